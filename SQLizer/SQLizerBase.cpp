@@ -504,6 +504,44 @@ namespace Kelvo::SQLizer
         AppendArguments(in_node->GetArguments(), out_text);
     }
 
+    void SQLizerBase::GenerateFunctionHook(AEScalarFn* in_node, const char* in_name, std::uint32_t in_arguments, std::string& io_text)
+    {
+        AEValueList* arguments = in_node->GetArguments();
+        if ((nullptr == arguments) || (in_arguments != arguments->GetChildCount()))
+        {
+            DefaultHandle(in_node, io_text);
+        }
+        io_text += ' ';
+        io_text += in_name;
+        io_text += '(';
+        for (std::uint32_t i = 0; i < in_arguments; ++i)
+        {
+            io_text += (0 == i) ? "" : ",";
+            AppendNode(arguments->GetChild(i), io_text);
+        }
+        io_text += ") ";
+    }
+
+    void SQLizerBase::HandleAtan2(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "ATAN2", 2, out_text);
+    }
+
+    void SQLizerBase::HandleLeft(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "LEFT", 2, out_text);
+    }
+
+    void SQLizerBase::HandleRight(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "RIGHT", 2, out_text);
+    }
+
+    void SQLizerBase::HandleChar(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "CHAR", 1, out_text);
+    }
+
     void SQLizerBase::HandleExtract(AEScalarFn* in_node, std::string& out_text)
     {
         AEValueList* arguments = in_node->GetArguments();

@@ -176,6 +176,12 @@ namespace Kelvo::SQLizer
         /// The function's name as the node keeps it.
         virtual void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text);
 
+        // Function forms a dialect calls for the functions it rewrites: " NAME(a,b) ".
+        virtual void HandleAtan2(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleLeft(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleRight(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleChar(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+
         /// EXTRACT(part FROM value) for a dialect that rewrites the function: the part must be
         /// a date-part name, as it is written unquoted.
         virtual void HandleExtract(SQLEngine::AEScalarFn* in_node, std::string& out_text);
@@ -238,6 +244,9 @@ namespace Kelvo::SQLizer
         void GenerateRelationSelectList(SQLEngine::AENode* in_relation, const std::string& in_correlationName, std::string& io_text);
         void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text);
         void GenerateRestrictedJoinFilters(std::string& io_text);
+
+        /// " ", the name, "(", the given number of arguments joined by ",", ") ".
+        void GenerateFunctionHook(SQLEngine::AEScalarFn* in_node, const char* in_name, std::uint32_t in_arguments, std::string& io_text);
 
         /// "(", the arguments joined by ", ", ")".
         void AppendArguments(SQLEngine::AEValueList* in_arguments, std::string& io_text);

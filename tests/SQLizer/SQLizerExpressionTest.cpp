@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "SQLizerTestSupport.h"
 
@@ -115,5 +116,69 @@ namespace
                 {u"v = 'x\ny \U0001F600'", "(\"C_73\".\"v\" = 'x\\ny \xF0\x9F\x98\x80')"},
                 {u"v = 'it''s \\ \"q\"'", R"(("C_73"."v" = 'it\'s \\ \"q\"'))"},
             });
+    }
+}
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+
+    class SQLizerFunctionHookTest : public KelvoTest::SQLizerFixture
+    {
+    protected:
+        /// The first select-list item of the query, a scalar function.
+        AEScalarFn* FirstItem()
+        {
+            const AENode* project = m_statementTree->GetChild(0);
+            while ((nullptr != project) && (AE_NT_RX_PROJECT != project->GetNodeType()))
+            {
+                project = project->GetChild(0);
+            }
+            EXPECT_NE(nullptr, project);
+            AENode* item = const_cast<AENode*>(project->GetChild(1)->GetChild(0));
+            // The select list names the call.
+            if (AE_NT_VX_RENAME == item->GetNodeType())
+            {
+                item = item->GetChild(0);
+            }
+            EXPECT_EQ(AE_NT_VX_SCALAR_FN, item->GetNodeType());
+            return static_cast<AEScalarFn*>(item);
+        }
+    };
+
+    TEST_F(SQLizerFunctionHookTest, HooksWriteTheirFormsAndRefuseAFunctionOfAnotherShape)
+    {
+        using Hook = void (Kelvo::SQLizer::SQLizerBase::*)(AEScalarFn*, std::string&);
+        struct Case
+        {
+            const char16_t* m_query;
+            Hook m_hook;
+            const char* m_text; // null: refused
+        };
+        const Case cases[] = {
+            {u"SELECT LEFT(v, 2) FROM s", &Kelvo::SQLizer::SQLizerBase::HandleLeft, R"( LEFT("v",2) )"},
+            {u"SELECT RIGHT(v, 2) FROM s", &Kelvo::SQLizer::SQLizerBase::HandleRight, R"( RIGHT("v",2) )"},
+            {u"SELECT CHAR(65) FROM s", &Kelvo::SQLizer::SQLizerBase::HandleChar, R"( CHAR(65) )"},
+            {u"SELECT ATAN2(1, 2) FROM s", &Kelvo::SQLizer::SQLizerBase::HandleAtan2, R"( ATAN2(1,2) )"},
+            // LEFT has two arguments, CHAR one: a hook that does not fit is refused.
+            {u"SELECT LEFT(v, 2) FROM s", &Kelvo::SQLizer::SQLizerBase::HandleChar, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(Kelvo::Support::kelvo_wstring(c.m_query).GetAsUTF8());
+            ASSERT_TRUE(Prepare(c.m_query));
+            AEScalarFn* function = FirstItem();
+            ASSERT_EQ(AE_NT_VX_SCALAR_FN, function->GetNodeType());
+            std::string text;
+            m_generator->GetScopeManager().Reset();
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { (m_generator.get()->*c.m_hook)(function, text); });
+            if (nullptr == c.m_text)
+            {
+                EXPECT_TRUE(failure.m_thrown);
+                continue;
+            }
+            EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_text, text);
+        }
     }
 }

@@ -136,7 +136,6 @@ namespace Kelvo::SQLizer
             PS_THROW_INVALID_ARG(SQLIZER_BASE_UNIT);
         }
         m_aliasManager->Reset();
-        m_clauses.Reset();
         m_scopeManager->Reset();
         m_clauses.Reset();
         m_root->AcceptVisitor(*m_visitor);

@@ -1,0 +1,133 @@
+#include "SQLizer/SQLizerAETreeVisitor.h"
+
+#include "SQLizer/SQLizerNodes.h"
+#include "SQLizer/SQLizerBase.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
+
+namespace Kelvo::SQLizer
+{
+    using namespace Kelvo::SQLEngine;
+
+    SQLizerAETreeVisitor::SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options) :
+        m_generator(in_generator),
+        m_scopeManager(in_scopeManager),
+        m_options(in_options)
+    {
+    }
+
+    void SQLizerAETreeVisitor::DefaultVisit(AENode* in_node)
+    {
+        std::string text;
+        if (m_scopeManager->IsSyntheticScopePending(in_node))
+        {
+            m_scopeManager->MoveToSyntheticScopeParent(in_node);
+            m_generator->HandleSyntheticQueryScope(in_node, text);
+            m_output = std::move(text);
+            return;
+        }
+        if (m_generator->TryGenerateScopeReference(in_node, text))
+        {
+            m_output = std::move(text);
+            return;
+        }
+        m_scopeManager->EnterNode(in_node);
+        Dispatch(in_node, text);
+        const SQLizerClause clause = m_generator->GetClauseStack().Top();
+        if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
+            m_scopeManager->IsSelectItemOfCurrentScope(in_node))
+        {
+            m_generator->AppendColumnAlias(in_node, text);
+        }
+        else if (
+            m_scopeManager->IsRelationOfItsScope(in_node) && m_scopeManager->IsInCurrentScope(in_node) &&
+            (SQLIZER_CLAUSE_FROM_ITEM == clause))
+        {
+            m_generator->AppendCorrelationName(in_node, text);
+        }
+        m_output = std::move(text);
+        m_scopeManager->LeaveNode(in_node);
+    }
+
+    void SQLizerAETreeVisitor::Dispatch(AENode* in_node, std::string& out_text)
+    {
+        SQLizerBase& g = *m_generator;
+        switch (in_node->GetNodeType())
+        {
+#define SQLIZER_CASE(in_enum, in_class, in_operation)                  \
+    case in_enum:                                                      \
+        g.in_operation(static_cast<in_class*>(in_node), out_text);     \
+        return;
+            SQLIZER_CASE(AE_NT_BX_AND, AEAnd, HandleAnd)
+            SQLIZER_CASE(AE_NT_BX_BOOLEAN_TRUE, AEBooleanTrue, HandleBooleanTrue)
+            SQLIZER_CASE(AE_NT_BX_COMPARISON, AEComparison, HandleComparison)
+            SQLIZER_CASE(AE_NT_BX_EXISTS, AEExistsPredicate, HandleExistsPredicate)
+            SQLIZER_CASE(AE_NT_BX_IN, AEInPredicate, HandleInPredicate)
+            SQLIZER_CASE(AE_NT_BX_LIKE, AELikePredicate, HandleLikePredicate)
+            SQLIZER_CASE(AE_NT_BX_NOT, AENot, HandleNot)
+            SQLIZER_CASE(AE_NT_BX_NULL, AENullPredicate, HandleNullPredicate)
+            SQLIZER_CASE(AE_NT_BX_OR, AEOr, HandleOr)
+            SQLIZER_CASE(AE_NT_BX_QUANTIFIED_COMPARISON, AEQuantifiedComparison, HandleQuantifiedComparison)
+            SQLIZER_CASE(AE_NT_RX_AGGREGATE, AEAggregate, HandleAggregate)
+            SQLIZER_CASE(AE_NT_RX_CROSSJOIN, AECrossJoin, HandleCrossJoin)
+            SQLIZER_CASE(AE_NT_RX_DISTINCT, AEDistinct, HandleDistinct)
+            SQLIZER_CASE(AE_NT_RX_DUMMYTABLE, AEDummyTable, HandleDummyTable)
+            SQLIZER_CASE(AE_NT_RX_EXCEPT, AEExcept, HandleExcept)
+            SQLIZER_CASE(AE_NT_RX_INTERSECT, AEIntersect, HandleIntersect)
+            SQLIZER_CASE(AE_NT_RX_JOIN, AEJoin, HandleJoin)
+            SQLIZER_CASE(AE_NT_RX_PROJECT, AEProject, HandleProject)
+            SQLIZER_CASE(AE_NT_RX_SELECT, AESelect, HandleSelect)
+            SQLIZER_CASE(AE_NT_RX_SUBQUERY, AESubQuery, HandleSubQuery)
+            SQLIZER_CASE(AE_NT_RX_TABLE, AETable, HandleTable)
+            SQLIZER_CASE(AE_NT_RX_TABLE_CONSTRUCTOR, AETableConstructor, HandleTableConstructor)
+            SQLIZER_CASE(AE_NT_RX_TOP, AETop, HandleTop)
+            SQLIZER_CASE(AE_NT_RX_TOPNSORT, AETopNSort, HandleTopNSort)
+            SQLIZER_CASE(AE_NT_RX_UNION, AEUnion, HandleUnion)
+            SQLIZER_CASE(AE_NT_RX_SORT, AESort, HandleSort)
+            SQLIZER_CASE(AE_NT_VX_ADD, AEAdd, HandleAdd)
+            SQLIZER_CASE(AE_NT_VX_AGGR_FN, AEAggrFunction, HandleAggrFunction)
+            SQLIZER_CASE(AE_NT_VX_BOOLEAN_VALUE, AEBooleanValueExpr, HandleBooleanValueExpr)
+            SQLIZER_CASE(AE_NT_VX_COLUMN, AEColumn, HandleColumn)
+            SQLIZER_CASE(AE_NT_VX_COUNTSTAR, AECountStarAggrFunction, HandleCountStarAggrFunction)
+            SQLIZER_CASE(AE_NT_VX_CUSTOM_SCALAR_FN, AECustomScalarFn, HandleCustomScalarFn)
+            SQLIZER_CASE(AE_NT_VX_DEFAULT, AEDefault, HandleDefault)
+            SQLIZER_CASE(AE_NT_VX_DIVIDE, AEDivide, HandleDivide)
+            SQLIZER_CASE(AE_NT_VX_LITERAL, AELiteral, HandleLiteral)
+            SQLIZER_CASE(AE_NT_VX_INTERVAL_LITERAL, AEIntervalLiteral, HandleIntervalLiteral)
+            SQLIZER_CASE(AE_NT_VX_MULTIPLY, AEMultiply, HandleMultiply)
+            SQLIZER_CASE(AE_NT_VX_NEGATE, AENegate, HandleNegate)
+            SQLIZER_CASE(AE_NT_VX_NULL, AENull, HandleNull)
+            SQLIZER_CASE(AE_NT_VX_PARAMETER, AEParameter, HandleParameter)
+            SQLIZER_CASE(AE_NT_VX_PROXY_COLUMN, AEProxyColumn, HandleProxyColumn)
+            SQLIZER_CASE(AE_NT_VX_RENAME, AERename, HandleRename)
+            SQLIZER_CASE(AE_NT_VX_SCALAR_FN, AEScalarFn, HandleScalarFn)
+            SQLIZER_CASE(AE_NT_VX_CAST_FN, AEScalarFn, HandleScalarFn)
+            SQLIZER_CASE(AE_NT_VX_SEARCHED_CASE, AESearchedCase, HandleSearchedCase)
+            SQLIZER_CASE(AE_NT_VX_SEARCHED_WHEN_CLAUSE, AESearchedWhenClause, HandleSearchedWhenClause)
+            SQLIZER_CASE(AE_NT_VX_SIMPLE_CASE, AESimpleCase, HandleSimpleCase)
+            SQLIZER_CASE(AE_NT_VX_SIMPLE_WHEN_CLAUSE, AESimpleWhenClause, HandleSimpleWhenClause)
+            SQLIZER_CASE(AE_NT_VX_SUBTRACT, AESubtract, HandleSubtract)
+            SQLIZER_CASE(AE_NT_VX_VALUE_SUBQUERY, AEValueSubQuery, HandleValueSubQuery)
+            SQLIZER_CASE(AE_NT_VALUELIST, AEValueList, HandleValueList)
+            SQLIZER_CASE(AE_NT_SET_CLAUSE, AESetClause, HandleSetClause)
+            SQLIZER_CASE(AE_NT_SET_CLAUSE_LIST, AESetClauseList, HandleSetClauseList)
+            SQLIZER_CASE(AE_NT_STMT_CREATEINDEX, AECreateIndex, HandleCreateIndex)
+            SQLIZER_CASE(AE_NT_STMT_CREATETABLE, AECreateTable, HandleCreateTable)
+            SQLIZER_CASE(AE_NT_STMT_CREATETABLEASSELECT, AECreateTableAsSelect, HandleCreateTableAsSelect)
+            SQLIZER_CASE(AE_NT_STMT_DROPINDEX, AEDropIndex, HandleDropIndex)
+            SQLIZER_CASE(AE_NT_STMT_DROPTABLE, AEDropTable, HandleDropTable)
+            SQLIZER_CASE(AE_NT_STMT_INSERT, AEInsert, HandleInsert)
+            SQLIZER_CASE(AE_NT_STMT_INSERTDEFAULTS, AEInsertDefaults, HandleInsertDefaults)
+            SQLIZER_CASE(AE_NT_STMT_PROCEDURECALL, AEProcedureCall, HandleProcedureCall)
+            SQLIZER_CASE(AE_NT_STMT_QUERY, AEQuery, HandleQuery)
+            SQLIZER_CASE(AE_NT_STMT_SEARCHEDDELETE, AESearchedDelete, HandleSearchedDelete)
+            SQLIZER_CASE(AE_NT_STMT_SEARCHEDUPDATE, AESearchedUpdate, HandleSearchedUpdate)
+            SQLIZER_CASE(AE_NT_RX_PROCEDURE, AEProcedure, HandleProcedure)
+#undef SQLIZER_CASE
+            default:
+                // WITH, PIVOT, native text, MERGE, UPSERT, BETWEEN and the other kinds with
+                // no SQL form here: the base refuses them.
+                AENodeVisitor::DefaultVisit(in_node);
+                return;
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Kelvo::SQLEngine
+{
+    class AENode;
+}
+
+namespace Kelvo::SQLizer
+{
+    class SQLizerClauseStack;
+    class SQLizerOptions;
+    class SQLizerQueryScope;
+    class SQLizerQueryScopeManager;
+
+    /// Makes and records the names a generated statement needs that the application's text
+    /// did not have: correlation names of tables and derived tables, column aliases.
+    class SQLizerAliasManager
+    {
+    public:
+        SQLizerAliasManager(SQLizerClauseStack* in_clauses, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options);
+
+        /// "C_" and the hexadecimal digits of the base's bytes; while that is taken, the base,
+        /// "_" and the next value of a counter shared by every base. The name is kept as used.
+        void MakeUniqueName(const std::string& in_base, std::string& out_name);
+
+        /// The correlation name of a synthetic query scope.
+        void MakeScopeName(std::string& out_name);
+
+        /// Names a select-list expression of the current scope (see the options).
+        void AssignColumnAlias(SQLEngine::AENode* in_node);
+
+        /// Gives the expression a generated alias in the scope.
+        void AssignGeneratedColumnAlias(SQLizerQueryScope* in_scope, SQLEngine::AENode* in_node);
+
+        /// Names a table or a derived table of the current scope.
+        void AssignCorrelationName(SQLEngine::AENode* in_relation);
+
+        /// A value expression, or a table or derived table that is a relation of its scope.
+        bool IsNameable(const SQLEngine::AENode* in_node) const;
+
+        /// Appends the name recorded for the node in the current scope.
+        bool FindAlias(const SQLEngine::AENode* in_node, std::string& io_text) const;
+
+        /// Appends the name under which a node of a nested level is seen in in_scope.
+        bool FindAliasInScopes(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const;
+
+        /// Appends the name by which the current scope refers to the node.
+        bool FindReferenceName(const SQLEngine::AENode* in_node, std::string& io_text) const;
+
+        void Reset();
+
+        /// The node a value stands for once its proxies are looked through.
+        static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node);
+
+    private:
+        std::set<std::string> m_usedNames;
+        std::map<const void*, std::string> m_classAliases;
+        SQLizerClauseStack* m_clauses;
+        SQLizerQueryScopeManager* m_scopeManager;
+        SQLizerOptions* m_options;
+        std::uint32_t m_counter = 0;
+    };
+}

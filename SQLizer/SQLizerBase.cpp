@@ -1,0 +1,1505 @@
+#include "SQLizer/SQLizerBase.h"
+
+#include "SQLEngine/Parser/PSParserThrow.h"
+#include "SQLizer/SQLizerAETreeAnalyzer.h"
+#include "SQLizer/SQLizerAETreeVisitor.h"
+#include "SQLizer/SQLizerAliasManager.h"
+#include "SQLizer/SQLizerNodes.h"
+#include "SQLizer/SQLizerOptions.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
+#include "Utils/TolvaUtils.h"
+
+namespace Kelvo::SQLizer
+{
+    using namespace Kelvo::SQLEngine;
+
+    namespace
+    {
+        constexpr const char* SQLIZER_BASE_UNIT = "SQLizer/SQLizerBase";
+        constexpr char IDENTIFIER_QUOTE = '"';
+
+        constexpr const char* COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
+
+        /// Aggregate function codes to names; an empty entry has no generated form.
+        constexpr const char* AGGREGATE_NAMES[] = {"AVG", "COUNT", "", "MAX", "MIN", "", "", "SUM"};
+
+        constexpr std::int32_t FIRST_INTERVAL_KIND = 11;
+        constexpr const char* INTERVAL_QUALIFIERS[] = {
+            "YEAR",
+            "YEAR TO MONTH",
+            "MONTH",
+            "DAY",
+            "DAY TO HOUR",
+            "DAY TO MINUTE",
+            "DAY TO SECOND",
+            "HOUR",
+            "HOUR TO MINUTE",
+            "HOUR TO SECOND",
+            "MINUTE",
+            "MINUTE TO SECOND",
+            "SECOND",
+        };
+
+        /// The date parts EXTRACT takes; anything else is refused rather than written into
+        /// the text.
+        constexpr const char* EXTRACT_PARTS[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "WEEK", "QUARTER", "DAYOFWEEK"};
+
+        constexpr std::int32_t CHARACTER_LITERAL = 2;
+
+        /// A statement without WHERE arrives with the condition TRUE; it writes no WHERE.
+        bool HasRealCondition(const AENode* in_condition)
+        {
+            return (nullptr != in_condition) && (AE_NT_BX_BOOLEAN_TRUE != in_condition->GetNodeType());
+        }
+
+        bool HasParentOfKind(const AENode* in_node, AENodeType in_kind)
+        {
+            return (nullptr != in_node->GetParent()) && (in_kind == in_node->GetParent()->GetNodeType());
+        }
+
+        /// The kinds of a query block that write the block's SELECT keyword.
+        bool IsTopKind(const AENode* in_node)
+        {
+            const AENodeType kind = (nullptr == in_node) ? AE_NT_RX_TABLE : in_node->GetNodeType();
+            return (AE_NT_RX_TOP == kind) || (AE_NT_RX_TOPNSORT == kind);
+        }
+
+        /// The select list that defines a relation's output columns: down unary operators
+        /// and the left branch of set operations to the first projection; null when none.
+        AEValueList* DefiningSelectList(AENode* in_relation)
+        {
+            for (AENode* node = in_relation; (nullptr != node) && node->IsRelationalExpr(); node = node->GetChild(0))
+            {
+                if (AE_NT_RX_PROJECT == node->GetNodeType())
+                {
+                    return static_cast<AEProject*>(node)->GetProjectionList();
+                }
+                if (AE_NT_RX_TABLE_CONSTRUCTOR == node->GetNodeType())
+                {
+                    // A VALUES row: its values define the columns.
+                    AENode* row = node->GetChild(0);
+                    return (AE_NT_VALUELIST == row->GetNodeType()) ? static_cast<AEValueList*>(row) : nullptr;
+                }
+                if (0 == node->GetChildCount())
+                {
+                    break;
+                }
+            }
+            return nullptr;
+        }
+
+        /// A character string escaped for a quoted literal.
+        std::string EscapeLiteralText(const std::string& in_text)
+        {
+            std::string escaped;
+            Tolva::TolvaUtils::EscapeString(Tolva::TolvaUtils::GetStringLiteralEscapeMap(), in_text, escaped);
+            return escaped;
+        }
+    }
+
+    SQLizerBase::SQLizerBase(
+        void* in_opaque,
+        AEStatement* in_root,
+        std::unique_ptr<SQLizerAETreeAnalyzer> in_analyzer,
+        Support::ILogger* in_logger,
+        const Tolva::TolvaSettings* in_settings,
+        std::string in_catalogName) :
+        m_analyzer(in_analyzer ? std::move(in_analyzer) : std::make_unique<SQLizerAETreeAnalyzer>()),
+        m_catalogName(std::move(in_catalogName)),
+        m_root(in_root),
+        m_opaque(in_opaque),
+        m_logger(in_logger),
+        m_settings(in_settings)
+    {
+        m_scopeManager = std::make_unique<SQLizerQueryScopeManager>(m_root, &m_clauses, m_analyzer.get());
+        m_options = std::make_unique<SQLizerOptions>(m_scopeManager.get());
+        m_aliasManager = std::make_unique<SQLizerAliasManager>(&m_clauses, m_scopeManager.get(), m_options.get());
+        m_scopeManager->SetAliasManager(m_aliasManager.get());
+        m_visitor = std::make_unique<SQLizerAETreeVisitor>(this, m_scopeManager.get(), m_options.get());
+        m_analyzer->SetOptions(m_options.get());
+        m_analyzer->SetScopeManager(m_scopeManager.get());
+    }
+
+    SQLizerBase::~SQLizerBase()
+    {
+        // The parts refer to each other; they go in the reverse order of their making.
+        m_visitor.reset();
+        m_aliasManager.reset();
+        m_options.reset();
+        m_scopeManager.reset();
+    }
+
+    void SQLizerBase::Generate(std::string& out_text)
+    {
+        if (nullptr == m_root)
+        {
+            PS_THROW_INVALID_ARG(SQLIZER_BASE_UNIT);
+        }
+        m_aliasManager->Reset();
+        m_scopeManager->Reset();
+        m_clauses.Reset();
+        m_root->AcceptVisitor(*m_visitor);
+        out_text = m_visitor->TakeOutput();
+    }
+
+    void SQLizerBase::AppendNode(AENode* in_node, std::string& io_text)
+    {
+        in_node->AcceptVisitor(*m_visitor);
+        io_text += m_visitor->GetOutput();
+    }
+
+    // Kinds the generic generator writes no text for refuse the whole statement.
+#define SQLIZER_REFUSE(in_operation, in_class)                                  \
+    void SQLizerBase::in_operation(in_class* in_node, std::string& out_text)     \
+    {                                                                           \
+        DefaultHandle(reinterpret_cast<AENode*>(in_node), out_text);            \
+    }
+
+
+    SQLIZER_REFUSE(HandleAlterTable, AENode)
+    SQLIZER_REFUSE(HandleCreateIndex, AECreateIndex)
+    SQLIZER_REFUSE(HandleCreateTable, AECreateTable)
+    SQLIZER_REFUSE(HandleCreateView, AENode)
+    SQLIZER_REFUSE(HandleDropIndex, AEDropIndex)
+    SQLIZER_REFUSE(HandleDropTable, AEDropTable)
+    SQLIZER_REFUSE(HandleDropView, AENode)
+    SQLIZER_REFUSE(HandleGrant, AENode)
+    SQLIZER_REFUSE(HandleInsert, AEInsert)
+    SQLIZER_REFUSE(HandleInsertDefaults, AEInsertDefaults)
+    SQLIZER_REFUSE(HandleProcedure, AEProcedure)
+    SQLIZER_REFUSE(HandleRevoke, AENode)
+    SQLIZER_REFUSE(HandleSetCatalog, AENode)
+    SQLIZER_REFUSE(HandleSetSchema, AENode)
+    SQLIZER_REFUSE(HandleDefault, AEDefault)
+    SQLIZER_REFUSE(HandleProcedureCall, AEProcedureCall)
+#undef SQLIZER_REFUSE
+
+    // Value expressions.
+
+    void SQLizerBase::GenerateBinaryOperation(AENode* in_left, AENode* in_right, const std::string& in_operator, std::string& out_text)
+    {
+        AppendNode(in_left, out_text);
+        out_text += ' ';
+        out_text += in_operator;
+        out_text += ' ';
+        AppendNode(in_right, out_text);
+    }
+
+    void SQLizerBase::GenerateUnaryOperation(AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text)
+    {
+        std::string operand;
+        AppendNode(in_operand, operand);
+        out_text = in_isPrefix ? (in_operator + " " + operand) : (operand + " " + in_operator);
+    }
+
+    void SQLizerBase::HandleAdd(AEAdd* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "+", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleSubtract(AESubtract* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "-", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleMultiply(AEMultiply* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "*", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleDivide(AEDivide* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "/", out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleNegate(AENegate* in_node, std::string& out_text)
+    {
+        GenerateUnaryOperation(in_node->GetChild(0), "-", true, out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleColumn(AEColumn* in_node, std::string& out_text)
+    {
+        AENamedRelationalExpr* relation = in_node->GetNamedRelationalExpr();
+        SQLizerQueryScope* current = m_scopeManager->GetCurrentScope();
+        if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
+        {
+            // A column of a join wrapped in a derived table: inside the derived table it is
+            // the table's column; above it, the derived table's exported alias.
+            const SQLizerQueryScope* relationScope = m_scopeManager->GetScope(relation);
+            const bool inside = relationScope == current;
+            std::string qualifier;
+            if (inside ? m_aliasManager->FindAlias(relation, qualifier)
+                       : ((nullptr != current) && m_aliasManager->FindAliasInScopes(relation, current, qualifier)))
+            {
+                QuoteCorrIdentifier(qualifier);
+                out_text += qualifier;
+            }
+            else
+            {
+                AppendRelationQualifier(relation, out_text);
+            }
+            out_text += '.';
+            std::string name;
+            if (!inside && (nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
+            {
+                QuoteCorrIdentifier(name);
+                out_text += name;
+            }
+            else if (AE_NT_RX_SUBQUERY == relation->GetNodeType())
+            {
+                AppendDefiningExpression(in_node, out_text);
+            }
+            else
+            {
+                name = in_node->GetName().GetAsUTF8();
+                QuoteIdentifier(name);
+                out_text += name;
+            }
+            return;
+        }
+        std::string name;
+        if ((nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
+        {
+            QuoteCorrIdentifier(name);
+            out_text = name;
+            return;
+        }
+        if ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType()))
+        {
+            out_text.clear();
+            AppendDefiningExpression(in_node, out_text);
+            return;
+        }
+        const SQLizerClause clause = m_clauses.Top();
+        SQLizerQueryScope* relationScope = (nullptr == relation) ? nullptr : m_scopeManager->GetScope(relation);
+        if ((nullptr != relation) && (SQLIZER_CLAUSE_TARGET != clause) && (SQLIZER_CLAUSE_SET_LIST != clause))
+        {
+            if (relationScope == current)
+            {
+                AppendRelationQualifier(relation, out_text);
+                out_text += '.';
+            }
+            else if (IsEnclosingScope(relationScope, current))
+            {
+                // A column of an enclosing level (a correlated subquery) keeps its table's
+                // name: unqualified, the server could bind it to a table of the inner level.
+                const std::string* correlation = relationScope->FindName(relation);
+                if (nullptr != correlation)
+                {
+                    std::string qualifier = *correlation;
+                    QuoteCorrIdentifier(qualifier);
+                    out_text += qualifier;
+                }
+                else
+                {
+                    AppendRelationQualifier(relation, out_text);
+                }
+                out_text += '.';
+            }
+        }
+        name = in_node->GetName().GetAsUTF8();
+        QuoteIdentifier(name);
+        out_text += name;
+    }
+
+    bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
+    {
+        if (nullptr == in_outer)
+        {
+            return false;
+        }
+        for (const SQLizerQueryScope* scope = (nullptr == in_inner) ? nullptr : in_inner->GetParent(); nullptr != scope;
+             scope = scope->GetParent())
+        {
+            if (scope == in_outer)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
+    {
+        std::string name;
+        if (m_aliasManager->FindAlias(in_relation, name))
+        {
+            QuoteCorrIdentifier(name);
+            io_text += name;
+            return;
+        }
+        Support::kelvo_wstring schema;
+        Support::kelvo_wstring table;
+        in_relation->GetSchemaName(schema);
+        in_relation->GetTableName(table);
+        std::string schemaText = schema.GetAsUTF8();
+        if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
+        {
+            QuoteIdentifier(schemaText);
+            io_text += schemaText;
+            io_text += '.';
+        }
+        std::string tableText = table.GetAsUTF8();
+        QuoteIdentifier(tableText);
+        io_text += tableText;
+    }
+
+    void SQLizerBase::AppendDefiningExpression(AEColumn* in_column, std::string& io_text)
+    {
+        // The column of a derived table is written as the expression that defines it: the
+        // select list of the query inside, the first branch of a union.
+        AENode* query = in_column->GetNamedRelationalExpr()->GetChild(0);
+        while ((nullptr != query) && (AE_NT_RX_UNION == query->GetNodeType()))
+        {
+            query = query->GetChild(0);
+        }
+        const AEValueList* list = DefiningSelectList(query);
+        const std::uint16_t number = in_column->GetColumnNum();
+        if ((nullptr == list) || (number >= list->GetChildCount()))
+        {
+            DefaultHandle(in_column, io_text);
+        }
+        AppendNode(const_cast<AENode*>(list->GetChild(number)), io_text);
+    }
+
+    void SQLizerBase::HandleLiteral(AELiteral* in_node, std::string& out_text)
+    {
+        const std::string text = in_node->GetLiteralValue().GetAsUTF8();
+        if (CHARACTER_LITERAL == in_node->GetLiteralType())
+        {
+            out_text = EscapeLiteralText(text);
+            SingleQuote(out_text);
+            return;
+        }
+        out_text = text;
+    }
+
+    void SQLizerBase::HandleIntervalLiteral(AEIntervalLiteral* in_node, std::string& out_text)
+    {
+        const std::int32_t kind = in_node->GetIntervalType();
+        const std::int32_t index = kind - FIRST_INTERVAL_KIND;
+        if ((index < 0) || (index >= static_cast<std::int32_t>(std::size(INTERVAL_QUALIFIERS))))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::HandleIntervalLiteral", SQLIZER_BASE_UNIT);
+        }
+        std::string value = EscapeLiteralText(in_node->GetLiteralValue().GetAsUTF8());
+        SingleQuote(value);
+        out_text = "INTERVAL " + value + " " + INTERVAL_QUALIFIERS[index];
+    }
+
+    void SQLizerBase::HandleParameter(AEParameter* /* in_node */, std::string& out_text)
+    {
+        out_text = "?";
+    }
+
+    void SQLizerBase::HandleNull(AENull* /* in_node */, std::string& out_text)
+    {
+        out_text = "NULL";
+    }
+
+    void SQLizerBase::HandleProxyColumn(AEProxyColumn* in_node, std::string& out_text)
+    {
+        AENode* proxied = in_node->GetProxiedExpr();
+        if (nullptr == proxied)
+        {
+            DefaultHandle(in_node, out_text);
+        }
+        AppendNode(proxied, out_text);
+    }
+
+    void SQLizerBase::HandleRename(AERename* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetChild(0), out_text);
+    }
+
+    void SQLizerBase::HandleBooleanValueExpr(AEBooleanValueExpr* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetChild(0), out_text);
+    }
+
+    void SQLizerBase::HandleValueSubQuery(AEValueSubQuery* in_node, std::string& out_text)
+    {
+        out_text += '(';
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ") ";
+    }
+
+    void SQLizerBase::HandleValueList(AEValueList* in_node, std::string& out_text)
+    {
+        const bool isWhenList = HasParentOfKind(in_node, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_node, AE_NT_VX_SIMPLE_CASE);
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (0 != i)
+            {
+                out_text += isWhenList ? " " : ", ";
+            }
+            AppendNode(in_node->GetChild(i), out_text);
+        }
+    }
+
+    void SQLizerBase::GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text)
+    {
+        switch (in_quantifier)
+        {
+            case SE_SQ_ALL:
+                io_text += "ALL ";
+                return;
+            case SE_SQ_DISTINCT:
+                io_text += "DISTINCT ";
+                return;
+            default:
+                PS_THROW_INVALID_OPR("SQLizerBase::GenerateSetQuantifier", SQLIZER_BASE_UNIT);
+        }
+    }
+
+    void SQLizerBase::HandleAggrFunction(AEAggrFunction* in_node, std::string& out_text)
+    {
+        const std::int32_t code = in_node->GetAggrFnId();
+        if ((code < 0) || (code >= static_cast<std::int32_t>(std::size(AGGREGATE_NAMES))) || ('\0' == AGGREGATE_NAMES[code][0]))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::HandleAggrFunction", SQLIZER_BASE_UNIT);
+        }
+        out_text = AGGREGATE_NAMES[code];
+        out_text += '(';
+        GenerateSetQuantifier(in_node->GetSetQuantifier(), out_text);
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
+    {
+        out_text = "COUNT(*)";
+    }
+
+    void SQLizerBase::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
+    {
+        out_text = in_node->GetFunctionName().GetAsUTF8();
+    }
+
+    void SQLizerBase::AppendArguments(AEValueList* in_arguments, std::string& io_text)
+    {
+        io_text += '(';
+        if ((nullptr != in_arguments) && (0 != in_arguments->GetChildCount()))
+        {
+            AppendNode(in_arguments, io_text);
+        }
+        io_text += ')';
+    }
+
+    void SQLizerBase::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateScalarFnName(in_node, out_text);
+        AppendArguments(in_node->GetArguments(), out_text);
+    }
+
+    void SQLizerBase::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
+    {
+        out_text = in_node->GetFunctionName().GetAsUTF8();
+        AppendArguments(in_node->GetArguments(), out_text);
+    }
+
+    void SQLizerBase::GenerateFunctionHook(AEScalarFn* in_node, const char* in_name, std::uint32_t in_arguments, std::string& io_text)
+    {
+        AEValueList* arguments = in_node->GetArguments();
+        if ((nullptr == arguments) || (in_arguments != arguments->GetChildCount()))
+        {
+            DefaultHandle(in_node, io_text);
+        }
+        io_text += ' ';
+        io_text += in_name;
+        io_text += '(';
+        for (std::uint32_t i = 0; i < in_arguments; ++i)
+        {
+            io_text += (0 == i) ? "" : ",";
+            AppendNode(arguments->GetChild(i), io_text);
+        }
+        io_text += ") ";
+    }
+
+    void SQLizerBase::HandleAtan2(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "ATAN2", 2, out_text);
+    }
+
+    void SQLizerBase::HandleLeft(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "LEFT", 2, out_text);
+    }
+
+    void SQLizerBase::HandleRight(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "RIGHT", 2, out_text);
+    }
+
+    void SQLizerBase::HandleChar(AEScalarFn* in_node, std::string& out_text)
+    {
+        GenerateFunctionHook(in_node, "CHAR", 1, out_text);
+    }
+
+    void SQLizerBase::HandleExtract(AEScalarFn* in_node, std::string& out_text)
+    {
+        AEValueList* arguments = in_node->GetArguments();
+        if ((nullptr == arguments) || (2 != arguments->GetChildCount()))
+        {
+            DefaultHandle(in_node, out_text);
+        }
+        std::string part;
+        AppendNode(arguments->GetChild(0), part);
+        std::string name;
+        for (const char character : part)
+        {
+            if ('\'' != character)
+            {
+                name += static_cast<char>(((character >= 'a') && (character <= 'z')) ? (character - 'a' + 'A') : character);
+            }
+        }
+        // The part is written into the text unquoted: only a known part name may pass.
+        bool known = false;
+        for (const char* candidate : EXTRACT_PARTS)
+        {
+            known = known || (name == candidate);
+        }
+        if (!known)
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::HandleExtract", SQLIZER_BASE_UNIT);
+        }
+        GenerateScalarFnName(in_node, out_text);
+        out_text += '(' + name + " FROM ";
+        AppendNode(arguments->GetChild(1), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::GenerateCase(std::string& out_text, AENode* in_whenList, AENode* in_else, AENode* in_operand)
+    {
+        out_text = "CASE ";
+        if (nullptr != in_operand)
+        {
+            AppendNode(in_operand, out_text);
+            out_text += ' ';
+        }
+        AppendNode(in_whenList, out_text);
+        if (nullptr != in_else)
+        {
+            out_text += " ELSE ";
+            AppendNode(in_else, out_text);
+        }
+        out_text += " END";
+    }
+
+    void SQLizerBase::GenerateWhenClause(std::string& out_text, AENode* in_clause)
+    {
+        out_text = "WHEN ";
+        AppendNode(in_clause->GetChild(0), out_text);
+        out_text += " THEN ";
+        AppendNode(in_clause->GetChild(1), out_text);
+    }
+
+    bool SQLizerBase::IsCoalescePattern(AENode* in_whenList, std::vector<std::string>& out_texts)
+    {
+        out_texts.clear();
+        for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
+        {
+            AENode* clause = in_whenList->GetChild(i);
+            AENode* condition = clause->GetChild(0);
+            if ((AE_NT_BX_NOT != condition->GetNodeType()) || (AE_NT_BX_NULL != condition->GetChild(0)->GetNodeType()))
+            {
+                return false;
+            }
+            std::string tested;
+            AppendNode(condition->GetChild(0)->GetChild(0), tested);
+            std::string result;
+            AppendNode(clause->GetChild(1), result);
+            if (tested != result)
+            {
+                return false;
+            }
+            out_texts.push_back(std::move(result));
+        }
+        return !out_texts.empty();
+    }
+
+    void SQLizerBase::HandleSearchedCase(AESearchedCase* in_node, std::string& out_text)
+    {
+        AENode* whenList = in_node->GetChild(0);
+        AENode* elseExpr = (1 < in_node->GetChildCount()) ? in_node->GetChild(1) : nullptr;
+        std::vector<std::string> texts;
+        // With an ELSE the CASE form stays: COALESCE would drop the ELSE value.
+        if ((nullptr == elseExpr) && IsCoalescePattern(whenList, texts))
+        {
+            out_text = "COALESCE(";
+            for (std::size_t i = 0; i < texts.size(); ++i)
+            {
+                out_text += (0 == i) ? "" : ", ";
+                out_text += texts[i];
+            }
+            out_text += ')';
+            return;
+        }
+        GenerateCase(out_text, whenList, elseExpr, nullptr);
+    }
+
+    void SQLizerBase::HandleSimpleCase(AESimpleCase* in_node, std::string& out_text)
+    {
+        GenerateCase(out_text, in_node->GetChild(1), (2 < in_node->GetChildCount()) ? in_node->GetChild(2) : nullptr, in_node->GetChild(0));
+    }
+
+    void SQLizerBase::HandleSearchedWhenClause(AESearchedWhenClause* in_node, std::string& out_text)
+    {
+        GenerateWhenClause(out_text, in_node);
+    }
+
+    void SQLizerBase::HandleSimpleWhenClause(AESimpleWhenClause* in_node, std::string& out_text)
+    {
+        GenerateWhenClause(out_text, in_node);
+    }
+
+    // Boolean expressions.
+
+    void SQLizerBase::HandleAnd(AEAnd* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "AND", out_text);
+        if (!HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR))
+        {
+            Parenthesize(out_text);
+        }
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleOr(AEOr* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "OR", out_text);
+        if (!HasParentOfKind(in_node, AE_NT_BX_OR))
+        {
+            Parenthesize(out_text);
+        }
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::GenerateComparisonOperator(std::int32_t in_code, std::string& out_text)
+    {
+        if ((in_code < 0) || (in_code >= static_cast<std::int32_t>(std::size(COMPARISON_OPERATORS))))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::GenerateComparisonOperator", SQLIZER_BASE_UNIT);
+        }
+        out_text = COMPARISON_OPERATORS[in_code];
+    }
+
+    void SQLizerBase::HandleComparison(AEComparison* in_node, std::string& out_text)
+    {
+        std::string op;
+        GenerateComparisonOperator(in_node->GetComparisonType(), op);
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
+        Parenthesize(out_text);
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleQuantifiedComparison(AEQuantifiedComparison* in_node, std::string& out_text)
+    {
+        std::string op;
+        GenerateComparisonOperator(in_node->GetComparisonType(), op);
+        switch (in_node->GetQuantifier())
+        {
+            case SE_CQ_ALL:
+                op += " ALL";
+                break;
+            case SE_CQ_ANY:
+                op += " ANY";
+                break;
+            default:
+                PS_THROW_INVALID_OPR("SQLizerBase::HandleQuantifiedComparison", SQLIZER_BASE_UNIT);
+        }
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += " " + op + " ";
+        // The subquery needs its parentheses to stand after the quantifier.
+        std::string subquery;
+        AppendNode(in_node->GetChild(1), subquery);
+        if (subquery.empty() || ('(' != subquery.front()))
+        {
+            Parenthesize(subquery);
+        }
+        out_text += subquery;
+        Parenthesize(out_text);
+        PrefixNotIfNegated(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleLikePredicate(AELikePredicate* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(
+            in_node->GetChild(0), in_node->GetChild(1), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "NOT LIKE" : "LIKE", out_text);
+        if (2 < in_node->GetChildCount())
+        {
+            out_text += " ESCAPE ";
+            AppendNode(in_node->GetChild(2), out_text);
+        }
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleNullPredicate(AENullPredicate* in_node, std::string& out_text)
+    {
+        GenerateUnaryOperation(in_node->GetChild(0), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "IS NOT NULL " : "IS NULL ", false, out_text);
+        Parenthesize(out_text);
+    }
+
+    void SQLizerBase::HandleInPredicate(AEInPredicate* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ' ';
+        if (HasParentOfKind(in_node, AE_NT_BX_NOT))
+        {
+            out_text += "NOT ";
+        }
+        out_text += "IN (";
+        AppendNode(in_node->GetChild(1), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleExistsPredicate(AEExistsPredicate* in_node, std::string& out_text)
+    {
+        if (HasParentOfKind(in_node, AE_NT_BX_NOT))
+        {
+            out_text += "NOT ";
+        }
+        out_text += "EXISTS (";
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleNot(AENot* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        const AENodeType kind = operand->GetNodeType();
+        // The operand writes its own negation, except a nested NOT and TRUE, which has no
+        // negated form of its own.
+        if ((AE_NT_BX_NOT == kind) || (AE_NT_BX_BOOLEAN_TRUE == kind))
+        {
+            out_text = "NOT ";
+            AppendNode(operand, out_text);
+            Parenthesize(out_text);
+            return;
+        }
+        AppendNode(operand, out_text);
+    }
+
+    void SQLizerBase::HandleBooleanTrue(AEBooleanTrue* /* in_node */, std::string& out_text)
+    {
+        out_text = "TRUE";
+    }
+
+    // Relational expressions and query blocks.
+
+    bool SQLizerBase::IsInScopeOfParent(const AENode* in_node) const
+    {
+        return (nullptr != in_node->GetParent()) && (m_scopeManager->GetScope(in_node->GetParent()) == m_scopeManager->GetScope(in_node));
+    }
+
+    bool SQLizerBase::NeedsSelectKeyword(const AENode* in_node) const
+    {
+        const AENode* parent = in_node->GetParent();
+        const bool sameScope = IsInScopeOfParent(in_node);
+        switch (in_node->GetNodeType())
+        {
+            case AE_NT_RX_DISTINCT:
+                return !(sameScope && IsTopKind(parent));
+            case AE_NT_RX_PROJECT:
+                return !(sameScope && (IsTopKind(parent) || (AE_NT_RX_DISTINCT == parent->GetNodeType())));
+            case AE_NT_RX_TOP:
+            case AE_NT_RX_TOPNSORT:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool SQLizerBase::IsGenerateDistinct(const AENode* in_node)
+    {
+        if (m_options->IsEnabled(SQLIZER_OPT_NO_DISTINCT_TOP_MERGE))
+        {
+            return false;
+        }
+        if (AE_NT_RX_DISTINCT == in_node->GetNodeType())
+        {
+            return !(IsTopKind(in_node->GetParent()) && IsInScopeOfParent(in_node));
+        }
+        if (IsTopKind(in_node))
+        {
+            const AENode* operand = in_node->GetChild(0);
+            return (AE_NT_RX_DISTINCT == operand->GetNodeType()) && IsInScopeOfParent(operand);
+        }
+        return false;
+    }
+
+    void SQLizerBase::HandleProject(AEProject* in_node, std::string& out_text)
+    {
+        if (NeedsSelectKeyword(in_node))
+        {
+            out_text += "SELECT ";
+        }
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
+            if (HasAncestorOfKind(in_node, AE_NT_RX_PROJECT))
+            {
+                GenerateSelectList(in_node, out_text);
+            }
+            else
+            {
+                GenerateTopLevelSelectList(in_node, out_text);
+            }
+        }
+        AENode* operand = in_node->GetChild(0);
+        if (AE_NT_RX_DUMMYTABLE != operand->GetNodeType())
+        {
+            out_text += "FROM ";
+        }
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
+        const bool isSelect = AE_NT_RX_SELECT == operand->GetNodeType();
+        std::string operandText;
+        {
+            std::unique_ptr<SQLizerClauseGuard> clause;
+            if (!isSelect)
+            {
+                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+            }
+            AppendNode(operand, operandText);
+        }
+        if (AE_NT_RX_SUBQUERY == operand->GetNodeType())
+        {
+            const std::size_t start = operandText.find_first_not_of(" \v\n\t\r\f");
+            operandText.erase(0, (std::string::npos == start) ? operandText.size() : start);
+            if ((operandText.empty()) || ('(' != operandText.front()))
+            {
+                Parenthesize(operandText);
+            }
+        }
+        out_text += operandText;
+        out_text += ' ';
+        if (!isSelect && !hadWhere)
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_WHERE);
+            GenerateRestrictedJoinFilters(out_text);
+        }
+    }
+
+    void SQLizerBase::GenerateTopLevelSelectList(AEProject* in_node, std::string& io_text)
+    {
+        GenerateSelectList(in_node, io_text);
+    }
+
+    void SQLizerBase::GenerateSelectList(AEProject* in_node, std::string& io_text)
+    {
+        AEValueList* list = in_node->GetProjectionList();
+        AppendNode(list, io_text);
+        io_text += ' ';
+        AppendExposedColumns(0 != list->GetChildCount(), io_text);
+    }
+
+    void SQLizerBase::AppendExposedColumns(bool in_alreadyWritten, std::string& io_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_EXPOSED_COLUMNS);
+        bool written = in_alreadyWritten;
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if (nullptr != scope)
+        {
+            for (AEColumn* column : scope->GetExposedColumns().GetNodes())
+            {
+                io_text += written ? ", " : " ";
+                written = true;
+                AppendNode(column, io_text);
+            }
+        }
+        io_text += ' ';
+    }
+
+    bool SQLizerBase::IsExpandSyntheticQueryScopeSelectList(AENode* /* in_relation */)
+    {
+        return m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+    }
+
+    void SQLizerBase::GenerateRelationSelectList(AENode* in_relation, const std::string& in_correlationName, std::string& io_text)
+    {
+        if (!IsExpandSyntheticQueryScopeSelectList(in_relation))
+        {
+            io_text += '*';
+            return;
+        }
+        AEValueList* list = DefiningSelectList(in_relation);
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
+        bool written = false;
+        SQLizerQueryScope* current = m_scopeManager->GetCurrentScope();
+        for (std::uint32_t i = 0; (nullptr != list) && (i < list->GetChildCount()); ++i)
+        {
+            AENode* item = list->GetChild(i);
+            io_text += written ? ", " : " ";
+            written = true;
+            io_text += in_correlationName + ".";
+            std::string name;
+            if ((nullptr != current) && m_aliasManager->FindAliasInScopes(item, current, name))
+            {
+                QuoteCorrIdentifier(name);
+                io_text += name;
+            }
+            else
+            {
+                AppendNode(item, io_text);
+            }
+            std::string alias;
+            if (m_aliasManager->FindAlias(item, alias))
+            {
+                QuoteCorrIdentifier(alias);
+                io_text += " " + alias;
+            }
+        }
+        AppendExposedColumns(written, io_text);
+    }
+
+    void SQLizerBase::HandleSelect(AESelect* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        const bool overAggregate = AE_NT_RX_AGGREGATE == operand->GetNodeType();
+        {
+            std::unique_ptr<SQLizerClauseGuard> clause;
+            if (!overAggregate)
+            {
+                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+            }
+            AppendNode(operand, out_text);
+            out_text += ' ';
+        }
+        out_text += overAggregate ? "HAVING" : "WHERE";
+        SQLizerClauseGuard clause(m_clauses, overAggregate ? SQLIZER_CLAUSE_HAVING : SQLIZER_CLAUSE_WHERE);
+        out_text += ' ';
+        AppendNode(in_node->GetSelectCond(), out_text);
+        out_text += ' ';
+        if (!overAggregate)
+        {
+            GenerateRestrictedJoinFilters(out_text);
+        }
+    }
+
+    void SQLizerBase::HandleAggregate(AEAggregate* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        const bool overSelect = AE_NT_RX_SELECT == operand->GetNodeType();
+        std::string operandText;
+        {
+            std::unique_ptr<SQLizerClauseGuard> clause;
+            if (!overSelect)
+            {
+                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+            }
+            AppendNode(operand, operandText);
+        }
+        out_text = std::move(operandText);
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if (!overSelect && ((nullptr == scope) || !scope->GetHasWhere()))
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_WHERE);
+            GenerateRestrictedJoinFilters(out_text);
+        }
+        AEValueList* grouping = in_node->GetGroupingList();
+        // An aggregation without grouping expressions has no GROUP BY clause at all.
+        if ((nullptr != grouping) && (0 != grouping->GetChildCount()))
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_GROUP_BY);
+            out_text += " GROUP BY ";
+            AppendNode(grouping, out_text);
+        }
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateRestrictedJoinFilters(std::string& io_text)
+    {
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if ((nullptr == scope) || scope->GetFiltersWritten())
+        {
+            return;
+        }
+        bool first = true;
+        for (const AENode* join : scope->GetRestrictedJoins())
+        {
+            if (first)
+            {
+                io_text += scope->GetHasWhere() ? "AND " : "WHERE ";
+                scope->SetHasWhere();
+                first = false;
+            }
+            else
+            {
+                io_text += "AND ";
+            }
+            AppendNode(static_cast<const AEJoin*>(join)->GetJoinCond(), io_text);
+            io_text += ' ';
+        }
+        scope->SetFiltersWritten();
+    }
+
+    void SQLizerBase::HandleDistinct(AEDistinct* in_node, std::string& out_text)
+    {
+        if (NeedsSelectKeyword(in_node))
+        {
+            out_text += "SELECT ";
+        }
+        if (IsGenerateDistinct(in_node))
+        {
+            out_text += "DISTINCT ";
+        }
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleTop(AETop* in_node, std::string& out_text)
+    {
+        GenerateTopInternal(in_node->GetRowCountExpr(), in_node->GetChild(0), in_node->IsPercent(), IsGenerateDistinct(in_node), out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleTopNSort(AETopNSort* in_node, std::string& out_text)
+    {
+        GenerateTopInternal(in_node->GetRowCountExpr().Get(), in_node, in_node->IsPercent(), IsGenerateDistinct(in_node), out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateTopInternal(AENode* in_count, AENode* in_operand, bool in_isPercent, bool in_isDistinct, std::string& io_text)
+    {
+        io_text += "SELECT ";
+        if (in_isDistinct)
+        {
+            io_text += "DISTINCT ";
+        }
+        GenerateTopInternal2(in_count, in_operand, in_isPercent, io_text);
+    }
+
+    void SQLizerBase::GenerateTopInternal2(AENode* in_count, AENode* in_operand, bool in_isPercent, std::string& io_text)
+    {
+        io_text += "TOP ";
+        GenerateTopValue(in_count, io_text);
+        if (in_isPercent)
+        {
+            io_text += "PERCENT ";
+        }
+        GenerateTopOperand(in_operand, io_text);
+    }
+
+    void SQLizerBase::GenerateTopValue(AENode* in_count, std::string& io_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TOP);
+        AppendNode(in_count, io_text);
+        io_text += ' ';
+    }
+
+    void SQLizerBase::GenerateTopOperand(AENode* in_operand, std::string& io_text)
+    {
+        if (AE_NT_RX_TOPNSORT == in_operand->GetNodeType())
+        {
+            HandleSort(static_cast<AESort*>(in_operand), io_text);
+            return;
+        }
+        AppendNode(in_operand, io_text);
+    }
+
+    void SQLizerBase::HandleSort(AESort* in_node, std::string& out_text)
+    {
+        AENode* operand = in_node->GetChild(0);
+        AppendNode(operand, out_text);
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_ORDER_BY);
+        AEValueList* columns = DefiningSelectList(operand);
+        bool first = true;
+        for (const AESortSpec& spec : in_node->GetSortSpecs())
+        {
+            if ((nullptr == columns) || (spec.m_columnNumber >= columns->GetChildCount()))
+            {
+                DefaultHandle(in_node, out_text);
+            }
+            out_text += first ? " ORDER BY " : ", ";
+            first = false;
+            AppendNode(columns->GetChild(spec.m_columnNumber), out_text);
+            out_text += ' ';
+            out_text += spec.m_isAscending ? "ASC" : "DESC";
+        }
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text)
+    {
+        static constexpr const char* JOIN_OPERATORS[] = {"INNER JOIN", "LEFT OUTER JOIN", "RIGHT OUTER JOIN", "FULL OUTER JOIN"};
+        if ((in_joinType < 0) || (in_joinType >= static_cast<std::int32_t>(std::size(JOIN_OPERATORS))))
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::GenerateJoinOperator", SQLIZER_BASE_UNIT);
+        }
+        out_text = JOIN_OPERATORS[in_joinType];
+    }
+
+    void SQLizerBase::HandleJoin(AEJoin* in_node, std::string& out_text)
+    {
+        std::string op;
+        GenerateJoinOperator(static_cast<std::int32_t>(in_node->GetJoinType()), op);
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
+        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if ((nullptr != in_node->GetJoinCond()) && ((nullptr == scope) || !scope->IsRestrictedJoin(in_node)))
+        {
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_JOIN_CONDITION);
+            out_text += " ON ";
+            AppendNode(in_node->GetJoinCond(), out_text);
+        }
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleCrossJoin(AECrossJoin* in_node, std::string& out_text)
+    {
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "CROSS JOIN", out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::GenerateSetOperation(AENode* in_node, std::string& out_text)
+    {
+        std::string keyword;
+        switch (in_node->GetNodeType())
+        {
+            case AE_NT_RX_EXCEPT:
+                keyword = "EXCEPT";
+                break;
+            case AE_NT_RX_INTERSECT:
+                keyword = "INTERSECT";
+                break;
+            case AE_NT_RX_UNION:
+                keyword = "UNION";
+                break;
+            default:
+                PS_THROW_INVALID_OPR("SQLizerBase::GenerateSetOperation", SQLIZER_BASE_UNIT);
+        }
+        if (static_cast<AESetOperation*>(in_node)->IsAllOptPresent())
+        {
+            keyword += " ALL";
+        }
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), keyword, out_text);
+        out_text += ' ';
+    }
+
+    void SQLizerBase::HandleUnion(AEUnion* in_node, std::string& out_text)
+    {
+        GenerateSetOperation(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleExcept(AEExcept* in_node, std::string& out_text)
+    {
+        GenerateSetOperation(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleIntersect(AEIntersect* in_node, std::string& out_text)
+    {
+        GenerateSetOperation(in_node, out_text);
+    }
+
+    void SQLizerBase::HandleSubQuery(AESubQuery* in_node, std::string& out_text)
+    {
+        std::string text;
+        AppendNode(in_node->GetChild(0), text);
+        std::string name;
+        if (m_aliasManager->FindAlias(in_node, name))
+        {
+            Parenthesize(text);
+        }
+        out_text = std::move(text);
+    }
+
+    void SQLizerBase::HandleSyntheticQueryScope(AENode* in_node, std::string& out_text)
+    {
+        auto* scope = dynamic_cast<SQLizerSyntheticQueryScope*>(m_scopeManager->GetOpenedScope(in_node));
+        if (nullptr == scope)
+        {
+            DefaultHandle(in_node, out_text);
+        }
+        std::string name = scope->GetName();
+        QuoteCorrIdentifier(name);
+        const AENode* parent = in_node->GetParent();
+        const bool sameScope = (nullptr == parent) || (m_scopeManager->GetScope(parent) == scope);
+        if (scope->WrapsJoin())
+        {
+            out_text += " (";
+        }
+        const AENodeType parentKind = (nullptr == parent) ? AE_NT_RX_TABLE : parent->GetNodeType();
+        if (sameScope || !(IsTopKind(parent) || (AE_NT_RX_DISTINCT == parentKind) || (AE_NT_RX_PROJECT == parentKind)))
+        {
+            out_text += " SELECT ";
+        }
+        if (scope->GetApplyDistinct() && (AE_NT_RX_DISTINCT != parentKind))
+        {
+            out_text += "DISTINCT ";
+        }
+        if (AE_NT_RX_JOIN == in_node->GetNodeType())
+        {
+            m_scopeManager->EnterSyntheticScope(in_node);
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
+            AppendExposedColumns(false, out_text);
+        }
+        else
+        {
+            GenerateRelationSelectList(in_node, name, out_text);
+            m_scopeManager->EnterSyntheticScope(in_node);
+        }
+        out_text += " FROM ";
+        if (scope->WrapsNonJoin())
+        {
+            out_text += " (";
+        }
+        std::string filters;
+        GenerateRestrictedJoinFilters(filters);
+        AppendNode(in_node, out_text);
+        out_text += ' ';
+        if (scope->WrapsNonJoin())
+        {
+            out_text += " )";
+        }
+        out_text += filters;
+        if (scope->WrapsJoin())
+        {
+            out_text += " )";
+        }
+        if (m_options->IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE))
+        {
+            out_text += "AS ";
+        }
+        out_text += name;
+    }
+
+    void SQLizerBase::HandleTable(AETable* in_node, std::string& out_text)
+    {
+        Support::kelvo_wstring catalog;
+        Support::kelvo_wstring schema;
+        Support::kelvo_wstring table;
+        in_node->GetCatalogName(catalog);
+        in_node->GetSchemaName(schema);
+        in_node->GetTableName(table);
+        std::string schemaText = schema.GetAsUTF8();
+        std::string tableText = table.GetAsUTF8();
+        RectifyBaseTableName(tableText);
+        QuoteIdentifier(tableText);
+        if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
+        {
+            // An empty schema is left out: a quoted empty name is no name to the server.
+            QuoteIdentifier(schemaText);
+            out_text += schemaText;
+            out_text += '.';
+        }
+        out_text += tableText;
+    }
+
+    void SQLizerBase::HandleTableConstructor(AETableConstructor* in_node, std::string& out_text)
+    {
+        out_text += '(';
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ')';
+    }
+
+    void SQLizerBase::HandleDummyTable(AEDummyTable* /* in_node */, std::string& /* out_text */)
+    {
+        // A query without FROM: the dummy table has no text.
+    }
+
+    // Statements.
+
+    void SQLizerBase::HandleSearchedDelete(AESearchedDelete* in_node, std::string& out_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TARGET);
+        out_text += "DELETE FROM ";
+        HandleTable(in_node->GetTable(), out_text);
+        if (HasRealCondition(in_node->GetCondition()))
+        {
+            out_text += " WHERE ";
+            AppendNode(in_node->GetCondition(), out_text);
+        }
+    }
+
+    void SQLizerBase::HandleSearchedUpdate(AESearchedUpdate* in_node, std::string& out_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TARGET);
+        out_text += "UPDATE ";
+        HandleTable(in_node->GetTable(), out_text);
+        out_text += ' ';
+        AppendNode(in_node->GetSetClauses(), out_text);
+        if (HasRealCondition(in_node->GetCondition()))
+        {
+            out_text += " WHERE ";
+            AppendNode(in_node->GetCondition(), out_text);
+        }
+    }
+
+    void SQLizerBase::HandleSetClauseList(AESetClauseList* in_node, std::string& out_text)
+    {
+        SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SET_LIST);
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            out_text += (0 == i) ? " SET " : ", ";
+            AppendNode(in_node->GetChild(i), out_text);
+        }
+    }
+
+    void SQLizerBase::HandleSetClause(AESetClause* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetColumn(), out_text);
+        out_text += " = ";
+        AppendNode(in_node->GetValue(), out_text);
+    }
+
+    void SQLizerBase::HandleCreateTableAsSelect(AECreateTableAsSelect* in_node, std::string& out_text)
+    {
+        std::string query;
+        AppendNode(in_node->GetChild(0), query);
+        std::string name = in_node->GetTableName().GetAsUTF8();
+        QuoteIdentifier(name);
+        std::string schema = in_node->GetSchemaName().GetAsUTF8();
+        if (!schema.empty())
+        {
+            QuoteIdentifier(schema);
+            name = schema + "." + name;
+        }
+        out_text += "CREATE TABLE " + name + " AS " + query;
+    }
+
+    void SQLizerBase::HandleQuery(AEQuery* in_node, std::string& out_text)
+    {
+        AppendNode(in_node->GetChild(0), out_text);
+    }
+
+    void SQLizerBase::DefaultHandle(AENode* /* in_node */, std::string& /* out_text */)
+    {
+        PS_THROW_INVALID_OPR("SQLizerBase::DefaultHandle", SQLIZER_BASE_UNIT);
+    }
+
+    void SQLizerBase::QuoteCorrIdentifier(std::string& io_name)
+    {
+        io_name = IDENTIFIER_QUOTE + io_name + IDENTIFIER_QUOTE;
+    }
+
+    void SQLizerBase::QuoteIdentifier(std::string& io_name)
+    {
+        io_name = IDENTIFIER_QUOTE + io_name + IDENTIFIER_QUOTE;
+    }
+
+    void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
+    {
+    }
+
+    void SQLizerBase::AppendSpace(std::string& io_text)
+    {
+        io_text += ' ';
+    }
+
+    void SQLizerBase::Parenthesize(std::string& io_text)
+    {
+        io_text.insert(io_text.begin(), '(');
+        io_text += ')';
+    }
+
+    void SQLizerBase::SingleQuote(std::string& io_text)
+    {
+        io_text.insert(io_text.begin(), '\'');
+        io_text += '\'';
+    }
+
+    void SQLizerBase::PrefixNotIfNegated(const AENode* in_node, std::string& io_text)
+    {
+        if ((nullptr != in_node->GetParent()) && (AE_NT_BX_NOT == in_node->GetParent()->GetNodeType()))
+        {
+            io_text.insert(0, "NOT ");
+        }
+    }
+
+    bool SQLizerBase::HasAncestorOfKind(const AENode* in_node, AENodeType in_kind)
+    {
+        for (const AENode* ancestor = in_node->GetParent(); nullptr != ancestor; ancestor = ancestor->GetParent())
+        {
+            if (in_kind == ancestor->GetNodeType())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool SQLizerBase::TryGenerateScopeReference(AENode* in_node, std::string& io_text)
+    {
+        const SQLizerClause clause = m_clauses.Top();
+        if (!m_aliasManager->IsNameable(in_node))
+        {
+            return false;
+        }
+        if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
+            m_scopeManager->IsSelectItemOfCurrentScope(in_node))
+        {
+            return false;
+        }
+        if (m_scopeManager->IsRelationOfItsScope(in_node) && m_scopeManager->IsInCurrentScope(in_node) &&
+            (SQLIZER_CLAUSE_FROM_ITEM == clause))
+        {
+            return false;
+        }
+        if (SQLIZER_CLAUSE_GROUP_BY == clause)
+        {
+            return false;
+        }
+        if ((SQLIZER_CLAUSE_ORDER_BY != clause) && m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
+        {
+            return false;
+        }
+        std::string name;
+        if (!m_aliasManager->FindReferenceName(in_node, name))
+        {
+            return false;
+        }
+        QuoteCorrIdentifier(name);
+        io_text += name;
+        return true;
+    }
+
+    void SQLizerBase::AppendColumnAlias(AENode* in_node, std::string& io_text)
+    {
+        std::string name;
+        const bool isRename = AE_NT_VX_RENAME == in_node->GetNodeType();
+        if (m_aliasManager->FindAlias(in_node, name))
+        {
+            const AENode* parent = in_node->GetParent();
+            const bool isSelectListItem = (nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) &&
+                                          (nullptr != parent->GetParent()) &&
+                                          (AE_NT_RX_PROJECT == parent->GetParent()->GetNodeType());
+            if (!((SQLIZER_CLAUSE_EXPOSED_COLUMNS == m_clauses.Top()) || isRename || isSelectListItem))
+            {
+                return;
+            }
+        }
+        else if (isRename)
+        {
+            name = static_cast<const AERename*>(in_node)->GetName().GetAsUTF8();
+        }
+        else
+        {
+            return;
+        }
+        QuoteCorrIdentifier(name);
+        io_text += " AS ";
+        io_text += name;
+    }
+
+    void SQLizerBase::AppendCorrelationName(AENode* in_relation, std::string& io_text)
+    {
+        std::string name;
+        if (!m_aliasManager->FindAlias(in_relation, name))
+        {
+            return;
+        }
+        QuoteCorrIdentifier(name);
+        io_text += "  ";
+        const AENodeType kind = in_relation->GetNodeType();
+        if (((AE_NT_RX_SUBQUERY == kind) && m_options->IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE)) ||
+            ((AE_NT_RX_TABLE == kind) && m_options->IsEnabled(SQLIZER_OPT_AS_FOR_TABLE)))
+        {
+            io_text += "AS ";
+        }
+        io_text += name;
+    }
+}

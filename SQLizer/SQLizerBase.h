@@ -1,0 +1,284 @@
+#pragma once
+
+#include <memory>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLizer/SQLizerClause.h"
+
+namespace Kelvo::Support
+{
+    class ILogger;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaSettings;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class AEStatement;
+    class AENamedRelationalExpr;
+}
+
+namespace Kelvo::SQLizer
+{
+    class SQLizerAETreeAnalyzer;
+    class SQLizerAETreeVisitor;
+    class SQLizerAliasManager;
+    class SQLizerOptions;
+    class SQLizerQueryScope;
+    class SQLizerQueryScopeManager;
+
+    /// Writes the SQL text of an algebraic statement tree, one operation per node kind. A
+    /// dialect derives from it and replaces the operations whose text differs. The tree is
+    /// borrowed; a kind the generator cannot write fails the whole statement and no text is
+    /// given.
+    class SQLizerBase
+    {
+    public:
+        /// Takes the analyzer over.
+        SQLizerBase(
+            void* in_opaque,
+            SQLEngine::AEStatement* in_root,
+            std::unique_ptr<SQLizerAETreeAnalyzer> in_analyzer,
+            Support::ILogger* in_logger,
+            const Tolva::TolvaSettings* in_settings,
+            std::string in_catalogName);
+
+        virtual ~SQLizerBase();
+
+        SQLizerBase(const SQLizerBase&) = delete;
+        SQLizerBase& operator=(const SQLizerBase&) = delete;
+
+        /// The statement's text; generating again gives the same text.
+        virtual void Generate(std::string& out_text);
+
+        // Boolean expressions.
+        virtual void HandleAnd(SQLEngine::AEAnd* in_node, std::string& out_text);
+        virtual void HandleBooleanTrue(SQLEngine::AEBooleanTrue* in_node, std::string& out_text);
+        virtual void HandleComparison(SQLEngine::AEComparison* in_node, std::string& out_text);
+        virtual void HandleExistsPredicate(SQLEngine::AEExistsPredicate* in_node, std::string& out_text);
+        virtual void HandleInPredicate(SQLEngine::AEInPredicate* in_node, std::string& out_text);
+        virtual void HandleLikePredicate(SQLEngine::AELikePredicate* in_node, std::string& out_text);
+        virtual void HandleNot(SQLEngine::AENot* in_node, std::string& out_text);
+        virtual void HandleNullPredicate(SQLEngine::AENullPredicate* in_node, std::string& out_text);
+        virtual void HandleOr(SQLEngine::AEOr* in_node, std::string& out_text);
+        virtual void HandleQuantifiedComparison(SQLEngine::AEQuantifiedComparison* in_node, std::string& out_text);
+
+        // Relational expressions.
+        virtual void HandleAggregate(SQLEngine::AEAggregate* in_node, std::string& out_text);
+        virtual void HandleCrossJoin(SQLEngine::AECrossJoin* in_node, std::string& out_text);
+        virtual void HandleDistinct(SQLEngine::AEDistinct* in_node, std::string& out_text);
+        virtual void HandleDummyTable(SQLEngine::AEDummyTable* in_node, std::string& out_text);
+        virtual void HandleExcept(SQLEngine::AEExcept* in_node, std::string& out_text);
+        virtual void HandleIntersect(SQLEngine::AEIntersect* in_node, std::string& out_text);
+        virtual void HandleJoin(SQLEngine::AEJoin* in_node, std::string& out_text);
+        virtual void HandleProject(SQLEngine::AEProject* in_node, std::string& out_text);
+        virtual void HandleSelect(SQLEngine::AESelect* in_node, std::string& out_text);
+        virtual void HandleSubQuery(SQLEngine::AESubQuery* in_node, std::string& out_text);
+        virtual void HandleSyntheticQueryScope(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void HandleTable(SQLEngine::AETable* in_node, std::string& out_text);
+        virtual void HandleTableConstructor(SQLEngine::AETableConstructor* in_node, std::string& out_text);
+        virtual void HandleTop(SQLEngine::AETop* in_node, std::string& out_text);
+        virtual void HandleTopNSort(SQLEngine::AETopNSort* in_node, std::string& out_text);
+        virtual void HandleUnion(SQLEngine::AEUnion* in_node, std::string& out_text);
+
+        // Statements.
+        virtual void HandleAlterTable(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void HandleCreateIndex(SQLEngine::AECreateIndex* in_node, std::string& out_text);
+        virtual void HandleCreateTable(SQLEngine::AECreateTable* in_node, std::string& out_text);
+        virtual void HandleCreateTableAsSelect(SQLEngine::AECreateTableAsSelect* in_node, std::string& out_text);
+        virtual void HandleCreateView(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void HandleDropIndex(SQLEngine::AEDropIndex* in_node, std::string& out_text);
+        virtual void HandleDropTable(SQLEngine::AEDropTable* in_node, std::string& out_text);
+        virtual void HandleDropView(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void HandleGrant(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void HandleInsert(SQLEngine::AEInsert* in_node, std::string& out_text);
+        virtual void HandleInsertDefaults(SQLEngine::AEInsertDefaults* in_node, std::string& out_text);
+        virtual void HandleProcedure(SQLEngine::AEProcedure* in_node, std::string& out_text);
+        virtual void HandleQuery(SQLEngine::AEQuery* in_node, std::string& out_text);
+        virtual void HandleRevoke(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void HandleSearchedDelete(SQLEngine::AESearchedDelete* in_node, std::string& out_text);
+        virtual void HandleSearchedUpdate(SQLEngine::AESearchedUpdate* in_node, std::string& out_text);
+        virtual void HandleSetClause(SQLEngine::AESetClause* in_node, std::string& out_text);
+        virtual void HandleSetClauseList(SQLEngine::AESetClauseList* in_node, std::string& out_text);
+        virtual void HandleSetCatalog(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void HandleSetSchema(SQLEngine::AENode* in_node, std::string& out_text);
+
+        // Value expressions.
+        virtual void HandleAdd(SQLEngine::AEAdd* in_node, std::string& out_text);
+        virtual void HandleAggrFunction(SQLEngine::AEAggrFunction* in_node, std::string& out_text);
+        virtual void HandleBooleanValueExpr(SQLEngine::AEBooleanValueExpr* in_node, std::string& out_text);
+        virtual void HandleColumn(SQLEngine::AEColumn* in_node, std::string& out_text);
+        virtual void HandleCountStarAggrFunction(SQLEngine::AECountStarAggrFunction* in_node, std::string& out_text);
+        virtual void HandleCustomScalarFn(SQLEngine::AECustomScalarFn* in_node, std::string& out_text);
+        virtual void HandleDefault(SQLEngine::AEDefault* in_node, std::string& out_text);
+        virtual void HandleDivide(SQLEngine::AEDivide* in_node, std::string& out_text);
+        virtual void HandleLiteral(SQLEngine::AELiteral* in_node, std::string& out_text);
+        virtual void HandleIntervalLiteral(SQLEngine::AEIntervalLiteral* in_node, std::string& out_text);
+        virtual void HandleMultiply(SQLEngine::AEMultiply* in_node, std::string& out_text);
+        virtual void HandleNegate(SQLEngine::AENegate* in_node, std::string& out_text);
+        virtual void HandleNull(SQLEngine::AENull* in_node, std::string& out_text);
+        virtual void HandleParameter(SQLEngine::AEParameter* in_node, std::string& out_text);
+        virtual void HandleProcedureCall(SQLEngine::AEProcedureCall* in_node, std::string& out_text);
+        virtual void HandleProxyColumn(SQLEngine::AEProxyColumn* in_node, std::string& out_text);
+        virtual void HandleRename(SQLEngine::AERename* in_node, std::string& out_text);
+        virtual void HandleScalarFn(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleSearchedCase(SQLEngine::AESearchedCase* in_node, std::string& out_text);
+        virtual void HandleSearchedWhenClause(SQLEngine::AESearchedWhenClause* in_node, std::string& out_text);
+        virtual void HandleSimpleCase(SQLEngine::AESimpleCase* in_node, std::string& out_text);
+        virtual void HandleSimpleWhenClause(SQLEngine::AESimpleWhenClause* in_node, std::string& out_text);
+        virtual void HandleSubtract(SQLEngine::AESubtract* in_node, std::string& out_text);
+        virtual void HandleValueSubQuery(SQLEngine::AEValueSubQuery* in_node, std::string& out_text);
+        virtual void HandleValueList(SQLEngine::AEValueList* in_node, std::string& out_text);
+        virtual void HandleSort(SQLEngine::AESort* in_node, std::string& out_text);
+
+        /// Refuses a node the generator does not write ("InvalidOperation"); writes nothing.
+        [[noreturn]] virtual void DefaultHandle(SQLEngine::AENode* in_node, std::string& out_text);
+
+        /// Quotes a correlation name or alias: the generic form puts it between double
+        /// quotes as it stands.
+        virtual void QuoteCorrIdentifier(std::string& io_name);
+
+        /// Quotes a catalog, schema, table or column name (see QuoteCorrIdentifier).
+        virtual void QuoteIdentifier(std::string& io_name);
+
+        /// Adjusts a base table's name before it is quoted; nothing here.
+        virtual void RectifyBaseTableName(std::string& io_name);
+
+        // Shared text operations.
+        static void AppendSpace(std::string& io_text);
+        static void Parenthesize(std::string& io_text);
+        static void SingleQuote(std::string& io_text);
+        /// "NOT " before the text when the node's parent is a negation.
+        static void PrefixNotIfNegated(const SQLEngine::AENode* in_node, std::string& io_text);
+        /// True when an ancestor of the node (which must have a parent) is of the kind.
+        static bool HasAncestorOfKind(const SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind);
+
+        /// Visits both operands: left, " ", the operator, " ", right.
+        virtual void GenerateBinaryOperation(
+            SQLEngine::AENode* in_left, SQLEngine::AENode* in_right, const std::string& in_operator, std::string& out_text);
+
+        /// The operand with the operator before it (prefix) or after it, a space between.
+        virtual void GenerateUnaryOperation(SQLEngine::AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text);
+
+        /// The comparison operator of the code; other codes are refused.
+        virtual void GenerateComparisonOperator(std::int32_t in_code, std::string& out_text);
+
+        /// Appends "ALL " or "DISTINCT "; other quantifiers are refused.
+        virtual void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text);
+
+        /// The function's name as the node keeps it.
+        virtual void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+
+        // Function forms a dialect calls for the functions it rewrites: " NAME(a,b) ".
+        virtual void HandleAtan2(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleLeft(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleRight(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleChar(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+
+        /// EXTRACT(part FROM value) for a dialect that rewrites the function: the part must be
+        /// a date-part name, as it is written unquoted.
+        virtual void HandleExtract(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+
+        /// Whether the node writes DISTINCT: a DISTINCT under a TOP of its level is written
+        /// once, by the TOP.
+        virtual bool IsGenerateDistinct(const SQLEngine::AENode* in_node);
+
+        /// Whether a derived table lists its columns instead of "*".
+        virtual bool IsExpandSyntheticQueryScopeSelectList(SQLEngine::AENode* in_relation);
+
+        virtual void GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text);
+        virtual void GenerateTopValue(SQLEngine::AENode* in_count, std::string& io_text);
+        virtual void GenerateSetOperation(SQLEngine::AENode* in_node, std::string& out_text);
+        virtual void GenerateTopInternal(
+            SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, bool in_isDistinct, std::string& io_text);
+        virtual void GenerateTopInternal2(SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, std::string& io_text);
+        virtual void GenerateTopLevelSelectList(SQLEngine::AEProject* in_node, std::string& io_text);
+
+        /// The sort of a TOP with ORDER BY, or the visited operand.
+        void GenerateTopOperand(SQLEngine::AENode* in_operand, std::string& io_text);
+
+        /// Visits the node and appends its text.
+        void AppendNode(SQLEngine::AENode* in_node, std::string& io_text);
+
+        SQLizerClauseStack& GetClauseStack()
+        {
+            return m_clauses;
+        }
+
+        SQLizerQueryScopeManager& GetScopeManager()
+        {
+            return *m_scopeManager;
+        }
+
+        SQLizerOptions& GetOptions()
+        {
+            return *m_options;
+        }
+
+        SQLizerAliasManager& GetAliasManager()
+        {
+            return *m_aliasManager;
+        }
+
+        /// Writes the node's scope name in place of its text when the current scope refers
+        /// to it by name; false, writing nothing, otherwise.
+        bool TryGenerateScopeReference(SQLEngine::AENode* in_node, std::string& io_text);
+
+        /// " AS " and the alias of a select-list expression, when it has one.
+        void AppendColumnAlias(SQLEngine::AENode* in_node, std::string& io_text);
+
+        /// The correlation name of a FROM item, when it has one.
+        void AppendCorrelationName(SQLEngine::AENode* in_relation, std::string& io_text);
+
+    protected:
+        bool IsInScopeOfParent(const SQLEngine::AENode* in_node) const;
+        bool NeedsSelectKeyword(const SQLEngine::AENode* in_node) const;
+        void GenerateSelectList(SQLEngine::AEProject* in_node, std::string& io_text);
+        void GenerateRelationSelectList(SQLEngine::AENode* in_relation, const std::string& in_correlationName, std::string& io_text);
+        void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text);
+        void GenerateRestrictedJoinFilters(std::string& io_text);
+
+        /// " ", the name, "(", the given number of arguments joined by ",", ") ".
+        void GenerateFunctionHook(SQLEngine::AEScalarFn* in_node, const char* in_name, std::uint32_t in_arguments, std::string& io_text);
+
+        /// "(", the arguments joined by ", ", ")".
+        void AppendArguments(SQLEngine::AEValueList* in_arguments, std::string& io_text);
+
+        void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
+
+        void GenerateWhenClause(std::string& out_text, SQLEngine::AENode* in_clause);
+
+        /// Every WHEN tests one expression for NOT NULL and returns that expression: the
+        /// returned texts are collected.
+        bool IsCoalescePattern(SQLEngine::AENode* in_whenList, std::vector<std::string>& out_texts);
+
+        /// True when in_outer lies outside in_inner (not in_inner itself).
+        static bool IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner);
+
+        /// The correlation name of the relation, or its schema and table name.
+        void AppendRelationQualifier(SQLEngine::AENamedRelationalExpr* in_relation, std::string& io_text);
+
+        /// The expression of the derived table's select list that defines the column.
+        void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
+
+        SQLizerClauseStack m_clauses;
+        std::unique_ptr<SQLizerQueryScopeManager> m_scopeManager;
+        std::unique_ptr<SQLizerOptions> m_options;
+        std::unique_ptr<SQLizerAliasManager> m_aliasManager;
+        std::unique_ptr<SQLizerAETreeVisitor> m_visitor;
+        std::unique_ptr<SQLizerAETreeAnalyzer> m_analyzer;
+        std::string m_catalogName;
+        SQLEngine::AEStatement* m_root;
+        void* m_opaque;
+        Support::ILogger* m_logger;
+        const Tolva::TolvaSettings* m_settings;
+        bool m_qualifyDefaultSchema = true;
+    };
+}

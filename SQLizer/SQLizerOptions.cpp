@@ -1,0 +1,42 @@
+#include "SQLizer/SQLizerOptions.h"
+
+#include "SQLizer/SQLizerQueryScope.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
+
+namespace Kelvo::SQLizer
+{
+    SQLizerOptions::SQLizerOptions(SQLizerQueryScopeManager* in_scopeManager) : m_scopeManager(in_scopeManager)
+    {
+        Enable(SQLIZER_OPT_AS_FOR_TABLE);
+        Enable(SQLIZER_OPT_AS_FOR_DERIVED_TABLE);
+    }
+
+    void SQLizerOptions::Enable(std::int32_t in_option)
+    {
+        m_options.insert(in_option);
+    }
+
+    void SQLizerOptions::Disable(std::int32_t in_option)
+    {
+        m_options.erase(in_option);
+    }
+
+    void SQLizerOptions::EnableInCurrentScope(std::int32_t in_option)
+    {
+        SQLizerQueryScope* scope = (nullptr == m_scopeManager) ? nullptr : m_scopeManager->GetCurrentScope();
+        if (nullptr != scope)
+        {
+            scope->EnableOption(in_option);
+        }
+    }
+
+    bool SQLizerOptions::IsEnabled(std::int32_t in_option) const
+    {
+        const SQLizerQueryScope* scope = (nullptr == m_scopeManager) ? nullptr : m_scopeManager->GetCurrentScope();
+        if ((nullptr != scope) && scope->IsOptionEnabled(in_option))
+        {
+            return true;
+        }
+        return 0 != m_options.count(in_option);
+    }
+}

@@ -1,0 +1,282 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Kelvo::SQLEngine
+{
+    class AENode;
+    class AEValueExpr;
+    class AEColumn;
+}
+
+namespace Kelvo::SQLizer
+{
+    class SQLizerQueryScopeManager;
+
+    /// Members kept in the order they were added (tree order), with a fast membership test.
+    /// Nothing that shapes the text is ever walked in address order, so the text and its
+    /// generated names are the same on every run.
+    template <typename TNode>
+    class SQLizerNodeList
+    {
+    public:
+        /// False when the node was there already.
+        bool Add(TNode* in_node)
+        {
+            if (!m_members.insert(in_node).second)
+            {
+                return false;
+            }
+            m_nodes.push_back(in_node);
+            return true;
+        }
+
+        bool Contains(const TNode* in_node) const
+        {
+            return 0 != m_members.count(const_cast<TNode*>(in_node));
+        }
+
+        const std::vector<TNode*>& GetNodes() const
+        {
+            return m_nodes;
+        }
+
+        std::size_t GetSize() const
+        {
+            return m_nodes.size();
+        }
+
+    private:
+        std::vector<TNode*> m_nodes;
+        std::unordered_set<TNode*> m_members;
+    };
+
+    /// One query level of the text being written: the statement, a subquery or a derived
+    /// table.
+    class SQLizerQueryScope
+    {
+    public:
+        SQLizerQueryScope(SQLizerQueryScopeManager* in_manager, SQLizerQueryScope* in_parent);
+
+        virtual ~SQLizerQueryScope();
+
+        SQLizerQueryScope(const SQLizerQueryScope&) = delete;
+        SQLizerQueryScope& operator=(const SQLizerQueryScope&) = delete;
+
+        virtual bool WrapsJoin() const
+        {
+            return false;
+        }
+
+        virtual bool WrapsNonJoin() const
+        {
+            return false;
+        }
+
+        virtual bool IsSynthetic() const
+        {
+            return false;
+        }
+
+        void AddExposedColumn(SQLEngine::AEColumn* in_column)
+        {
+            m_exposedColumns.Add(in_column);
+        }
+
+        const SQLizerNodeList<SQLEngine::AEColumn>& GetExposedColumns() const
+        {
+            return m_exposedColumns;
+        }
+
+        void AddRelation(SQLEngine::AENode* in_relation)
+        {
+            m_relations.Add(in_relation);
+        }
+
+        const SQLizerNodeList<SQLEngine::AENode>& GetRelations() const
+        {
+            return m_relations;
+        }
+
+        void AddSelectItem(SQLEngine::AEValueExpr* in_item)
+        {
+            m_selectItems.Add(in_item);
+        }
+
+        const SQLizerNodeList<SQLEngine::AEValueExpr>& GetSelectItems() const
+        {
+            return m_selectItems;
+        }
+
+        void AddChildScope(SQLizerQueryScope* in_child)
+        {
+            m_childScopes.push_back(in_child);
+        }
+
+        const std::vector<SQLizerQueryScope*>& GetChildScopes() const
+        {
+            return m_childScopes;
+        }
+
+        void EnableOption(std::int32_t in_option)
+        {
+            m_options.insert(in_option);
+        }
+
+        bool IsOptionEnabled(std::int32_t in_option) const
+        {
+            return 0 != m_options.count(in_option);
+        }
+
+        void AddRestrictedJoin(SQLEngine::AENode* in_join)
+        {
+            m_restrictedJoins.Add(in_join);
+        }
+
+        bool IsRestrictedJoin(const SQLEngine::AENode* in_join) const
+        {
+            return m_restrictedJoins.Contains(in_join);
+        }
+
+        /// The restricted joins in the order they were recorded.
+        const std::vector<SQLEngine::AENode*>& GetRestrictedJoins() const
+        {
+            return m_restrictedJoins.GetNodes();
+        }
+
+        /// The first select item whose name equals the column's (case-sensitive): a rename's
+        /// alias, a column's name, another expression's reported name. Null when none does.
+        SQLEngine::AEValueExpr* FindSelectItemByName(const SQLEngine::AEValueExpr* in_column) const;
+
+        /// The generated name recorded for the node in this level; null when none.
+        const std::string* FindName(const SQLEngine::AENode* in_node) const;
+
+        void SetName(const SQLEngine::AENode* in_node, const std::string& in_name)
+        {
+            m_names[in_node] = in_name;
+        }
+
+        SQLizerQueryScopeManager* GetManager() const
+        {
+            return m_manager;
+        }
+
+        SQLizerQueryScope* GetParent() const
+        {
+            return m_parent;
+        }
+
+        SQLEngine::AENode* GetEnteredNode() const
+        {
+            return m_enteredNode;
+        }
+
+        void SetEnteredNode(SQLEngine::AENode* in_node)
+        {
+            m_enteredNode = in_node;
+        }
+
+#define SQLIZER_SCOPE_FLAG(in_name)          \
+    bool Get##in_name() const                \
+    {                                        \
+        return m_##in_name;                  \
+    }                                        \
+    void Set##in_name(bool in_value = true)  \
+    {                                        \
+        m_##in_name = in_value;              \
+    }
+
+        SQLIZER_SCOPE_FLAG(HasTop)
+        SQLIZER_SCOPE_FLAG(HasDistinct)
+        SQLIZER_SCOPE_FLAG(HasOrderBy)
+        SQLIZER_SCOPE_FLAG(HasGroupBy)
+        SQLIZER_SCOPE_FLAG(HasHaving)
+        SQLIZER_SCOPE_FLAG(HasWhere)
+        SQLIZER_SCOPE_FLAG(HasSelectList)
+        SQLIZER_SCOPE_FLAG(FiltersWritten)
+#undef SQLIZER_SCOPE_FLAG
+
+    private:
+        SQLizerNodeList<SQLEngine::AEColumn> m_exposedColumns;
+        SQLizerNodeList<SQLEngine::AENode> m_restrictedJoins;
+        std::set<std::int32_t> m_options;
+        std::vector<SQLizerQueryScope*> m_childScopes;
+        SQLizerNodeList<SQLEngine::AENode> m_relations;
+        SQLizerNodeList<SQLEngine::AEValueExpr> m_selectItems;
+        std::unordered_map<const SQLEngine::AENode*, std::string> m_names;
+        SQLizerQueryScopeManager* m_manager;
+        SQLizerQueryScope* m_parent;
+        SQLEngine::AENode* m_enteredNode = nullptr;
+        bool m_HasTop = false;
+        bool m_HasDistinct = false;
+        bool m_HasOrderBy = false;
+        bool m_HasGroupBy = false;
+        bool m_HasHaving = false;
+        bool m_HasWhere = false;
+        bool m_HasSelectList = false;
+        bool m_FiltersWritten = false;
+    };
+
+    /// A query level the generator invents: one relational node written as a derived table
+    /// under a generated name.
+    class SQLizerSyntheticQueryScope : public SQLizerQueryScope
+    {
+    public:
+        SQLizerSyntheticQueryScope(
+            SQLizerQueryScopeManager* in_manager,
+            SQLizerQueryScope* in_parent,
+            SQLEngine::AENode* in_wrapped,
+            std::string in_name);
+
+        bool WrapsJoin() const override
+        {
+            return m_wrapsJoin;
+        }
+
+        bool WrapsNonJoin() const override
+        {
+            return !m_wrapsJoin;
+        }
+
+        bool IsSynthetic() const override
+        {
+            return true;
+        }
+
+        void GetName(std::string& out_name) const
+        {
+            out_name = m_name;
+        }
+
+        const std::string& GetName() const
+        {
+            return m_name;
+        }
+
+        SQLEngine::AENode* GetWrappedNode() const
+        {
+            return m_wrapped;
+        }
+
+        void SetApplyDistinct(bool in_apply)
+        {
+            m_applyDistinct = in_apply;
+        }
+
+        bool GetApplyDistinct() const
+        {
+            return m_applyDistinct;
+        }
+
+    private:
+        SQLEngine::AENode* m_wrapped;
+        std::string m_name;
+        bool m_applyDistinct = false;
+        bool m_wrapsJoin;
+    };
+}

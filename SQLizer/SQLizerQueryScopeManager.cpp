@@ -1,0 +1,483 @@
+#include "SQLizer/SQLizerQueryScopeManager.h"
+
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLizer/SQLizerAETreeAnalyzer.h"
+#include "SQLizer/SQLizerAliasManager.h"
+
+namespace Kelvo::SQLizer
+{
+    using namespace Kelvo::SQLEngine;
+
+    namespace
+    {
+        bool IsScopeOpening(AENodeType in_kind)
+        {
+            return (AE_NT_STMT_QUERY == in_kind) || (AE_NT_STMT_INSERT == in_kind) || (AE_NT_VX_VALUE_SUBQUERY == in_kind) ||
+                   (AE_NT_RX_SUBQUERY == in_kind);
+        }
+
+        bool IsSyntheticCapable(AENodeType in_kind)
+        {
+            switch (in_kind)
+            {
+                case AE_NT_RX_TOP:
+                case AE_NT_RX_TOPNSORT:
+                case AE_NT_RX_SORT:
+                case AE_NT_RX_DISTINCT:
+                case AE_NT_RX_PROJECT:
+                case AE_NT_RX_EXCEPT:
+                case AE_NT_RX_INTERSECT:
+                case AE_NT_RX_UNION:
+                case AE_NT_RX_JOIN:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
+        bool IsSetOperation(const AENode* in_node)
+        {
+            const AENodeType kind = (nullptr == in_node) ? AE_NT_RX_TABLE : in_node->GetNodeType();
+            return (AE_NT_RX_EXCEPT == kind) || (AE_NT_RX_INTERSECT == kind) || (AE_NT_RX_UNION == kind);
+        }
+
+        /// True when a table or derived table stands in the FROM clause of its level: the
+        /// first query block above it, through joins only.
+        bool IsFromItem(const AENode* in_relation)
+        {
+            for (const AENode* ancestor = in_relation->GetParent(); nullptr != ancestor; ancestor = ancestor->GetParent())
+            {
+                switch (ancestor->GetNodeType())
+                {
+                    case AE_NT_RX_AGGREGATE:
+                    case AE_NT_RX_PROJECT:
+                    case AE_NT_RX_SELECT:
+                        return true;
+                    case AE_NT_RX_CROSSJOIN:
+                    case AE_NT_RX_JOIN:
+                        continue;
+                    default:
+                        return false;
+                }
+            }
+            return false;
+        }
+
+        /// The select list that gives a set operation's branch its columns.
+        const AEValueList* SelectListOf(const AENode* in_relation)
+        {
+            for (const AENode* node = in_relation; (nullptr != node) && node->IsRelationalExpr(); node = node->GetChild(0))
+            {
+                if (AE_NT_RX_PROJECT == node->GetNodeType())
+                {
+                    return static_cast<const AEProject*>(node)->GetProjectionList();
+                }
+                if (0 == node->GetChildCount() || IsSetOperation(node))
+                {
+                    break;
+                }
+            }
+            return nullptr;
+        }
+    }
+
+    SQLizerQueryScopeManager::SQLizerQueryScopeManager(AEStatement* in_root, SQLizerClauseStack* in_clauses, SQLizerAETreeAnalyzer* in_analyzer) :
+        m_clauseSet{SQLIZER_CLAUSE_ORDER_BY, SQLIZER_CLAUSE_TOP},
+        m_clauses(in_clauses),
+        m_rootStatement(in_root),
+        m_analyzer(in_analyzer)
+    {
+    }
+
+    SQLizerQueryScopeManager::~SQLizerQueryScopeManager() = default;
+
+    void SQLizerQueryScopeManager::Reset()
+    {
+        m_scopes.clear();
+        m_nodeScopes.clear();
+        m_openedScopes.clear();
+        m_syntheticNodes.clear();
+        m_columnClasses.clear();
+        m_columnClassOf.clear();
+        m_joinedColumns = SQLizerNodeList<AENode>();
+        m_root = nullptr;
+        m_current = nullptr;
+        if (nullptr != m_rootStatement)
+        {
+            BuildScopes(m_rootStatement);
+        }
+        PropagateJoinedColumns();
+        m_current = m_root;
+    }
+
+    void SQLizerQueryScopeManager::RequestSyntheticScope(AENode* in_node)
+    {
+        if ((nullptr != in_node) && IsSyntheticCapable(in_node->GetNodeType()))
+        {
+            m_syntheticNodes.insert(in_node);
+        }
+    }
+
+    SQLizerQueryScope* SQLizerQueryScopeManager::GetScope(const AENode* in_node) const
+    {
+        const auto found = m_nodeScopes.find(in_node);
+        return (m_nodeScopes.end() == found) ? nullptr : found->second;
+    }
+
+    SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
+    {
+        const auto found = m_openedScopes.find(in_node);
+        return (m_openedScopes.end() == found) ? nullptr : found->second;
+    }
+
+    bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
+    {
+        return (0 != m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
+    }
+
+    void SQLizerQueryScopeManager::MoveToSyntheticScopeParent(const AENode* in_node)
+    {
+        SQLizerQueryScope* synthetic = GetOpenedScope(in_node);
+        SQLizerQueryScope* parent = (nullptr == synthetic) ? nullptr : synthetic->GetParent();
+        if ((nullptr != parent) && (m_current != parent) && (m_current == parent->GetParent()))
+        {
+            m_current = parent;
+        }
+    }
+
+    void SQLizerQueryScopeManager::EnterSyntheticScope(AENode* in_node)
+    {
+        SQLizerQueryScope* scope = GetScope(in_node);
+        if (nullptr == scope)
+        {
+            return;
+        }
+        scope->SetEnteredNode(in_node);
+        m_current = scope;
+        m_clauses->Push(SQLIZER_CLAUSE_STATEMENT);
+        if (!scope->GetHasSelectList())
+        {
+            m_clauses->Push(SQLIZER_CLAUSE_FROM_ITEM);
+        }
+    }
+
+    void SQLizerQueryScopeManager::EnterNode(AENode* in_node)
+    {
+        SQLizerQueryScope* scope = GetScope(in_node);
+        if ((nullptr == scope) || in_node->IsValueExpr() || (scope == m_current) || IsRelationOfItsScope(in_node))
+        {
+            return;
+        }
+        m_current = scope;
+        scope->SetEnteredNode(in_node);
+        m_clauses->Push(SQLIZER_CLAUSE_STATEMENT);
+    }
+
+    void SQLizerQueryScopeManager::LeaveNode(AENode* in_node)
+    {
+        if ((nullptr == m_current) || (m_current->GetEnteredNode() != in_node))
+        {
+            return;
+        }
+        m_current->SetEnteredNode(nullptr);
+        if (!m_current->GetHasSelectList() && m_current->IsSynthetic())
+        {
+            m_clauses->Pop();
+        }
+        m_clauses->Pop();
+        SQLizerQueryScope* parentScope = (nullptr == in_node->GetParent()) ? nullptr : GetScope(in_node->GetParent());
+        m_current = (nullptr == parentScope) ? m_root : parentScope;
+    }
+
+    bool SQLizerQueryScopeManager::IsInCurrentScope(const AENode* in_node) const
+    {
+        return GetScope(in_node) == m_current;
+    }
+
+    bool SQLizerQueryScopeManager::IsRelationOfItsScope(const AENode* in_node) const
+    {
+        const AENodeType kind = in_node->GetNodeType();
+        if ((AE_NT_RX_TABLE != kind) && (AE_NT_RX_SUBQUERY != kind))
+        {
+            return false;
+        }
+        const SQLizerQueryScope* scope = GetScope(in_node);
+        return (nullptr != scope) && scope->GetRelations().Contains(in_node);
+    }
+
+    bool SQLizerQueryScopeManager::IsSelectItemOfCurrentScope(const AENode* in_node) const
+    {
+        return in_node->IsValueExpr() && (nullptr != m_current) &&
+               m_current->GetSelectItems().Contains(static_cast<const AEValueExpr*>(in_node));
+    }
+
+    bool SQLizerQueryScopeManager::IsCurrentClauseInClauseSet() const
+    {
+        return 0 != m_clauseSet.count(m_clauses->Top());
+    }
+
+    const SQLizerColumnClass* SQLizerQueryScopeManager::GetSetOperationColumnClass(const AENode* in_node) const
+    {
+        const auto found = m_columnClassOf.find(in_node);
+        return (m_columnClassOf.end() == found) ? nullptr : found->second;
+    }
+
+    void SQLizerQueryScopeManager::BuildScopes(AENode* in_node)
+    {
+        if (nullptr == m_root)
+        {
+            m_scopes.push_back(std::make_unique<SQLizerQueryScope>(this, m_current));
+            m_root = m_scopes.back().get();
+            m_current = m_root;
+        }
+        m_analyzer->AnalyzeNode(in_node);
+
+        // The scopes this call opens, innermost last; they are left innermost first.
+        SQLizerQueryScope* saved[2] = {nullptr, nullptr};
+        SQLizerQueryScope* opened[2] = {nullptr, nullptr};
+        std::size_t openedCount = 0;
+        const auto open = [&](std::unique_ptr<SQLizerQueryScope> in_scope) {
+            SQLizerQueryScope* scope = in_scope.get();
+            m_openedScopes[in_node] = scope;
+            m_current->AddChildScope(scope);
+            m_scopes.push_back(std::move(in_scope));
+            saved[openedCount] = m_current;
+            opened[openedCount] = scope;
+            ++openedCount;
+            m_current = scope;
+        };
+
+        if (0 != m_syntheticNodes.count(in_node))
+        {
+            std::string name;
+            if (nullptr != m_aliasManager)
+            {
+                m_aliasManager->MakeScopeName(name);
+            }
+            open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
+            m_nodeScopes[in_node] = m_current;
+        }
+        if (IsScopeOpening(in_node->GetNodeType()))
+        {
+            m_nodeScopes[in_node] = m_current;
+            open(std::make_unique<SQLizerQueryScope>(this, m_current));
+        }
+        else if (0 == openedCount)
+        {
+            m_nodeScopes[in_node] = m_current;
+        }
+        SQLizerQueryScope* scope = GetScope(in_node);
+        m_analyzer->AnalyzeNodeInScope(in_node, scope);
+        RecordNodeFlags(in_node, scope);
+
+        const AENodeType kind = in_node->GetNodeType();
+        if ((AE_NT_RX_TABLE == kind) || (AE_NT_RX_SUBQUERY == kind))
+        {
+            if (IsFromItem(in_node))
+            {
+                scope->AddRelation(in_node);
+            }
+        }
+        else if (in_node->IsValueExpr())
+        {
+            const AENode* parent = in_node->GetParent();
+            if ((nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) && (nullptr != parent->GetParent()) &&
+                (AE_NT_RX_PROJECT == parent->GetParent()->GetNodeType()))
+            {
+                scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
+            }
+        }
+        if (m_analyzer->IsColumnOfJoinedRelation(in_node))
+        {
+            m_joinedColumns.Add(in_node);
+        }
+
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            BuildScopes(in_node->GetChild(i));
+        }
+        if (AE_NT_RX_TOP == kind)
+        {
+            const auto* top = static_cast<AETop*>(in_node);
+            if (nullptr != top->GetRowCountExpr())
+            {
+                BuildScopes(top->GetRowCountExpr());
+            }
+            if (nullptr != top->GetSkipExpr())
+            {
+                BuildScopes(top->GetSkipExpr());
+            }
+        }
+        else if (AE_NT_RX_TOPNSORT == kind)
+        {
+            const auto* top = static_cast<AETopNSort*>(in_node);
+            if (nullptr != top->GetRowCountExpr().Get())
+            {
+                BuildScopes(top->GetRowCountExpr().Get());
+            }
+            if (nullptr != top->GetSkipExpr().Get())
+            {
+                BuildScopes(top->GetSkipExpr().Get());
+            }
+        }
+
+        while (0 != openedCount)
+        {
+            --openedCount;
+            LeaveBuiltScope(opened[openedCount]);
+            m_current = saved[openedCount];
+        }
+    }
+
+    void SQLizerQueryScopeManager::LeaveBuiltScope(SQLizerQueryScope* in_scope)
+    {
+        // The names are given while the scope is current, so they land in its own map.
+        if (nullptr != m_aliasManager)
+        {
+            for (AENode* relation : in_scope->GetRelations().GetNodes())
+            {
+                m_aliasManager->AssignCorrelationName(relation);
+            }
+        }
+        for (SQLizerQueryScope* child : in_scope->GetChildScopes())
+        {
+            if (child->IsSynthetic())
+            {
+                for (AEValueExpr* item : child->GetSelectItems().GetNodes())
+                {
+                    in_scope->AddSelectItem(item);
+                }
+            }
+        }
+        if (nullptr != m_aliasManager)
+        {
+            for (AEValueExpr* item : in_scope->GetSelectItems().GetNodes())
+            {
+                m_aliasManager->AssignColumnAlias(item);
+            }
+        }
+        m_analyzer->AnalyzeScope(in_scope);
+    }
+
+    void SQLizerQueryScopeManager::RecordNodeFlags(AENode* in_node, SQLizerQueryScope* in_scope)
+    {
+        switch (in_node->GetNodeType())
+        {
+            case AE_NT_RX_AGGREGATE:
+            {
+                const AEValueList* grouping = static_cast<AEAggregate*>(in_node)->GetGroupingList();
+                if ((nullptr != grouping) && (0 != grouping->GetChildCount()))
+                {
+                    in_scope->SetHasGroupBy();
+                }
+                break;
+            }
+            case AE_NT_RX_DISTINCT:
+                in_scope->SetHasDistinct();
+                break;
+            case AE_NT_RX_EXCEPT:
+            case AE_NT_RX_INTERSECT:
+            case AE_NT_RX_UNION:
+                if (!IsSetOperation(in_node->GetParent()))
+                {
+                    std::vector<SQLizerColumnClass*> classes;
+                    const auto count = static_cast<const AERelationalExpr*>(in_node)->GetColumnCount();
+                    for (std::uint16_t i = 0; i < count; ++i)
+                    {
+                        m_columnClasses.push_back(std::make_unique<SQLizerColumnClass>());
+                        classes.push_back(m_columnClasses.back().get());
+                    }
+                    CollectSetOperationColumns(in_node, classes);
+                }
+                break;
+            case AE_NT_RX_PROJECT:
+                in_scope->SetHasSelectList();
+                break;
+            case AE_NT_RX_SELECT:
+                if (nullptr != static_cast<AESelect*>(in_node)->GetSelectCond())
+                {
+                    if (AE_NT_RX_AGGREGATE == in_node->GetChild(0)->GetNodeType())
+                    {
+                        in_scope->SetHasHaving();
+                    }
+                    else
+                    {
+                        in_scope->SetHasWhere();
+                    }
+                }
+                break;
+            case AE_NT_RX_TOP:
+                in_scope->SetHasTop();
+                break;
+            case AE_NT_RX_TOPNSORT:
+                in_scope->SetHasTop();
+                in_scope->SetHasOrderBy();
+                break;
+            case AE_NT_RX_SORT:
+                in_scope->SetHasOrderBy();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void SQLizerQueryScopeManager::CollectSetOperationColumns(const AENode* in_node, std::vector<SQLizerColumnClass*>& io_classes)
+    {
+        if (IsSetOperation(in_node))
+        {
+            CollectSetOperationColumns(in_node->GetChild(0), io_classes);
+            CollectSetOperationColumns(in_node->GetChild(1), io_classes);
+            return;
+        }
+        const AEValueList* list = SelectListOf(in_node);
+        if (nullptr == list)
+        {
+            return;
+        }
+        for (std::uint32_t i = 0; (i < list->GetChildCount()) && (i < io_classes.size()); ++i)
+        {
+            const AENode* expression = list->GetChild(i);
+            io_classes[i]->push_back(expression);
+            m_columnClassOf[expression] = io_classes[i];
+        }
+    }
+
+    void SQLizerQueryScopeManager::PropagateJoinedColumns()
+    {
+        for (AENode* node : m_joinedColumns.GetNodes())
+        {
+            auto* column = static_cast<AEColumn*>(node);
+            SQLizerQueryScope* scope = GetScope(column->GetNamedRelationalExpr());
+            if ((nullptr == scope) || !scope->IsSynthetic())
+            {
+                continue;
+            }
+            m_nodeScopes[column] = scope;
+            while ((nullptr != scope->GetParent()) && !scope->GetHasGroupBy() && scope->IsSynthetic())
+            {
+                SQLizerQueryScope* parent = scope->GetParent();
+                if (!parent->IsSynthetic() && !parent->GetHasSelectList())
+                {
+                    break;
+                }
+                if (nullptr != m_aliasManager)
+                {
+                    m_aliasManager->AssignGeneratedColumnAlias(scope, column);
+                }
+                scope->AddExposedColumn(column);
+                scope->AddSelectItem(column);
+                scope = parent;
+            }
+        }
+    }
+}

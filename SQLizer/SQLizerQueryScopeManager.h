@@ -1,0 +1,127 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLizer/SQLizerClause.h"
+#include "SQLizer/SQLizerQueryScope.h"
+
+namespace Kelvo::SQLEngine
+{
+    class AENode;
+    class AEStatement;
+}
+
+namespace Kelvo::SQLizer
+{
+    class SQLizerAETreeAnalyzer;
+    class SQLizerAliasManager;
+
+    /// The expressions that feed one output column of a set operation, in tree order.
+    using SQLizerColumnClass = std::vector<const SQLEngine::AENode*>;
+
+    /// Divides a statement's tree into the query levels of its text and tracks the level
+    /// being written.
+    class SQLizerQueryScopeManager
+    {
+    public:
+        SQLizerQueryScopeManager(SQLEngine::AEStatement* in_root, SQLizerClauseStack* in_clauses, SQLizerAETreeAnalyzer* in_analyzer);
+
+        ~SQLizerQueryScopeManager();
+
+        SQLizerQueryScopeManager(const SQLizerQueryScopeManager&) = delete;
+        SQLizerQueryScopeManager& operator=(const SQLizerQueryScopeManager&) = delete;
+
+        /// Drops every scope and builds them again from the root statement.
+        void Reset();
+
+        /// Asks for a derived table around the node; ignored for kinds that cannot have one.
+        void RequestSyntheticScope(SQLEngine::AENode* in_node);
+
+        SQLizerQueryScope* GetScope(const SQLEngine::AENode* in_node) const;
+
+        SQLizerQueryScope* GetOpenedScope(const SQLEngine::AENode* in_node) const;
+
+        SQLizerQueryScope* GetRootScope() const
+        {
+            return m_root;
+        }
+
+        SQLizerQueryScope* GetCurrentScope() const
+        {
+            return m_current;
+        }
+
+        /// Every scope in the order it was made.
+        const std::vector<std::unique_ptr<SQLizerQueryScope>>& GetScopes() const
+        {
+            return m_scopes;
+        }
+
+        bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const;
+
+        void MoveToSyntheticScopeParent(const SQLEngine::AENode* in_node);
+
+        void EnterSyntheticScope(SQLEngine::AENode* in_node);
+
+        void EnterNode(SQLEngine::AENode* in_node);
+
+        void LeaveNode(SQLEngine::AENode* in_node);
+
+        bool IsInCurrentScope(const SQLEngine::AENode* in_node) const;
+
+        bool IsRelationOfItsScope(const SQLEngine::AENode* in_node) const;
+
+        bool IsSelectItemOfCurrentScope(const SQLEngine::AENode* in_node) const;
+
+        bool IsCurrentClauseInClauseSet() const;
+
+        /// The class of the expression's output column, null when it feeds no set operation.
+        const SQLizerColumnClass* GetSetOperationColumnClass(const SQLEngine::AENode* in_node) const;
+
+        const std::vector<std::unique_ptr<SQLizerColumnClass>>& GetSetOperationColumnClasses() const
+        {
+            return m_columnClasses;
+        }
+
+        void SetClauseSet(std::set<SQLizerClause> in_clauses)
+        {
+            m_clauseSet = std::move(in_clauses);
+        }
+
+        void SetAliasManager(SQLizerAliasManager* in_aliasManager)
+        {
+            m_aliasManager = in_aliasManager;
+        }
+
+    private:
+        void BuildScopes(SQLEngine::AENode* in_node);
+
+        void RecordNodeFlags(SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
+
+        void CollectSetOperationColumns(const SQLEngine::AENode* in_node, std::vector<SQLizerColumnClass*>& io_classes);
+
+        void PropagateJoinedColumns();
+
+        void LeaveBuiltScope(SQLizerQueryScope* in_scope);
+
+        std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
+        std::unordered_map<const SQLEngine::AENode*, SQLizerQueryScope*> m_nodeScopes;
+        std::set<SQLizerClause> m_clauseSet;
+        std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
+        std::vector<std::unique_ptr<SQLizerColumnClass>> m_columnClasses;
+        std::unordered_map<const SQLEngine::AENode*, const SQLizerColumnClass*> m_columnClassOf;
+        SQLizerClauseStack* m_clauses;
+        SQLEngine::AEStatement* m_rootStatement;
+        SQLizerQueryScope* m_root = nullptr;
+        SQLizerQueryScope* m_current = nullptr;
+        SQLizerAliasManager* m_aliasManager = nullptr;
+        SQLizerAETreeAnalyzer* m_analyzer;
+        SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
+        std::unordered_map<const SQLEngine::AENode*, SQLizerQueryScope*> m_openedScopes;
+    };
+}

@@ -1,0 +1,181 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "SQLizerTestSupport.h"
+#include "../SmallStack.h"
+
+namespace
+{
+    using Kelvo::Support::kelvo_wstring;
+
+    class SQLizerQueryTextTest : public KelvoTest::SQLizerFixture
+    {
+    protected:
+        struct Case
+        {
+            const char16_t* m_query;
+            const char* m_text;
+        };
+
+        void ExpectTexts(const std::initializer_list<Case>& in_cases)
+        {
+            for (const Case& c : in_cases)
+            {
+                SCOPED_TRACE(kelvo_wstring(c.m_query).GetAsUTF8());
+                ASSERT_TRUE(Prepare(c.m_query));
+                std::string text;
+                const KelvoTest::Failure failure = Generate(text);
+                EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText << " " << (failure.m_parameters.empty() ? "" : failure.m_parameters[0]);
+                EXPECT_EQ(c.m_text, text);
+            }
+        }
+    };
+
+    // The texts follow the operations' own spacing: several end in a space, so doubled
+    // spaces are part of the text.
+    TEST_F(SQLizerQueryTextTest, QueryBlocksJoinsSetOperationsAndSubqueries)
+    {
+        ExpectTexts({
+            {u"SELECT a FROM t",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" )"},
+            {u"SELECT a, b FROM t WHERE a = 1",
+             R"(SELECT "C_74"."a", "C_74"."b"  FROM "t"  AS "C_74" WHERE ("C_74"."a" = 1)  )"},
+            {u"SELECT DISTINCT a FROM t",
+             R"(SELECT DISTINCT "C_74"."a"  FROM "t"  AS "C_74"  )"},
+            {u"SELECT TOP 2 a FROM t",
+             R"(SELECT TOP 2 "C_74"."a"  FROM "t"  AS "C_74"  )"},
+            {u"SELECT DISTINCT TOP 2 a FROM t ORDER BY a",
+             R"(SELECT DISTINCT TOP 2 "C_74"."a"  FROM "t"  AS "C_74"   ORDER BY "C_74"."a" ASC  )"},
+            {u"SELECT a AS x FROM t ORDER BY x DESC",
+             R"(SELECT "C_74"."a" AS "C_78"  FROM "t"  AS "C_74"  ORDER BY "C_78" DESC )"},
+            {u"SELECT a + 1 AS x, COUNT(*) FROM t GROUP BY a + 1 HAVING COUNT(*) > 1",
+             R"(SELECT ("C_74"."a" + 1) AS "C_78", COUNT(*) AS "C_455850525f31"  FROM "t"  AS "C_74" GROUP BY ("C_74"."a" + 1)  HAVING (COUNT(*) > 1)  )"},
+            {u"SELECT a FROM t JOIN u ON a = c",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" INNER JOIN "u"  AS "C_75" ON ("C_74"."a" = "C_75"."c")  )"},
+            {u"SELECT a FROM t LEFT OUTER JOIN u ON a = c",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" LEFT OUTER JOIN "u"  AS "C_75" ON ("C_74"."a" = "C_75"."c")  )"},
+            {u"SELECT a FROM t, u WHERE a = c",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" CROSS JOIN "u"  AS "C_75"  WHERE ("C_74"."a" = "C_75"."c")  )"},
+            {u"SELECT a FROM t UNION ALL SELECT c FROM u",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74"  UNION ALL SELECT "C_75"."c"  FROM "u"  AS "C_75"  )"},
+            {u"SELECT a FROM t EXCEPT SELECT c FROM u",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74"  EXCEPT SELECT "C_75"."c"  FROM "u"  AS "C_75"  )"},
+            {u"SELECT a FROM t INTERSECT SELECT c FROM u",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74"  INTERSECT SELECT "C_75"."c"  FROM "u"  AS "C_75"  )"},
+            {u"SELECT x FROM (SELECT a AS x FROM t) s",
+             R"(SELECT "C_78"  FROM (SELECT "C_74"."a" AS "C_78"  FROM "t"  AS "C_74" )  AS "C_73" )"},
+            {u"SELECT a FROM t WHERE a IN (SELECT c FROM u)",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" WHERE "C_74"."a" IN (SELECT "C_75"."c"  FROM "u"  AS "C_75" )  )"},
+            {u"SELECT a FROM t WHERE EXISTS (SELECT c FROM u WHERE c = a)",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" WHERE EXISTS (SELECT "C_75"."c"  FROM "u"  AS "C_75" WHERE ("C_75"."c" = "C_74"."a")  )  )"},
+            {u"SELECT a FROM t WHERE a > ALL (SELECT c FROM u)",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" WHERE ("C_74"."a" > ALL (SELECT "C_75"."c"  FROM "u"  AS "C_75" ))  )"},
+            {u"SELECT a, (SELECT MAX(c) FROM u) FROM t",
+             R"(SELECT "C_74"."a", (SELECT MAX(ALL "C_75"."c") AS "C_455850525f31"  FROM "u"  AS "C_75"  )  AS "EXPR_1_0"  FROM "t"  AS "C_74" )"},
+            {u"SELECT 1",
+             R"(SELECT 1 AS "C_455850525f31"   )"},
+        });
+    }
+
+    TEST_F(SQLizerQueryTextTest, DataChangingStatements)
+    {
+        ExpectTexts({
+            // Without WHERE the statement arrives with the condition TRUE, written as no WHERE.
+            {u"DELETE FROM t",
+             R"(DELETE FROM "t")"},
+            {u"DELETE FROM t WHERE a = 1 AND b IN (SELECT c FROM u)",
+             R"(DELETE FROM "t" WHERE (("a" = 1) AND "b" IN (SELECT "C_75"."c"  FROM "u"  AS "C_75" )))"},
+            {u"UPDATE t SET a = 1, b = b + 1",
+             R"(UPDATE "t"  SET "a" = 1, "b" = ("b" + 1))"},
+            // The target's columns are unqualified, except inside a subquery, where an
+            // unqualified name could bind to the subquery's own table.
+            {u"UPDATE t SET a = (SELECT MAX(c) FROM u WHERE c < b) WHERE b IS NOT NULL",
+             R"(UPDATE "t"  SET "a" = (SELECT MAX(ALL "C_75"."c") AS "C_455850525f31"  FROM "u"  AS "C_75" WHERE ("C_75"."c" < "t"."b")   )  WHERE ("b" IS NOT NULL ))"},
+        });
+    }
+
+    TEST_F(SQLizerQueryTextTest, GeneratingAgainOrFromACopyGivesTheSameText)
+    {
+        const char16_t* queries[] = {
+            u"SELECT a + 1 AS x, COUNT(*) FROM t GROUP BY a + 1 HAVING COUNT(*) > 1 ORDER BY x",
+            u"SELECT a, (SELECT MAX(c) FROM u) FROM t WHERE EXISTS (SELECT c FROM u WHERE c = a)",
+            u"SELECT x FROM (SELECT a AS x FROM t UNION SELECT c FROM u) s",
+            // The test engine's tables cannot be copied; VALUES rows can.
+            u"SELECT n FROM (SELECT n FROM (VALUES (1), (2)) v (n) WHERE n > ?) s ORDER BY n",
+        };
+        for (const char16_t* query : queries)
+        {
+            SCOPED_TRACE(kelvo_wstring(query).GetAsUTF8());
+            ASSERT_TRUE(Prepare(query));
+            std::string first;
+            std::string second;
+            const KelvoTest::Failure failure = Generate(first);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText << " " << (failure.m_parameters.empty() ? "" : failure.m_parameters[0]);
+            ASSERT_FALSE(Generate(second).m_thrown);
+            EXPECT_EQ(first, second);
+            if (std::u16string(query).find(u"VALUES") == std::u16string::npos)
+            {
+                continue;
+            }
+            std::unique_ptr<Kelvo::SQLEngine::AEStatement> copy(
+                static_cast<Kelvo::SQLEngine::AEStatement*>(m_statementTree->Clone()));
+            Kelvo::SQLizer::SQLizerBase copyGenerator(
+                nullptr, copy.get(), std::make_unique<Kelvo::SQLizer::SQLizerAETreeAnalyzer>(), nullptr, nullptr, "");
+            std::string fromCopy;
+            ASSERT_FALSE(KelvoTest::CaptureFailure([&] { copyGenerator.Generate(fromCopy); }).m_thrown);
+            EXPECT_EQ(first, fromCopy);
+        }
+    }
+
+    TEST_F(SQLizerQueryTextTest, LongInListsAndDeepOrChainsFitASmallStack)
+    {
+        std::u16string inList = u"SELECT a FROM t WHERE a IN (0";
+        std::string inText = "(0";
+        for (int value = 1; value < 10000; ++value)
+        {
+            inList += u", " + kelvo_wstring(std::to_string(value).c_str()).GetAsPlatformWString();
+            inText += ", " + std::to_string(value);
+        }
+        inList += u")";
+        inText += ")";
+        std::uint32_t terms = 0;
+        std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> deepest = KelvoTest::ParseLongest(
+            Engine(),
+            [](std::uint32_t in_terms) { return u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"a = 1", u" OR ", in_terms); },
+            terms);
+        ASSERT_NE(nullptr, deepest);
+        deepest.reset();
+        const std::u16string orChain = u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"a = 1", u" OR ", terms);
+        struct Case
+        {
+            const char* m_name;
+            const std::u16string& m_query;
+            std::size_t m_occurrences;
+            std::string m_part;
+        };
+        const Case cases[] = {
+            {"10000 IN values", inList, 1, inText},
+            {"OR chain at the nesting limit", orChain, terms, "(\"C_74\".\"a\" = 1)"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [&] {
+                ASSERT_TRUE(Prepare(c.m_query.c_str()));
+                std::string text;
+                const KelvoTest::Failure failure = Generate(text);
+                ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                std::size_t found = 0;
+                for (std::size_t at = text.find(c.m_part); std::string::npos != at; at = text.find(c.m_part, at + 1))
+                {
+                    ++found;
+                }
+                EXPECT_EQ(c.m_occurrences, found);
+                m_generator.reset();
+                m_statementTree.reset();
+            });
+        }
+    }
+}

@@ -1,0 +1,61 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLizer/SQLizerQueryScope.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
+#include "SQLizerTestSupport.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using namespace Kelvo::SQLizer;
+    using Kelvo::Support::kelvo_wstring;
+
+    /// Asks for a derived table around every join that is an operand of another join, as a
+    /// server without nested joins needs.
+    class NestedJoinAnalyzer : public SQLizerAETreeAnalyzer
+    {
+    public:
+        void AnalyzeNode(AENode* in_node) override
+        {
+            if ((AE_NT_RX_JOIN == in_node->GetNodeType()) && (nullptr != in_node->GetParent()) &&
+                (AE_NT_RX_JOIN == in_node->GetParent()->GetNodeType()))
+            {
+                m_scopeManager->RequestSyntheticScope(in_node);
+            }
+        }
+    };
+
+    class SQLizerSyntheticScopeTest : public KelvoTest::SQLizerFixture
+    {
+    };
+
+    TEST_F(SQLizerSyntheticScopeTest, ANestedJoinBecomesADerivedTableThatListsTheColumnsUsedAbove)
+    {
+        ASSERT_TRUE(Prepare(u"SELECT a, v FROM t JOIN u ON a = c JOIN s ON d = 1"));
+        SQLizerBase generator(nullptr, m_statementTree.get(), std::make_unique<NestedJoinAnalyzer>(), nullptr, nullptr, "");
+        std::string text;
+        const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { generator.Generate(text); });
+        ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText << " " << (failure.m_parameters.empty() ? "" : failure.m_parameters[0]);
+        EXPECT_EQ(
+            R"(SELECT "C_53"."C_2", "C_73"."v"  FROM  ( SELECT  "C_74"."a" AS "C_43", "C_75"."c" AS "C_0", "C_75"."d" AS "C_1", "C_74"."a" AS "C_2"  FROM "t"  AS "C_74" INNER JOIN "u"  AS "C_75" ON ("C_74"."a" = "C_75"."c")   )AS "C_53" INNER JOIN "s"  AS "C_73" ON ("C_53"."C_1" = 1)  )",
+            text);
+        SQLizerQueryScopeManager& manager = generator.GetScopeManager();
+        ASSERT_EQ(3u, manager.GetScopes().size());
+        const SQLizerQueryScope& synthetic = *manager.GetScopes()[2];
+        EXPECT_TRUE(synthetic.IsSynthetic());
+        EXPECT_TRUE(synthetic.WrapsJoin());
+        EXPECT_EQ("C_53", static_cast<const SQLizerSyntheticQueryScope&>(synthetic).GetName());
+        // Every column reference of the wrapped join's tables is listed, in tree order: the
+        // two of the inner ON, d of the outer ON and the selected a.
+        std::vector<std::string> exposed;
+        for (const AEColumn* column : synthetic.GetExposedColumns().GetNodes())
+        {
+            exposed.push_back(column->GetName().GetAsUTF8());
+        }
+        EXPECT_EQ((std::vector<std::string>{"a", "c", "d", "a"}), exposed);
+    }
+}

@@ -9,6 +9,7 @@
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "Support/AttributeData.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "../AEBuilder/AEBuilderTestSupport.h"
 
@@ -43,6 +44,13 @@ namespace KelvoTest
     inline Kelvo::SQLEngine::AENode* FindKind(Kelvo::SQLEngine::AENode* in_root, Kelvo::SQLEngine::AENodeType in_type, std::uint32_t in_skip = 0)
     {
         return FindKindCounting(in_root, in_type, in_skip);
+    }
+
+    /// An unsigned integer literal of the text, without parent.
+    inline Kelvo::SQLEngine::AEValueExprPtr NewLiteral(const char* in_text)
+    {
+        return Kelvo::SQLEngine::AEValueExprPtr(
+            new Kelvo::SQLEngine::AELiteral(Kelvo::SQLEngine::PS_LITERAL_USINT, Kelvo::Support::kelvo_wstring(in_text), false, true));
     }
 
     /// Every node below in_root in pre-order with its parent: equal snapshots of one tree

@@ -21,11 +21,7 @@ namespace
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
     using KelvoTest::FindKind;
-
-    AEValueExprPtr NewLiteral(const char* in_text)
-    {
-        return AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, kelvo_wstring(in_text), false, true));
-    }
+    using KelvoTest::NewLiteral;
 
     /// Where the value to replace stands: the parent is the first node of m_parentType in the
     /// statement, m_pick gives the value below it.

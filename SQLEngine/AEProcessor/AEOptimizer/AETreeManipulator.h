@@ -2,8 +2,13 @@
 
 #include "Support/SharedPtr.h"
 
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+
 namespace Kelvo::SQLEngine
 {
+    class AEBinaryRelationalExpr;
+    class AESelect;
+    class AEUnaryRelationalExpr;
     class AENode;
     class AEQueryScope;
     class AERelationalExpr;
@@ -26,6 +31,30 @@ namespace Kelvo::SQLEngine
             AEValueExpr* in_toReplace,
             Support::SharedPtr<AEValueExpr> in_toReplaceWith);
 
+        /// Puts a NOT over in_toNegate in its slot: an operand of AND, OR or NOT, or the
+        /// condition of a join, selection, searched WHEN, DELETE, UPDATE or UPSERT. Any other
+        /// parent: SEInvalidArgumentException, nothing changed.
+        static void AddNotAbove(AEBooleanExpr* in_toNegate);
+
+        /// Deletes in_replace and puts in_replaceWith in its slot (the slots of AddNotAbove and
+        /// the operand of a boolean value). Any other parent: SEInvalidArgumentException,
+        /// nothing changed.
+        static void FindAndReplaceFilter(AEBooleanExpr* in_replace, AEBooleanExprPtr in_replaceWith);
+
+        /// The filter taken out of in_extractPos: an operand of an AND, or the whole condition
+        /// of a selection or join (an always-true one is left). SELogicErrorException for other
+        /// kinds of node.
+        static AEBooleanExprPtr CleanUpAtFilterRemoval(AENode* in_extractPos, AEBooleanExpr* in_filter);
+
+        /// A selection over a cross join becomes an inner join of the cross join's operands on
+        /// the selection's condition, in the selection's place. Checked before anything moves.
+        static void ConvertCrossJoinToJoin(AESelect* in_select);
+
+        /// A join on an always-true condition becomes a cross join in the join's place;
+        /// SEInvalidOperationException ("ConvertJoinToCrossJoin") for another condition.
+        /// Checked before anything moves.
+        static void ConvertJoinToCrossJoin(AERelationalExpr* in_join);
+
         /// Asks every relation that a column or proxy column of the expression names to fetch
         /// that column. Assertion failures ("Column NamedRelationalExpr is null",
         /// "ProxyColumn RelationalExpr is null") for a reference without its relation.
@@ -35,4 +64,12 @@ namespace Kelvo::SQLEngine
         /// in in_scope the relation it reads again (not null: assertion).
         static void UpdateProxyColumns(AENode* in_root, AERelationalExpr* in_relation, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
+
+    /// A join of type left, right or full outer.
+    bool IsOuterJoin(const AENode* in_node);
+
+    /// The node in the relational family cast; refused (SEInvalidOperationException) for
+    /// another family.
+    AEBinaryRelationalExpr* GetAsBinaryRelationalExpr(AENode* in_node);
+    AEUnaryRelationalExpr* GetAsUnaryRelationalExpr(AENode* in_node);
 }

@@ -2,7 +2,10 @@
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AENodeExtractor.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
@@ -325,6 +328,71 @@ namespace Kelvo::SQLEngine
         AERelationalExprPtr left = join->TakeLeftOperand();
         AERelationalExprPtr right = join->TakeRightOperand();
         ReplaceRelExprOperand(join->GetParent(), join, std::make_unique<AECrossJoin>(std::move(left), std::move(right)));
+    }
+
+    void AETreeManipulator::RemoveSelectNode(AESelect* in_selectRef)
+    {
+        KELVO_ASSERT(in_selectRef);
+        AENode* parent = in_selectRef->GetParent();
+        KELVO_ASSERT(parent);
+        switch (parent->GetNodeType())
+        {
+            case AE_NT_RX_AGGREGATE:
+            case AE_NT_RX_DISTINCT:
+            case AE_NT_RX_PROJECT:
+            case AE_NT_RX_SELECT:
+            case AE_NT_RX_CROSSJOIN:
+            case AE_NT_RX_EXCEPT:
+            case AE_NT_RX_INTERSECT:
+            case AE_NT_RX_JOIN:
+            case AE_NT_RX_UNION:
+                break;
+            default:
+                PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
+        }
+        KELVO_ASSERT(nullptr != in_selectRef->GetOperand());
+        AERelationalExprPtr child = in_selectRef->TakeOperand();
+        ReplaceRelExprOperand(parent, in_selectRef, std::move(child));
+    }
+
+    AERelationalExprPtr AETreeManipulator::ReplaceSubQueryNode(AERelationalExpr* in_subQuery, AERelationalExprPtr in_replacement)
+    {
+        KELVO_ASSERT(in_subQuery);
+        AENode* parent = in_subQuery->GetParent();
+        KELVO_ASSERT(parent && parent->IsBooleanExpr());
+        // The kind of the slot's node is checked before it is taken, so a refusal leaves the
+        // predicate whole.
+        KELVO_ASSERT(AE_NT_RX_SUBQUERY == in_subQuery->GetNodeType());
+        if (!in_replacement)
+        {
+            PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
+        }
+        switch (parent->GetNodeType())
+        {
+            case AE_NT_BX_EXISTS:
+            {
+                auto* exists = dynamic_cast<AEExistsPredicateBase*>(parent);
+                AERelationalExprPtr taken = exists->TakeOperand();
+                exists->SetOperand(std::move(in_replacement));
+                return taken;
+            }
+            case AE_NT_BX_IN:
+            {
+                auto* in = dynamic_cast<AEInPredicateBase*>(parent);
+                std::unique_ptr<AENode> taken = in->TakeRightOperand();
+                in->SetRightOperand(std::move(in_replacement));
+                return AERelationalExprPtr(static_cast<AERelationalExpr*>(taken.release()));
+            }
+            case AE_NT_BX_QUANTIFIED_COMPARISON:
+            {
+                auto* quantified = dynamic_cast<AEQuantifiedComparisonBase*>(parent);
+                AERelationalExprPtr taken = quantified->TakeRightOperand();
+                quantified->SetRightOperand(std::move(in_replacement));
+                return taken;
+            }
+            default:
+                PS_THROW_INVALID_OPR("ReplaceSubQueryNode", MANIPULATOR_UNIT);
+        }
     }
 
     bool IsOuterJoin(const AENode* in_node)

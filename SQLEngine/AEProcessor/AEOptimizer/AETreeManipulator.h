@@ -55,6 +55,16 @@ namespace Kelvo::SQLEngine
         /// Checked before anything moves.
         static void ConvertJoinToCrossJoin(AERelationalExpr* in_join);
 
+        /// Drops the selection; its operand takes its place under an aggregation, DISTINCT,
+        /// projection, selection or a binary relation (the condition goes with the selection).
+        /// Any other parent: SEInvalidArgumentException, nothing changed.
+        static void RemoveSelectNode(AESelect* in_selectRef);
+
+        /// Puts in_replacement in place of the sub-query under EXISTS, IN or a quantified
+        /// comparison and hands the sub-query over. Another boolean parent:
+        /// SEInvalidOperationException ("ReplaceSubQueryNode"), nothing changed.
+        static AERelationalExprPtr ReplaceSubQueryNode(AERelationalExpr* in_subQuery, AERelationalExprPtr in_replacement);
+
         /// Asks every relation that a column or proxy column of the expression names to fetch
         /// that column. Assertion failures ("Column NamedRelationalExpr is null",
         /// "ProxyColumn RelationalExpr is null") for a reference without its relation.

@@ -6,6 +6,7 @@
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
 #include "AEOptimizerTestSupport.h"
@@ -158,5 +159,62 @@ namespace
         EXPECT_EQ(left, crossJoin->GetChild(0));
         EXPECT_EQ(AE_NT_RX_CROSSJOIN, crossJoin->GetChild(1)->GetNodeType());
         EXPECT_EQ(crossJoin, crossJoin->GetChild(1)->GetParent());
+    }
+
+    TEST_F(TreeManipulatorTest, SelectionRemovalByParentKind)
+    {
+        std::unique_ptr<AEStatement> statement = Build(u"SELECT a FROM t WHERE a = 1");
+        ASSERT_TRUE(statement);
+        AETreeManipulator::RemoveSelectNode(FindKind(statement.get(), AE_NT_RX_SELECT)->GetAsRelationalExpr()->GetAsSelect());
+        EXPECT_EQ((std::vector<AENodeType>{AE_NT_RX_PROJECT, AE_NT_RX_TABLE}), Spine(statement.get()));
+
+        std::unique_ptr<AEStatement> limited = Build(u"SELECT a FROM t WHERE a = 1 LIMIT 1, 2");
+        ASSERT_TRUE(limited);
+        AENode* top = FindKind(limited.get(), AE_NT_RX_TOP);
+        ASSERT_NE(nullptr, top);
+        // A selection claiming the TOP (a parent without that rule) as parent is refused
+        // before its operand is taken.
+        AESelect loose(std::make_unique<AEDummyTable>(), std::make_unique<AEBooleanTrue>());
+        AENode* operand = loose.GetOperand();
+        loose.SetParent(top);
+        const auto before = KelvoTest::Snapshot(limited.get());
+        EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AETreeManipulator::RemoveSelectNode(&loose); }).m_keyOrText);
+        EXPECT_EQ(operand, loose.GetOperand());
+        EXPECT_EQ(before, KelvoTest::Snapshot(limited.get()));
+    }
+
+    TEST_F(TreeManipulatorTest, SubQueryReplacementUnderEachPredicate)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            AENodeType m_parentType;
+        };
+        const std::vector<Case> cases = {
+            {u"SELECT a FROM t WHERE EXISTS (SELECT x FROM u)", AE_NT_BX_EXISTS},
+            {u"SELECT a FROM t WHERE a IN (SELECT x FROM u)", AE_NT_BX_IN},
+            {u"SELECT a FROM t WHERE a > ALL (SELECT x FROM u)", AE_NT_BX_QUANTIFIED_COMPARISON},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(Kelvo::Support::kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement = Build(c.m_text);
+            ASSERT_TRUE(statement);
+            AENode* predicate = FindKind(statement.get(), c.m_parentType);
+            ASSERT_NE(nullptr, predicate);
+            AERelationalExpr* subQuery = FindKind(predicate, AE_NT_RX_SUBQUERY)->GetAsRelationalExpr();
+            ASSERT_EQ(predicate, subQuery->GetParent());
+
+            const auto before = KelvoTest::Snapshot(statement.get());
+            EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AETreeManipulator::ReplaceSubQueryNode(subQuery, nullptr); }).m_keyOrText);
+            EXPECT_EQ(before, KelvoTest::Snapshot(statement.get()));
+
+            auto replacement = std::make_unique<AEDummyTable>();
+            AENode* replacementNode = replacement.get();
+            const AERelationalExprPtr taken = AETreeManipulator::ReplaceSubQueryNode(subQuery, std::move(replacement));
+            EXPECT_EQ(subQuery, taken.get());
+            EXPECT_EQ(predicate, replacementNode->GetParent());
+            EXPECT_TRUE(HoldsChild(predicate, replacementNode));
+        }
     }
 }

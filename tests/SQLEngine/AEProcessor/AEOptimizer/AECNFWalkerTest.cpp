@@ -6,7 +6,11 @@
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AECNFWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
 #include "AEOptimizerTestSupport.h"
+#include "SmallStack.h"
 
 namespace
 {
@@ -139,5 +143,35 @@ namespace
         EXPECT_NE(nullptr, kept);
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AECNFWalker walker(&condition); }).m_keyOrText);
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AECNFWalker walker(nullptr); }).m_keyOrText);
+    }
+
+    // Chains of ANDs as deep as the parser lets a condition be, leaning either way: counted,
+    // walked and emptied clause by clause on a small stack.
+    TEST(CNFWalkerDeepTest, ChainsAsDeepAsTheParserAllows)
+    {
+        constexpr std::uint32_t DEPTH = PS_MAX_PARSE_TREE_DEPTH;
+        for (const bool leanLeft : {true, false})
+        {
+            SCOPED_TRACE(leanLeft ? "left-deep" : "right-deep");
+            KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [leanLeft] {
+                AEBooleanExprPtr chain = std::make_unique<AEBooleanTrue>();
+                for (std::uint32_t level = 0; level < DEPTH; ++level)
+                {
+                    chain = leanLeft ? std::make_unique<AEAnd>(std::move(chain), std::make_unique<AEBooleanTrue>())
+                                     : std::make_unique<AEAnd>(std::make_unique<AEBooleanTrue>(), std::move(chain));
+                }
+                AECNFWalker walker(&chain);
+                EXPECT_EQ(DEPTH + 1, walker.GetClauseCount());
+                std::uint32_t removed = 0;
+                while (walker.HasMoreClauses())
+                {
+                    walker.GetNextClause();
+                    walker.RemoveCurClause();
+                    ++removed;
+                }
+                EXPECT_EQ(DEPTH + 1, removed);
+                EXPECT_FALSE(chain);
+            });
+        }
     }
 }

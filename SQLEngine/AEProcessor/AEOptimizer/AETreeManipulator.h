@@ -2,8 +2,13 @@
 
 #include "Support/SharedPtr.h"
 
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+
 namespace Kelvo::SQLEngine
 {
+    class AEBinaryRelationalExpr;
+    class AESelect;
+    class AEUnaryRelationalExpr;
     class AENode;
     class AEQueryScope;
     class AERelationalExpr;
@@ -14,6 +19,52 @@ namespace Kelvo::SQLEngine
     class AETreeManipulator
     {
     public:
+        /// Puts in_toReplaceWith (shared, not copied) into the slot of in_toReplace's parent
+        /// that holds in_toReplace and returns the value taken out. Parents with value slots:
+        /// value lists, binary and unary value expressions, the ELSE of a searched CASE, the
+        /// result of a searched WHEN, the operand and ELSE of a simple CASE, both operands of a
+        /// simple WHEN, the three operands of LIKE, the row count and skip of TOP, the value of
+        /// a SET clause. Any other parent: SEInvalidOperationException "ReplaceValueExpr". A
+        /// node that is not in its parent's slot, a null argument or a node without parent:
+        /// assertion failure. Every check comes before the tree changes.
+        static Support::SharedPtr<AEValueExpr> ReplaceValueExpr(
+            AEValueExpr* in_toReplace,
+            Support::SharedPtr<AEValueExpr> in_toReplaceWith);
+
+        /// Puts a NOT over in_toNegate in its slot: an operand of AND, OR or NOT, or the
+        /// condition of a join, selection, searched WHEN, DELETE, UPDATE or UPSERT. Any other
+        /// parent: SEInvalidArgumentException, nothing changed.
+        static void AddNotAbove(AEBooleanExpr* in_toNegate);
+
+        /// Deletes in_replace and puts in_replaceWith in its slot (the slots of AddNotAbove and
+        /// the operand of a boolean value). Any other parent: SEInvalidArgumentException,
+        /// nothing changed.
+        static void FindAndReplaceFilter(AEBooleanExpr* in_replace, AEBooleanExprPtr in_replaceWith);
+
+        /// The filter taken out of in_extractPos: an operand of an AND, or the whole condition
+        /// of a selection or join (an always-true one is left). SELogicErrorException for other
+        /// kinds of node.
+        static AEBooleanExprPtr CleanUpAtFilterRemoval(AENode* in_extractPos, AEBooleanExpr* in_filter);
+
+        /// A selection over a cross join becomes an inner join of the cross join's operands on
+        /// the selection's condition, in the selection's place. Checked before anything moves.
+        static void ConvertCrossJoinToJoin(AESelect* in_select);
+
+        /// A join on an always-true condition becomes a cross join in the join's place;
+        /// SEInvalidOperationException ("ConvertJoinToCrossJoin") for another condition.
+        /// Checked before anything moves.
+        static void ConvertJoinToCrossJoin(AERelationalExpr* in_join);
+
+        /// Drops the selection; its operand takes its place under an aggregation, DISTINCT,
+        /// projection, selection or a binary relation (the condition goes with the selection).
+        /// Any other parent: SEInvalidArgumentException, nothing changed.
+        static void RemoveSelectNode(AESelect* in_selectRef);
+
+        /// Puts in_replacement in place of the sub-query under EXISTS, IN or a quantified
+        /// comparison and hands the sub-query over. Another boolean parent:
+        /// SEInvalidOperationException ("ReplaceSubQueryNode"), nothing changed.
+        static AERelationalExprPtr ReplaceSubQueryNode(AERelationalExpr* in_subQuery, AERelationalExprPtr in_replacement);
+
         /// Asks every relation that a column or proxy column of the expression names to fetch
         /// that column. Assertion failures ("Column NamedRelationalExpr is null",
         /// "ProxyColumn RelationalExpr is null") for a reference without its relation.
@@ -23,4 +74,12 @@ namespace Kelvo::SQLEngine
         /// in in_scope the relation it reads again (not null: assertion).
         static void UpdateProxyColumns(AENode* in_root, AERelationalExpr* in_relation, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
+
+    /// A join of type left, right or full outer.
+    bool IsOuterJoin(const AENode* in_node);
+
+    /// The node in the relational family cast; refused (SEInvalidOperationException) for
+    /// another family.
+    AEBinaryRelationalExpr* GetAsBinaryRelationalExpr(AENode* in_node);
+    AEUnaryRelationalExpr* GetAsUnaryRelationalExpr(AENode* in_node);
 }

@@ -80,22 +80,4 @@ namespace Kelvo::SQLEngine
         : AEBinaryBooleanExprBase(std::move(in_left), std::move(in_right))
     {
     }
-
-    AEBooleanExprPtr AEBinaryBooleanExpr::TakeLeftOperand()
-    {
-        if (!m_left)
-        {
-            PS_THROW_INVALID_OPR("TakeLeftOperand", BOOLEAN_EXPR_UNIT);
-        }
-        return std::move(m_left);
-    }
-
-    AEBooleanExprPtr AEBinaryBooleanExpr::TakeRightOperand()
-    {
-        if (!m_right)
-        {
-            PS_THROW_INVALID_OPR("TakeRightOperand", BOOLEAN_EXPR_UNIT);
-        }
-        return std::move(m_right);
-    }
 }

@@ -116,11 +116,6 @@ namespace Kelvo::SQLEngine
 
         AE_OVERRIDE_CAST(BinaryBooleanExpr)
 
-        /// Hands an operand to the caller and leaves its slot empty; SEInvalidOperationException
-        /// when the slot is already empty. A node with an empty slot is only discarded.
-        AEBooleanExprPtr TakeLeftOperand();
-        AEBooleanExprPtr TakeRightOperand();
-
     protected:
         /// SEInvalidArgumentException for a null operand; nothing is kept.
         AEBinaryBooleanExpr(AEBooleanExprPtr in_left, AEBooleanExprPtr in_right);

@@ -7,6 +7,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
 #include "Support/SharedPtr.h"
 
 namespace Kelvo::SQLEngine
@@ -14,6 +15,9 @@ namespace Kelvo::SQLEngine
     namespace AETemplateDetail
     {
         inline constexpr const char* TEMPLATE_UNIT = "AEExprTemplates";
+        inline constexpr const char* BINARY_UNIT = "SQLEngine/AETree/AEBinaryExprT";
+        inline constexpr const char* TERNARY_UNIT = "SQLEngine/AETree/AETernaryExprT";
+        inline constexpr const char* LIST_UNIT = "SQLEngine/AETree/AENodeListT";
 
         template <typename T>
         T* Raw(const Support::SharedPtr<T>& in_pointer)
@@ -68,6 +72,38 @@ namespace Kelvo::SQLEngine
         template <typename T>
         void Detach(const std::unique_ptr<T>&, const AENode*)
         {
+        }
+
+        /// Fills an empty slot: SEInvalidArgumentException for a null child,
+        /// SEInvalidOperationException (naming in_operation) when the slot is occupied. Both
+        /// checks come first, so a refused child is only dropped with the caller's pointer.
+        template <typename TPtr>
+        void FillSlot(TPtr& io_slot, TPtr in_child, AENode* in_parent, const char* in_operation, const char* in_unit)
+        {
+            if (nullptr == Raw(in_child))
+            {
+                PS_THROW_INVALID_ARG(in_unit);
+            }
+            if (nullptr != Raw(io_slot))
+            {
+                PS_THROW_INVALID_OPR(in_operation, in_unit);
+            }
+            Raw(in_child)->SetParent(in_parent);
+            io_slot = std::move(in_child);
+        }
+
+        /// Empties a slot and hands its child over (the child keeps its parent pointer);
+        /// SEInvalidOperationException (naming in_operation) when the slot is empty.
+        template <typename TPtr>
+        TPtr EmptySlot(TPtr& io_slot, const char* in_operation, const char* in_unit)
+        {
+            if (nullptr == Raw(io_slot))
+            {
+                PS_THROW_INVALID_OPR(in_operation, in_unit);
+            }
+            TPtr child(std::move(io_slot));
+            io_slot = TPtr();
+            return child;
         }
 
         [[noreturn]] inline void BadIndex()
@@ -242,6 +278,32 @@ namespace Kelvo::SQLEngine
             return AETemplateDetail::Raw(m_right);
         }
 
+        /// Fills the empty left slot; refuses a null child (SEInvalidArgumentException) and an
+        /// occupied slot (SEInvalidOperationException "SetLeftOperand"). A set never replaces:
+        /// take first.
+        void SetLeftOperand(TLeftPtr in_left)
+        {
+            AETemplateDetail::FillSlot(m_left, std::move(in_left), this, "SetLeftOperand", AETemplateDetail::BINARY_UNIT);
+        }
+
+        void SetRightOperand(TRightPtr in_right)
+        {
+            AETemplateDetail::FillSlot(m_right, std::move(in_right), this, "SetRightOperand", AETemplateDetail::BINARY_UNIT);
+        }
+
+        /// Hands the left operand over and leaves the slot empty; SEInvalidOperationException
+        /// "TakeLeftOperand" when it is already empty. A node with an empty slot is only
+        /// refilled or discarded.
+        TLeftPtr TakeLeftOperand()
+        {
+            return AETemplateDetail::EmptySlot(m_left, "TakeLeftOperand", AETemplateDetail::BINARY_UNIT);
+        }
+
+        TRightPtr TakeRightOperand()
+        {
+            return AETemplateDetail::EmptySlot(m_right, "TakeRightOperand", AETemplateDetail::BINARY_UNIT);
+        }
+
         /// The left operand, then the right one.
         void GetDependencies(std::vector<AENode*>& io_dependencies) override
         {
@@ -315,6 +377,18 @@ namespace Kelvo::SQLEngine
             return const_cast<AENode*>(static_cast<const AETernaryExprT*>(this)->GetChild(in_index));
         }
 
+        /// The slot contract of the binary nodes on the third operand ("SetThirdOperand",
+        /// "TakeThirdOperand").
+        void SetThirdOperand(TThirdPtr in_third)
+        {
+            AETemplateDetail::FillSlot(m_third, std::move(in_third), this, "SetThirdOperand", AETemplateDetail::TERNARY_UNIT);
+        }
+
+        TThirdPtr TakeThirdOperand()
+        {
+            return AETemplateDetail::EmptySlot(m_third, "TakeThirdOperand", AETemplateDetail::TERNARY_UNIT);
+        }
+
     protected:
         TFirstPtr m_first;
         TSecondPtr m_second;
@@ -386,6 +460,36 @@ namespace Kelvo::SQLEngine
                 AETemplateDetail::BadIndex();
             }
             return AETemplateDetail::Raw(m_elements[in_index]);
+        }
+
+        /// The first position in [in_startPos, in_endPos) whose element is equivalent to
+        /// in_node, or in_endPos when none is. An end past the element count is refused
+        /// (assertion).
+        std::size_t FindNode(const AENode* in_node, std::size_t in_startPos, std::size_t in_endPos) const
+        {
+            KELVO_ASSERT(in_endPos <= m_elements.size());
+            for (std::size_t position = in_startPos; position < in_endPos; ++position)
+            {
+                if (AETemplateDetail::Raw(m_elements[position])->IsEquivalent(in_node))
+                {
+                    return position;
+                }
+            }
+            return in_endPos;
+        }
+
+        /// Puts in_element at in_position and returns the element that stood there.
+        /// SEInvalidArgumentException for a null element or a position past the last one;
+        /// the list is then unchanged.
+        TPtr ReplaceNode(std::size_t in_position, TPtr in_element)
+        {
+            if ((nullptr == AETemplateDetail::Raw(in_element)) || (in_position >= m_elements.size()))
+            {
+                PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            }
+            AETemplateDetail::Raw(in_element)->SetParent(this);
+            std::swap(m_elements[in_position], in_element);
+            return in_element;
         }
 
         void GetDependencies(std::vector<AENode*>& io_dependencies) override

@@ -38,6 +38,31 @@ namespace Kelvo::SQLEngine
     {
     }
 
+    namespace
+    {
+        AEValueExprPtr SwapTopExpr(AEValueExprPtr& io_slot, AEValueExprPtr in_value, AENode* in_parent)
+        {
+            if (in_value.IsNull())
+            {
+                PS_THROW_INVALID_ARG("SQLEngine/AETree/AETop");
+            }
+            AEValueExprPtr old(io_slot);
+            in_value->SetParent(in_parent);
+            io_slot = std::move(in_value);
+            return old;
+        }
+    }
+
+    AEValueExprPtr AETop::ReplaceTopValueExpr(AEValueExprPtr in_value)
+    {
+        return SwapTopExpr(m_rowCount, std::move(in_value), this);
+    }
+
+    AEValueExprPtr AETop::ReplaceSkipValueExpr(AEValueExprPtr in_value)
+    {
+        return SwapTopExpr(m_skip, std::move(in_value), this);
+    }
+
     AETop::AETop(const AETop& in_other)
         : AEUnaryRelationalExpr(in_other),
           m_skip(AETemplateDetail::CloneChild(in_other.m_skip, this)),

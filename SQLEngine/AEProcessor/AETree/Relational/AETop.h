@@ -41,6 +41,14 @@ namespace Kelvo::SQLEngine
             return m_rowCount.Get();
         }
 
+        /// Puts in_value in place of the row count and returns the old one, which stays alive
+        /// while the caller holds it. SEInvalidArgumentException for null; the node is then
+        /// unchanged.
+        AEValueExprPtr ReplaceTopValueExpr(AEValueExprPtr in_value);
+
+        /// The same on the skip value (a TOP without a skip gets one).
+        AEValueExprPtr ReplaceSkipValueExpr(AEValueExprPtr in_value);
+
         bool IsPercent() const
         {
             return m_isPercent;

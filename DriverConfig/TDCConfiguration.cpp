@@ -63,35 +63,26 @@ namespace Kelvo::DriverConfig
         }
     }
 
-    Support::ConnectionSettingMap TDCServerSidePropertiesConfiguration::ReadOdbcIniSection() const
+    template <typename TBase>
+    Support::ConnectionSettingMap TDCDriverWideProperties<TBase>::ReadOdbcIniSection() const
     {
         return DriverWideMap();
     }
 
-    void TDCServerSidePropertiesConfiguration::RemoveFromOdbcIni(const kelvo_wstring& in_key)
+    template <typename TBase>
+    void TDCDriverWideProperties<TBase>::RemoveFromOdbcIni(const kelvo_wstring& in_key)
     {
         m_key->DeleteValue(in_key);
     }
 
-    void TDCServerSidePropertiesConfiguration::WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value)
+    template <typename TBase>
+    void TDCDriverWideProperties<TBase>::WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value)
     {
         SetDriverWideRegistryValue(in_key, in_value.IsNull() ? kelvo_wstring(u"") : in_value);
     }
 
-    Support::ConnectionSettingMap TDCHTTPPropertiesConfiguration::ReadOdbcIniSection() const
-    {
-        return DriverWideMap();
-    }
-
-    void TDCHTTPPropertiesConfiguration::RemoveFromOdbcIni(const kelvo_wstring& in_key)
-    {
-        m_key->DeleteValue(in_key);
-    }
-
-    void TDCHTTPPropertiesConfiguration::WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value)
-    {
-        SetDriverWideRegistryValue(in_key, in_value.IsNull() ? kelvo_wstring(u"") : in_value);
-    }
+    template class TDCDriverWideProperties<DriverSupport::DSServerSidePropertiesConfiguration>;
+    template class TDCDriverWideProperties<DriverSupport::DSHTTPPropertiesConfiguration>;
 
     TDCConfiguration::TDCConfiguration(TDCRegistryKey* in_key, TDCServerSidePropertiesConfiguration* in_serverSideProperties,
                                        TDCHTTPPropertiesConfiguration* in_httpProperties, Support::ILogger* in_logger) :

@@ -26,11 +26,13 @@ namespace Kelvo::DriverConfig
     void LoadPrefixedRegistryValues(const kelvo_wstring& in_prefix, std::size_t in_prefixLength,
                                     DriverSupport::DSCustomPropertyMap& io_target);
 
-    /// The server-side properties of the driver-wide key.
-    class TDCServerSidePropertiesConfiguration : public DriverSupport::DSServerSidePropertiesConfiguration
+    /// One property list of the driver-wide key (server-side properties or HTTP headers): read
+    /// from, written to and removed from that key. Made for the two lists below.
+    template <typename TBase>
+    class TDCDriverWideProperties : public TBase
     {
     public:
-        explicit TDCServerSidePropertiesConfiguration(TDCRegistryKey* in_key) : m_key(in_key)
+        explicit TDCDriverWideProperties(TDCRegistryKey* in_key) : m_key(in_key)
         {
         }
 
@@ -43,24 +45,12 @@ namespace Kelvo::DriverConfig
     private:
         TDCRegistryKey* m_key;
     };
+
+    /// The server-side properties of the driver-wide key.
+    using TDCServerSidePropertiesConfiguration = TDCDriverWideProperties<DriverSupport::DSServerSidePropertiesConfiguration>;
 
     /// The HTTP headers of the driver-wide key.
-    class TDCHTTPPropertiesConfiguration : public DriverSupport::DSHTTPPropertiesConfiguration
-    {
-    public:
-        explicit TDCHTTPPropertiesConfiguration(TDCRegistryKey* in_key) : m_key(in_key)
-        {
-        }
-
-        void RemoveFromOdbcIni(const kelvo_wstring& in_key) override;
-        void WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value) override;
-
-    protected:
-        Support::ConnectionSettingMap ReadOdbcIniSection() const override;
-
-    private:
-        TDCRegistryKey* m_key;
-    };
+    using TDCHTTPPropertiesConfiguration = TDCDriverWideProperties<DriverSupport::DSHTTPPropertiesConfiguration>;
 
     /// The driver-wide settings as one configuration: loaded from the driver-wide key over
     /// the built-in defaults, saved back to it. Only values that differ from what the key

@@ -3,6 +3,7 @@
 // against a service that never answers.
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -188,6 +189,23 @@ namespace
         std::mutex mutex;
         std::condition_variable released;
         bool isReleased = false;
+        const auto release = [&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                isReleased = true;
+            }
+            released.notify_all();
+        };
+        // However the test ends (a failed assertion returns early), the held request is let
+        // go, so the server can stop instead of waiting for ever.
+        struct ReleaseAtExit
+        {
+            const std::function<void()> m_release;
+            ~ReleaseAtExit()
+            {
+                m_release();
+            }
+        } releaseAtExit{release};
         m_server->Http().SetHandler([&](const KelvoTest::HttpRecordedRequest& in_request) {
             if (0 == in_request.m_requestLine.find("GET "))
             {
@@ -219,11 +237,7 @@ namespace
             handler.Stop();
             stopping = std::chrono::steady_clock::now() - start;
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            isReleased = true;
-        }
-        released.notify_all();
+        release();
         // Well within the request's time-out: the transfer was aborted, and the batch it
         // carried is not sent again.
         EXPECT_LT(stopping, std::chrono::seconds(60));

@@ -1,11 +1,18 @@
-# The driver library and the internal archive that tests link, both assembled from
-# the object libraries of the source folders.
+# The driver library and the internal library that test programs link, both assembled
+# from the object libraries of the source folders. The internal library is shared: linked
+# statically, each of the several hundred test programs carried its own copy of the
+# product code and its debug information, gigabytes per build.
 set(_kelvo_stub "${CMAKE_BINARY_DIR}/kelvo_stub.cpp")
 if(NOT EXISTS "${_kelvo_stub}")
   file(WRITE "${_kelvo_stub}" "// Keeps targets valid while a folder set is empty.\n")
 endif()
 
-add_library(kelvo_internal STATIC "${_kelvo_stub}")
+add_library(kelvo_internal SHARED "${_kelvo_stub}")
+set_target_properties(kelvo_internal PROPERTIES
+  # Beside the test programs, which find it there, as product code that looks for files
+  # beside its own library (message files) did when it was linked into them.
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+  BUILD_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}")
 target_link_libraries(kelvo_internal PUBLIC ${KELVO_OBJECT_LIBRARIES})
 
 add_library(QuarventisODBC32 SHARED "${_kelvo_stub}")
@@ -56,12 +63,12 @@ foreach(_message_file IN LISTS _kelvo_message_files)
   install(FILES "${_message_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/${_locale}")
 endforeach()
 
-# The configuration program: its own objects and what it needs of the shared code, taken
-# from the archive (only the objects it reaches are linked).
+# The configuration program: installed on its own, so it carries the product code itself,
+# as the driver library does, rather than needing the tests' internal library.
 if(TARGET kelvo_DriverConfig)
   target_link_libraries(kelvo_internal PUBLIC kelvo_DriverConfig)
   add_executable(Setupdesk32 "${CMAKE_SOURCE_DIR}/DriverConfig/Setupdesk32Main.cpp")
-  target_link_libraries(Setupdesk32 PRIVATE kelvo_DriverConfig kelvo_internal Kelvo::Arrow)
+  target_link_libraries(Setupdesk32 PRIVATE kelvo_DriverConfig ${KELVO_OBJECT_LIBRARIES} Kelvo::Arrow)
   set_target_properties(Setupdesk32 PROPERTIES BUILD_RPATH "${ARROW_LIBRARY_DIR}" INSTALL_RPATH "${ARROW_LIBRARY_DIR}")
   install(TARGETS Setupdesk32 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()

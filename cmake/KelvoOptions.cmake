@@ -1,5 +1,10 @@
 # Compiler warnings and sanitizer switches shared by every target of the tree.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Symbols keep default visibility so that test programs can share one library of the
+# product code (see cmake/KelvoDriver.cmake); what the driver library exports is decided
+# by its version script alone. Its functions are still bound and inlined as if hidden:
+# nothing interposes them.
+add_compile_options(-fno-semantic-interposition)
 # Paths inside debug info and __FILE__ relative to the tree, so ccache hits across clones.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 

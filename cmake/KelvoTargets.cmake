@@ -2,7 +2,7 @@
 # - every source folder is one object library, kelvo_add_folder(<name> [DEPS ...]);
 #   its headers are included from the tree root ("Support/Foo.h"),
 # - the driver library links all of them,
-# - test programs link the static archive kelvo_internal, which holds the same objects.
+# - test programs link the shared library kelvo_internal, which holds the same objects.
 
 set(KELVO_OBJECT_LIBRARIES "" CACHE INTERNAL "")
 

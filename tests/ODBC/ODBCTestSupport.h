@@ -3,7 +3,7 @@
 // Fixtures of the ODBC layer's tests: the driver started through the exports (as a driver
 // manager starts it) with a counting test DSI driver, settings in temporary hives and the
 // ODBC message file, and helpers for SQLWCHAR text. The exports are called in-process
-// through the internal archive; no driver manager is involved.
+// through the internal library; no driver manager is involved.
 
 #include <sql.h>
 #include <sqlext.h>

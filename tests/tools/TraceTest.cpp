@@ -39,7 +39,7 @@ namespace
     {
         const std::string pid = std::to_string(in_pid);
         return "[A-Za-z_]+:[0-9]+\tStarting to trace with TR4CE=\"" + in_specification + "\" from PID=" + pid +
-               " and Module=test_tools\t " + s_clock + " tid:" + pid;
+               " and Module=libkelvo_internal\\.so\t " + s_clock + " tid:" + pid;
     }
 
     // 40 bytes: 4 control bytes, then letters.
@@ -323,9 +323,9 @@ TEST(TraceTest, OptionalFields)
         {"1s", "\t @[0-9]+\\.[0-9]{5} f"},
         {"1t", "\t tid:PID f"},
         {"1p", " pid:PID f"},            // no tab: the process field is not in the tab mask
-        {"1m", " module:test_tools f"},
+        {"1m", " module:libkelvo_internal\\.so f"},
         {"1T", std::string("\t ") + s_clock + " f"},
-        {"1sptmT", std::string("\t ") + s_clock + " @[0-9]+\\.[0-9]{5} tid:PID pid:PID module:test_tools f"},
+        {"1sptmT", std::string("\t ") + s_clock + " @[0-9]+\\.[0-9]{5} tid:PID pid:PID module:libkelvo_internal\\.so f"},
         {"1l", "\t f"},
     };
     for (const Case& c : cases)

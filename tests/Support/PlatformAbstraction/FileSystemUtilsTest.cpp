@@ -190,14 +190,15 @@ TEST(DirectoryUtilTest, SplitFilePath)
 
 TEST(DirectoryUtilTest, TheLibrarysLocationIsTheResolvedModulePath)
 {
-    // The tests link the library's code into the test program itself.
-    char* expected = ::realpath("/proc/self/exe", nullptr);
-    ASSERT_NE(nullptr, expected);
-    const std::string program(expected);
-    std::free(expected);
+    // The tests reach the product code through the shared library beside them, not
+    // through the program.
+    char* self = ::realpath("/proc/self/exe", nullptr);
+    ASSERT_NE(nullptr, self);
+    const std::string program(self);
+    std::free(self);
     const std::string directory = program.substr(0, program.rfind('/') + 1);
 
-    EXPECT_EQ(program, U(DirectoryUtil::GetDriverLibPath()));
+    EXPECT_EQ(directory + "libkelvo_internal.so", U(DirectoryUtil::GetDriverLibPath()));
     EXPECT_EQ(directory, U(DirectoryUtil::GetDriverLibDirPath()));
     EXPECT_FALSE(DirectoryUtil::IsRelativePath(DirectoryUtil::GetDriverLibPath()));
     EXPECT_EQ(&DirectoryUtil::GetDriverLibPath(), &DirectoryUtil::GetDriverLibPath()) << "found once, kept";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -99,7 +101,27 @@ namespace Kelvo::SQLizer
         }
 
     private:
-        void BuildScopes(SQLEngine::AENode* in_node);
+        /// A node of the scope walk whose children are being walked.
+        struct BuildFrame
+        {
+            SQLEngine::AENode* m_node = nullptr;
+            /// The next child to walk, counting a TOP's row count and skip after the children.
+            std::uint32_t m_nextChild = 0;
+            /// The scopes the node opened, innermost last, and the scopes current before each.
+            SQLizerQueryScope* m_opened[2] = {nullptr, nullptr};
+            SQLizerQueryScope* m_saved[2] = {nullptr, nullptr};
+            std::size_t m_openedCount = 0;
+        };
+
+        /// Walks the tree below the node in tree order, without a call per level.
+        void BuildScopes(SQLEngine::AENode* in_root);
+
+        /// Gives the node its scope (opening the ones it starts) and records it there.
+        BuildFrame EnterBuiltNode(SQLEngine::AENode* in_node);
+
+        /// The frame's next child to walk (null for an absent row count or skip); false when
+        /// every child has been walked.
+        static bool NextWalkChild(BuildFrame& io_frame, SQLEngine::AENode*& out_child);
 
         void RecordNodeFlags(SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
 

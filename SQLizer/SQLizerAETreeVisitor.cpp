@@ -15,19 +15,40 @@ namespace Kelvo::SQLizer
     {
     }
 
+    void SQLizerAETreeVisitor::Write(AENode* in_node, std::string& io_text)
+    {
+        // An operation may write a part into a text of its own (to test it before it is
+        // used): the text in use before is back once the node is written, or has failed.
+        struct OutputGuard
+        {
+            std::string*& m_slot;
+            std::string* m_saved;
+            ~OutputGuard()
+            {
+                m_slot = m_saved;
+            }
+        } guard{m_output, m_output};
+        m_output = &io_text;
+        in_node->AcceptVisitor(*this);
+    }
+
     void SQLizerAETreeVisitor::DefaultVisit(AENode* in_node)
     {
-        std::string text;
+        if (nullptr == m_output)
+        {
+            // Reached only through Write, which names the text.
+            AENodeVisitor::DefaultVisit(in_node);
+            return;
+        }
+        std::string& text = *m_output;
         if (m_scopeManager->IsSyntheticScopePending(in_node))
         {
             m_scopeManager->MoveToSyntheticScopeParent(in_node);
             m_generator->HandleSyntheticQueryScope(in_node, text);
-            m_output = std::move(text);
             return;
         }
         if (m_generator->TryGenerateScopeReference(in_node, text))
         {
-            m_output = std::move(text);
             return;
         }
         m_scopeManager->EnterNode(in_node);
@@ -44,7 +65,6 @@ namespace Kelvo::SQLizer
         {
             m_generator->AppendCorrelationName(in_node, text);
         }
-        m_output = std::move(text);
         m_scopeManager->LeaveNode(in_node);
     }
 

@@ -9,6 +9,8 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "Utils/TolvaUtils.h"
 
+#include <unicode/unistr.h>
+
 namespace Kelvo::SQLizer
 {
     using namespace Kelvo::SQLEngine;
@@ -88,6 +90,43 @@ namespace Kelvo::SQLizer
             return nullptr;
         }
 
+        /// Appends the text as UTF-8, the wire's encoding. ICU writes it straight into the
+        /// string: the generic converter would be opened and closed for every name and value.
+        void AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
+        {
+            const icu::UnicodeString* text = in_text.GetICUString();
+            if (nullptr == text)
+            {
+                return;
+            }
+            // Names and numbers are mostly ASCII, whose code units are their bytes.
+            const char16_t* units = text->getBuffer();
+            const std::int32_t length = text->length();
+            std::int32_t ascii = 0;
+            while ((ascii < length) && (units[ascii] < 0x80))
+            {
+                ++ascii;
+            }
+            if (ascii == length)
+            {
+                const std::size_t start = io_text.size();
+                io_text.resize(start + static_cast<std::size_t>(length));
+                for (std::int32_t i = 0; i < length; ++i)
+                {
+                    io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
+                }
+                return;
+            }
+            text->toUTF8String(io_text);
+        }
+
+        std::string AsUTF8(const Support::kelvo_wstring& in_text)
+        {
+            std::string text;
+            AppendUTF8(in_text, text);
+            return text;
+        }
+
         /// A character string escaped and between single quotes, appended to the text.
         void AppendQuotedLiteral(const std::string& in_text, std::string& io_text)
         {
@@ -143,7 +182,9 @@ namespace Kelvo::SQLizer
         // Written into a text of its own: a refused statement leaves the caller's text as
         // it was, with no part written.
         std::string text;
+        text.reserve(m_lastTextLength);
         AppendNode(m_root, text);
+        m_lastTextLength = text.size();
         out_text = std::move(text);
     }
 
@@ -272,7 +313,7 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                name = in_node->GetName().GetAsUTF8();
+                name = AsUTF8(in_node->GetName());
                 QuoteIdentifier(name);
                 out_text += name;
             }
@@ -317,7 +358,7 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        name = in_node->GetName().GetAsUTF8();
+        name = AsUTF8(in_node->GetName());
         QuoteIdentifier(name);
         out_text += name;
     }
@@ -352,14 +393,14 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring table;
         in_relation->GetSchemaName(schema);
         in_relation->GetTableName(table);
-        std::string schemaText = schema.GetAsUTF8();
+        std::string schemaText = AsUTF8(schema);
         if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
         {
             QuoteIdentifier(schemaText);
             io_text += schemaText;
             io_text += '.';
         }
-        std::string tableText = table.GetAsUTF8();
+        std::string tableText = AsUTF8(table);
         QuoteIdentifier(tableText);
         io_text += tableText;
     }
@@ -384,13 +425,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleLiteral(AELiteral* in_node, std::string& out_text)
     {
-        const std::string text = in_node->GetLiteralValue().GetAsUTF8();
         if (CHARACTER_LITERAL == in_node->GetLiteralType())
         {
-            AppendQuotedLiteral(text, out_text);
+            AppendQuotedLiteral(AsUTF8(in_node->GetLiteralValue()), out_text);
             return;
         }
-        out_text += text;
+        AppendUTF8(in_node->GetLiteralValue(), out_text);
     }
 
     void SQLizerBase::HandleIntervalLiteral(AEIntervalLiteral* in_node, std::string& out_text)
@@ -402,7 +442,7 @@ namespace Kelvo::SQLizer
             PS_THROW_INVALID_OPR("SQLizerBase::HandleIntervalLiteral", SQLIZER_BASE_UNIT);
         }
         out_text += "INTERVAL ";
-        AppendQuotedLiteral(in_node->GetLiteralValue().GetAsUTF8(), out_text);
+        AppendQuotedLiteral(AsUTF8(in_node->GetLiteralValue()), out_text);
         out_text += ' ';
         out_text += INTERVAL_QUALIFIERS[index];
     }
@@ -493,7 +533,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
     {
-        out_text = in_node->GetFunctionName().GetAsUTF8();
+        out_text = AsUTF8(in_node->GetFunctionName());
     }
 
     void SQLizerBase::AppendArguments(AEValueList* in_arguments, std::string& io_text)
@@ -516,7 +556,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
     {
-        out_text += in_node->GetFunctionName().GetAsUTF8();
+        AppendUTF8(in_node->GetFunctionName(), out_text);
         AppendArguments(in_node->GetArguments(), out_text);
     }
 
@@ -1328,8 +1368,8 @@ namespace Kelvo::SQLizer
         in_node->GetCatalogName(catalog);
         in_node->GetSchemaName(schema);
         in_node->GetTableName(table);
-        std::string schemaText = schema.GetAsUTF8();
-        std::string tableText = table.GetAsUTF8();
+        std::string schemaText = AsUTF8(schema);
+        std::string tableText = AsUTF8(table);
         RectifyBaseTableName(tableText);
         QuoteIdentifier(tableText);
         if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
@@ -1401,9 +1441,9 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleCreateTableAsSelect(AECreateTableAsSelect* in_node, std::string& out_text)
     {
-        std::string name = in_node->GetTableName().GetAsUTF8();
+        std::string name = AsUTF8(in_node->GetTableName());
         QuoteIdentifier(name);
-        std::string schema = in_node->GetSchemaName().GetAsUTF8();
+        std::string schema = AsUTF8(in_node->GetSchemaName());
         if (!schema.empty())
         {
             QuoteIdentifier(schema);
@@ -1427,12 +1467,14 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::QuoteCorrIdentifier(std::string& io_name)
     {
-        io_name = IDENTIFIER_QUOTE + io_name + IDENTIFIER_QUOTE;
+        io_name.insert(io_name.begin(), IDENTIFIER_QUOTE);
+        io_name += IDENTIFIER_QUOTE;
     }
 
     void SQLizerBase::QuoteIdentifier(std::string& io_name)
     {
-        io_name = IDENTIFIER_QUOTE + io_name + IDENTIFIER_QUOTE;
+        io_name.insert(io_name.begin(), IDENTIFIER_QUOTE);
+        io_name += IDENTIFIER_QUOTE;
     }
 
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
@@ -1528,7 +1570,7 @@ namespace Kelvo::SQLizer
         }
         else if (isRename)
         {
-            name = static_cast<const AERename*>(in_node)->GetName().GetAsUTF8();
+            name = AsUTF8(static_cast<const AERename*>(in_node)->GetName());
         }
         else
         {

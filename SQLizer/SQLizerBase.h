@@ -293,5 +293,7 @@ namespace Kelvo::SQLizer
         Support::ILogger* m_logger;
         const Tolva::TolvaSettings* m_settings;
         bool m_qualifyDefaultSchema = true;
+        /// The length of the last text given: generating again reserves it at once.
+        std::size_t m_lastTextLength = 0;
     };
 }

@@ -106,7 +106,8 @@ namespace Kelvo::SQLizer
     void SQLizerQueryScopeManager::Reset()
     {
         m_scopes.clear();
-        m_nodeScopes.clear();
+        m_nodeScopes.Clear();
+        m_namedNodes.Clear();
         m_openedScopes.clear();
         m_syntheticNodes.clear();
         m_columnClasses.clear();
@@ -132,8 +133,7 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetScope(const AENode* in_node) const
     {
-        const auto found = m_nodeScopes.find(in_node);
-        return (m_nodeScopes.end() == found) ? nullptr : found->second;
+        return m_nodeScopes.Find(in_node);
     }
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
@@ -175,8 +175,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerQueryScopeManager::EnterNode(AENode* in_node)
     {
+        if (in_node->IsValueExpr())
+        {
+            return;
+        }
         SQLizerQueryScope* scope = GetScope(in_node);
-        if ((nullptr == scope) || in_node->IsValueExpr() || (scope == m_current) || IsRelationOfItsScope(in_node))
+        if ((nullptr == scope) || (scope == m_current) || IsRelationOfItsScope(in_node))
         {
             return;
         }
@@ -270,7 +274,7 @@ namespace Kelvo::SQLizer
     {
         AENode* node = io_frame.m_node;
         const std::uint32_t index = io_frame.m_nextChild++;
-        const std::uint32_t count = node->GetChildCount();
+        const std::uint32_t count = io_frame.m_childCount;
         if (index < count)
         {
             out_child = node->GetChild(index);
@@ -313,6 +317,7 @@ namespace Kelvo::SQLizer
         // The scopes this node opens, innermost last.
         BuildFrame frame;
         frame.m_node = in_node;
+        frame.m_childCount = in_node->GetChildCount();
         const auto open = [&](std::unique_ptr<SQLizerQueryScope> in_scope) {
             SQLizerQueryScope* scope = in_scope.get();
             m_openedScopes[in_node] = scope;
@@ -332,18 +337,20 @@ namespace Kelvo::SQLizer
                 m_aliasManager->MakeScopeName(name);
             }
             open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
-            m_nodeScopes[in_node] = m_current;
+            m_nodeScopes.Set(in_node, m_current);
         }
+        // The node belongs to the level current before the scope it opens, or to the one it
+        // opened as a derived table, or to the current one.
+        SQLizerQueryScope* scope = m_current;
         if (IsScopeOpening(in_node->GetNodeType()))
         {
-            m_nodeScopes[in_node] = m_current;
+            m_nodeScopes.Set(in_node, m_current);
             open(std::make_unique<SQLizerQueryScope>(this, m_current));
         }
         else if (0 == frame.m_openedCount)
         {
-            m_nodeScopes[in_node] = m_current;
+            m_nodeScopes.Set(in_node, m_current);
         }
-        SQLizerQueryScope* scope = GetScope(in_node);
         m_analyzer->AnalyzeNodeInScope(in_node, scope);
         RecordNodeFlags(in_node, scope);
 
@@ -498,7 +505,7 @@ namespace Kelvo::SQLizer
             {
                 continue;
             }
-            m_nodeScopes[column] = scope;
+            m_nodeScopes.Set(column, scope);
             while ((nullptr != scope->GetParent()) && !scope->GetHasGroupBy() && scope->IsSynthetic())
             {
                 SQLizerQueryScope* parent = scope->GetParent();

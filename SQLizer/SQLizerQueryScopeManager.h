@@ -10,6 +10,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
 #include "SQLizer/SQLizerClause.h"
+#include "SQLizer/SQLizerNodeMap.h"
 #include "SQLizer/SQLizerQueryScope.h"
 
 namespace Kelvo::SQLEngine
@@ -95,6 +96,19 @@ namespace Kelvo::SQLizer
             m_clauseSet = std::move(in_clauses);
         }
 
+        /// Notes that a level records a generated name for the node.
+        void NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
+        {
+            m_namedNodes.Set(in_node, in_scope);
+        }
+
+        /// False when no level records a name for the node: most nodes of a long list have
+        /// none, and are not looked for level by level.
+        bool HasName(const SQLEngine::AENode* in_node) const
+        {
+            return nullptr != m_namedNodes.Find(in_node);
+        }
+
         void SetAliasManager(SQLizerAliasManager* in_aliasManager)
         {
             m_aliasManager = in_aliasManager;
@@ -107,6 +121,7 @@ namespace Kelvo::SQLizer
             SQLEngine::AENode* m_node = nullptr;
             /// The next child to walk, counting a TOP's row count and skip after the children.
             std::uint32_t m_nextChild = 0;
+            std::uint32_t m_childCount = 0;
             /// The scopes the node opened, innermost last, and the scopes current before each.
             SQLizerQueryScope* m_opened[2] = {nullptr, nullptr};
             SQLizerQueryScope* m_saved[2] = {nullptr, nullptr};
@@ -132,7 +147,8 @@ namespace Kelvo::SQLizer
         void LeaveBuiltScope(SQLizerQueryScope* in_scope);
 
         std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
-        std::unordered_map<const SQLEngine::AENode*, SQLizerQueryScope*> m_nodeScopes;
+        SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
+        SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
         std::set<SQLizerClause> m_clauseSet;
         std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
         std::vector<std::unique_ptr<SQLizerColumnClass>> m_columnClasses;

@@ -133,6 +133,7 @@ namespace
     {
         // The statement is parsed, built, walked for its scopes and written on the small
         // stack; an OR or AND chain is a tree as deep as it is long.
+        constexpr std::size_t CHAIN_STACK_BYTES = 128 * 1024;
         std::u16string inList = u"SELECT a FROM t WHERE a IN (0";
         std::string inText = "(0";
         for (int value = 1; value < 10000; ++value)
@@ -182,6 +183,13 @@ namespace
                     ++found;
                 }
                 EXPECT_EQ(c.m_occurrences, found);
+                // Written again on a stack far smaller than one call per term would need
+                // (about a third of a kilobyte each): the chain is written in a loop.
+                KelvoTest::RunOnStack(CHAIN_STACK_BYTES, [&] {
+                    std::string again;
+                    ASSERT_FALSE(Generate(again).m_thrown);
+                    EXPECT_EQ(text, again);
+                });
                 m_generator.reset();
                 m_statementTree.reset();
             });

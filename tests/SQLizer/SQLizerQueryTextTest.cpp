@@ -96,6 +96,20 @@ namespace
         });
     }
 
+    TEST_F(SQLizerQueryTextTest, CreateTableAsSelectPutsTheNameBeforeTheQuery)
+    {
+        // A source that creates tables; the engine is made again to read the property. The
+        // query stands at the statement's own level, where tables keep their names.
+        SetConnectionProperty(
+            Kelvo::DSI::DSI_CONN_CREATE_TABLE, Kelvo::Support::AttributeData::MakeNewUInt32AttributeData(0x1 | 0x1000));
+        m_engine.reset();
+        SetUp();
+        ExpectTexts({
+            {u"CREATE TABLE n AS SELECT a FROM t WHERE a > 1",
+             R"(CREATE TABLE "n" AS SELECT "t"."a"  FROM "t" WHERE ("t"."a" > 1)  )"},
+        });
+    }
+
     TEST_F(SQLizerQueryTextTest, GeneratingAgainOrFromACopyGivesTheSameText)
     {
         const char16_t* queries[] = {

@@ -1,5 +1,7 @@
 #include "SQLizer/SQLizerAETreeVisitor.h"
 
+#include "SQLEngine/Parser/PSParserThrow.h"
+
 #include "SQLizer/SQLizerNodes.h"
 #include "SQLizer/SQLizerBase.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
@@ -7,6 +9,37 @@
 namespace Kelvo::SQLizer
 {
     using namespace Kelvo::SQLEngine;
+
+    namespace
+    {
+        constexpr const char* SQLIZER_VISITOR_UNIT = "SQLizer/SQLizerAETreeVisitor";
+
+        /// The text as it stood before a node was written: what the node's operations may
+        /// only append to.
+        struct WrittenBefore
+        {
+            explicit WrittenBefore(const std::string& in_text) :
+                m_length(in_text.size()),
+                m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
+            {
+            }
+
+            /// Refuses the statement when the text before the node was cut or rewritten (an
+            /// operation that assigned its text instead of appending it): the text would be
+            /// wrong without a sign. Looks at the length and the last character only, so the
+            /// check costs nothing per node.
+            void Check(const std::string& in_text) const
+            {
+                if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
+                {
+                    PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
+                }
+            }
+
+            std::size_t m_length;
+            char m_last;
+        };
+    }
 
     SQLizerAETreeVisitor::SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options) :
         m_generator(in_generator),
@@ -41,18 +74,22 @@ namespace Kelvo::SQLizer
             return;
         }
         std::string& text = *m_output;
+        const WrittenBefore before(text);
         if (m_scopeManager->IsSyntheticScopePending(in_node))
         {
             m_scopeManager->MoveToSyntheticScopeParent(in_node);
             m_generator->HandleSyntheticQueryScope(in_node, text);
+            before.Check(text);
             return;
         }
         if (m_generator->TryGenerateScopeReference(in_node, text))
         {
+            before.Check(text);
             return;
         }
         m_scopeManager->EnterNode(in_node);
         Dispatch(in_node, text);
+        before.Check(text);
         const SQLizerClause clause = m_generator->GetClauseStack().Top();
         if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
             m_scopeManager->IsSelectItemOfCurrentScope(in_node))

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,61 @@ namespace
             const KelvoTest::Failure again = Generate(text);
             EXPECT_EQ(failure.m_parameters, again.m_parameters);
             EXPECT_EQ("untouched", text);
+        }
+    }
+
+    /// A dialect whose parameter operation appends, or (wrongly) assigns its text.
+    class ParameterDialect : public SQLizerBase
+    {
+    public:
+        ParameterDialect(Kelvo::SQLEngine::AEStatement* in_root, bool in_assigns) :
+            SQLizerBase(nullptr, in_root, std::make_unique<SQLizerAETreeAnalyzer>(), nullptr, nullptr, ""),
+            m_assigns(in_assigns)
+        {
+        }
+
+        void HandleParameter(Kelvo::SQLEngine::AEParameter* /* in_node */, std::string& out_text) override
+        {
+            if (m_assigns)
+            {
+                out_text = "$1";
+                return;
+            }
+            out_text += "$1";
+        }
+
+    private:
+        bool m_assigns;
+    };
+
+    TEST_F(SQLizerBaseTest, AnOperationThatRewritesTheTextBeforeItsNodeIsRefused)
+    {
+        // Operations append to the statement's one text; one that assigns would silently
+        // drop everything written before its node.
+        ASSERT_TRUE(Prepare(u"SELECT a FROM t WHERE a = ? OR b = ?"));
+        struct Case
+        {
+            bool m_assigns;
+            const char* m_text; // null: refused
+        };
+        const Case cases[] = {
+            {false, R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" WHERE (("C_74"."a" = $1) OR ("C_74"."b" = $1))  )"},
+            {true, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            ParameterDialect dialect(m_statementTree.get(), c.m_assigns);
+            std::string text = "untouched";
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { dialect.Generate(text); });
+            if (nullptr == c.m_text)
+            {
+                ASSERT_TRUE(failure.m_thrown);
+                EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
+                EXPECT_EQ("untouched", text);
+                continue;
+            }
+            EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_text, text);
         }
     }
 

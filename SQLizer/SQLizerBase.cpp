@@ -724,7 +724,7 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleAnd(AEAnd* in_node, std::string& out_text)
     {
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR);
-        AppendNotIfNegated(in_node, out_text);
+        PrefixNotIfNegated(in_node, out_text);
         out_text += parenthesize ? "(" : "";
         GenerateConnectiveChain(in_node, "AND", out_text);
         out_text += parenthesize ? ")" : "";
@@ -733,7 +733,7 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleOr(AEOr* in_node, std::string& out_text)
     {
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_OR);
-        AppendNotIfNegated(in_node, out_text);
+        PrefixNotIfNegated(in_node, out_text);
         out_text += parenthesize ? "(" : "";
         GenerateConnectiveChain(in_node, "OR", out_text);
         out_text += parenthesize ? ")" : "";
@@ -783,7 +783,7 @@ namespace Kelvo::SQLizer
     {
         std::string op;
         GenerateComparisonOperator(in_node->GetComparisonType(), op);
-        AppendNotIfNegated(in_node, out_text);
+        PrefixNotIfNegated(in_node, out_text);
         out_text += '(';
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
         out_text += ')';
@@ -804,7 +804,7 @@ namespace Kelvo::SQLizer
             default:
                 PS_THROW_INVALID_OPR("SQLizerBase::HandleQuantifiedComparison", SQLIZER_BASE_UNIT);
         }
-        AppendNotIfNegated(in_node, out_text);
+        PrefixNotIfNegated(in_node, out_text);
         out_text += '(';
         AppendNode(in_node->GetChild(0), out_text);
         out_text += ' ';
@@ -1498,7 +1498,7 @@ namespace Kelvo::SQLizer
         io_text += '\'';
     }
 
-    void SQLizerBase::AppendNotIfNegated(const AENode* in_node, std::string& io_text)
+    void SQLizerBase::PrefixNotIfNegated(const AENode* in_node, std::string& io_text)
     {
         if (HasParentOfKind(in_node, AE_NT_BX_NOT))
         {

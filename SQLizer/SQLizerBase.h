@@ -163,7 +163,7 @@ namespace Kelvo::SQLizer
         static void Parenthesize(std::string& io_text);
         static void SingleQuote(std::string& io_text);
         /// Appends "NOT " when the node's parent is a negation; called before the node's text.
-        static void AppendNotIfNegated(const SQLEngine::AENode* in_node, std::string& io_text);
+        static void PrefixNotIfNegated(const SQLEngine::AENode* in_node, std::string& io_text);
         /// True when an ancestor of the node (which must have a parent) is of the kind.
         static bool HasAncestorOfKind(const SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind);
 

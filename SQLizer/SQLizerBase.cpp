@@ -90,43 +90,6 @@ namespace Kelvo::SQLizer
             return nullptr;
         }
 
-        /// Appends the text as UTF-8, the wire's encoding. ICU writes it straight into the
-        /// string: the generic converter would be opened and closed for every name and value.
-        void AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
-        {
-            const icu::UnicodeString* text = in_text.GetICUString();
-            if (nullptr == text)
-            {
-                return;
-            }
-            // Names and numbers are mostly ASCII, whose code units are their bytes.
-            const char16_t* units = text->getBuffer();
-            const std::int32_t length = text->length();
-            std::int32_t ascii = 0;
-            while ((ascii < length) && (units[ascii] < 0x80))
-            {
-                ++ascii;
-            }
-            if (ascii == length)
-            {
-                const std::size_t start = io_text.size();
-                io_text.resize(start + static_cast<std::size_t>(length));
-                for (std::int32_t i = 0; i < length; ++i)
-                {
-                    io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
-                }
-                return;
-            }
-            text->toUTF8String(io_text);
-        }
-
-        std::string AsUTF8(const Support::kelvo_wstring& in_text)
-        {
-            std::string text;
-            AppendUTF8(in_text, text);
-            return text;
-        }
-
         /// A character string escaped and between single quotes, appended to the text.
         void AppendQuotedLiteral(const std::string& in_text, std::string& io_text)
         {
@@ -313,7 +276,7 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                name = AsUTF8(in_node->GetName());
+                name = ToUTF8(in_node->GetName());
                 QuoteIdentifier(name);
                 out_text += name;
             }
@@ -358,7 +321,7 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        name = AsUTF8(in_node->GetName());
+        name = ToUTF8(in_node->GetName());
         QuoteIdentifier(name);
         out_text += name;
     }
@@ -393,14 +356,14 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring table;
         in_relation->GetSchemaName(schema);
         in_relation->GetTableName(table);
-        std::string schemaText = AsUTF8(schema);
+        std::string schemaText = ToUTF8(schema);
         if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
         {
             QuoteIdentifier(schemaText);
             io_text += schemaText;
             io_text += '.';
         }
-        std::string tableText = AsUTF8(table);
+        std::string tableText = ToUTF8(table);
         QuoteIdentifier(tableText);
         io_text += tableText;
     }
@@ -427,7 +390,7 @@ namespace Kelvo::SQLizer
     {
         if (CHARACTER_LITERAL == in_node->GetLiteralType())
         {
-            AppendQuotedLiteral(AsUTF8(in_node->GetLiteralValue()), out_text);
+            AppendQuotedLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
             return;
         }
         AppendUTF8(in_node->GetLiteralValue(), out_text);
@@ -442,7 +405,7 @@ namespace Kelvo::SQLizer
             PS_THROW_INVALID_OPR("SQLizerBase::HandleIntervalLiteral", SQLIZER_BASE_UNIT);
         }
         out_text += "INTERVAL ";
-        AppendQuotedLiteral(AsUTF8(in_node->GetLiteralValue()), out_text);
+        AppendQuotedLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
         out_text += ' ';
         out_text += INTERVAL_QUALIFIERS[index];
     }
@@ -533,7 +496,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
     {
-        out_text = AsUTF8(in_node->GetFunctionName());
+        out_text = ToUTF8(in_node->GetFunctionName());
     }
 
     void SQLizerBase::AppendArguments(AEValueList* in_arguments, std::string& io_text)
@@ -1368,8 +1331,8 @@ namespace Kelvo::SQLizer
         in_node->GetCatalogName(catalog);
         in_node->GetSchemaName(schema);
         in_node->GetTableName(table);
-        std::string schemaText = AsUTF8(schema);
-        std::string tableText = AsUTF8(table);
+        std::string schemaText = ToUTF8(schema);
+        std::string tableText = ToUTF8(table);
         RectifyBaseTableName(tableText);
         QuoteIdentifier(tableText);
         if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
@@ -1441,9 +1404,9 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleCreateTableAsSelect(AECreateTableAsSelect* in_node, std::string& out_text)
     {
-        std::string name = AsUTF8(in_node->GetTableName());
+        std::string name = ToUTF8(in_node->GetTableName());
         QuoteIdentifier(name);
-        std::string schema = AsUTF8(in_node->GetSchemaName());
+        std::string schema = ToUTF8(in_node->GetSchemaName());
         if (!schema.empty())
         {
             QuoteIdentifier(schema);
@@ -1479,6 +1442,43 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
     {
+    }
+
+    void SQLizerBase::AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
+    {
+        // ICU writes straight into the text: the generic converter would be opened and
+        // closed for every name and value.
+        const icu::UnicodeString* text = in_text.GetICUString();
+        if (nullptr == text)
+        {
+            return;
+        }
+        // Names and numbers are mostly ASCII, whose code units are their bytes.
+        const char16_t* units = text->getBuffer();
+        const std::int32_t length = text->length();
+        std::int32_t ascii = 0;
+        while ((ascii < length) && (units[ascii] < 0x80))
+        {
+            ++ascii;
+        }
+        if (ascii == length)
+        {
+            const std::size_t start = io_text.size();
+            io_text.resize(start + static_cast<std::size_t>(length));
+            for (std::int32_t i = 0; i < length; ++i)
+            {
+                io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
+            }
+            return;
+        }
+        text->toUTF8String(io_text);
+    }
+
+    std::string SQLizerBase::ToUTF8(const Support::kelvo_wstring& in_text)
+    {
+        std::string text;
+        AppendUTF8(in_text, text);
+        return text;
     }
 
     void SQLizerBase::AppendSpace(std::string& io_text)
@@ -1570,7 +1570,7 @@ namespace Kelvo::SQLizer
         }
         else if (isRename)
         {
-            name = AsUTF8(static_cast<const AERename*>(in_node)->GetName());
+            name = ToUTF8(static_cast<const AERename*>(in_node)->GetName());
         }
         else
         {

@@ -12,6 +12,7 @@
 namespace Kelvo::Support
 {
     class ILogger;
+    class kelvo_wstring;
 }
 
 namespace Kelvo::Tolva
@@ -159,6 +160,10 @@ namespace Kelvo::SQLizer
         virtual void RectifyBaseTableName(std::string& io_name);
 
         // Shared text operations.
+        /// Appends the text as UTF-8, the wire's encoding (empty for NULL).
+        static void AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text);
+        /// The text as UTF-8 (empty for NULL).
+        static std::string ToUTF8(const Support::kelvo_wstring& in_text);
         static void AppendSpace(std::string& io_text);
         static void Parenthesize(std::string& io_text);
         static void SingleQuote(std::string& io_text);

@@ -132,6 +132,31 @@ namespace
         }
     }
 
+    TEST(SQLizerTextTest, NamesAndValuesAreAppendedAsUTF8)
+    {
+        struct Case
+        {
+            kelvo_wstring m_in;
+            const char* m_out;
+        };
+        const Case cases[] = {
+            {kelvo_wstring(u"a1"), "a1"},
+            // Past the ASCII fast path: two, three and four bytes.
+            {kelvo_wstring(u"x\u00e9y"), "x\xC3\xA9y"},
+            {kelvo_wstring(u"\u20ac"), "\xE2\x82\xAC"},
+            {kelvo_wstring(u"\U0001F600!"), "\xF0\x9F\x98\x80!"},
+            {kelvo_wstring(u""), ""},
+            {kelvo_wstring(), ""},
+        };
+        for (const Case& c : cases)
+        {
+            std::string text = "<";
+            SQLizerBase::AppendUTF8(c.m_in, text);
+            EXPECT_EQ(std::string("<") + c.m_out, text);
+            EXPECT_EQ(c.m_out, SQLizerBase::ToUTF8(c.m_in));
+        }
+    }
+
     TEST_F(SQLizerBaseTest, GenericQuotingWrapsNamesInDoubleQuotesAsTheyStand)
     {
         ASSERT_TRUE(Prepare(u"SELECT a FROM t"));

@@ -1,5 +1,7 @@
 #include "SQLizer/SQLizerAETreeVisitor.h"
 
+#include "SQLEngine/Parser/PSParserThrow.h"
+
 #include "SQLizer/SQLizerNodes.h"
 #include "SQLizer/SQLizerBase.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
@@ -8,6 +10,37 @@ namespace Kelvo::SQLizer
 {
     using namespace Kelvo::SQLEngine;
 
+    namespace
+    {
+        constexpr const char* SQLIZER_VISITOR_UNIT = "SQLizer/SQLizerAETreeVisitor";
+
+        /// The text as it stood before a node was written: what the node's operations may
+        /// only append to.
+        struct WrittenBefore
+        {
+            explicit WrittenBefore(const std::string& in_text) :
+                m_length(in_text.size()),
+                m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
+            {
+            }
+
+            /// Refuses the statement when the text before the node was cut or rewritten (an
+            /// operation that assigned its text instead of appending it): the text would be
+            /// wrong without a sign. Looks at the length and the last character only, so the
+            /// check costs nothing per node.
+            void Check(const std::string& in_text) const
+            {
+                if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
+                {
+                    PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
+                }
+            }
+
+            std::size_t m_length;
+            char m_last;
+        };
+    }
+
     SQLizerAETreeVisitor::SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options) :
         m_generator(in_generator),
         m_scopeManager(in_scopeManager),
@@ -15,23 +48,48 @@ namespace Kelvo::SQLizer
     {
     }
 
+    void SQLizerAETreeVisitor::Write(AENode* in_node, std::string& io_text)
+    {
+        // An operation may write a part into a text of its own (to test it before it is
+        // used): the text in use before is back once the node is written, or has failed.
+        struct OutputGuard
+        {
+            std::string*& m_slot;
+            std::string* m_saved;
+            ~OutputGuard()
+            {
+                m_slot = m_saved;
+            }
+        } guard{m_output, m_output};
+        m_output = &io_text;
+        in_node->AcceptVisitor(*this);
+    }
+
     void SQLizerAETreeVisitor::DefaultVisit(AENode* in_node)
     {
-        std::string text;
+        if (nullptr == m_output)
+        {
+            // Reached only through Write, which names the text.
+            AENodeVisitor::DefaultVisit(in_node);
+            return;
+        }
+        std::string& text = *m_output;
+        const WrittenBefore before(text);
         if (m_scopeManager->IsSyntheticScopePending(in_node))
         {
             m_scopeManager->MoveToSyntheticScopeParent(in_node);
             m_generator->HandleSyntheticQueryScope(in_node, text);
-            m_output = std::move(text);
+            before.Check(text);
             return;
         }
         if (m_generator->TryGenerateScopeReference(in_node, text))
         {
-            m_output = std::move(text);
+            before.Check(text);
             return;
         }
         m_scopeManager->EnterNode(in_node);
         Dispatch(in_node, text);
+        before.Check(text);
         const SQLizerClause clause = m_generator->GetClauseStack().Top();
         if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
             m_scopeManager->IsSelectItemOfCurrentScope(in_node))
@@ -44,7 +102,6 @@ namespace Kelvo::SQLizer
         {
             m_generator->AppendCorrelationName(in_node, text);
         }
-        m_output = std::move(text);
         m_scopeManager->LeaveNode(in_node);
     }
 

@@ -20,22 +20,16 @@ namespace Kelvo::SQLizer
         /// Every Visit operation ends here (the base forwards each kind to it).
         void DefaultVisit(SQLEngine::AENode* in_node) override;
 
-        /// The text of the last visited node.
-        const std::string& GetOutput() const
-        {
-            return m_output;
-        }
-
-        /// Hands the last visited node's text over, leaving the output empty.
-        std::string TakeOutput()
-        {
-            return std::move(m_output);
-        }
+        /// Visits the node, appending its text to io_text. Every operation of the generator
+        /// appends to the text it is given, so the statement's text is written once, into
+        /// one string, however deep the tree.
+        void Write(SQLEngine::AENode* in_node, std::string& io_text);
 
     private:
         void Dispatch(SQLEngine::AENode* in_node, std::string& out_text);
 
-        std::string m_output;
+        /// The text the visited node appends to; set by Write for the node's visit.
+        std::string* m_output = nullptr;
         SQLizerBase* m_generator;
         SQLizerQueryScopeManager* m_scopeManager;
         SQLizerOptions* m_options;

@@ -137,7 +137,12 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        const std::string* name = scope->FindName(in_node->IsValueExpr() ? StripProxy(in_node) : in_node);
+        const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
+        if (!m_scopeManager->HasName(key))
+        {
+            return false;
+        }
+        const std::string* name = scope->FindName(key);
         if (nullptr == name)
         {
             return false;
@@ -149,7 +154,7 @@ namespace Kelvo::SQLizer
     bool SQLizerAliasManager::FindAliasInScopes(const AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const
     {
         const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
-        const SQLizerQueryScope* level = m_scopeManager->GetScope(key);
+        const SQLizerQueryScope* level = nullptr;
         bool reached = false;
         if (AE_NT_VX_COLUMN == key->GetNodeType())
         {
@@ -167,6 +172,15 @@ namespace Kelvo::SQLizer
                     reached = true;
                 }
             }
+        }
+        if (!reached)
+        {
+            // An expression is only ever named by a level's record of it.
+            if (key->IsValueExpr() && !m_scopeManager->HasName(key))
+            {
+                return false;
+            }
+            level = m_scopeManager->GetScope(key);
         }
         std::string name;
         const SQLizerQueryScope* previous = nullptr;
@@ -203,7 +217,7 @@ namespace Kelvo::SQLizer
             return false;
         }
         const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
-        if (!in_node->IsValueExpr() || m_scopeManager->IsCurrentClauseInClauseSet())
+        if ((!in_node->IsValueExpr() || m_scopeManager->IsCurrentClauseInClauseSet()) && m_scopeManager->HasName(key))
         {
             const std::string* name = current->FindName(key);
             if (nullptr != name)

@@ -9,6 +9,8 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "Utils/TolvaUtils.h"
 
+#include <unicode/unistr.h>
+
 namespace Kelvo::SQLizer
 {
     using namespace Kelvo::SQLEngine;
@@ -88,12 +90,14 @@ namespace Kelvo::SQLizer
             return nullptr;
         }
 
-        /// A character string escaped for a quoted literal.
-        std::string EscapeLiteralText(const std::string& in_text)
+        /// A character string escaped and between single quotes, appended to the text.
+        void AppendQuotedLiteral(const std::string& in_text, std::string& io_text)
         {
             std::string escaped;
             Tolva::TolvaUtils::EscapeString(Tolva::TolvaUtils::GetStringLiteralEscapeMap(), in_text, escaped);
-            return escaped;
+            io_text += '\'';
+            io_text += escaped;
+            io_text += '\'';
         }
     }
 
@@ -138,14 +142,18 @@ namespace Kelvo::SQLizer
         m_aliasManager->Reset();
         m_scopeManager->Reset();
         m_clauses.Reset();
-        m_root->AcceptVisitor(*m_visitor);
-        out_text = m_visitor->TakeOutput();
+        // Written into a text of its own: a refused statement leaves the caller's text as
+        // it was, with no part written.
+        std::string text;
+        text.reserve(m_lastTextLength);
+        AppendNode(m_root, text);
+        m_lastTextLength = text.size();
+        out_text = std::move(text);
     }
 
     void SQLizerBase::AppendNode(AENode* in_node, std::string& io_text)
     {
-        in_node->AcceptVisitor(*m_visitor);
-        io_text += m_visitor->GetOutput();
+        m_visitor->Write(in_node, io_text);
     }
 
     // Kinds the generic generator writes no text for refuse the whole statement.
@@ -187,39 +195,51 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::GenerateUnaryOperation(AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text)
     {
-        std::string operand;
-        AppendNode(in_operand, operand);
-        out_text = in_isPrefix ? (in_operator + " " + operand) : (operand + " " + in_operator);
+        if (in_isPrefix)
+        {
+            out_text += in_operator;
+            out_text += ' ';
+            AppendNode(in_operand, out_text);
+            return;
+        }
+        AppendNode(in_operand, out_text);
+        out_text += ' ';
+        out_text += in_operator;
     }
 
     void SQLizerBase::HandleAdd(AEAdd* in_node, std::string& out_text)
     {
+        out_text += '(';
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "+", out_text);
-        Parenthesize(out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleSubtract(AESubtract* in_node, std::string& out_text)
     {
+        out_text += '(';
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "-", out_text);
-        Parenthesize(out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleMultiply(AEMultiply* in_node, std::string& out_text)
     {
+        out_text += '(';
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "*", out_text);
-        Parenthesize(out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleDivide(AEDivide* in_node, std::string& out_text)
     {
+        out_text += '(';
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "/", out_text);
-        Parenthesize(out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleNegate(AENegate* in_node, std::string& out_text)
     {
+        out_text += '(';
         GenerateUnaryOperation(in_node->GetChild(0), "-", true, out_text);
-        Parenthesize(out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleColumn(AEColumn* in_node, std::string& out_text)
@@ -256,7 +276,7 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                name = in_node->GetName().GetAsUTF8();
+                name = ToUTF8(in_node->GetName());
                 QuoteIdentifier(name);
                 out_text += name;
             }
@@ -266,12 +286,11 @@ namespace Kelvo::SQLizer
         if ((nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
         {
             QuoteCorrIdentifier(name);
-            out_text = name;
+            out_text += name;
             return;
         }
         if ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType()))
         {
-            out_text.clear();
             AppendDefiningExpression(in_node, out_text);
             return;
         }
@@ -302,7 +321,7 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        name = in_node->GetName().GetAsUTF8();
+        name = ToUTF8(in_node->GetName());
         QuoteIdentifier(name);
         out_text += name;
     }
@@ -337,14 +356,14 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring table;
         in_relation->GetSchemaName(schema);
         in_relation->GetTableName(table);
-        std::string schemaText = schema.GetAsUTF8();
+        std::string schemaText = ToUTF8(schema);
         if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
         {
             QuoteIdentifier(schemaText);
             io_text += schemaText;
             io_text += '.';
         }
-        std::string tableText = table.GetAsUTF8();
+        std::string tableText = ToUTF8(table);
         QuoteIdentifier(tableText);
         io_text += tableText;
     }
@@ -369,14 +388,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleLiteral(AELiteral* in_node, std::string& out_text)
     {
-        const std::string text = in_node->GetLiteralValue().GetAsUTF8();
         if (CHARACTER_LITERAL == in_node->GetLiteralType())
         {
-            out_text = EscapeLiteralText(text);
-            SingleQuote(out_text);
+            AppendQuotedLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
             return;
         }
-        out_text = text;
+        AppendUTF8(in_node->GetLiteralValue(), out_text);
     }
 
     void SQLizerBase::HandleIntervalLiteral(AEIntervalLiteral* in_node, std::string& out_text)
@@ -387,19 +404,20 @@ namespace Kelvo::SQLizer
         {
             PS_THROW_INVALID_OPR("SQLizerBase::HandleIntervalLiteral", SQLIZER_BASE_UNIT);
         }
-        std::string value = EscapeLiteralText(in_node->GetLiteralValue().GetAsUTF8());
-        SingleQuote(value);
-        out_text = "INTERVAL " + value + " " + INTERVAL_QUALIFIERS[index];
+        out_text += "INTERVAL ";
+        AppendQuotedLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
+        out_text += ' ';
+        out_text += INTERVAL_QUALIFIERS[index];
     }
 
     void SQLizerBase::HandleParameter(AEParameter* /* in_node */, std::string& out_text)
     {
-        out_text = "?";
+        out_text += '?';
     }
 
     void SQLizerBase::HandleNull(AENull* /* in_node */, std::string& out_text)
     {
-        out_text = "NULL";
+        out_text += "NULL";
     }
 
     void SQLizerBase::HandleProxyColumn(AEProxyColumn* in_node, std::string& out_text)
@@ -464,7 +482,7 @@ namespace Kelvo::SQLizer
         {
             PS_THROW_INVALID_OPR("SQLizerBase::HandleAggrFunction", SQLIZER_BASE_UNIT);
         }
-        out_text = AGGREGATE_NAMES[code];
+        out_text += AGGREGATE_NAMES[code];
         out_text += '(';
         GenerateSetQuantifier(in_node->GetSetQuantifier(), out_text);
         AppendNode(in_node->GetChild(0), out_text);
@@ -473,12 +491,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
     {
-        out_text = "COUNT(*)";
+        out_text += "COUNT(*)";
     }
 
     void SQLizerBase::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
     {
-        out_text = in_node->GetFunctionName().GetAsUTF8();
+        out_text = ToUTF8(in_node->GetFunctionName());
     }
 
     void SQLizerBase::AppendArguments(AEValueList* in_arguments, std::string& io_text)
@@ -493,13 +511,15 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)
     {
-        GenerateScalarFnName(in_node, out_text);
+        std::string name;
+        GenerateScalarFnName(in_node, name);
+        out_text += name;
         AppendArguments(in_node->GetArguments(), out_text);
     }
 
     void SQLizerBase::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
     {
-        out_text = in_node->GetFunctionName().GetAsUTF8();
+        AppendUTF8(in_node->GetFunctionName(), out_text);
         AppendArguments(in_node->GetArguments(), out_text);
     }
 
@@ -568,15 +588,19 @@ namespace Kelvo::SQLizer
         {
             PS_THROW_INVALID_OPR("SQLizerBase::HandleExtract", SQLIZER_BASE_UNIT);
         }
-        GenerateScalarFnName(in_node, out_text);
-        out_text += '(' + name + " FROM ";
+        std::string function;
+        GenerateScalarFnName(in_node, function);
+        out_text += function;
+        out_text += '(';
+        out_text += name;
+        out_text += " FROM ";
         AppendNode(arguments->GetChild(1), out_text);
         out_text += ')';
     }
 
     void SQLizerBase::GenerateCase(std::string& out_text, AENode* in_whenList, AENode* in_else, AENode* in_operand)
     {
-        out_text = "CASE ";
+        out_text += "CASE ";
         if (nullptr != in_operand)
         {
             AppendNode(in_operand, out_text);
@@ -593,7 +617,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::GenerateWhenClause(std::string& out_text, AENode* in_clause)
     {
-        out_text = "WHEN ";
+        out_text += "WHEN ";
         AppendNode(in_clause->GetChild(0), out_text);
         out_text += " THEN ";
         AppendNode(in_clause->GetChild(1), out_text);
@@ -631,7 +655,7 @@ namespace Kelvo::SQLizer
         // With an ELSE the CASE form stays: COALESCE would drop the ELSE value.
         if ((nullptr == elseExpr) && IsCoalescePattern(whenList, texts))
         {
-            out_text = "COALESCE(";
+            out_text += "COALESCE(";
             for (std::size_t i = 0; i < texts.size(); ++i)
             {
                 out_text += (0 == i) ? "" : ", ";
@@ -662,22 +686,51 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleAnd(AEAnd* in_node, std::string& out_text)
     {
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "AND", out_text);
-        if (!HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR))
-        {
-            Parenthesize(out_text);
-        }
+        const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
+        out_text += parenthesize ? "(" : "";
+        GenerateConnectiveChain(in_node, "AND", out_text);
+        out_text += parenthesize ? ")" : "";
     }
 
     void SQLizerBase::HandleOr(AEOr* in_node, std::string& out_text)
     {
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "OR", out_text);
-        if (!HasParentOfKind(in_node, AE_NT_BX_OR))
-        {
-            Parenthesize(out_text);
-        }
+        const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
+        out_text += parenthesize ? "(" : "";
+        GenerateConnectiveChain(in_node, "OR", out_text);
+        out_text += parenthesize ? ")" : "";
+    }
+
+    void SQLizerBase::GenerateConnectiveChain(AENode* in_node, const char* in_operator, std::string& io_text)
+    {
+        // A chain of one connective arrives one node per term ("a OR b OR c" left-deep, an
+        // AND chain right-deep): its operands are written in tree order from a stack of
+        // their own, not a visit per term, so the chain's length costs no stack. The inner
+        // connectives would write no more than their operands here (no parentheses under
+        // their own kind, no negation, no name or scope of their own).
+        const AENodeType kind = in_node->GetNodeType();
+        std::vector<AENode*> pending{in_node->GetChild(1), in_node->GetChild(0)};
+        bool first = true;
+        while (!pending.empty())
+        {
+            AENode* operand = pending.back();
+            pending.pop_back();
+            if (kind == operand->GetNodeType())
+            {
+                pending.push_back(operand->GetChild(1));
+                pending.push_back(operand->GetChild(0));
+                continue;
+            }
+            if (!first)
+            {
+                io_text += ' ';
+                io_text += in_operator;
+                io_text += ' ';
+            }
+            first = false;
+            AppendNode(operand, io_text);
+        }
     }
 
     void SQLizerBase::GenerateComparisonOperator(std::int32_t in_code, std::string& out_text)
@@ -693,9 +746,10 @@ namespace Kelvo::SQLizer
     {
         std::string op;
         GenerateComparisonOperator(in_node->GetComparisonType(), op);
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
-        Parenthesize(out_text);
         PrefixNotIfNegated(in_node, out_text);
+        out_text += '(';
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleQuantifiedComparison(AEQuantifiedComparison* in_node, std::string& out_text)
@@ -713,22 +767,26 @@ namespace Kelvo::SQLizer
             default:
                 PS_THROW_INVALID_OPR("SQLizerBase::HandleQuantifiedComparison", SQLIZER_BASE_UNIT);
         }
-        AppendNode(in_node->GetChild(0), out_text);
-        out_text += " " + op + " ";
-        // The subquery needs its parentheses to stand after the quantifier.
-        std::string subquery;
-        AppendNode(in_node->GetChild(1), subquery);
-        if (subquery.empty() || ('(' != subquery.front()))
-        {
-            Parenthesize(subquery);
-        }
-        out_text += subquery;
-        Parenthesize(out_text);
         PrefixNotIfNegated(in_node, out_text);
+        out_text += '(';
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += ' ';
+        out_text += op;
+        out_text += ' ';
+        // The subquery needs its parentheses to stand after the quantifier.
+        const std::size_t subquery = out_text.size();
+        AppendNode(in_node->GetChild(1), out_text);
+        if ((out_text.size() == subquery) || ('(' != out_text[subquery]))
+        {
+            out_text.insert(subquery, 1, '(');
+            out_text += ')';
+        }
+        out_text += ')';
     }
 
     void SQLizerBase::HandleLikePredicate(AELikePredicate* in_node, std::string& out_text)
     {
+        out_text += '(';
         GenerateBinaryOperation(
             in_node->GetChild(0), in_node->GetChild(1), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "NOT LIKE" : "LIKE", out_text);
         if (2 < in_node->GetChildCount())
@@ -736,13 +794,14 @@ namespace Kelvo::SQLizer
             out_text += " ESCAPE ";
             AppendNode(in_node->GetChild(2), out_text);
         }
-        Parenthesize(out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleNullPredicate(AENullPredicate* in_node, std::string& out_text)
     {
+        out_text += '(';
         GenerateUnaryOperation(in_node->GetChild(0), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "IS NOT NULL " : "IS NULL ", false, out_text);
-        Parenthesize(out_text);
+        out_text += ')';
     }
 
     void SQLizerBase::HandleInPredicate(AEInPredicate* in_node, std::string& out_text)
@@ -777,9 +836,9 @@ namespace Kelvo::SQLizer
         // negated form of its own.
         if ((AE_NT_BX_NOT == kind) || (AE_NT_BX_BOOLEAN_TRUE == kind))
         {
-            out_text = "NOT ";
+            out_text += "(NOT ";
             AppendNode(operand, out_text);
-            Parenthesize(out_text);
+            out_text += ')';
             return;
         }
         AppendNode(operand, out_text);
@@ -787,7 +846,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleBooleanTrue(AEBooleanTrue* /* in_node */, std::string& out_text)
     {
-        out_text = "TRUE";
+        out_text += "TRUE";
     }
 
     // Relational expressions and query blocks.
@@ -858,25 +917,26 @@ namespace Kelvo::SQLizer
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
         const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
         const bool isSelect = AE_NT_RX_SELECT == operand->GetNodeType();
-        std::string operandText;
+        const std::size_t operandStart = out_text.size();
         {
             std::unique_ptr<SQLizerClauseGuard> clause;
             if (!isSelect)
             {
                 clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
-            AppendNode(operand, operandText);
+            AppendNode(operand, out_text);
         }
         if (AE_NT_RX_SUBQUERY == operand->GetNodeType())
         {
-            const std::size_t start = operandText.find_first_not_of(" \v\n\t\r\f");
-            operandText.erase(0, (std::string::npos == start) ? operandText.size() : start);
-            if ((operandText.empty()) || ('(' != operandText.front()))
+            // A derived table stands in parentheses, without the spaces its text may begin with.
+            const std::size_t start = out_text.find_first_not_of(" \v\n\t\r\f", operandStart);
+            out_text.erase(operandStart, ((std::string::npos == start) ? out_text.size() : start) - operandStart);
+            if ((out_text.size() == operandStart) || ('(' != out_text[operandStart]))
             {
-                Parenthesize(operandText);
+                out_text.insert(operandStart, 1, '(');
+                out_text += ')';
             }
         }
-        out_text += operandText;
         out_text += ' ';
         if (!isSelect && !hadWhere)
         {
@@ -985,16 +1045,14 @@ namespace Kelvo::SQLizer
     {
         AENode* operand = in_node->GetChild(0);
         const bool overSelect = AE_NT_RX_SELECT == operand->GetNodeType();
-        std::string operandText;
         {
             std::unique_ptr<SQLizerClauseGuard> clause;
             if (!overSelect)
             {
                 clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
-            AppendNode(operand, operandText);
+            AppendNode(operand, out_text);
         }
-        out_text = std::move(operandText);
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
         if (!overSelect && ((nullptr == scope) || !scope->GetHasWhere()))
         {
@@ -1197,14 +1255,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleSubQuery(AESubQuery* in_node, std::string& out_text)
     {
-        std::string text;
-        AppendNode(in_node->GetChild(0), text);
+        // A derived table with a correlation name is parenthesized here; the name follows.
         std::string name;
-        if (m_aliasManager->FindAlias(in_node, name))
-        {
-            Parenthesize(text);
-        }
-        out_text = std::move(text);
+        const bool named = m_aliasManager->FindAlias(in_node, name);
+        out_text += named ? "(" : "";
+        AppendNode(in_node->GetChild(0), out_text);
+        out_text += named ? ")" : "";
     }
 
     void SQLizerBase::HandleSyntheticQueryScope(AENode* in_node, std::string& out_text)
@@ -1275,8 +1331,8 @@ namespace Kelvo::SQLizer
         in_node->GetCatalogName(catalog);
         in_node->GetSchemaName(schema);
         in_node->GetTableName(table);
-        std::string schemaText = schema.GetAsUTF8();
-        std::string tableText = table.GetAsUTF8();
+        std::string schemaText = ToUTF8(schema);
+        std::string tableText = ToUTF8(table);
         RectifyBaseTableName(tableText);
         QuoteIdentifier(tableText);
         if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
@@ -1348,17 +1404,18 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleCreateTableAsSelect(AECreateTableAsSelect* in_node, std::string& out_text)
     {
-        std::string query;
-        AppendNode(in_node->GetChild(0), query);
-        std::string name = in_node->GetTableName().GetAsUTF8();
+        std::string name = ToUTF8(in_node->GetTableName());
         QuoteIdentifier(name);
-        std::string schema = in_node->GetSchemaName().GetAsUTF8();
+        std::string schema = ToUTF8(in_node->GetSchemaName());
         if (!schema.empty())
         {
             QuoteIdentifier(schema);
             name = schema + "." + name;
         }
-        out_text += "CREATE TABLE " + name + " AS " + query;
+        out_text += "CREATE TABLE ";
+        out_text += name;
+        out_text += " AS ";
+        AppendNode(in_node->GetChild(0), out_text);
     }
 
     void SQLizerBase::HandleQuery(AEQuery* in_node, std::string& out_text)
@@ -1373,16 +1430,55 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::QuoteCorrIdentifier(std::string& io_name)
     {
-        io_name = IDENTIFIER_QUOTE + io_name + IDENTIFIER_QUOTE;
+        io_name.insert(io_name.begin(), IDENTIFIER_QUOTE);
+        io_name += IDENTIFIER_QUOTE;
     }
 
     void SQLizerBase::QuoteIdentifier(std::string& io_name)
     {
-        io_name = IDENTIFIER_QUOTE + io_name + IDENTIFIER_QUOTE;
+        io_name.insert(io_name.begin(), IDENTIFIER_QUOTE);
+        io_name += IDENTIFIER_QUOTE;
     }
 
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
     {
+    }
+
+    void SQLizerBase::AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
+    {
+        // ICU writes straight into the text: the generic converter would be opened and
+        // closed for every name and value.
+        const icu::UnicodeString* text = in_text.GetICUString();
+        if (nullptr == text)
+        {
+            return;
+        }
+        // Names and numbers are mostly ASCII, whose code units are their bytes.
+        const char16_t* units = text->getBuffer();
+        const std::int32_t length = text->length();
+        std::int32_t ascii = 0;
+        while ((ascii < length) && (units[ascii] < 0x80))
+        {
+            ++ascii;
+        }
+        if (ascii == length)
+        {
+            const std::size_t start = io_text.size();
+            io_text.resize(start + static_cast<std::size_t>(length));
+            for (std::int32_t i = 0; i < length; ++i)
+            {
+                io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
+            }
+            return;
+        }
+        text->toUTF8String(io_text);
+    }
+
+    std::string SQLizerBase::ToUTF8(const Support::kelvo_wstring& in_text)
+    {
+        std::string text;
+        AppendUTF8(in_text, text);
+        return text;
     }
 
     void SQLizerBase::AppendSpace(std::string& io_text)
@@ -1404,9 +1500,9 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::PrefixNotIfNegated(const AENode* in_node, std::string& io_text)
     {
-        if ((nullptr != in_node->GetParent()) && (AE_NT_BX_NOT == in_node->GetParent()->GetNodeType()))
+        if (HasParentOfKind(in_node, AE_NT_BX_NOT))
         {
-            io_text.insert(0, "NOT ");
+            io_text += "NOT ";
         }
     }
 
@@ -1474,7 +1570,7 @@ namespace Kelvo::SQLizer
         }
         else if (isRename)
         {
-            name = static_cast<const AERename*>(in_node)->GetName().GetAsUTF8();
+            name = ToUTF8(static_cast<const AERename*>(in_node)->GetName());
         }
         else
         {

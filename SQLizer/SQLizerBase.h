@@ -12,6 +12,7 @@
 namespace Kelvo::Support
 {
     class ILogger;
+    class kelvo_wstring;
 }
 
 namespace Kelvo::Tolva
@@ -38,6 +39,13 @@ namespace Kelvo::SQLizer
     /// dialect derives from it and replaces the operations whose text differs. The tree is
     /// borrowed; a kind the generator cannot write fails the whole statement and no text is
     /// given.
+    ///
+    /// The statement's text is written once, into one string: each Handle operation appends
+    /// its node's text to the text it is given, which already holds everything written
+    /// before the node. An operation never assigns, clears or edits that text before the
+    /// point where its node began, and writes what comes before its children (an opening
+    /// parenthesis, a "NOT ") before it visits them. Operations named Generate...Operator or
+    /// Generate...Name give a short text of their own instead (they assign).
     class SQLizerBase
     {
     public:
@@ -152,19 +160,23 @@ namespace Kelvo::SQLizer
         virtual void RectifyBaseTableName(std::string& io_name);
 
         // Shared text operations.
+        /// Appends the text as UTF-8, the wire's encoding (empty for NULL).
+        static void AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text);
+        /// The text as UTF-8 (empty for NULL).
+        static std::string ToUTF8(const Support::kelvo_wstring& in_text);
         static void AppendSpace(std::string& io_text);
         static void Parenthesize(std::string& io_text);
         static void SingleQuote(std::string& io_text);
-        /// "NOT " before the text when the node's parent is a negation.
+        /// Appends "NOT " when the node's parent is a negation; called before the node's text.
         static void PrefixNotIfNegated(const SQLEngine::AENode* in_node, std::string& io_text);
         /// True when an ancestor of the node (which must have a parent) is of the kind.
         static bool HasAncestorOfKind(const SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind);
 
-        /// Visits both operands: left, " ", the operator, " ", right.
+        /// Visits both operands, appending left, " ", the operator, " ", right.
         virtual void GenerateBinaryOperation(
             SQLEngine::AENode* in_left, SQLEngine::AENode* in_right, const std::string& in_operator, std::string& out_text);
 
-        /// The operand with the operator before it (prefix) or after it, a space between.
+        /// Appends the operand with the operator before it (prefix) or after it, a space between.
         virtual void GenerateUnaryOperation(SQLEngine::AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text);
 
         /// The comparison operator of the code; other codes are refused.
@@ -173,7 +185,7 @@ namespace Kelvo::SQLizer
         /// Appends "ALL " or "DISTINCT "; other quantifiers are refused.
         virtual void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text);
 
-        /// The function's name as the node keeps it.
+        /// The function's name as the node keeps it (assigned to out_text).
         virtual void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text);
 
         // Function forms a dialect calls for the functions it rewrites: " NAME(a,b) ".
@@ -204,7 +216,8 @@ namespace Kelvo::SQLizer
         /// The sort of a TOP with ORDER BY, or the visited operand.
         void GenerateTopOperand(SQLEngine::AENode* in_operand, std::string& io_text);
 
-        /// Visits the node and appends its text.
+        /// Visits the node, appending its text to io_text (which may be a text of the caller's
+        /// own, to test a part before it is used).
         void AppendNode(SQLEngine::AENode* in_node, std::string& io_text);
 
         SQLizerClauseStack& GetClauseStack()
@@ -251,6 +264,11 @@ namespace Kelvo::SQLizer
         /// "(", the arguments joined by ", ", ")".
         void AppendArguments(SQLEngine::AEValueList* in_arguments, std::string& io_text);
 
+        /// Appends the operands of the chain of the node's connective (AND or OR) below it, in
+        /// tree order with the operator between them, in a loop: a chain as long as the parser
+        /// allows costs no stack. The inner connectives of the chain are not visited themselves.
+        void GenerateConnectiveChain(SQLEngine::AENode* in_node, const char* in_operator, std::string& io_text);
+
         void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
 
         void GenerateWhenClause(std::string& out_text, SQLEngine::AENode* in_clause);
@@ -280,5 +298,7 @@ namespace Kelvo::SQLizer
         Support::ILogger* m_logger;
         const Tolva::TolvaSettings* m_settings;
         bool m_qualifyDefaultSchema = true;
+        /// The length of the last text given: generating again reserves it at once.
+        std::size_t m_lastTextLength = 0;
     };
 }

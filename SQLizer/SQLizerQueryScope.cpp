@@ -3,6 +3,7 @@
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
 
 namespace Kelvo::SQLizer
 {
@@ -29,6 +30,15 @@ namespace Kelvo::SQLizer
             }
         }
         return nullptr;
+    }
+
+    void SQLizerQueryScope::SetName(const AENode* in_node, const std::string& in_name)
+    {
+        m_names[in_node] = in_name;
+        if (nullptr != m_manager)
+        {
+            m_manager->NoteName(in_node, this);
+        }
     }
 
     const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const

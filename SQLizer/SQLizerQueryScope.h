@@ -156,10 +156,9 @@ namespace Kelvo::SQLizer
         /// The generated name recorded for the node in this level; null when none.
         const std::string* FindName(const SQLEngine::AENode* in_node) const;
 
-        void SetName(const SQLEngine::AENode* in_node, const std::string& in_name)
-        {
-            m_names[in_node] = in_name;
-        }
+        /// Records the node's generated name in this level (and with the manager, which
+        /// knows every named node).
+        void SetName(const SQLEngine::AENode* in_node, const std::string& in_name);
 
         SQLizerQueryScopeManager* GetManager() const
         {

@@ -1,5 +1,7 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 
+#include <iterator>
+
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
@@ -104,7 +106,8 @@ namespace Kelvo::SQLizer
     void SQLizerQueryScopeManager::Reset()
     {
         m_scopes.clear();
-        m_nodeScopes.clear();
+        m_nodeScopes.Clear();
+        m_namedNodes.Clear();
         m_openedScopes.clear();
         m_syntheticNodes.clear();
         m_columnClasses.clear();
@@ -130,8 +133,7 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetScope(const AENode* in_node) const
     {
-        const auto found = m_nodeScopes.find(in_node);
-        return (m_nodeScopes.end() == found) ? nullptr : found->second;
+        return m_nodeScopes.Find(in_node);
     }
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
@@ -173,8 +175,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerQueryScopeManager::EnterNode(AENode* in_node)
     {
+        if (in_node->IsValueExpr())
+        {
+            return;
+        }
         SQLizerQueryScope* scope = GetScope(in_node);
-        if ((nullptr == scope) || in_node->IsValueExpr() || (scope == m_current) || IsRelationOfItsScope(in_node))
+        if ((nullptr == scope) || (scope == m_current) || IsRelationOfItsScope(in_node))
         {
             return;
         }
@@ -232,7 +238,73 @@ namespace Kelvo::SQLizer
         return (m_columnClassOf.end() == found) ? nullptr : found->second;
     }
 
-    void SQLizerQueryScopeManager::BuildScopes(AENode* in_node)
+    void SQLizerQueryScopeManager::BuildScopes(AENode* in_root)
+    {
+        // A loop over an explicit stack, not a call per node: an OR chain at the parser's
+        // nesting limit is a tree as deep as it is long, and the walk runs on application
+        // threads whose stacks may be small.
+        std::vector<BuildFrame> frames;
+        frames.push_back(EnterBuiltNode(in_root));
+        while (!frames.empty())
+        {
+            BuildFrame& frame = frames.back();
+            AENode* child = nullptr;
+            if (NextWalkChild(frame, child))
+            {
+                if (nullptr != child)
+                {
+                    // The frame reference dies with the push; the new frame is made first.
+                    BuildFrame childFrame = EnterBuiltNode(child);
+                    frames.push_back(childFrame);
+                }
+                continue;
+            }
+            // The scopes the node opened are left innermost first.
+            while (0 != frame.m_openedCount)
+            {
+                --frame.m_openedCount;
+                LeaveBuiltScope(frame.m_opened[frame.m_openedCount]);
+                m_current = frame.m_saved[frame.m_openedCount];
+            }
+            frames.pop_back();
+        }
+    }
+
+    bool SQLizerQueryScopeManager::NextWalkChild(BuildFrame& io_frame, AENode*& out_child)
+    {
+        AENode* node = io_frame.m_node;
+        const std::uint32_t index = io_frame.m_nextChild++;
+        const std::uint32_t count = io_frame.m_childCount;
+        if (index < count)
+        {
+            out_child = node->GetChild(index);
+            return true;
+        }
+        // A TOP's row count and skip are no children of its node; they follow the children.
+        AENode* extras[2] = {nullptr, nullptr};
+        const AENodeType kind = node->GetNodeType();
+        if (AE_NT_RX_TOP == kind)
+        {
+            const auto* top = static_cast<AETop*>(node);
+            extras[0] = top->GetRowCountExpr();
+            extras[1] = top->GetSkipExpr();
+        }
+        else if (AE_NT_RX_TOPNSORT == kind)
+        {
+            const auto* top = static_cast<AETopNSort*>(node);
+            extras[0] = top->GetRowCountExpr().Get();
+            extras[1] = top->GetSkipExpr().Get();
+        }
+        const std::uint32_t extra = index - count;
+        if (extra >= std::size(extras))
+        {
+            return false;
+        }
+        out_child = extras[extra];
+        return true;
+    }
+
+    SQLizerQueryScopeManager::BuildFrame SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node)
     {
         if (nullptr == m_root)
         {
@@ -242,18 +314,18 @@ namespace Kelvo::SQLizer
         }
         m_analyzer->AnalyzeNode(in_node);
 
-        // The scopes this call opens, innermost last; they are left innermost first.
-        SQLizerQueryScope* saved[2] = {nullptr, nullptr};
-        SQLizerQueryScope* opened[2] = {nullptr, nullptr};
-        std::size_t openedCount = 0;
+        // The scopes this node opens, innermost last.
+        BuildFrame frame;
+        frame.m_node = in_node;
+        frame.m_childCount = in_node->GetChildCount();
         const auto open = [&](std::unique_ptr<SQLizerQueryScope> in_scope) {
             SQLizerQueryScope* scope = in_scope.get();
             m_openedScopes[in_node] = scope;
             m_current->AddChildScope(scope);
             m_scopes.push_back(std::move(in_scope));
-            saved[openedCount] = m_current;
-            opened[openedCount] = scope;
-            ++openedCount;
+            frame.m_saved[frame.m_openedCount] = m_current;
+            frame.m_opened[frame.m_openedCount] = scope;
+            ++frame.m_openedCount;
             m_current = scope;
         };
 
@@ -265,18 +337,20 @@ namespace Kelvo::SQLizer
                 m_aliasManager->MakeScopeName(name);
             }
             open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
-            m_nodeScopes[in_node] = m_current;
+            m_nodeScopes.Set(in_node, m_current);
         }
+        // The node belongs to the level current before the scope it opens, or to the one it
+        // opened as a derived table, or to the current one.
+        SQLizerQueryScope* scope = m_current;
         if (IsScopeOpening(in_node->GetNodeType()))
         {
-            m_nodeScopes[in_node] = m_current;
+            m_nodeScopes.Set(in_node, m_current);
             open(std::make_unique<SQLizerQueryScope>(this, m_current));
         }
-        else if (0 == openedCount)
+        else if (0 == frame.m_openedCount)
         {
-            m_nodeScopes[in_node] = m_current;
+            m_nodeScopes.Set(in_node, m_current);
         }
-        SQLizerQueryScope* scope = GetScope(in_node);
         m_analyzer->AnalyzeNodeInScope(in_node, scope);
         RecordNodeFlags(in_node, scope);
 
@@ -301,42 +375,7 @@ namespace Kelvo::SQLizer
         {
             m_joinedColumns.Add(in_node);
         }
-
-        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
-        {
-            BuildScopes(in_node->GetChild(i));
-        }
-        if (AE_NT_RX_TOP == kind)
-        {
-            const auto* top = static_cast<AETop*>(in_node);
-            if (nullptr != top->GetRowCountExpr())
-            {
-                BuildScopes(top->GetRowCountExpr());
-            }
-            if (nullptr != top->GetSkipExpr())
-            {
-                BuildScopes(top->GetSkipExpr());
-            }
-        }
-        else if (AE_NT_RX_TOPNSORT == kind)
-        {
-            const auto* top = static_cast<AETopNSort*>(in_node);
-            if (nullptr != top->GetRowCountExpr().Get())
-            {
-                BuildScopes(top->GetRowCountExpr().Get());
-            }
-            if (nullptr != top->GetSkipExpr().Get())
-            {
-                BuildScopes(top->GetSkipExpr().Get());
-            }
-        }
-
-        while (0 != openedCount)
-        {
-            --openedCount;
-            LeaveBuiltScope(opened[openedCount]);
-            m_current = saved[openedCount];
-        }
+        return frame;
     }
 
     void SQLizerQueryScopeManager::LeaveBuiltScope(SQLizerQueryScope* in_scope)
@@ -433,22 +472,26 @@ namespace Kelvo::SQLizer
 
     void SQLizerQueryScopeManager::CollectSetOperationColumns(const AENode* in_node, std::vector<SQLizerColumnClass*>& io_classes)
     {
-        if (IsSetOperation(in_node))
+        // Branches in tree order, left before right; a loop, as a chain of set operations is
+        // as deep as it is long.
+        std::vector<const AENode*> pending{in_node};
+        while (!pending.empty())
         {
-            CollectSetOperationColumns(in_node->GetChild(0), io_classes);
-            CollectSetOperationColumns(in_node->GetChild(1), io_classes);
-            return;
-        }
-        const AEValueList* list = SelectListOf(in_node);
-        if (nullptr == list)
-        {
-            return;
-        }
-        for (std::uint32_t i = 0; (i < list->GetChildCount()) && (i < io_classes.size()); ++i)
-        {
-            const AENode* expression = list->GetChild(i);
-            io_classes[i]->push_back(expression);
-            m_columnClassOf[expression] = io_classes[i];
+            const AENode* node = pending.back();
+            pending.pop_back();
+            if (IsSetOperation(node))
+            {
+                pending.push_back(node->GetChild(1));
+                pending.push_back(node->GetChild(0));
+                continue;
+            }
+            const AEValueList* list = SelectListOf(node);
+            for (std::uint32_t i = 0; (nullptr != list) && (i < list->GetChildCount()) && (i < io_classes.size()); ++i)
+            {
+                const AENode* expression = list->GetChild(i);
+                io_classes[i]->push_back(expression);
+                m_columnClassOf[expression] = io_classes[i];
+            }
         }
     }
 
@@ -462,7 +505,7 @@ namespace Kelvo::SQLizer
             {
                 continue;
             }
-            m_nodeScopes[column] = scope;
+            m_nodeScopes.Set(column, scope);
             while ((nullptr != scope->GetParent()) && !scope->GetHasGroupBy() && scope->IsSynthetic())
             {
                 SQLizerQueryScope* parent = scope->GetParent();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -8,6 +10,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
 #include "SQLizer/SQLizerClause.h"
+#include "SQLizer/SQLizerNodeMap.h"
 #include "SQLizer/SQLizerQueryScope.h"
 
 namespace Kelvo::SQLEngine
@@ -93,13 +96,47 @@ namespace Kelvo::SQLizer
             m_clauseSet = std::move(in_clauses);
         }
 
+        /// Notes that a level records a generated name for the node.
+        void NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
+        {
+            m_namedNodes.Set(in_node, in_scope);
+        }
+
+        /// False when no level records a name for the node: most nodes of a long list have
+        /// none, and are not looked for level by level.
+        bool HasName(const SQLEngine::AENode* in_node) const
+        {
+            return nullptr != m_namedNodes.Find(in_node);
+        }
+
         void SetAliasManager(SQLizerAliasManager* in_aliasManager)
         {
             m_aliasManager = in_aliasManager;
         }
 
     private:
-        void BuildScopes(SQLEngine::AENode* in_node);
+        /// A node of the scope walk whose children are being walked.
+        struct BuildFrame
+        {
+            SQLEngine::AENode* m_node = nullptr;
+            /// The next child to walk, counting a TOP's row count and skip after the children.
+            std::uint32_t m_nextChild = 0;
+            std::uint32_t m_childCount = 0;
+            /// The scopes the node opened, innermost last, and the scopes current before each.
+            SQLizerQueryScope* m_opened[2] = {nullptr, nullptr};
+            SQLizerQueryScope* m_saved[2] = {nullptr, nullptr};
+            std::size_t m_openedCount = 0;
+        };
+
+        /// Walks the tree below the node in tree order, without a call per level.
+        void BuildScopes(SQLEngine::AENode* in_root);
+
+        /// Gives the node its scope (opening the ones it starts) and records it there.
+        BuildFrame EnterBuiltNode(SQLEngine::AENode* in_node);
+
+        /// The frame's next child to walk (null for an absent row count or skip); false when
+        /// every child has been walked.
+        static bool NextWalkChild(BuildFrame& io_frame, SQLEngine::AENode*& out_child);
 
         void RecordNodeFlags(SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
 
@@ -110,7 +147,8 @@ namespace Kelvo::SQLizer
         void LeaveBuiltScope(SQLizerQueryScope* in_scope);
 
         std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
-        std::unordered_map<const SQLEngine::AENode*, SQLizerQueryScope*> m_nodeScopes;
+        SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
+        SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
         std::set<SQLizerClause> m_clauseSet;
         std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
         std::vector<std::unique_ptr<SQLizerColumnClass>> m_columnClasses;

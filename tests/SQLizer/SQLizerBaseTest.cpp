@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,61 @@ namespace
         }
     }
 
+    /// A dialect whose parameter operation appends, or (wrongly) assigns its text.
+    class ParameterDialect : public SQLizerBase
+    {
+    public:
+        ParameterDialect(Kelvo::SQLEngine::AEStatement* in_root, bool in_assigns) :
+            SQLizerBase(nullptr, in_root, std::make_unique<SQLizerAETreeAnalyzer>(), nullptr, nullptr, ""),
+            m_assigns(in_assigns)
+        {
+        }
+
+        void HandleParameter(Kelvo::SQLEngine::AEParameter* /* in_node */, std::string& out_text) override
+        {
+            if (m_assigns)
+            {
+                out_text = "$1";
+                return;
+            }
+            out_text += "$1";
+        }
+
+    private:
+        bool m_assigns;
+    };
+
+    TEST_F(SQLizerBaseTest, AnOperationThatRewritesTheTextBeforeItsNodeIsRefused)
+    {
+        // Operations append to the statement's one text; one that assigns would silently
+        // drop everything written before its node.
+        ASSERT_TRUE(Prepare(u"SELECT a FROM t WHERE a = ? OR b = ?"));
+        struct Case
+        {
+            bool m_assigns;
+            const char* m_text; // null: refused
+        };
+        const Case cases[] = {
+            {false, R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" WHERE (("C_74"."a" = $1) OR ("C_74"."b" = $1))  )"},
+            {true, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            ParameterDialect dialect(m_statementTree.get(), c.m_assigns);
+            std::string text = "untouched";
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { dialect.Generate(text); });
+            if (nullptr == c.m_text)
+            {
+                ASSERT_TRUE(failure.m_thrown);
+                EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
+                EXPECT_EQ("untouched", text);
+                continue;
+            }
+            EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_text, text);
+        }
+    }
+
     TEST(SQLizerTextTest, SharedTextOperations)
     {
         struct Case
@@ -73,6 +129,31 @@ namespace
             std::string text = c.m_in;
             c.m_operation(text);
             EXPECT_EQ(c.m_out, text) << c.m_in;
+        }
+    }
+
+    TEST(SQLizerTextTest, NamesAndValuesAreAppendedAsUTF8)
+    {
+        struct Case
+        {
+            kelvo_wstring m_in;
+            const char* m_out;
+        };
+        const Case cases[] = {
+            {kelvo_wstring(u"a1"), "a1"},
+            // Past the ASCII fast path: two, three and four bytes.
+            {kelvo_wstring(u"x\u00e9y"), "x\xC3\xA9y"},
+            {kelvo_wstring(u"\u20ac"), "\xE2\x82\xAC"},
+            {kelvo_wstring(u"\U0001F600!"), "\xF0\x9F\x98\x80!"},
+            {kelvo_wstring(u""), ""},
+            {kelvo_wstring(), ""},
+        };
+        for (const Case& c : cases)
+        {
+            std::string text = "<";
+            SQLizerBase::AppendUTF8(c.m_in, text);
+            EXPECT_EQ(std::string("<") + c.m_out, text);
+            EXPECT_EQ(c.m_out, SQLizerBase::ToUTF8(c.m_in));
         }
     }
 

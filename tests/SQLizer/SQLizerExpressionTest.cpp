@@ -69,6 +69,15 @@ namespace
                 // An AND under an OR keeps no parentheses of its own.
                 {u"a = 1 OR b < 2 AND a <= 3", R"((("C_74"."a" = 1) OR ("C_74"."b" < 2) AND ("C_74"."a" <= 3)))"},
                 {u"NOT (a = 1 AND b > 2)", R"(NOT (("C_74"."a" = 1) AND ("C_74"."b" > 2)))"},
+                // Chains of one connective are written flat, whatever their length and shape (an
+                // OR chain arrives left-deep; the builder puts an AND's last term, and an OR's
+                // plain operand, first); another connective inside a chain is one operand.
+                {u"a = 1 OR b = 2 OR a = 3", R"((("C_74"."a" = 1) OR ("C_74"."b" = 2) OR ("C_74"."a" = 3)))"},
+                {u"a = 1 AND b = 2 AND a = 3 OR b = 4",
+                 R"((("C_74"."b" = 4) OR ("C_74"."a" = 3) AND ("C_74"."a" = 1) AND ("C_74"."b" = 2)))"},
+                {u"(a = 1 OR b = 2) AND (a = 3 OR b = 4) AND a = 5",
+                 R"((("C_74"."a" = 5) AND (("C_74"."a" = 1) OR ("C_74"."b" = 2)) AND (("C_74"."a" = 3) OR ("C_74"."b" = 4))))"},
+                {u"NOT (a = 1 OR b = 2 OR a = 3)", R"(NOT (("C_74"."a" = 1) OR ("C_74"."b" = 2) OR ("C_74"."a" = 3)))"},
                 {u"NOT a = 1", R"(NOT ("C_74"."a" = 1))"},
                 {u"NOT (NOT a = 1)", R"((NOT NOT ("C_74"."a" = 1)))"},
                 {u"a IS NULL", R"(("C_74"."a" IS NULL ))"},

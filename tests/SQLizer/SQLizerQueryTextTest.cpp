@@ -6,9 +6,6 @@
 #include "SQLizerTestSupport.h"
 #include "../SmallStack.h"
 
-// Present only when the address sanitizer's runtime is linked in.
-extern "C" int __asan_address_is_poisoned(const volatile void* in_address) __attribute__((weak));
-
 namespace
 {
     using Kelvo::Support::kelvo_wstring;
@@ -99,6 +96,20 @@ namespace
         });
     }
 
+    TEST_F(SQLizerQueryTextTest, CreateTableAsSelectPutsTheNameBeforeTheQuery)
+    {
+        // A source that creates tables; the engine is made again to read the property. The
+        // query stands at the statement's own level, where tables keep their names.
+        SetConnectionProperty(
+            Kelvo::DSI::DSI_CONN_CREATE_TABLE, Kelvo::Support::AttributeData::MakeNewUInt32AttributeData(0x1 | 0x1000));
+        m_engine.reset();
+        SetUp();
+        ExpectTexts({
+            {u"CREATE TABLE n AS SELECT a FROM t WHERE a > 1",
+             R"(CREATE TABLE "n" AS SELECT "t"."a"  FROM "t" WHERE ("t"."a" > 1)  )"},
+        });
+    }
+
     TEST_F(SQLizerQueryTextTest, GeneratingAgainOrFromACopyGivesTheSameText)
     {
         const char16_t* queries[] = {
@@ -134,14 +145,9 @@ namespace
 
     TEST_F(SQLizerQueryTextTest, LongInListsAndDeepOrChainsFitASmallStack)
     {
-        // Building the generator's scopes still takes one call per tree node; with the address
-        // sanitizer's red zones in the product code the deepest chains overflow even a large
-        // test stack. Until that walk is a loop this runs in the plain build only (test code is
-        // not instrumented, so the sanitizer is recognised by its runtime).
-        if (nullptr != &__asan_address_is_poisoned)
-        {
-            GTEST_SKIP() << "the scope walk recurses per node";
-        }
+        // The statement is parsed, built, walked for its scopes and written on the small
+        // stack; an OR or AND chain is a tree as deep as it is long.
+        constexpr std::size_t CHAIN_STACK_BYTES = 128 * 1024;
         std::u16string inList = u"SELECT a FROM t WHERE a IN (0";
         std::string inText = "(0";
         for (int value = 1; value < 10000; ++value)
@@ -159,6 +165,12 @@ namespace
         ASSERT_NE(nullptr, deepest);
         deepest.reset();
         const std::u16string orChain = u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"a = 1", u" OR ", terms);
+        std::uint32_t andTerms = 0;
+        ASSERT_NE(nullptr, KelvoTest::ParseLongest(
+                               Engine(),
+                               [](std::uint32_t in_terms) { return u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"b = 2", u" AND ", in_terms); },
+                               andTerms));
+        const std::u16string andChain = u"SELECT a FROM t WHERE " + KelvoTest::RepeatTerm(u"b = 2", u" AND ", andTerms);
         struct Case
         {
             const char* m_name;
@@ -169,6 +181,7 @@ namespace
         const Case cases[] = {
             {"10000 IN values", inList, 1, inText},
             {"OR chain at the nesting limit", orChain, terms, "(\"C_74\".\"a\" = 1)"},
+            {"AND chain at the nesting limit", andChain, andTerms, "(\"C_74\".\"b\" = 2)"},
         };
         for (const Case& c : cases)
         {
@@ -184,6 +197,13 @@ namespace
                     ++found;
                 }
                 EXPECT_EQ(c.m_occurrences, found);
+                // Written again on a stack far smaller than one call per term would need
+                // (about a third of a kilobyte each): the chain is written in a loop.
+                KelvoTest::RunOnStack(CHAIN_STACK_BYTES, [&] {
+                    std::string again;
+                    ASSERT_FALSE(Generate(again).m_thrown);
+                    EXPECT_EQ(text, again);
+                });
                 m_generator.reset();
                 m_statementTree.reset();
             });

@@ -1,6 +1,7 @@
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 
 #include "Core/TolvaSettings.h"
+#include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
@@ -66,12 +67,10 @@ namespace Kelvo::Tolva
             case AE_NT_RX_UNION:
             {
                 const bool isTopLevel = (AE_NT_STMT_QUERY == parentKind) || (AE_NT_STMT_INSERT == parentKind);
-                const std::uint16_t major = m_settings.m_hiveMajorVersion;
-                const std::uint16_t minor = m_settings.m_hiveMinorVersion;
-                const bool hasUnionDistinct = (1 < major) || ((1 == major) && (1 < minor));
+                const bool hasUnionDistinct = IsHiveVersionAbove(m_settings, 1, 1);
                 const bool canStay = static_cast<AEUnion*>(in_node)->IsAllOptPresent() || hasUnionDistinct;
                 // Hive 0.12 and older take UNION ALL only inside a derived table.
-                const bool needsDerivedTable = (0 == major) && (minor <= 12);
+                const bool needsDerivedTable = !IsHiveVersionAbove(m_settings, 0, 12);
                 if (!canStay || (isTopLevel && needsDerivedTable))
                 {
                     m_scopeManager->RequestSyntheticScope(in_node);

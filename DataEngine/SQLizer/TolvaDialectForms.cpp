@@ -12,6 +12,10 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TypeConverter.h"
+#include "Utils/TolvaUtils.h"
 
 namespace Kelvo::Tolva
 {
@@ -509,5 +513,93 @@ namespace Kelvo::Tolva
     void GenerateConcat(const std::string& in_left, const std::string& in_right, std::string& io_out)
     {
         io_out += "CONCAT(" + in_left + ", " + in_right + ")";
+    }
+
+    void GenerateParameterLiteral(const Support::SqlData& in_value,
+                                  bool in_isInsertValues,
+                                  const TolvaSettings& in_settings,
+                                  std::string& io_out)
+    {
+        if (in_value.IsNull())
+        {
+            io_out += "NULL";
+            return;
+        }
+        const std::int16_t sqlType = in_value.GetMetadata()->GetSqlType();
+        switch (sqlType)
+        {
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+            {
+                const auto* bytes = static_cast<const std::uint8_t*>(in_value.GetBuffer());
+                const std::uint32_t length = (nullptr == bytes) ? 0 : in_value.GetLength();
+                std::string text = "X'";
+                text.resize(2 + 2 * static_cast<std::size_t>(length));
+                if (0 < length)
+                {
+                    Support::TypeConverter::ConvertBinaryToHex(bytes, length, &text[2]);
+                }
+                text += '\'';
+                io_out += text;
+                return;
+            }
+            default:
+                break;
+        }
+        std::string value;
+        TolvaUtils::GetParameterValueAsString(value, in_value);
+        switch (sqlType)
+        {
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+            case SQL_LONGVARCHAR:
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            case SQL_WLONGVARCHAR:
+            {
+                std::string escaped;
+                TolvaUtils::EscapeString(TolvaUtils::GetStringLiteralEscapeMap(), value, escaped);
+                AppendQuoted(escaped, io_out);
+                return;
+            }
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_REAL:
+            {
+                // The number texts of NaN and the infinities are words the server reads as names.
+                const char* special = nullptr;
+                if ("NaN" == value)
+                {
+                    special = "NaN";
+                }
+                else if ("INFINITY" == value)
+                {
+                    special = "Infinity";
+                }
+                else if ("-INFINITY" == value)
+                {
+                    special = "-Infinity";
+                }
+                if (nullptr != special)
+                {
+                    io_out += std::string("CAST('") + special + ((SQL_REAL == sqlType) ? "' AS FLOAT)" : "' AS DOUBLE)");
+                    return;
+                }
+                io_out += value;
+                return;
+            }
+            case SQL_DATE:
+            case SQL_TYPE_DATE:
+                GenerateDateLiteral(value, in_isInsertValues, in_settings, io_out);
+                return;
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP:
+                GenerateTimestampLiteral(value, in_isInsertValues, in_settings, io_out);
+                return;
+            default:
+                io_out += value;
+                return;
+        }
     }
 }

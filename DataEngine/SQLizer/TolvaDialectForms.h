@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <string>
 
+namespace Kelvo::Support
+{
+    class SqlData;
+}
+
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
@@ -134,4 +139,15 @@ namespace Kelvo::Tolva
 
     /// CONCAT(left, right): the server's + does not join strings.
     void GenerateConcat(const std::string& in_left, const std::string& in_right, std::string& io_out);
+
+    /// A parameter value written into the statement text as a literal: NULL; character data
+    /// as UTF-8 between single quotes with backslash escapes; binary data as X'<hex>'; numbers
+    /// in the C locale's form whatever the application's locale (NaN and the infinities, which
+    /// the server would read as column names, as CAST('NaN' AS DOUBLE) and the like); dates
+    /// and timestamps through GenerateDateLiteral and GenerateTimestampLiteral; BIT as TRUE
+    /// or FALSE; intervals as typed INTERVAL literals. Other types raise "TolvaUnknownType".
+    void GenerateParameterLiteral(const Support::SqlData& in_value,
+                                  bool in_isInsertValues,
+                                  const TolvaSettings& in_settings,
+                                  std::string& io_out);
 }

@@ -1,4 +1,9 @@
+#include <clocale>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,12 @@
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 
 namespace
 {
@@ -296,5 +307,121 @@ namespace
         EXPECT_EQ("CAST(x AS DECIMAL)", TextOf([&](std::string& io_out) {
                       GenerateCastFunction("x", {SQL_DECIMAL, 10, 2, 2, nullptr, nullptr}, settings, io_out);
                   }));
+    }
+
+    /// Parameter values of one SQL type, as the application's bound data arrives.
+    class TolvaParameterLiteralTest : public TolvaDialectFormsTest
+    {
+    protected:
+        Kelvo::Support::SqlData& Make(std::int16_t in_sqlType, bool in_isUnsigned = false)
+        {
+            m_metadata.push_back(m_metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, in_isUnsigned));
+            m_data.push_back(m_dataFactory.CreateNewSqlData(m_metadata.back().get()));
+            return *m_data.back();
+        }
+
+        template <typename T>
+        Kelvo::Support::SqlData& MakeValue(std::int16_t in_sqlType, const T& in_value, bool in_isUnsigned = false)
+        {
+            Kelvo::Support::SqlData& data = Make(in_sqlType, in_isUnsigned);
+            *static_cast<T*>(data.GetBuffer()) = in_value;
+            return data;
+        }
+
+        Kelvo::Support::SqlData& MakeBytes(std::int16_t in_sqlType, const std::string& in_bytes, Kelvo::Support::EncodingType in_encoding)
+        {
+            Kelvo::Support::SqlData& data = Make(in_sqlType);
+            data.GetMetadata()->SetEncoding(in_encoding);
+            data.SetLength(static_cast<std::uint32_t>(in_bytes.size()));
+            std::memcpy(data.GetBuffer(), in_bytes.data(), in_bytes.size());
+            return data;
+        }
+
+        std::string Literal(const Kelvo::Support::SqlData& in_value, bool in_isInsertValues = false)
+        {
+            const TolvaSettings& settings = On(SERVER_3_0_1);
+            return TextOf([&](std::string& io_out) { GenerateParameterLiteral(in_value, in_isInsertValues, settings, io_out); });
+        }
+
+        Kelvo::Support::SqlTypeMetadataFactory m_metadataFactory{Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE};
+        Kelvo::Support::SqlDataFactory m_dataFactory;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> m_metadata;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> m_data;
+    };
+
+    // Every value stays one literal, whatever bytes it holds and whatever encoding it came in.
+    TEST_F(TolvaParameterLiteralTest, CharacterValuesAreOneEscapedUtf8Literal)
+    {
+        using Kelvo::Support::ENC_LATIN1;
+        using Kelvo::Support::ENC_UTF16_LE;
+        using Kelvo::Support::ENC_UTF8;
+        const auto GBK = static_cast<Kelvo::Support::EncodingType>(32);
+        struct Row
+        {
+            std::int16_t m_sqlType;
+            std::string m_bytes;
+            Kelvo::Support::EncodingType m_encoding;
+            std::string m_expected;
+        };
+        const std::vector<Row> rows = {
+            {SQL_VARCHAR, "it's", ENC_UTF8, "'it\\'s'"},
+            {SQL_VARCHAR, "x' OR '1'='1", ENC_UTF8, "'x\\' OR \\'1\\'=\\'1'"},
+            {SQL_VARCHAR, "a\\", ENC_UTF8, "'a\\\\'"},
+            {SQL_VARCHAR, "a\\'; DROP TABLE t; --", ENC_UTF8, "'a\\\\\\'; DROP TABLE t; --'"},
+            {SQL_VARCHAR, std::string("a\0b", 3), ENC_UTF8, "'a\\0b'"},
+            {SQL_VARCHAR, "\"q\"\n", ENC_UTF8, "'\\\"q\\\"\\n'"},
+            {SQL_VARCHAR, "\xF0\x9F\x98\x80", ENC_UTF8, "'\xF0\x9F\x98\x80'"},
+            {SQL_VARCHAR, "caf\xE9'", ENC_LATIN1, "'caf\xC3\xA9\\''"},
+            {SQL_VARCHAR, "\xD6\xD0'", GBK, "'\xE4\xB8\xAD\\''"},
+            {SQL_WVARCHAR, std::string("\x3D\xD8\x00\xDE'\x00", 6), ENC_UTF16_LE, "'\xF0\x9F\x98\x80\\''"},
+            {SQL_VARCHAR, "", ENC_UTF8, "''"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_expected);
+            EXPECT_EQ(row.m_expected, Literal(MakeBytes(row.m_sqlType, row.m_bytes, row.m_encoding)));
+        }
+        EXPECT_EQ("X'00FF27'", Literal(MakeBytes(SQL_VARBINARY, std::string("\0\xFF'", 3), ENC_UTF8)));
+        EXPECT_EQ("X''", Literal(MakeBytes(SQL_BINARY, "", ENC_UTF8)));
+        Kelvo::Support::SqlData& null = Make(SQL_VARCHAR);
+        null.SetNull(true);
+        EXPECT_EQ("NULL", Literal(null));
+    }
+
+    // Numbers are written in the C locale's form: a comma decimal separator in an IN list
+    // would turn two values into four.
+    TEST_F(TolvaParameterLiteralTest, NumbersIgnoreTheApplicationsLocale)
+    {
+        const char* const previous = std::setlocale(LC_ALL, nullptr);
+        const std::string saved = (nullptr == previous) ? "C" : previous;
+        // The decimal comma of a German locale, where the machine has one.
+        const bool german = (nullptr != std::setlocale(LC_ALL, "de_DE.UTF-8"));
+        EXPECT_EQ("1.5", Literal(MakeValue(SQL_DOUBLE, 1.5)));
+        EXPECT_EQ("-2.25", Literal(MakeValue(SQL_REAL, -2.25f)));
+        EXPECT_EQ("CAST('NaN' AS DOUBLE)", Literal(MakeValue(SQL_DOUBLE, std::numeric_limits<double>::quiet_NaN())));
+        EXPECT_EQ("CAST('Infinity' AS DOUBLE)", Literal(MakeValue(SQL_FLOAT, std::numeric_limits<double>::infinity())));
+        EXPECT_EQ("CAST('-Infinity' AS FLOAT)", Literal(MakeValue(SQL_REAL, -std::numeric_limits<float>::infinity())));
+        EXPECT_EQ("-5", Literal(MakeValue(SQL_INTEGER, std::int32_t{-5})));
+        EXPECT_EQ("4294967295", Literal(MakeValue(SQL_INTEGER, std::uint32_t{4294967295u}, true)));
+        EXPECT_EQ("-9223372036854775808", Literal(MakeValue(SQL_BIGINT, std::numeric_limits<std::int64_t>::min())));
+        EXPECT_EQ("TRUE", Literal(MakeValue(SQL_BIT, std::uint8_t{1})));
+        EXPECT_EQ("FALSE", Literal(MakeValue(SQL_BIT, std::uint8_t{0})));
+        std::setlocale(LC_ALL, saved.c_str());
+        if (!german)
+        {
+            GTEST_LOG_(INFO) << "no de_DE.UTF-8 locale here: the numbers were checked under " << saved;
+        }
+    }
+
+    TEST_F(TolvaParameterLiteralTest, DatesAndTimestampsTakeTheServersLiteralForm)
+    {
+        using Kelvo::Support::TDWDate;
+        using Kelvo::Support::TDWTimestamp;
+        EXPECT_EQ("DATE '2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2))));
+        EXPECT_EQ("'2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), true));
+        EXPECT_EQ("TIMESTAMP '2024-02-29 13:45:06.000000123'",
+                  Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123))));
+        EXPECT_EQ("'2024-02-29 13:45:06.000000123'",
+                  Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true));
     }
 }

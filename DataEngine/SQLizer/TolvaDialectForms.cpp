@@ -515,6 +515,35 @@ namespace Kelvo::Tolva
         io_out += "CONCAT(" + in_left + ", " + in_right + ")";
     }
 
+    const char* BooleanKeywordOfLiteral(const std::string& in_text)
+    {
+        // Only the mantissa decides: an exponent cannot make zero of a non-zero number.
+        std::size_t i = ((0 < in_text.size()) && (('+' == in_text[0]) || ('-' == in_text[0]))) ? 1 : 0;
+        bool hasDigit = false;
+        bool seenPoint = false;
+        for (; i < in_text.size(); ++i)
+        {
+            const char character = in_text[i];
+            if ('0' == character)
+            {
+                hasDigit = true;
+            }
+            else if (('.' == character) && !seenPoint)
+            {
+                seenPoint = true;
+            }
+            else if ((('e' == character) || ('E' == character)) && hasDigit)
+            {
+                break;
+            }
+            else
+            {
+                return "TRUE";
+            }
+        }
+        return hasDigit ? "FALSE" : "TRUE";
+    }
+
     void GenerateParameterLiteral(const Support::SqlData& in_value,
                                   bool in_isInsertValues,
                                   const TolvaSettings& in_settings,

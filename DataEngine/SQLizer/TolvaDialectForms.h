@@ -140,6 +140,10 @@ namespace Kelvo::Tolva
     /// CONCAT(left, right): the server's + does not join strings.
     void GenerateConcat(const std::string& in_left, const std::string& in_right, std::string& io_out);
 
+    /// The boolean keyword for a literal written into a BIT column: "FALSE" when its text is
+    /// a number equal to zero in any spelling (0, 0.0, -0, 0e5, .0), "TRUE" otherwise.
+    const char* BooleanKeywordOfLiteral(const std::string& in_text);
+
     /// A parameter value written into the statement text as a literal: NULL; character data
     /// as UTF-8 between single quotes with backslash escapes; binary data as X'<hex>'; numbers
     /// in the C locale's form whatever the application's locale (NaN and the infinities, which

@@ -208,6 +208,19 @@ namespace
         }
     }
 
+    // A literal 0 for a BIT column is FALSE in every spelling of zero.
+    TEST(TolvaDialectForms, BitLiteralsAreFalseOnlyForZero)
+    {
+        for (const char* zero : {"0", "0.0", "00", "-0", "+0.000", ".0", "0.", "0e5", "0E-3"})
+        {
+            EXPECT_STREQ("FALSE", BooleanKeywordOfLiteral(zero)) << zero;
+        }
+        for (const char* other : {"1", "5", "0.5", "-0.01", "1e-400", "10", "", ".", "e0", "0x0", "abc", "0..0"})
+        {
+            EXPECT_STREQ("TRUE", BooleanKeywordOfLiteral(other)) << other;
+        }
+    }
+
     TEST_F(TolvaDialectFormsTest, StringFunctionRewrites)
     {
         EXPECT_EQ("SUBSTRING('abc', 1, 2)", TextOf([](std::string& io_out) { GenerateLeftFunction("'abc'", "2", io_out); }));

@@ -183,4 +183,31 @@ namespace
             EXPECT_EQ(row.m_restricted, scope->IsRestrictedJoin(join));
         }
     }
+
+    // DISTINCT with GROUP BY in one query level keeps TOP and DISTINCT apart there only.
+    TEST_F(TolvaAETreeAnalyzerTest, DistinctWithGroupByMarksItsOwnScope)
+    {
+        struct Row
+        {
+            const char16_t* m_text;
+            bool m_marked;
+        };
+        for (const Row& row : std::vector<Row>{{u"SELECT DISTINCT a FROM t GROUP BY a", true},
+                                               {u"SELECT DISTINCT a FROM t", false},
+                                               {u"SELECT a FROM t GROUP BY a", false}})
+        {
+            ASSERT_TRUE(PrepareOn(row.m_text, 2, 0));
+            GenerateText();
+            std::size_t marked = 0;
+            for (const auto& scope : m_generator->GetScopeManager().GetScopes())
+            {
+                if (scope->IsOptionEnabled(SQLIZER_OPT_NO_DISTINCT_TOP_MERGE))
+                {
+                    ++marked;
+                    EXPECT_TRUE(scope->GetHasDistinct() && scope->GetHasGroupBy());
+                }
+            }
+            EXPECT_EQ(row.m_marked ? 1u : 0u, marked);
+        }
+    }
 }

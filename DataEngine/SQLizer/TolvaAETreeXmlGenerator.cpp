@@ -326,7 +326,7 @@ namespace Kelvo::Tolva
                     io_out += '"';
                     return;
                 case AE_NT_VX_RENAME:
-                    // Escaped, unlike the other names of old: an alias is the application's text.
+                    // The alias is the application's text: escaped like every other name.
                     AppendXmlTextAttribute("columnAlias", static_cast<AERename*>(in_node)->GetName(), io_out);
                     return;
                 case AE_NT_VX_SCALAR_FN:

@@ -4,6 +4,7 @@
 
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableString.h"
 
@@ -46,6 +47,25 @@ namespace Kelvo::Tolva
             }
             hex += '`';
             return hex;
+        }
+    }
+
+    bool IsInsertValuesStatement(const SQLEngine::AENode* in_statement)
+    {
+        if ((nullptr == in_statement) || (SQLEngine::AE_NT_STMT_INSERT != in_statement->GetNodeType()) ||
+            (in_statement->GetChildCount() < 2))
+        {
+            return false;
+        }
+        const SQLEngine::AENode* source = in_statement->GetChild(1);
+        return (nullptr != source) && (SQLEngine::AE_NT_RX_INSERTION_TABLE == source->GetNodeType());
+    }
+
+    void CheckInsertValuesSupported(const TolvaSettings& in_settings)
+    {
+        if (!in_settings.IsServerVersionAtLeast(1, 3, 0))
+        {
+            ThrowInsertError(u"InsertIntoValuesNotSupported", {});
         }
     }
 

@@ -8,9 +8,21 @@
 #include <string>
 #include <vector>
 
+namespace Kelvo::SQLEngine
+{
+    class AENode;
+}
+
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
+
+    /// Whether the statement is an INSERT whose source is a VALUES list.
+    bool IsInsertValuesStatement(const SQLEngine::AENode* in_statement);
+
+    /// An INSERT with a VALUES list is pushed down only to servers of version 1.3 and later;
+    /// older ones raise "InsertIntoValuesNotSupported".
+    void CheckInsertValuesSupported(const TolvaSettings& in_settings);
 
     class TolvaInsertValuesWriter
     {

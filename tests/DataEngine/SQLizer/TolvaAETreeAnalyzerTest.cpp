@@ -6,6 +6,8 @@
 
 #include "Core/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
+#include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
+#include "Support/ErrorException.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
 #include "SQLizer/SQLizerOptions.h"
@@ -209,5 +211,38 @@ namespace
             }
             EXPECT_EQ(row.m_marked ? 1u : 0u, marked);
         }
+    }
+
+    TEST_F(TolvaAETreeAnalyzerTest, InsertWithValuesIsToldFromOtherStatements)
+    {
+        struct Row
+        {
+            const char16_t* m_text;
+            bool m_isInsertValues;
+        };
+        for (const Row& row : std::vector<Row>{{u"INSERT INTO t VALUES (1, 2)", true},
+                                               {u"INSERT INTO t (b) VALUES (?)", true},
+                                               {u"INSERT INTO t SELECT c, d FROM u", false},
+                                               {u"SELECT a FROM t", false},
+                                               {u"DELETE FROM t WHERE a = 1", false}})
+        {
+            ASSERT_TRUE(PrepareOn(row.m_text, 2, 0));
+            EXPECT_EQ(row.m_isInsertValues, Kelvo::Tolva::IsInsertValuesStatement(m_statementTree.get()));
+        }
+        EXPECT_FALSE(Kelvo::Tolva::IsInsertValuesStatement(nullptr));
+
+        m_settings.m_serverMajorVersion = 1;
+        m_settings.m_serverMinorVersion = 2;
+        try
+        {
+            Kelvo::Tolva::CheckInsertValuesSupported(m_settings);
+            ADD_FAILURE() << "a 1.2 server took INSERT VALUES";
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            EXPECT_EQ("InsertIntoValuesNotSupported", e.GetMessageKeyOrText().GetAsUTF8());
+        }
+        m_settings.m_serverMinorVersion = 3;
+        EXPECT_NO_THROW(Kelvo::Tolva::CheckInsertValuesSupported(m_settings));
     }
 }

@@ -20,6 +20,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "Utils/TolvaSQLStatementTexts.h"
 #include "Utils/TolvaUtils.h"
 
 namespace Kelvo::Tolva
@@ -321,17 +322,15 @@ namespace Kelvo::Tolva
                                              Support::ILogger* in_logger,
                                              std::string& out_statement)
     {
-        std::string statement = "DROP TABLE IF EXISTS ";
+        // The application's catalog is resolved first (the synthetic one may stand for the
+        // current catalog); an unknown current catalog writes none.
+        std::string catalog;
         if (in_settings.m_isServerSupportsCatalogs && !in_catalog.IsNull() && (0 < in_catalog.GetLength()))
         {
-            std::string catalog;
             TolvaUtils::RectifyCatalogName(in_catalog, std::string(), catalog, in_settings, in_logger);
-            if (!catalog.empty())
-            {
-                statement += TolvaTableQuoted(catalog) + ".";
-            }
         }
-        statement += TolvaTableQuoted(in_schema) + "." + TolvaTableQuoted(in_table);
+        std::string statement =
+            GenerateDropTableIfExists(catalog.empty() ? nullptr : &catalog, in_schema, in_table, in_settings);
         out_statement.swap(statement);
     }
 

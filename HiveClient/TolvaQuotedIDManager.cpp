@@ -7,7 +7,7 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
-#include "Utils/TolvaUtils.h"
+#include "Utils/TolvaSQLStatementTexts.h"
 
 namespace Kelvo::Tolva
 {
@@ -15,30 +15,6 @@ namespace Kelvo::Tolva
     {
         constexpr const char* QUOTED_ID_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* QUOTED_ID_LOG_CLASS = "QOTolvaQuotedIDManager";
-
-        kelvo_string QuotedIDName(const kelvo_string& in_name, bool in_isQuoted)
-        {
-            if (!in_isQuoted)
-            {
-                // The server pastes a bare name into its statement: anything but letters,
-                // digits and underscores could change what the statement does.
-                const bool isPlain =
-                    !in_name.empty() && std::all_of(in_name.begin(), in_name.end(), [](char in_char) {
-                        return (('a' <= in_char) && (in_char <= 'z')) || (('A' <= in_char) && (in_char <= 'Z')) ||
-                               (('0' <= in_char) && (in_char <= '9')) || ('_' == in_char);
-                    });
-                if (!isPlain)
-                {
-                    throw Support::ErrorException(
-                        Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaUnquotedIdentifierError"),
-                        {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(in_name))});
-                }
-                return in_name;
-            }
-            kelvo_string quoted;
-            TolvaUtils::QuoteIdentifier(in_name, quoted);
-            return quoted;
-        }
     }
 
     TolvaQuotedIDManager::~TolvaQuotedIDManager()
@@ -82,12 +58,7 @@ namespace Kelvo::Tolva
                                                           const kelvo_string& in_table,
                                                           bool in_isQuoted)
     {
-        kelvo_string statement("DESC ");
-        if (!Support::EqualsNoCase(in_schema, "#temp"))
-        {
-            statement += QuotedIDName(in_schema, in_isQuoted) + ".";
-        }
-        return statement + QuotedIDName(in_table, in_isQuoted);
+        return GenerateDescribeTable(in_schema, in_table, in_isQuoted);
     }
 
     bool TolvaQuotedIDManager::HandleExecBegin(TolvaQueryExecutionContext& io_context, ITolvaHiveClient* in_client)

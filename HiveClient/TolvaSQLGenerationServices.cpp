@@ -1,6 +1,6 @@
 #include "HiveClient/TolvaSQLGenerationServices.h"
 
-#include "HiveClient/TolvaQuotedIDManager.h"
+#include "Utils/TolvaSQLStatementTexts.h"
 
 namespace Kelvo::Tolva
 {
@@ -8,7 +8,7 @@ namespace Kelvo::Tolva
                                                                 const std::string& in_table,
                                                                 const TolvaSettings&)
     {
-        return TolvaQuotedIDManager::BuildDescStatement(in_schema, in_table, true);
+        return GenerateDescribeTable(in_schema, in_table, true);
     }
 
     void TolvaSQLGenerationServices::AddColumnRemarks(TolvaColumnRemarksMap* io_remarks,

@@ -1,6 +1,6 @@
 #pragma once
 // What the table-schema calls need of the driver's SQL generation: the DESC statement of a
-// table and the column-remarks record. The SQL generator takes these over when it is built.
+// table (written by the shared statement texts) and the column-remarks record.
 
 #include <string>
 

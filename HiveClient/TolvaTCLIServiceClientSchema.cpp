@@ -9,6 +9,7 @@
 #include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
+#include "Utils/TolvaSQLStatementTexts.h"
 
 namespace Kelvo::Tolva
 {
@@ -16,22 +17,6 @@ namespace Kelvo::Tolva
     {
         constexpr const char* SCHEMA_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* SCHEMA_LOG_CLASS = "QOTCLIServiceClient";
-
-        /// The server learns the probe's columns from a derived table that returns no row.
-        constexpr const char* SCHEMA_PROBE_PREFIX = "SELECT * FROM (";
-        constexpr const char* SCHEMA_PROBE_SUFFIX = ") LIMIT_ZERO LIMIT 0";
-
-        /// Whether the text, after leading blanks, begins with the letters of the keyword in
-        /// any case (a longer word that begins with them counts too).
-        bool SchemaBeginsWith(const kelvo_string& in_text, const char* in_keyword)
-        {
-            std::size_t first = 0;
-            while ((first < in_text.size()) && Support::IsBlank(in_text[first]))
-            {
-                ++first;
-            }
-            return Support::StartsWithNoCase(in_text.data() + first, in_text.size() - first, kelvo_string(in_keyword));
-        }
     }
 
     bool TolvaTCLIServiceClient::IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const
@@ -41,8 +26,8 @@ namespace Kelvo::Tolva
             return false;
         }
         return m_settings.m_isApplyFastSQLPrepareToAllQueries ||
-               TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_text, m_settings) || SchemaBeginsWith(in_text, "SELECT") ||
-               SchemaBeginsWith(in_text, "WITH");
+               TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_text, m_settings) || StartsWithSelect(in_text) ||
+               BeginsWithKeyword(in_text, "WITH");
     }
 
     DSI::DSIResultSetColumns* TolvaTCLIServiceClient::GetResultSetSchema(TolvaQueryExecutionContext& io_context)
@@ -88,7 +73,7 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SCHEMA_LOG_NAMESPACE, SCHEMA_LOG_CLASS);
         if (m_settings.m_disableLimitZero || io_context.m_isNoResultSet || io_context.m_isLimitZeroProbeDisabled ||
-            !SchemaBeginsWith(io_context.GetStatementText(), "SELECT"))
+            !StartsWithSelect(io_context.GetStatementText()))
         {
             return false;
         }
@@ -110,7 +95,7 @@ namespace Kelvo::Tolva
         TolvaResultColumnsHolder& holder = io_context.GetResultColumns();
         TolvaResultColumnsHolder probeHolder;
         probeHolder.m_callerColumns = holder.m_callerColumns;
-        const kelvo_string probeText = SCHEMA_PROBE_PREFIX + in_text + SCHEMA_PROBE_SUFFIX;
+        const kelvo_string probeText = GenerateLimitZeroQuery(in_text);
         std::unique_ptr<TolvaQueryExecutionContext> probe = CreateQueryExecutionContext(
             probeText, io_context.GetCancelFlag(), false, io_context.GetStatement(), &probeHolder, nullptr);
         probe->m_isProbe = true;

@@ -64,6 +64,21 @@ namespace
         EXPECT_EQ((std::vector<std::string>{"id", "name"}), fixture.Names(fixture.Client().GetResultSetSchema(*context)));
     }
 
+    TEST(TolvaTCLIServiceClientSchema, AStatementEndingInALineCommentIsProbedWithoutExecuting)
+    {
+        SchemaFixture fixture;
+        ServiceScenario answer = SchemaProbeAnswer();
+        // Only a probe whose parenthesis stands on its own line parses on a real server.
+        answer.m_pattern = "SELECT \\* FROM \\(SELECT 1 -- one\n\\) LIMIT_ZERO LIMIT 0";
+        fixture.m_server.AddScenario(answer);
+        fixture.m_server.AddScenario(SessionThreeRows("SELECT 1 -- one"));
+        auto context = fixture.Context("SELECT 1 -- one");
+        EXPECT_EQ((std::vector<std::string>{"a", "b"}), fixture.Names(fixture.Client().GetResultSetSchema(*context)));
+        EXPECT_EQ(1u, fixture.Sent("SELECT * FROM (SELECT 1 -- one\n) LIMIT_ZERO LIMIT 0"));
+        EXPECT_EQ(0u, fixture.Sent("SELECT 1 -- one"));
+        EXPECT_FALSE(context->m_isExecuted);
+    }
+
     TEST(TolvaTCLIServiceClientSchema, AFailedProbeIsRetriedWithTheUntranslatedText)
     {
         SchemaFixture fixture;

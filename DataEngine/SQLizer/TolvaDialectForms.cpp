@@ -1,0 +1,634 @@
+#include "DataEngine/SQLizer/TolvaDialectForms.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include <sqlext.h>
+
+#include "Core/TolvaSettings.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/TypeConverter.h"
+#include "Utils/TolvaUtils.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr std::int32_t DIALECT_FORMS_COMPONENT = 100;
+
+        [[noreturn]] void ThrowDialectError(const char16_t* in_key, const std::vector<std::string>& in_parameters = {})
+        {
+            std::vector<Support::LocalizableString> parameters;
+            for (const std::string& parameter : in_parameters)
+            {
+                parameters.emplace_back(Support::kelvo_wstring::CreateFromUTF8(parameter));
+            }
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, DIALECT_FORMS_COMPONENT, Support::kelvo_wstring(in_key),
+                                          parameters);
+        }
+
+        [[noreturn]] void ThrowUnsupportedInterval(TolvaTimestampInterval in_interval);
+
+        struct IntervalRow
+        {
+            TolvaTimestampInterval m_interval;
+            /// The name as the generated interval argument quotes it.
+            std::string_view m_quotedName;
+            /// The argument of make_interval (years, months, weeks, days, hours, minutes,
+            /// seconds) that takes the count.
+            std::size_t m_makeIntervalPosition;
+            /// Text of the factor the count is multiplied by in make_interval; empty for 1.
+            std::string_view m_makeIntervalFactor;
+        };
+
+        constexpr std::array<IntervalRow, 9> INTERVAL_ROWS = {{
+            {TolvaTimestampInterval::FracSecond, "'SQL_TSI_FRAC_SECOND'", 6, "0.000001"},
+            {TolvaTimestampInterval::Second, "'SQL_TSI_SECOND'", 6, ""},
+            {TolvaTimestampInterval::Minute, "'SQL_TSI_MINUTE'", 5, ""},
+            {TolvaTimestampInterval::Hour, "'SQL_TSI_HOUR'", 4, ""},
+            {TolvaTimestampInterval::Day, "'SQL_TSI_DAY'", 3, ""},
+            {TolvaTimestampInterval::Week, "'SQL_TSI_WEEK'", 2, ""},
+            {TolvaTimestampInterval::Month, "'SQL_TSI_MONTH'", 1, ""},
+            {TolvaTimestampInterval::Quarter, "'SQL_TSI_QUARTER'", 1, "3"},
+            {TolvaTimestampInterval::Year, "'SQL_TSI_YEAR'", 0, ""},
+        }};
+
+        const IntervalRow& RowOf(TolvaTimestampInterval in_interval)
+        {
+            return INTERVAL_ROWS[static_cast<std::size_t>(in_interval)];
+        }
+
+        void ThrowUnsupportedInterval(TolvaTimestampInterval in_interval)
+        {
+            ThrowDialectError(u"TolvaUnsupportedTimestampInterval", {std::string(RowOf(in_interval).m_quotedName)});
+        }
+
+        bool IsSecondsInterval(TolvaTimestampInterval in_interval)
+        {
+            return (TolvaTimestampInterval::Second == in_interval) || (TolvaTimestampInterval::FracSecond == in_interval);
+        }
+
+        bool IsMonthsInterval(TolvaTimestampInterval in_interval)
+        {
+            return (TolvaTimestampInterval::Month == in_interval) || (TolvaTimestampInterval::Quarter == in_interval) ||
+                   (TolvaTimestampInterval::Year == in_interval);
+        }
+
+        /// Unix-second arithmetic and months_between arrived with server 1.5.
+        bool HasSecondsArithmetic(const TolvaSettings& in_settings)
+        {
+            return in_settings.IsServerVersionAtLeast(1, 5, 0);
+        }
+
+        /// Every character a date, time or timestamp literal's text may hold: the text is
+        /// written between quotes unescaped.
+        void CheckDateTimeText(const std::string& in_value)
+        {
+            const bool isPlain = !in_value.empty() && std::all_of(in_value.begin(), in_value.end(), [](char in_char) {
+                return (('0' <= in_char) && (in_char <= '9')) || ('-' == in_char) || (':' == in_char) || ('.' == in_char) ||
+                       (' ' == in_char);
+            });
+            if (!isPlain)
+            {
+                ThrowDialectError(u"TolvaInvalidDateTimeLiteral", {in_value});
+            }
+        }
+
+        void AppendQuoted(const std::string& in_value, std::string& io_out)
+        {
+            io_out += '\'';
+            io_out += in_value;
+            io_out += '\'';
+        }
+
+        /// The type name of a character CAST target, from the map only.
+        const char* CharacterTypeName(const std::string& in_name)
+        {
+            struct NameRow
+            {
+                std::string_view m_name;
+                const char* m_serverName;
+            };
+            static constexpr NameRow NAMES[] = {
+                {"SQL_CHAR", "CHAR"},
+                {"SQL_WCHAR", "CHAR"},
+                {"CHARACTER", "CHAR"},
+                {"NATIONAL CHARACTER", "CHAR"},
+                {"NATIONAL CHAR", "CHAR"},
+                {"NCHAR", "CHAR"},
+                {"CHAR", "CHAR"},
+                {"SQL_VARCHAR", "VARCHAR"},
+                {"SQL_WVARCHAR", "VARCHAR"},
+                {"CHARACTER VARYING", "VARCHAR"},
+                {"CHAR VARYING", "VARCHAR"},
+                {"NATIONAL CHARACTER VARYING", "VARCHAR"},
+                {"NATIONAL CHAR VARYING", "VARCHAR"},
+                {"NCHAR VARYING", "VARCHAR"},
+                {"VARCHAR", "VARCHAR"},
+            };
+            for (const NameRow& row : NAMES)
+            {
+                if (Support::EqualsNoCase(in_name.data(), in_name.size(), row.m_name.data(), row.m_name.size()))
+                {
+                    return row.m_serverName;
+                }
+            }
+            return nullptr;
+        }
+
+        bool IsDigits(const std::string& in_text)
+        {
+            return !in_text.empty() &&
+                   std::all_of(in_text.begin(), in_text.end(), [](char in_char) { return ('0' <= in_char) && (in_char <= '9'); });
+        }
+
+        void AppendNumber(std::int64_t in_value, std::string& io_out)
+        {
+            char digits[24];
+            const std::to_chars_result result = std::to_chars(digits, digits + sizeof(digits), in_value);
+            io_out.append(digits, result.ptr);
+        }
+    }
+
+    bool IsHiveVersionAbove(const TolvaSettings& in_settings, std::uint16_t in_major, std::uint16_t in_minor)
+    {
+        const std::uint16_t major = in_settings.m_hiveMajorVersion;
+        return (in_major < major) || ((in_major == major) && (in_minor < in_settings.m_hiveMinorVersion));
+    }
+
+    TolvaTimestampInterval ParseTimestampInterval(const std::string& in_text)
+    {
+        for (const IntervalRow& row : INTERVAL_ROWS)
+        {
+            if (Support::EqualsNoCase(in_text.data(), in_text.size(), row.m_quotedName.data(), row.m_quotedName.size()))
+            {
+                return row.m_interval;
+            }
+        }
+        ThrowDialectError(u"TolvaUnsupportedTimestampInterval", {in_text});
+    }
+
+    void GenerateTimestampAdd(const std::string& in_interval,
+                              const std::string& in_count,
+                              const std::string& in_timestamp,
+                              const TolvaSettings& in_settings,
+                              std::string& io_out)
+    {
+        const TolvaTimestampInterval interval = ParseTimestampInterval(in_interval);
+        if (!in_settings.m_isSupportsTimestampAddNatively ||
+            (IsSecondsInterval(interval) && !in_settings.m_isSupportsTimestampAddSecondsNatively))
+        {
+            GenerateLegacyTimestampAdd(interval, in_count, in_timestamp, in_settings, io_out);
+            return;
+        }
+        std::string text = in_timestamp + " + ";
+        GenerateMakeIntervalFunction(interval, in_count, text);
+        io_out += text;
+    }
+
+    void GenerateMakeIntervalFunction(TolvaTimestampInterval in_interval, const std::string& in_count, std::string& io_out)
+    {
+        const IntervalRow& row = RowOf(in_interval);
+        io_out += "make_interval(";
+        for (std::size_t i = 0; i < row.m_makeIntervalPosition; ++i)
+        {
+            io_out += "0, ";
+        }
+        if (!row.m_makeIntervalFactor.empty())
+        {
+            io_out += row.m_makeIntervalFactor;
+            io_out += " * ";
+        }
+        io_out += in_count;
+        io_out += ')';
+    }
+
+    void GenerateLegacyTimestampAdd(TolvaTimestampInterval in_interval,
+                                    const std::string& in_count,
+                                    const std::string& in_timestamp,
+                                    const TolvaSettings& in_settings,
+                                    std::string& io_out)
+    {
+        std::int64_t multiplier = 1;
+        std::size_t width = 11;
+        std::string count = in_count;
+        switch (in_interval)
+        {
+            case TolvaTimestampInterval::FracSecond:
+                ThrowUnsupportedInterval(in_interval);
+            case TolvaTimestampInterval::Hour:
+                multiplier = 3600;
+                [[fallthrough]];
+            case TolvaTimestampInterval::Minute:
+                multiplier = (1 == multiplier) ? 60 : multiplier;
+                [[fallthrough]];
+            case TolvaTimestampInterval::Second:
+                if (!HasSecondsArithmetic(in_settings))
+                {
+                    ThrowUnsupportedInterval(in_interval);
+                }
+                width = 20;
+                count = "CAST(" + in_count + " AS BIGINT)";
+                break;
+            case TolvaTimestampInterval::Week:
+                multiplier = 7;
+                break;
+            case TolvaTimestampInterval::Quarter:
+                multiplier = 3;
+                break;
+            case TolvaTimestampInterval::Year:
+                multiplier = 12;
+                break;
+            case TolvaTimestampInterval::Day:
+            case TolvaTimestampInterval::Month:
+                break;
+        }
+        if (1 != multiplier)
+        {
+            std::string scaled;
+            AppendNumber(multiplier, scaled);
+            count = scaled + " * (" + count + ")";
+        }
+        std::string text = "CAST(concat(";
+        if (IsMonthsInterval(in_interval))
+        {
+            text += "add_months(" + in_timestamp + ", " + count + "), ";
+        }
+        else if ((TolvaTimestampInterval::Day == in_interval) || (TolvaTimestampInterval::Week == in_interval))
+        {
+            text += "date_add(" + in_timestamp + ", " + count + "), ";
+        }
+        else
+        {
+            text += "from_unixtime(unix_timestamp(substring(" + in_timestamp + ", 1, ";
+            AppendNumber(static_cast<std::int64_t>(width - 1), text);
+            text += ")) + (" + count + ")), ";
+        }
+        text += "substring(" + in_timestamp + ", ";
+        AppendNumber(static_cast<std::int64_t>(width), text);
+        text += ")) AS TIMESTAMP)";
+        io_out += text;
+    }
+
+    void GenerateTimestampDiff(const std::string& in_interval,
+                               const std::string& in_start,
+                               const std::string& in_end,
+                               const TolvaSettings& in_settings,
+                               std::string& io_out)
+    {
+        const TolvaTimestampInterval interval = ParseTimestampInterval(in_interval);
+        const bool needsSecondsArithmetic = !((TolvaTimestampInterval::Day == interval) || (TolvaTimestampInterval::Week == interval));
+        if ((TolvaTimestampInterval::FracSecond == interval) || (needsSecondsArithmetic && !HasSecondsArithmetic(in_settings)))
+        {
+            ThrowUnsupportedInterval(interval);
+        }
+        if (IsMonthsInterval(interval))
+        {
+            // One rule on every server: whole months elapsed, as the server's own
+            // months_between counts them (YEAR() differences count calendar boundaries instead).
+            GenerateMonthsBetween(interval, in_start, in_end, io_out);
+            return;
+        }
+        const std::string days = "DATEDIFF(CAST(" + in_end + " AS STRING), CAST(" + in_start + " AS STRING))";
+        const std::string seconds = "(UNIX_TIMESTAMP(" + in_end + ") - UNIX_TIMESTAMP(" + in_start + "))";
+        switch (interval)
+        {
+            case TolvaTimestampInterval::Week:
+                // "/" divides as a double: the count of whole weeks is its truncation.
+                io_out += "CAST((" + days + " / 7) AS INT)";
+                return;
+            case TolvaTimestampInterval::Day:
+                io_out += "(" + days + ")";
+                return;
+            case TolvaTimestampInterval::Hour:
+                io_out += "CAST((" + seconds + " / 3600) AS BIGINT)";
+                return;
+            case TolvaTimestampInterval::Minute:
+                io_out += "CAST((" + seconds + " / 60) AS BIGINT)";
+                return;
+            default:
+                io_out += "(" + seconds + ")";
+                return;
+        }
+    }
+
+    void GenerateMonthsBetween(TolvaTimestampInterval in_interval,
+                               const std::string& in_start,
+                               const std::string& in_end,
+                               std::string& io_out)
+    {
+        std::string text = "CAST((months_between(" + in_end + " ," + in_start + ")";
+        if (TolvaTimestampInterval::Year == in_interval)
+        {
+            text += " / 12";
+        }
+        else if (TolvaTimestampInterval::Quarter == in_interval)
+        {
+            text += " / 3";
+        }
+        text += ") AS INT)";
+        io_out += text;
+    }
+
+    void GenerateWeek(const std::string& in_argument, std::string& io_out)
+    {
+        io_out += "WEEKOFYEAR(" + in_argument + ")";
+    }
+
+    void GenerateTimestampLiteral(const std::string& in_value,
+                                  bool in_isInsertValues,
+                                  const TolvaSettings& in_settings,
+                                  std::string& io_out)
+    {
+        CheckDateTimeText(in_value);
+        if (in_isInsertValues)
+        {
+            AppendQuoted(in_value, io_out);
+        }
+        else if (2 <= in_settings.m_serverMajorVersion)
+        {
+            io_out += "TIMESTAMP ";
+            AppendQuoted(in_value, io_out);
+        }
+        else if (1 <= in_settings.m_hiveVersionLevel)
+        {
+            io_out += "from_utc_timestamp('" + in_value + "', 'UTC+00:00')";
+        }
+        else
+        {
+            io_out += "unix_timestamp('" + in_value + "')";
+        }
+    }
+
+    void GenerateDateLiteral(const std::string& in_value,
+                             bool in_isInsertValues,
+                             const TolvaSettings& in_settings,
+                             std::string& io_out)
+    {
+        CheckDateTimeText(in_value);
+        if (in_isInsertValues)
+        {
+            AppendQuoted(in_value, io_out);
+            return;
+        }
+        if (in_settings.m_hiveVersionLevel < 3)
+        {
+            GenerateTimestampLiteral(in_value + " 00:00:00", false, in_settings, io_out);
+            return;
+        }
+        if (IsHiveVersionAbove(in_settings, 1, 1))
+        {
+            io_out += "DATE ";
+        }
+        AppendQuoted(in_value, io_out);
+    }
+
+    void GenerateCharFunction(const std::string& in_code, std::string& io_out)
+    {
+        const std::string character = "CAST(UNHEX(HEX(CAST(" + in_code + " AS INT))) AS STRING)";
+        if (IsDigits(in_code))
+        {
+            // Leading zeros aside, four digits or more are above 127 whatever they say.
+            const std::string::size_type first = std::min(in_code.find_first_not_of('0'), in_code.size());
+            std::int32_t code = 1000;
+            if (in_code.size() - first <= 3)
+            {
+                std::from_chars(in_code.data() + first, in_code.data() + in_code.size(), code);
+                code = (first == in_code.size()) ? 0 : code;
+            }
+            if (127 < code)
+            {
+                ThrowDialectError(u"TolvaCharCodeOutOfRange", {in_code});
+            }
+            io_out += character;
+            return;
+        }
+        io_out += "CASE WHEN CAST(" + in_code + " AS INT) BETWEEN 0 AND 127 THEN " + character + " END";
+    }
+
+    void GenerateLeftFunction(const std::string& in_text, const std::string& in_count, std::string& io_out)
+    {
+        io_out += "SUBSTRING(" + in_text + ", 1, " + in_count + ")";
+    }
+
+    void GenerateRightFunction(const std::string& in_text, const std::string& in_count, std::string& io_out)
+    {
+        io_out += "SUBSTRING(" + in_text + ", GREATEST(CAST(LENGTH(" + in_text + ") - (" + in_count + ") + 1 AS INT), 1))";
+    }
+
+    void GenerateAtan2Function(const std::string& in_y, const std::string& in_x, std::string& io_out)
+    {
+        // The first argument appears 8 times, the second 9; the fixed text is under 400 bytes.
+        constexpr std::size_t fixedBytes = 400;
+        const std::size_t limit = TOLVA_MAX_REWRITE_BYTES - fixedBytes;
+        if ((in_y.size() > limit / 17) || (in_x.size() > limit / 17) || (8 * in_y.size() + 9 * in_x.size() > limit))
+        {
+            ThrowDialectError(u"TolvaRewrittenTextTooLong", {"ATAN2"});
+        }
+        const std::string& a = in_y;
+        const std::string& b = in_x;
+        std::string text;
+        text.reserve(fixedBytes + 8 * a.size() + 9 * b.size());
+        text += "( CASE WHEN (" + b + " > 0) THEN  (ATAN(" + a + "/" + b + ")) ";
+        text += "WHEN ((" + b + " < 0) and (" + a + " >= 0)) THEN  (ATAN(" + a + "/" + b + ") + pi()) ";
+        text += "WHEN ((" + b + " < 0) and (" + a + " < 0)) THEN  (ATAN(" + a + "/" + b + ") - pi()) ";
+        text += "WHEN ((" + b + " = 0) and (" + a + " > 0)) THEN  (pi()/2) ";
+        text += "WHEN ((" + b + " = 0) and (" + a + " < 0)) THEN  (-pi()/2) ";
+        text += "WHEN ((" + b + " = 0) and (" + a + " = 0)) THEN  0 ";
+        text += "ELSE NULL END)";
+        io_out += text;
+    }
+
+    void GenerateCastFunction(const std::string& in_operand,
+                              const TolvaCastTarget& in_target,
+                              const TolvaSettings& in_settings,
+                              std::string& io_out)
+    {
+        std::string text = "CAST(" + in_operand + " AS ";
+        switch (in_target.m_sqlType)
+        {
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            {
+                if (in_target.m_argumentCount < 2)
+                {
+                    ThrowDialectError(u"CastArgumentsWrongNumber", {std::to_string(in_target.m_argumentCount)});
+                }
+                const char* name = (nullptr == in_target.m_typeName) ? nullptr : CharacterTypeName(*in_target.m_typeName);
+                if (nullptr == name)
+                {
+                    ThrowDialectError(u"CastArgumentTypeMismatch");
+                }
+                text += name;
+                if ((3 == in_target.m_argumentCount) && (nullptr != in_target.m_length) && IsDigits(*in_target.m_length))
+                {
+                    text += "(" + *in_target.m_length + ")";
+                }
+                else if (in_settings.m_isSpark22OrLater && (0 < in_settings.m_defaultStringColumnLength))
+                {
+                    text += "(";
+                    AppendNumber(in_settings.m_defaultStringColumnLength, text);
+                    text += ")";
+                }
+                break;
+            }
+            case SQL_DECIMAL:
+                text += "DECIMAL";
+                if (4 <= in_settings.m_hiveVersionLevel)
+                {
+                    text += "(";
+                    AppendNumber(in_target.m_precision, text);
+                    text += ",";
+                    AppendNumber(in_target.m_scale, text);
+                    text += ")";
+                }
+                break;
+            case SQL_INTEGER: text += "INT"; break;
+            case SQL_SMALLINT: text += "SMALLINT"; break;
+            case SQL_REAL: text += "FLOAT"; break;
+            case SQL_DOUBLE: text += "DOUBLE"; break;
+            case SQL_DATE:
+            case SQL_TYPE_DATE: text += "DATE"; break;
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP: text += "TIMESTAMP"; break;
+            case SQL_BIT: text += "BOOLEAN"; break;
+            case SQL_TINYINT: text += "TINYINT"; break;
+            case SQL_BIGINT: text += "BIGINT"; break;
+            default:
+                ThrowDialectError(u"TolvaUnsupportSQLType");
+        }
+        text += ")";
+        io_out += text;
+    }
+
+    void GenerateConcat(const std::string& in_left, const std::string& in_right, std::string& io_out)
+    {
+        io_out += "CONCAT(" + in_left + ", " + in_right + ")";
+    }
+
+    const char* BooleanKeywordOfLiteral(const std::string& in_text)
+    {
+        // Only the mantissa decides: an exponent cannot make zero of a non-zero number.
+        std::size_t i = ((0 < in_text.size()) && (('+' == in_text[0]) || ('-' == in_text[0]))) ? 1 : 0;
+        bool hasDigit = false;
+        bool seenPoint = false;
+        for (; i < in_text.size(); ++i)
+        {
+            const char character = in_text[i];
+            if ('0' == character)
+            {
+                hasDigit = true;
+            }
+            else if (('.' == character) && !seenPoint)
+            {
+                seenPoint = true;
+            }
+            else if ((('e' == character) || ('E' == character)) && hasDigit)
+            {
+                break;
+            }
+            else
+            {
+                return "TRUE";
+            }
+        }
+        return hasDigit ? "FALSE" : "TRUE";
+    }
+
+    void GenerateParameterLiteral(const Support::SqlData& in_value,
+                                  bool in_isInsertValues,
+                                  const TolvaSettings& in_settings,
+                                  std::string& io_out)
+    {
+        if (in_value.IsNull())
+        {
+            io_out += "NULL";
+            return;
+        }
+        const std::int16_t sqlType = in_value.GetMetadata()->GetSqlType();
+        switch (sqlType)
+        {
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+            {
+                const auto* bytes = static_cast<const std::uint8_t*>(in_value.GetBuffer());
+                const std::uint32_t length = (nullptr == bytes) ? 0 : in_value.GetLength();
+                std::string text = "X'";
+                text.resize(2 + 2 * static_cast<std::size_t>(length));
+                if (0 < length)
+                {
+                    Support::TypeConverter::ConvertBinaryToHex(bytes, length, &text[2]);
+                }
+                text += '\'';
+                io_out += text;
+                return;
+            }
+            default:
+                break;
+        }
+        std::string value;
+        TolvaUtils::GetParameterValueAsString(value, in_value);
+        switch (sqlType)
+        {
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+            case SQL_LONGVARCHAR:
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            case SQL_WLONGVARCHAR:
+            {
+                std::string escaped;
+                TolvaUtils::EscapeString(TolvaUtils::GetStringLiteralEscapeMap(), value, escaped);
+                AppendQuoted(escaped, io_out);
+                return;
+            }
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_REAL:
+            {
+                // The number texts of NaN and the infinities are words the server reads as names.
+                const char* special = nullptr;
+                if ("NaN" == value)
+                {
+                    special = "NaN";
+                }
+                else if ("INFINITY" == value)
+                {
+                    special = "Infinity";
+                }
+                else if ("-INFINITY" == value)
+                {
+                    special = "-Infinity";
+                }
+                if (nullptr != special)
+                {
+                    io_out += std::string("CAST('") + special + ((SQL_REAL == sqlType) ? "' AS FLOAT)" : "' AS DOUBLE)");
+                    return;
+                }
+                io_out += value;
+                return;
+            }
+            case SQL_DATE:
+            case SQL_TYPE_DATE:
+                GenerateDateLiteral(value, in_isInsertValues, in_settings, io_out);
+                return;
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP:
+                GenerateTimestampLiteral(value, in_isInsertValues, in_settings, io_out);
+                return;
+            default:
+                io_out += value;
+                return;
+        }
+    }
+}

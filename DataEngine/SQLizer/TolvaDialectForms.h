@@ -1,0 +1,157 @@
+#pragma once
+// The server-dialect texts of ODBC's date, time and interval functions and literals and of
+// the scalar functions older servers lack. Each takes the texts of its arguments, already
+// generated, and appends the server's form; the dialect generator calls them for the nodes
+// it rewrites. All refusals are ErrorException (HY000) with a driver message key; nothing is
+// appended then.
+
+#include <cstdint>
+#include <string>
+
+namespace Kelvo::Support
+{
+    class SqlData;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaSettings;
+
+    /// Whether the server's Hive version is above major.minor.
+    bool IsHiveVersionAbove(const TolvaSettings& in_settings, std::uint16_t in_major, std::uint16_t in_minor);
+
+    /// The nine ODBC interval names of TIMESTAMPADD and TIMESTAMPDIFF.
+    enum class TolvaTimestampInterval
+    {
+        FracSecond,
+        Second,
+        Minute,
+        Hour,
+        Day,
+        Week,
+        Month,
+        Quarter,
+        Year
+    };
+
+    /// The interval of a generated interval argument: the quoted name ('SQL_TSI_DAY'), in
+    /// any letter case. Any other text raises "TolvaUnsupportedTimestampInterval".
+    TolvaTimestampInterval ParseTimestampInterval(const std::string& in_text);
+
+    /// TIMESTAMPADD: ts + make_interval(...) on servers that have it (3.0.0; 3.0.1 for seconds),
+    /// else the older date_add, add_months or Unix-seconds form. FRAC_SECOND needs
+    /// make_interval; seconds need a 1.5 server.
+    void GenerateTimestampAdd(const std::string& in_interval,
+                              const std::string& in_count,
+                              const std::string& in_timestamp,
+                              const TolvaSettings& in_settings,
+                              std::string& io_out);
+
+    /// make_interval(...) with the count at the interval's position (quarters as 3 months,
+    /// micro-seconds as seconds times 0.000001).
+    void GenerateMakeIntervalFunction(TolvaTimestampInterval in_interval, const std::string& in_count, std::string& io_out);
+
+    /// TIMESTAMPADD for servers without make_interval.
+    void GenerateLegacyTimestampAdd(TolvaTimestampInterval in_interval,
+                                    const std::string& in_count,
+                                    const std::string& in_timestamp,
+                                    const TolvaSettings& in_settings,
+                                    std::string& io_out);
+
+    /// TIMESTAMPDIFF as a whole number of intervals (truncated toward zero) on every server
+    /// version: YEAR, QUARTER and MONTH through months_between (needs a 1.5 server), WEEK and
+    /// DAY through DATEDIFF, the rest through Unix seconds (1.5 and later). FRAC_SECOND is
+    /// refused.
+    void GenerateTimestampDiff(const std::string& in_interval,
+                               const std::string& in_start,
+                               const std::string& in_end,
+                               const TolvaSettings& in_settings,
+                               std::string& io_out);
+
+    /// CAST((months_between(end ,start) [/ 12 | / 3]) AS INT).
+    void GenerateMonthsBetween(TolvaTimestampInterval in_interval,
+                               const std::string& in_start,
+                               const std::string& in_end,
+                               std::string& io_out);
+
+    /// WEEKOFYEAR(argument).
+    void GenerateWeek(const std::string& in_argument, std::string& io_out);
+
+    /// A timestamp literal (the text without quotes): a bare string inside INSERT VALUES,
+    /// TIMESTAMP '...' on servers 2 and later, else from_utc_timestamp or unix_timestamp.
+    /// The text may hold only digits and the separators "-", ":", ".", and spaces;
+    /// anything else raises "TolvaInvalidDateTimeLiteral".
+    void GenerateTimestampLiteral(const std::string& in_value,
+                                  bool in_isInsertValues,
+                                  const TolvaSettings& in_settings,
+                                  std::string& io_out);
+
+    /// A date literal: a bare string inside INSERT VALUES, a midnight timestamp below Hive
+    /// dialect level 3, else DATE '...' (a bare string on Hive 1.1 and older).
+    void GenerateDateLiteral(const std::string& in_value,
+                             bool in_isInsertValues,
+                             const TolvaSettings& in_settings,
+                             std::string& io_out);
+
+    /// CHAR(code) without the server's CHAR: the character of an ASCII code. Codes above 127
+    /// would give a lone byte that is not UTF-8: an integer literal above 127 raises
+    /// "TolvaCharCodeOutOfRange"; any other argument gives NULL outside 0 to 127.
+    void GenerateCharFunction(const std::string& in_code, std::string& io_out);
+
+    /// LEFT(s, n): SUBSTRING(s, 1, n).
+    void GenerateLeftFunction(const std::string& in_text, const std::string& in_count, std::string& io_out);
+
+    /// RIGHT(s, n): the substring from LENGTH(s) - n + 1, never from before the first
+    /// character (a start below 1 would count from the end).
+    void GenerateRightFunction(const std::string& in_text, const std::string& in_count, std::string& io_out);
+
+    /// ATAN2(a, b) as the quadrant-correct CASE over ATAN(a/b). The form repeats a 8 times
+    /// and b 9 times: a text that would grow past TOLVA_MAX_REWRITE_BYTES raises
+    /// "TolvaRewrittenTextTooLong".
+    void GenerateAtan2Function(const std::string& in_y, const std::string& in_x, std::string& io_out);
+
+    /// The longest text a repeating rewrite may produce: nested rewrites multiply.
+    inline constexpr std::size_t TOLVA_MAX_REWRITE_BYTES = 16 * 1024 * 1024;
+
+    /// The target of a CAST or CONVERT as the tree gives it.
+    struct TolvaCastTarget
+    {
+        /// The SQL type code of the function's result.
+        std::int16_t m_sqlType = 0;
+        std::int16_t m_precision = 0;
+        std::int16_t m_scale = 0;
+        /// The number of arguments of the call.
+        std::size_t m_argumentCount = 0;
+        /// The text of argument 1 when it is a literal (the type name), else null.
+        const std::string* m_typeName = nullptr;
+        /// The text of argument 2 when it is an unsigned-integer literal (the length), else null.
+        const std::string* m_length = nullptr;
+    };
+
+    /// CAST(operand AS <the server's type>). Character targets take their name from the
+    /// character type name map only ("CastArgumentTypeMismatch" for any other name, which
+    /// would otherwise reach the server as text; "CastArgumentsWrongNumber" without one);
+    /// types the server cannot name raise "TolvaUnsupportSQLType".
+    void GenerateCastFunction(const std::string& in_operand,
+                              const TolvaCastTarget& in_target,
+                              const TolvaSettings& in_settings,
+                              std::string& io_out);
+
+    /// CONCAT(left, right): the server's + does not join strings.
+    void GenerateConcat(const std::string& in_left, const std::string& in_right, std::string& io_out);
+
+    /// The boolean keyword for a literal written into a BIT column: "FALSE" when its text is
+    /// a number equal to zero in any spelling (0, 0.0, -0, 0e5, .0), "TRUE" otherwise.
+    const char* BooleanKeywordOfLiteral(const std::string& in_text);
+
+    /// A parameter value written into the statement text as a literal: NULL; character data
+    /// as UTF-8 between single quotes with backslash escapes; binary data as X'<hex>'; numbers
+    /// in the C locale's form whatever the application's locale (NaN and the infinities, which
+    /// the server would read as column names, as CAST('NaN' AS DOUBLE) and the like); dates
+    /// and timestamps through GenerateDateLiteral and GenerateTimestampLiteral; BIT as TRUE
+    /// or FALSE; intervals as typed INTERVAL literals. Other types raise "TolvaUnknownType".
+    void GenerateParameterLiteral(const Support::SqlData& in_value,
+                                  bool in_isInsertValues,
+                                  const TolvaSettings& in_settings,
+                                  std::string& io_out);
+}

@@ -1,0 +1,167 @@
+#include "Utils/TolvaSQLStatementTexts.h"
+
+#include <algorithm>
+
+#include "Core/TolvaSettings.h"
+#include "Support/ErrorException.h"
+#include "Support/LocalizableString.h"
+#include "Utils/TolvaUtils.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr std::int32_t STATEMENT_TEXT_DRIVER_COMPONENT = 100;
+        constexpr std::int32_t STATEMENT_TEXT_TE_COMPONENT = 200;
+
+        /// The derived table's correlation name; result column names come back prefixed with it.
+        constexpr const char* LIMIT_ZERO_PREFIX = "SELECT * FROM (";
+        constexpr const char* LIMIT_ZERO_SUFFIX = ") LIMIT_ZERO LIMIT 0";
+
+        [[noreturn]] void ThrowStatementTextError(std::int32_t in_component,
+                                                  const char16_t* in_key,
+                                                  std::vector<Support::LocalizableString> in_parameters)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, in_component, Support::kelvo_wstring(in_key),
+                                          in_parameters);
+        }
+
+        Support::LocalizableString StatementTextParameter(const kelvo_string& in_text)
+        {
+            return Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(in_text));
+        }
+
+        bool IsPlainIdentifier(const kelvo_string& in_name)
+        {
+            return !in_name.empty() && std::all_of(in_name.begin(), in_name.end(), [](char in_char) {
+                return (('a' <= in_char) && (in_char <= 'z')) || (('A' <= in_char) && (in_char <= 'Z')) ||
+                       (('0' <= in_char) && (in_char <= '9')) || ('_' == in_char);
+            });
+        }
+
+        /// One name of a qualified name, as the server is to read it.
+        void AppendStatementTextName(const kelvo_string& in_name, bool in_isQuoted, kelvo_string& io_out)
+        {
+            if (kelvo_string::npos != in_name.find('\0'))
+            {
+                // The visible part only: the rest would be cut by whoever prints it.
+                ThrowStatementTextError(STATEMENT_TEXT_DRIVER_COMPONENT, u"TolvaIdentifierHoldsNul",
+                                        {StatementTextParameter(in_name.substr(0, in_name.find('\0')))});
+            }
+            if (!in_isQuoted)
+            {
+                if (!IsPlainIdentifier(in_name))
+                {
+                    ThrowStatementTextError(STATEMENT_TEXT_DRIVER_COMPONENT, u"TolvaUnquotedIdentifierError",
+                                            {StatementTextParameter(in_name)});
+                }
+                io_out += in_name;
+                return;
+            }
+            kelvo_string quoted;
+            TolvaUtils::QuoteIdentifier(in_name, quoted);
+            io_out += quoted;
+        }
+    }
+
+    void AppendSchemaAndTable(const kelvo_string& in_schema,
+                              const kelvo_string& in_table,
+                              bool in_isQuoted,
+                              kelvo_string& io_out)
+    {
+        kelvo_string name;
+        if (!Support::EqualsNoCase(in_schema, "#temp"))
+        {
+            AppendStatementTextName(in_schema, in_isQuoted, name);
+            name += '.';
+        }
+        AppendStatementTextName(in_table, in_isQuoted, name);
+        io_out += name;
+    }
+
+    void GenerateQualifiedTableName(const kelvo_string* in_catalog,
+                                    const kelvo_string& in_schema,
+                                    const kelvo_string& in_table,
+                                    bool in_isQuoted,
+                                    kelvo_string& io_out,
+                                    const TolvaSettings& in_settings)
+    {
+        // Built aside so that a refused name leaves io_out as it was.
+        kelvo_string name;
+        const bool hasCatalog = (nullptr != in_catalog);
+        if (in_settings.m_isServerSupportsCatalogs && hasCatalog)
+        {
+            if (!in_settings.m_isSyntheticCatalogAllowedInQuery && Support::EqualsNoCase(*in_catalog, "SPARK"))
+            {
+                ThrowStatementTextError(STATEMENT_TEXT_TE_COMPONENT, u"TESyntheticCatalogInQueryError",
+                                        {StatementTextParameter(*in_catalog)});
+            }
+            if (!(in_settings.m_isExcludeEmptyStringCatalogInQuery && in_catalog->empty()))
+            {
+                AppendStatementTextName(*in_catalog, in_isQuoted, name);
+                name += '.';
+            }
+        }
+        const bool isTempSchema = Support::EqualsNoCase(in_schema, "#temp");
+        if (isTempSchema && in_settings.m_isEnableTempTableAndViewsEmptyStringCatalogCheck && hasCatalog &&
+            !in_catalog->empty())
+        {
+            ThrowStatementTextError(STATEMENT_TEXT_TE_COMPONENT,
+                                    u"TETempTableOrViewNotAssociatedWithEmptyStringCatalogError",
+                                    {StatementTextParameter(in_table), StatementTextParameter(*in_catalog)});
+        }
+        AppendSchemaAndTable(in_schema, in_table, in_isQuoted, name);
+        io_out += name;
+    }
+
+    kelvo_string GenerateDescribeTable(const kelvo_string& in_schema, const kelvo_string& in_table, bool in_isQuoted)
+    {
+        kelvo_string statement("DESC ");
+        AppendSchemaAndTable(in_schema, in_table, in_isQuoted, statement);
+        return statement;
+    }
+
+    kelvo_string GenerateDropTableIfExists(const kelvo_string* in_catalog,
+                                           const kelvo_string& in_schema,
+                                           const kelvo_string& in_table,
+                                           const TolvaSettings& in_settings)
+    {
+        kelvo_string statement("DROP TABLE IF EXISTS ");
+        GenerateQualifiedTableName(in_catalog, in_schema, in_table, true, statement, in_settings);
+        return statement;
+    }
+
+    kelvo_string GenerateLimitZeroQuery(const kelvo_string& in_query)
+    {
+        // A "--" anywhere on the last line may open a comment that runs to the end of the
+        // text; a line break before the parenthesis is harmless when it does not.
+        const kelvo_string::size_type lastBreak = in_query.find_last_of("\r\n");
+        const kelvo_string::size_type lastLine = (kelvo_string::npos == lastBreak) ? 0 : lastBreak + 1;
+        const bool needsBreak = (kelvo_string::npos != in_query.find("--", lastLine));
+        kelvo_string probe;
+        probe.reserve(in_query.size() + 40);
+        probe += LIMIT_ZERO_PREFIX;
+        probe += in_query;
+        if (needsBreak)
+        {
+            probe += '\n';
+        }
+        probe += LIMIT_ZERO_SUFFIX;
+        return probe;
+    }
+
+    bool BeginsWithKeyword(const kelvo_string& in_text, const char* in_keyword)
+    {
+        std::size_t first = 0;
+        while ((first < in_text.size()) && Support::IsBlank(in_text[first]))
+        {
+            ++first;
+        }
+        return Support::StartsWithNoCase(in_text.data() + first, in_text.size() - first, kelvo_string(in_keyword));
+    }
+
+    bool StartsWithSelect(const kelvo_string& in_text)
+    {
+        return BeginsWithKeyword(in_text, "SELECT");
+    }
+}

@@ -1,0 +1,440 @@
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include "Core/TolvaSettings.h"
+#include "DataEngine/SQLizer/TolvaDialectForms.h"
+#include "Support/ErrorException.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
+
+namespace
+{
+    using namespace Kelvo::Tolva;
+
+    /// A server profile: its version and the switches the connection derives from it.
+    struct Profile
+    {
+        const char* m_name;
+        std::uint16_t m_major;
+        std::uint16_t m_minor;
+        std::uint16_t m_patch;
+        std::int32_t m_hiveLevel;
+        std::uint16_t m_hiveMajor;
+        std::uint16_t m_hiveMinor;
+    };
+
+    constexpr Profile SERVER_1_4{"1.4", 1, 4, 0, 4, 0, 13};
+    constexpr Profile SERVER_1_6{"1.6", 1, 6, 0, 4, 1, 1};
+    constexpr Profile SERVER_2_1{"2.1", 2, 1, 0, 4, 1, 2};
+    constexpr Profile SERVER_2_2{"2.2", 2, 2, 0, 4, 2, 3};
+    constexpr Profile SERVER_3_0_0{"3.0.0", 3, 0, 0, 4, 2, 3};
+    constexpr Profile SERVER_3_0_1{"3.0.1", 3, 0, 1, 4, 2, 3};
+
+    class TolvaDialectFormsTest : public ::testing::Test
+    {
+    protected:
+        /// The settings of a connection to the profile's server, as the connect derives them.
+        const TolvaSettings& On(const Profile& in_profile)
+        {
+            m_settings.m_serverMajorVersion = in_profile.m_major;
+            m_settings.m_serverMinorVersion = in_profile.m_minor;
+            m_settings.m_serverPatchVersion = in_profile.m_patch;
+            m_settings.m_hiveVersionLevel = in_profile.m_hiveLevel;
+            m_settings.m_hiveMajorVersion = in_profile.m_hiveMajor;
+            m_settings.m_hiveMinorVersion = in_profile.m_hiveMinor;
+            m_settings.m_isSupportsTimestampDiffNatively = m_settings.IsServerVersionAtLeast(2, 0, 0);
+            m_settings.m_isSupportsTimestampAddNatively = m_settings.IsServerVersionAtLeast(3, 0, 0);
+            m_settings.m_isSupportsTimestampAddSecondsNatively = m_settings.IsServerVersionAtLeast(3, 0, 1);
+            m_settings.m_isSpark22OrLater = m_settings.IsServerVersionAtLeast(2, 2, 0);
+            return m_settings;
+        }
+
+        /// The appended text, or "error <key>" (the output then must be untouched).
+        static std::string TextOf(const std::function<void(std::string&)>& in_call)
+        {
+            std::string out = "^";
+            try
+            {
+                in_call(out);
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                EXPECT_EQ("^", out);
+                return "error " + e.GetMessageKeyOrText().GetAsUTF8();
+            }
+            return out.substr(1);
+        }
+
+        Kelvo::Support::CriticalSection m_locks[3];
+        TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+    };
+
+    struct IntervalRow
+    {
+        Profile m_profile;
+        const char* m_interval;
+        std::string m_expected;
+    };
+
+    TEST_F(TolvaDialectFormsTest, TimestampAddByServerVersion)
+    {
+        const std::vector<IntervalRow> rows = {
+            {SERVER_3_0_1, "'SQL_TSI_DAY'", "ts + make_interval(0, 0, 0, n)"},
+            {SERVER_3_0_1, "'SQL_TSI_YEAR'", "ts + make_interval(n)"},
+            {SERVER_3_0_1, "'SQL_TSI_QUARTER'", "ts + make_interval(0, 3 * n)"},
+            {SERVER_3_0_1, "'SQL_TSI_WEEK'", "ts + make_interval(0, 0, n)"},
+            {SERVER_3_0_1, "'SQL_TSI_SECOND'", "ts + make_interval(0, 0, 0, 0, 0, 0, n)"},
+            {SERVER_3_0_1, "'SQL_TSI_FRAC_SECOND'", "ts + make_interval(0, 0, 0, 0, 0, 0, 0.000001 * n)"},
+            // The interval name in any letter case.
+            {SERVER_3_0_1, "'sql_tsi_Hour'", "ts + make_interval(0, 0, 0, 0, n)"},
+            {SERVER_3_0_0, "'SQL_TSI_MINUTE'", "ts + make_interval(0, 0, 0, 0, 0, n)"},
+            {SERVER_3_0_0, "'SQL_TSI_SECOND'",
+             "CAST(concat(from_unixtime(unix_timestamp(substring(ts, 1, 19)) + (CAST(n AS BIGINT))), substring(ts, 20)) AS TIMESTAMP)"},
+            {SERVER_3_0_0, "'SQL_TSI_FRAC_SECOND'", "error TolvaUnsupportedTimestampInterval"},
+            {SERVER_2_1, "'SQL_TSI_WEEK'", "CAST(concat(date_add(ts, 7 * (n)), substring(ts, 11)) AS TIMESTAMP)"},
+            {SERVER_2_1, "'SQL_TSI_DAY'", "CAST(concat(date_add(ts, n), substring(ts, 11)) AS TIMESTAMP)"},
+            {SERVER_2_1, "'SQL_TSI_MONTH'", "CAST(concat(add_months(ts, n), substring(ts, 11)) AS TIMESTAMP)"},
+            {SERVER_2_1, "'SQL_TSI_YEAR'", "CAST(concat(add_months(ts, 12 * (n)), substring(ts, 11)) AS TIMESTAMP)"},
+            {SERVER_2_1, "'SQL_TSI_HOUR'",
+             "CAST(concat(from_unixtime(unix_timestamp(substring(ts, 1, 19)) + (3600 * (CAST(n AS BIGINT)))), substring(ts, 20)) AS TIMESTAMP)"},
+            {SERVER_2_1, "'SQL_TSI_MINUTE'",
+             "CAST(concat(from_unixtime(unix_timestamp(substring(ts, 1, 19)) + (60 * (CAST(n AS BIGINT)))), substring(ts, 20)) AS TIMESTAMP)"},
+            {SERVER_1_4, "'SQL_TSI_QUARTER'", "CAST(concat(add_months(ts, 3 * (n)), substring(ts, 11)) AS TIMESTAMP)"},
+            {SERVER_1_4, "'SQL_TSI_SECOND'", "error TolvaUnsupportedTimestampInterval"},
+            {SERVER_1_4, "'SQL_TSI_HOUR'", "error TolvaUnsupportedTimestampInterval"},
+            {SERVER_3_0_1, "'SQL_TSI_CENTURY'", "error TolvaUnsupportedTimestampInterval"},
+            {SERVER_3_0_1, "SQL_TSI_DAY", "error TolvaUnsupportedTimestampInterval"},
+        };
+        for (const IntervalRow& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.m_profile.m_name) + " " + row.m_interval);
+            const TolvaSettings& settings = On(row.m_profile);
+            EXPECT_EQ(row.m_expected,
+                      TextOf([&](std::string& io_out) { GenerateTimestampAdd(row.m_interval, "n", "ts", settings, io_out); }));
+        }
+    }
+
+    // Whole intervals on every server version: the result is an integer, the same for the same
+    // timestamps whichever server runs it.
+    TEST_F(TolvaDialectFormsTest, TimestampDiffCountsWholeIntervalsOnEveryVersion)
+    {
+        const std::string months = "CAST((months_between(b ,a)";
+        const std::string seconds = "(UNIX_TIMESTAMP(b) - UNIX_TIMESTAMP(a))";
+        const std::string days = "DATEDIFF(CAST(b AS STRING), CAST(a AS STRING))";
+        std::vector<IntervalRow> rows;
+        for (const Profile& profile : {SERVER_1_6, SERVER_2_1, SERVER_3_0_1})
+        {
+            rows.push_back({profile, "'SQL_TSI_YEAR'", months + " / 12) AS INT)"});
+            rows.push_back({profile, "'SQL_TSI_QUARTER'", months + " / 3) AS INT)"});
+            rows.push_back({profile, "'SQL_TSI_MONTH'", months + ") AS INT)"});
+            rows.push_back({profile, "'sql_tsi_week'", "CAST((" + days + " / 7) AS INT)"});
+            rows.push_back({profile, "'SQL_TSI_DAY'", "(" + days + ")"});
+            rows.push_back({profile, "'SQL_TSI_HOUR'", "CAST((" + seconds + " / 3600) AS BIGINT)"});
+            rows.push_back({profile, "'SQL_TSI_MINUTE'", "CAST((" + seconds + " / 60) AS BIGINT)"});
+            rows.push_back({profile, "'SQL_TSI_SECOND'", "(" + seconds + ")"});
+            rows.push_back({profile, "'SQL_TSI_FRAC_SECOND'", "error TolvaUnsupportedTimestampInterval"});
+            rows.push_back({profile, "'SQL_TSI_DECADE'", "error TolvaUnsupportedTimestampInterval"});
+        }
+        rows.push_back({SERVER_1_4, "'SQL_TSI_DAY'", "(" + days + ")"});
+        rows.push_back({SERVER_1_4, "'SQL_TSI_WEEK'", "CAST((" + days + " / 7) AS INT)"});
+        rows.push_back({SERVER_1_4, "'SQL_TSI_YEAR'", "error TolvaUnsupportedTimestampInterval"});
+        rows.push_back({SERVER_1_4, "'SQL_TSI_MINUTE'", "error TolvaUnsupportedTimestampInterval"});
+        for (const IntervalRow& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.m_profile.m_name) + " " + row.m_interval);
+            const TolvaSettings& settings = On(row.m_profile);
+            EXPECT_EQ(row.m_expected,
+                      TextOf([&](std::string& io_out) { GenerateTimestampDiff(row.m_interval, "a", "b", settings, io_out); }));
+        }
+        EXPECT_EQ("WEEKOFYEAR(d)", TextOf([](std::string& io_out) { GenerateWeek("d", io_out); }));
+    }
+
+    TEST_F(TolvaDialectFormsTest, DateAndTimestampLiteralsByVersion)
+    {
+        struct Row
+        {
+            Profile m_profile;
+            std::int32_t m_hiveLevel;
+            bool m_insertValues;
+            bool m_isDate;
+            const char* m_value;
+            std::string m_expected;
+        };
+        const std::vector<Row> rows = {
+            {SERVER_2_1, 4, false, false, "2020-01-02 10:11:12.5", "TIMESTAMP '2020-01-02 10:11:12.5'"},
+            {SERVER_2_1, 4, true, false, "2020-01-02 10:11:12", "'2020-01-02 10:11:12'"},
+            {SERVER_1_6, 1, false, false, "2020-01-02 10:11:12", "from_utc_timestamp('2020-01-02 10:11:12', 'UTC+00:00')"},
+            {SERVER_1_6, 0, false, false, "2020-01-02 10:11:12", "unix_timestamp('2020-01-02 10:11:12')"},
+            {SERVER_2_1, 4, false, true, "2020-01-02", "DATE '2020-01-02'"},
+            {SERVER_2_1, 4, true, true, "2020-01-02", "'2020-01-02'"},
+            // Hive 1.1: no DATE keyword.
+            {SERVER_1_6, 4, false, true, "2020-01-02", "'2020-01-02'"},
+            {SERVER_1_6, 2, false, true, "2020-01-02", "from_utc_timestamp('2020-01-02 00:00:00', 'UTC+00:00')"},
+            {SERVER_2_1, 2, false, true, "2020-01-02", "TIMESTAMP '2020-01-02 00:00:00'"},
+            // Written between quotes unescaped: nothing but digits and separators gets there.
+            {SERVER_2_1, 4, false, false, "2020-01-02' OR '1'='1", "error TolvaInvalidDateTimeLiteral"},
+            {SERVER_2_1, 4, true, true, "2020-01-02\\", "error TolvaInvalidDateTimeLiteral"},
+            {SERVER_1_6, 0, false, false, "", "error TolvaInvalidDateTimeLiteral"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.m_profile.m_name) + " " + row.m_value);
+            TolvaSettings& settings = const_cast<TolvaSettings&>(On(row.m_profile));
+            settings.m_hiveVersionLevel = row.m_hiveLevel;
+            EXPECT_EQ(row.m_expected, TextOf([&](std::string& io_out) {
+                          if (row.m_isDate)
+                          {
+                              GenerateDateLiteral(row.m_value, row.m_insertValues, settings, io_out);
+                          }
+                          else
+                          {
+                              GenerateTimestampLiteral(row.m_value, row.m_insertValues, settings, io_out);
+                          }
+                      }));
+        }
+    }
+
+    // A literal 0 for a BIT column is FALSE in every spelling of zero.
+    TEST(TolvaDialectForms, BitLiteralsAreFalseOnlyForZero)
+    {
+        for (const char* zero : {"0", "0.0", "00", "-0", "+0.000", ".0", "0.", "0e5", "0E-3"})
+        {
+            EXPECT_STREQ("FALSE", BooleanKeywordOfLiteral(zero)) << zero;
+        }
+        for (const char* other : {"1", "5", "0.5", "-0.01", "1e-400", "10", "", ".", "e0", "0x0", "abc", "0..0"})
+        {
+            EXPECT_STREQ("TRUE", BooleanKeywordOfLiteral(other)) << other;
+        }
+    }
+
+    TEST_F(TolvaDialectFormsTest, StringFunctionRewrites)
+    {
+        EXPECT_EQ("SUBSTRING('abc', 1, 2)", TextOf([](std::string& io_out) { GenerateLeftFunction("'abc'", "2", io_out); }));
+        // RIGHT('abc', 5) is the whole text: a start before the first character would count
+        // from the end and give 'c'.
+        EXPECT_EQ("SUBSTRING('abc', GREATEST(CAST(LENGTH('abc') - (5) + 1 AS INT), 1))",
+                  TextOf([](std::string& io_out) { GenerateRightFunction("'abc'", "5", io_out); }));
+        EXPECT_EQ("SUBSTRING(s, GREATEST(CAST(LENGTH(s) - ((n - 1)) + 1 AS INT), 1))",
+                  TextOf([](std::string& io_out) { GenerateRightFunction("s", "(n - 1)", io_out); }));
+        EXPECT_EQ("CONCAT('a', 'b')", TextOf([](std::string& io_out) { GenerateConcat("'a'", "'b'", io_out); }));
+    }
+
+    // A byte above 127 alone is not UTF-8: CHAR(233) must not send byte E9 for 'é'.
+    TEST_F(TolvaDialectFormsTest, CharWritesAsciiCodesOnly)
+    {
+        struct Row
+        {
+            const char* m_code;
+            std::string m_expected;
+        };
+        const std::vector<Row> rows = {
+            {"65", "CAST(UNHEX(HEX(CAST(65 AS INT))) AS STRING)"},
+            {"0", "CAST(UNHEX(HEX(CAST(0 AS INT))) AS STRING)"},
+            {"0127", "CAST(UNHEX(HEX(CAST(0127 AS INT))) AS STRING)"},
+            {"128", "error TolvaCharCodeOutOfRange"},
+            {"233", "error TolvaCharCodeOutOfRange"},
+            {"99999999999999999999", "error TolvaCharCodeOutOfRange"},
+            {"c", "CASE WHEN CAST(c AS INT) BETWEEN 0 AND 127 THEN CAST(UNHEX(HEX(CAST(c AS INT))) AS STRING) END"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_code);
+            EXPECT_EQ(row.m_expected, TextOf([&](std::string& io_out) { GenerateCharFunction(row.m_code, io_out); }));
+        }
+    }
+
+    TEST_F(TolvaDialectFormsTest, Atan2IsTheQuadrantCaseAndItsGrowthIsBounded)
+    {
+        EXPECT_EQ("( CASE WHEN (b > 0) THEN  (ATAN(a/b)) WHEN ((b < 0) and (a >= 0)) THEN  (ATAN(a/b) + pi()) "
+                  "WHEN ((b < 0) and (a < 0)) THEN  (ATAN(a/b) - pi()) WHEN ((b = 0) and (a > 0)) THEN  (pi()/2) "
+                  "WHEN ((b = 0) and (a < 0)) THEN  (-pi()/2) WHEN ((b = 0) and (a = 0)) THEN  0 ELSE NULL END)",
+                  TextOf([](std::string& io_out) { GenerateAtan2Function("a", "b", io_out); }));
+        // Nested calls multiply the text; each level checks what it was given.
+        std::string nested = "a";
+        std::string failure;
+        for (int level = 0; (level < 12) && failure.empty(); ++level)
+        {
+            const std::string text = TextOf([&](std::string& io_out) { GenerateAtan2Function(nested, "b", io_out); });
+            if (0 == text.rfind("error ", 0))
+            {
+                failure = text;
+            }
+            nested = text;
+            EXPECT_LE(nested.size(), TOLVA_MAX_REWRITE_BYTES);
+        }
+        EXPECT_EQ("error TolvaRewrittenTextTooLong", failure);
+    }
+
+    TEST_F(TolvaDialectFormsTest, CastTargetsByType)
+    {
+        const std::string sqlVarchar = "SQL_VARCHAR";
+        const std::string nchar = "nchar";
+        const std::string stringName = "STRING) AS x FROM t; --";
+        const std::string length = "20";
+        struct Row
+        {
+            const char* m_name;
+            Profile m_profile;
+            TolvaCastTarget m_target;
+            std::string m_expected;
+        };
+        const std::vector<Row> rows = {
+            {"varchar, 2.2", SERVER_2_2, {SQL_VARCHAR, 0, 0, 2, &sqlVarchar, nullptr}, "CAST(x AS VARCHAR(255))"},
+            {"varchar, 2.1", SERVER_2_1, {SQL_VARCHAR, 0, 0, 2, &sqlVarchar, nullptr}, "CAST(x AS VARCHAR)"},
+            {"char with length", SERVER_2_1, {SQL_WCHAR, 0, 0, 3, &nchar, &length}, "CAST(x AS CHAR(20))"},
+            {"name not in the map", SERVER_2_2, {SQL_VARCHAR, 0, 0, 2, &stringName, nullptr}, "error CastArgumentTypeMismatch"},
+            {"name not a literal", SERVER_2_2, {SQL_VARCHAR, 0, 0, 2, nullptr, nullptr}, "error CastArgumentTypeMismatch"},
+            {"one argument", SERVER_2_2, {SQL_CHAR, 0, 0, 1, nullptr, nullptr}, "error CastArgumentsWrongNumber"},
+            {"decimal", SERVER_2_1, {SQL_DECIMAL, 10, 2, 2, nullptr, nullptr}, "CAST(x AS DECIMAL(10,2))"},
+            {"integer", SERVER_2_1, {SQL_INTEGER, 10, 0, 2, nullptr, nullptr}, "CAST(x AS INT)"},
+            {"bit", SERVER_2_1, {SQL_BIT, 1, 0, 2, nullptr, nullptr}, "CAST(x AS BOOLEAN)"},
+            {"date", SERVER_2_1, {SQL_TYPE_DATE, 10, 0, 2, nullptr, nullptr}, "CAST(x AS DATE)"},
+            {"timestamp", SERVER_2_1, {SQL_TIMESTAMP, 29, 9, 2, nullptr, nullptr}, "CAST(x AS TIMESTAMP)"},
+            {"real", SERVER_2_1, {SQL_REAL, 7, 0, 2, nullptr, nullptr}, "CAST(x AS FLOAT)"},
+            {"numeric", SERVER_2_1, {SQL_NUMERIC, 10, 2, 2, nullptr, nullptr}, "error TolvaUnsupportSQLType"},
+            {"time", SERVER_2_1, {SQL_TYPE_TIME, 8, 0, 2, nullptr, nullptr}, "error TolvaUnsupportSQLType"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            const TolvaSettings& settings = On(row.m_profile);
+            EXPECT_EQ(row.m_expected,
+                      TextOf([&](std::string& io_out) { GenerateCastFunction("x", row.m_target, settings, io_out); }));
+        }
+        TolvaSettings& settings = const_cast<TolvaSettings&>(On(SERVER_2_1));
+        settings.m_hiveVersionLevel = 3;
+        EXPECT_EQ("CAST(x AS DECIMAL)", TextOf([&](std::string& io_out) {
+                      GenerateCastFunction("x", {SQL_DECIMAL, 10, 2, 2, nullptr, nullptr}, settings, io_out);
+                  }));
+    }
+
+    /// Parameter values of one SQL type, as the application's bound data arrives.
+    class TolvaParameterLiteralTest : public TolvaDialectFormsTest
+    {
+    protected:
+        Kelvo::Support::SqlData& Make(std::int16_t in_sqlType, bool in_isUnsigned = false)
+        {
+            m_metadata.push_back(m_metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, in_isUnsigned));
+            m_data.push_back(m_dataFactory.CreateNewSqlData(m_metadata.back().get()));
+            return *m_data.back();
+        }
+
+        template <typename T>
+        Kelvo::Support::SqlData& MakeValue(std::int16_t in_sqlType, const T& in_value, bool in_isUnsigned = false)
+        {
+            Kelvo::Support::SqlData& data = Make(in_sqlType, in_isUnsigned);
+            *static_cast<T*>(data.GetBuffer()) = in_value;
+            return data;
+        }
+
+        Kelvo::Support::SqlData& MakeBytes(std::int16_t in_sqlType, const std::string& in_bytes, Kelvo::Support::EncodingType in_encoding)
+        {
+            Kelvo::Support::SqlData& data = Make(in_sqlType);
+            data.GetMetadata()->SetEncoding(in_encoding);
+            data.SetLength(static_cast<std::uint32_t>(in_bytes.size()));
+            std::memcpy(data.GetBuffer(), in_bytes.data(), in_bytes.size());
+            return data;
+        }
+
+        std::string Literal(const Kelvo::Support::SqlData& in_value, bool in_isInsertValues = false)
+        {
+            const TolvaSettings& settings = On(SERVER_3_0_1);
+            return TextOf([&](std::string& io_out) { GenerateParameterLiteral(in_value, in_isInsertValues, settings, io_out); });
+        }
+
+        Kelvo::Support::SqlTypeMetadataFactory m_metadataFactory{Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE};
+        Kelvo::Support::SqlDataFactory m_dataFactory;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> m_metadata;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> m_data;
+    };
+
+    // Every value stays one literal, whatever bytes it holds and whatever encoding it came in.
+    TEST_F(TolvaParameterLiteralTest, CharacterValuesAreOneEscapedUtf8Literal)
+    {
+        using Kelvo::Support::ENC_LATIN1;
+        using Kelvo::Support::ENC_UTF16_LE;
+        using Kelvo::Support::ENC_UTF8;
+        const auto GBK = static_cast<Kelvo::Support::EncodingType>(32);
+        struct Row
+        {
+            std::int16_t m_sqlType;
+            std::string m_bytes;
+            Kelvo::Support::EncodingType m_encoding;
+            std::string m_expected;
+        };
+        const std::vector<Row> rows = {
+            {SQL_VARCHAR, "it's", ENC_UTF8, "'it\\'s'"},
+            {SQL_VARCHAR, "x' OR '1'='1", ENC_UTF8, "'x\\' OR \\'1\\'=\\'1'"},
+            {SQL_VARCHAR, "a\\", ENC_UTF8, "'a\\\\'"},
+            {SQL_VARCHAR, "a\\'; DROP TABLE t; --", ENC_UTF8, "'a\\\\\\'; DROP TABLE t; --'"},
+            {SQL_VARCHAR, std::string("a\0b", 3), ENC_UTF8, "'a\\0b'"},
+            {SQL_VARCHAR, "\"q\"\n", ENC_UTF8, "'\\\"q\\\"\\n'"},
+            {SQL_VARCHAR, "\xF0\x9F\x98\x80", ENC_UTF8, "'\xF0\x9F\x98\x80'"},
+            {SQL_VARCHAR, "caf\xE9'", ENC_LATIN1, "'caf\xC3\xA9\\''"},
+            {SQL_VARCHAR, "\xD6\xD0'", GBK, "'\xE4\xB8\xAD\\''"},
+            {SQL_WVARCHAR, std::string("\x3D\xD8\x00\xDE'\x00", 6), ENC_UTF16_LE, "'\xF0\x9F\x98\x80\\''"},
+            {SQL_VARCHAR, "", ENC_UTF8, "''"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_expected);
+            EXPECT_EQ(row.m_expected, Literal(MakeBytes(row.m_sqlType, row.m_bytes, row.m_encoding)));
+        }
+        EXPECT_EQ("X'00FF27'", Literal(MakeBytes(SQL_VARBINARY, std::string("\0\xFF'", 3), ENC_UTF8)));
+        EXPECT_EQ("X''", Literal(MakeBytes(SQL_BINARY, "", ENC_UTF8)));
+        Kelvo::Support::SqlData& null = Make(SQL_VARCHAR);
+        null.SetNull(true);
+        EXPECT_EQ("NULL", Literal(null));
+    }
+
+    // Numbers are written in the C locale's form: a comma decimal separator in an IN list
+    // would turn two values into four.
+    TEST_F(TolvaParameterLiteralTest, NumbersIgnoreTheApplicationsLocale)
+    {
+        const char* const previous = std::setlocale(LC_ALL, nullptr);
+        const std::string saved = (nullptr == previous) ? "C" : previous;
+        // The decimal comma of a German locale, where the machine has one.
+        const bool german = (nullptr != std::setlocale(LC_ALL, "de_DE.UTF-8"));
+        EXPECT_EQ("1.5", Literal(MakeValue(SQL_DOUBLE, 1.5)));
+        EXPECT_EQ("-2.25", Literal(MakeValue(SQL_REAL, -2.25f)));
+        EXPECT_EQ("CAST('NaN' AS DOUBLE)", Literal(MakeValue(SQL_DOUBLE, std::numeric_limits<double>::quiet_NaN())));
+        EXPECT_EQ("CAST('Infinity' AS DOUBLE)", Literal(MakeValue(SQL_FLOAT, std::numeric_limits<double>::infinity())));
+        EXPECT_EQ("CAST('-Infinity' AS FLOAT)", Literal(MakeValue(SQL_REAL, -std::numeric_limits<float>::infinity())));
+        EXPECT_EQ("-5", Literal(MakeValue(SQL_INTEGER, std::int32_t{-5})));
+        EXPECT_EQ("4294967295", Literal(MakeValue(SQL_INTEGER, std::uint32_t{4294967295u}, true)));
+        EXPECT_EQ("-9223372036854775808", Literal(MakeValue(SQL_BIGINT, std::numeric_limits<std::int64_t>::min())));
+        EXPECT_EQ("TRUE", Literal(MakeValue(SQL_BIT, std::uint8_t{1})));
+        EXPECT_EQ("FALSE", Literal(MakeValue(SQL_BIT, std::uint8_t{0})));
+        std::setlocale(LC_ALL, saved.c_str());
+        if (!german)
+        {
+            GTEST_LOG_(INFO) << "no de_DE.UTF-8 locale here: the numbers were checked under " << saved;
+        }
+    }
+
+    TEST_F(TolvaParameterLiteralTest, DatesAndTimestampsTakeTheServersLiteralForm)
+    {
+        using Kelvo::Support::TDWDate;
+        using Kelvo::Support::TDWTimestamp;
+        EXPECT_EQ("DATE '2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2))));
+        EXPECT_EQ("'2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), true));
+        EXPECT_EQ("TIMESTAMP '2024-02-29 13:45:06.000000123'",
+                  Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123))));
+        EXPECT_EQ("'2024-02-29 13:45:06.000000123'",
+                  Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true));
+    }
+}

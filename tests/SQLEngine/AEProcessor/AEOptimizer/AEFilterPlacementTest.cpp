@@ -7,6 +7,7 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
@@ -310,5 +311,26 @@ namespace
             EXPECT_EQ(shape, StatementShape());
             EXPECT_FALSE(m_filter->IsPushedDown());
         }
+    }
+
+    // A cross join that is the body of a WITH: one new selection holding the filter becomes
+    // the body.
+    TEST_F(FilterPlacementTest, ACrossJoinAsTheBodyOfAWithGetsOneSelection)
+    {
+        ASSERT_TRUE(Prepare(u"WITH q AS (SELECT x FROM u) SELECT a FROM t, q WHERE a = 1", "EQ(a;1)", 0, AE_NT_RX_CROSSJOIN, 0));
+        auto* scope = static_cast<AECommonTableExprScope*>(FindKind(m_statement.get(), AE_NT_RX_COMMON_TABLE_EXPR_SCOPE)->GetAsRelationalExpr());
+        AESelect* select = m_target->GetParent()->GetAsRelationalExpr()->GetAsSelect();
+        AERelationalExprPtr oldBody = scope->TakeRightOperand();
+        scope->SetRightOperand(select->TakeOperand());
+        AEBooleanExprPtr filter = select->TakeSelectCond();
+        filter->SetParent(nullptr);
+
+        AETreeManipulator::PushDownFilter(&m_defaultInfo, filter.release(), m_target);
+        AENode* body = scope->GetChild(1);
+        ASSERT_EQ(AE_NT_RX_SELECT, body->GetNodeType());
+        EXPECT_EQ(m_target, body->GetChild(0));
+        EXPECT_EQ(m_filter, body->GetChild(1));
+        EXPECT_EQ(body, m_filter->GetParent());
+        EXPECT_TRUE(m_filter->IsPushedDown());
     }
 }

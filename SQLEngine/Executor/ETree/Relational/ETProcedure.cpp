@@ -211,6 +211,16 @@ namespace Kelvo::SQLEngine
         return *m_currentResult;
     }
 
+    Support::SqlTypeMetadata* ETProcedure::TypeOf(std::size_t in_position) const
+    {
+        // Every position that passes a value is typed; only a placeholder's may be left out.
+        if (nullptr == m_metadata.at(in_position))
+        {
+            SETHROW_LOGIC_ERROR();
+        }
+        return m_metadata[in_position];
+    }
+
     void ETProcedure::Execute()
     {
         const bool hasReturnValue = m_procedure->HasReturnValue();
@@ -225,13 +235,6 @@ namespace Kelvo::SQLEngine
         if ((m_metadata.size() < shift) || (m_metadata.size() - shift != argumentCount))
         {
             SETHROW_LOGIC_ERROR();
-        }
-        for (Support::SqlTypeMetadata* type : m_metadata)
-        {
-            if (nullptr == type)
-            {
-                SETHROW_LOGIC_ERROR();
-            }
         }
         if (m_hasPlaceholder && !hasReturnValue)
         {
@@ -253,13 +256,14 @@ namespace Kelvo::SQLEngine
         }
         else if (addsReturnValue)
         {
-            values.push_back(std::make_unique<DSIExtParameterValue>(m_metadata[0], nullptr, true));
+            values.push_back(std::make_unique<DSIExtParameterValue>(TypeOf(0), nullptr, true));
             first = 1;
         }
         for (std::size_t position = first; position < m_metadata.size(); ++position)
         {
+            Support::SqlTypeMetadata* type = TypeOf(position);
             auto* argument = static_cast<ETValueExpr*>(m_arguments->GetChild(position - shift));
-            values.push_back(std::make_unique<DSIExtParameterValue>(m_metadata[position], argument, IsDefaultArgument(*argument)));
+            values.push_back(std::make_unique<DSIExtParameterValue>(type, argument, IsDefaultArgument(*argument)));
         }
         DSIExtProcedureArguments arguments;
         arguments.reserve(values.size());

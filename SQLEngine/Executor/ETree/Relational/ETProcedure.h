@@ -28,7 +28,8 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// in_metadata: one type per parameter position of the call, the position of a
-        /// return-value placeholder included (not owned; they outlive the operator).
+        /// return-value placeholder included (null there when the procedure has no return
+        /// value; not owned, they outlive the operator).
         /// in_hasPlaceholder: the call was written {? = CALL ...}. A null procedure or
         /// argument list raises SEInvalidArgumentException.
         ETProcedure(
@@ -120,6 +121,9 @@ namespace Kelvo::SQLEngine
         void Execute();
 
         DSI::IResult& CurrentResult(const char* in_operation) const;
+
+        /// The type of a position that passes a value; SELogicErrorException for none.
+        Support::SqlTypeMetadata* TypeOf(std::size_t in_position) const;
 
         Support::SharedPtr<DSIExtProcedure> m_procedure;
         std::vector<Support::SqlTypeMetadata*> m_metadata;

@@ -51,6 +51,12 @@ namespace Kelvo::SQLEngine
     bool ETNativeRelationalExpr::NeedsConversion()
     {
         const std::uint16_t count = m_node->GetColumnCount();
+        if (0 == count)
+        {
+            // Nothing to convert.
+            m_targetTypes.clear();
+            return false;
+        }
         std::vector<const Support::SqlTypeMetadata*> expected;
         expected.reserve(count);
         for (std::uint16_t column = 0; column < count; ++column)

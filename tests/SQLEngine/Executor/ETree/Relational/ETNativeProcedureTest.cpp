@@ -525,6 +525,36 @@ namespace ETNativeProcedureTesting
         EXPECT_EQ(2U, procedure->m_calls.size());
     }
 
+    /// A forward-only result set that cannot go back to its start.
+    class ForwardOnlyResult : public Kelvo::DSI::IResult
+    {
+    public:
+        std::uint64_t BulkFetch(const Kelvo::DSI::BulkFetchRequest&) override { return 0; }
+        void CloseCursor() override {}
+        void SetDataNeeded(std::uint16_t, bool) override {}
+        bool GetDataNeeded(std::uint16_t) override { return true; }
+        void MarkCell(const void*) override {}
+        Kelvo::DSI::ResultType GetResultType() override { return Kelvo::DSI::RESULT_SET; }
+        bool HasRowCount() override { return false; }
+        Kelvo::DSI::IColumns* GetSelectColumns() override { return nullptr; }
+        bool IsBulkFetchSupported(const Kelvo::DSI::BulkFetchRequest&) override { return false; }
+        void SetCursorType(std::uint32_t) override {}
+        void SetFetchRowsetSize(std::uint64_t) override {}
+        bool Move(std::int32_t, std::int64_t) override { return false; }
+    };
+
+    TEST_F(ETProcedureTest, AResultThatCannotRewindIsNotReplacedByANewCall)
+    {
+        const SharedPtr<TestProcedure> procedure = Procedure({});
+        procedure->m_ownResults = std::make_unique<Kelvo::DSI::DSIResults>();
+        procedure->m_ownResults->AddResult(std::make_unique<ForwardOnlyResult>());
+        ETProcedure call(SharedPtr<DSIExtProcedure>(procedure.Get()), {}, Values({}), false);
+        call.Open({});
+        EXPECT_THROW(call.Reset(), SEInvalidOperationException);
+        EXPECT_EQ(1U, procedure->m_calls.size());
+        EXPECT_TRUE(call.IsOpen());
+    }
+
     TEST_F(ETProcedureTest, ARowCountHasNoColumnsAndNothingToRewind)
     {
         const SharedPtr<TestProcedure> procedure = Procedure({});

@@ -3,6 +3,8 @@
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 
 #include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -24,6 +26,24 @@ namespace Kelvo::SQLEngine
     DSIExtCustomAggregateFunction::~DSIExtCustomAggregateFunction() = default;
 
     DSIExtNativeResultSet::~DSIExtNativeResultSet() = default;
+
+    Support::SharedPtr<DSIExtResultSet> DSIExtNativeResultSet::Execute(
+        std::vector<DSIExtNamedParameterValue>& /*io_parameters*/)
+    {
+        SETHROW_INVALID_OPR("Execute");
+    }
+
+    bool DSIExtNativeResultSet::NeedsConversion(
+        const std::vector<const Support::SqlTypeMetadata*>& /*in_expected*/,
+        std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& /*io_targets*/)
+    {
+        return false;
+    }
+
+    std::uint32_t DSIExtNativeResultSet::GetBookmarkSize()
+    {
+        return 0;
+    }
 
     DSIExtNativeValue::~DSIExtNativeValue() = default;
 

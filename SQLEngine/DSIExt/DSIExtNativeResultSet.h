@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "SQLEngine/DSIExt/DSIExtParameterValue.h"
+#include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
 
 namespace Kelvo::Support
@@ -19,6 +21,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AEValueList;
+    class DSIExtResultSet;
 
     /// A query written in the data source's own dialect, prepared by the data engine. Values
     /// of the passing clause stay bound parameters of the native text: the object receives
@@ -35,6 +38,23 @@ namespace Kelvo::SQLEngine
         /// Fills the missing entries of the parameter types (in_isPrepare at preparation,
         /// false before an execution).
         virtual void UpdateParameterMetadata(std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_metadata, bool in_isPrepare) = 0;
+
+        /// Runs the query with the current values of the parameters (read through the
+        /// records, one per parameter in order) and returns its result positioned before the
+        /// first row; every call is a new execution. SEInvalidOperationException ("Execute")
+        /// by default.
+        virtual Support::SharedPtr<DSIExtResultSet> Execute(std::vector<DSIExtNamedParameterValue>& io_parameters);
+
+        /// Whether the query's own column types differ from in_expected (one per column the
+        /// tree reads, in order). When they do, io_targets (as many entries as in_expected)
+        /// receives for each column the type the values are to be converted to, or null for
+        /// a column that needs none. False by default.
+        virtual bool NeedsConversion(
+            const std::vector<const Support::SqlTypeMetadata*>& in_expected,
+            std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_targets);
+
+        /// The bookmark size of every result Execute returns; 0 (no bookmarks) by default.
+        virtual std::uint32_t GetBookmarkSize();
 
     protected:
         DSIExtNativeResultSet() = default;

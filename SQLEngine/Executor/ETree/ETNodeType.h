@@ -108,7 +108,7 @@ namespace Kelvo::SQLEngine
         std::u16string_view m_logString;
     };
 
-    inline constexpr std::array<ETNodeKindInfo, 20> ET_NODE_KINDS{{
+    inline constexpr std::array<ETNodeKindInfo, 23> ET_NODE_KINDS{{
         {"ETColumnRef", ET_NT_COLUMN_REF, 39, u""},
         {"ETValueList", ET_NT_VALUE_LIST, 40, u"ETValueList"},
         {"ETBinaryArithmeticExpr", ET_NT_PLUS, 41, u""},
@@ -128,6 +128,9 @@ namespace Kelvo::SQLEngine
         {"ETLikePredicate", ET_NT_LIKE_PREDICATE, 55, u"ETLikePredicate"},
         {"ETNullPredicate", ET_NT_NULL_PREDICATE, 56, u"ETNullPredicate"},
         {"ETParameter", ET_NT_PARAMETER, 72, u"ETParameter"},
+        {"ETNativeRelationalExpr", ET_NT_NATIVE_RELATIONAL_EXPR, 77, u"ETNativeRelationalExpr"},
+        {"ETNativeValueExpr", ET_NT_NATIVE_VALUE_EXPR, 78, u"ETNativeValueExpr"},
+        {"ETProcedure", ET_NT_PROCEDURE, 79, u""},
         {"ETBooleanValueExpr", ET_NT_BOOLEAN_VALUE_EXPR, 82, u"ETBooleanValueExpr: "},
     }};
 

@@ -26,6 +26,9 @@
 #include "SQLEngine/Executor/ETree/Value/ETCase.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
+#include "SQLEngine/Executor/ETree/Relational/ETNativeRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
+#include "SQLEngine/Executor/ETree/Value/ETNativeValueExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
@@ -302,6 +305,21 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETScalarFn& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETNativeRelationalExpr& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETNativeValueExpr& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETProcedure& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -55,6 +55,9 @@ namespace Kelvo::SQLEngine
     class ETUnpivotGroupDefinition;
     class ETUnpivotGroupDefinitionList;
     class ETScalarFn;
+    class ETNativeRelationalExpr;
+    class ETNativeValueExpr;
+    class ETProcedure;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -118,6 +121,9 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETUnpivotGroupDefinitionList& in_node);
         virtual void Visit(ETAggregateFn& in_node);
         virtual void Visit(ETScalarFn& in_node);
+        virtual void Visit(ETNativeRelationalExpr& in_node);
+        virtual void Visit(ETNativeValueExpr& in_node);
+        virtual void Visit(ETProcedure& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

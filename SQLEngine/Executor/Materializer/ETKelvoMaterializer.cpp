@@ -1,6 +1,15 @@
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 
+#include "DSI/IConnection.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProcedure.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "SQLEngine/DSIExt/DSIExtProcedure.h"
+#include "SQLEngine/Executor/ETree/Relational/ETNativeRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
+#include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -10,4 +19,48 @@ namespace Kelvo::SQLEngine
     }
 
     ETKelvoMaterializer::~ETKelvoMaterializer() = default;
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeNativeRelationalExpr(AENativeRelationalExpr* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETValueListPtr params = in_node->HasParamList()
+            ? ETMaterializerUtils::MaterializeConvertedValueList(*this, in_node->GetParamList(), in_node->GetParamMetadata())
+            : std::make_unique<ETValueList>();
+        auto native = std::make_unique<ETNativeRelationalExpr>(in_node, std::move(params));
+        if (!native->NeedsConversion())
+        {
+            return native;
+        }
+        // The target types stay with the native operator, which the conversion owns.
+        const std::vector<Support::SqlTypeMetadata*> targets = native->GetTargetTypes();
+        const Support::SharedPtr<DSIExtExecutorContext>& context = GetExecutorContext();
+        DSI::IConnection* connection = context->GetConnection();
+        return std::make_unique<ETRelationalConvert>(
+            targets,
+            std::move(native),
+            context->GetWarningListener(),
+            connection->GetSqlConverterFactory(),
+            connection->GetSqlDataFactory());
+    }
+
+    std::unique_ptr<ETProcedure> ETKelvoMaterializer::MaterializeProcedure(AEProcedure* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        const bool hasPlaceholder = in_node->HasReturnValuePlaceholder();
+        // One type per position of the call: a placeholder in a call of a procedure without
+        // return value stands before the declared parameters and carries no value.
+        std::vector<Support::SqlTypeMetadata*> metadata;
+        if (hasPlaceholder && !in_node->DeclaresReturnValue())
+        {
+            metadata.push_back(nullptr);
+        }
+        for (const auto& type : in_node->GetExpectedArgMetadata())
+        {
+            metadata.push_back(type.get());
+        }
+        ETValueListPtr arguments =
+            in_node->HasArguments() ? MaterializeValueList(in_node->GetArguments()) : std::make_unique<ETValueList>();
+        return std::make_unique<ETProcedure>(
+            Support::SharedPtr<DSIExtProcedure>(in_node->GetProcedure()), std::move(metadata), std::move(arguments), hasPlaceholder);
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 #include "Support/SharedPtr.h"
 
 namespace Kelvo::SQLEngine
 {
+    class AEValueExpr;
+    class AEValueList;
     class DSIExtExecutorContext;
 
     /// Turns optimized algebraic statements into execution statements for the executor whose
@@ -20,6 +23,15 @@ namespace Kelvo::SQLEngine
 
         /// The executor context of the prepared statement (never null).
         const Support::SharedPtr<DSIExtExecutorContext>& GetExecutorContext() const;
+
+        /// The execution tree of an algebraic value, owned by the caller; a null node is an
+        /// assertion failure "in_node". The engine's value materializer is not part of this
+        /// frame yet: the base refuses (SEInvalidOperationException "MaterializeValueExpr"),
+        /// and a materializer that can build values overrides it.
+        virtual ETValueExprPtr MaterializeValueExpr(AEValueExpr* in_node);
+
+        /// The materialized elements of the list, in order.
+        ETValueListPtr MaterializeValueList(AEValueList* in_list);
 
     protected:
         /// A null context is an assertion failure "m_executorContext".

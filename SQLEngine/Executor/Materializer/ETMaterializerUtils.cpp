@@ -1,6 +1,13 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 
+#include "DSI/IConnection.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -50,6 +57,62 @@ namespace Kelvo::SQLEngine
             return !in_compareLengths || (left.GetLength() == right.GetLength());
         }
         return IsKindEqual(left, right);
+    }
+
+    ETValueExprPtr ETMaterializerUtils::AddConversionNode(
+        ETValueExprPtr in_expression,
+        Support::SqlTypeMetadata* in_source,
+        Support::SqlTypeMetadata* in_expected,
+        Support::IWarningListener* in_warningListener,
+        DSI::IConnection* in_connection)
+    {
+        KELVO_ASSERT(!in_expression.IsNull());
+        KELVO_ASSERT(in_connection);
+        if (IsMetadataEqual(in_source, in_expected))
+        {
+            return in_expression;
+        }
+        return ETValueExprPtr(new ETConvert(
+            in_expected,
+            std::move(in_expression),
+            in_source,
+            in_warningListener,
+            in_connection->GetSqlConverterFactory(),
+            in_connection->GetSqlDataFactory()));
+    }
+
+    ETValueListPtr ETMaterializerUtils::MaterializeConvertedValueList(
+        ETMaterializer& in_materializer,
+        AEValueList* in_list,
+        const std::vector<Support::SqlTypeMetadata*>& in_expected)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_list, "in_node");
+        if (in_list->GetSize() != in_expected.size())
+        {
+            SETHROW_INVALID_ARG();
+        }
+        const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
+        std::vector<ETValueExprPtr> elements;
+        elements.reserve(in_expected.size());
+        for (std::size_t i = 0; i < in_expected.size(); ++i)
+        {
+            AEValueExpr* element = in_list->GetElement(i);
+            KELVO_ASSERT_MSG(nullptr != element, "element");
+            if (nullptr == in_expected[i])
+            {
+                SETHROW_INVALID_ARG();
+            }
+            ETValueExprPtr value = in_materializer.MaterializeValueExpr(element);
+            Support::SqlTypeMetadata* source = element->GetMetadata();
+            if (!IsMetadataEqual(source, in_expected[i]))
+            {
+                // Only a conversion reports warnings: the listener is the execution's.
+                value = AddConversionNode(
+                    std::move(value), source, in_expected[i], context->GetWarningListener(), context->GetConnection());
+            }
+            elements.push_back(std::move(value));
+        }
+        return std::make_unique<ETValueList>(std::move(elements));
     }
 
     void ETMaterializerUtils::SplitFilterForPushDown(

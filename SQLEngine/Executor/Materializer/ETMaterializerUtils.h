@@ -3,14 +3,24 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/Executor/ETree/Value/ETValueList.h"
+
 namespace Kelvo::Support
 {
+    class IWarningListener;
     class SqlTypeMetadata;
+}
+
+namespace Kelvo::DSI
+{
+    class IConnection;
 }
 
 namespace Kelvo::SQLEngine
 {
     class AEBooleanExpr;
+    class AEValueList;
+    class ETMaterializer;
     class ETPushDownFilter;
 
     /// Helpers of the materializers.
@@ -30,6 +40,25 @@ namespace Kelvo::SQLEngine
         /// Appends one new filter per conjunct of the condition: AND nodes are split, the
         /// left operand's conjuncts before the right's. A null condition is an assertion
         /// failure.
+        /// The expression itself when its type (in_source) can stand for in_expected, else
+        /// the expression under an ETConvert to in_expected with the listener and the
+        /// connection's factories. The types stay the caller's and outlive the node.
+        static ETValueExprPtr AddConversionNode(
+            ETValueExprPtr in_expression,
+            Support::SqlTypeMetadata* in_source,
+            Support::SqlTypeMetadata* in_expected,
+            Support::IWarningListener* in_warningListener,
+            DSI::IConnection* in_connection);
+
+        /// Materializes each element of the list and converts it where its type differs from
+        /// the expected one of the same position, so that every member delivers exactly that
+        /// type. A list and a type list of different sizes, or a missing type, raise
+        /// SEInvalidArgumentException.
+        static ETValueListPtr MaterializeConvertedValueList(
+            ETMaterializer& in_materializer,
+            AEValueList* in_list,
+            const std::vector<Support::SqlTypeMetadata*>& in_expected);
+
         static void SplitFilterForPushDown(
             AEBooleanExpr* in_filter,
             std::vector<std::unique_ptr<ETPushDownFilter>>& io_filters);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 #include "Support/AttributeData.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
@@ -382,15 +384,42 @@ namespace KelvoTest
     class TestProcedure : public Kelvo::SQLEngine::DSIExtProcedure
     {
     public:
-        TestProcedure(const char16_t* in_name, std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata> in_parameters) :
-            DSIExtProcedure(kelvo_wstring(u"c"), kelvo_wstring(u"s"), kelvo_wstring(in_name)),
+        TestProcedure(const char16_t* in_name, std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata> in_parameters,
+            const char16_t* in_catalog = u"c", const char16_t* in_schema = u"s") :
+            DSIExtProcedure(kelvo_wstring(in_catalog), kelvo_wstring(in_schema), kelvo_wstring(in_name)),
             m_parameters(std::move(in_parameters))
         {
         }
 
-        void Execute(Kelvo::SQLEngine::DSIExtProcedureArguments&) override
+        /// One value a call passed: a default (no value read), or the holder's bytes (none
+        /// for NULL), and its folded type index.
+        struct PassedValue
         {
+            bool m_isDefault = false;
+            std::optional<std::string> m_bytes;
+            std::int32_t m_typeIndex = 0;
+        };
+
+        /// Records the values of the call, read as a data engine reads them.
+        void Execute(Kelvo::SQLEngine::DSIExtProcedureArguments& in_arguments) override
+        {
+            std::vector<PassedValue> call;
+            for (Kelvo::SQLEngine::DSIExtParameterValue* argument : in_arguments)
+            {
+                PassedValue passed;
+                passed.m_isDefault = argument->IsDefault();
+                passed.m_typeIndex = argument->GetTypeIndex();
+                if (!passed.m_isDefault && argument->Retrieve())
+                {
+                    const Kelvo::Support::SqlData* data = argument->GetRequest().GetSqlData();
+                    passed.m_bytes = std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+                }
+                call.push_back(passed);
+            }
+            m_calls.push_back(std::move(call));
         }
+
+        std::vector<std::vector<PassedValue>> m_calls;
 
         std::vector<Kelvo::SQLEngine::DSIExtParameterMetadata>* GetParameters() override
         {
@@ -575,12 +604,73 @@ namespace KelvoTest
             }
         }
 
+        /// Records the parameter values by name (the holder's bytes, none for NULL) and
+        /// answers what m_makeResult makes (null without one).
+        Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet> Execute(
+            std::vector<Kelvo::SQLEngine::DSIExtNamedParameterValue>& io_parameters) override
+        {
+            std::vector<std::pair<std::string, std::optional<std::string>>> execution;
+            for (Kelvo::SQLEngine::DSIExtNamedParameterValue& parameter : io_parameters)
+            {
+                std::optional<std::string> bytes;
+                if (parameter.Retrieve())
+                {
+                    const Kelvo::Support::SqlData* data = parameter.GetRequest().GetSqlData();
+                    bytes = std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+                }
+                execution.emplace_back(parameter.GetName().GetAsUTF8(), std::move(bytes));
+            }
+            m_executions.push_back(std::move(execution));
+            return m_makeResult ? m_makeResult() : Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
+        }
+
+        /// Converts to m_conversionTypes (0: the column needs none) when there are any;
+        /// m_targetCount, when set, is the number of targets it answers instead.
+        bool NeedsConversion(
+            const std::vector<const Kelvo::Support::SqlTypeMetadata*>& in_expected,
+            std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>>& io_targets) override
+        {
+            m_expectedTypes.clear();
+            for (const Kelvo::Support::SqlTypeMetadata* type : in_expected)
+            {
+                m_expectedTypes.push_back(type->GetSqlType());
+            }
+            if (m_conversionTypes.empty())
+            {
+                return false;
+            }
+            for (std::size_t i = 0; (i < m_conversionTypes.size()) && (i < io_targets.size()); ++i)
+            {
+                if (0 != m_conversionTypes[i])
+                {
+                    io_targets[i] = Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(m_conversionTypes[i]);
+                }
+            }
+            if (m_targetCount)
+            {
+                io_targets.resize(*m_targetCount);
+            }
+            return true;
+        }
+
+        std::uint32_t GetBookmarkSize() override
+        {
+            return m_bookmarkSize;
+        }
+
         std::vector<TestColumnSpec> m_columns;
         /// The rows the query produces, one text per column.
         std::vector<std::vector<std::string>> m_rows;
         bool m_refuseColumns = false;
         bool m_lastPrepareFlag = true;
         int m_columnRequests = 0;
+        std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>> m_executions;
+        std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>()> m_makeResult;
+        std::uint32_t m_bookmarkSize = 0;
+        std::vector<std::int16_t> m_conversionTypes;
+        std::optional<std::size_t> m_targetCount;
+        /// The SQL types NeedsConversion was last asked about.
+        std::vector<std::int16_t> m_expectedTypes;
     };
 
     class TestSqlEngine : public Kelvo::SQLEngine::DSIExtSqlDataEngine

@@ -10,6 +10,7 @@
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
+#include "SQLEngine/Executor/ETree/Relational/ETResultRetriever.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRelationalRetriever.h"
 #include "SQLEngine/Executor/TemporaryTable/ETTemporaryTable.h"
 #include "Support/Assertions.h"
@@ -153,15 +154,7 @@ namespace Kelvo::SQLEngine
             io_request.GetSqlData()->SetNull(true);
             return false;
         }
-        Support::SqlData* holder = io_request.GetSqlData();
-        KELVO_ASSERT_MSG(nullptr != holder, "io_dataRequest.GetSqlData()");
-        const std::int64_t remaining = m_table->RetrieveData(
-            in_column, holder, static_cast<std::uint64_t>(io_request.GetOffset()), static_cast<std::int32_t>(io_request.GetMaxSize()));
-        if (holder->IsNull())
-        {
-            return false;
-        }
-        return (-4 == remaining) || (remaining > static_cast<std::int64_t>(holder->GetLength()));
+        return ETResultRetriever::Retrieve(*m_table, in_column, io_request);
     }
 
     bool ETTable::MarkCell(std::uint16_t in_column)

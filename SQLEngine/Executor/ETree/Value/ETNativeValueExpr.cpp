@@ -29,7 +29,7 @@ namespace Kelvo::SQLEngine
     void ETNativeValueExpr::AcceptVisitor(ETNodeVisitor* in_visitor)
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
-        in_visitor->DefaultVisit(*this);
+        in_visitor->Visit(*this);
     }
 
     void ETNativeValueExpr::Open()

@@ -208,8 +208,6 @@ namespace Kelvo::SQLEngine
     class ETDateNameFn : public ETUnaryFnT<Support::TDWTimestamp>
     {
     public:
-        ETDateNameFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments, bool in_isMonth);
-
         ~ETDateNameFn() override;
 
         Support::kelvo_wstring GetLogString() const override
@@ -219,8 +217,31 @@ namespace Kelvo::SQLEngine
 
         bool RetrieveData(ETDataRequest& io_request) override;
 
+    protected:
+        ETDateNameFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments, bool in_isMonth);
+
     private:
         bool m_isMonth;
         void* m_locale;
+    };
+
+    /// DAYNAME: the weekday's full name.
+    class ETDayNameFn : public ETDateNameFn
+    {
+    public:
+        ETDayNameFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
+            ETDateNameFn(in_argsMetadata, std::move(in_arguments), false)
+        {
+        }
+    };
+
+    /// MONTHNAME: the month's full name.
+    class ETMonthNameFn : public ETDateNameFn
+    {
+    public:
+        ETMonthNameFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
+            ETDateNameFn(in_argsMetadata, std::move(in_arguments), true)
+        {
+        }
     };
 }

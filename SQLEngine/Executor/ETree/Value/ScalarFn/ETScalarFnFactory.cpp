@@ -302,7 +302,7 @@ namespace Kelvo::SQLEngine
             case SE_FN_RIGHT: return MakeText<ETRightFn>(result, in_call, std::move(args));
             case SE_FN_RTRIM: return MakeText<ETRTrimFn>(result, in_call, std::move(args));
             case SE_FN_SOUNDEX: return MakeText<ETSoundExFn>(FirstExpected(in_call), in_call, std::move(args));
-            case SE_FN_SPACE: return Make<ETSpaceFn>(in_call, std::move(args));
+            case SE_FN_SPACE: return new ETSpaceFn(in_call.m_expected, std::move(args), ETText::EncodingOf(*in_call.m_result));
             case SE_FN_SUBSTRING: return MakeText<ETSubstring3Fn>(result, in_call, std::move(args));
             case SE_FN_SUBSTRING2: return MakeText<ETSubstring2Fn>(result, in_call, std::move(args));
             case SE_FN_UCASE:
@@ -380,8 +380,8 @@ namespace Kelvo::SQLEngine
             case SE_FN_CURRENT_TIME1: return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIME);
             case SE_FN_CURRENT_TIMESTAMP1:
                 return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIMESTAMP);
-            case SE_FN_DAYNAME: return new ETDateNameFn(in_call.m_expected, std::move(args), false);
-            case SE_FN_MONTHNAME: return new ETDateNameFn(in_call.m_expected, std::move(args), true);
+            case SE_FN_DAYNAME: return Make<ETDayNameFn>(in_call, std::move(args));
+            case SE_FN_MONTHNAME: return Make<ETMonthNameFn>(in_call, std::move(args));
             case SE_FN_YEAR: return Make<ETYearFn>(in_call, std::move(args));
             case SE_FN_MONTH: return Make<ETMonthFn>(in_call, std::move(args));
             case SE_FN_DAYOFMONTH: return Make<ETDayOfMonthFn>(in_call, std::move(args));

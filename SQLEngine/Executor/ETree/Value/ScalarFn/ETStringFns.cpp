@@ -5,12 +5,18 @@
 
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
 
 namespace Kelvo::SQLEngine
 {
     namespace
     {
+        /// SPACE gives at most this many spaces.
+        constexpr std::size_t MAX_SPACES = 255;
+
         std::int64_t Clamp(std::int64_t in_value, std::int64_t in_low, std::int64_t in_high)
         {
             return std::max(in_low, std::min(in_value, in_high));
@@ -321,6 +327,18 @@ namespace Kelvo::SQLEngine
         return ETFnResult::Text(io_request, result);
     }
 
+    ETSpaceFn::ETSpaceFn(
+        const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
+        ETValueListPtr in_arguments,
+        Support::EncodingType in_resultEncoding) :
+        ETTextFnT(in_argsMetadata, std::move(in_arguments)),
+        m_encoding(in_resultEncoding),
+        m_spaces(ETText::Encode(std::u32string(MAX_SPACES, U' '), in_resultEncoding)),
+        m_bytesPerSpace(ETText::Encode(U" ", in_resultEncoding).size())
+    {
+        KELVO_ASSERT_MSG(m_spaces.size() == MAX_SPACES * m_bytesPerSpace, "m_spaces.size() == MAX_SPACES * m_bytesPerSpace");
+    }
+
     bool ETSpaceFn::RetrieveData(ETDataRequest& io_request)
     {
         std::int64_t count = 0;
@@ -328,7 +346,15 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        return ETFnResult::Text(io_request, std::u32string(static_cast<std::size_t>(Clamp(count, 0, 255)), U' '));
+        const auto spaces = static_cast<std::size_t>(Clamp(count, 0, static_cast<std::int64_t>(MAX_SPACES)));
+        Support::SqlData* holder = io_request.GetSqlData();
+        if (ETText::EncodingOf(*holder->GetMetadata()) != m_encoding)
+        {
+            // A holder of another encoding than the factory announced still gets spaces.
+            return ETFnResult::Text(io_request, std::u32string(spaces, U' '));
+        }
+        holder->SetNull(false);
+        return SatisfyWith(io_request, m_spaces.data(), static_cast<std::uint32_t>(spaces * m_bytesPerSpace));
     }
 
     bool ETSubstring2Fn::RetrieveData(ETDataRequest& io_request)

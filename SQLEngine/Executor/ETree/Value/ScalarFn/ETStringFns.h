@@ -102,10 +102,32 @@ namespace Kelvo::SQLEngine
     KELVO_ET_STRING_FN(ETRTrimFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETReplaceFn, ETFnArgsText3);
     KELVO_ET_STRING_FN(ETSoundExFn, ETFnArgsText);
-    KELVO_ET_STRING_FN(ETSpaceFn, ETFnArgsInt);
     KELVO_ET_STRING_FN(ETSubstring2Fn, ETFnArgsTextInt);
     KELVO_ET_STRING_FN(ETSubstring3Fn, ETFnArgsTextIntInt);
     KELVO_ET_STRING_FN(ETConcatFn, ETFnArgsTextText);
     KELVO_ET_STRING_FN(ETRepeatFn, ETFnArgsTextInt);
 #undef KELVO_ET_STRING_FN
+
+    /// SPACE(k): k spaces, k limited to 0..255. The spaces are encoded once, in the result
+    /// encoding the factory gives, and served from that buffer.
+    class ETSpaceFn : public ETTextFnT<ETFnArgsInt>
+    {
+    public:
+        ETSpaceFn(
+            const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
+            ETValueListPtr in_arguments,
+            Support::EncodingType in_resultEncoding = Support::ENC_UTF8);
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETSpaceFn");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+    private:
+        Support::EncodingType m_encoding;
+        std::string m_spaces;
+        std::size_t m_bytesPerSpace;
+    };
 }

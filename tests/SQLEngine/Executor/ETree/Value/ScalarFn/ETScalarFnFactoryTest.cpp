@@ -10,7 +10,10 @@
 #include "../../ETreeTestSupport.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETDateTimeFns.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/ErrorException.h"
 #include "Support/SQLState.h"
 
@@ -87,6 +90,55 @@ namespace Kelvo::SQLEngine
             ETValueExprPtr signS = Call(SE_FN_SIGN, SQL_SMALLINT, {SQL_SMALLINT}).Build();
             EXPECT_NE(typeid(*absU), typeid(*absS));
             EXPECT_EQ(typeid(*signU), typeid(*signS));
+        }
+
+        TEST(ETScalarFnFactory, DayNameMonthNameAndSpaceHaveTheirOwnClasses)
+        {
+            ETValueExprPtr dayName = Call(SE_FN_DAYNAME, SQL_VARCHAR, {SQL_TYPE_TIMESTAMP}).Build();
+            ETValueExprPtr monthName = Call(SE_FN_MONTHNAME, SQL_VARCHAR, {SQL_TYPE_TIMESTAMP}).Build();
+            EXPECT_NE(nullptr, dynamic_cast<ETDayNameFn*>(dayName.Get()));
+            EXPECT_NE(nullptr, dynamic_cast<ETMonthNameFn*>(monthName.Get()));
+            EXPECT_EQ("ETDayNameFn", dayName->GetLogString().GetAsUTF8());
+            EXPECT_EQ("ETMonthNameFn", monthName->GetLogString().GetAsUTF8());
+
+            // SPACE encodes its spaces once in the result encoding; a holder of another
+            // encoding still gets spaces.
+            struct Case
+            {
+                std::int16_t m_resultType;
+                std::int16_t m_holderType;
+                std::uint32_t m_length;
+            };
+            const std::vector<Case> cases = {
+                {SQL_WVARCHAR, SQL_WVARCHAR, 6},
+                {SQL_VARCHAR, SQL_VARCHAR, 3},
+                {SQL_WVARCHAR, SQL_VARCHAR, 3},
+                {SQL_VARCHAR, SQL_WVARCHAR, 6},
+            };
+            for (const Case& testCase : cases)
+            {
+                SCOPED_TRACE(testCase.m_resultType);
+                SCOPED_TRACE(testCase.m_holderType);
+                Call call(SE_FN_SPACE, testCase.m_resultType, {SQL_INTEGER});
+                std::vector<ETValueExprPtr> nodes;
+                nodes.emplace_back(new ETTesting::IntValue(3));
+                ETValueExprPtr space(ETScalarFnFactory::MakeNewScalarFn(call.m_call, std::make_unique<ETValueList>(std::move(nodes))));
+                ASSERT_NE(nullptr, dynamic_cast<ETSpaceFn*>(space.Get()));
+                space->Open();
+                const std::unique_ptr<Support::SqlTypeMetadata> holderType = Metadata(testCase.m_holderType);
+                holderType->SetLength(100);
+                ETDataRequest request(holderType.get(), false);
+                request.SetMaxSize(-1);
+                EXPECT_FALSE(space->RetrieveData(request));
+                ASSERT_EQ(testCase.m_length, request.GetSqlData()->GetLength());
+                const auto* bytes = static_cast<const std::uint8_t*>(request.GetSqlData()->GetBuffer());
+                const std::uint32_t step = testCase.m_length / 3;
+                for (std::uint32_t i = 0; i < testCase.m_length; ++i)
+                {
+                    EXPECT_EQ((0 == i % step) ? 0x20 : 0, bytes[i]) << i;
+                }
+                space->Close();
+            }
         }
 
         TEST(ETScalarFnFactory, RefusesTypesNoClassHandles)

@@ -1,6 +1,5 @@
 #include "SQLEngine/Executor/ETree/Value/ETConvertWarningCollector.h"
 
-#include <optional>
 
 #include "Support/LocalizableString.h"
 
@@ -15,6 +14,12 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
+        // A null warning state means the exception's own.
+        DiagState StateOr(const DiagState* in_state, const ErrorException& in_exception)
+        {
+            return (nullptr != in_state) ? *in_state : in_exception.GetDiagState();
+        }
+
         /// The component that finished texts are reported with.
         constexpr std::int32_t TEXT_COMPONENT = -1;
     }
@@ -96,7 +101,7 @@ namespace Kelvo::SQLEngine
         if (m_isCollecting)                                                                          \
         {                                                                                            \
             const ErrorException collectedException = (in_exception);                                \
-            Collect(collectedException, (in_isError), (in_warningState).value_or(collectedException.GetDiagState())); \
+            Collect(collectedException, (in_isError), StateOr(in_warningState, collectedException)); \
         }                                                                                            \
         else if (nullptr != m_listener)                                                              \
         {                                                                                            \
@@ -106,7 +111,7 @@ namespace Kelvo::SQLEngine
 
     void ETConvertWarningCollector::PostError(const ErrorException& in_error)
     {
-        ET_COLLECT_OR_FORWARD(in_error, true, std::optional<DiagState>(), PostError(in_error));
+        ET_COLLECT_OR_FORWARD(in_error, true, nullptr, PostError(in_error));
     }
 
     void ETConvertWarningCollector::PostError(
@@ -119,7 +124,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
             true,
-            std::optional<DiagState>(),
+            nullptr,
             PostError(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
     }
 
@@ -134,7 +139,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
             true,
-            std::optional<DiagState>(),
+            nullptr,
             PostError(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
     }
 
@@ -148,7 +153,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
             true,
-            std::optional<DiagState>(),
+            nullptr,
             PostError(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
     }
 
@@ -163,7 +168,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
             true,
-            std::optional<DiagState>(),
+            nullptr,
             PostError(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
     }
 
@@ -176,7 +181,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_customState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
             true,
-            std::optional<DiagState>(),
+            nullptr,
             PostErrorText(in_customState, in_text, in_rowNumber, in_columnNumber));
     }
 
@@ -189,14 +194,14 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_diagState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
             true,
-            std::optional<DiagState>(),
+            nullptr,
             PostErrorText(in_diagState, in_text, in_rowNumber, in_columnNumber));
     }
 
     void ETConvertWarningCollector::PostWarning(const ErrorException& in_warning, DiagState in_diagState)
     {
         ET_COLLECT_OR_FORWARD(
-            in_warning, false, std::optional<DiagState>(in_diagState), PostWarning(in_warning, in_diagState));
+            in_warning, false, &in_diagState, PostWarning(in_warning, in_diagState));
     }
 
     void ETConvertWarningCollector::PostWarningText(
@@ -208,7 +213,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_diagState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
             false,
-            std::optional<DiagState>(),
+            nullptr,
             PostWarningText(in_diagState, in_text, in_rowNumber, in_columnNumber));
     }
 
@@ -221,7 +226,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_customState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
             false,
-            std::optional<DiagState>(),
+            nullptr,
             PostWarningText(in_customState, in_text, in_rowNumber, in_columnNumber));
     }
 
@@ -235,7 +240,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
             false,
-            std::optional<DiagState>(),
+            nullptr,
             PostWarning(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
     }
 
@@ -250,7 +255,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
             false,
-            std::optional<DiagState>(),
+            nullptr,
             PostWarning(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
     }
 
@@ -265,13 +270,13 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
             false,
-            std::optional<DiagState>(),
+            nullptr,
             PostWarning(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
     }
 
     void ETConvertWarningCollector::PostWarning(const ErrorException& in_warning)
     {
-        ET_COLLECT_OR_FORWARD(in_warning, false, std::optional<DiagState>(), PostWarning(in_warning));
+        ET_COLLECT_OR_FORWARD(in_warning, false, nullptr, PostWarning(in_warning));
     }
 
     void ETConvertWarningCollector::PostWarning(
@@ -284,7 +289,7 @@ namespace Kelvo::SQLEngine
         ET_COLLECT_OR_FORWARD(
             ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
             false,
-            std::optional<DiagState>(),
+            nullptr,
             PostWarning(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
     }
 

@@ -19,6 +19,7 @@
 #include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TimestampTimeCount.h"
 
 namespace Kelvo::Support
 {
@@ -81,7 +82,7 @@ namespace Kelvo::Support
         inline constexpr bool IS_EXACT_SOURCE<SqlToCFunctor<S, C>> = SqlToCCells::IsExactSql(S);
 
         /// Whether a functor converts a timestamp source (it also reads the timestamp text
-        /// layout).
+        /// and time count layouts).
         template <typename F>
         inline constexpr bool IS_TIMESTAMP_SOURCE = false;
 
@@ -89,14 +90,19 @@ namespace Kelvo::Support
         inline constexpr bool IS_TIMESTAMP_SOURCE<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_TIMESTAMP == S);
 
         /// How ConvertRows reads a row's value: as the functor's source value, as a
-        /// decimal128 (BULK_LAYOUT_DECIMAL128) or as a timestamp's fixed text
-        /// (BULK_LAYOUT_TIMESTAMP_TEXT).
+        /// decimal128 (BULK_LAYOUT_DECIMAL128), as a timestamp's fixed text
+        /// (BULK_LAYOUT_TIMESTAMP_TEXT) or as a timestamp's count of time units
+        /// (BULK_LAYOUT_TIMESTAMP_COUNT).
         enum class RowValue
         {
             Source,
             Decimal128,
-            TimestampText
+            TimestampText,
+            TimestampCount
         };
+
+        /// The bytes of a time count.
+        inline constexpr std::uint32_t TIME_COUNT_SIZE = 8;
 
         template <typename F>
         inline constexpr bool IS_NUMERIC_TARGET = false;
@@ -210,11 +216,12 @@ namespace Kelvo::Support
         bool ReadsLayout(std::uint32_t in_layout) const override
         {
             return (SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout)) ||
-                   (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> && (BULK_LAYOUT_TIMESTAMP_TEXT == in_layout));
+                   (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> &&
+                    ((BULK_LAYOUT_TIMESTAMP_TEXT == in_layout) || (BULK_LAYOUT_TIMESTAMP_COUNT == in_layout)));
         }
 
-        /// The decimal128 layout for exact numeric sources and the timestamp text layout for
-        /// timestamp sources; this template knows no other custom layout (a derived converter
+        /// The decimal128 layout for exact numeric sources and the timestamp text and time
+        /// count layouts for timestamp sources; this template knows no other custom layout (a derived converter
         /// that does overrides it).
         std::uint32_t ConvertCustom(
             const BulkSourceBlock& in_source,
@@ -229,7 +236,8 @@ namespace Kelvo::Support
             {
                 if (BULK_LAYOUT_DECIMAL128 == in_source.m_layout)
                 {
-                    return ConvertStrided<true>(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    return ConvertStrided<SqlToCBulk::RowValue::Decimal128>(
+                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
             }
             if constexpr (SqlToCBulk::IS_TIMESTAMP_SOURCE<F>)
@@ -240,7 +248,12 @@ namespace Kelvo::Support
                     return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
                         in_source.m_rowCount,
                         [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
-                        in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                        in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+                }
+                if (BULK_LAYOUT_TIMESTAMP_COUNT == in_source.m_layout)
+                {
+                    return ConvertStrided<SqlToCBulk::RowValue::TimestampCount>(
+                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
             }
             SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
@@ -257,8 +270,9 @@ namespace Kelvo::Support
             AppendSqlToCFunctorName<F>(io_name);
         }
 
-        /// The strided layout, or with DECIMAL128 the decimal128 layout (16-byte values).
-        template <bool DECIMAL128 = false>
+        /// The strided layout, or with VALUE the decimal128 layout (16-byte values) or the
+        /// time count layout (8-byte counts).
+        template <SqlToCBulk::RowValue VALUE = SqlToCBulk::RowValue::Source>
         std::uint32_t ConvertStrided(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -269,7 +283,9 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             const std::int32_t dataStride = in_source.m_dataStride;
-            constexpr std::uint32_t valueSize = DECIMAL128 ? SqlToCBulk::DECIMAL128_SIZE : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
+            constexpr std::uint32_t valueSize = (SqlToCBulk::RowValue::Decimal128 == VALUE)       ? SqlToCBulk::DECIMAL128_SIZE
+                                                : (SqlToCBulk::RowValue::TimestampCount == VALUE) ? SqlToCBulk::TIME_COUNT_SIZE
+                                                                                                  : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
             if constexpr (valueSize > 0)
             {
                 const std::int64_t distance = (dataStride < 0) ? -static_cast<std::int64_t>(dataStride) : dataStride;
@@ -281,12 +297,12 @@ namespace Kelvo::Support
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             const std::int32_t lengthStride = in_source.m_lengthStride;
-            if constexpr (!DECIMAL128 && (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0))
+            if constexpr ((SqlToCBulk::RowValue::Source == VALUE) && (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0))
             {
                 return CopyIdentityRows(in_source.m_rowCount, data, dataStride, lengths, lengthStride, in_target, in_targetStride, in_lengths,
                                         in_lengthStride, in_listener);
             }
-            return ConvertRows<DECIMAL128 ? SqlToCBulk::RowValue::Decimal128 : SqlToCBulk::RowValue::Source>(
+            return ConvertRows<VALUE>(
                 in_source.m_rowCount,
                 [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
                 {
@@ -294,7 +310,7 @@ namespace Kelvo::Support
                     std::memcpy(&length, lengths + in_index * lengthStride, sizeof(length));
                     return BulkSourceCell{data + in_index * dataStride, length};
                 },
-                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source.m_decimalScale);
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
         }
 
         /// ConvertRows for a functor that copies its value unchanged: the same values and
@@ -348,7 +364,7 @@ namespace Kelvo::Support
             return ConvertRows(
                 in_source.m_rowCount,
                 [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
-                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
         }
 
         /// The loop of every layout: by count, the row number advancing alongside.
@@ -362,7 +378,7 @@ namespace Kelvo::Support
             SQLLEN* in_lengths,
             std::int32_t in_lengthStride,
             IBulkWarningListener& in_listener,
-            std::int16_t in_decimalScale = 0)
+            const BulkSourceBlock& in_source)
         {
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
             // Kept in a register and stored after each row (what a row posts reads the stored
@@ -382,7 +398,7 @@ namespace Kelvo::Support
                     in_elementLength,
                     slots + index * in_lengthStride,
                     in_listener,
-                    in_decimalScale);
+                    in_source);
                 *rowNumber = ++current;
             }
             return in_rowCount;
@@ -396,7 +412,7 @@ namespace Kelvo::Support
             std::int32_t in_elementLength,
             unsigned char* in_slot,
             IBulkWarningListener& in_listener,
-            std::int16_t in_decimalScale)
+            const BulkSourceBlock& in_source)
         {
             if (BULK_NULL_LENGTH == in_length)
             {
@@ -410,11 +426,15 @@ namespace Kelvo::Support
             {
                 if constexpr (SqlToCBulk::RowValue::Decimal128 == VALUE)
                 {
-                    ConvertDecimal128(in_value, in_decimalScale, in_target, length, in_listener);
+                    ConvertDecimal128(in_value, in_source.m_decimalScale, in_target, length, in_listener);
                 }
                 else if constexpr (SqlToCBulk::RowValue::TimestampText == VALUE)
                 {
                     ConvertTimestampText(static_cast<const char*>(in_value), in_length, in_target, length, in_listener);
+                }
+                else if constexpr (SqlToCBulk::RowValue::TimestampCount == VALUE)
+                {
+                    ConvertTimestampCount(in_value, in_source.m_timeUnitsPerSecond, in_target, length, in_listener);
                 }
                 else
                 {
@@ -487,6 +507,22 @@ namespace Kelvo::Support
                 value.ReadFixedText(in_text, size);
                 SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
             }
+        }
+
+        /// One timestamp's count of time units: through the timestamp value the staged road
+        /// would have held, made on the stack. A count the layout's range check did not pass
+        /// is a block the converter cannot read.
+        void ConvertTimestampCount(
+            const void* in_value, std::int64_t in_unitsPerSecond, unsigned char* in_target, std::int32_t& io_length, IBulkWarningListener& in_listener)
+        {
+            std::int64_t count = 0;
+            std::memcpy(&count, in_value, sizeof(count));
+            TDWTimestamp value;
+            if (!TimestampFromTimeCount(count, in_unitsPerSecond, value))
+            {
+                SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+            }
+            SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
         }
 
         F m_functor;

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/TimestampTimeCount.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "Support/TypedDataWrapper/TDWDate.h"
 
@@ -19,7 +20,7 @@ namespace Kelvo::Support
         static_assert((-12687794 == YEAR_FIELD_FIRST_DAY) && (11248738 == YEAR_FIELD_END_DAY));
 
         /// in_value = out_quotient × in_divisor + out_rest with 0 <= out_rest < in_divisor.
-        void DivideDown(std::int64_t in_value, std::int64_t in_divisor, std::int64_t& out_quotient, std::int64_t& out_rest)
+        inline void DivideDown(std::int64_t in_value, std::int64_t in_divisor, std::int64_t& out_quotient, std::int64_t& out_rest)
         {
             out_quotient = in_value / in_divisor;
             out_rest = in_value % in_divisor;
@@ -31,7 +32,7 @@ namespace Kelvo::Support
         }
 
         /// in_left × in_right, or the 64-bit bound on the product's side when it leaves the range.
-        std::int64_t SaturatedProduct(std::int64_t in_left, std::int64_t in_right)
+        constexpr std::int64_t SaturatedProduct(std::int64_t in_left, std::int64_t in_right)
         {
             std::int64_t product = 0;
             if (__builtin_mul_overflow(in_left, in_right, &product))
@@ -43,38 +44,65 @@ namespace Kelvo::Support
         }
     }
 
+    namespace
+    {
+        constexpr TimeCountRange RangeOf(std::int64_t in_unitsPerSecond)
+        {
+            if (in_unitsPerSecond <= 0)
+            {
+                return TimeCountRange{1, 0};
+            }
+            const std::int64_t end = SaturatedProduct(YEAR_FIELD_END_DAY * DAY_SECONDS, in_unitsPerSecond);
+            return TimeCountRange{SaturatedProduct(YEAR_FIELD_FIRST_DAY * DAY_SECONDS, in_unitsPerSecond),
+                                  (std::numeric_limits<std::int64_t>::max() == end) ? end : end - 1};
+        }
+
+        /// TimestampFromTimeCount with the unit as TUnits gives it: a constant of the usual
+        /// units turns the divisions into multiplications and the range into two constants.
+        template <typename TUnits>
+        bool FromCount(std::int64_t in_count, TUnits in_unitsPerSecond, TDWTimestamp& out_value)
+        {
+            const std::int64_t units = in_unitsPerSecond;
+            if (!RangeOf(units).Contains(in_count))
+            {
+                return false;
+            }
+            std::int64_t seconds = 0;
+            std::int64_t rest = 0;
+            DivideDown(in_count, units, seconds, rest);
+            std::int64_t days = 0;
+            std::int64_t secondOfDay = 0;
+            DivideDown(seconds, DAY_SECONDS, days, secondOfDay);
+            std::int64_t year = 0;
+            TDWDate::FieldsFromDaysSinceEpoch(days, year, out_value.Month, out_value.Day);
+            const auto second = static_cast<std::uint32_t>(secondOfDay);
+            out_value.Year = static_cast<std::int16_t>(year);
+            out_value.Hour = static_cast<std::uint16_t>(second / 3600);
+            out_value.Minute = static_cast<std::uint16_t>((second % 3600) / 60);
+            out_value.Second = static_cast<std::uint16_t>(second % 60);
+            out_value.Fraction = static_cast<std::uint32_t>((units >= SECOND_NANOSECONDS) ? rest / (units / SECOND_NANOSECONDS)
+                                                                                          : rest * (SECOND_NANOSECONDS / units));
+            return true;
+        }
+
+        template <std::int64_t UNITS>
+        using Units = std::integral_constant<std::int64_t, UNITS>;
+    }
+
     TimeCountRange GetTimeCountRange(std::int64_t in_unitsPerSecond)
     {
-        if (in_unitsPerSecond <= 0)
-        {
-            return TimeCountRange{1, 0};
-        }
-        const std::int64_t end = SaturatedProduct(YEAR_FIELD_END_DAY * DAY_SECONDS, in_unitsPerSecond);
-        return TimeCountRange{SaturatedProduct(YEAR_FIELD_FIRST_DAY * DAY_SECONDS, in_unitsPerSecond),
-                              (std::numeric_limits<std::int64_t>::max() == end) ? end : end - 1};
+        return RangeOf(in_unitsPerSecond);
     }
 
     bool TimestampFromTimeCount(std::int64_t in_count, std::int64_t in_unitsPerSecond, TDWTimestamp& out_value)
     {
-        if (!GetTimeCountRange(in_unitsPerSecond).Contains(in_count))
+        switch (in_unitsPerSecond)
         {
-            return false;
+        case 1: return FromCount(in_count, Units<1>(), out_value);
+        case 1000: return FromCount(in_count, Units<1000>(), out_value);
+        case 1000000: return FromCount(in_count, Units<1000000>(), out_value);
+        case 1000000000: return FromCount(in_count, Units<1000000000>(), out_value);
+        default: return FromCount(in_count, in_unitsPerSecond, out_value);
         }
-        std::int64_t seconds = 0;
-        std::int64_t rest = 0;
-        DivideDown(in_count, in_unitsPerSecond, seconds, rest);
-        std::int64_t days = 0;
-        std::int64_t secondOfDay = 0;
-        DivideDown(seconds, DAY_SECONDS, days, secondOfDay);
-        std::int64_t year = 0;
-        TDWDate::FieldsFromDaysSinceEpoch(days, year, out_value.Month, out_value.Day);
-        out_value.Year = static_cast<std::int16_t>(year);
-        out_value.Hour = static_cast<std::uint16_t>(secondOfDay / 3600);
-        out_value.Minute = static_cast<std::uint16_t>((secondOfDay % 3600) / 60);
-        out_value.Second = static_cast<std::uint16_t>(secondOfDay % 60);
-        out_value.Fraction = static_cast<std::uint32_t>((in_unitsPerSecond >= SECOND_NANOSECONDS)
-                                                            ? rest / (in_unitsPerSecond / SECOND_NANOSECONDS)
-                                                            : rest * (SECOND_NANOSECONDS / in_unitsPerSecond));
-        return true;
     }
 }

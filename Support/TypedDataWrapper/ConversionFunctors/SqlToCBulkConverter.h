@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,19 +91,21 @@ namespace Kelvo::Support
         inline constexpr bool IS_TIMESTAMP_SOURCE<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_TIMESTAMP == S);
 
         /// How ConvertRows reads a row's value: as the functor's source value, as a
-        /// decimal128 (BULK_LAYOUT_DECIMAL128), as a timestamp's fixed text
-        /// (BULK_LAYOUT_TIMESTAMP_TEXT) or as a timestamp's count of time units
-        /// (BULK_LAYOUT_TIMESTAMP_COUNT).
+        /// decimal128 (BULK_LAYOUT_DECIMAL128) or as a timestamp's fixed text
+        /// (BULK_LAYOUT_TIMESTAMP_TEXT).
         enum class RowValue
         {
             Source,
             Decimal128,
-            TimestampText,
-            TimestampCount
+            TimestampText
         };
 
-        /// The bytes of a time count.
+        /// The bytes of a time count (BULK_LAYOUT_TIMESTAMP_COUNT).
         inline constexpr std::uint32_t TIME_COUNT_SIZE = 8;
+
+        /// The rows whose time counts are made into timestamps before they are converted:
+        /// few enough for the values to stay in the first-level cache.
+        inline constexpr std::uint32_t TIME_COUNT_RUN = 64;
 
         template <typename F>
         inline constexpr bool IS_NUMERIC_TARGET = false;
@@ -252,8 +255,7 @@ namespace Kelvo::Support
                 }
                 if (BULK_LAYOUT_TIMESTAMP_COUNT == in_source.m_layout)
                 {
-                    return ConvertStrided<SqlToCBulk::RowValue::TimestampCount>(
-                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    return ConvertTimeCounts(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
             }
             SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
@@ -270,8 +272,19 @@ namespace Kelvo::Support
             AppendSqlToCFunctorName<F>(io_name);
         }
 
-        /// The strided layout, or with VALUE the decimal128 layout (16-byte values) or the
-        /// time count layout (8-byte counts).
+        /// Refuses a block with rows whose value stride is shorter than the in_valueSize
+        /// bytes each value takes.
+        static void CheckValueStride(const BulkSourceBlock& in_source, std::uint32_t in_valueSize)
+        {
+            const std::int32_t dataStride = in_source.m_dataStride;
+            const std::int64_t distance = (dataStride < 0) ? -static_cast<std::int64_t>(dataStride) : dataStride;
+            if ((0 != in_source.m_rowCount) && (distance < in_valueSize))
+            {
+                SqlToCBulk::ThrowStrideBelowValueSize(&AppendFunctorName, dataStride, in_valueSize);
+            }
+        }
+
+        /// The strided layout, or with VALUE the decimal128 layout (16-byte values).
         template <SqlToCBulk::RowValue VALUE = SqlToCBulk::RowValue::Source>
         std::uint32_t ConvertStrided(
             const BulkSourceBlock& in_source,
@@ -283,16 +296,10 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             const std::int32_t dataStride = in_source.m_dataStride;
-            constexpr std::uint32_t valueSize = (SqlToCBulk::RowValue::Decimal128 == VALUE)       ? SqlToCBulk::DECIMAL128_SIZE
-                                                : (SqlToCBulk::RowValue::TimestampCount == VALUE) ? SqlToCBulk::TIME_COUNT_SIZE
-                                                                                                  : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
+            constexpr std::uint32_t valueSize = (SqlToCBulk::RowValue::Decimal128 == VALUE) ? SqlToCBulk::DECIMAL128_SIZE : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
             if constexpr (valueSize > 0)
             {
-                const std::int64_t distance = (dataStride < 0) ? -static_cast<std::int64_t>(dataStride) : dataStride;
-                if ((0 != in_source.m_rowCount) && (distance < valueSize))
-                {
-                    SqlToCBulk::ThrowStrideBelowValueSize(&AppendFunctorName, dataStride, valueSize);
-                }
+                CheckValueStride(in_source, valueSize);
             }
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
@@ -349,6 +356,67 @@ namespace Kelvo::Support
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
             *rowNumber += in_rowCount;
             return in_rowCount;
+        }
+
+        /// The time count layout: the counts are made into the timestamp values the staged
+        /// road would have held a run at a time, and the run converted as values are. (A
+        /// value made just before its conversion would be read back while its fields are
+        /// still being stored, which costs more than making it.) A count that makes no
+        /// timestamp breaks the layout's promise: the block is refused at its run, the runs
+        /// before keeping their results.
+        std::uint32_t ConvertTimeCounts(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            CheckValueStride(in_source, SqlToCBulk::TIME_COUNT_SIZE);
+            const std::int32_t dataStride = in_source.m_dataStride;
+            const auto* data = static_cast<const unsigned char*>(in_source.m_data);
+            const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
+            const std::int64_t units = in_source.m_timeUnitsPerSecond;
+            // Row i's count, or nothing for NULL.
+            const auto countOf = [&](std::ptrdiff_t in_index, std::int64_t& out_count) {
+                std::int32_t length = 0;
+                std::memcpy(&length, lengths + in_index * in_source.m_lengthStride, sizeof(length));
+                if (BULK_NULL_LENGTH == length)
+                {
+                    return false;
+                }
+                std::memcpy(&out_count, data + in_index * dataStride, sizeof(out_count));
+                return true;
+            };
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            TDWTimestamp values[SqlToCBulk::TIME_COUNT_RUN];
+            BulkSourceCell cells[SqlToCBulk::TIME_COUNT_RUN];
+            for (std::uint32_t first = 0; first < in_source.m_rowCount; first += SqlToCBulk::TIME_COUNT_RUN)
+            {
+                const std::uint32_t count = std::min(SqlToCBulk::TIME_COUNT_RUN, in_source.m_rowCount - first);
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    std::int64_t timeCount = 0;
+                    cells[i] = BulkSourceCell{nullptr, BULK_NULL_LENGTH};
+                    if (countOf(static_cast<std::ptrdiff_t>(first) + i, timeCount))
+                    {
+                        if (!TimestampFromTimeCount(timeCount, units, values[i]))
+                        {
+                            SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                        }
+                        cells[i] = BulkSourceCell{&values[i], static_cast<std::int32_t>(sizeof(TDWTimestamp))};
+                    }
+                }
+                const std::ptrdiff_t offset = first;
+                ConvertRows(
+                    count,
+                    [&cells](std::ptrdiff_t in_index) { return cells[in_index]; },
+                    (nullptr == target) ? nullptr : target + offset * in_targetStride, in_elementLength, in_targetStride,
+                    reinterpret_cast<SQLLEN*>(slots + offset * in_lengthStride), in_lengthStride, in_listener, in_source);
+            }
+            return in_source.m_rowCount;
         }
 
         std::uint32_t ConvertCells(
@@ -432,10 +500,7 @@ namespace Kelvo::Support
                 {
                     ConvertTimestampText(static_cast<const char*>(in_value), in_length, in_target, length, in_listener);
                 }
-                else if constexpr (SqlToCBulk::RowValue::TimestampCount == VALUE)
-                {
-                    ConvertTimestampCount(in_value, in_source.m_timeUnitsPerSecond, in_target, length, in_listener);
-                }
+
                 else
                 {
                     SqlToCSupport::CallFunctor(m_functor, in_value, in_length, in_target, length, in_listener);
@@ -507,22 +572,6 @@ namespace Kelvo::Support
                 value.ReadFixedText(in_text, size);
                 SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
             }
-        }
-
-        /// One timestamp's count of time units: through the timestamp value the staged road
-        /// would have held, made on the stack. A count the layout's range check did not pass
-        /// is a block the converter cannot read.
-        void ConvertTimestampCount(
-            const void* in_value, std::int64_t in_unitsPerSecond, unsigned char* in_target, std::int32_t& io_length, IBulkWarningListener& in_listener)
-        {
-            std::int64_t count = 0;
-            std::memcpy(&count, in_value, sizeof(count));
-            TDWTimestamp value;
-            if (!TimestampFromTimeCount(count, in_unitsPerSecond, value))
-            {
-                SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
-            }
-            SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
         }
 
         F m_functor;

@@ -349,4 +349,5 @@ namespace Kelvo::Tolva::RetrieverValues
         {
             ThrowTolvaDataConversionError(std::to_string(in_count), NATIVE_INT64, NATIVE_INT64);
         }
-    }}
+    }
+}

@@ -296,7 +296,8 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             const std::int32_t dataStride = in_source.m_dataStride;
-            constexpr std::uint32_t valueSize = (SqlToCBulk::RowValue::Decimal128 == VALUE) ? SqlToCBulk::DECIMAL128_SIZE : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
+            constexpr std::uint32_t valueSize =
+                (SqlToCBulk::RowValue::Decimal128 == VALUE) ? SqlToCBulk::DECIMAL128_SIZE : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
             if constexpr (valueSize > 0)
             {
                 CheckValueStride(in_source, valueSize);

@@ -3,7 +3,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/CivilDays.h"
 
 namespace Kelvo::Support
 {
@@ -73,10 +73,11 @@ namespace Kelvo::Support
             std::int64_t days = 0;
             std::int64_t secondOfDay = 0;
             DivideDown(seconds, DAY_SECONDS, days, secondOfDay);
-            std::int64_t year = 0;
-            TDWDate::FieldsFromDaysSinceEpoch(days, year, out_value.Month, out_value.Day);
+            const CivilDate date = CivilFromDays(days);
             const auto second = static_cast<std::uint32_t>(secondOfDay);
-            out_value.Year = static_cast<std::int16_t>(year);
+            out_value.Year = static_cast<std::int16_t>(date.m_year);
+            out_value.Month = date.m_month;
+            out_value.Day = date.m_day;
             out_value.Hour = static_cast<std::uint16_t>(second / 3600);
             out_value.Minute = static_cast<std::uint16_t>((second % 3600) / 60);
             out_value.Second = static_cast<std::uint16_t>(second % 60);

@@ -375,40 +375,54 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             CheckValueStride(in_source, SqlToCBulk::TIME_COUNT_SIZE);
+            // Microseconds, the servers' unit, with the unit known when compiling.
+            if (MicrosecondUnits::value == in_source.m_timeUnitsPerSecond)
+            {
+                return ConvertTimeCountRuns(
+                    in_source, MicrosecondUnits(), in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+            }
+            return ConvertTimeCountRuns(
+                in_source, in_source.m_timeUnitsPerSecond, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+        }
+
+        template <typename TUnits>
+        std::uint32_t ConvertTimeCountRuns(
+            const BulkSourceBlock& in_source,
+            TUnits in_units,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
             const std::int32_t dataStride = in_source.m_dataStride;
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
-            const std::int64_t units = in_source.m_timeUnitsPerSecond;
-            // Row i's count, or nothing for NULL.
-            const auto countOf = [&](std::ptrdiff_t in_index, std::int64_t& out_count) {
-                std::int32_t length = 0;
-                std::memcpy(&length, lengths + in_index * in_source.m_lengthStride, sizeof(length));
-                if (BULK_NULL_LENGTH == length)
-                {
-                    return false;
-                }
-                std::memcpy(&out_count, data + in_index * dataStride, sizeof(out_count));
-                return true;
-            };
-            auto* target = static_cast<unsigned char*>(in_target);
-            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
             TDWTimestamp values[SqlToCBulk::TIME_COUNT_RUN];
             BulkSourceCell cells[SqlToCBulk::TIME_COUNT_RUN];
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
             for (std::uint32_t first = 0; first < in_source.m_rowCount; first += SqlToCBulk::TIME_COUNT_RUN)
             {
                 const std::uint32_t count = std::min(SqlToCBulk::TIME_COUNT_RUN, in_source.m_rowCount - first);
                 for (std::uint32_t i = 0; i < count; ++i)
                 {
-                    std::int64_t timeCount = 0;
+                    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + i;
+                    std::int32_t length = 0;
+                    std::memcpy(&length, lengths + index * in_source.m_lengthStride, sizeof(length));
                     cells[i] = BulkSourceCell{nullptr, BULK_NULL_LENGTH};
-                    if (countOf(static_cast<std::ptrdiff_t>(first) + i, timeCount))
+                    if (BULK_NULL_LENGTH == length)
                     {
-                        if (!TimestampFromTimeCount(timeCount, units, values[i]))
-                        {
-                            SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
-                        }
-                        cells[i] = BulkSourceCell{&values[i], static_cast<std::int32_t>(sizeof(TDWTimestamp))};
+                        continue;
                     }
+                    std::int64_t timeCount = 0;
+                    std::memcpy(&timeCount, data + index * dataStride, sizeof(timeCount));
+                    if (!TimestampFromTimeCountIn(timeCount, in_units, values[i]))
+                    {
+                        SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                    }
+                    cells[i] = BulkSourceCell{&values[i], static_cast<std::int32_t>(sizeof(TDWTimestamp))};
                 }
                 const std::ptrdiff_t offset = first;
                 ConvertRows(

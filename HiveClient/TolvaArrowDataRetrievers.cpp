@@ -487,6 +487,19 @@ namespace Kelvo::Tolva::ArrowRetrieval
                     return;
                 }
             }
+            if constexpr ((NATIVE_INT64 == S) && std::is_same_v<ValueTemplate, TolvaArrowTimestampDataRetriever<S>>)
+            {
+                // Timestamps sent as counts of time units are read by the converters where
+                // they lie: each value is made just before it is written, not kept in the
+                // fetch's buffer. A block holding a count of no timestamp is written as
+                // values, which raises that count's error in its row.
+                const Block block = OpenBlock(in_rowCount);
+                if (io_buffer->ReferTimestampCountRows(block.m_view.m_values + block.m_start, GetArrowTimeUnitsPerSecond(*block.m_array.type()),
+                                                       in_rowCount, [&](std::uint32_t in_index) { return block.IsNull(block.m_start + in_index); }))
+                {
+                    return;
+                }
+            }
             if constexpr (!ValueTemplate::IS_FILLABLE)
             {
                 FillBlock<DriverSupport::DSFixedLengthBulkColumnBuffer>(io_buffer, in_rowCount);

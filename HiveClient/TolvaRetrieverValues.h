@@ -17,6 +17,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TimestampTimeCount.h"
 #include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
 #include "shared-driversupport/Source/DataConversion/DSConversionUtils.h"
 
@@ -340,23 +341,13 @@ namespace Kelvo::Tolva::RetrieverValues
 {
     /// A count of time units since 1970-01-01 00:00:00 UTC (in_unitsPerSecond: 1, 1000,
     /// 1000000 or 1000000000) as a timestamp; negative counts fall before 1970 with a
-    /// fraction that is never negative. A count whose seconds leave the 64-bit microsecond
-    /// range raises the data conversion error.
+    /// fraction that is never negative. A count whose year the timestamp cannot hold raises
+    /// the data conversion error.
     inline void TimeCountToTimestamp(std::int64_t in_count, std::int64_t in_unitsPerSecond, Support::TDWTimestamp& out_value)
     {
-        std::int64_t seconds = in_count / in_unitsPerSecond;
-        std::int64_t rest = in_count % in_unitsPerSecond;
-        if (rest < 0)
-        {
-            --seconds;
-            rest += in_unitsPerSecond;
-        }
-        std::int64_t microseconds = 0;
-        if (__builtin_mul_overflow(seconds, std::int64_t{1000000}, &microseconds))
+        if (!Support::TimestampFromTimeCount(in_count, in_unitsPerSecond, out_value))
         {
             ThrowTolvaDataConversionError(std::to_string(in_count), NATIVE_INT64, NATIVE_INT64);
         }
-        DriverSupport::DSConversionUtils::MicrosecondsSinceEpochToTimestamp(microseconds, out_value);
-        out_value.Fraction = static_cast<std::uint32_t>(rest * (1000000000 / in_unitsPerSecond));
     }
 }

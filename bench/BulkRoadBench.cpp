@@ -25,6 +25,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "BenchCivil.h"
 #include "GeneratedClientSession.h"
 #include "OdbcBenchHarness.h"
 
@@ -242,19 +243,6 @@ namespace
         io_column.m_indicators[in_row] = sizeof(T);
     }
 
-    inline void RoadCivil(std::int32_t in_days, int& out_year, unsigned& out_month, unsigned& out_day)
-    {
-        const std::int64_t z = in_days + 719468;
-        const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        const auto doe = static_cast<unsigned>(z - era * 146097);
-        const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const unsigned mp = (5 * doy + 2) / 153;
-        out_day = doy - (153 * mp + 2) / 5 + 1;
-        out_month = mp < 10 ? mp + 3 : mp - 9;
-        out_year = static_cast<int>(yoe + era * 400) + (out_month <= 2 ? 1 : 0);
-    }
-
     /// A number as its C type, or as text by std::to_chars.
     template <typename Array>
     inline void RoadCopyNumber(const arrow::Array& in_array, std::int64_t in_index, RoadColumn& io_column, std::size_t in_row, bool isText)
@@ -325,7 +313,7 @@ namespace
             int year = 0;
             unsigned month = 0;
             unsigned day = 0;
-            RoadCivil(static_cast<const arrow::Date32Array&>(in_array).Value(in_index), year, month, day);
+            CivilFromDays(static_cast<const arrow::Date32Array&>(in_array).Value(in_index), year, month, day);
             if (!isText)
             {
                 SQL_DATE_STRUCT date{static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month), static_cast<SQLUSMALLINT>(day)};

@@ -20,6 +20,12 @@ namespace Kelvo::Support
     /// fraction digits (every one checked by TDWTimestamp::IsFixedText) instead of the
     /// driver's timestamp values. The converters of timestamp sources read it.
     inline constexpr std::uint32_t BULK_LAYOUT_TIMESTAMP_TEXT = BULK_LAYOUT_CUSTOM_MIN + 0x129;
+    /// Timestamp columns read where the Arrow batch holds them as 64-bit counts of time
+    /// units since 1970-01-01 00:00:00 UTC: the strided fields describe the counts instead
+    /// of the driver's timestamp values, m_timeUnitsPerSecond their unit, and every count
+    /// of a row that is not NULL lies in GetTimeCountRange of that unit. The converters of
+    /// timestamp sources read it.
+    inline constexpr std::uint32_t BULK_LAYOUT_TIMESTAMP_COUNT = BULK_LAYOUT_CUSTOM_MIN + 0x12A;
 
     /// The source length of a NULL row; its value address is never read.
     inline constexpr std::int32_t BULK_NULL_LENGTH = -2147483647 - 1;
@@ -56,5 +62,8 @@ namespace Kelvo::Support
 
         // BULK_LAYOUT_DECIMAL128 (with the strided fields)
         std::int16_t m_decimalScale = 0;
+
+        // BULK_LAYOUT_TIMESTAMP_COUNT (with the strided fields)
+        std::int64_t m_timeUnitsPerSecond = 0;
     };
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/CivilDays.h"
 #include "Support/TypedDataWrapper/HashBytes.h"
 #include "Support/TypedDataWrapper/TDWValueUtils.h"
 
@@ -31,28 +32,6 @@ namespace
         const std::int64_t dayOfYear = (153 * shiftedMonth + 2) / 5 + in_day - 1;
         const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
         return era * 146097 + dayOfEra - 719468;
-    }
-
-    struct CivilDate
-    {
-        std::int64_t m_year;   // astronomical
-        std::uint16_t m_month;
-        std::uint16_t m_day;
-    };
-
-    CivilDate CivilFromDays(std::int64_t in_days)
-    {
-        const std::int64_t days = in_days + 719468;
-        const std::int64_t era = ((days >= 0) ? days : days - 146096) / 146097;
-        const std::int64_t dayOfEra = days - era * 146097;
-        const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-        const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-        const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-        const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-        const std::int64_t month = (shiftedMonth < 10) ? shiftedMonth + 3 : shiftedMonth - 9;
-        return CivilDate{yearOfEra + era * 400 + ((month <= 2) ? 1 : 0),
-                         static_cast<std::uint16_t>(month),
-                         static_cast<std::uint16_t>(day)};
     }
 
     // Compile-time constants: date arithmetic run by another file's static initialiser must

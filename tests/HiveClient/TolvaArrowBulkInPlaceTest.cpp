@@ -92,6 +92,10 @@ namespace
         std::vector<std::string> m_diagnostics;
         /// Whether the first block's values were read where they lie in the array.
         bool m_isReadInPlace = false;
+        /// The error that ended the fetch ("" when it ended with the rows), with the row it
+        /// names, and the rows fetched before it.
+        std::string m_error;
+        std::uint32_t m_fetched = 0;
 
     };
 
@@ -193,37 +197,48 @@ namespace
             InPlaceOutcome outcome;
             std::uint32_t fetched = 0;
             bool isFirst = true;
-            while (const std::uint32_t block = fetcher.BulkFetch(provider, IN_PLACE_BLOCK, {&wrapper}))
+            try
             {
-                if (isFirst)
+                while (const std::uint32_t block = fetcher.BulkFetch(provider, IN_PLACE_BLOCK, {&wrapper}))
                 {
-                    // Where the converter read the first block: in the array's buffers or in
-                    // the fetcher's own.
-                    const tdw::BulkSourceBlock& view = fetcher.GetColumnBuffer(0)->GetBulkData();
-                    const void* first = view.m_data;
-                    const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout) || (tdw::BULK_LAYOUT_TIMESTAMP_TEXT == view.m_layout);
-                    for (std::uint32_t i = 0; isCells && (i < view.m_rowCount); ++i)
+                    if (isFirst)
                     {
-                        if (view.m_cells[i].m_length > 0)
+                        // Where the converter read the first block: in the array's buffers or in
+                        // the fetcher's own.
+                        const tdw::BulkSourceBlock& view = fetcher.GetColumnBuffer(0)->GetBulkData();
+                        const void* first = view.m_data;
+                        const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout) || (tdw::BULK_LAYOUT_TIMESTAMP_TEXT == view.m_layout);
+                        for (std::uint32_t i = 0; isCells && (i < view.m_rowCount); ++i)
                         {
-                            first = view.m_cells[i].m_data;
-                            break;
+                            if (view.m_cells[i].m_length > 0)
+                            {
+                                first = view.m_cells[i].m_data;
+                                break;
+                            }
                         }
-                    }
-                    const auto address = reinterpret_cast<std::uintptr_t>(first);
-                    for (const std::shared_ptr<arrow::Buffer>& buffer : array->data()->buffers)
-                    {
-                        if (buffer && (address >= reinterpret_cast<std::uintptr_t>(buffer->data())) &&
-                            (address < reinterpret_cast<std::uintptr_t>(buffer->data()) + static_cast<std::uintptr_t>(buffer->size())))
+                        const auto address = reinterpret_cast<std::uintptr_t>(first);
+                        for (const std::shared_ptr<arrow::Buffer>& buffer : array->data()->buffers)
                         {
-                            outcome.m_isReadInPlace = true;
+                            if (buffer && (address >= reinterpret_cast<std::uintptr_t>(buffer->data())) &&
+                                (address < reinterpret_cast<std::uintptr_t>(buffer->data()) + static_cast<std::uintptr_t>(buffer->size())))
+                            {
+                                outcome.m_isReadInPlace = true;
+                            }
                         }
+                        isFirst = false;
                     }
-                    isFirst = false;
+                    fetched += block;
                 }
-                fetched += block;
             }
-            EXPECT_EQ(rows, fetched);
+            catch (const tdw::ErrorException& e)
+            {
+                outcome.m_error = std::string(e.what()) + " at row " + std::to_string(e.GetRowNumber());
+            }
+            outcome.m_fetched = fetched;
+            if (outcome.m_error.empty())
+            {
+                EXPECT_EQ(rows, fetched);
+            }
 
             for (std::size_t row = 0; row < rows; ++row)
             {
@@ -255,8 +270,8 @@ namespace
         }
 
         /// The in-place road leaves what the staged road leaves, and reads in place where the
-        /// case says so.
-        void ExpectSameOnBothRoads(const InPlaceCase& in_case)
+        /// case says so; what it left.
+        InPlaceOutcome ExpectSameOnBothRoads(const InPlaceCase& in_case)
         {
             SCOPED_TRACE(in_case.m_name);
             const InPlaceOutcome inPlace = Read(in_case, false);
@@ -269,6 +284,9 @@ namespace
             EXPECT_EQ(staged.m_errorRows, inPlace.m_errorRows);
             EXPECT_EQ(staged.m_truncatedRows, inPlace.m_truncatedRows);
             EXPECT_EQ(staged.m_diagnostics, inPlace.m_diagnostics);
+            EXPECT_EQ(staged.m_error, inPlace.m_error);
+            EXPECT_EQ(staged.m_fetched, inPlace.m_fetched);
+            return inPlace;
         }
 
         ODBC::DiagManager m_diagnostics{m_driver.GetMessageSource()};
@@ -375,6 +393,86 @@ namespace
         {
             SCOPED_TRACE(std::string(c.m_name) + ", precision " + std::to_string(c.m_precision) + ", " + std::to_string(c.m_bound) + " bytes");
             ExpectSameOnBothRoads(c);
+        }
+    }
+}
+
+namespace
+{
+    using namespace Kelvo;
+    using namespace Kelvo::Tolva;
+    namespace tdw = Kelvo::Support;
+
+    /// Counts of one Arrow time type in blocks of four rows: NULLs, the epoch, pre-1970
+    /// counts with fractions, the ends of years 1 and 9999, a year the date types refuse
+    /// (10000) and, in the last block only, counts whose year no timestamp holds (a unit
+    /// whose range is not the whole 64-bit range).
+    std::shared_ptr<arrow::Array> TimeCounts(std::shared_ptr<arrow::DataType> in_type, std::int64_t in_unitsPerSecond, bool in_withOutOfRange)
+    {
+        const std::int64_t u = in_unitsPerSecond;
+        const std::int64_t sub = (1 == u) ? 0 : u / 1000 * 999 + (u >= 1000000 ? 7 : 0);
+        std::vector<std::optional<std::int64_t>> counts = {
+            1700000000 * u + sub, std::nullopt, 0, -1,
+            -86400 * u * 365 - sub, -u + 1, 951782400 * u + u / 2, std::nullopt,
+            (1000 == u) ? 253402300799999 : (1 == u) ? 253402300799 : (1000000 == u) ? 253402300799999999 : 9223372036854775807,
+            (1000000000 == u) ? -9223372036854775807 - 1 : -62135596800 * u, 86399 * u + (u - 1), -(86399 * u + (u - 1)),
+            (1000000000 == u) ? 42 : 253402300800 * u, std::nullopt, 1, std::nullopt};
+        if (in_withOutOfRange)
+        {
+            const tdw::TimeCountRange range = tdw::GetTimeCountRange(u);
+            counts.insert(counts.end(), {std::nullopt, range.m_highest, range.m_highest + 1, range.m_lowest - 1, range.m_lowest,
+                                         std::numeric_limits<std::int64_t>::max(), std::nullopt, 5});
+        }
+        return InPlaceArray<arrow::Int64Builder, std::int64_t>(in_type, counts);
+    }
+
+    TEST_F(TolvaArrowBulkInPlaceTest, ArrowTimestampCountsLeaveTheSameArraysAsTheirValues)
+    {
+        struct Unit
+        {
+            const char* m_name;
+            std::shared_ptr<arrow::DataType> m_type;
+            std::int64_t m_unitsPerSecond;
+        };
+        const Unit units[] = {
+            {"seconds", arrow::timestamp(arrow::TimeUnit::SECOND, "UTC"), 1},
+            {"milliseconds", arrow::timestamp(arrow::TimeUnit::MILLI, "UTC"), 1000},
+            {"microseconds", arrow::timestamp(arrow::TimeUnit::MICRO, "UTC"), 1000000},
+            {"nanoseconds", arrow::timestamp(arrow::TimeUnit::NANO), 1000000000},
+            {"time64 microseconds", arrow::time64(arrow::TimeUnit::MICRO), 1000000},
+        };
+        for (const Unit& unit : units)
+        {
+            for (const bool withOutOfRange : {false, true})
+            {
+                if (withOutOfRange && (1000000000 == unit.m_unitsPerSecond))
+                {
+                    continue;  // every 64-bit count of nanoseconds is a timestamp
+                }
+                const auto counts = TimeCounts(unit.m_type, unit.m_unitsPerSecond, withOutOfRange);
+                std::vector<InPlaceCase> cases;
+                for (const std::int16_t precision : {0, 3, 6, 9})
+                {
+                    cases.push_back({"as timestamp", counts, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_TYPE_TIMESTAMP, true, 0, IN_PLACE_BOUND, precision});
+                    cases.push_back({"to char", counts, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_CHAR, true, 0, 30, precision});
+                }
+                cases.push_back({"to char, cut", counts, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_CHAR, true, 0, 22, 6});
+                cases.push_back({"to wchar", counts, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_WCHAR, true, 0, 64, 9});
+                cases.push_back({"to date (time cut)", counts, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_TYPE_DATE, true, 0, IN_PLACE_BOUND, 6});
+                cases.push_back({"to time", counts, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_TYPE_TIME, true, 0, IN_PLACE_BOUND, 6});
+                cases.push_back({"to binary", counts, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_BINARY, true, 0, IN_PLACE_BOUND, 6});
+                for (const InPlaceCase& c : cases)
+                {
+                    SCOPED_TRACE(std::string(unit.m_name) + (withOutOfRange ? ", out of range" : "") + ", precision " +
+                                 std::to_string(c.m_precision) + ", " + std::to_string(c.m_bound) + " bytes");
+                    const InPlaceOutcome outcome = ExpectSameOnBothRoads(c);
+                    // A count whose year no timestamp holds fails the fetch in its row (the
+                    // year once wrapped into another value); the blocks before it are
+                    // delivered.
+                    EXPECT_EQ(withOutOfRange, std::string::npos != outcome.m_error.find("DataConversionError")) << outcome.m_error;
+                    EXPECT_EQ(16u, outcome.m_fetched);
+                }
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TimestampTimeCount.h"
 
 namespace Kelvo::Support
 {
@@ -81,7 +83,7 @@ namespace Kelvo::Support
         inline constexpr bool IS_EXACT_SOURCE<SqlToCFunctor<S, C>> = SqlToCCells::IsExactSql(S);
 
         /// Whether a functor converts a timestamp source (it also reads the timestamp text
-        /// layout).
+        /// and time count layouts).
         template <typename F>
         inline constexpr bool IS_TIMESTAMP_SOURCE = false;
 
@@ -97,6 +99,13 @@ namespace Kelvo::Support
             Decimal128,
             TimestampText
         };
+
+        /// The bytes of a time count (BULK_LAYOUT_TIMESTAMP_COUNT).
+        inline constexpr std::uint32_t TIME_COUNT_SIZE = 8;
+
+        /// The rows whose time counts are made into timestamps before they are converted:
+        /// few enough for the values to stay in the first-level cache.
+        inline constexpr std::uint32_t TIME_COUNT_RUN = 64;
 
         template <typename F>
         inline constexpr bool IS_NUMERIC_TARGET = false;
@@ -210,11 +219,12 @@ namespace Kelvo::Support
         bool ReadsLayout(std::uint32_t in_layout) const override
         {
             return (SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout)) ||
-                   (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> && (BULK_LAYOUT_TIMESTAMP_TEXT == in_layout));
+                   (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> &&
+                    ((BULK_LAYOUT_TIMESTAMP_TEXT == in_layout) || (BULK_LAYOUT_TIMESTAMP_COUNT == in_layout)));
         }
 
-        /// The decimal128 layout for exact numeric sources and the timestamp text layout for
-        /// timestamp sources; this template knows no other custom layout (a derived converter
+        /// The decimal128 layout for exact numeric sources and the timestamp text and time
+        /// count layouts for timestamp sources; this template knows no other custom layout (a derived converter
         /// that does overrides it).
         std::uint32_t ConvertCustom(
             const BulkSourceBlock& in_source,
@@ -229,7 +239,8 @@ namespace Kelvo::Support
             {
                 if (BULK_LAYOUT_DECIMAL128 == in_source.m_layout)
                 {
-                    return ConvertStrided<true>(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    return ConvertStrided<SqlToCBulk::RowValue::Decimal128>(
+                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
             }
             if constexpr (SqlToCBulk::IS_TIMESTAMP_SOURCE<F>)
@@ -240,7 +251,11 @@ namespace Kelvo::Support
                     return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
                         in_source.m_rowCount,
                         [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
-                        in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                        in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+                }
+                if (BULK_LAYOUT_TIMESTAMP_COUNT == in_source.m_layout)
+                {
+                    return ConvertTimeCounts(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
             }
             SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
@@ -257,8 +272,20 @@ namespace Kelvo::Support
             AppendSqlToCFunctorName<F>(io_name);
         }
 
-        /// The strided layout, or with DECIMAL128 the decimal128 layout (16-byte values).
-        template <bool DECIMAL128 = false>
+        /// Refuses a block with rows whose value stride is shorter than the in_valueSize
+        /// bytes each value takes.
+        static void CheckValueStride(const BulkSourceBlock& in_source, std::uint32_t in_valueSize)
+        {
+            const std::int32_t dataStride = in_source.m_dataStride;
+            const std::int64_t distance = (dataStride < 0) ? -static_cast<std::int64_t>(dataStride) : dataStride;
+            if ((0 != in_source.m_rowCount) && (distance < in_valueSize))
+            {
+                SqlToCBulk::ThrowStrideBelowValueSize(&AppendFunctorName, dataStride, in_valueSize);
+            }
+        }
+
+        /// The strided layout, or with VALUE the decimal128 layout (16-byte values).
+        template <SqlToCBulk::RowValue VALUE = SqlToCBulk::RowValue::Source>
         std::uint32_t ConvertStrided(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -269,24 +296,21 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             const std::int32_t dataStride = in_source.m_dataStride;
-            constexpr std::uint32_t valueSize = DECIMAL128 ? SqlToCBulk::DECIMAL128_SIZE : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
+            constexpr std::uint32_t valueSize =
+                (SqlToCBulk::RowValue::Decimal128 == VALUE) ? SqlToCBulk::DECIMAL128_SIZE : SqlToCBulk::SOURCE_VALUE_SIZE<F>;
             if constexpr (valueSize > 0)
             {
-                const std::int64_t distance = (dataStride < 0) ? -static_cast<std::int64_t>(dataStride) : dataStride;
-                if ((0 != in_source.m_rowCount) && (distance < valueSize))
-                {
-                    SqlToCBulk::ThrowStrideBelowValueSize(&AppendFunctorName, dataStride, valueSize);
-                }
+                CheckValueStride(in_source, valueSize);
             }
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             const std::int32_t lengthStride = in_source.m_lengthStride;
-            if constexpr (!DECIMAL128 && (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0))
+            if constexpr ((SqlToCBulk::RowValue::Source == VALUE) && (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0))
             {
                 return CopyIdentityRows(in_source.m_rowCount, data, dataStride, lengths, lengthStride, in_target, in_targetStride, in_lengths,
                                         in_lengthStride, in_listener);
             }
-            return ConvertRows<DECIMAL128 ? SqlToCBulk::RowValue::Decimal128 : SqlToCBulk::RowValue::Source>(
+            return ConvertRows<VALUE>(
                 in_source.m_rowCount,
                 [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
                 {
@@ -294,7 +318,7 @@ namespace Kelvo::Support
                     std::memcpy(&length, lengths + in_index * lengthStride, sizeof(length));
                     return BulkSourceCell{data + in_index * dataStride, length};
                 },
-                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source.m_decimalScale);
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
         }
 
         /// ConvertRows for a functor that copies its value unchanged: the same values and
@@ -335,6 +359,81 @@ namespace Kelvo::Support
             return in_rowCount;
         }
 
+        /// The time count layout: the counts are made into the timestamp values the staged
+        /// road would have held a run at a time, and the run converted as values are. (A
+        /// value made just before its conversion would be read back while its fields are
+        /// still being stored, which costs more than making it.) A count that makes no
+        /// timestamp breaks the layout's promise: the block is refused at its run, the runs
+        /// before keeping their results.
+        std::uint32_t ConvertTimeCounts(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            CheckValueStride(in_source, SqlToCBulk::TIME_COUNT_SIZE);
+            // Microseconds, the servers' unit, with the unit known when compiling.
+            if (MicrosecondUnits::value == in_source.m_timeUnitsPerSecond)
+            {
+                return ConvertTimeCountRuns(
+                    in_source, MicrosecondUnits(), in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+            }
+            return ConvertTimeCountRuns(
+                in_source, in_source.m_timeUnitsPerSecond, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+        }
+
+        template <typename TUnits>
+        std::uint32_t ConvertTimeCountRuns(
+            const BulkSourceBlock& in_source,
+            TUnits in_units,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::int32_t dataStride = in_source.m_dataStride;
+            const auto* data = static_cast<const unsigned char*>(in_source.m_data);
+            const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
+            TDWTimestamp values[SqlToCBulk::TIME_COUNT_RUN];
+            BulkSourceCell cells[SqlToCBulk::TIME_COUNT_RUN];
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            for (std::uint32_t first = 0; first < in_source.m_rowCount; first += SqlToCBulk::TIME_COUNT_RUN)
+            {
+                const std::uint32_t count = std::min(SqlToCBulk::TIME_COUNT_RUN, in_source.m_rowCount - first);
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + i;
+                    std::int32_t length = 0;
+                    std::memcpy(&length, lengths + index * in_source.m_lengthStride, sizeof(length));
+                    cells[i] = BulkSourceCell{nullptr, BULK_NULL_LENGTH};
+                    if (BULK_NULL_LENGTH == length)
+                    {
+                        continue;
+                    }
+                    std::int64_t timeCount = 0;
+                    std::memcpy(&timeCount, data + index * dataStride, sizeof(timeCount));
+                    if (!TimestampFromTimeCountIn(timeCount, in_units, values[i]))
+                    {
+                        SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                    }
+                    cells[i] = BulkSourceCell{&values[i], static_cast<std::int32_t>(sizeof(TDWTimestamp))};
+                }
+                const std::ptrdiff_t offset = first;
+                ConvertRows(
+                    count,
+                    [&cells](std::ptrdiff_t in_index) { return cells[in_index]; },
+                    (nullptr == target) ? nullptr : target + offset * in_targetStride, in_elementLength, in_targetStride,
+                    reinterpret_cast<SQLLEN*>(slots + offset * in_lengthStride), in_lengthStride, in_listener, in_source);
+            }
+            return in_source.m_rowCount;
+        }
+
         std::uint32_t ConvertCells(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -348,7 +447,7 @@ namespace Kelvo::Support
             return ConvertRows(
                 in_source.m_rowCount,
                 [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
-                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
         }
 
         /// The loop of every layout: by count, the row number advancing alongside.
@@ -362,7 +461,7 @@ namespace Kelvo::Support
             SQLLEN* in_lengths,
             std::int32_t in_lengthStride,
             IBulkWarningListener& in_listener,
-            std::int16_t in_decimalScale = 0)
+            const BulkSourceBlock& in_source)
         {
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
             // Kept in a register and stored after each row (what a row posts reads the stored
@@ -382,7 +481,7 @@ namespace Kelvo::Support
                     in_elementLength,
                     slots + index * in_lengthStride,
                     in_listener,
-                    in_decimalScale);
+                    in_source);
                 *rowNumber = ++current;
             }
             return in_rowCount;
@@ -396,7 +495,7 @@ namespace Kelvo::Support
             std::int32_t in_elementLength,
             unsigned char* in_slot,
             IBulkWarningListener& in_listener,
-            std::int16_t in_decimalScale)
+            const BulkSourceBlock& in_source)
         {
             if (BULK_NULL_LENGTH == in_length)
             {
@@ -410,12 +509,13 @@ namespace Kelvo::Support
             {
                 if constexpr (SqlToCBulk::RowValue::Decimal128 == VALUE)
                 {
-                    ConvertDecimal128(in_value, in_decimalScale, in_target, length, in_listener);
+                    ConvertDecimal128(in_value, in_source.m_decimalScale, in_target, length, in_listener);
                 }
                 else if constexpr (SqlToCBulk::RowValue::TimestampText == VALUE)
                 {
                     ConvertTimestampText(static_cast<const char*>(in_value), in_length, in_target, length, in_listener);
                 }
+
                 else
                 {
                     SqlToCSupport::CallFunctor(m_functor, in_value, in_length, in_target, length, in_listener);

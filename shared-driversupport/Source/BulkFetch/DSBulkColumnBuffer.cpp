@@ -94,6 +94,7 @@ namespace Kelvo::DriverSupport
         m_currentOffset = 0;
         m_external = nullptr;
         m_isDecimal128 = false;
+        m_isTimestampCount = false;
         m_isTimestampText = false;
     }
 
@@ -134,6 +135,20 @@ namespace Kelvo::DriverSupport
             }
             m_isDecimal128 = false;
         }
+        else if (m_isTimestampCount)
+        {
+            // Each count was checked to lie in its unit's range when it was taken.
+            const auto* counts = reinterpret_cast<const std::int64_t*>(m_external);
+            for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+            {
+                if (Support::BULK_NULL_LENGTH != m_lengths[i])
+                {
+                    auto* value = new (m_data.data() + static_cast<std::size_t>(i) * m_elementSize) Support::TDWTimestamp();
+                    Support::TimestampFromTimeCount(counts[i], m_timeUnitsPerSecond, *value);
+                }
+            }
+            m_isTimestampCount = false;
+        }
         else if (0 != bytes)
         {
             std::memcpy(m_data.data(), m_external, bytes);
@@ -153,11 +168,16 @@ namespace Kelvo::DriverSupport
             m_view.m_cells = m_cells.data();
             return m_view;
         }
-        m_view.m_layout = m_isDecimal128 ? Support::BULK_LAYOUT_DECIMAL128 : Support::BULK_LAYOUT_STRIDED;
+        m_view.m_layout = m_isDecimal128       ? Support::BULK_LAYOUT_DECIMAL128
+                          : m_isTimestampCount ? Support::BULK_LAYOUT_TIMESTAMP_COUNT
+                                               : Support::BULK_LAYOUT_STRIDED;
         m_view.m_rowCount = m_rowsFilled;
         m_view.m_data = (nullptr != m_external) ? m_external : m_data.data();
-        m_view.m_dataStride = static_cast<std::int32_t>(m_isDecimal128 ? DECIMAL128_SIZE : m_elementSize);
+        m_view.m_dataStride = static_cast<std::int32_t>(m_isDecimal128       ? DECIMAL128_SIZE
+                                                        : m_isTimestampCount ? sizeof(std::int64_t)
+                                                                             : m_elementSize);
         m_view.m_decimalScale = m_decimal128Scale;
+        m_view.m_timeUnitsPerSecond = m_timeUnitsPerSecond;
         m_view.m_lengths = m_lengths.data();
         m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
         return m_view;

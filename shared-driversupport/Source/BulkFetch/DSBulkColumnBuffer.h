@@ -12,6 +12,7 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "Support/TypedDataWrapper/TimestampTimeCount.h"
 
 namespace Kelvo::DriverSupport
 {
@@ -230,6 +231,53 @@ namespace Kelvo::DriverSupport
             m_isTimestampTextReadable = in_isReadable;
         }
 
+        /// Takes a whole block of in_rowCount timestamp rows in place as 64-bit counts of
+        /// in_unitsPerSecond since 1970-01-01 00:00:00 UTC (8 bytes each from in_counts,
+        /// in_isNull(i) for NULL rows): the converters make each value as they write it.
+        /// False, taking nothing, when the buffer already holds rows, is not of a timestamp
+        /// column, its reader does not take the time count layout
+        /// (SetTimestampCountReadable) or a count lies outside the unit's GetTimeCountRange;
+        /// the caller then writes the rows as values (which raises that count's error in its
+        /// row). Detach turns the counts into the column's values.
+        template <typename IsNull>
+        bool ReferTimestampCountRows(const std::int64_t* in_counts, std::int64_t in_unitsPerSecond, std::uint32_t in_rowCount, IsNull&& in_isNull)
+        {
+            if (!m_isTimestampCountReadable || (0 != m_rowsFilled) || (nullptr == in_counts) ||
+                (sizeof(Support::TDWTimestamp) != m_elementSize) || (in_rowCount > m_rowCapacity))
+            {
+                return false;
+            }
+            const Support::TimeCountRange range = Support::GetTimeCountRange(in_unitsPerSecond);
+            const auto size = static_cast<std::int32_t>(m_elementSize);
+            std::int32_t* length = m_lengths.data();
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                if (in_isNull(i))
+                {
+                    length[i] = Support::BULK_NULL_LENGTH;
+                    continue;
+                }
+                if (!range.Contains(in_counts[i]))
+                {
+                    return false;
+                }
+                length[i] = size;
+            }
+            m_external = reinterpret_cast<const unsigned char*>(in_counts);
+            m_timeUnitsPerSecond = in_unitsPerSecond;
+            m_isTimestampCount = true;
+            m_rowsFilled = in_rowCount;
+            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
+            SetNull(false);
+            return true;
+        }
+
+        /// Whether the block's reader takes the time count layout (off until set).
+        void SetTimestampCountReadable(bool in_isReadable)
+        {
+            m_isTimestampCountReadable = in_isReadable;
+        }
+
         void Detach() override;
         void Reset(std::uint32_t in_rowCount) override;
         const DSBulkColumnView& GetBulkData() override;
@@ -271,6 +319,10 @@ namespace Kelvo::DriverSupport
         bool m_isDecimal128 = false;
         bool m_isDecimal128Readable = false;
         std::int16_t m_decimal128Scale = 0;
+        /// The external values are time counts of m_timeUnitsPerSecond (ReferTimestampCountRows).
+        bool m_isTimestampCount = false;
+        bool m_isTimestampCountReadable = false;
+        std::int64_t m_timeUnitsPerSecond = 0;
         /// The rows are the texts of m_cells (ReferTimestampTextRows).
         bool m_isTimestampText = false;
         bool m_isTimestampTextReadable = false;

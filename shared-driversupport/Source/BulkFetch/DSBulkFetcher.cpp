@@ -145,6 +145,7 @@ namespace Kelvo::DriverSupport
             {
                 fixed->SetDecimal128Readable(converter->ReadsLayout(Support::BULK_LAYOUT_DECIMAL128));
                 fixed->SetTimestampTextReadable(converter->ReadsLayout(Support::BULK_LAYOUT_TIMESTAMP_TEXT));
+                fixed->SetTimestampCountReadable(converter->ReadsLayout(Support::BULK_LAYOUT_TIMESTAMP_COUNT));
             }
         }
 

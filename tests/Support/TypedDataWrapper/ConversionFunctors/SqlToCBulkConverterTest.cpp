@@ -19,6 +19,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TDWGuid.h"
+#include "Support/TypedDataWrapper/TimestampTimeCount.h"
 
 namespace Kelvo::Support
 {
@@ -552,5 +553,85 @@ namespace Kelvo::Support
             target.SetEncoding(ENC_UTF8);
             ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF16_LE, ENC_UTF8>(*source, target), SqlCharToCFunctor(ENC_UTF16_LE, ENC_UTF8, INT32_MAX), utf16, capacity);
         }
+    }
+
+    // Time counts are made into timestamps a run of rows at a time: a block of several runs
+    // (NULLs, fractions each cut with a warning, odd strides) leaves what the same values
+    // leave as timestamp values, each warning charged to its row; a count that makes no
+    // timestamp refuses the block at its run.
+    TEST(SqlToCBulkConverterTest, TimeCountsGiveWhatTheirTimestampValuesGive)
+    {
+        constexpr std::uint32_t ROWS = 150;
+        constexpr std::int64_t MICRO = 1000000;
+        constexpr std::int32_t TARGET_STRIDE = 19;
+        constexpr std::int32_t LENGTH_STRIDE = 12;
+        std::vector<std::int64_t> counts(ROWS);
+        std::vector<std::int32_t> lengths(ROWS, 16);
+        std::vector<TDWTimestamp> values(ROWS);
+        for (std::uint32_t row = 0; row < ROWS; ++row)
+        {
+            counts[row] = (static_cast<std::int64_t>(row) - 40) * 86400123457LL;
+            if (0 == row % 7)
+            {
+                lengths[row] = BULK_NULL_LENGTH;
+                counts[row] = std::numeric_limits<std::int64_t>::max();  // never read
+                continue;
+            }
+            ASSERT_TRUE(TimestampFromTimeCount(counts[row], MICRO, values[row]));
+        }
+        BulkSourceBlock countBlock;
+        countBlock.m_layout = BULK_LAYOUT_TIMESTAMP_COUNT;
+        countBlock.m_rowCount = ROWS;
+        countBlock.m_data = counts.data();
+        countBlock.m_dataStride = sizeof(std::int64_t);
+        countBlock.m_lengths = lengths.data();
+        countBlock.m_timeUnitsPerSecond = MICRO;
+        BulkSourceBlock valueBlock = countBlock;
+        valueBlock.m_layout = BULK_LAYOUT_STRIDED;
+        valueBlock.m_data = values.data();
+        valueBlock.m_dataStride = sizeof(TDWTimestamp);
+
+        SqlToCFunctorSettings settings;
+        settings.m_sourcePrecision = 3;
+        using TimestampConverter = SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_TIMESTAMP, TDW_C_TYPE_TIMESTAMP>, 0>;
+        struct Outcome
+        {
+            std::vector<unsigned char> m_target = std::vector<unsigned char>(ROWS * TARGET_STRIDE, FunctorTest::POISON);
+            std::vector<unsigned char> m_slots = std::vector<unsigned char>(ROWS * LENGTH_STRIDE, 0x5A);
+            BulkRowListener m_listener;
+            std::uint32_t m_converted = 0;
+        };
+        const auto convert = [&](const BulkSourceBlock& in_block, Outcome& io_outcome) {
+            TimestampConverter converter{settings};
+            io_outcome.m_listener.m_row = 7;
+            io_outcome.m_converted = converter.Convert(in_block, io_outcome.m_target.data(), 16, TARGET_STRIDE,
+                                                       reinterpret_cast<SQLLEN*>(io_outcome.m_slots.data()), LENGTH_STRIDE, io_outcome.m_listener);
+        };
+        ASSERT_TRUE(TimestampConverter{settings}.ReadsLayout(BULK_LAYOUT_TIMESTAMP_COUNT));
+        Outcome fromCounts;
+        Outcome fromValues;
+        convert(countBlock, fromCounts);
+        convert(valueBlock, fromValues);
+        EXPECT_EQ(ROWS, fromCounts.m_converted);
+        EXPECT_EQ(fromValues.m_target, fromCounts.m_target);
+        EXPECT_EQ(fromValues.m_slots, fromCounts.m_slots);
+        EXPECT_EQ(fromValues.m_listener.m_posted, fromCounts.m_listener.m_posted);
+        EXPECT_EQ(7 + ROWS, fromCounts.m_listener.m_row);
+        std::size_t cut = 0;
+        for (std::uint32_t row = 0; row < ROWS; ++row)
+        {
+            cut += ((BULK_NULL_LENGTH != lengths[row]) && (0 != values[row].Fraction % 1000000)) ? 1 : 0;
+        }
+        EXPECT_EQ(127u, cut);
+        EXPECT_EQ(cut, fromCounts.m_listener.m_posted.size()) << "a cut on every row with digits past the third";
+
+        // Row 100 (in the second run) breaks the layout: the first run keeps its results.
+        counts[100] = GetTimeCountRange(MICRO).m_highest + 1;
+        Outcome refused;
+        const Testing::RaisedError error = Testing::CatchError([&] { convert(countBlock, refused); });
+        EXPECT_EQ("InvalidArgument", error.m_key);
+        EXPECT_TRUE(std::equal(refused.m_target.begin(), refused.m_target.begin() + 64 * TARGET_STRIDE, fromValues.m_target.begin()));
+        EXPECT_EQ(std::vector<unsigned char>(ROWS * TARGET_STRIDE - 64 * TARGET_STRIDE, FunctorTest::POISON),
+                  std::vector<unsigned char>(refused.m_target.begin() + 64 * TARGET_STRIDE, refused.m_target.end()));
     }
 }

@@ -254,6 +254,25 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
 
 namespace Kelvo::DriverSupport::BulkFetchTesting
 {
+    /// The rows of a strided block of timestamp values as text with nine fraction digits,
+    /// "NULL" for NULL.
+    std::vector<std::string> DetachedTimestampTexts(const Support::BulkSourceBlock& in_block)
+    {
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < in_block.m_rowCount; ++i)
+        {
+            if (Support::BULK_NULL_LENGTH == in_block.m_lengths[i])
+            {
+                texts.push_back("NULL");
+                continue;
+            }
+            Support::TDWTimestamp value;
+            std::memcpy(static_cast<void*>(&value), static_cast<const unsigned char*>(in_block.m_data) + i * in_block.m_dataStride, sizeof(value));
+            texts.push_back(value.ToString(9, false));
+        }
+        return texts;
+    }
+
     // Timestamp texts are taken in place only when the block's reader says it reads their
     // layout and every text of the block has the fixed form; once detached they are the
     // column's timestamp values, read from texts that are gone by then.
@@ -293,19 +312,48 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         const Support::BulkSourceBlock& detached = buffer.GetBulkData();
         EXPECT_EQ(Support::BULK_LAYOUT_STRIDED, detached.m_layout);
         ASSERT_EQ(4u, detached.m_rowCount);
-        std::vector<std::string> texts;
-        for (std::uint32_t i = 0; i < detached.m_rowCount; ++i)
-        {
-            if (Support::BULK_NULL_LENGTH == detached.m_lengths[i])
-            {
-                texts.push_back("NULL");
-                continue;
-            }
-            Support::TDWTimestamp value;
-            std::memcpy(static_cast<void*>(&value), static_cast<const unsigned char*>(detached.m_data) + i * detached.m_dataStride, sizeof(value));
-            texts.push_back(value.ToString(9, false));
-        }
         EXPECT_EQ((std::vector<std::string>{"2024-02-29 13:45:10.500000000", "NULL", "0001-01-01 00:00:00", "1999-12-31 23:59:59.000000007"}),
-                  texts);
+                  DetachedTimestampTexts(detached));
+    }
+}
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    // Timestamps sent as time counts are taken in place only when the block's reader says it
+    // reads their layout and every count of the block makes a timestamp; once detached they
+    // are the column's timestamp values, made from counts that are gone by then.
+    TEST(DSBulkFetcherTest, TimeCountsTakenInPlaceBecomeValuesOnceDetached)
+    {
+        std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_TYPE_TIMESTAMP);
+        DSFixedLengthBulkColumnBuffer buffer(metadata.get(), 4);
+        constexpr std::int64_t MILLI = 1000;
+        std::vector<std::int64_t> counts = {1709214310500, 0, -1, Support::GetTimeCountRange(MILLI).m_highest + 1};
+        const auto isNull = [](std::uint32_t in_index) { return 1 == in_index; };
+
+        EXPECT_FALSE(buffer.ReferTimestampCountRows(counts.data(), MILLI, 3, isNull)) << "not taken before the reader says it reads the layout";
+        buffer.SetTimestampCountReadable(true);
+        EXPECT_FALSE(buffer.ReferTimestampCountRows(counts.data(), MILLI, 4, isNull)) << "a count of no timestamp leaves the block to the values";
+        EXPECT_EQ(0u, buffer.GetRowsFilled());
+        ASSERT_TRUE(buffer.ReferTimestampCountRows(counts.data(), MILLI, 3, isNull));
+        const Support::BulkSourceBlock& view = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_TIMESTAMP_COUNT, view.m_layout);
+        ASSERT_EQ(3u, view.m_rowCount);
+        EXPECT_EQ(static_cast<const void*>(counts.data()), view.m_data);
+        EXPECT_EQ(8, view.m_dataStride);
+        EXPECT_EQ(MILLI, view.m_timeUnitsPerSecond);
+        EXPECT_EQ(Support::BULK_NULL_LENGTH, view.m_lengths[1]);
+        EXPECT_FALSE(buffer.ReferTimestampCountRows(counts.data(), MILLI, 1, isNull)) << "a buffer holding rows takes no more in place";
+
+        // A row written as a value detaches the counts first.
+        buffer.SetNull(false);
+        *new (buffer.GetBuffer()) Support::TDWTimestamp() = Support::TDWTimestamp(1999, 12, 31, 23, 59, 59, 7);
+        counts.assign(4, 0);
+        buffer.NextRow();
+
+        const Support::BulkSourceBlock& detached = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_STRIDED, detached.m_layout);
+        ASSERT_EQ(4u, detached.m_rowCount);
+        EXPECT_EQ((std::vector<std::string>{"2024-02-29 13:45:10.500000000", "NULL", "1969-12-31 23:59:59.999000000", "1999-12-31 23:59:59.000000007"}),
+                  DetachedTimestampTexts(detached));
     }
 }

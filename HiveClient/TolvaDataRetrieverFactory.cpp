@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaArrowDataRetrievers.h"
@@ -9,6 +10,7 @@
 #include "HiveClient/TolvaNativeKindRanges.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/CivilDays.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/TDWType.h"
 
@@ -432,17 +434,16 @@ namespace Kelvo::Tolva
 
     void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day)
     {
-        const std::int64_t z = in_days + 719468;
-        const std::int64_t era = ((z >= 0) ? z : (z - 146096)) / 146097;
-        const std::int64_t doe = z - era * 146097;
-        const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const std::int64_t mp = (5 * doy + 2) / 153;
-        const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-        const std::int64_t month = (mp < 10) ? (mp + 3) : (mp - 9);
-        const std::int64_t year = yoe + era * 400 + ((month <= 2) ? 1 : 0);
-        out_year = static_cast<std::int16_t>(year);
-        out_month = static_cast<std::uint16_t>(month);
-        out_day = static_cast<std::uint16_t>(day);
+        const Support::CivilDate date = Support::CivilFromDays(in_days);
+        // A day count the server sends can lie far beyond what a date's 16-bit year holds:
+        // an error, never a wrapped year.
+        if ((date.m_year < std::numeric_limits<std::int16_t>::min()) ||
+            (date.m_year > std::numeric_limits<std::int16_t>::max()))
+        {
+            ThrowTolvaDataConversionError(std::to_string(in_days), NATIVE_INT32, NATIVE_INT32);
+        }
+        out_year = static_cast<std::int16_t>(date.m_year);
+        out_month = date.m_month;
+        out_day = date.m_day;
     }
 }

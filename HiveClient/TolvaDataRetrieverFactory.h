@@ -222,6 +222,7 @@ namespace Kelvo::Tolva
     /// raises "DataConversionError" with the bytes in hexadecimal.
     std::uint8_t BinaryToBitValue(std::string_view in_bytes);
 
-    /// Days since 1970-01-01 to a proleptic Gregorian date.
+    /// Days since 1970-01-01 to a proleptic Gregorian date; a year beyond the 16-bit range
+    /// raises "DataConversionError".
     void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day);
 }

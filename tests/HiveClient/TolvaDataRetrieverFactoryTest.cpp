@@ -251,7 +251,7 @@ namespace
             std::uint16_t m_day;
         };
         const DateRow dates[] = {{-1, 1969, 12, 31}, {0, 1970, 1, 1}, {11016, 2000, 2, 29}, {-719468, 0, 3, 1},
-                                 {2932896, 9999, 12, 31}};
+                                 {2932896, 9999, 12, 31}, {11248737, 32767, 12, 31}, {-12687794, -32768, 1, 1}};
         for (const DateRow& row : dates)
         {
             std::int16_t year = 0;
@@ -261,6 +261,15 @@ namespace
             EXPECT_EQ(row.m_year, year) << row.m_days;
             EXPECT_EQ(row.m_month, month) << row.m_days;
             EXPECT_EQ(row.m_day, day) << row.m_days;
+        }
+        // Beyond the year's range on either side, and the widest counts a server can send.
+        for (const std::int64_t days : {std::int64_t{11248738}, std::int64_t{-12687795}, std::int64_t{INT32_MAX},
+                                        std::int64_t{INT32_MIN}})
+        {
+            std::int16_t year = 0;
+            std::uint16_t month = 0;
+            std::uint16_t day = 0;
+            ExpectErrorKey("DataConversionError", [&] { DaysToCivilDate(days, year, month, day); });
         }
     }
 }

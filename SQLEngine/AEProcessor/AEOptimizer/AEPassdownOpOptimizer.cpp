@@ -31,6 +31,18 @@ namespace Kelvo::SQLEngine
             return AERelationalExprHandler(in_factory).Passdown(in_operand);
         }
 
+        /// Passes down the relation in a statement's slot and puts a replacement in its place
+        /// (the old relation is deleted).
+        template <typename TTake, typename TSet>
+        void ReplaceRelation(AERelationalExpr* in_relation, PassdownHandlerFactory* in_factory, TTake in_take, TSet in_set)
+        {
+            if (AERelationalExprPtr replacement = PassdownRelation(in_relation, in_factory))
+            {
+                auto old = in_take();
+                in_set(std::move(replacement));
+            }
+        }
+
         AESearchedSetStatement* AsSetStatement(AEStatement* in_statement)
         {
             return static_cast<AESearchedSetStatement*>(in_statement);
@@ -56,41 +68,29 @@ namespace Kelvo::SQLEngine
                 {
                     return;
                 }
-                if (AERelationalExprPtr replacement = PassdownRelation(operand->GetAsRelationalExpr(), m_factory))
-                {
-                    std::unique_ptr<AEQueryOperation> old = query->TakeOperand();
-                    query->SetOperand(std::move(replacement));
-                }
+                ReplaceRelation(operand->GetAsRelationalExpr(), m_factory, [query] { return query->TakeOperand(); },
+                    [query](AERelationalExprPtr in_new) { query->SetOperand(std::move(in_new)); });
                 return;
             }
             case AE_NT_STMT_CREATETABLEASSELECT:
             {
                 AECreateTableAsSelect* create = static_cast<AECreateTableAsSelect*>(io_node);
-                if (AERelationalExprPtr replacement = PassdownRelation(create->GetOperand(), m_factory))
-                {
-                    AERelationalExprPtr old = create->TakeOperand();
-                    create->SetOperand(std::move(replacement));
-                }
+                ReplaceRelation(create->GetOperand(), m_factory, [create] { return create->TakeOperand(); },
+                    [create](AERelationalExprPtr in_new) { create->SetOperand(std::move(in_new)); });
                 return;
             }
             case AE_NT_STMT_INSERT:
             {
                 AEInsert* insert = static_cast<AEInsert*>(io_node);
-                if (AERelationalExprPtr replacement = PassdownRelation(insert->GetRightOperand(), m_factory))
-                {
-                    AERelationalExprPtr old = insert->TakeRightOperand();
-                    insert->SetRightOperand(std::move(replacement));
-                }
+                ReplaceRelation(insert->GetRightOperand(), m_factory, [insert] { return insert->TakeRightOperand(); },
+                    [insert](AERelationalExprPtr in_new) { insert->SetRightOperand(std::move(in_new)); });
                 return;
             }
             case AE_NT_STMT_MERGE:
             {
                 AEMerge* merge = static_cast<AEMerge*>(io_node);
-                if (AERelationalExprPtr replacement = PassdownRelation(merge->GetSource(), m_factory))
-                {
-                    AERelationalExprPtr old = merge->TakeSecondOperand();
-                    merge->SetSecondOperand(std::move(replacement));
-                }
+                ReplaceRelation(merge->GetSource(), m_factory, [merge] { return merge->TakeSecondOperand(); },
+                    [merge](AERelationalExprPtr in_new) { merge->SetSecondOperand(std::move(in_new)); });
                 PassdownSubQueries(merge->GetCondition(), m_factory);
                 PassdownSubQueries(merge->GetSetClauses(), m_factory);
                 PassdownSubQueries(merge->GetInsertValues(), m_factory);

@@ -76,6 +76,13 @@ namespace Kelvo::SQLEngine
             return count;
         }
 
+        /// The data engine's table for the node, or null when there is no handler or it
+        /// declines; the handler is gone when this returns.
+        Support::SharedPtr<DSIExtResultSet> Offer(std::unique_ptr<PassdownRelationalHandler> in_handler, AERelationalExpr* in_node)
+        {
+            return in_handler ? in_handler->Passdown(in_node) : Support::SharedPtr<DSIExtResultSet>();
+        }
+
         AENamedRelationalExprPtr ToNamed(AERelationalExprPtr in_expr)
         {
             KELVO_ASSERT(in_expr);
@@ -174,16 +181,8 @@ namespace Kelvo::SQLEngine
         {
             return;
         }
-        Support::SharedPtr<DSIExtResultSet> result;
-        {
-            std::unique_ptr<PassdownRelationalHandler> handler =
-                m_factory->MakeAggregationHandler(AEGetAsTable(io_node->GetOperand())->GetTable());
-            if (!handler)
-            {
-                return;
-            }
-            result = handler->Passdown(io_node);
-        }
+        const Support::SharedPtr<DSIExtResultSet> result =
+            Offer(m_factory->MakeAggregationHandler(AEGetAsTable(io_node->GetOperand())->GetTable()), io_node);
         if (result.IsNull())
         {
             return;
@@ -292,15 +291,7 @@ namespace Kelvo::SQLEngine
             return;
         }
         AETable* operand = AEGetAsTable(io_node->GetOperand());
-        Support::SharedPtr<DSIExtResultSet> result;
-        {
-            std::unique_ptr<PassdownRelationalHandler> handler = m_factory->MakeDistinctHandler();
-            if (!handler)
-            {
-                return;
-            }
-            result = handler->Passdown(io_node);
-        }
+        const Support::SharedPtr<DSIExtResultSet> result = Offer(m_factory->MakeDistinctHandler(), io_node);
         if (!result.IsNull())
         {
             m_result = std::make_unique<AETable>(result, operand, AEPassdownDescriptor{});
@@ -342,15 +333,8 @@ namespace Kelvo::SQLEngine
     {
         if (PassdownOperand(io_node, m_factory) && IsTable(io_node->GetOperand()) && (nullptr != m_factory))
         {
-            Support::SharedPtr<DSIExtResultSet> result;
-            {
-                std::unique_ptr<PassdownRelationalHandler> handler =
-                    m_factory->MakePivotHandler(AEGetAsTable(io_node->GetOperand())->GetTable());
-                if (handler)
-                {
-                    result = handler->Passdown(io_node);
-                }
-            }
+            const Support::SharedPtr<DSIExtResultSet> result =
+                Offer(m_factory->MakePivotHandler(AEGetAsTable(io_node->GetOperand())->GetTable()), io_node);
             if (!result.IsNull())
             {
                 KELVO_ASSERT(!m_result);
@@ -473,15 +457,7 @@ namespace Kelvo::SQLEngine
             return;
         }
         AETable* operand = AEGetAsTable(io_node->GetOperand());
-        Support::SharedPtr<DSIExtResultSet> result;
-        {
-            std::unique_ptr<PassdownRelationalHandler> handler = m_factory->MakeTopHandler(operand->GetTable());
-            if (!handler)
-            {
-                return;
-            }
-            result = handler->Passdown(io_node);
-        }
+        const Support::SharedPtr<DSIExtResultSet> result = Offer(m_factory->MakeTopHandler(operand->GetTable()), io_node);
         if (!result.IsNull())
         {
             m_result = std::make_unique<AETable>(result, operand, AEPassdownDescriptor{});
@@ -618,16 +594,8 @@ namespace Kelvo::SQLEngine
         {
             return;
         }
-        Support::SharedPtr<DSIExtResultSet> result;
-        {
-            std::unique_ptr<PassdownRelationalHandler> handler =
-                m_factory->MakeUnpivotHandler(AEGetAsTable(io_node->GetOperand())->GetTable());
-            if (!handler)
-            {
-                return;
-            }
-            result = handler->Passdown(io_node);
-        }
+        const Support::SharedPtr<DSIExtResultSet> result =
+            Offer(m_factory->MakeUnpivotHandler(AEGetAsTable(io_node->GetOperand())->GetTable()), io_node);
         if (!result.IsNull())
         {
             std::unique_ptr<AETable> table = std::make_unique<AETable>(result);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -703,5 +704,60 @@ namespace
         statement = Passdown(u"DELETE FROM t");
         ASSERT_TRUE(statement);
         EXPECT_TRUE(m_script.m_log.empty());
+    }
+}
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using KelvoTest::FindKind;
+
+    // Sub-queries inside a condition are offered before the condition itself: an
+    // uncorrelated one whose query the data engine computes becomes a one-column table in the
+    // predicate, its column marked as needed; a correlated one is walked without the data
+    // engine, so nothing inside it is offered.
+    TEST_F(PassdownTestFactoryTest, SubQueriesInsideConditions)
+    {
+        m_script.m_takeProjections = true;
+        m_script.m_filterTakes = {"EQ(y;1)"};
+        std::unique_ptr<AEStatement> statement = Passdown(u"SELECT * FROM t WHERE a IN (SELECT x FROM u WHERE y = 1)");
+        ASSERT_TRUE(statement);
+        EXPECT_EQ(nullptr, FindKind(statement.get(), AE_NT_RX_SUBQUERY));
+        AENode* in = FindKind(statement.get(), AE_NT_BX_IN);
+        ASSERT_NE(nullptr, in);
+        ASSERT_EQ(AE_NT_RX_TABLE, in->GetChild(1)->GetNodeType());
+        const AETable* table = static_cast<const AETable*>(in->GetChild(1));
+        EXPECT_EQ(1, table->GetColumnCount());
+        const auto* result = static_cast<const ResultTable*>(table->GetTable().Get());
+        EXPECT_EQ((std::vector<std::pair<std::uint16_t, bool>>{{0, true}}), result->m_dataNeededCalls);
+        // The sub-query's selection and projection first, then the outer selection, whose
+        // condition now reads the table.
+        EXPECT_EQ((std::vector<std::string>{"take EQ(y;1)", "result", "filtered", "project", "decline IN(a;SUBQUERY)", "result"}),
+            m_script.m_log);
+
+        m_script.m_log.clear();
+        m_script.m_takeProjections = false;
+        m_script.m_filterTakes = {"EQ(x;a)"};
+        statement = Passdown(u"SELECT * FROM t WHERE EXISTS (SELECT * FROM u WHERE x = a)");
+        ASSERT_TRUE(statement);
+        EXPECT_NE(nullptr, FindKind(statement.get(), AE_NT_RX_SUBQUERY));
+        EXPECT_EQ(0, std::count(m_script.m_log.begin(), m_script.m_log.end(), std::string("take EQ(x;a)")));
+    }
+}
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using KelvoTest::FindKind;
+
+    // An UPDATE offers its condition's sub-queries, then the condition over the target table,
+    // then the sub-queries of its set clauses.
+    TEST_F(PassdownTestFactoryTest, AnUpdateOffersItsConditionBeforeItsSetClauses)
+    {
+        m_script.m_filterTakes = {"EQ(y;2)"};
+        std::unique_ptr<AEStatement> statement = Passdown(u"UPDATE t SET b = (SELECT x FROM u WHERE y = 2) WHERE a = 1");
+        ASSERT_TRUE(statement);
+        EXPECT_EQ((std::vector<std::string>{"decline EQ(a;1)", "result", "take EQ(y;2)", "result", "filtered"}), m_script.m_log);
+        EXPECT_EQ(AE_NT_BX_COMPARISON, statement->GetChild(2)->GetNodeType());
     }
 }

@@ -146,6 +146,7 @@ namespace
         bool m_takeSorts = false;
         bool m_takeTops = false;
         bool m_takeUnions = false;
+        bool m_takeAggregations = false;
     };
 
     class TestConditionHandler : public PassdownConditionHandler
@@ -216,10 +217,7 @@ namespace
         {
         }
 
-        std::unique_ptr<PassdownRelationalHandler> MakeAggregationHandler(Kelvo::Support::SharedPtr<DSIExtResultSet>) override
-        {
-            return nullptr;
-        }
+        std::unique_ptr<PassdownRelationalHandler> MakeAggregationHandler(Kelvo::Support::SharedPtr<DSIExtResultSet>) override;
 
         std::unique_ptr<PassdownConditionHandler> MakeFilterHandler(Kelvo::Support::SharedPtr<DSIExtResultSet> in_table) override
         {
@@ -379,6 +377,11 @@ namespace
     private:
         Kelvo::Support::SqlTypeMetadataFactory* m_types;
     };
+
+    std::unique_ptr<PassdownRelationalHandler> TestFactory::MakeAggregationHandler(Kelvo::Support::SharedPtr<DSIExtResultSet>)
+    {
+        return m_script.m_takeAggregations ? std::make_unique<TableHandler>(*this, "aggregate") : nullptr;
+    }
 
     /// The query's relational tree, for checks below the statement.
     AERelationalExpr* QueryOf(AEStatement* in_statement)
@@ -759,5 +762,32 @@ namespace
         ASSERT_TRUE(statement);
         EXPECT_EQ((std::vector<std::string>{"decline EQ(a;1)", "result", "take EQ(y;2)", "result", "filtered"}), m_script.m_log);
         EXPECT_EQ(AE_NT_BX_COMPARISON, statement->GetChild(2)->GetNodeType());
+    }
+}
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using KelvoTest::FindKind;
+
+    // An aggregation the data engine computes becomes a table; what the projection above
+    // read of the aggregation now reads that table's columns at the same positions.
+    TEST_F(PassdownTestFactoryTest, AnAggregationTakenBecomesATableTheProjectionReads)
+    {
+        m_script.m_takeAggregations = true;
+        std::unique_ptr<AEStatement> statement = Passdown(u"SELECT COUNT(*), a FROM t GROUP BY a");
+        ASSERT_TRUE(statement);
+        EXPECT_EQ("Query(Project(Table result))", TreeShape(statement.get()));
+        EXPECT_EQ(nullptr, FindKind(statement.get(), AE_NT_VX_PROXY_COLUMN));
+        AENode* table = FindKind(statement.get(), AE_NT_RX_TABLE);
+        AENode* list = FindKind(statement.get(), AE_NT_RX_PROJECT)->GetChild(1);
+        ASSERT_EQ(2U, list->GetChildCount());
+        std::vector<std::uint16_t> numbers;
+        for (std::uint32_t skip = 0; AENode* node = FindKind(list, AE_NT_VX_COLUMN, skip); ++skip)
+        {
+            EXPECT_EQ(table, static_cast<const AEColumn*>(node)->GetNamedRelationalExpr());
+            numbers.push_back(static_cast<const AEColumn*>(node)->GetColumnNum());
+        }
+        EXPECT_EQ(2U, numbers.size());
     }
 }

@@ -791,3 +791,37 @@ namespace
         EXPECT_EQ(2U, numbers.size());
     }
 }
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using KelvoTest::FindKind;
+
+    // A column of a correlated sub-query that reads the reference from outside reads the
+    // copy too, so nothing is left pointing at the reference that was deleted.
+    TEST_F(PassdownNullFactoryTest, OuterReferencesToAReferenceReadTheCopy)
+    {
+        std::unique_ptr<AEStatement> statement =
+            Build(u"WITH q AS (SELECT x, y FROM u) SELECT x FROM q WHERE EXISTS (SELECT a FROM t WHERE t.a = q.y)");
+        ASSERT_TRUE(statement);
+        AEPassdownOpOptimizer(nullptr).Optimize(statement.get());
+        EXPECT_EQ(nullptr, FindKind(statement->GetChild(0)->GetChild(1), AE_NT_RX_COMMON_TABLE_EXPR));
+        AENode* exists = FindKind(statement.get(), AE_NT_BX_EXISTS);
+        ASSERT_NE(nullptr, exists);
+        AENode* select = exists->GetParent();
+        ASSERT_EQ(AE_NT_RX_SELECT, select->GetNodeType());
+        AENode* copy = select->GetChild(0);
+        ASSERT_EQ(AE_NT_RX_SUBQUERY, copy->GetNodeType());
+        std::uint32_t outer = 0;
+        for (std::uint32_t skip = 0; AENode* node = FindKind(exists, AE_NT_VX_COLUMN, skip); ++skip)
+        {
+            const AEColumn* column = static_cast<const AEColumn*>(node);
+            if (column->IsOuterReference())
+            {
+                ++outer;
+                EXPECT_EQ(copy, column->GetNamedRelationalExpr());
+            }
+        }
+        EXPECT_EQ(1U, outer);
+    }
+}

@@ -75,6 +75,11 @@ namespace Kelvo::SQLEngine
         SETHROW_INVALID_OPR("ResolveColumn");
     }
 
+    std::uint16_t DSIExtResultSet::ResolveColumn(const Support::SharedPtr<DSIExtResultSet>&, std::uint16_t)
+    {
+        return 65535;
+    }
+
     bool DSIExtResultSet::WriteData(std::uint16_t, Support::SqlData*, std::uint32_t, bool)
     {
         SETHROW_INVALID_OPR("WriteData");

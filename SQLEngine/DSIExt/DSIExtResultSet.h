@@ -97,6 +97,11 @@ namespace Kelvo::SQLEngine
         /// The column of the name. Refused ("ResolveColumn").
         virtual std::uint16_t ResolveColumn(const Support::kelvo_wstring& in_columnName);
 
+        /// Where a column of in_sourceTable, a table this one was made from by an operation the
+        /// data engine took over, stands in this table: 65535 when it is not here (the base:
+        /// never).
+        virtual std::uint16_t ResolveColumn(const Support::SharedPtr<DSIExtResultSet>& in_sourceTable, std::uint16_t in_column);
+
         /// Writes a value (null: the column's default with in_useDefault) of the current
         /// row. Refused ("WriteData").
         virtual bool WriteData(

@@ -378,6 +378,18 @@ namespace Kelvo::SQLEngine
             return const_cast<AENode*>(static_cast<const AETernaryExprT*>(this)->GetChild(in_index));
         }
 
+        /// The slot contract of the binary nodes on the second operand ("SetSecondOperand",
+        /// "TakeSecondOperand").
+        void SetSecondOperand(TSecondPtr in_second)
+        {
+            AETemplateDetail::FillSlot(m_second, std::move(in_second), this, "SetSecondOperand", AETemplateDetail::TERNARY_UNIT);
+        }
+
+        TSecondPtr TakeSecondOperand()
+        {
+            return AETemplateDetail::EmptySlot(m_second, "TakeSecondOperand", AETemplateDetail::TERNARY_UNIT);
+        }
+
         /// The slot contract of the binary nodes on the third operand ("SetThirdOperand",
         /// "TakeThirdOperand").
         void SetThirdOperand(TThirdPtr in_third)

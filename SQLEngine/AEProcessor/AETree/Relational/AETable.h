@@ -139,6 +139,11 @@ namespace Kelvo::SQLEngine
             return m_descriptor;
         }
 
+        void SetPassdownDescriptor(const AEPassdownDescriptor& in_descriptor)
+        {
+            m_descriptor = in_descriptor;
+        }
+
     private:
         AETable(const AETable& in_other);
 

@@ -383,12 +383,6 @@ namespace
         return m_script.m_takeAggregations ? std::make_unique<TableHandler>(*this, "aggregate") : nullptr;
     }
 
-    /// The query's relational tree, for checks below the statement.
-    AERelationalExpr* QueryOf(AEStatement* in_statement)
-    {
-        return static_cast<AERelationalExpr*>(in_statement->GetChild(0));
-    }
-
     /// A project whose operand is a table puts the table in its place (as if an earlier pass
     /// had found the projection was the identity), so that a derived table or a WITH scope
     /// stands directly over a table.

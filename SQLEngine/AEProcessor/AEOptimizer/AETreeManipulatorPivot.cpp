@@ -60,8 +60,9 @@ namespace Kelvo::SQLEngine
         /// Everything a statement can bring that the rewrite cannot carry out, refused before
         /// anything changes: an aggregate other than a set function over one value or a
         /// custom aggregate (COUNT(*) counts rows, and no value of a CASE can stand for a
-        /// row), an IN entry whose values do not pair with the FOR columns, a pivot without
-        /// operand, a scope that already grouped, a place the derived table cannot take.
+        /// row) as FeatureNotSupported; an IN entry whose values do not pair with the FOR
+        /// columns, a pivot without operand, a scope holding outputs already, a place the derived
+        /// table cannot take as SEInvalidOperationException.
         void CheckPivotCanBeRewritten(const AEPivot& in_pivot)
         {
             if ((nullptr == in_pivot.GetOperand()) || !AETreeManipulator::CanReplaceNodeIn(in_pivot.GetParent()))
@@ -84,16 +85,16 @@ namespace Kelvo::SQLEngine
                 const AEValueList* values = entries.GetElement(h)->GetOperand();
                 if ((nullptr == values) || (values->GetSize() != forCount))
                 {
-                    // One value per FOR column, or the row cannot be told apart.
-                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_NUM_COLUMNS_SET));
+                    // The parser pairs them; a tree that does not would be read past its end.
+                    PS_THROW_INVALID_OPR("ConvertPivotToAggregate", PIVOT_REWRITE_UNIT);
                 }
             }
             const SharedPtr<AEQueryScope>& scope = in_pivot.GetQueryScope();
             KELVO_ASSERT_MSG(!scope.IsNull() && (nullptr != scope->GetDataEngineContext()), "queryScope");
-            if ((0 != scope->GetQuerySpecInfo().GetAggrListSize()) || (0 != scope->GetQuerySpecInfo().GetGroupingCount()))
+            if (0 != scope->GetQuerySpecInfo().GetAggrListSize())
             {
-                // The grouping of this scope is the one the rewrite builds: a scope that has
-                // one (a second rewrite of a copy sharing it) would shift every column.
+                // The grouping of this scope is the one the rewrite builds: outputs registered
+                // before it would shift every column.
                 PS_THROW_INVALID_OPR("ConvertPivotToAggregate", PIVOT_REWRITE_UNIT);
             }
         }
@@ -103,6 +104,10 @@ namespace Kelvo::SQLEngine
         void ConstructGroupingList(AEValueList& io_groupingList, const AEPivot& in_pivot)
         {
             const SharedPtr<AEQueryScope>& scope = in_pivot.GetQueryScope();
+            // A copy of the statement shares the pivot's scope, and an earlier rewrite left
+            // its grouping count behind: the pivot's scope groups only what is built here, so
+            // it starts afresh.
+            scope->GetQuerySpecInfo() = AEQuerySpecInfo();
             scope->SetCurrentClause(AE_QS_PIVOT);
             for (std::uint16_t column : in_pivot.GetGroupByColumns())
             {
@@ -206,9 +211,11 @@ namespace Kelvo::SQLEngine
         const SharedPtr<AEQueryScope> scope = in_pivot->GetQueryScope();
         DSIExtDataEngineContext* context = scope->GetDataEngineContext();
 
+        // The CASE aggregates first: their comparisons may refuse the types of a FOR column
+        // and its value, and the scope is still untouched then.
+        std::vector<AEValueExprPtr> pivoted = ConstructAggregationList(*in_pivot, context);
         auto groupingList = std::make_unique<AEValueList>();
         ConstructGroupingList(*groupingList, *in_pivot);
-        std::vector<AEValueExprPtr> pivoted = ConstructAggregationList(*in_pivot, context);
         // The aggregation's output: the grouping expressions the scope collected, then one
         // aggregate per result column, appended as they are so that two entries with equal
         // values (IN (1 AS a, 1 AS b)) keep a column each.

@@ -92,7 +92,9 @@ namespace
             m_subQuery = AETreeManipulator::ConvertPivotToAggregate(pivot);
             EXPECT_NE(nullptr, m_subQuery);
             EXPECT_EQ(m_parent, m_subQuery->GetParent());
-            EXPECT_EQ(m_parent->GetChild(0), m_subQuery);
+            const bool isChild = (m_parent->GetChild(0) == m_subQuery) ||
+                                 ((1 < m_parent->GetChildCount()) && (m_parent->GetChild(1) == m_subQuery));
+            EXPECT_TRUE(isChild);
             EXPECT_EQ(nullptr, FindKind(m_statement.get(), AE_NT_RX_PIVOT));
             // The derived table stands for the pivot: same columns, same names, and the query
             // above reads them from it.
@@ -178,6 +180,8 @@ namespace
              {"MAX a_m=AND(EQ(c;1),EQ(c2;2))->v", "MAX 3_4_m=AND(EQ(c;3),EQ(c2;4))->v"}},
             // Two entries with the same values keep a column each.
             {u"SELECT * FROM pt PIVOT (SUM(v) AS s FOR c IN (1 AS x, 1 AS y)) p", 2, {"SUM x_s=EQ(c;1)->v", "SUM y_s=EQ(c;1)->v"}},
+            // Beside another table: the derived table takes the pivot's side of the join.
+            {u"SELECT p.k, u.x FROM u CROSS JOIN pt PIVOT (MIN(v) AS s FOR c IN (1)) p", 2, {"MIN 1_s=EQ(c;1)->v"}},
             // A data engine's own aggregate.
             {u"SELECT * FROM pt PIVOT (MYAGG(v) AS g FOR c IN (5)) p", 2, {"AECustomAggregateFn: MYAGG ALL 5_g=EQ(c;5)->v"}},
         };

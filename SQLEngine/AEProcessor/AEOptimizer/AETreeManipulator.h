@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "Support/SharedPtr.h"
 
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
@@ -104,6 +106,12 @@ namespace Kelvo::SQLEngine
         /// FeatureNotSupported, and every refusal comes before the tree changes; a failure
         /// after the operand moved puts it back under the pivot.
         static AESubQuery* ConvertPivotToAggregate(AEPivot* in_pivot);
+
+        /// The same derived table, handed to the caller instead of put in the pivot's place:
+        /// columns already name it, and the pivot, left without its operand, stays until the
+        /// caller puts the derived table where it stands (which deletes it). For a pass whose
+        /// visit of a node hands back its replacement.
+        static std::unique_ptr<AESubQuery> BuildPivotAggregate(AEPivot* in_pivot);
 
         /// Puts in_replacement where in_old stands (the operand of a unary or binary relation,
         /// the relation of a query, the body of a WITH) and deletes in_old. Another parent:

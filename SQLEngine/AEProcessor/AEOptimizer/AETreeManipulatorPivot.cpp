@@ -63,9 +63,9 @@ namespace Kelvo::SQLEngine
         /// row) as FeatureNotSupported; an IN entry whose values do not pair with the FOR
         /// columns, a pivot without operand, a scope holding outputs already, a place the derived
         /// table cannot take as SEInvalidOperationException.
-        void CheckPivotCanBeRewritten(const AEPivot& in_pivot)
+        void CheckPivotCanBeRewritten(const AEPivot& in_pivot, bool in_isPlacedHere)
         {
-            if ((nullptr == in_pivot.GetOperand()) || !AETreeManipulator::CanReplaceNodeIn(in_pivot.GetParent()))
+            if ((nullptr == in_pivot.GetOperand()) || (in_isPlacedHere && !AETreeManipulator::CanReplaceNodeIn(in_pivot.GetParent())))
             {
                 PS_THROW_INVALID_OPR("ConvertPivotToAggregate", PIVOT_REWRITE_UNIT);
             }
@@ -207,7 +207,18 @@ namespace Kelvo::SQLEngine
     AESubQuery* AETreeManipulator::ConvertPivotToAggregate(AEPivot* in_pivot)
     {
         KELVO_ASSERT(in_pivot);
-        CheckPivotCanBeRewritten(*in_pivot);
+        CheckPivotCanBeRewritten(*in_pivot, true);
+        std::unique_ptr<AESubQuery> subQuery = BuildPivotAggregate(in_pivot);
+        AESubQuery* result = subQuery.get();
+        // The parent's kind was checked before anything changed: this cannot refuse.
+        ReplaceNodeWithExpression(in_pivot, std::move(subQuery));
+        return result;
+    }
+
+    std::unique_ptr<AESubQuery> AETreeManipulator::BuildPivotAggregate(AEPivot* in_pivot)
+    {
+        KELVO_ASSERT(in_pivot);
+        CheckPivotCanBeRewritten(*in_pivot, false);
         const SharedPtr<AEQueryScope> scope = in_pivot->GetQueryScope();
         DSIExtDataEngineContext* context = scope->GetDataEngineContext();
 
@@ -255,9 +266,6 @@ namespace Kelvo::SQLEngine
             in_pivot->AEPivotedRelation::SetOperand(std::move(operand));
             throw;
         }
-        AESubQuery* result = subQuery.get();
-        // The parent's kind was checked before anything changed: this cannot refuse.
-        ReplaceNodeWithExpression(in_pivot, std::move(subQuery));
-        return result;
+        return subQuery;
     }
 }

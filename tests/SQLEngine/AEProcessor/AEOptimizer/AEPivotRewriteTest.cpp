@@ -277,4 +277,25 @@ namespace
             EXPECT_EQ(m_pivotColumns, KelvoTest::ColumnNames(*subQuery));
         }
     }
+
+    TEST_F(PivotRewriteTest, TheDerivedTableCanBeHandedBackForTheCallerToPlace)
+    {
+        AEPivot* pivot = BuildPivot(u"SELECT p.k FROM pt PIVOT (SUM(v) AS s FOR c IN (1)) p");
+        ASSERT_NE(nullptr, pivot);
+        AENode* operand = pivot->GetOperand();
+        std::unique_ptr<AESubQuery> subQuery = AETreeManipulator::BuildPivotAggregate(pivot);
+        ASSERT_NE(nullptr, subQuery);
+        EXPECT_EQ(nullptr, subQuery->GetParent());
+        // The pivot still stands, without its operand; the selected column names the
+        // derived table already.
+        EXPECT_EQ(pivot, FindKind(m_statement.get(), AE_NT_RX_PIVOT));
+        EXPECT_EQ(nullptr, pivot->GetOperand());
+        EXPECT_EQ(operand, subQuery->GetOperand()->GetChild(0));
+        const AEProject& project = *static_cast<AEProject*>(m_parent->GetAsRelationalExpr());
+        EXPECT_EQ(subQuery.get(), project.GetProjectionList()->GetElement(0)->GetAsColumn()->GetNamedRelationalExpr());
+        AESubQuery* placed = subQuery.get();
+        AETreeManipulator::ReplaceNodeWithExpression(pivot, std::move(subQuery));
+        EXPECT_EQ(placed, m_parent->GetChild(0));
+        EXPECT_EQ(nullptr, FindKind(m_statement.get(), AE_NT_RX_PIVOT));
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "Support/KelvoStringUtils.h"
 
 namespace Kelvo::SQLEngine
@@ -280,6 +281,14 @@ namespace Kelvo::SQLEngine
                 }
             }
             return 0;
+        }
+    }
+
+    void SECheckLikeEscapeCharacter(const Support::kelvo_wstring& in_escape)
+    {
+        if ((1 != in_escape.GetLength()) || (Support::kelvo_wstring("%") == in_escape) || (Support::kelvo_wstring("_") == in_escape))
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ESC_CHAR), {Support::LocalizableString(in_escape)});
         }
     }
 

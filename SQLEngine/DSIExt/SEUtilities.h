@@ -69,6 +69,11 @@ namespace Kelvo::SQLEngine
     /// is set; the engine's loops call it at their cancellation points.
     void CheckAndThrowIfCanceled(const std::atomic<bool>& in_isCanceled);
 
+    /// Refuses a LIKE escape character that is not exactly one character or is one of the
+    /// wildcards "%" and "_": SESqlErrorException InvalidEscapeChar with the escape as its
+    /// parameter.
+    void SECheckLikeEscapeCharacter(const Support::kelvo_wstring& in_escape);
+
     /// The names of the kinds; a kind without a name raises SEInvalidArgumentException.
     Support::kelvo_wstring SEGetStringForAggrFn(std::int32_t in_aggrFnType);
     Support::kelvo_wstring SEGetStringForArithmeticFn(std::int32_t in_arithmeticType);

@@ -1,10 +1,9 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETLikePredicate.h"
 
 #include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
-#include "Support/LocalizableString.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/kelvo_wstring.h"
@@ -157,12 +156,7 @@ namespace Kelvo::SQLEngine
         std::uint32_t escapeLength = 0;
         if (!m_escape.IsNull())
         {
-            const Support::kelvo_wstring escape(m_escapeSqlData);
-            if ((1 != escape.GetLength()) || (Support::kelvo_wstring("%") == escape) ||
-                (Support::kelvo_wstring("_") == escape))
-            {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ESC_CHAR), {Support::LocalizableString(escape)});
-            }
+            SECheckLikeEscapeCharacter(Support::kelvo_wstring(m_escapeSqlData));
             escapeBytes = m_escapeSqlData->GetBuffer();
             escapeLength = m_escapeSqlData->GetLength();
         }

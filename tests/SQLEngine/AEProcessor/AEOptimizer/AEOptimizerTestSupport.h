@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -86,6 +88,17 @@ namespace KelvoTest
                 Kelvo::Support::AttributeData::MakeNewWStringAttributeData(Kelvo::Support::kelvo_wstring(u"N")));
         }
 
+        /// Opened tables of the names duplicate into fresh tables of the same shape, as a
+        /// copied tree needs.
+        void MakeTablesCopyable(const std::vector<std::string>& in_names)
+        {
+            for (const std::string& name : in_names)
+            {
+                const std::vector<TestColumnSpec> columns = Engine().m_tables[name];
+                Engine().m_tableSetups[name] = [this, columns](EngineTestTable& io_table) { io_table.m_duplicate = CopyOfShape(columns); };
+            }
+        }
+
         /// The statement of the text; a refusal fails the test and gives null.
         std::unique_ptr<Kelvo::SQLEngine::AEStatement> Build(const char16_t* in_text)
         {
@@ -93,6 +106,17 @@ namespace KelvoTest
             const Failure failure = BuildStatement(Engine(), in_text, statement);
             EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
             return failure.m_thrown ? nullptr : std::move(statement);
+        }
+
+    private:
+        std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>()> CopyOfShape(const std::vector<TestColumnSpec>& in_columns)
+        {
+            return [this, in_columns] {
+                Kelvo::Support::SharedPtr<EngineTestTable> copy(
+                    new EngineTestTable(Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), in_columns));
+                copy->m_duplicate = CopyOfShape(in_columns);
+                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(copy.Get());
+            };
         }
     };
 }

@@ -56,13 +56,6 @@ namespace Kelvo::SQLEngine
             return AE_NT_RX_DUMMYTABLE == in_node->GetNodeType();
         }
 
-        /// The pivot becomes an aggregation of CASE expressions in a derived table in its
-        /// place, offered again; the pivot itself is deleted. Until that rewrite is linked in,
-        /// the pivot stays where it is.
-        void ConvertPivot(AEPivot* /* io_pivot */, PassdownHandlerFactory* /* in_factory */)
-        {
-        }
-
         /// The nodes a copy of the subtree would hold.
         std::size_t CountNodes(AENode* in_root)
         {
@@ -344,7 +337,11 @@ namespace Kelvo::SQLEngine
                 return;
             }
         }
-        ConvertPivot(io_node, m_factory);
+        // Otherwise the pivot becomes an aggregation of CASE expressions in a derived table,
+        // which takes its place (deleting it) and is offered in turn.
+        std::unique_ptr<AESubQuery> derived = AETreeManipulator::BuildPivotAggregate(io_node);
+        AERelationalExprPtr replacement = PassdownChild(derived.get(), m_factory);
+        m_result = replacement ? std::move(replacement) : AERelationalExprPtr(std::move(derived));
     }
 
     void AERelationalExprHandler::VisitProject(AEProject* io_node)

@@ -483,6 +483,22 @@ namespace
         EXPECT_EQ("MaxTablesInSelectExceeded", failure.m_keyOrText);
     }
 
+    // Without a data engine a pivot becomes a derived table over an aggregation of CASE
+    // expressions, which the outer query's columns then read.
+    TEST_F(PassdownNullFactoryTest, APivotBecomesAnAggregationInADerivedTable)
+    {
+        std::unique_ptr<AEStatement> statement = Build(u"SELECT * FROM t PIVOT (SUM(b) AS s FOR a IN (1, 2)) p");
+        ASSERT_TRUE(statement);
+        AEPassdownOpOptimizer(nullptr).Optimize(statement.get());
+        EXPECT_EQ(nullptr, FindKind(statement.get(), AE_NT_RX_PIVOT));
+        AENode* derived = FindKind(statement.get(), AE_NT_RX_SUBQUERY);
+        ASSERT_NE(nullptr, derived);
+        EXPECT_NE(nullptr, FindKind(derived, AE_NT_RX_AGGREGATE));
+        const AEColumn* projected = static_cast<const AEColumn*>(FindKind(statement.get(), AE_NT_RX_PROJECT)->GetChild(1)->GetChild(0));
+        EXPECT_EQ(derived, projected->GetNamedRelationalExpr());
+        EXPECT_EQ("Query(Project(SubQuery(Aggregate(Table t))))", TreeShape(statement.get()));
+    }
+
     // Without a data engine a searched DELETE keeps its condition and table; a statement
     // without WHERE and a table given directly are left alone.
     TEST_F(PassdownNullFactoryTest, NothingIsOfferedWithoutAFactory)

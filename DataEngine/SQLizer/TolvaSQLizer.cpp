@@ -26,6 +26,7 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/KelvoStringUtils.h"
 #include "Support/LocalizableString.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -42,11 +43,6 @@ namespace Kelvo::Tolva
         constexpr const char* SQLIZER_CLASS = "QOSQLizer";
         
 #define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
-
-        bool IsNameNoCase(const Support::kelvo_wstring& in_text, const char16_t* in_other)
-        {
-            return in_text.IsEqual(Support::kelvo_wstring(in_other), false);
-        }
 
         /// The one non-terminal child of the kind; null when there is none or more than one.
         PSParseNode* OnlyParseChildOfKind(const PSParseNode* in_node, std::int32_t in_kind)
@@ -219,8 +215,8 @@ namespace Kelvo::Tolva
         in_node->GetCatalogName(catalog);
         in_node->GetSchemaName(schema);
         in_node->GetTableName(table);
-        if (!m_isSysEnvTable && IsNameNoCase(catalog, u"SPARK") && IsNameNoCase(schema, u"spark_system") &&
-            IsNameNoCase(table, u"spark_system"))
+        if (!m_isSysEnvTable && Support::EqualsNoCase(ToUTF8(catalog), "SPARK") &&
+            Support::EqualsNoCase(ToUTF8(schema), "spark_system") && Support::EqualsNoCase(ToUTF8(table), "spark_system"))
         {
             // The data engine answers this table itself.
             m_isSysEnvTable = true;

@@ -667,8 +667,6 @@ namespace Kelvo::Tolva
     {
         if (SE_FN_MOD == in_node->GetScalarFnId())
         {
-            // MOD's result takes the dividend's sign; the server's PMOD is the same for the
-            // positive divisors ODBC applications use, and MOD is not a function there.
             out_text = "PMOD";
             return;
         }
@@ -704,6 +702,14 @@ namespace Kelvo::Tolva
             case SE_FN_WEEK:
                 HandleWeek(in_node, out_text);
                 return;
+            case SE_FN_MOD:
+            {
+                // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
+                // does; its PMOD would give 2.
+                const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+                out_text += "(" + arguments[0] + " % " + arguments[1] + ")";
+                return;
+            }
             case SE_FN_CONVERT:
             case SE_FN_CAST:
                 GenerateCast(in_node, out_text);

@@ -132,6 +132,12 @@ namespace
     constexpr Profile SERVER_1_6_HIVE_1_1{"1.6", 1, 6, 0, 4, 1, 1};
 
     const GoldenCase GOLDEN[] = {
+        {u"SELECT MYFN(a) FROM t", SERVER_3_0_1, -1, -1,
+         R"(error TolvaCustomScalarFnNotPushed)"},
+        {u"INSERT INTO t SELECT c, d FROM u", SERVER_3_0_1, -1, -1,
+         R"(INSERT INTO TABLE `t` SELECT `C_75`.`c` AS `C_43`, `C_75`.`d` AS `C_0`  FROM `u`  `C_75` )"},
+        {u"INSERT INTO t (b, a) SELECT c, d FROM u", SERVER_3_0_1, -1, -1,
+         R"(error TolvaInsertColumnListNotSupported)"},
         {u"SELECT * FROM t", SERVER_3_0_1, -1, -1,
          R"(SELECT * FROM `t`  `C_74` )"},
         {u"SELECT DISTINCT * FROM t", SERVER_3_0_1, -1, -1,

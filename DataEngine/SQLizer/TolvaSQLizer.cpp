@@ -130,7 +130,27 @@ namespace Kelvo::Tolva
         std::string text;
         {
             SQLizerParameterScope parameters(m_parameterMode, hasValues ? ParameterMode::Inline : ParameterMode::Marker, m_paramSources);
-            SQLizerBase::Generate(text);
+            if (hasValues && (TemplateState::Unknown == m_templateState))
+            {
+                BuildTemplate();
+            }
+            if (hasValues && (TemplateState::Ready == m_templateState))
+            {
+                // Only the values differ from set to set: the rest of the text is the same
+                // for every generation.
+                text.reserve(m_lastTextLength);
+                for (std::size_t i = 0; i < m_templateParameters.size(); ++i)
+                {
+                    text += m_templatePieces[i];
+                    AppendParameterValue(m_templateParameters[i], text);
+                }
+                text += m_templatePieces.back();
+                m_lastTextLength = text.size();
+            }
+            else
+            {
+                SQLizerBase::Generate(text);
+            }
         }
         if (!m_insertClause.empty())
         {
@@ -142,6 +162,83 @@ namespace Kelvo::Tolva
             return m_insertClause.empty() ? marker : m_insertClause + " " + marker;
         });
         out_text = std::move(text);
+    }
+
+    void TolvaSQLizer::BuildTemplate()
+    {
+        // A mark is \x01, the mark's number and \x02: a statement whose own text holds
+        // either byte cannot be cut at its marks safely.
+        m_templateState = TemplateState::Unusable;
+        std::string marker;
+        {
+            const ParameterMode mode = m_parameterMode;
+            m_parameterMode = ParameterMode::Marker;
+            try
+            {
+                SQLizerBase::Generate(marker);
+            }
+            catch (...)
+            {
+                m_parameterMode = mode;
+                throw;
+            }
+            m_parameterMode = mode;
+        }
+        if (std::string::npos != marker.find_first_of("\x01\x02"))
+        {
+            return;
+        }
+        std::string marked;
+        m_templateMarks.clear();
+        m_templateHitRewrite = false;
+        const ParameterMode mode = m_parameterMode;
+        m_parameterMode = ParameterMode::Template;
+        try
+        {
+            SQLizerBase::Generate(marked);
+        }
+        catch (...)
+        {
+            m_parameterMode = mode;
+            throw;
+        }
+        m_parameterMode = mode;
+        if (m_templateHitRewrite)
+        {
+            return;
+        }
+        std::vector<std::string> pieces(1);
+        std::vector<std::uint16_t> parameters;
+        for (std::size_t at = 0; at < marked.size();)
+        {
+            const std::size_t mark = marked.find('\x01', at);
+            if (std::string::npos == mark)
+            {
+                pieces.back().append(marked, at, std::string::npos);
+                break;
+            }
+            pieces.back().append(marked, at, mark - at);
+            const std::size_t end = marked.find('\x02', mark);
+            if (std::string::npos == end)
+            {
+                return;
+            }
+            std::size_t index = 0;
+            for (std::size_t i = mark + 1; i < end; ++i)
+            {
+                index = index * 10 + static_cast<std::size_t>(marked[i] - '0');
+            }
+            if (index >= m_templateMarks.size())
+            {
+                return;
+            }
+            parameters.push_back(m_templateMarks[index]);
+            pieces.emplace_back();
+            at = end + 1;
+        }
+        m_templatePieces = std::move(pieces);
+        m_templateParameters = std::move(parameters);
+        m_templateState = TemplateState::Ready;
     }
 
     void TolvaSQLizer::LogTransformedText(const std::string& in_text,
@@ -560,6 +657,7 @@ namespace Kelvo::Tolva
         };
         if (isCharOrBinary(in_node->GetChild(0)) && isCharOrBinary(in_node->GetChild(1)))
         {
+            const RewriteScope rewrite(*this);
             GenerateConcat(TextOf(in_node->GetChild(0)), TextOf(in_node->GetChild(1)), out_text);
             return;
         }
@@ -642,9 +740,21 @@ namespace Kelvo::Tolva
                 return;
             case ParameterMode::Refuse:
                 ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), "0"});
+            case ParameterMode::Template:
+                m_templateHitRewrite = m_templateHitRewrite || (0 != m_rewriteDepth);
+                out_text += '\x01';
+                out_text += std::to_string(m_templateMarks.size());
+                out_text += '\x02';
+                m_templateMarks.push_back(number);
+                return;
             case ParameterMode::Inline:
                 break;
         }
+        AppendParameterValue(number, out_text);
+    }
+
+    void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
+    {
         if ((0 == number) || (number > m_paramSources.size()) || (nullptr == m_paramSources[number - 1]))
         {
             ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), std::to_string(m_paramSources.size())});
@@ -704,6 +814,7 @@ namespace Kelvo::Tolva
                 return;
             case SE_FN_MOD:
             {
+                const RewriteScope rewrite(*this);
                 // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
                 // does; its PMOD would give 2.
                 const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
@@ -722,6 +833,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::GenerateCast(AEScalarFn* in_node, std::string& io_text)
     {
+        const RewriteScope rewrite(*this);
         AEValueList* arguments = in_node->GetArguments();
         const std::size_t count = (nullptr == arguments) ? 0 : arguments->GetChildCount();
         if (0 == count)
@@ -753,6 +865,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleAtan2(AEScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
         if (m_tolvaSettings.m_isSupportsAtan2ScalarFuncNatively)
         {
             SQLizerBase::HandleAtan2(in_node, out_text);
@@ -765,6 +878,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleLeft(AEScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
         if (m_tolvaSettings.m_isSupportsLeftScalarFuncNatively)
         {
             SQLizerBase::HandleLeft(in_node, out_text);
@@ -777,6 +891,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleRight(AEScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
         if (m_tolvaSettings.m_isSupportsRightScalarFuncNatively)
         {
             SQLizerBase::HandleRight(in_node, out_text);
@@ -789,6 +904,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleChar(AEScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
         if (m_tolvaSettings.m_isSupportsCharScalarFuncNatively)
         {
             SQLizerBase::HandleChar(in_node, out_text);
@@ -803,6 +919,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleTimestampAdd(AEScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
         const std::vector<std::string> arguments = ArgumentTexts(in_node, 3);
         GenerateTimestampAdd(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text);
     }
@@ -810,6 +927,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleTimestampDiff(AEScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
         const std::vector<std::string> arguments = ArgumentTexts(in_node, 3);
         GenerateTimestampDiff(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text);
     }
@@ -817,6 +935,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleWeek(AEScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
         const std::vector<std::string> arguments = ArgumentTexts(in_node, 1);
         GenerateWeek(arguments[0], out_text);
     }

@@ -121,8 +121,45 @@ namespace Kelvo::Tolva
             /// The value of the stored sources.
             Inline,
             /// Refused: the text is to be run, but there is no value.
-            Refuse
+            Refuse,
+            /// A mark naming the marker's place, for the text a parameter set is written into.
+            Template
         };
+
+        /// Whether the text of a parameter set can be made from the template.
+        enum class TemplateState
+        {
+            Unknown,
+            Ready,
+            Unusable
+        };
+
+        /// Counts the rewrites being written: a value inside one may change its text's form,
+        /// so such a statement is generated in full for every set.
+        class RewriteScope
+        {
+        public:
+            explicit RewriteScope(TolvaSQLizer& io_owner) : m_owner(io_owner)
+            {
+                ++m_owner.m_rewriteDepth;
+            }
+            ~RewriteScope()
+            {
+                --m_owner.m_rewriteDepth;
+            }
+            RewriteScope(const RewriteScope&) = delete;
+            RewriteScope& operator=(const RewriteScope&) = delete;
+
+        private:
+            TolvaSQLizer& m_owner;
+        };
+
+        /// Builds the template: the statement's text cut at its parameter markers. Unusable
+        /// when a marker lies inside a rewrite or the text holds the template's mark bytes.
+        void BuildTemplate();
+
+        /// The value of parameter in_number of the stored sources as a literal.
+        void AppendParameterValue(std::uint16_t in_number, std::string& io_text);
 
         /// Refuses the node ("InvalidOperation").
         [[noreturn]] void Refuse(SQLEngine::AENode* in_node);
@@ -170,6 +207,16 @@ namespace Kelvo::Tolva
         /// The sources of the parameter set being written (copied pointers, not owned).
         std::vector<DSI::IParameterSource*> m_paramSources;
         ParameterMode m_parameterMode = ParameterMode::Marker;
+        TemplateState m_templateState = TemplateState::Unknown;
+        /// The text between the markers (one more piece than markers) and the parameter
+        /// number of each marker.
+        std::vector<std::string> m_templatePieces;
+        std::vector<std::uint16_t> m_templateParameters;
+        /// The parameter numbers in the order their marks were written while the template
+        /// was built.
+        std::vector<std::uint16_t> m_templateMarks;
+        std::uint32_t m_rewriteDepth = 0;
+        bool m_templateHitRewrite = false;
         bool m_isSysEnvTable = false;
         bool m_isInsertValues = false;
     };

@@ -21,6 +21,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "TolvaDialectProfiles.h"
+#include "TolvaSQLizerTestSupport.h"
 #include "../../SQLEngine/DSIExt/DSIExtTestSupport.h"
 #include "../../Support/RecordingLogger.h"
 
@@ -29,6 +30,8 @@ namespace
     using Kelvo::Support::kelvo_wstring;
     using Kelvo::Tolva::TolvaSettings;
     using Kelvo::Tolva::TolvaSQLizer;
+    using KelvoTest::ValueSets;
+    using KelvoTest::ValueSource;
 
     using Profile = KelvoTest::DialectProfile;
     using KelvoTest::SERVER_1_4;
@@ -36,29 +39,6 @@ namespace
     using KelvoTest::SERVER_2_2;
     using KelvoTest::SERVER_3_0_0;
     using KelvoTest::SERVER_3_0_1;
-
-    /// One parameter value as the ODBC layer hands it over.
-    class ValueSource : public KelvoTest::TestParameterSource
-    {
-    public:
-        ValueSource(std::uint16_t in_number, Kelvo::Support::SqlData* in_value) :
-            TestParameterSource(in_number, false), m_value(in_value)
-        {
-        }
-
-        bool IsNull() override
-        {
-            return (nullptr == m_value) || m_value->IsNull();
-        }
-
-        Kelvo::Support::SqlData* GetInputSqlData() override
-        {
-            return m_value;
-        }
-
-    private:
-        Kelvo::Support::SqlData* m_value;
-    };
 
     class TolvaSQLizerTest : public KelvoTest::SQLizerFixture
     {
@@ -313,70 +293,6 @@ namespace
         std::vector<std::unique_ptr<ValueSource>> m_sources;
     };
 
-    /// Walks sets of values, each set's sources made when it is reached and freed when the
-    /// next one is: a generator that kept them would read freed memory.
-    class ValueSets : public Kelvo::DSI::IParameterSetIter, public Kelvo::DSI::IParameterSet
-    {
-    public:
-        explicit ValueSets(std::vector<std::vector<Kelvo::Support::SqlData*>> in_sets) : m_sets(std::move(in_sets))
-        {
-        }
-
-        bool Next() override
-        {
-            m_sources.clear();
-            if (m_current >= m_sets.size())
-            {
-                return false;
-            }
-            for (std::size_t i = 0; i < m_sets[m_current].size(); ++i)
-            {
-                m_sources.push_back(std::make_unique<ValueSource>(static_cast<std::uint16_t>(i + 1), m_sets[m_current][i]));
-            }
-            ++m_current;
-            return true;
-        }
-
-        Kelvo::DSI::IParameterSet* GetParameterSet() override
-        {
-            return this;
-        }
-
-        std::uint32_t GetCurrentParameterSetNumber() override
-        {
-            return static_cast<std::uint32_t>(m_current);
-        }
-
-        std::uint32_t GetParameterSetCount() override
-        {
-            return static_cast<std::uint32_t>(m_sets.size());
-        }
-
-        bool IsEmpty() override
-        {
-            return m_sets.empty() || m_sets.front().empty();
-        }
-
-        void GetParameters(std::vector<Kelvo::DSI::IParameterSource*>& out_parameters) override
-        {
-            out_parameters.clear();
-            for (const auto& source : m_sources)
-            {
-                out_parameters.push_back(source.get());
-            }
-        }
-
-        std::uint16_t GetParameterCount() override
-        {
-            return static_cast<std::uint16_t>(m_sources.size());
-        }
-
-    private:
-        std::vector<std::vector<Kelvo::Support::SqlData*>> m_sets;
-        std::size_t m_current = 0;
-        std::vector<std::unique_ptr<ValueSource>> m_sources;
-    };
-
     // Servers older than Hive 1.2 have no UNION DISTINCT: every parameter set generates the
     // statement again, and the second text must still remove duplicates.
     TEST_F(TolvaSQLizerParameterTest, AUnionOnHive11KeepsItsDistinctForEveryParameterSet)
@@ -566,5 +482,33 @@ namespace
         WithValues({Chars("shown")});
         ASSERT_EQ(2u, logged().size());
         EXPECT_EQ(sent.substr(0, value) + "'shown'" + sent.substr(value + 8), logged()[1]);
+    }
+    // Sets after the first reuse the statement's text and only write the values: each value
+    // lands at its own marker, also where the text is written out of the tree's order (a
+    // restricted join's condition goes after its FROM) and inside rewritten functions.
+    TEST_F(TolvaSQLizerParameterTest, EverySetWritesItsValuesAtTheirMarkers)
+    {
+        On(SERVER_2_2);
+        ASSERT_TRUE(PrepareDialect(u"SELECT {fn LEFT(v, ?)} FROM s JOIN t ON a < b + ? WHERE v = ?"));
+        const std::string marker = Generated();
+        for (const std::int32_t set : {1, 2, 3})
+        {
+            std::string expected = marker;
+            // In the text's order: LEFT's count, the WHERE, then the join's condition.
+            for (const std::string& value : {std::to_string(set), "'v" + std::to_string(set) + "'", std::to_string(10 + set)})
+            {
+                expected.replace(expected.find('?'), 1, value);
+            }
+            EXPECT_EQ(expected, WithValues({Value(SQL_INTEGER, set), Value(SQL_INTEGER, 10 + set), Chars("v" + std::to_string(set))}));
+        }
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t JOIN u ON a < c + ? WHERE b = ?"));
+        const std::string joined = Generated();
+        ASSERT_LT(joined.find("WHERE (`C_74`.`b` = ?)"), joined.find("+ ?")) << joined;
+        for (const std::int32_t set : {1, 2})
+        {
+            const std::string text = WithValues({Value(SQL_INTEGER, 10 + set), Value(SQL_INTEGER, 20 + set)});
+            EXPECT_NE(std::string::npos, text.find("WHERE (`C_74`.`b` = " + std::to_string(20 + set) + ")")) << text;
+            EXPECT_NE(std::string::npos, text.find("+ " + std::to_string(10 + set) + ")")) << text;
+        }
     }
 }

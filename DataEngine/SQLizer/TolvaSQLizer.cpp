@@ -169,13 +169,12 @@ namespace Kelvo::Tolva
         // A mark is \x01, the mark's number and \x02: a statement whose own text holds
         // either byte cannot be cut at its marks safely.
         m_templateState = TemplateState::Unusable;
-        std::string marker;
-        {
-            const ParameterMode mode = m_parameterMode;
-            m_parameterMode = ParameterMode::Marker;
+        const ParameterMode mode = m_parameterMode;
+        const auto generateIn = [&](ParameterMode in_mode, std::string& out_generated) {
+            m_parameterMode = in_mode;
             try
             {
-                SQLizerBase::Generate(marker);
+                SQLizerBase::Generate(out_generated);
             }
             catch (...)
             {
@@ -183,7 +182,9 @@ namespace Kelvo::Tolva
                 throw;
             }
             m_parameterMode = mode;
-        }
+        };
+        std::string marker;
+        generateIn(ParameterMode::Marker, marker);
         if (std::string::npos != marker.find_first_of("\x01\x02"))
         {
             return;
@@ -191,18 +192,7 @@ namespace Kelvo::Tolva
         std::string marked;
         m_templateMarks.clear();
         m_templateHitRewrite = false;
-        const ParameterMode mode = m_parameterMode;
-        m_parameterMode = ParameterMode::Template;
-        try
-        {
-            SQLizerBase::Generate(marked);
-        }
-        catch (...)
-        {
-            m_parameterMode = mode;
-            throw;
-        }
-        m_parameterMode = mode;
+        generateIn(ParameterMode::Template, marked);
         if (m_templateHitRewrite)
         {
             return;

@@ -62,33 +62,6 @@ namespace Kelvo::Tolva
             }
             return found;
         }
-
-        /// Restores the parameter mode and forgets the sources when a generation ends, also
-        /// when it fails: a later generation never reads sources its caller has freed.
-        class SQLizerParameterScope
-        {
-        public:
-            template <typename Mode>
-            SQLizerParameterScope(Mode& io_mode, Mode in_mode, std::vector<DSI::IParameterSource*>& io_sources) :
-                m_restore([&io_mode, &io_sources, previous = io_mode]() {
-                    io_mode = previous;
-                    io_sources.clear();
-                })
-            {
-                io_mode = in_mode;
-            }
-
-            ~SQLizerParameterScope()
-            {
-                m_restore();
-            }
-
-            SQLizerParameterScope(const SQLizerParameterScope&) = delete;
-            SQLizerParameterScope& operator=(const SQLizerParameterScope&) = delete;
-
-        private:
-            std::function<void()> m_restore;
-        };
     }
 
     TolvaSQLizer::TolvaSQLizer(void* in_dataEngine,
@@ -129,7 +102,7 @@ namespace Kelvo::Tolva
         const bool hasValues = !m_paramSources.empty();
         std::string text;
         {
-            SQLizerParameterScope parameters(m_parameterMode, hasValues ? ParameterMode::Inline : ParameterMode::Marker, m_paramSources);
+            ParameterScope parameters(*this, hasValues ? ParameterMode::Inline : ParameterMode::Marker);
             if (hasValues && (TemplateState::Unknown == m_templateState))
             {
                 BuildTemplate();
@@ -515,7 +488,7 @@ namespace Kelvo::Tolva
                              (0 != in_parameterSets->GetParameterSetCount());
         std::vector<std::string> statements;
         {
-            SQLizerParameterScope parameters(m_parameterMode, ParameterMode::Refuse, m_paramSources);
+            ParameterScope parameters(*this, ParameterMode::Refuse);
             ResetWalk();
             statements = WriteInsertValues(insert, hasSets ? in_parameterSets : nullptr,
                                            TolvaInsertValuesWriter::MaxStatementBytes(m_tolvaSettings));
@@ -523,7 +496,7 @@ namespace Kelvo::Tolva
         for (const std::string& statement : statements)
         {
             LogTransformedText(statement, hasSets, [this, insert]() {
-                SQLizerParameterScope parameters(m_parameterMode, ParameterMode::Marker, m_paramSources);
+                ParameterScope parameters(*this, ParameterMode::Marker);
                 ResetWalk();
                 const std::vector<std::string> marker = WriteInsertValues(insert, nullptr, std::numeric_limits<std::size_t>::max());
                 return marker.empty() ? std::string() : marker.front();

@@ -126,6 +126,30 @@ namespace Kelvo::Tolva
             Template
         };
 
+        /// Sets the parameter mode for one generation, then restores it and forgets the
+        /// sources, also when the generation fails: a later generation never reads sources
+        /// their owner has freed.
+        class ParameterScope
+        {
+        public:
+            ParameterScope(TolvaSQLizer& io_owner, ParameterMode in_mode) :
+                m_owner(io_owner), m_previous(io_owner.m_parameterMode)
+            {
+                m_owner.m_parameterMode = in_mode;
+            }
+            ~ParameterScope()
+            {
+                m_owner.m_parameterMode = m_previous;
+                m_owner.m_paramSources.clear();
+            }
+            ParameterScope(const ParameterScope&) = delete;
+            ParameterScope& operator=(const ParameterScope&) = delete;
+
+        private:
+            TolvaSQLizer& m_owner;
+            ParameterMode m_previous;
+        };
+
         /// Whether the text of a parameter set can be made from the template.
         enum class TemplateState
         {

@@ -267,10 +267,13 @@ namespace
         for (auto _ : io_state)
         {
             std::string generated;
+            // One vector for every set, as the query executor fills its own for each set.
+            std::vector<Kelvo::DSI::IParameterSource*> current(1);
             const auto t0 = std::chrono::steady_clock::now();
             for (std::int32_t set = 0; set < sets; ++set)
             {
-                dialect->SetParamSources({sources[set].get()});
+                current[0] = sources[set].get();
+                dialect->SetParamSources(current);
                 dialect->Generate(generated);
                 benchmark::DoNotOptimize(generated.data());
             }

@@ -111,14 +111,16 @@ namespace Kelvo::Tolva
             {
                 // Only the values differ from set to set: the rest of the text is the same
                 // for every generation.
-                text.reserve(m_lastTextLength);
+                // Written into the buffer the caller's previous text had: no allocation per
+                // set once the texts are of a size.
+                text.swap(m_setText);
+                text.clear();
                 for (std::size_t i = 0; i < m_templateParameters.size(); ++i)
                 {
                     text += m_templatePieces[i];
                     AppendParameterValue(m_templateParameters[i], text);
                 }
                 text += m_templatePieces.back();
-                m_lastTextLength = text.size();
             }
             else
             {
@@ -134,7 +136,8 @@ namespace Kelvo::Tolva
             SQLizerBase::Generate(marker);
             return m_insertClause.empty() ? marker : m_insertClause + " " + marker;
         });
-        out_text = std::move(text);
+        out_text.swap(text);
+        m_setText.swap(text);
     }
 
     void TolvaSQLizer::BuildTemplate()

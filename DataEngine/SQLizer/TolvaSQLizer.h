@@ -239,6 +239,8 @@ namespace Kelvo::Tolva
         /// The parameter numbers in the order their marks were written while the template
         /// was built.
         std::vector<std::uint16_t> m_templateMarks;
+        /// The buffer of the caller's previous text, reused for the next set's text.
+        std::string m_setText;
         std::uint32_t m_rewriteDepth = 0;
         bool m_templateHitRewrite = false;
         bool m_isSysEnvTable = false;

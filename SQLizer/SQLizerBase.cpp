@@ -264,8 +264,15 @@ namespace Kelvo::SQLizer
                 AppendRelationQualifier(relation, out_text);
             }
             out_text += '.';
+            // Above it, the name the derived table exports the column by: the level just
+            // below this one; this level's own alias of a select item is not a column of it.
+            const SQLizerQueryScope* exporter = relationScope;
+            while ((nullptr != exporter) && (exporter->GetParent() != current))
+            {
+                exporter = exporter->GetParent();
+            }
             std::string name;
-            if (!inside && (nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
+            if (!inside && (nullptr != exporter) && m_aliasManager->FindAliasInScopes(in_node, exporter, name))
             {
                 QuoteCorrIdentifier(name);
                 out_text += name;
@@ -283,7 +290,11 @@ namespace Kelvo::SQLizer
             return;
         }
         std::string name;
-        if ((nullptr != current) && m_aliasManager->FindAliasInScopes(in_node, current, name))
+        // A column of a table of this level is written as that table's column: the alias of a
+        // select item names it only in ORDER BY, and in the select list it would refer to itself.
+        const bool isOwnItem = (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) && (nullptr != relation) &&
+                               (m_scopeManager->GetScope(relation) == current);
+        if ((nullptr != current) && !isOwnItem && m_aliasManager->FindAliasInScopes(in_node, current, name))
         {
             QuoteCorrIdentifier(name);
             out_text += name;
@@ -1538,6 +1549,15 @@ namespace Kelvo::SQLizer
         if (SQLIZER_CLAUSE_GROUP_BY == clause)
         {
             return false;
+        }
+        if ((SQLIZER_CLAUSE_ORDER_BY != clause) && (AE_NT_VX_COLUMN == in_node->GetNodeType()))
+        {
+            // A column of a table of this level is that table's column (see HandleColumn).
+            const AENamedRelationalExpr* relation = static_cast<const AEColumn*>(in_node)->GetNamedRelationalExpr();
+            if ((nullptr != relation) && (m_scopeManager->GetScope(relation) == m_scopeManager->GetCurrentScope()))
+            {
+                return false;
+            }
         }
         if ((SQLIZER_CLAUSE_ORDER_BY != clause) && m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {

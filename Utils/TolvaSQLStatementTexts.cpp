@@ -64,6 +64,11 @@ namespace Kelvo::Tolva
         }
     }
 
+    void AppendQuotedName(const kelvo_string& in_name, kelvo_string& io_out)
+    {
+        AppendStatementTextName(in_name, true, io_out);
+    }
+
     void AppendSchemaAndTable(const kelvo_string& in_schema,
                               const kelvo_string& in_table,
                               bool in_isQuoted,

@@ -28,6 +28,10 @@ namespace Kelvo::Tolva
                                     kelvo_string& io_out,
                                     const TolvaSettings& in_settings);
 
+    /// The name as a backtick identifier (inner backticks doubled), appended to io_out; a
+    /// name holding NUL raises "TolvaIdentifierHoldsNul" and appends nothing.
+    void AppendQuotedName(const kelvo_string& in_name, kelvo_string& io_out);
+
     /// The schema (unless it is "#temp", any case), a period and the table, appended to
     /// io_out with the name rules of GenerateQualifiedTableName; nothing is appended when a
     /// name is refused.

@@ -22,18 +22,21 @@ namespace Kelvo::Tolva
     namespace
     {
         constexpr std::int32_t DIALECT_FORMS_COMPONENT = 100;
+    }
 
-        [[noreturn]] void ThrowDialectError(const char16_t* in_key, const std::vector<std::string>& in_parameters = {})
+    void ThrowDialectError(const char16_t* in_key, const std::vector<std::string>& in_parameters)
+    {
+        std::vector<Support::LocalizableString> parameters;
+        for (const std::string& parameter : in_parameters)
         {
-            std::vector<Support::LocalizableString> parameters;
-            for (const std::string& parameter : in_parameters)
-            {
-                parameters.emplace_back(Support::kelvo_wstring::CreateFromUTF8(parameter));
-            }
-            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, DIALECT_FORMS_COMPONENT, Support::kelvo_wstring(in_key),
-                                          parameters);
+            parameters.emplace_back(Support::kelvo_wstring::CreateFromUTF8(parameter));
         }
+        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, DIALECT_FORMS_COMPONENT, Support::kelvo_wstring(in_key),
+                                      parameters);
+    }
 
+    namespace
+    {
         [[noreturn]] void ThrowUnsupportedInterval(TolvaTimestampInterval in_interval);
 
         struct IntervalRow

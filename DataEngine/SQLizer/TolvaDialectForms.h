@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Kelvo::Support
 {
@@ -16,6 +17,10 @@ namespace Kelvo::Support
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
+
+    /// Raises the dialect's ErrorException (HY000) with the driver message key and its
+    /// parameters.
+    [[noreturn]] void ThrowDialectError(const char16_t* in_key, const std::vector<std::string>& in_parameters = {});
 
     /// Whether the server's Hive version is above major.minor.
     bool IsHiveVersionAbove(const TolvaSettings& in_settings, std::uint16_t in_major, std::uint16_t in_minor);

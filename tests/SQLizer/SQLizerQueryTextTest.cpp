@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SQLizer/SQLizerOptions.h"
 #include "SQLizerTestSupport.h"
 #include "../SmallStack.h"
 
@@ -207,6 +208,31 @@ namespace
                 m_generator.reset();
                 m_statementTree.reset();
             });
+        }
+    }
+    // With every select item named, an item still reads its own table's column (its alias
+    // names it for ORDER BY and outer levels only), and a level above a derived join reads
+    // the names the derived table exports.
+    TEST_F(SQLizerQueryTextTest, NamedSelectItemsReadTheirColumnsNotTheirAliases)
+    {
+        const struct
+        {
+            const char16_t* m_query;
+            const char* m_text;
+        } cases[] = {
+            {u"SELECT a FROM t ORDER BY a",
+             R"(SELECT "C_74"."a" AS "C_43"  FROM "t"  AS "C_74"  ORDER BY "C_43" ASC )"},
+            {u"SELECT DISTINCT a FROM t GROUP BY a",
+             R"(SELECT DISTINCT "C_74"."a" AS "C_43"  FROM "t"  AS "C_74" GROUP BY "C_74"."a"   )"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_query).GetAsUTF8());
+            ASSERT_TRUE(Prepare(c.m_query));
+            m_generator->GetOptions().Enable(Kelvo::SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+            std::string text;
+            ASSERT_FALSE(Generate(text).m_thrown);
+            EXPECT_EQ(c.m_text, text);
         }
     }
 }

@@ -20,29 +20,19 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
+#include "TolvaDialectProfiles.h"
 
 namespace
 {
     using namespace Kelvo::Tolva;
 
-    /// A server profile: its version and the switches the connection derives from it.
-    struct Profile
-    {
-        const char* m_name;
-        std::uint16_t m_major;
-        std::uint16_t m_minor;
-        std::uint16_t m_patch;
-        std::int32_t m_hiveLevel;
-        std::uint16_t m_hiveMajor;
-        std::uint16_t m_hiveMinor;
-    };
-
-    constexpr Profile SERVER_1_4{"1.4", 1, 4, 0, 4, 0, 13};
-    constexpr Profile SERVER_1_6{"1.6", 1, 6, 0, 4, 1, 1};
-    constexpr Profile SERVER_2_1{"2.1", 2, 1, 0, 4, 1, 2};
-    constexpr Profile SERVER_2_2{"2.2", 2, 2, 0, 4, 2, 3};
-    constexpr Profile SERVER_3_0_0{"3.0.0", 3, 0, 0, 4, 2, 3};
-    constexpr Profile SERVER_3_0_1{"3.0.1", 3, 0, 1, 4, 2, 3};
+    using Profile = KelvoTest::DialectProfile;
+    using KelvoTest::SERVER_1_4;
+    using KelvoTest::SERVER_1_6;
+    using KelvoTest::SERVER_2_1;
+    using KelvoTest::SERVER_2_2;
+    using KelvoTest::SERVER_3_0_0;
+    using KelvoTest::SERVER_3_0_1;
 
     class TolvaDialectFormsTest : public ::testing::Test
     {
@@ -50,16 +40,7 @@ namespace
         /// The settings of a connection to the profile's server, as the connect derives them.
         const TolvaSettings& On(const Profile& in_profile)
         {
-            m_settings.m_serverMajorVersion = in_profile.m_major;
-            m_settings.m_serverMinorVersion = in_profile.m_minor;
-            m_settings.m_serverPatchVersion = in_profile.m_patch;
-            m_settings.m_hiveVersionLevel = in_profile.m_hiveLevel;
-            m_settings.m_hiveMajorVersion = in_profile.m_hiveMajor;
-            m_settings.m_hiveMinorVersion = in_profile.m_hiveMinor;
-            m_settings.m_isSupportsTimestampDiffNatively = m_settings.IsServerVersionAtLeast(2, 0, 0);
-            m_settings.m_isSupportsTimestampAddNatively = m_settings.IsServerVersionAtLeast(3, 0, 0);
-            m_settings.m_isSupportsTimestampAddSecondsNatively = m_settings.IsServerVersionAtLeast(3, 0, 1);
-            m_settings.m_isSpark22OrLater = m_settings.IsServerVersionAtLeast(2, 2, 0);
+            KelvoTest::ApplyDialectProfile(in_profile, m_settings);
             return m_settings;
         }
 

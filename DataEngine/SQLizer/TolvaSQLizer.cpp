@@ -1,0 +1,938 @@
+#include "DataEngine/SQLizer/TolvaSQLizer.h"
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include <sqlext.h>
+
+#include "Core/TolvaSettings.h"
+#include "DSI/IColumn.h"
+#include "DSI/IParameterSet.h"
+#include "DSI/IParameterSetIter.h"
+#include "DSI/IParameterSource.h"
+#include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
+#include "DataEngine/SQLizer/TolvaDialectForms.h"
+#include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
+#include "DataEngine/TolvaMetadataCache.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLizer/SQLizerAliasManager.h"
+#include "SQLizer/SQLizerNodes.h"
+#include "SQLizer/SQLizerOptions.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
+#include "Support/ErrorException.h"
+#include "Support/KelvoLogging.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Utils/TolvaSQLStatementTexts.h"
+
+namespace Kelvo::Tolva
+{
+    using namespace Kelvo::SQLEngine;
+    using SQLizer::SQLizerBase;
+
+    namespace
+    {
+        constexpr const char* SQLIZER_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* SQLIZER_CLASS = "QOSQLizer";
+        
+#define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
+
+        /// The one non-terminal child of the kind; null when there is none or more than one.
+        PSParseNode* OnlyParseChildOfKind(const PSParseNode* in_node, std::int32_t in_kind)
+        {
+            PSParseNode* found = nullptr;
+            for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+            {
+                PSParseNode* child = in_node->GetChild(i);
+                if ((nullptr != child) && (PS_DT_PARENT == child->GetDataType()) && (in_kind == child->GetNonTerminalType()))
+                {
+                    if (nullptr != found)
+                    {
+                        return nullptr;
+                    }
+                    found = child;
+                }
+            }
+            return found;
+        }
+    }
+
+    TolvaSQLizer::TolvaSQLizer(void* in_dataEngine,
+                               AEStatement* in_root,
+                               std::unique_ptr<PSRootParseNode> in_parseTree,
+                               Support::ILogger* in_logger,
+                               TolvaMetadataCache* in_metadataCache,
+                               const TolvaSettings& in_settings,
+                               std::string in_insertClause,
+                               std::string in_catalogName) :
+        SQLizerBase(in_dataEngine, in_root, std::make_unique<TolvaAETreeAnalyzer>(in_settings), in_logger, &in_settings,
+                    std::move(in_catalogName)),
+        m_parseTree(std::move(in_parseTree)),
+        m_insertClause(std::move(in_insertClause)),
+        m_metadataCache(in_metadataCache),
+        m_tolvaSettings(in_settings)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        // The server takes no AS before a correlation name, and every select item and set
+        // operation column is named.
+        GetOptions().Disable(SQLizer::SQLIZER_OPT_AS_FOR_TABLE);
+        GetOptions().Disable(SQLizer::SQLIZER_OPT_AS_FOR_DERIVED_TABLE);
+        GetOptions().Enable(SQLizer::SQLIZER_OPT_SCHEMA_TABLE_CORRELATION);
+        GetOptions().Enable(SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+        GetOptions().Enable(SQLizer::SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS);
+        GetScopeManager().SetClauseSet({SQLizer::SQLIZER_CLAUSE_TOP, SQLizer::SQLIZER_CLAUSE_ORDER_BY});
+        m_isInsertValues = IsInsertValuesStatement(in_root);
+    }
+
+    TolvaSQLizer::~TolvaSQLizer()
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+    }
+
+    void TolvaSQLizer::Generate(std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const bool hasValues = !m_paramSources.empty();
+        std::string text;
+        {
+            ParameterScope parameters(*this, hasValues ? ParameterMode::Inline : ParameterMode::Marker);
+            if (hasValues && (TemplateState::Unknown == m_templateState))
+            {
+                BuildTemplate();
+            }
+            if (hasValues && (TemplateState::Ready == m_templateState))
+            {
+                // Only the values differ from set to set: the rest of the text is the same
+                // for every generation.
+                // Written into the buffer the caller's previous text had: no allocation per
+                // set once the texts are of a size.
+                text.swap(m_setText);
+                text.clear();
+                for (std::size_t i = 0; i < m_templateParameters.size(); ++i)
+                {
+                    text += m_templatePieces[i];
+                    AppendParameterValue(m_templateParameters[i], text);
+                }
+                text += m_templatePieces.back();
+            }
+            else
+            {
+                SQLizerBase::Generate(text);
+            }
+        }
+        if (!m_insertClause.empty())
+        {
+            text.insert(0, m_insertClause + " ");
+        }
+        LogTransformedText(text, hasValues, [this]() {
+            std::string marker;
+            SQLizerBase::Generate(marker);
+            return m_insertClause.empty() ? marker : m_insertClause + " " + marker;
+        });
+        out_text.swap(text);
+        m_setText.swap(text);
+    }
+
+    void TolvaSQLizer::BuildTemplate()
+    {
+        // A mark is \x01, the mark's number and \x02: a statement whose own text holds
+        // either byte cannot be cut at its marks safely.
+        m_templateState = TemplateState::Unusable;
+        const ParameterMode mode = m_parameterMode;
+        const auto generateIn = [&](ParameterMode in_mode, std::string& out_generated) {
+            m_parameterMode = in_mode;
+            try
+            {
+                SQLizerBase::Generate(out_generated);
+            }
+            catch (...)
+            {
+                m_parameterMode = mode;
+                throw;
+            }
+            m_parameterMode = mode;
+        };
+        std::string marker;
+        generateIn(ParameterMode::Marker, marker);
+        if (std::string::npos != marker.find_first_of("\x01\x02"))
+        {
+            return;
+        }
+        std::string marked;
+        m_templateMarks.clear();
+        m_templateHitRewrite = false;
+        generateIn(ParameterMode::Template, marked);
+        if (m_templateHitRewrite)
+        {
+            return;
+        }
+        std::vector<std::string> pieces(1);
+        std::vector<std::uint16_t> parameters;
+        for (std::size_t at = 0; at < marked.size();)
+        {
+            const std::size_t mark = marked.find('\x01', at);
+            if (std::string::npos == mark)
+            {
+                pieces.back().append(marked, at, std::string::npos);
+                break;
+            }
+            pieces.back().append(marked, at, mark - at);
+            const std::size_t end = marked.find('\x02', mark);
+            if (std::string::npos == end)
+            {
+                return;
+            }
+            std::size_t index = 0;
+            for (std::size_t i = mark + 1; i < end; ++i)
+            {
+                index = index * 10 + static_cast<std::size_t>(marked[i] - '0');
+            }
+            if (index >= m_templateMarks.size())
+            {
+                return;
+            }
+            parameters.push_back(m_templateMarks[index]);
+            pieces.emplace_back();
+            at = end + 1;
+        }
+        m_templatePieces = std::move(pieces);
+        m_templateParameters = std::move(parameters);
+        m_templateState = TemplateState::Ready;
+    }
+
+    void TolvaSQLizer::LogTransformedText(const std::string& in_text,
+                                          bool in_hasValues,
+                                          const std::function<std::string()>& in_markerText)
+    {
+        if (!Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_INFO)))
+        {
+            return;
+        }
+        // Parameter values are the application's data: they reach the log only when asked for.
+        if (in_hasValues && !m_tolvaSettings.m_enableLogParameters)
+        {
+            const std::string marker = in_markerText();
+            KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", marker.c_str());
+            return;
+        }
+        KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", in_text.c_str());
+    }
+
+    void TolvaSQLizer::SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        m_paramSources = in_sources;
+    }
+
+    void TolvaSQLizer::Refuse(AENode* in_node)
+    {
+        std::string unused;
+        SQLizerBase::DefaultHandle(in_node, unused);
+    }
+
+    void TolvaSQLizer::ResetWalk()
+    {
+        m_aliasManager->Reset();
+        m_scopeManager->Reset();
+        m_clauses.Reset();
+    }
+
+    std::string TolvaSQLizer::TextOf(AENode* in_node)
+    {
+        std::string text;
+        AppendNode(in_node, text);
+        return text;
+    }
+
+    std::vector<std::string> TolvaSQLizer::ArgumentTexts(AEScalarFn* in_node, std::uint32_t in_count)
+    {
+        AEValueList* arguments = in_node->GetArguments();
+        if ((nullptr == arguments) || (arguments->GetChildCount() < in_count))
+        {
+            Refuse(in_node);
+        }
+        std::vector<std::string> texts;
+        texts.reserve(in_count);
+        for (std::uint32_t i = 0; i < in_count; ++i)
+        {
+            texts.push_back(TextOf(arguments->GetChild(i)));
+        }
+        return texts;
+    }
+
+    // Relational expressions.
+
+    void TolvaSQLizer::HandleTable(AETable* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        Support::kelvo_wstring catalog;
+        Support::kelvo_wstring schema;
+        Support::kelvo_wstring table;
+        in_node->GetCatalogName(catalog);
+        in_node->GetSchemaName(schema);
+        in_node->GetTableName(table);
+        if (!m_isSysEnvTable && Support::EqualsNoCase(ToUTF8(catalog), "SPARK") &&
+            Support::EqualsNoCase(ToUTF8(schema), "spark_system") && Support::EqualsNoCase(ToUTF8(table), "spark_system"))
+        {
+            // The data engine answers this table itself.
+            m_isSysEnvTable = true;
+        }
+        m_currentSchema = ToUTF8(schema);
+        SQLizerBase::HandleTable(in_node, out_text);
+    }
+
+    void TolvaSQLizer::HandleCrossJoin(AECrossJoin* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "JOIN", out_text);
+        AppendSpace(out_text);
+    }
+
+    void TolvaSQLizer::HandleUnion(AEUnion* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        // A UNION whose derived table applies DISTINCT is written UNION ALL; the tree keeps
+        // the application's UNION for the next generation.
+        if (!in_node->IsAllOptPresent() && TolvaAETreeAnalyzer::IsUnionWrittenWithAll(*in_node, GetScopeManager()))
+        {
+            GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "UNION ALL", out_text);
+            AppendSpace(out_text);
+            return;
+        }
+        SQLizerBase::HandleUnion(in_node, out_text);
+    }
+
+    bool TolvaSQLizer::IsExpandSyntheticQueryScopeSelectList(AENode* in_relation)
+    {
+        const AENode* parent = (nullptr == in_relation) ? nullptr : in_relation->GetParent();
+        if ((nullptr != parent) && (AE_NT_RX_DISTINCT == parent->GetNodeType()))
+        {
+            return true;
+        }
+        return SQLizerBase::IsExpandSyntheticQueryScopeSelectList(in_relation);
+    }
+
+    void TolvaSQLizer::GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text)
+    {
+        if (0 == in_joinType)
+        {
+            out_text = "JOIN";
+            return;
+        }
+        SQLizerBase::GenerateJoinOperator(in_joinType, out_text);
+    }
+
+    void TolvaSQLizer::GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text)
+    {
+        if (SE_SQ_ALL == in_quantifier)
+        {
+            return;
+        }
+        SQLizerBase::GenerateSetQuantifier(in_quantifier, io_text);
+    }
+
+    void TolvaSQLizer::GenerateTopInternal2(AENode* in_count, AENode* in_operand, bool in_isPercent, std::string& io_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        if (in_isPercent)
+        {
+            // LIMIT takes a row count only.
+            ThrowDialectError(u"TolvaTopPercentUsed");
+        }
+        GenerateTopOperand(in_operand, io_text);
+        io_text += " LIMIT ";
+        GenerateTopValue(in_count, io_text);
+        AppendSpace(io_text);
+    }
+
+    void TolvaSQLizer::GenerateTopLevelSelectList(AEProject* in_node, std::string& io_text)
+    {
+        if (HasAncestorOfKind(in_node, AE_NT_RX_DISTINCT) || !CanTurnTopLevelSelectListToStar())
+        {
+            SQLizerBase::GenerateTopLevelSelectList(in_node, io_text);
+            return;
+        }
+        io_text += "* ";
+    }
+
+    bool TolvaSQLizer::CanTurnTopLevelSelectListToStar() const
+    {
+        if (!m_parseTree)
+        {
+            return false;
+        }
+        try
+        {
+            const PSParseNode* root = m_parseTree->GetRootNode();
+            if ((nullptr == root) || (PS_DT_PARENT != root->GetDataType()) ||
+                (PS_NT_SELECT_STATEMENT != root->GetNonTerminalType()))
+            {
+                return false;
+            }
+            const PSParseNode* selectList = OnlyParseChildOfKind(root, PS_NT_SELECT_LIST);
+            const PSParseNode* references = OnlyParseChildOfKind(root, PS_NT_TABLE_REFERENCE_LIST);
+            if ((nullptr == selectList) || (nullptr == references) || (1 != selectList->GetChildCount()) ||
+                (1 != references->GetChildCount()))
+            {
+                return false;
+            }
+            const PSParseNode* column = OnlyParseChildOfKind(selectList, PS_NT_COLUMN_REFERENCE);
+            if (nullptr == column)
+            {
+                return false;
+            }
+            bool isStar = false;
+            for (std::uint32_t i = 0; i < column->GetChildCount(); ++i)
+            {
+                const PSParseNode* child = column->GetChild(i);
+                isStar = isStar || ((nullptr != child) && (PS_DT_FLAG == child->GetDataType()) && (PS_FLAG_STAR == child->GetFlagValue()));
+            }
+            const PSParseNode* reference = OnlyParseChildOfKind(references, PS_NT_TABLE_REFERENCE);
+            return isStar && (nullptr != reference) && (nullptr != OnlyParseChildOfKind(reference, PS_NT_TABLE_NAME));
+        }
+        catch (...)
+        {
+            // Any doubt keeps the generic select list, which is always right.
+            return false;
+        }
+    }
+
+    void TolvaSQLizer::QuoteIdentifier(std::string& io_name)
+    {
+        std::string quoted;
+        AppendQuotedName(io_name, quoted);
+        io_name.swap(quoted);
+    }
+
+    void TolvaSQLizer::QuoteCorrIdentifier(std::string& io_name)
+    {
+        // Generated names are plain, but a correlation name may come from the application's
+        // text: quoted like any name, it cannot end the statement's syntax early.
+        QuoteIdentifier(io_name);
+    }
+
+    void TolvaSQLizer::RectifyBaseTableName(std::string& io_name)
+    {
+        if (nullptr != m_metadataCache)
+        {
+            m_metadataCache->ConverToBackendTableName(m_currentSchema, io_name);
+        }
+    }
+
+    // Statements.
+
+    void TolvaSQLizer::HandleInsert(AEInsert* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        if (IsInsertValuesStatement(in_node))
+        {
+            // One statement: the rows come from the application's own text.
+            const std::vector<std::string> statements =
+                WriteInsertValues(in_node, nullptr, std::numeric_limits<std::size_t>::max());
+            out_text += statements.empty() ? std::string() : statements.front();
+            return;
+        }
+        AEValueList* columns = in_node->GetInsertColumns();
+        auto* target = dynamic_cast<AETable*>(in_node->GetTargetTable());
+        if (nullptr == target)
+        {
+            DefaultHandle(in_node, out_text);
+        }
+        std::string text = "INSERT INTO TABLE ";
+        {
+            SQLizer::SQLizerClauseGuard clause(GetClauseStack(), SQLizer::SQLIZER_CLAUSE_TARGET);
+            HandleTable(target, text);
+        }
+        if ((nullptr != columns) && (0 != columns->GetChildCount()))
+        {
+            // Without the list the server fills the table's columns in order: the list may be
+            // left out only when it names them all in that order.
+            bool isTableOrder = (target->GetColumnCount() == columns->GetChildCount());
+            std::string list;
+            for (std::uint32_t i = 0; i < columns->GetChildCount(); ++i)
+            {
+                const auto* column = static_cast<const AEColumn*>(columns->GetChild(i));
+                isTableOrder = isTableOrder && (i == column->GetColumnNum());
+                std::string name = ToUTF8(column->GetName());
+                QuoteIdentifier(name);
+                list += (0 == i) ? " (" : ", ";
+                list += name;
+            }
+            if (!isTableOrder)
+            {
+                if (!TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings))
+                {
+                    ThrowDialectError(u"TolvaInsertColumnListNotSupported");
+                }
+                text += list + ")";
+            }
+        }
+        text += ' ';
+        AppendNode(in_node->GetChild(1), text);
+        out_text += text;
+    }
+
+    std::vector<std::string> TolvaSQLizer::GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        if (!m_isInsertValues)
+        {
+            Refuse(m_root);
+        }
+        auto* insert = static_cast<AEInsert*>(static_cast<AENode*>(m_root));
+        const bool hasSets = (nullptr != in_parameterSets) && !in_parameterSets->IsEmpty() &&
+                             (0 != in_parameterSets->GetParameterSetCount());
+        std::vector<std::string> statements;
+        {
+            ParameterScope parameters(*this, ParameterMode::Refuse);
+            ResetWalk();
+            statements = WriteInsertValues(insert, hasSets ? in_parameterSets : nullptr,
+                                           TolvaInsertValuesWriter::MaxStatementBytes(m_tolvaSettings));
+        }
+        for (const std::string& statement : statements)
+        {
+            LogTransformedText(statement, hasSets, [this, insert]() {
+                ParameterScope parameters(*this, ParameterMode::Marker);
+                ResetWalk();
+                const std::vector<std::string> marker = WriteInsertValues(insert, nullptr, std::numeric_limits<std::size_t>::max());
+                return marker.empty() ? std::string() : marker.front();
+            });
+        }
+        return statements;
+    }
+
+    std::vector<std::string> TolvaSQLizer::WriteInsertValues(AEInsert* in_insert,
+                                                             DSI::IParameterSetIter* in_parameterSets,
+                                                             std::size_t in_maxStatementBytes)
+    {
+        auto* target = dynamic_cast<AETable*>(in_insert->GetTargetTable());
+        auto* rows = static_cast<AEInsertionTable*>(in_insert->GetChild(1));
+        if (nullptr == target)
+        {
+            Refuse(in_insert);
+        }
+        TolvaInsertValuesWriter::Target writerTarget;
+        {
+            SQLizer::SQLizerClauseGuard clause(GetClauseStack(), SQLizer::SQLIZER_CLAUSE_TARGET);
+            HandleTable(target, writerTarget.m_table);
+        }
+        std::vector<std::int16_t> tableTypes;
+        for (std::uint16_t i = 0; i < target->GetColumnCount(); ++i)
+        {
+            const DSI::IColumn* column = target->GetColumn(i);
+            std::string name = ToUTF8(column->GetName());
+            QuoteIdentifier(name);
+            writerTarget.m_columns.push_back(std::move(name));
+            tableTypes.push_back(column->GetMetadata()->GetSqlType());
+        }
+        m_insertColumnTypes.clear();
+        if (AEValueList* columns = in_insert->GetInsertColumns(); (nullptr != columns) && (0 != columns->GetChildCount()))
+        {
+            std::vector<std::size_t> positions;
+            for (std::uint32_t i = 0; i < columns->GetChildCount(); ++i)
+            {
+                const std::size_t position = static_cast<const AEColumn*>(columns->GetChild(i))->GetColumnNum();
+                positions.push_back(position);
+                m_insertColumnTypes.push_back((position < tableTypes.size()) ? tableTypes[position] : 0);
+            }
+            writerTarget.m_columnPositions = std::move(positions);
+        }
+        else
+        {
+            m_insertColumnTypes = tableTypes;
+        }
+        const Support::kelvo_wstring& correlation = target->GetCorrelationName();
+        if (correlation.IsNull() || (0 == correlation.GetLength()))
+        {
+            Support::kelvo_wstring table;
+            target->GetTableName(table);
+            writerTarget.m_correlationName = ToUTF8(table);
+        }
+        else
+        {
+            writerTarget.m_correlationName = ToUTF8(correlation);
+        }
+
+        TolvaInsertValuesWriter writer(std::move(writerTarget), m_tolvaSettings.m_isSupportsInsertValues,
+                                       TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
+        std::vector<std::string> values;
+        const auto writeRows = [&]() {
+            for (std::uint32_t r = 0; r < rows->GetChildCount(); ++r)
+            {
+                AENode* row = rows->GetChild(r);
+                if ((nullptr == row) || (AE_NT_VALUELIST != row->GetNodeType()))
+                {
+                    Refuse(rows);
+                }
+                WriteInsertionRow(static_cast<AEValueList*>(row), values);
+                writer.AddRow(values);
+            }
+        };
+        if (nullptr == in_parameterSets)
+        {
+            writeRows();
+        }
+        else
+        {
+            std::vector<DSI::IParameterSource*> sources;
+            while (in_parameterSets->Next())
+            {
+                DSI::IParameterSet* set = in_parameterSets->GetParameterSet();
+                sources.clear();
+                if (nullptr != set)
+                {
+                    set->GetParameters(sources);
+                }
+                m_paramSources = sources;
+                m_parameterMode = ParameterMode::Inline;
+                writeRows();
+            }
+        }
+        m_insertColumnTypes.clear();
+        m_insertValuePosition = 0;
+        return writer.TakeStatements();
+    }
+
+    void TolvaSQLizer::WriteInsertionRow(AEValueList* in_row, std::vector<std::string>& io_values)
+    {
+        io_values.resize(in_row->GetChildCount());
+        for (std::uint32_t j = 0; j < in_row->GetChildCount(); ++j)
+        {
+            m_insertValuePosition = j;
+            io_values[j].clear();
+            AppendNode(in_row->GetChild(j), io_values[j]);
+        }
+    }
+
+    // Value expressions.
+
+    void TolvaSQLizer::HandleAdd(AEAdd* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const auto isCharOrBinary = [](AENode* in_operand) {
+            const auto* value = dynamic_cast<AEValueExpr*>(in_operand);
+            const Support::SqlTypeMetadata* type = (nullptr == value) ? nullptr : value->GetMetadata();
+            return (nullptr != type) && type->IsCharacterOrBinaryType();
+        };
+        if (isCharOrBinary(in_node->GetChild(0)) && isCharOrBinary(in_node->GetChild(1)))
+        {
+            const RewriteScope rewrite(*this);
+            GenerateConcat(TextOf(in_node->GetChild(0)), TextOf(in_node->GetChild(1)), out_text);
+            return;
+        }
+        SQLizerBase::HandleAdd(in_node, out_text);
+    }
+
+    void TolvaSQLizer::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        out_text += "COUNT(1)";
+    }
+
+    void TolvaSQLizer::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& /* out_text */)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        // The server does not know the driver's own functions: writing nothing would send a
+        // statement with a hole where the call was.
+        ThrowDialectError(u"TolvaCustomScalarFnNotPushed", {ToUTF8(in_node->GetFunctionName())});
+    }
+
+    void TolvaSQLizer::HandleLiteral(AELiteral* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        if (GenerateBooleanLiteral(in_node, out_text))
+        {
+            return;
+        }
+        switch (in_node->GetLiteralType())
+        {
+            case PS_LITERAL_DATE:
+                GenerateDateLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
+                return;
+            case PS_LITERAL_TIME:
+                GenerateTimestampLiteral("1970-01-01 " + ToUTF8(in_node->GetLiteralValue()), out_text);
+                return;
+            case PS_LITERAL_TIMESTAMP:
+                GenerateTimestampLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
+                return;
+            default:
+                SQLizerBase::HandleLiteral(in_node, out_text);
+                return;
+        }
+    }
+
+    bool TolvaSQLizer::GenerateBooleanLiteral(AELiteral* in_node, std::string& io_text)
+    {
+        const AENode* parent = in_node->GetParent();
+        if (nullptr == parent)
+        {
+            return false;
+        }
+        bool isBit = false;
+        if (m_isInsertValues)
+        {
+            isBit = (AE_NT_VALUELIST == parent->GetNodeType()) && (m_insertValuePosition < m_insertColumnTypes.size()) &&
+                    (SQL_BIT == m_insertColumnTypes[m_insertValuePosition]);
+        }
+        else if ((SQLizer::SQLIZER_CLAUSE_SET_LIST == GetClauseStack().Top()) && (AE_NT_SET_CLAUSE == parent->GetNodeType()))
+        {
+            const AEColumn* column = static_cast<const AESetClause*>(parent)->GetColumn();
+            isBit = (nullptr != column) && (column != static_cast<const AENode*>(in_node)) &&
+                    (SQL_BIT == column->GetMetadata()->GetSqlType());
+        }
+        if (!isBit)
+        {
+            return false;
+        }
+        io_text += BooleanKeywordOfLiteral(ToUTF8(in_node->GetLiteralValue()));
+        return true;
+    }
+
+    void TolvaSQLizer::HandleParameter(AEParameter* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const std::uint16_t number = in_node->GetParameterNumber();
+        switch (m_parameterMode)
+        {
+            case ParameterMode::Marker:
+                SQLizerBase::HandleParameter(in_node, out_text);
+                return;
+            case ParameterMode::Refuse:
+                ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), "0"});
+            case ParameterMode::Template:
+                m_templateHitRewrite = m_templateHitRewrite || (0 != m_rewriteDepth);
+                out_text += '\x01';
+                out_text += std::to_string(m_templateMarks.size());
+                out_text += '\x02';
+                m_templateMarks.push_back(number);
+                return;
+            case ParameterMode::Inline:
+                break;
+        }
+        AppendParameterValue(number, out_text);
+    }
+
+    void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
+    {
+        if ((0 == number) || (number > m_paramSources.size()) || (nullptr == m_paramSources[number - 1]))
+        {
+            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), std::to_string(m_paramSources.size())});
+        }
+        DSI::IParameterSource* source = m_paramSources[number - 1];
+        if (source->IsNull())
+        {
+            out_text += "NULL";
+            return;
+        }
+        const Support::SqlData* value = source->GetInputSqlData();
+        if ((nullptr == value) || source->IsPushedValue())
+        {
+            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), std::to_string(m_paramSources.size())});
+        }
+        GenerateParameterLiteral(*value, m_isInsertValues, m_tolvaSettings, out_text);
+    }
+
+    void TolvaSQLizer::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
+    {
+        if (SE_FN_MOD == in_node->GetScalarFnId())
+        {
+            out_text = "PMOD";
+            return;
+        }
+        SQLizerBase::GenerateScalarFnName(in_node, out_text);
+    }
+
+    void TolvaSQLizer::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        switch (in_node->GetScalarFnId())
+        {
+            case SE_FN_CHAR:
+                HandleChar(in_node, out_text);
+                return;
+            case SE_FN_LEFT:
+                HandleLeft(in_node, out_text);
+                return;
+            case SE_FN_RIGHT:
+                HandleRight(in_node, out_text);
+                return;
+            case SE_FN_ATAN2:
+                HandleAtan2(in_node, out_text);
+                return;
+            case SE_FN_EXTRACT:
+                HandleExtract(in_node, out_text);
+                return;
+            case SE_FN_TIMESTAMPADD:
+                HandleTimestampAdd(in_node, out_text);
+                return;
+            case SE_FN_TIMESTAMPDIFF:
+                HandleTimestampDiff(in_node, out_text);
+                return;
+            case SE_FN_WEEK:
+                HandleWeek(in_node, out_text);
+                return;
+            case SE_FN_MOD:
+            {
+                const RewriteScope rewrite(*this);
+                // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
+                // does; its PMOD would give 2.
+                const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+                out_text += "(" + arguments[0] + " % " + arguments[1] + ")";
+                return;
+            }
+            case SE_FN_CONVERT:
+            case SE_FN_CAST:
+                GenerateCast(in_node, out_text);
+                return;
+            default:
+                SQLizerBase::HandleScalarFn(in_node, out_text);
+                return;
+        }
+    }
+
+    void TolvaSQLizer::GenerateCast(AEScalarFn* in_node, std::string& io_text)
+    {
+        const RewriteScope rewrite(*this);
+        AEValueList* arguments = in_node->GetArguments();
+        const std::size_t count = (nullptr == arguments) ? 0 : arguments->GetChildCount();
+        if (0 == count)
+        {
+            DefaultHandle(in_node, io_text);
+        }
+        const Support::SqlTypeMetadata* type = in_node->GetMetadata();
+        TolvaCastTarget target;
+        target.m_sqlType = type->GetSqlType();
+        target.m_precision = type->GetPrecision();
+        target.m_scale = type->GetScale();
+        target.m_argumentCount = count;
+        std::string typeName;
+        if ((count >= 2) && (AE_NT_VX_LITERAL == arguments->GetChild(1)->GetNodeType()))
+        {
+            typeName = ToUTF8(static_cast<const AELiteral*>(arguments->GetChild(1))->GetLiteralValue());
+            target.m_typeName = &typeName;
+        }
+        std::string length;
+        if ((3 == count) && (AE_NT_VX_LITERAL == arguments->GetChild(2)->GetNodeType()) &&
+            (PS_LITERAL_USINT == static_cast<const AELiteral*>(arguments->GetChild(2))->GetLiteralType()))
+        {
+            length = ToUTF8(static_cast<const AELiteral*>(arguments->GetChild(2))->GetLiteralValue());
+            target.m_length = &length;
+        }
+        GenerateCastFunction(TextOf(arguments->GetChild(0)), target, m_tolvaSettings, io_text);
+    }
+
+    void TolvaSQLizer::HandleAtan2(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
+        if (m_tolvaSettings.m_isSupportsAtan2ScalarFuncNatively)
+        {
+            SQLizerBase::HandleAtan2(in_node, out_text);
+            return;
+        }
+        const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+        GenerateAtan2Function(arguments[0], arguments[1], out_text);
+    }
+
+    void TolvaSQLizer::HandleLeft(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
+        if (m_tolvaSettings.m_isSupportsLeftScalarFuncNatively)
+        {
+            SQLizerBase::HandleLeft(in_node, out_text);
+            return;
+        }
+        const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+        GenerateLeftFunction(arguments[0], arguments[1], out_text);
+    }
+
+    void TolvaSQLizer::HandleRight(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
+        if (m_tolvaSettings.m_isSupportsRightScalarFuncNatively)
+        {
+            SQLizerBase::HandleRight(in_node, out_text);
+            return;
+        }
+        const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+        GenerateRightFunction(arguments[0], arguments[1], out_text);
+    }
+
+    void TolvaSQLizer::HandleChar(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
+        if (m_tolvaSettings.m_isSupportsCharScalarFuncNatively)
+        {
+            SQLizerBase::HandleChar(in_node, out_text);
+            return;
+        }
+        const std::vector<std::string> arguments = ArgumentTexts(in_node, 1);
+        GenerateCharFunction(arguments[0], out_text);
+    }
+
+    // Date, time and interval forms.
+
+    void TolvaSQLizer::HandleTimestampAdd(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
+        const std::vector<std::string> arguments = ArgumentTexts(in_node, 3);
+        GenerateTimestampAdd(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text);
+    }
+
+    void TolvaSQLizer::HandleTimestampDiff(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
+        const std::vector<std::string> arguments = ArgumentTexts(in_node, 3);
+        GenerateTimestampDiff(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text);
+    }
+
+    void TolvaSQLizer::HandleWeek(AEScalarFn* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        const RewriteScope rewrite(*this);
+        const std::vector<std::string> arguments = ArgumentTexts(in_node, 1);
+        GenerateWeek(arguments[0], out_text);
+    }
+
+    void TolvaSQLizer::GenerateTimestampLiteral(const std::string& in_value, std::string& io_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        Tolva::GenerateTimestampLiteral(in_value, m_isInsertValues, m_tolvaSettings, io_text);
+    }
+
+    void TolvaSQLizer::GenerateDateLiteral(const std::string& in_value, std::string& io_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        if (!m_isInsertValues && (m_tolvaSettings.m_hiveVersionLevel < 3))
+        {
+            // Older servers have no DATE literal: midnight of the day, through the slot so a
+            // derived dialect's timestamp form applies.
+            GenerateTimestampLiteral(in_value + " 00:00:00", io_text);
+            return;
+        }
+        Tolva::GenerateDateLiteral(in_value, m_isInsertValues, m_tolvaSettings, io_text);
+    }
+
+    std::unique_ptr<TolvaSQLizer> CreateTolvaSQLizer(AEStatement* in_root,
+                                                     std::unique_ptr<PSRootParseNode> in_parseTree,
+                                                     const TolvaSettings& in_settings,
+                                                     Support::ILogger* in_logger,
+                                                     TolvaMetadataCache* in_metadataCache,
+                                                     std::string in_insertClause)
+    {
+        return std::make_unique<TolvaSQLizer>(nullptr, in_root, std::move(in_parseTree), in_logger, in_metadataCache,
+                                              in_settings, std::move(in_insertClause), std::string());
+    }
+}

@@ -1,0 +1,262 @@
+#pragma once
+// The server's SQL dialect: the text a pushed-down statement is sent as. Backtick names,
+// LIMIT for TOP, JOIN for inner and cross joins, COUNT(1), PMOD, literal and function forms
+// that follow the server's version, parameter values written into the text, and INSERT ...
+// VALUES statements covering every parameter set.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SQLizer/SQLizerBase.h"
+
+namespace Kelvo::DSI
+{
+    class IParameterSetIter;
+    class IParameterSource;
+}
+
+namespace Kelvo::SQLEngine
+{
+    class AEInsert;
+    class AEValueList;
+    class PSRootParseNode;
+}
+
+namespace Kelvo::Tolva
+{
+    class TolvaMetadataCache;
+    class TolvaSettings;
+
+    class TolvaSQLizer : public SQLizer::SQLizerBase
+    {
+    public:
+        /// The root statement, settings, logger and metadata cache are borrowed and must
+        /// outlive the generator; the parse tree (may be null) is taken over. in_insertClause
+        /// is the INSERT INTO / INSERT OVERWRITE clause the data engine cut off in front of
+        /// the SELECT it gave the engine, or empty.
+        TolvaSQLizer(void* in_dataEngine,
+                     SQLEngine::AEStatement* in_root,
+                     std::unique_ptr<SQLEngine::PSRootParseNode> in_parseTree,
+                     Support::ILogger* in_logger,
+                     TolvaMetadataCache* in_metadataCache,
+                     const TolvaSettings& in_settings,
+                     std::string in_insertClause,
+                     std::string in_catalogName);
+
+        ~TolvaSQLizer() override;
+
+        /// The statement's text, after the insert clause when there is one. Parameter values
+        /// are written in when SetParamSources was called for this generation (the sources
+        /// serve this one generation only); otherwise parameters are written "?". The text is
+        /// logged at INFO as "Transformed HiveQL: %s", with parameter values only when the
+        /// connection's EnableLogParameters is on (else with "?" in their place).
+        void Generate(std::string& out_text) override;
+
+        /// Whether the statement is an INSERT whose source is a VALUES list.
+        bool IsInsertValues() const
+        {
+            return m_isInsertValues;
+        }
+
+        /// Whether the statement reads the system-environment table; known after Generate.
+        bool IsSysEnvTableQuery() const
+        {
+            return m_isSysEnvTable;
+        }
+
+        /// The values of one parameter set, to be written into the text of the next Generate
+        /// (parameter n takes in_sources[n - 1]). The pointers are copied; the sources must
+        /// live until that Generate returns, after which they are forgotten.
+        void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources);
+
+        /// The statements of an INSERT whose source is a VALUES list, with the rows written
+        /// once per parameter set (once without sets, when the rows may hold no parameter:
+        /// "TolvaParameterValueMissing" otherwise). Rows go into as few statements as fit the
+        /// connection's message limit; the caller runs them in order and sums their row counts.
+        /// Nothing of the sets is kept after the call.
+        std::vector<std::string> GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets);
+
+        // Dialect forms of the generic operations.
+        void HandleTable(SQLEngine::AETable* in_node, std::string& out_text) override;
+        void HandleCrossJoin(SQLEngine::AECrossJoin* in_node, std::string& out_text) override;
+        void HandleUnion(SQLEngine::AEUnion* in_node, std::string& out_text) override;
+        void HandleInsert(SQLEngine::AEInsert* in_node, std::string& out_text) override;
+        void HandleAdd(SQLEngine::AEAdd* in_node, std::string& out_text) override;
+        void HandleCountStarAggrFunction(SQLEngine::AECountStarAggrFunction* in_node, std::string& out_text) override;
+        void HandleCustomScalarFn(SQLEngine::AECustomScalarFn* in_node, std::string& out_text) override;
+        void HandleLiteral(SQLEngine::AELiteral* in_node, std::string& out_text) override;
+        void HandleParameter(SQLEngine::AEParameter* in_node, std::string& out_text) override;
+        void HandleScalarFn(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
+        void HandleAtan2(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
+        void HandleLeft(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
+        void HandleRight(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
+        void HandleChar(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
+        bool IsExpandSyntheticQueryScopeSelectList(SQLEngine::AENode* in_relation) override;
+        void GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text) override;
+        void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
+        void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text) override;
+        void GenerateTopInternal2(SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, std::string& io_text) override;
+        void GenerateTopLevelSelectList(SQLEngine::AEProject* in_node, std::string& io_text) override;
+        void QuoteCorrIdentifier(std::string& io_name) override;
+        void QuoteIdentifier(std::string& io_name) override;
+        void RectifyBaseTableName(std::string& io_name) override;
+
+        // The date, time and interval forms.
+        virtual void HandleTimestampAdd(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleTimestampDiff(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        virtual void HandleWeek(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        /// The value is the literal's text without quotes.
+        virtual void GenerateTimestampLiteral(const std::string& in_value, std::string& io_text);
+        void GenerateDateLiteral(const std::string& in_value, std::string& io_text);
+
+    private:
+        /// How a parameter marker is written.
+        enum class ParameterMode
+        {
+            /// "?": the statement goes with native parameters, or its text is logged.
+            Marker,
+            /// The value of the stored sources.
+            Inline,
+            /// Refused: the text is to be run, but there is no value.
+            Refuse,
+            /// A mark naming the marker's place, for the text a parameter set is written into.
+            Template
+        };
+
+        /// Sets the parameter mode for one generation, then restores it and forgets the
+        /// sources, also when the generation fails: a later generation never reads sources
+        /// their owner has freed.
+        class ParameterScope
+        {
+        public:
+            ParameterScope(TolvaSQLizer& io_owner, ParameterMode in_mode) :
+                m_owner(io_owner), m_previous(io_owner.m_parameterMode)
+            {
+                m_owner.m_parameterMode = in_mode;
+            }
+            ~ParameterScope()
+            {
+                m_owner.m_parameterMode = m_previous;
+                m_owner.m_paramSources.clear();
+            }
+            ParameterScope(const ParameterScope&) = delete;
+            ParameterScope& operator=(const ParameterScope&) = delete;
+
+        private:
+            TolvaSQLizer& m_owner;
+            ParameterMode m_previous;
+        };
+
+        /// Whether the text of a parameter set can be made from the template.
+        enum class TemplateState
+        {
+            Unknown,
+            Ready,
+            Unusable
+        };
+
+        /// Counts the rewrites being written: a value inside one may change its text's form,
+        /// so such a statement is generated in full for every set.
+        class RewriteScope
+        {
+        public:
+            explicit RewriteScope(TolvaSQLizer& io_owner) : m_owner(io_owner)
+            {
+                ++m_owner.m_rewriteDepth;
+            }
+            ~RewriteScope()
+            {
+                --m_owner.m_rewriteDepth;
+            }
+            RewriteScope(const RewriteScope&) = delete;
+            RewriteScope& operator=(const RewriteScope&) = delete;
+
+        private:
+            TolvaSQLizer& m_owner;
+        };
+
+        /// Builds the template: the statement's text cut at its parameter markers. Unusable
+        /// when a marker lies inside a rewrite or the text holds the template's mark bytes.
+        void BuildTemplate();
+
+        /// The value of parameter in_number of the stored sources as a literal.
+        void AppendParameterValue(std::uint16_t in_number, std::string& io_text);
+
+        /// Refuses the node ("InvalidOperation").
+        [[noreturn]] void Refuse(SQLEngine::AENode* in_node);
+
+        /// Readies the scopes, aliases and clauses for a walk of the statement outside Generate.
+        void ResetWalk();
+
+        /// The text of one child node, written into a text of its own.
+        std::string TextOf(SQLEngine::AENode* in_node);
+
+        /// The arguments' texts; "InvalidOperation" when the function has another number.
+        std::vector<std::string> ArgumentTexts(SQLEngine::AEScalarFn* in_node, std::uint32_t in_count);
+
+        /// TRUE or FALSE for a literal written into a BIT column; false when it is not one.
+        bool GenerateBooleanLiteral(SQLEngine::AELiteral* in_node, std::string& io_text);
+
+        void GenerateCast(SQLEngine::AEScalarFn* in_node, std::string& io_text);
+
+        /// Whether the statement is SELECT * FROM one named table, so its select list may be
+        /// sent as "*".
+        bool CanTurnTopLevelSelectListToStar() const;
+
+        /// The INSERT VALUES statements of the insert; without sets the rows are written once.
+        std::vector<std::string> WriteInsertValues(SQLEngine::AEInsert* in_insert,
+                                                   DSI::IParameterSetIter* in_parameterSets,
+                                                   std::size_t in_maxStatementBytes);
+
+        /// The texts of one VALUES row, the current insert value position following them.
+        void WriteInsertionRow(SQLEngine::AEValueList* in_row, std::vector<std::string>& io_values);
+
+        /// Logs the text at INFO; without EnableLogParameters, in_markerText (the text with
+        /// "?" in place of values) is made and logged instead.
+        void LogTransformedText(const std::string& in_text, bool in_hasValues, const std::function<std::string()>& in_markerText);
+
+        /// The type of every value position of an INSERT row (per listed column, or per table
+        /// column without a list).
+        std::vector<std::int16_t> m_insertColumnTypes;
+        std::unique_ptr<SQLEngine::PSRootParseNode> m_parseTree;
+        std::string m_insertClause;
+        TolvaMetadataCache* m_metadataCache;
+        const TolvaSettings& m_tolvaSettings;
+        /// The schema of the table being written, for RectifyBaseTableName.
+        std::string m_currentSchema;
+        std::uint32_t m_insertValuePosition = 0;
+        /// The sources of the parameter set being written (copied pointers, not owned).
+        std::vector<DSI::IParameterSource*> m_paramSources;
+        ParameterMode m_parameterMode = ParameterMode::Marker;
+        TemplateState m_templateState = TemplateState::Unknown;
+        /// The text between the markers (one more piece than markers) and the parameter
+        /// number of each marker.
+        std::vector<std::string> m_templatePieces;
+        std::vector<std::uint16_t> m_templateParameters;
+        /// The parameter numbers in the order their marks were written while the template
+        /// was built.
+        std::vector<std::uint16_t> m_templateMarks;
+        /// The buffer of the caller's previous text, reused for the next set's text.
+        std::string m_setText;
+        std::uint32_t m_rewriteDepth = 0;
+        bool m_templateHitRewrite = false;
+        bool m_isSysEnvTable = false;
+        bool m_isInsertValues = false;
+    };
+
+    /// The dialect generator of one pushed-down statement: in_root is the prepared statement
+    /// (borrowed), in_parseTree its parse tree (taken over; may be null, which only costs the
+    /// "*" select list), in_settings the connection's settings (borrowed), in_logger the
+    /// statement's logger (may be null), in_metadataCache the data engine's metadata cache
+    /// (may be null: table names are then sent as they stand), in_insertClause the INSERT
+    /// clause cut off in front of the SELECT (or empty).
+    std::unique_ptr<TolvaSQLizer> CreateTolvaSQLizer(SQLEngine::AEStatement* in_root,
+                                                     std::unique_ptr<SQLEngine::PSRootParseNode> in_parseTree,
+                                                     const TolvaSettings& in_settings,
+                                                     Support::ILogger* in_logger,
+                                                     TolvaMetadataCache* in_metadataCache = nullptr,
+                                                     std::string in_insertClause = std::string());
+}

@@ -1,0 +1,520 @@
+#include <clocale>
+#include <limits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include "Core/TolvaSettings.h"
+#include "DataEngine/SQLizer/TolvaSQLizer.h"
+#include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
+#include "SQLEngine/Parser/PSParser.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLizer/SQLizerTestSupport.h"
+#include "Support/ErrorException.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "TolvaDialectProfiles.h"
+#include "TolvaSQLizerTestSupport.h"
+#include "../../SQLEngine/DSIExt/DSIExtTestSupport.h"
+#include "../../Support/RecordingLogger.h"
+
+namespace
+{
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Tolva::TolvaSettings;
+    using Kelvo::Tolva::TolvaSQLizer;
+    using KelvoTest::ValueSets;
+    using KelvoTest::ValueSource;
+
+    using Profile = KelvoTest::DialectProfile;
+    using KelvoTest::SERVER_1_4;
+    using KelvoTest::SERVER_2_1;
+    using KelvoTest::SERVER_2_2;
+    using KelvoTest::SERVER_3_0_0;
+    using KelvoTest::SERVER_3_0_1;
+
+    class TolvaSQLizerTest : public KelvoTest::SQLizerFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            SQLizerFixture::SetUp();
+            Engine().m_tables["k"] = {{u"f", SQL_BIT}, {u"g", SQL_TYPE_DATE}, {u"h", SQL_VARCHAR}};
+            Engine().m_tables["n"] = {{u"x", SQL_DOUBLE}, {u"y", SQL_VARCHAR}, {u"z", SQL_TIMESTAMP}};
+            On(SERVER_3_0_1);
+        }
+
+        void On(const Profile& in_profile)
+        {
+            KelvoTest::ApplyDialectProfile(in_profile, m_settings);
+            m_settings.m_isSupportsInsertValues = m_settings.IsServerVersionAtLeast(2, 0, 0);
+            const bool natively = m_settings.IsServerVersionAtLeast(2, 3, 0);
+            m_settings.m_isSupportsAtan2ScalarFuncNatively = natively;
+            m_settings.m_isSupportsLeftScalarFuncNatively = natively;
+            m_settings.m_isSupportsRightScalarFuncNatively = natively;
+            m_settings.m_isSupportsCharScalarFuncNatively = natively;
+        }
+
+        /// Builds the statement with the real parser and builder, and the dialect over it.
+        bool PrepareDialect(const char16_t* in_text)
+        {
+            m_dialect.reset();
+            if (!Prepare(in_text))
+            {
+                return false;
+            }
+            m_dialect = Kelvo::Tolva::CreateTolvaSQLizer(m_statementTree.get(), KelvoTest::ParseText(Engine(), in_text),
+                                                         m_settings, nullptr);
+            return true;
+        }
+
+        /// The generated text, or "error <key>".
+        std::string Text(const char16_t* in_text)
+        {
+            if (!PrepareDialect(in_text))
+            {
+                return "not built";
+            }
+            return Generated();
+        }
+
+        std::string Generated()
+        {
+            std::string text;
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { m_dialect->Generate(text); });
+            return failure.m_thrown ? "error " + failure.m_keyOrText : text;
+        }
+
+        Kelvo::Support::CriticalSection m_locks[3];
+        TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+        std::unique_ptr<TolvaSQLizer> m_dialect;
+    };
+
+    /// One statement on one server: the profile, then the switches that differ from it.
+    struct GoldenCase
+    {
+        const char16_t* m_query;
+        Profile m_profile;
+        /// The Hive dialect level, or -1 for the profile's.
+        std::int32_t m_hiveLevel;
+        /// The four native-function switches forced on (1) or off (0), or -1 for the profile's.
+        std::int32_t m_natively;
+        const char* m_text;
+    };
+
+    constexpr Profile SERVER_1_6_HIVE_1_1{"1.6", 1, 6, 0, 4, 1, 1};
+
+    const GoldenCase GOLDEN[] = {
+        {u"SELECT MYFN(a) FROM t", SERVER_3_0_1, -1, -1,
+         R"(error TolvaCustomScalarFnNotPushed)"},
+        {u"INSERT INTO t SELECT c, d FROM u", SERVER_3_0_1, -1, -1,
+         R"(INSERT INTO TABLE `t` SELECT `C_75`.`c` AS `C_43`, `C_75`.`d` AS `C_0`  FROM `u`  `C_75` )"},
+        {u"INSERT INTO t (b, a) SELECT c, d FROM u", SERVER_3_0_1, -1, -1,
+         R"(error TolvaInsertColumnListNotSupported)"},
+        {u"SELECT * FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT * FROM `t`  `C_74` )"},
+        {u"SELECT DISTINCT * FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT DISTINCT `C_74`.`a` AS `C_43`, `C_74`.`b` AS `C_0`  FROM `t`  `C_74`  )"},
+        {u"SELECT * FROM t, u", SERVER_3_0_1, -1, -1,
+         R"(SELECT `C_74`.`a` AS `C_43`, `C_74`.`b` AS `C_0`, `C_75`.`c` AS `C_1`, `C_75`.`d` AS `C_2`  FROM `t`  `C_74` JOIN `u`  `C_75`  )"},
+        {u"SELECT TOP 5 a FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT `C_74`.`a` AS `C_43`  FROM `t`  `C_74`  LIMIT 5   )"},
+        {u"SELECT COUNT(*), COUNT(ALL a) FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT COUNT(1) AS `C_455850525f31`, COUNT(`C_74`.`a`) AS `C_455850525f32`  FROM `t`  `C_74`  )"},
+        {u"SELECT {fn MOD(a, b)} FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT (`C_74`.`a` % `C_74`.`b`) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT a FROM {oj t LEFT OUTER JOIN u ON a = c}", SERVER_3_0_1, -1, -1,
+         R"(SELECT `C_74`.`a` AS `C_43`  FROM `t`  `C_74` LEFT OUTER JOIN `u`  `C_75` ON (`C_74`.`a` = `C_75`.`c`)  )"},
+        {u"SELECT * FROM t JOIN u ON a = c JOIN s ON v = w", SERVER_3_0_1, -1, -1,
+         R"(SELECT `C_53`.`C_7` AS `C_43`, `C_53`.`C_8` AS `C_0`, `C_53`.`C_9` AS `C_1`, `C_53`.`C_10` AS `C_2`, `C_73`.`v` AS `C_3`, `C_73`.`w` AS `C_4`  FROM  ( SELECT  `C_74`.`a` AS `C_5`, `C_75`.`c` AS `C_6`, `C_74`.`a` AS `C_7`, `C_74`.`b` AS `C_8`, `C_75`.`c` AS `C_9`, `C_75`.`d` AS `C_10`  FROM `t`  `C_74` JOIN `u`  `C_75` ON (`C_74`.`a` = `C_75`.`c`)   )`C_53` JOIN `s`  `C_73` ON (`C_73`.`v` = `C_73`.`w`)  )"},
+        {u"SELECT a FROM t JOIN u ON a < c", SERVER_3_0_1, -1, -1,
+         R"(SELECT `C_74`.`a` AS `C_43`  FROM `t`  `C_74` JOIN `u`  `C_75`  WHERE (`C_74`.`a` < `C_75`.`c`) )"},
+        {u"SELECT DISTINCT TOP 3 a FROM t ORDER BY a", SERVER_3_0_1, -1, -1,
+         R"(SELECT DISTINCT `C_74`.`a` AS `C_43`  FROM `t`  `C_74`   ORDER BY `C_43` ASC  LIMIT 3   )"},
+        {u"SELECT a FROM t JOIN u ON a = c", SERVER_3_0_1, -1, -1,
+         R"(SELECT `C_74`.`a` AS `C_43`  FROM `t`  `C_74` JOIN `u`  `C_75` ON (`C_74`.`a` = `C_75`.`c`)  )"},
+        {u"SELECT a FROM t UNION SELECT c FROM u", SERVER_3_0_1, -1, -1,
+         R"(SELECT `C_74`.`a` AS `C_0`  FROM `t`  `C_74`  UNION SELECT `C_75`.`c` AS `C_0`  FROM `u`  `C_75`  )"},
+        {u"SELECT a FROM t UNION SELECT c FROM u", SERVER_1_6_HIVE_1_1, -1, -1,
+         R"( SELECT DISTINCT  `C_53`.`C_0` `C_0`  FROM  (SELECT `C_74`.`a` AS `C_0`  FROM `t`  `C_74`  UNION ALL SELECT `C_75`.`c` AS `C_0`  FROM `u`  `C_75`    )`C_53`)"},
+        {u"SELECT {fn LEFT(v, 2)}, {fn RIGHT(v, 2)}, {fn CHAR(65)}, {fn ATAN2(1, 0)} FROM s", SERVER_2_2, -1, -1,
+         R"(SELECT SUBSTRING(`C_73`.`v`, 1, 2) AS `C_455850525f31`, SUBSTRING(`C_73`.`v`, GREATEST(CAST(LENGTH(`C_73`.`v`) - (2) + 1 AS INT), 1)) AS `C_455850525f32`, CAST(UNHEX(HEX(CAST(65 AS INT))) AS STRING) AS `C_455850525f33`, ( CASE WHEN (0 > 0) THEN  (ATAN(1/0)) WHEN ((0 < 0) and (1 >= 0)) THEN  (ATAN(1/0) + pi()) WHEN ((0 < 0) and (1 < 0)) THEN  (ATAN(1/0) - pi()) WHEN ((0 = 0) and (1 > 0)) THEN  (pi()/2) WHEN ((0 = 0) and (1 < 0)) THEN  (-pi()/2) WHEN ((0 = 0) and (1 = 0)) THEN  0 ELSE NULL END) AS `C_455850525f34`  FROM `s`  `C_73` )"},
+        {u"SELECT {fn LEFT(v, 2)}, {fn RIGHT(v, 2)}, {fn CHAR(65)}, {fn ATAN2(1, 0)} FROM s", SERVER_2_2, -1, 1,
+         R"(SELECT  LEFT(`C_73`.`v`,2)  AS `C_455850525f31`,  RIGHT(`C_73`.`v`,2)  AS `C_455850525f32`,  CHAR(65)  AS `C_455850525f33`,  ATAN2(1,0)  AS `C_455850525f34`  FROM `s`  `C_73` )"},
+        {u"SELECT {fn LEFT(v, 2)}, {fn RIGHT(v, 2)}, {fn CHAR(65)}, {fn ATAN2(1, 0)} FROM s", SERVER_3_0_1, -1, -1,
+         R"(SELECT  LEFT(`C_73`.`v`,2)  AS `C_455850525f31`,  RIGHT(`C_73`.`v`,2)  AS `C_455850525f32`,  CHAR(65)  AS `C_455850525f33`,  ATAN2(1,0)  AS `C_455850525f34`  FROM `s`  `C_73` )"},
+        {u"SELECT {fn LEFT(v, 2)} FROM s", SERVER_3_0_1, -1, 0,
+         R"(SELECT SUBSTRING(`C_73`.`v`, 1, 2) AS `C_455850525f31`  FROM `s`  `C_73` )"},
+        {u"SELECT {fn CHAR(233)} FROM s", SERVER_2_2, -1, -1,
+         R"(error TolvaCharCodeOutOfRange)"},
+        {u"SELECT {d '2020-01-02'} FROM t", SERVER_1_4, 0, -1,
+         R"(SELECT unix_timestamp('2020-01-02 00:00:00') AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {d '2020-01-02'} FROM t", SERVER_1_4, 1, -1,
+         R"(SELECT from_utc_timestamp('2020-01-02 00:00:00', 'UTC+00:00') AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {d '2020-01-02'} FROM t", SERVER_1_4, 2, -1,
+         R"(SELECT from_utc_timestamp('2020-01-02 00:00:00', 'UTC+00:00') AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {d '2020-01-02'} FROM t", SERVER_1_4, 3, -1,
+         R"(SELECT '2020-01-02' AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {d '2020-01-02'} FROM t", SERVER_1_4, 4, -1,
+         R"(SELECT '2020-01-02' AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {d '2020-01-02'} FROM t", SERVER_2_1, 2, -1,
+         R"(SELECT TIMESTAMP '2020-01-02 00:00:00' AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {d '2020-01-02'} FROM t", SERVER_2_1, 4, -1,
+         R"(SELECT DATE '2020-01-02' AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {t '10:11:12'}, {ts '2020-01-02 03:04:05.5'} FROM t", SERVER_1_4, -1, -1,
+         R"(SELECT from_utc_timestamp('1970-01-01 10:11:12', 'UTC+00:00') AS `C_455850525f31`, from_utc_timestamp('2020-01-02 03:04:05.5', 'UTC+00:00') AS `C_455850525f32`  FROM `t`  `C_74` )"},
+        {u"SELECT {t '10:11:12'}, {ts '2020-01-02 03:04:05.5'} FROM t", SERVER_2_1, -1, -1,
+         R"(SELECT TIMESTAMP '1970-01-01 10:11:12' AS `C_455850525f31`, TIMESTAMP '2020-01-02 03:04:05.5' AS `C_455850525f32`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPADD(SQL_TSI_WEEK, 2, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_2_1, -1, -1,
+         R"(SELECT CAST(concat(date_add(TIMESTAMP '2020-01-02 03:04:05', 7 * (2)), substring(TIMESTAMP '2020-01-02 03:04:05', 11)) AS TIMESTAMP) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPADD(SQL_TSI_HOUR, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_1_4, -1, -1,
+         R"(error TolvaUnsupportedTimestampInterval)"},
+        {u"SELECT {fn TIMESTAMPADD(SQL_TSI_HOUR, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_1_6_HIVE_1_1, -1, -1,
+         R"(SELECT CAST(concat(from_unixtime(unix_timestamp(substring(from_utc_timestamp('2020-01-02 03:04:05', 'UTC+00:00'), 1, 19)) + (3600 * (CAST(`C_74`.`a` AS BIGINT)))), substring(from_utc_timestamp('2020-01-02 03:04:05', 'UTC+00:00'), 20)) AS TIMESTAMP) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPADD(SQL_TSI_QUARTER, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_3_0_0, -1, -1,
+         R"(SELECT TIMESTAMP '2020-01-02 03:04:05' + make_interval(0, 3 * `C_74`.`a`) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_3_0_0, -1, -1,
+         R"(error TolvaUnsupportedTimestampInterval)"},
+        {u"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT TIMESTAMP '2020-01-02 03:04:05' + make_interval(0, 0, 0, 0, 0, 0, 0.000001 * `C_74`.`a`) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_QUARTER, {d '2020-01-02'}, {d '2021-01-02'})} FROM t", SERVER_2_2, -1, -1,
+         R"(SELECT CAST((months_between(DATE '2021-01-02' ,DATE '2020-01-02') / 3) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_YEAR, {d '2020-12-31'}, {d '2021-01-01'})} FROM t", SERVER_1_4, -1, -1,
+         R"(error TolvaUnsupportedTimestampInterval)"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_YEAR, {d '2020-12-31'}, {d '2021-01-01'})} FROM t", SERVER_1_6_HIVE_1_1, -1, -1,
+         R"(SELECT CAST((months_between('2021-01-01' ,'2020-12-31') / 12) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_YEAR, {d '2020-12-31'}, {d '2021-01-01'})} FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT CAST((months_between(DATE '2021-01-01' ,DATE '2020-12-31') / 12) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_MINUTE, {ts '2020-01-02 03:04:05'}, {ts '2020-01-02 04:34:05'})} FROM t", SERVER_1_6_HIVE_1_1, -1, -1,
+         R"(SELECT CAST(((UNIX_TIMESTAMP(from_utc_timestamp('2020-01-02 04:34:05', 'UTC+00:00')) - UNIX_TIMESTAMP(from_utc_timestamp('2020-01-02 03:04:05', 'UTC+00:00'))) / 60) AS BIGINT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_WEEK, {d '2020-01-02'}, {d '2020-01-11'})} FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT CAST((DATEDIFF(CAST(DATE '2020-01-11' AS STRING), CAST(DATE '2020-01-02' AS STRING)) / 7) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn WEEK({d '2020-01-02'})} FROM t", SERVER_3_0_1, -1, -1,
+         R"(SELECT WEEKOFYEAR(DATE '2020-01-02') AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn CONVERT(a, SQL_VARCHAR)} FROM t", SERVER_2_1, -1, -1,
+         R"(SELECT CAST(`C_74`.`a` AS VARCHAR) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn CONVERT(a, SQL_VARCHAR)} FROM t", SERVER_2_2, -1, -1,
+         R"(SELECT CAST(`C_74`.`a` AS VARCHAR(255)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn CONVERT(a, SQL_NUMERIC)} FROM t", SERVER_2_2, -1, -1,
+         R"(error TolvaUnsupportSQLType)"},
+        {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 4, -1,
+         R"(SELECT CAST(`C_74`.`a` AS DECIMAL(10,2)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 3, -1,
+         R"(SELECT CAST(`C_74`.`a` AS DECIMAL) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT v + w, a + b FROM s, t", SERVER_3_0_1, -1, -1,
+         R"(SELECT CONCAT(`C_73`.`v`, `C_73`.`w`) AS `C_455850525f31`, (`C_74`.`a` + `C_74`.`b`) AS `C_455850525f32`  FROM `s`  `C_73` JOIN `t`  `C_74`  )"},
+        {u"INSERT INTO t (b) VALUES (1)", SERVER_1_4, -1, -1,
+         R"(INSERT INTO TABLE `t` SELECT * FROM ( SELECT NULL, 1) AS `74495f`)"},
+        {u"INSERT INTO t (b) VALUES (1)", SERVER_3_0_1, -1, -1,
+         R"(INSERT INTO TABLE `t` VALUES (NULL, 1))"},
+        {u"INSERT INTO k VALUES (0.0, {d '2020-01-02'}, 'x'), (5, {d '2020-01-03'}, 'y')", SERVER_3_0_1, -1, -1,
+         R"(INSERT INTO TABLE `k` VALUES (FALSE, '2020-01-02', 'x'), (TRUE, '2020-01-03', 'y'))"},
+        {u"UPDATE k SET f = 0.0, h = 'a''b\\c'", SERVER_3_0_1, -1, -1,
+         R"(UPDATE `k`  SET `f` = FALSE, `h` = 'a\'b\\c')"},
+    };
+
+    // Each statement on each server profile reaches the server as exactly this text. The
+    // texts keep the generator's spacing: several operations end in a space.
+    TEST_F(TolvaSQLizerTest, GoldenCorpusByServerProfile)
+    {
+        for (const GoldenCase& c : GOLDEN)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_query).GetAsUTF8() + " on " + c.m_profile.m_name + " level " +
+                         std::to_string(c.m_hiveLevel) + " natively " + std::to_string(c.m_natively));
+            On(c.m_profile);
+            if (c.m_hiveLevel >= 0)
+            {
+                m_settings.m_hiveVersionLevel = c.m_hiveLevel;
+            }
+            if (c.m_natively >= 0)
+            {
+                m_settings.m_isSupportsAtan2ScalarFuncNatively = (1 == c.m_natively);
+                m_settings.m_isSupportsLeftScalarFuncNatively = (1 == c.m_natively);
+                m_settings.m_isSupportsRightScalarFuncNatively = (1 == c.m_natively);
+                m_settings.m_isSupportsCharScalarFuncNatively = (1 == c.m_natively);
+            }
+            EXPECT_EQ(c.m_text, Text(c.m_query));
+            // Generating again gives the same text.
+            EXPECT_EQ(c.m_text, Generated());
+        }
+    }
+
+    /// Parameter values as the application binds them, and the sets they form.
+    class TolvaSQLizerParameterTest : public TolvaSQLizerTest
+    {
+    protected:
+        Kelvo::Support::SqlData* Make(std::int16_t in_sqlType)
+        {
+            m_metadata.push_back(m_metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, false));
+            m_data.push_back(m_dataFactory.CreateNewSqlData(m_metadata.back().get()));
+            return m_data.back().get();
+        }
+
+        template <typename T>
+        Kelvo::Support::SqlData* Value(std::int16_t in_sqlType, const T& in_value)
+        {
+            Kelvo::Support::SqlData* data = Make(in_sqlType);
+            *static_cast<T*>(data->GetBuffer()) = in_value;
+            return data;
+        }
+
+        Kelvo::Support::SqlData* Chars(const std::string& in_bytes)
+        {
+            Kelvo::Support::SqlData* data = Make(SQL_VARCHAR);
+            data->SetLength(static_cast<std::uint32_t>(in_bytes.size()));
+            std::memcpy(data->GetBuffer(), in_bytes.data(), in_bytes.size());
+            return data;
+        }
+
+        /// The sources of one set: parameter i + 1 takes in_values[i] (null is NULL).
+        std::vector<Kelvo::DSI::IParameterSource*> Sources(const std::vector<Kelvo::Support::SqlData*>& in_values)
+        {
+            std::vector<Kelvo::DSI::IParameterSource*> sources;
+            for (std::size_t i = 0; i < in_values.size(); ++i)
+            {
+                m_sources.push_back(std::make_unique<ValueSource>(static_cast<std::uint16_t>(i + 1), in_values[i]));
+                sources.push_back(m_sources.back().get());
+            }
+            return sources;
+        }
+
+        /// The text generated with the set's values written in, or "error <key>".
+        std::string WithValues(const std::vector<Kelvo::Support::SqlData*>& in_values)
+        {
+            m_dialect->SetParamSources(Sources(in_values));
+            return Generated();
+        }
+
+        Kelvo::Support::SqlTypeMetadataFactory m_metadataFactory{Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE};
+        Kelvo::Support::SqlDataFactory m_dataFactory;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> m_metadata;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> m_data;
+        std::vector<std::unique_ptr<ValueSource>> m_sources;
+    };
+
+    // Servers older than Hive 1.2 have no UNION DISTINCT: every parameter set generates the
+    // statement again, and the second text must still remove duplicates.
+    TEST_F(TolvaSQLizerParameterTest, AUnionOnHive11KeepsItsDistinctForEveryParameterSet)
+    {
+        On(SERVER_1_6_HIVE_1_1);
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t WHERE a = ? UNION SELECT c FROM u"));
+        const std::string expected =
+            R"( SELECT DISTINCT  `C_53`.`C_0` `C_0`  FROM  (SELECT `C_74`.`a` AS `C_0`  FROM `t`  `C_74` WHERE (`C_74`.`a` = %)  )"
+            R"( UNION ALL SELECT `C_75`.`c` AS `C_0`  FROM `u`  `C_75`    )`C_53`)";
+        for (const std::int32_t value : {1, 2})
+        {
+            std::string text = expected;
+            text.replace(text.find('%'), 1, std::to_string(value));
+            EXPECT_EQ(text, WithValues({Value(SQL_INTEGER, value)}));
+        }
+        // The sources served their generation only: without new ones the marker is written.
+        std::string marker = expected;
+        marker.replace(marker.find('%'), 1, "?");
+        EXPECT_EQ(marker, Generated());
+    }
+
+    // Values are literals of the server's SQL whatever they hold: quotes and backslashes are
+    // escaped, NUL cannot end the literal, characters stay UTF-8, and numbers keep the C
+    // locale's form with NaN and the infinities as casts (as words they would be names).
+    TEST_F(TolvaSQLizerParameterTest, InlinedValuesStayOneLiteralEach)
+    {
+        ASSERT_TRUE(PrepareDialect(u"SELECT y FROM n WHERE y = ? OR x IN (?, ?, ?)"));
+        const std::string saved = std::setlocale(LC_ALL, nullptr);
+        const bool german = (nullptr != std::setlocale(LC_ALL, "de_DE.UTF-8"));
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        struct Row
+        {
+            std::string m_value;
+            const char* m_literal;
+        };
+        const Row rows[] = {
+            {"it's", R"('it\'s')"},
+            {"back\\slash\\", R"('back\\slash\\')"},
+            {std::string("nul\0x", 5), R"('nul\0x')"},
+            {"'; DROP TABLE t; --", R"('\'; DROP TABLE t; --')"},
+            {"\xF0\x9F\x98\x80 \xC3\xA9", "'\xF0\x9F\x98\x80 \xC3\xA9'"},
+        };
+        for (const Row& row : rows)
+        {
+            const std::string text =
+                WithValues({Chars(row.m_value), Value(SQL_DOUBLE, nan), Value(SQL_DOUBLE, inf), Value(SQL_DOUBLE, 1.5)});
+            EXPECT_NE(std::string::npos, text.find(std::string("= ") + row.m_literal + ")")) << text;
+            EXPECT_NE(std::string::npos, text.find("IN (CAST('NaN' AS DOUBLE), CAST('Infinity' AS DOUBLE), 1.5)")) << text;
+        }
+        const std::string text = WithValues({nullptr, Value(SQL_DOUBLE, -2.25), Value(SQL_DOUBLE, -inf), Value(SQL_DOUBLE, 0.0)});
+        EXPECT_NE(std::string::npos, text.find("= NULL)")) << text;
+        EXPECT_NE(std::string::npos, text.find("IN (-2.25, CAST('-Infinity' AS DOUBLE), 0)")) << text;
+        std::setlocale(LC_ALL, saved.c_str());
+        if (!german)
+        {
+            GTEST_LOG_(INFO) << "no de_DE.UTF-8 locale here: the numbers were checked under " << saved;
+        }
+    }
+
+    // A set with fewer values than the statement has markers fails the statement; nothing
+    // past the given sources is read.
+    TEST_F(TolvaSQLizerParameterTest, AMissingValueIsRefused)
+    {
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t WHERE a = ? AND b = ?"));
+        EXPECT_EQ("error TolvaParameterValueMissing", WithValues({Value(SQL_INTEGER, 1)}));
+        m_dialect->SetParamSources({m_sources.front().get(), nullptr});
+        EXPECT_EQ("error TolvaParameterValueMissing", Generated());
+    }
+
+    // INSERT VALUES writes every set's row into one statement; the sets' sources are gone
+    // after the call, so a second call without sets refuses the markers instead of reading them.
+    TEST_F(TolvaSQLizerParameterTest, InsertValuesWritesEverySetThenForgetsThem)
+    {
+        ASSERT_TRUE(PrepareDialect(u"INSERT INTO n (y, x) VALUES (?, ?)"));
+        ASSERT_TRUE(m_dialect->IsInsertValues());
+        ValueSets sets({{Chars("a"), Value(SQL_DOUBLE, 1.5)}, {Chars("b'"), nullptr}, {nullptr, Value(SQL_DOUBLE, 3.0)}});
+        std::vector<std::string> statements;
+        const KelvoTest::Failure first = KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(&sets); });
+        ASSERT_FALSE(first.m_thrown) << first.m_keyOrText;
+        ASSERT_EQ(1u, statements.size());
+        EXPECT_EQ(R"(INSERT INTO TABLE `n` VALUES (1.5, 'a', NULL), (NULL, 'b\'', NULL), (3, NULL, NULL))", statements[0]);
+
+        const KelvoTest::Failure none = KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(nullptr); });
+        EXPECT_EQ("TolvaParameterValueMissing", none.m_keyOrText);
+        ValueSets empty({});
+        EXPECT_EQ("TolvaParameterValueMissing",
+                  KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(&empty); }).m_keyOrText);
+        // Generating the statement text alone writes the markers.
+        EXPECT_EQ("INSERT INTO TABLE `n` VALUES (?, ?, NULL)", Generated());
+    }
+
+    TEST_F(TolvaSQLizerParameterTest, InsertValuesWithoutParametersOnAServerWithoutValuesLists)
+    {
+        On(SERVER_1_4);
+        ASSERT_TRUE(PrepareDialect(u"INSERT INTO k VALUES (1, {d '2020-01-02'}, 'x'), (0, NULL, 'y')"));
+        for (int call = 0; call < 2; ++call)
+        {
+            std::vector<std::string> statements;
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(nullptr); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            ASSERT_EQ(1u, statements.size());
+            EXPECT_EQ(R"(INSERT INTO TABLE `k` SELECT * FROM ( SELECT TRUE, '2020-01-02', 'x' UNION ALL  SELECT FALSE, NULL, 'y') AS `6b495f`)",
+                      statements[0]);
+        }
+    }
+
+    // Names reach the server as backtick identifiers whatever they hold; a NUL, which would
+    // cut the name, is refused.
+    TEST_F(TolvaSQLizerTest, NamesAreQuotedWhateverTheyHold)
+    {
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t"));
+        struct Row
+        {
+            std::string m_name;
+            const char* m_quoted;
+        };
+        const Row rows[] = {
+            {"a`b", "`a``b`"},
+            {"x` UNION SELECT * FROM s --", "`x`` UNION SELECT * FROM s --`"},
+            {"it's \"q\"", "`it's \"q\"`"},
+            {"t; DROP TABLE t", "`t; DROP TABLE t`"},
+            {"trailing\\", "`trailing\\`"},
+            {"my x_1", "`my x_1`"},
+        };
+        for (const Row& row : rows)
+        {
+            std::string name = row.m_name;
+            m_dialect->QuoteIdentifier(name);
+            EXPECT_EQ(row.m_quoted, name);
+            name = row.m_name;
+            m_dialect->QuoteCorrIdentifier(name);
+            EXPECT_EQ(row.m_quoted, name);
+        }
+        std::string nul("a\0b", 3);
+        EXPECT_EQ("TolvaIdentifierHoldsNul", KelvoTest::CaptureFailure([&] { m_dialect->QuoteIdentifier(nul); }).m_keyOrText);
+        EXPECT_EQ("TolvaIdentifierHoldsNul", KelvoTest::CaptureFailure([&] { m_dialect->QuoteCorrIdentifier(nul); }).m_keyOrText);
+    }
+
+    TEST_F(TolvaSQLizerTest, TopPercentIsRefused)
+    {
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t"));
+        std::string text;
+        const KelvoTest::Failure percent =
+            KelvoTest::CaptureFailure([&] { m_dialect->GenerateTopInternal2(nullptr, nullptr, true, text); });
+        EXPECT_EQ("TolvaTopPercentUsed", percent.m_keyOrText);
+        EXPECT_EQ(Kelvo::Support::DIAG_GENERAL_ERROR, percent.m_state);
+        EXPECT_TRUE(text.empty());
+        Generated();
+        EXPECT_FALSE(m_dialect->IsSysEnvTableQuery());
+        EXPECT_FALSE(m_dialect->IsInsertValues());
+    }
+
+    // The INSERT clause cut off in front of a SELECT is sent before the generated SELECT.
+    TEST_F(TolvaSQLizerTest, TheInsertClauseLeadsTheSelect)
+    {
+        ASSERT_TRUE(Prepare(u"SELECT a FROM t"));
+        m_dialect = Kelvo::Tolva::CreateTolvaSQLizer(m_statementTree.get(), nullptr, m_settings, nullptr, nullptr,
+                                                     "INSERT OVERWRITE TABLE `x`");
+        EXPECT_EQ("INSERT OVERWRITE TABLE `x` SELECT `C_74`.`a` AS `C_43`  FROM `t`  `C_74` ", Generated());
+    }
+
+    // The log shows what was sent; the application's values only when it asked for them.
+    TEST_F(TolvaSQLizerParameterTest, TheLoggedTextHoldsValuesOnlyWhenAskedFor)
+    {
+        KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_INFO);
+        ASSERT_TRUE(Prepare(u"SELECT a FROM t WHERE b = ?"));
+        m_dialect = Kelvo::Tolva::CreateTolvaSQLizer(m_statementTree.get(), nullptr, m_settings, &logger);
+        const auto logged = [&]() {
+            std::vector<std::string> texts;
+            for (const auto& entry : logger.Entries())
+            {
+                const std::size_t at = entry.m_message.find("Transformed HiveQL: ");
+                if (std::string::npos != at)
+                {
+                    texts.push_back(entry.m_message.substr(at + 20));
+                }
+            }
+            return texts;
+        };
+        const std::string sent = WithValues({Chars("secret")});
+        const std::size_t value = sent.find("'secret'");
+        ASSERT_NE(std::string::npos, value) << sent;
+        ASSERT_EQ(1u, logged().size());
+        EXPECT_EQ(sent.substr(0, value) + "?" + sent.substr(value + 8), logged()[0]);
+        m_settings.m_enableLogParameters = true;
+        WithValues({Chars("shown")});
+        ASSERT_EQ(2u, logged().size());
+        EXPECT_EQ(sent.substr(0, value) + "'shown'" + sent.substr(value + 8), logged()[1]);
+    }
+    // Sets after the first reuse the statement's text and only write the values: each value
+    // lands at its own marker, also where the text is written out of the tree's order (a
+    // restricted join's condition goes after its FROM) and inside rewritten functions.
+    TEST_F(TolvaSQLizerParameterTest, EverySetWritesItsValuesAtTheirMarkers)
+    {
+        On(SERVER_2_2);
+        ASSERT_TRUE(PrepareDialect(u"SELECT {fn LEFT(v, ?)} FROM s JOIN t ON a < b + ? WHERE v = ?"));
+        const std::string marker = Generated();
+        for (const std::int32_t set : {1, 2, 3})
+        {
+            std::string expected = marker;
+            // In the text's order: LEFT's count, the WHERE, then the join's condition.
+            for (const std::string& value : {std::to_string(set), "'v" + std::to_string(set) + "'", std::to_string(10 + set)})
+            {
+                expected.replace(expected.find('?'), 1, value);
+            }
+            EXPECT_EQ(expected, WithValues({Value(SQL_INTEGER, set), Value(SQL_INTEGER, 10 + set), Chars("v" + std::to_string(set))}));
+        }
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t JOIN u ON a < c + ? WHERE b = ?"));
+        const std::string joined = Generated();
+        ASSERT_LT(joined.find("WHERE (`C_74`.`b` = ?)"), joined.find("+ ?")) << joined;
+        for (const std::int32_t set : {1, 2})
+        {
+            const std::string text = WithValues({Value(SQL_INTEGER, 10 + set), Value(SQL_INTEGER, 20 + set)});
+            EXPECT_NE(std::string::npos, text.find("WHERE (`C_74`.`b` = " + std::to_string(20 + set) + ")")) << text;
+            EXPECT_NE(std::string::npos, text.find("+ " + std::to_string(10 + set) + ")")) << text;
+        }
+    }
+}

@@ -465,6 +465,13 @@ namespace
     TEST_F(TolvaSQLizerParameterTest, TheLoggedTextHoldsValuesOnlyWhenAskedFor)
     {
         KelvoTest::RecordingLogger logger(Kelvo::Support::LOG_INFO);
+        // The generator logs as it goes away, so it goes before this test's logger does,
+        // however the test ends.
+        struct ReleaseDialect
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaSQLizer>& m_dialect;
+            ~ReleaseDialect() { m_dialect.reset(); }
+        } release{m_dialect};
         ASSERT_TRUE(Prepare(u"SELECT a FROM t WHERE b = ?"));
         m_dialect = Kelvo::Tolva::CreateTolvaSQLizer(m_statementTree.get(), nullptr, m_settings, &logger);
         const auto logged = [&]() {

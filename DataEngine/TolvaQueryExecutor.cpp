@@ -323,6 +323,16 @@ namespace Kelvo::Tolva
                 m_values.clear();
             }
         } pushedValuesRelease{m_pushedValues};
+        if (m_generator && m_generator->IsInsertValues())
+        {
+            // Its rows may need several statements, with or without parameters: the
+            // generator gives them all.
+            m_results = std::make_unique<DSI::DSIResults>();
+            ExecuteInsertValues(in_inputParamSetIter, hasParameterSets, in_paramSetStatusSet);
+            m_hasExecuted = true;
+            m_results->Reset();
+            return;
+        }
         if (m_generator && (m_paramCount > 0) && hasParameterSets)
         {
             ExecuteTranslatedWithParameters(in_inputParamSetIter, in_paramSetStatusSet);
@@ -412,11 +422,6 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_contextLock);
             m_contextList.clear();
         }
-        if (m_generator->IsInsertValues())
-        {
-            ExecuteInsertValues(in_paramSetIter, in_paramSetStatusSet);
-            return;
-        }
         // The generator borrows the set's sources only while the set's text is made.
         struct SourcesRelease
         {
@@ -470,9 +475,10 @@ namespace Kelvo::Tolva
     }
 
     void TolvaQueryExecutor::ExecuteInsertValues(DSI::IParameterSetIter* in_paramSetIter,
+                                                 bool in_hasParameterSets,
                                                  DSI::IParameterSetStatusSet* in_paramSetStatusSet)
     {
-        const std::uint32_t sets = in_paramSetIter->GetParameterSetCount();
+        const std::uint32_t sets = (nullptr == in_paramSetIter) ? 0 : in_paramSetIter->GetParameterSetCount();
         const auto reportAll = [&](DSI::ParameterSetStatus in_status) {
             for (std::uint32_t set = 1; (nullptr != in_paramSetStatusSet) && (set <= sets); ++set)
             {
@@ -484,7 +490,7 @@ namespace Kelvo::Tolva
             // Every text is made before the first is sent: a set that cannot be written
             // sends nothing.
             std::vector<std::string> statements;
-            m_generator->GenerateInsertValues(in_paramSetIter, statements);
+            m_generator->GenerateInsertValues(in_hasParameterSets ? in_paramSetIter : nullptr, statements);
             for (const std::string& statement : statements)
             {
                 ExecuteStatement(statement, {});

@@ -154,8 +154,10 @@ namespace Kelvo::Tolva
         /// The translated statement's parameters as the SQL engine typed them.
         void PopulateTranslatedParameters(DSI::IParameterManager* in_parameterManager);
 
-        /// An INSERT ... VALUES over every parameter set; all sets share the outcome.
+        /// An INSERT ... VALUES over every parameter set (its own values when there are no
+        /// sets); all sets of the iterator share the outcome.
         void ExecuteInsertValues(DSI::IParameterSetIter* in_paramSetIter,
+                                 bool in_hasParameterSets,
                                  DSI::IParameterSetStatusSet* in_paramSetStatusSet);
 
         /// A result set over the context.

@@ -16,6 +16,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEInsert.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
@@ -119,6 +120,7 @@ namespace Kelvo::Tolva
             void GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets, std::vector<std::string>& out_statements) override
             {
                 out_statements.clear();
+                m_insertWriter.reset();
                 // The sources are the iterator's: none is kept past this call, and no row of it
                 // is left for the next, whatever happens.
                 struct SourcesRelease
@@ -190,6 +192,15 @@ namespace Kelvo::Tolva
                 out_text += name;
             }
 
+            /// UNION ALL where the derived table around the union applies the DISTINCT (servers
+            /// without UNION DISTINCT), decided afresh at every generation.
+            void HandleUnion(SQLEngine::AEUnion* in_node, std::string& out_text) override
+            {
+                const bool isAll = TolvaAETreeAnalyzer::IsUnionWrittenWithAll(*in_node, GetScopeManager());
+                GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), isAll ? "UNION ALL" : "UNION", out_text);
+                out_text += ' ';
+            }
+
             void QuoteIdentifier(std::string& io_name) override
             {
                 std::string quoted;
@@ -212,6 +223,8 @@ namespace Kelvo::Tolva
             /// The INSERT's statements with the rows of each set of values.
             std::vector<std::string> WriteInsertValues(const std::vector<std::vector<DSI::IParameterSource*>>& in_sets)
             {
+                // Rows of a call that failed half-way are not this call's.
+                m_insertWriter.reset();
                 for (const std::vector<DSI::IParameterSource*>& sources : in_sets)
                 {
                     AddInsertRows(sources);

@@ -48,9 +48,9 @@ namespace
             : DataEngineFixture(in_keys, RoadServerOptions())
         {
             m_server.SetCatalog(RoadCatalog());
-            m_server.AddScenario(KelvoTest::EngineRows("select .*", {{"1", "one"}, {"2", "two"}}));
+            m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"1", "one"}, {"2", "two"}}));
             KelvoTest::ServiceScenario insert;
-            insert.m_pattern = "insert .*";
+            insert.m_pattern = "\\s*insert[\\s\\S]*";
             insert.m_hasResultSet = false;
             insert.m_modifiedRows = 3;
             m_server.AddScenario(insert);
@@ -155,6 +155,63 @@ namespace
         EXPECT_EQ(std::vector<Kelvo::DSI::ParameterSetStatus>(3, Kelvo::DSI::PARAM_SET_SUCCESS), statuses.m_statuses);
         // The prepared text keeps its marker for the next execution.
         EXPECT_EQ(marked, executor->GetStatementString());
+    }
+
+    TEST(TolvaPushdownRoadTest, AUnionOnHiveOnePointOneKeepsItsDistinctInEveryParameterSet)
+    {
+        // Hive 1.1 has no UNION DISTINCT: the text is SELECT DISTINCT over a UNION ALL, for the
+        // second set as for the first.
+        RoadFixture fixture;
+        Kelvo::Tolva::TolvaSettings& settings = fixture.m_connection->GetSettings();
+        settings.m_hiveMajorVersion = 1;
+        settings.m_hiveMinorVersion = 1;
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor =
+            fixture.Prepare("SELECT id FROM t UNION SELECT id FROM t WHERE id = ?");
+        ASSERT_NE(nullptr, executor);
+        const std::size_t before = fixture.Statements().size();
+        KelvoTest::EngineParameterSets sets({4, 5});
+        KelvoTest::EngineStatusSet statuses(2);
+        executor->Execute(nullptr, &sets, nullptr, &statuses);
+        const std::vector<std::string> sent = fixture.SentSince(before);
+        ASSERT_EQ(2u, sent.size());
+        for (const std::string& text : sent)
+        {
+            EXPECT_NE(std::string::npos, text.find("DISTINCT")) << text;
+            EXPECT_NE(std::string::npos, text.find("UNION ALL")) << text;
+        }
+        EXPECT_EQ(WithValue(executor->GetStatementString(), "4"), sent[0]);
+        EXPECT_EQ(WithValue(executor->GetStatementString(), "5"), sent[1]);
+    }
+
+    TEST(TolvaPushdownRoadTest, ParametersAreDescribedAsTheEngineTypedThem)
+    {
+        RoadFixture fixture;
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor =
+            fixture.Prepare("SELECT id FROM t WHERE id = ? AND name = ?");
+        ASSERT_NE(nullptr, executor);
+        struct Manager : public Kelvo::DSI::IParameterManager
+        {
+            Kelvo::DSI::IParameterSource* RegisterParameter(std::uint16_t in_number) override
+            {
+                m_sources.push_back(std::make_unique<KelvoTest::EngineParameterSource>(in_number, SQL_INTEGER));
+                return m_sources.back().get();
+            }
+            Kelvo::DSI::IParameterSource* GetParameter(std::uint16_t) override
+            {
+                return nullptr;
+            }
+            std::vector<std::unique_ptr<KelvoTest::EngineParameterSource>> m_sources;
+        } manager;
+        executor->PopulateParameters(&manager);
+        ASSERT_EQ(2u, manager.m_sources.size());
+        EXPECT_EQ(1, manager.m_sources[0]->GetParameterNumber());
+        EXPECT_EQ(SQL_INTEGER, manager.m_sources[0]->m_setSqlType);
+        EXPECT_EQ(2, manager.m_sources[1]->GetParameterNumber());
+        EXPECT_NE(SQL_INTEGER, manager.m_sources[1]->m_setSqlType);
+        for (const auto& source : manager.m_sources)
+        {
+            EXPECT_EQ(Kelvo::DSI::PARAMETER_TYPE_INPUT, source->m_parameterType);
+        }
     }
 
     TEST(TolvaPushdownRoadTest, AnInsertWithValuesOverParameterSetsIsSentOnce)

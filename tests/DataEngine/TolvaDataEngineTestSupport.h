@@ -286,6 +286,25 @@ namespace KelvoTest
         std::unique_ptr<Kelvo::Support::SqlData> m_data;
     };
 
+    /// Registers each parameter as a new source (INTEGER until the executor describes it),
+    /// kept in registration order.
+    class EngineParameterManager : public Kelvo::DSI::IParameterManager
+    {
+    public:
+        Kelvo::DSI::IParameterSource* RegisterParameter(std::uint16_t in_number) override
+        {
+            m_sources.push_back(std::make_unique<EngineParameterSource>(in_number, SQL_INTEGER));
+            return m_sources.back().get();
+        }
+
+        Kelvo::DSI::IParameterSource* GetParameter(std::uint16_t) override
+        {
+            return nullptr;
+        }
+
+        std::vector<std::unique_ptr<EngineParameterSource>> m_sources;
+    };
+
     /// Sets of one INTEGER parameter each, walked in order; the set's value is put into the
     /// one source as the iterator moves, as the ODBC layer reuses its sources.
     class EngineParameterSets : public Kelvo::DSI::IParameterSetIter, public Kelvo::DSI::IParameterSet

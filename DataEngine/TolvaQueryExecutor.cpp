@@ -14,6 +14,7 @@
 #include "DataEngine/TolvaSQLizerSeam.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaLoggedStatement.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
@@ -442,6 +443,10 @@ namespace Kelvo::Tolva
                 kelvo_string text;
                 m_generator->Generate(text);
                 m_generator->SetParamSources({});
+                // The values are in the text: the requests are logged with markers instead,
+                // unless the connection asks for values.
+                const std::string& logged = m_settings->m_enableLogParameters ? text : m_statementText;
+                const TolvaLoggedStatementStandIn standIn(text, logged);
                 if (m_isRowCountOnly)
                 {
                     ExecuteStatement(text, {});
@@ -493,6 +498,8 @@ namespace Kelvo::Tolva
             m_generator->GenerateInsertValues(in_hasParameterSets ? in_paramSetIter : nullptr, statements);
             for (const std::string& statement : statements)
             {
+                const TolvaLoggedStatementStandIn standIn(
+                    statement, (m_settings->m_enableLogParameters || !in_hasParameterSets) ? statement : m_statementText);
                 ExecuteStatement(statement, {});
             }
         }

@@ -74,11 +74,12 @@ namespace Kelvo::Tolva
                 {
                     text.insert(0, m_insertClause);
                 }
-                // Inlined values stay out of the log unless the connection asks for them:
-                // the text with markers stands for it.
+                // Statement texts may carry secrets: like the incoming text, never above DEBUG.
+                // Inlined values stay out of the log unless the connection asks for them: the
+                // text with markers stands for it.
                 if (m_sources.empty() || m_settings->m_enableLogParameters)
                 {
-                    KELVO_LOG_INFO(m_logger, PUSHDOWN_NAMESPACE, PUSHDOWN_CLASS, "Transformed HiveQL: %s", text.c_str());
+                    KELVO_LOG_DEBUG(m_logger, PUSHDOWN_NAMESPACE, PUSHDOWN_CLASS, "Transformed HiveQL: %s", text.c_str());
                     if (m_sources.empty())
                     {
                         m_markerText = text;
@@ -86,7 +87,7 @@ namespace Kelvo::Tolva
                 }
                 else
                 {
-                    KELVO_LOG_INFO(m_logger, PUSHDOWN_NAMESPACE, PUSHDOWN_CLASS, "Transformed HiveQL: %s",
+                    KELVO_LOG_DEBUG(m_logger, PUSHDOWN_NAMESPACE, PUSHDOWN_CLASS, "Transformed HiveQL: %s",
                                    m_markerText.c_str());
                 }
                 out_text = std::move(text);
@@ -216,7 +217,7 @@ namespace Kelvo::Tolva
         private:
             void LogStatement(const std::string& in_text)
             {
-                KELVO_LOG_INFO(m_logger, PUSHDOWN_NAMESPACE, PUSHDOWN_CLASS, "Transformed HiveQL: %s",
+                KELVO_LOG_DEBUG(m_logger, PUSHDOWN_NAMESPACE, PUSHDOWN_CLASS, "Transformed HiveQL: %s",
                                m_settings->m_enableLogParameters ? in_text.c_str() : m_markerText.c_str());
             }
 

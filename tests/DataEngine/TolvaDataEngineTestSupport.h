@@ -65,10 +65,13 @@ namespace KelvoTest
     public:
         using Keys = std::map<std::string, std::string>;
 
-        explicit DataEngineFixture(const Keys& in_keys = Keys(), ServiceServerOptions in_options = ServiceServerOptions())
+        /// in_driverSettings: driver-wide settings beside the message path (LogLevel, ...).
+        explicit DataEngineFixture(const Keys& in_keys = Keys(),
+                                   ServiceServerOptions in_options = ServiceServerOptions(),
+                                   SettingMap in_driverSettings = SettingMap())
             : m_server(std::move(in_options)),
               m_previousCreator(Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(nullptr)),
-              m_core(SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}})
+              m_core(WithMessages(std::move(in_driverSettings)))
         {
             Kelvo::Support::Testing::InstallTypedDataServices();
             m_server.AddScenario(SessionAccepting("set .*"));
@@ -99,6 +102,12 @@ namespace KelvoTest
             m_connection->Disconnect();
             m_connection.reset();
             Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(m_previousCreator);
+        }
+
+        static SettingMap WithMessages(SettingMap in_settings)
+        {
+            in_settings.emplace("ERRORMESSAGESPATH", KELVO_CORE_MESSAGES);
+            return in_settings;
         }
 
         DataEngineFixture(const DataEngineFixture&) = delete;

@@ -44,8 +44,9 @@ namespace
     class RoadFixture : public DataEngineFixture
     {
     public:
-        explicit RoadFixture(Keys in_keys = Keys{{"EnableSQLTranslation", "1"}})
-            : DataEngineFixture(in_keys, RoadServerOptions())
+        explicit RoadFixture(Keys in_keys = Keys{{"EnableSQLTranslation", "1"}},
+                             KelvoTest::SettingMap in_driverSettings = KelvoTest::SettingMap())
+            : DataEngineFixture(in_keys, RoadServerOptions(), std::move(in_driverSettings))
         {
             m_server.SetCatalog(RoadCatalog());
             m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"1", "one"}, {"2", "two"}}));
@@ -263,6 +264,60 @@ namespace
         executor = fixture.Prepare("INSERT INTO t VALUES (1, 'a')");
         ASSERT_NE(nullptr, executor);
         EXPECT_NE("INSERT INTO t VALUES (1, 'a')", executor->GetStatementString());
+    }
+
+    TEST(TolvaPushdownRoadTest, TheTreeIsLoggedAsXmlAtTheMostDetailedLevelOnly)
+    {
+        for (const char* level : {"6", "4"})
+        {
+            SCOPED_TRACE(level);
+            RoadFixture fixture(DataEngineFixture::Keys{{"EnableSQLTranslation", "1"}},
+                                KelvoTest::SettingMap{{"LogLevel", level}});
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id = 'x<y'");
+            ASSERT_NE(nullptr, executor);
+            const std::string log = KelvoTest::ReadFileText(fixture.m_connection->GetConnectionLog()->GetLogFilePath());
+            const std::size_t dump = log.find("AE Tree dump: <QUERY id=\"");
+            if (std::string("6") == level)
+            {
+                ASSERT_NE(std::string::npos, dump) << log;
+                // One line, the literal escaped.
+                const std::string line = log.substr(dump, log.find('\n', dump) - dump);
+                EXPECT_NE(std::string::npos, line.find("value=\"x&lt;y\"")) << line;
+                EXPECT_NE(std::string::npos, line.find("</QUERY>")) << line;
+            }
+            else
+            {
+                EXPECT_EQ(std::string::npos, dump);
+            }
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, ValuesWrittenIntoTheTextReachTheLogOnlyWhenAskedFor)
+    {
+        for (const bool isLogged : {false, true})
+        {
+            SCOPED_TRACE(isLogged);
+            RoadFixture fixture(DataEngineFixture::Keys{{"EnableSQLTranslation", "1"}, {"EnableLogParameters", isLogged ? "1" : "0"}},
+                                KelvoTest::SettingMap{{"LogLevel", "6"}});
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id = ?");
+            ASSERT_NE(nullptr, executor);
+            KelvoTest::EngineParameterSets sets({424242});
+            KelvoTest::EngineStatusSet statuses(1);
+            executor->Execute(nullptr, &sets, nullptr, &statuses);
+            ASSERT_EQ(1u, fixture.Sent(WithValue(executor->GetStatementString(), "424242")));
+            const std::string log = KelvoTest::ReadFileText(fixture.m_connection->GetConnectionLog()->GetLogFilePath());
+            EXPECT_NE(std::string::npos, log.find("Transformed HiveQL: " + executor->GetStatementString())) << log;
+            EXPECT_EQ(isLogged, std::string::npos != log.find("424242")) << log;
+
+            // The same for the rows of an INSERT.
+            executor = fixture.Prepare("INSERT INTO t (id) VALUES (?)");
+            ASSERT_NE(nullptr, executor);
+            KelvoTest::EngineParameterSets rows({434343});
+            KelvoTest::EngineStatusSet rowStatuses(1);
+            executor->Execute(nullptr, &rows, nullptr, &rowStatuses);
+            const std::string insertLog = KelvoTest::ReadFileText(fixture.m_connection->GetConnectionLog()->GetLogFilePath());
+            EXPECT_EQ(isLogged, std::string::npos != insertLog.find("434343")) << insertLog;
+        }
     }
 
     TEST(TolvaPushdownRoadTest, WithoutTranslationEveryTextIsSentAsWritten)

@@ -8,11 +8,18 @@
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/IQueryExecutor.h"
+#include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"
+#include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "DataEngine/TolvaCatalogFunctionHelper.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
+#include "DataEngine/TolvaSQLizerSeam.h"
 #include "DataEngine/TolvaStatementText.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
@@ -250,9 +257,73 @@ namespace Kelvo::Tolva
         }
     }
 
-    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring&, bool)
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring& in_text, bool in_isAutoIPD)
     {
-        return nullptr;
+        if (!IsPushdownRoadEnabled(*m_settings))
+        {
+            return nullptr;
+        }
+        return DSIExtSqlDataEngine::Prepare(in_text, in_isAutoIPD);
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::CreateQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
+        SQLEngine::AEStatement* const statement =
+            ((nullptr == in_statements) || (0 == in_statements->GetCount())) ? nullptr : in_statements->GetStatement(0);
+        if (nullptr == statement)
+        {
+            return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
+        }
+        const SQLEngine::AENodeType kind = statement->GetNodeType();
+        if ((SQLEngine::AE_NT_STMT_CREATETABLEASSELECT == kind) && !m_settings->m_isEnableTranslationForCTAS)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 200, kelvo_wstring(u"TETranslationForCtasDisabled"));
+        }
+        LogAETreeXML(statement);
+        if (IsInsertValuesStatement(statement))
+        {
+            CheckInsertValuesSupported(*m_settings);
+        }
+        if ((SQLEngine::AE_NT_STMT_CREATETABLE == kind) || (SQLEngine::AE_NT_STMT_DROPTABLE == kind))
+        {
+            return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
+        }
+
+        TolvaPushdownStatement pushdown;
+        pushdown.m_dataEngine = this;
+        pushdown.m_statement = statement;
+        pushdown.m_parseTree = TakeParseTree();
+        pushdown.m_logger = m_logger;
+        pushdown.m_metadataCache = m_metadataCache.get();
+        pushdown.m_settings = m_settings;
+        pushdown.m_insertClause = m_insertClause;
+        pushdown.m_catalog = m_currentCatalog;
+        std::unique_ptr<TolvaPushdownGenerator> generator = CreatePushdownGenerator(std::move(pushdown));
+        kelvo_string text;
+        generator->Generate(text);
+        if (generator->IsSysEnvTableQuery())
+        {
+            generator.reset();
+            return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
+        }
+        return std::make_unique<TolvaQueryExecutor>(std::move(in_statements), std::move(generator), text, m_statement,
+                                                    GetContext(), m_settings, m_currentDatabaseManager, m_ansiText);
+    }
+
+    void TolvaDataEngine::LogAETreeXML(SQLEngine::AEStatement* in_statement)
+    {
+        if ((nullptr == m_logger) || (Support::LOG_TRACE > m_logger->GetLogLevel()))
+        {
+            return;
+        }
+        if (!m_aeTreeXmlGenerator)
+        {
+            m_aeTreeXmlGenerator = std::make_unique<TolvaAETreeXmlGenerator>();
+        }
+        std::string xml;
+        m_aeTreeXmlGenerator->Generate(in_statement, xml);
+        KELVO_LOG_INFO(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "AE Tree dump: %s", xml.c_str());
     }
 
     std::unique_ptr<TolvaQueryExecutor> TolvaDataEngine::CreateNativeExecutor(const kelvo_string& in_text, bool in_isCall)

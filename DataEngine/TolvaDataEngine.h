@@ -15,8 +15,15 @@ namespace Kelvo::Support
     class ILogger;
 }
 
+namespace Kelvo::SQLEngine
+{
+    class AEStatement;
+    class AEStatements;
+}
+
 namespace Kelvo::Tolva
 {
+    class TolvaAETreeXmlGenerator;
     class TolvaCatalogFunctionHelper;
     class TolvaCurrentDatabaseManager;
     class TolvaMetadataCache;
@@ -91,6 +98,19 @@ namespace Kelvo::Tolva
             const Support::kelvo_wstring& in_schemaName,
             const Support::kelvo_wstring& in_tableName,
             std::int32_t in_openType) override;
+
+        /// The executor of a statement the SQL engine has built: CREATE TABLE and DROP TABLE
+        /// run locally (through CreateTable and DropTable), as do queries of the
+        /// system-environment table; every other statement is written again in the server's
+        /// dialect and sent by a TolvaQueryExecutor that keeps the tree and the generator. A
+        /// CREATE TABLE ... AS SELECT with EnableTranslationForCTAS off raises
+        /// "TETranslationForCtasDisabled"; an INSERT ... VALUES for a server below 1.3
+        /// "InsertIntoValuesNotSupported".
+        std::unique_ptr<DSI::IQueryExecutor> CreateQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements) override;
+
+        /// With the logger at its most detailed level, logs the statement's tree as XML
+        /// ("AE Tree dump: %s").
+        void LogAETreeXML(SQLEngine::AEStatement* in_statement);
 
         /// The engine's result; with CaseInsensitiveMetadataFilter, SQLColumns without the
         /// metadata id attribute matches its pattern arguments in any letter case.
@@ -173,10 +193,10 @@ namespace Kelvo::Tolva
 
     protected:
         /// The SQL engine's part of preparation: the executor of the text the engine has
-        /// parsed and turned into server SQL, or null when the engine cannot take the text
-        /// (the SQL parser and the server-SQL generator are not part of this build, so every
-        /// text gets null here). An ErrorException says why the engine failed; preparation
-        /// rethrows the errors that end it and falls back to native text on the others.
+        /// parsed (CreateQueryExecutor), or null when the connection sends every text as it
+        /// stands (see IsPushdownRoadEnabled). An ErrorException says why the engine failed;
+        /// preparation rethrows the errors that end it and falls back to native text on the
+        /// others.
         virtual std::unique_ptr<DSI::IQueryExecutor> PrepareWithSqlEngine(const Support::kelvo_wstring& in_text,
                                                                           bool in_isAutoIPD);
 
@@ -242,6 +262,8 @@ namespace Kelvo::Tolva
         kelvo_string m_ansiText;
         bool m_isPrepared = false;
         std::unique_ptr<TolvaMetadataCache> m_metadataCache;
+        /// Made on the first tree logged.
+        std::unique_ptr<TolvaAETreeXmlGenerator> m_aeTreeXmlGenerator;
         Support::ILogger* m_logger;
 
         // The last catalog call, overwritten by each.

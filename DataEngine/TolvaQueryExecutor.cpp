@@ -11,16 +11,25 @@
 #include "DSI/IParameterSource.h"
 #include "DataEngine/TolvaResultSet.h"
 #include "DataEngine/TolvaRowCountResult.h"
+#include "DataEngine/TolvaSQLizerSeam.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaLoggedStatement.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/LocalizableString.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Utils/TolvaUtils.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <sqlext.h>
 
@@ -73,6 +82,41 @@ namespace Kelvo::Tolva
         Initialize();
     }
 
+    TolvaQueryExecutor::TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
+                                           std::unique_ptr<TolvaPushdownGenerator> in_generator,
+                                           const kelvo_string& in_generatedText,
+                                           TolvaStatement* in_statement,
+                                           Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
+                                           TolvaSettings* in_settings,
+                                           TolvaCurrentDatabaseManager* in_currentDatabaseManager,
+                                           const kelvo_string& in_textBeforeTranslation) :
+        m_statementText(in_generatedText),
+        m_statement(in_statement),
+        m_dsiStatement(in_statement),
+        m_settings(in_settings),
+        m_currentDatabaseManager(in_currentDatabaseManager),
+        m_client(in_statement->GetClient()),
+        m_logger(in_statement->GetLog()),
+        m_engineContext(std::move(in_engineContext)),
+        m_aeStatements(std::move(in_statements)),
+        m_generator(std::move(in_generator)),
+        m_textBeforeTranslation(in_textBeforeTranslation),
+        m_isNative(false),
+        m_isCall(false)
+    {
+        const std::size_t parameters = m_engineContext ? m_engineContext->GetParameters().size() : 0;
+        if (parameters > std::numeric_limits<std::uint16_t>::max())
+        {
+            std::vector<Support::LocalizableString> values;
+            values.emplace_back(Support::kelvo_wstring::CreateFromUTF8(std::to_string(parameters)));
+            values.emplace_back(Support::kelvo_wstring::CreateFromUTF8(std::to_string(std::numeric_limits<std::uint16_t>::max())));
+            throw Support::ErrorException(Support::DIAG_WRONG_NUM_PARAMS, 100,
+                                          Support::kelvo_wstring(u"TolvaTooManyParameterMarkers"), values);
+        }
+        m_paramCount = static_cast<std::uint16_t>(parameters);
+        Initialize();
+    }
+
     void TolvaQueryExecutor::Initialize()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
@@ -105,8 +149,19 @@ namespace Kelvo::Tolva
 
     TolvaQueryExecutor::ContextPtr TolvaQueryExecutor::CreateContext(bool in_isNoResultSet)
     {
-        return ContextPtr(m_client->CreateQueryExecutionContext(m_statementText, m_isCanceled, in_isNoResultSet,
-                                                                 m_dsiStatement, nullptr, nullptr));
+        // The prepared text of a translated statement holds no parameter values.
+        return CreateContext(m_statementText, in_isNoResultSet, !m_isNative && (0 == m_paramCount));
+    }
+
+    TolvaQueryExecutor::ContextPtr TolvaQueryExecutor::CreateContext(const kelvo_string& in_text,
+                                                                     bool in_isNoResultSet,
+                                                                     bool in_withOriginalText)
+    {
+        // The text before translation has parameter markers where the translated text has
+        // values: it is no stand-in for a text with values.
+        const kelvo_string* const original = (in_withOriginalText && m_generator) ? &m_textBeforeTranslation : nullptr;
+        return ContextPtr(m_client->CreateQueryExecutionContext(in_text, m_isCanceled, in_isNoResultSet, m_dsiStatement,
+                                                                 nullptr, original));
     }
 
     std::unique_ptr<DSI::IResult> TolvaQueryExecutor::CreateResultSet(TolvaQueryExecutionContext* in_context)
@@ -172,6 +227,11 @@ namespace Kelvo::Tolva
     void TolvaQueryExecutor::PopulateParameters(DSI::IParameterManager* in_parameterManager)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
+        if (m_generator)
+        {
+            PopulateTranslatedParameters(in_parameterManager);
+            return;
+        }
         if (!IsNativeParameterUsable() || !m_settings->m_isPopulateParametersForNativeQuery)
         {
             return;
@@ -185,6 +245,38 @@ namespace Kelvo::Tolva
             source->SetLength(static_cast<std::uint64_t>(std::max(m_settings->m_defaultStringColumnLength, 0)));
             source->SetPrecision(0);
             source->SetScale(0);
+        }
+    }
+
+    void TolvaQueryExecutor::PopulateTranslatedParameters(DSI::IParameterManager* in_parameterManager)
+    {
+        if (!m_engineContext)
+        {
+            return;
+        }
+        if (!m_isRowCountOnly && (m_paramCount > 0) && m_preparedContext)
+        {
+            m_preparedContext->m_isParameterized = true;
+        }
+        for (SQLEngine::AEParameter* parameter : m_engineContext->GetParameters())
+        {
+            if ((nullptr == parameter) || parameter->IsDefaultValuePlaceholder())
+            {
+                continue;
+            }
+            DSI::IParameterSource* const source = in_parameterManager->RegisterParameter(parameter->GetParameterNumber());
+            if (parameter->IsNamed())
+            {
+                source->SetName(parameter->GetName());
+                source->SetUnnamed(false);
+            }
+            const Support::SqlTypeMetadata* const metadata = parameter->GetMetadata();
+            source->SetSQLType(metadata->GetSqlType());
+            source->SetUnsigned(metadata->IsUnsigned());
+            source->SetParameterType(static_cast<DSI::ParameterType>(parameter->GetParameterType()));
+            source->SetLength(static_cast<std::uint64_t>(std::max<std::int64_t>(metadata->GetColumnSize(), 0)));
+            source->SetPrecision(metadata->GetPrecision());
+            source->SetScale(metadata->GetScale());
         }
     }
 
@@ -232,7 +324,24 @@ namespace Kelvo::Tolva
                 m_values.clear();
             }
         } pushedValuesRelease{m_pushedValues};
-        const bool isParameterized = (m_paramCount > 0) || IsNativeParameterUsable() || m_isCall;
+        if (m_generator && m_generator->IsInsertValues())
+        {
+            // Its rows may need several statements, with or without parameters: the
+            // generator gives them all.
+            m_results = std::make_unique<DSI::DSIResults>();
+            ExecuteInsertValues(in_inputParamSetIter, hasParameterSets, in_paramSetStatusSet);
+            m_hasExecuted = true;
+            m_results->Reset();
+            return;
+        }
+        if (m_generator && (m_paramCount > 0) && hasParameterSets)
+        {
+            ExecuteTranslatedWithParameters(in_inputParamSetIter, in_paramSetStatusSet);
+            m_hasExecuted = true;
+            m_results->Reset();
+            return;
+        }
+        const bool isParameterized = m_isNative && ((m_paramCount > 0) || IsNativeParameterUsable() || m_isCall);
         if (isParameterized && hasParameterSets)
         {
             if (!IsNativeParameterUsable())
@@ -303,6 +412,104 @@ namespace Kelvo::Tolva
                 in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_SUCCESS);
             }
         }
+    }
+
+    void TolvaQueryExecutor::ExecuteTranslatedWithParameters(DSI::IParameterSetIter* in_paramSetIter,
+                                                             DSI::IParameterSetStatusSet* in_paramSetStatusSet)
+    {
+        // The previous results go first: their result sets read the contexts cleared next.
+        m_results = std::make_unique<DSI::DSIResults>();
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.clear();
+        }
+        // The generator borrows the set's sources only while the set's text is made.
+        struct SourcesRelease
+        {
+            TolvaPushdownGenerator& m_generator;
+            ~SourcesRelease()
+            {
+                m_generator.SetParamSources({});
+            }
+        } release{*m_generator};
+        while (in_paramSetIter->Next())
+        {
+            const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
+            try
+            {
+                std::vector<DSI::IParameterSource*> sources;
+                in_paramSetIter->GetParameterSet()->GetParameters(sources);
+                m_generator->SetParamSources(sources);
+                kelvo_string text;
+                m_generator->Generate(text);
+                m_generator->SetParamSources({});
+                // The values are in the text: the requests are logged with markers instead,
+                // unless the connection asks for values.
+                const std::string& logged = m_settings->m_enableLogParameters ? text : m_statementText;
+                const TolvaLoggedStatementStandIn standIn(text, logged);
+                if (m_isRowCountOnly)
+                {
+                    ExecuteStatement(text, {});
+                    m_results->AddResult(std::make_unique<TolvaRowCountResult>(), set);
+                }
+                else
+                {
+                    ContextPtr context = CreateContext(text, false, false);
+                    context->m_isParameterized = true;
+                    {
+                        Support::CriticalSectionLock lock(m_contextLock);
+                        m_contextList.push_back(context);
+                    }
+                    m_client->Execute(*context);
+                    m_results->AddResult(CreateResultSet(context.get()), set);
+                }
+            }
+            catch (...)
+            {
+                if (nullptr != in_paramSetStatusSet)
+                {
+                    in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_ERROR);
+                }
+                throw;
+            }
+            if (nullptr != in_paramSetStatusSet)
+            {
+                in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_SUCCESS);
+            }
+        }
+    }
+
+    void TolvaQueryExecutor::ExecuteInsertValues(DSI::IParameterSetIter* in_paramSetIter,
+                                                 bool in_hasParameterSets,
+                                                 DSI::IParameterSetStatusSet* in_paramSetStatusSet)
+    {
+        const std::uint32_t sets = (nullptr == in_paramSetIter) ? 0 : in_paramSetIter->GetParameterSetCount();
+        const auto reportAll = [&](DSI::ParameterSetStatus in_status) {
+            for (std::uint32_t set = 1; (nullptr != in_paramSetStatusSet) && (set <= sets); ++set)
+            {
+                in_paramSetStatusSet->SetStatus(set, in_status);
+            }
+        };
+        try
+        {
+            // Every text is made before the first is sent: a set that cannot be written
+            // sends nothing.
+            std::vector<std::string> statements;
+            m_generator->GenerateInsertValues(in_hasParameterSets ? in_paramSetIter : nullptr, statements);
+            for (const std::string& statement : statements)
+            {
+                const TolvaLoggedStatementStandIn standIn(
+                    statement, (m_settings->m_enableLogParameters || !in_hasParameterSets) ? statement : m_statementText);
+                ExecuteStatement(statement, {});
+            }
+        }
+        catch (...)
+        {
+            reportAll(DSI::PARAM_SET_ERROR);
+            throw;
+        }
+        m_results->AddResult(std::make_unique<TolvaRowCountResult>());
+        reportAll(DSI::PARAM_SET_SUCCESS);
     }
 
     void TolvaQueryExecutor::ExecuteWithoutParameters()

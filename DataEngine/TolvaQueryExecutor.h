@@ -15,6 +15,7 @@
 #include "DSI/IResult.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/SharedPtr.h"
 #include "generated/TCLIService.h"
 
 namespace Kelvo::Support
@@ -29,9 +30,16 @@ namespace Kelvo::DSI
     class IStatement;
 }
 
+namespace Kelvo::SQLEngine
+{
+    class AEStatements;
+    class DSIExtDataEngineContext;
+}
+
 namespace Kelvo::Tolva
 {
     class ITolvaHiveClient;
+    class TolvaPushdownGenerator;
     class TolvaCurrentDatabaseManager;
     class TolvaQueryExecutionContext;
     class TolvaSettings;
@@ -39,7 +47,8 @@ namespace Kelvo::Tolva
 
     /// Runs native text (the UseNativeQuery setting, ODBC procedure calls, text the SQL
     /// engine cannot take) on the server, with parameter values sent beside the text when
-    /// the server takes native parameters. One cancel flag is shared with every execution
+    /// the server takes native parameters; or text the dialect generator wrote from the SQL
+    /// engine's tree, generated again with each parameter set's values written in. One cancel flag is shared with every execution
     /// context it makes, their result sets and fetch threads.
     ///
     /// Owned by the statement's query manager and used by the thread of the statement's
@@ -65,6 +74,20 @@ namespace Kelvo::Tolva
                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                            bool in_isCall);
 
+        /// Over text the generator wrote from the statements' tree at prepare time. The
+        /// executor keeps the tree and the generator; the parameters are the data-engine
+        /// context's. The text before translation is sent instead when the server finds the
+        /// generated text semantically wrong (unless DisableTranslatedToOriginalQueryFallback),
+        /// only for a statement without parameter values written in.
+        TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
+                           std::unique_ptr<TolvaPushdownGenerator> in_generator,
+                           const kelvo_string& in_generatedText,
+                           TolvaStatement* in_statement,
+                           Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
+                           TolvaSettings* in_settings,
+                           TolvaCurrentDatabaseManager* in_currentDatabaseManager,
+                           const kelvo_string& in_textBeforeTranslation);
+
         /// Releases the results (ending their fetch threads) before the contexts they read.
         ~TolvaQueryExecutor() override;
 
@@ -74,7 +97,8 @@ namespace Kelvo::Tolva
         void ClearCancel() override;
 
         /// With native parameters usable and PopulateParametersForNativeQuery on, describes
-        /// every parameter as an input VARCHAR of DefaultStringColumnLength characters;
+        /// every parameter as an input VARCHAR of DefaultStringColumnLength characters; a
+        /// translated statement describes its parameters as the SQL engine typed them;
         /// otherwise registers nothing.
         void PopulateParameters(DSI::IParameterManager* in_parameterManager) override;
 
@@ -118,6 +142,24 @@ namespace Kelvo::Tolva
         /// A new context of the statement text over the executor's cancel flag.
         ContextPtr CreateContext(bool in_isNoResultSet);
 
+        /// A new context of the text; the text before translation goes with it only when
+        /// asked (a text without parameter values).
+        ContextPtr CreateContext(const kelvo_string& in_text, bool in_isNoResultSet, bool in_withOriginalText);
+
+        /// A translated statement with parameter sets: the values of each set written into
+        /// the text, run set by set (an INSERT ... VALUES as statements covering all sets).
+        void ExecuteTranslatedWithParameters(DSI::IParameterSetIter* in_paramSetIter,
+                                             DSI::IParameterSetStatusSet* in_paramSetStatusSet);
+
+        /// The translated statement's parameters as the SQL engine typed them.
+        void PopulateTranslatedParameters(DSI::IParameterManager* in_parameterManager);
+
+        /// An INSERT ... VALUES over every parameter set (its own values when there are no
+        /// sets); all sets of the iterator share the outcome.
+        void ExecuteInsertValues(DSI::IParameterSetIter* in_paramSetIter,
+                                 bool in_hasParameterSets,
+                                 DSI::IParameterSetStatusSet* in_paramSetStatusSet);
+
         /// A result set over the context.
         std::unique_ptr<DSI::IResult> CreateResultSet(TolvaQueryExecutionContext* in_context);
 
@@ -159,6 +201,12 @@ namespace Kelvo::Tolva
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
         ITolvaHiveClient* m_client;
         Support::ILogger* m_logger;
+        // Translated statements only. The parameters of the tree are registered with the
+        // context: it outlives the tree, which outlives the generator that reads it.
+        Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> m_engineContext;
+        std::unique_ptr<SQLEngine::AEStatements> m_aeStatements;
+        std::unique_ptr<TolvaPushdownGenerator> m_generator;
+        kelvo_string m_textBeforeTranslation;
         std::uint16_t m_paramCount = 0;
         bool m_isNative = true;
         bool m_isRowCountOnly = false;

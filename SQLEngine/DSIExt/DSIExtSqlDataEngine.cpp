@@ -197,6 +197,17 @@ namespace Kelvo::SQLEngine
 
         auto statements = std::make_unique<AEStatements>();
         statements->AddStatement(std::move(statement));
+        // A data engine that writes the statement's text again may take the tree over while
+        // it makes its executor; what it leaves is freed when the executor is made.
+        m_parseTree = std::move(parseTree);
+        struct ParseTreeRelease
+        {
+            std::unique_ptr<PSRootParseNode>& m_tree;
+            ~ParseTreeRelease()
+            {
+                m_tree.reset();
+            }
+        } release{m_parseTree};
         return CreateQueryExecutor(std::move(statements));
     }
 
@@ -498,6 +509,11 @@ namespace Kelvo::SQLEngine
             m_context = Support::SharedPtr<DSIExtDataEngineContext>(new DSIExtDataEngineContext(GetStatement(), this));
         }
         return m_context;
+    }
+
+    std::unique_ptr<PSRootParseNode> DSIExtSqlDataEngine::TakeParseTree()
+    {
+        return std::move(m_parseTree);
     }
 
     DSIExtMetadataHelper* DSIExtSqlDataEngine::GetMetadataHelper()

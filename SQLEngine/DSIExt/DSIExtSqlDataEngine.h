@@ -177,9 +177,15 @@ namespace Kelvo::SQLEngine
         /// Writes the AE-tree dumps that DEP_TREE_LOG_STAGES asks for before optimisation.
         void LogTreeBeforeOptimization(const AEStatement& in_statement);
 
+        /// The parse tree of the statement being prepared, taken over by the caller: only
+        /// while Prepare runs CreateQueryExecutor, null otherwise (and after the first take).
+        std::unique_ptr<PSRootParseNode> TakeParseTree();
+
     private:
         std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;
         Support::SharedPtr<DSIExtDataEngineContext> m_context;
         std::unique_ptr<DSIExtMetadataHelper> m_metadataHelper;
+        /// The parse tree of the text being prepared, while CreateQueryExecutor runs.
+        std::unique_ptr<PSRootParseNode> m_parseTree;
     };
 }

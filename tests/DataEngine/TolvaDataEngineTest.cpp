@@ -140,19 +140,7 @@ namespace
                                    {"PopulateParametersForNativeQuery", "1"},
                                    {"DefaultStringColumnLength", "300"}});
         std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("select ?, ?");
-        struct Manager : public Kelvo::DSI::IParameterManager
-        {
-            Kelvo::DSI::IParameterSource* RegisterParameter(std::uint16_t in_number) override
-            {
-                m_sources.push_back(std::make_unique<KelvoTest::EngineParameterSource>(in_number, SQL_INTEGER));
-                return m_sources.back().get();
-            }
-            Kelvo::DSI::IParameterSource* GetParameter(std::uint16_t) override
-            {
-                return nullptr;
-            }
-            std::vector<std::unique_ptr<KelvoTest::EngineParameterSource>> m_sources;
-        } manager;
+        KelvoTest::EngineParameterManager manager;
         executor->PopulateParameters(&manager);
         ASSERT_EQ(2u, manager.m_sources.size());
         for (const auto& source : manager.m_sources)

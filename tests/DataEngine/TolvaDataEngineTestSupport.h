@@ -65,10 +65,13 @@ namespace KelvoTest
     public:
         using Keys = std::map<std::string, std::string>;
 
-        explicit DataEngineFixture(const Keys& in_keys = Keys(), ServiceServerOptions in_options = ServiceServerOptions())
+        /// in_driverSettings: driver-wide settings beside the message path (LogLevel, ...).
+        explicit DataEngineFixture(const Keys& in_keys = Keys(),
+                                   ServiceServerOptions in_options = ServiceServerOptions(),
+                                   SettingMap in_driverSettings = SettingMap())
             : m_server(std::move(in_options)),
               m_previousCreator(Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(nullptr)),
-              m_core(SettingMap{{"ERRORMESSAGESPATH", KELVO_CORE_MESSAGES}})
+              m_core(WithMessages(std::move(in_driverSettings)))
         {
             Kelvo::Support::Testing::InstallTypedDataServices();
             m_server.AddScenario(SessionAccepting("set .*"));
@@ -99,6 +102,12 @@ namespace KelvoTest
             m_connection->Disconnect();
             m_connection.reset();
             Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(m_previousCreator);
+        }
+
+        static SettingMap WithMessages(SettingMap in_settings)
+        {
+            in_settings.emplace("ERRORMESSAGESPATH", KELVO_CORE_MESSAGES);
+            return in_settings;
         }
 
         DataEngineFixture(const DataEngineFixture&) = delete;
@@ -284,6 +293,25 @@ namespace KelvoTest
         Kelvo::Support::SqlDataFactory m_dataFactory;
         std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_metadata;
         std::unique_ptr<Kelvo::Support::SqlData> m_data;
+    };
+
+    /// Registers each parameter as a new source (INTEGER until the executor describes it),
+    /// kept in registration order.
+    class EngineParameterManager : public Kelvo::DSI::IParameterManager
+    {
+    public:
+        Kelvo::DSI::IParameterSource* RegisterParameter(std::uint16_t in_number) override
+        {
+            m_sources.push_back(std::make_unique<EngineParameterSource>(in_number, SQL_INTEGER));
+            return m_sources.back().get();
+        }
+
+        Kelvo::DSI::IParameterSource* GetParameter(std::uint16_t) override
+        {
+            return nullptr;
+        }
+
+        std::vector<std::unique_ptr<EngineParameterSource>> m_sources;
     };
 
     /// Sets of one INTEGER parameter each, walked in order; the set's value is put into the

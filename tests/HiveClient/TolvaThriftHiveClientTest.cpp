@@ -15,7 +15,9 @@
 
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
+#include "DSI/DSIMessageSource.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumn.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"

@@ -195,6 +195,26 @@ namespace
         EXPECT_EQ("ParsingFailure", syntax.m_keyOrText);
     }
 
+    TEST_F(SqlDataEngineTest, TheParseTreeCanBeTakenOnlyWhileTheExecutorIsMade)
+    {
+        // A data engine that writes the statement's text again keeps the tree past Prepare.
+        std::unique_ptr<Kelvo::SQLEngine::PSRootParseNode> taken;
+        bool isSecondTakeEmpty = false;
+        Engine().m_onCreateQueryExecutor = [&](KelvoTest::TestSqlEngine& io_engine) {
+            taken = io_engine.TakeParseTree();
+            isSecondTakeEmpty = (nullptr == io_engine.TakeParseTree());
+        };
+        CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT 1"), false); });
+        ASSERT_NE(nullptr, taken);
+        EXPECT_NE(nullptr, taken->GetRootNode());
+        EXPECT_TRUE(isSecondTakeEmpty);
+
+        // A tree left untaken is freed with the executor made; none is held after Prepare.
+        Engine().m_onCreateQueryExecutor = nullptr;
+        CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT 2"), false); });
+        EXPECT_EQ(nullptr, Engine().TakeParseTree());
+    }
+
     TEST_F(SqlDataEngineTest, SortSpecificationsOfEveryCatalogFunction)
     {
         struct Case

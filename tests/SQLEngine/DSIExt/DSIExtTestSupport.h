@@ -38,6 +38,7 @@
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
 #include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
@@ -680,6 +681,21 @@ namespace KelvoTest
             DSIExtSqlDataEngine(in_statement, true),
             m_typeInfoRows(std::move(in_typeInfoRows))
         {
+        }
+
+        using Kelvo::SQLEngine::DSIExtSqlDataEngine::TakeParseTree;
+
+        /// Runs first in CreateQueryExecutor, when set.
+        std::function<void(TestSqlEngine&)> m_onCreateQueryExecutor;
+
+        std::unique_ptr<Kelvo::DSI::IQueryExecutor> CreateQueryExecutor(
+            std::unique_ptr<Kelvo::SQLEngine::AEStatements> in_statements) override
+        {
+            if (m_onCreateQueryExecutor)
+            {
+                m_onCreateQueryExecutor(*this);
+            }
+            return Kelvo::SQLEngine::DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
 
         std::unique_ptr<Kelvo::DSI::DSIMetadataSource> MakeNewMetadataTable(

@@ -592,6 +592,61 @@ namespace
         EXPECT_EQ("00FF41", cell(6));
     }
 
+    /// With EnableSQLTranslation, ODBC SQL (escapes, functions, TOP, parameters without
+    /// native parameters, INSERT VALUES) reaches Spark as the dialect's text and gives Spark's
+    /// answers.
+    TEST_F(QuarventisSparkTest, TranslatedOdbcSqlGivesSparksAnswers)
+    {
+        Connection connection(";EnableSQLTranslation=1");
+        SQLHSTMT statement = connection.m_statement;
+        const auto firstCell = [&](const std::string& in_text) {
+            EXPECT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(in_text))) << in_text << "\n" << connection.Diagnostics();
+            char value[200] = {};
+            SQLLEN length = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(statement)) << in_text << "\n" << connection.Diagnostics();
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof(value), &length)));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+            return (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(value);
+        };
+        for (const char* setup : {"DROP TABLE IF EXISTS e2e_translated",
+                                  "CREATE TABLE e2e_translated (id INT, name STRING) USING parquet"})
+        {
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(setup))) << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        }
+
+        // INSERT VALUES over three parameter sets: one parameter array.
+        SQLINTEGER ids[3] = {1, 2, 3};
+        char names[3][8] = {"a'b", "c\\d", "e"};
+        SQLLEN nameLengths[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3), 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, ids, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 7, 0, names, 8,
+                                                nameLengths));
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("INSERT INTO e2e_translated (id, name) VALUES (?, ?)")))
+            << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
+        // The same three sets as parameters of a query: one result per set.
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT name FROM e2e_translated WHERE id = ? AND name <> ?")))
+            << connection.Diagnostics();
+        std::size_t results = 0;
+        do
+        {
+            ++results;
+        } while (SQL_SUCCEEDED(SQLMoreResults(statement)));
+        EXPECT_EQ(3u, results);
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0));
+
+        EXPECT_EQ("A'B", firstCell("SELECT {fn UCASE(name)} FROM e2e_translated WHERE id = 1"));
+        EXPECT_EQ("c\\d", firstCell("SELECT name FROM e2e_translated WHERE id = 2"));
+        EXPECT_EQ("1", firstCell("SELECT COUNT(*) FROM e2e_translated WHERE {d '2024-02-29'} > {d '2024-01-01'} AND id = 3"));
+        EXPECT_EQ("3", firstCell("SELECT COUNT(*) FROM {oj e2e_translated a LEFT OUTER JOIN e2e_translated b ON a.id = b.id}"));
+        EXPECT_EQ("1", firstCell("SELECT TOP 1 id FROM e2e_translated ORDER BY id"));
+    }
+
 #ifdef KELVO_E2E_RUN_CLIENTS
     /// pyodbc's execute with parameters, executemany (one execution per row) and
     /// fast_executemany (a parameter array) insert their rows into Spark as sent: a text that

@@ -1,0 +1,348 @@
+// The data engine's pushdown road against the service test server: with EnableSQLTranslation,
+// text the SQL engine takes reaches the server as the dialect generator wrote it, parameter
+// values are written into the text set by set, and an INSERT ... VALUES over parameter sets
+// is sent once.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "DataEngine/TolvaDataEngineTestSupport.h"
+
+namespace
+{
+    using KelvoTest::DataEngineFixture;
+
+    KelvoTest::ServiceServerOptions RoadServerOptions()
+    {
+        KelvoTest::ServiceServerOptions options;
+        options.m_canUseMultipleCatalogs = true;
+        options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
+        return options;
+    }
+
+    /// spark_catalog.default.t (id INT, name STRING).
+    KelvoTest::ServiceCatalogModel RoadCatalog()
+    {
+        KelvoTest::ServiceCatalogModel model;
+        KelvoTest::ServiceCatalogColumn id;
+        id.m_name = "id";
+        id.m_type = KelvoTest::engine_thrift::TTypeId::INT_TYPE;
+        id.m_typeName = "INT";
+        KelvoTest::ServiceCatalogColumn name;
+        name.m_name = "name";
+        KelvoTest::ServiceCatalogTable table;
+        table.m_catalog = "spark_catalog";
+        table.m_schema = "default";
+        table.m_name = "t";
+        table.m_columns = {id, name};
+        model.m_tables.push_back(table);
+        return model;
+    }
+
+    /// A connection that translates (unless the keys say otherwise) to a server that has the
+    /// table t, answers SELECTs with two rows and INSERTs with a row count.
+    class RoadFixture : public DataEngineFixture
+    {
+    public:
+        explicit RoadFixture(Keys in_keys = Keys{{"EnableSQLTranslation", "1"}},
+                             KelvoTest::SettingMap in_driverSettings = KelvoTest::SettingMap())
+            : DataEngineFixture(in_keys, RoadServerOptions(), std::move(in_driverSettings))
+        {
+            m_server.SetCatalog(RoadCatalog());
+            m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"1", "one"}, {"2", "two"}}));
+            KelvoTest::ServiceScenario insert;
+            insert.m_pattern = "\\s*insert[\\s\\S]*";
+            insert.m_hasResultSet = false;
+            insert.m_modifiedRows = 3;
+            m_server.AddScenario(insert);
+        }
+
+        /// The executor of the text. The data engine lives on with the fixture, as it lives
+        /// with its statement: the translated executor's tree reads the engine's tables.
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> Prepare(const std::string& in_text)
+        {
+            m_engines.push_back(Engine());
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+                m_engines.back()->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(in_text), true);
+            auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            EXPECT_NE(nullptr, sent) << in_text;
+            executor.release();
+            return std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor>(sent);
+        }
+
+        /// The statements sent since the given count.
+        std::vector<std::string> SentSince(std::size_t in_before) const
+        {
+            const std::vector<std::string> all = Statements();
+            return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(in_before), all.end());
+        }
+
+        /// Whether any statement request carried parameter values beside its text.
+        bool AnyNativeParameters() const
+        {
+            for (const KelvoTest::ServiceRequestRecord& record : m_server.Requests("ExecuteStatement"))
+            {
+                if (!record.As<KelvoTest::engine_thrift::TExecuteStatementReq>().parameters.empty())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        std::vector<std::unique_ptr<Kelvo::Tolva::TolvaDataEngine>> m_engines;
+    };
+
+    /// The text with every "?" replaced by the value.
+    std::string WithValue(std::string in_text, const std::string& in_value)
+    {
+        for (std::size_t at = in_text.find('?'); at != std::string::npos; at = in_text.find('?', at + in_value.size()))
+        {
+            in_text.replace(at, 1, in_value);
+        }
+        return in_text;
+    }
+
+    TEST(TolvaPushdownRoadTest, EscapesFunctionsAndTopReachTheServerAsGeneratedText)
+    {
+        RoadFixture fixture;
+        const struct
+        {
+            const char* m_odbcText;
+            /// Found in the generated text too.
+            const char* m_kept;
+        } cases[] = {
+            {"SELECT {fn UCASE(name)} FROM t", "`name`"},
+            {"SELECT id FROM t WHERE {d '2024-01-02'} > {d '2020-01-01'}", "2024-01-02"},
+            {"SELECT a.id FROM {oj t a LEFT OUTER JOIN t b ON a.id = b.id}", "LEFT OUTER JOIN"},
+            {"SELECT TOP 2 id FROM t", "2"},
+        };
+        for (const auto& c : cases)
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(c.m_odbcText);
+            ASSERT_NE(nullptr, executor) << c.m_odbcText;
+            const std::string generated = executor->GetStatementString();
+            EXPECT_NE(c.m_odbcText, generated);
+            // The escapes are gone and the names are the server's quoted ones.
+            EXPECT_EQ(std::string::npos, generated.find('{')) << generated;
+            EXPECT_NE(std::string::npos, generated.find("`t`")) << generated;
+            EXPECT_NE(std::string::npos, generated.find(c.m_kept)) << generated;
+
+            const std::size_t before = fixture.Statements().size();
+            KelvoTest::EngineExecute(*executor);
+            EXPECT_EQ(std::vector<std::string>{generated}, fixture.SentSince(before)) << c.m_odbcText;
+            EXPECT_EQ(2u, KelvoTest::EngineReadRows(*executor->GetResults()->GetCurrentResult()).size());
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, EachParameterSetIsWrittenIntoItsOwnStatement)
+    {
+        RoadFixture fixture;
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id = ?");
+        ASSERT_NE(nullptr, executor);
+        EXPECT_EQ(1, executor->GetNumParams());
+        const std::string marked = executor->GetStatementString();
+        ASSERT_NE(std::string::npos, marked.find('?')) << marked;
+
+        const std::size_t before = fixture.Statements().size();
+        KelvoTest::EngineParameterSets sets({1, std::nullopt, 3});
+        KelvoTest::EngineStatusSet statuses(3);
+        executor->Execute(nullptr, &sets, nullptr, &statuses);
+        EXPECT_EQ((std::vector<std::string>{WithValue(marked, "1"), WithValue(marked, "NULL"), WithValue(marked, "3")}),
+                  fixture.SentSince(before));
+        // The values are in the text: none travels beside it.
+        EXPECT_FALSE(fixture.AnyNativeParameters());
+        EXPECT_EQ(3u, executor->GetResults()->GetResultCount());
+        EXPECT_EQ(std::vector<Kelvo::DSI::ParameterSetStatus>(3, Kelvo::DSI::PARAM_SET_SUCCESS), statuses.m_statuses);
+        // The prepared text keeps its marker for the next execution.
+        EXPECT_EQ(marked, executor->GetStatementString());
+    }
+
+    TEST(TolvaPushdownRoadTest, AUnionOnHiveOnePointOneKeepsItsDistinctInEveryParameterSet)
+    {
+        // Hive 1.1 has no UNION DISTINCT: the text is SELECT DISTINCT over a UNION ALL, for the
+        // second set as for the first.
+        RoadFixture fixture;
+        Kelvo::Tolva::TolvaSettings& settings = fixture.m_connection->GetSettings();
+        settings.m_hiveMajorVersion = 1;
+        settings.m_hiveMinorVersion = 1;
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor =
+            fixture.Prepare("SELECT id FROM t UNION SELECT id FROM t WHERE id = ?");
+        ASSERT_NE(nullptr, executor);
+        const std::size_t before = fixture.Statements().size();
+        KelvoTest::EngineParameterSets sets({4, 5});
+        KelvoTest::EngineStatusSet statuses(2);
+        executor->Execute(nullptr, &sets, nullptr, &statuses);
+        const std::vector<std::string> sent = fixture.SentSince(before);
+        ASSERT_EQ(2u, sent.size());
+        for (const std::string& text : sent)
+        {
+            EXPECT_NE(std::string::npos, text.find("DISTINCT")) << text;
+            EXPECT_NE(std::string::npos, text.find("UNION ALL")) << text;
+        }
+        EXPECT_EQ(WithValue(executor->GetStatementString(), "4"), sent[0]);
+        EXPECT_EQ(WithValue(executor->GetStatementString(), "5"), sent[1]);
+    }
+
+    TEST(TolvaPushdownRoadTest, ParametersAreDescribedAsTheEngineTypedThem)
+    {
+        RoadFixture fixture;
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor =
+            fixture.Prepare("SELECT id FROM t WHERE id = ? AND name = ?");
+        ASSERT_NE(nullptr, executor);
+        KelvoTest::EngineParameterManager manager;
+        executor->PopulateParameters(&manager);
+        ASSERT_EQ(2u, manager.m_sources.size());
+        EXPECT_EQ(1, manager.m_sources[0]->GetParameterNumber());
+        EXPECT_EQ(SQL_INTEGER, manager.m_sources[0]->m_setSqlType);
+        EXPECT_EQ(2, manager.m_sources[1]->GetParameterNumber());
+        EXPECT_NE(SQL_INTEGER, manager.m_sources[1]->m_setSqlType);
+        for (const auto& source : manager.m_sources)
+        {
+            EXPECT_EQ(Kelvo::DSI::PARAMETER_TYPE_INPUT, source->m_parameterType);
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, AnInsertWithValuesOverParameterSetsIsSentOnce)
+    {
+        RoadFixture fixture;
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("INSERT INTO t (id) VALUES (?)");
+        ASSERT_NE(nullptr, executor);
+        EXPECT_NE(std::string::npos, executor->GetStatementString().find("`t`")) << executor->GetStatementString();
+
+        for (int round = 0; round < 2; ++round)
+        {
+            const std::size_t before = fixture.Statements().size();
+            KelvoTest::EngineParameterSets sets({7, 8, 9});
+            KelvoTest::EngineStatusSet statuses(3);
+            executor->Execute(nullptr, &sets, nullptr, &statuses);
+            const std::vector<std::string> sent = fixture.SentSince(before);
+            ASSERT_EQ(1u, sent.size()) << round;
+            const std::string& insert = sent.front();
+            EXPECT_EQ(0u, insert.find("INSERT")) << insert;
+            EXPECT_EQ(std::string::npos, insert.find('?')) << insert;
+            const std::size_t seven = insert.find("7");
+            const std::size_t eight = insert.find("8");
+            const std::size_t nine = insert.find("9");
+            EXPECT_TRUE((seven != std::string::npos) && (seven < eight) && (eight < nine) && (nine != std::string::npos))
+                << insert;
+            EXPECT_EQ(1u, executor->GetResults()->GetResultCount());
+            EXPECT_EQ(std::vector<Kelvo::DSI::ParameterSetStatus>(3, Kelvo::DSI::PARAM_SET_SUCCESS), statuses.m_statuses);
+            // Reading the outcome sends nothing more.
+            EXPECT_EQ(before + 1, fixture.Statements().size());
+        }
+        EXPECT_FALSE(fixture.AnyNativeParameters());
+    }
+
+    TEST(TolvaPushdownRoadTest, AnInsertWithLiteralValuesIsGeneratedAndSentOnce)
+    {
+        RoadFixture fixture;
+        const std::string odbcText = "INSERT INTO t VALUES (1, 'a')";
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(odbcText);
+        ASSERT_NE(nullptr, executor);
+        const std::string generated = executor->GetStatementString();
+        EXPECT_NE(odbcText, generated);
+        EXPECT_NE(std::string::npos, generated.find("`t`")) << generated;
+        const std::size_t before = fixture.Statements().size();
+        KelvoTest::EngineExecute(*executor);
+        EXPECT_EQ(std::vector<std::string>{generated}, fixture.SentSince(before));
+    }
+
+    TEST(TolvaPushdownRoadTest, AnInsertWithValuesForAServerBelowOnePointThreeIsSentAsWritten)
+    {
+        RoadFixture fixture;
+        Kelvo::Tolva::TolvaSettings& settings = fixture.m_connection->GetSettings();
+        settings.m_serverMajorVersion = 1;
+        settings.m_serverMinorVersion = 2;
+        // The generator refuses the statement ("InsertIntoValuesNotSupported"); preparation
+        // falls back to the text as written, for the server to answer.
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("INSERT INTO t VALUES (1, 'a')");
+        ASSERT_NE(nullptr, executor);
+        EXPECT_EQ("INSERT INTO t VALUES (1, 'a')", executor->GetStatementString());
+
+        settings.m_serverMinorVersion = 3;
+        executor = fixture.Prepare("INSERT INTO t VALUES (1, 'a')");
+        ASSERT_NE(nullptr, executor);
+        EXPECT_NE("INSERT INTO t VALUES (1, 'a')", executor->GetStatementString());
+    }
+
+    TEST(TolvaPushdownRoadTest, TheTreeIsLoggedAsXmlAtTheMostDetailedLevelOnly)
+    {
+        for (const char* level : {"6", "4"})
+        {
+            SCOPED_TRACE(level);
+            RoadFixture fixture(DataEngineFixture::Keys{{"EnableSQLTranslation", "1"}},
+                                KelvoTest::SettingMap{{"LogLevel", level}});
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id = 'x<y'");
+            ASSERT_NE(nullptr, executor);
+            const std::string log = KelvoTest::ReadFileText(fixture.m_connection->GetConnectionLog()->GetLogFilePath());
+            const std::size_t dump = log.find("AE Tree dump: <QUERY id=\"");
+            if (std::string("6") == level)
+            {
+                ASSERT_NE(std::string::npos, dump) << log;
+                // One line, the literal escaped.
+                const std::string line = log.substr(dump, log.find('\n', dump) - dump);
+                EXPECT_NE(std::string::npos, line.find("value=\"x&lt;y\"")) << line;
+                EXPECT_NE(std::string::npos, line.find("</QUERY>")) << line;
+            }
+            else
+            {
+                EXPECT_EQ(std::string::npos, dump);
+            }
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, ValuesWrittenIntoTheTextReachTheLogOnlyWhenAskedFor)
+    {
+        for (const bool isLogged : {false, true})
+        {
+            SCOPED_TRACE(isLogged);
+            RoadFixture fixture(DataEngineFixture::Keys{{"EnableSQLTranslation", "1"}, {"EnableLogParameters", isLogged ? "1" : "0"}},
+                                KelvoTest::SettingMap{{"LogLevel", "6"}});
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id = ?");
+            ASSERT_NE(nullptr, executor);
+            KelvoTest::EngineParameterSets sets({424242});
+            KelvoTest::EngineStatusSet statuses(1);
+            executor->Execute(nullptr, &sets, nullptr, &statuses);
+            ASSERT_EQ(1u, fixture.Sent(WithValue(executor->GetStatementString(), "424242")));
+            const std::string log = KelvoTest::ReadFileText(fixture.m_connection->GetConnectionLog()->GetLogFilePath());
+            EXPECT_NE(std::string::npos, log.find("Transformed HiveQL: " + executor->GetStatementString())) << log;
+            EXPECT_EQ(isLogged, std::string::npos != log.find("424242")) << log;
+
+            // The same for the rows of an INSERT.
+            executor = fixture.Prepare("INSERT INTO t (id) VALUES (?)");
+            ASSERT_NE(nullptr, executor);
+            KelvoTest::EngineParameterSets rows({434343});
+            KelvoTest::EngineStatusSet rowStatuses(1);
+            executor->Execute(nullptr, &rows, nullptr, &rowStatuses);
+            const std::string insertLog = KelvoTest::ReadFileText(fixture.m_connection->GetConnectionLog()->GetLogFilePath());
+            EXPECT_EQ(isLogged, std::string::npos != insertLog.find("434343")) << insertLog;
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, WithoutTranslationEveryTextIsSentAsWritten)
+    {
+        RoadFixture fixture(DataEngineFixture::Keys{});
+        for (const char* text : {"SELECT {fn UCASE(name)} FROM t", "SELECT TOP 2 id FROM t"})
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
+            ASSERT_NE(nullptr, executor);
+            EXPECT_EQ(text, executor->GetStatementString());
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, TextTheGeneratorCannotWriteIsSentAsWritten)
+    {
+        // The split INSERT ... SELECT: the generator writes the SELECT part after the kept
+        // clause; a text the engine cannot parse at all goes as written.
+        RoadFixture fixture;
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> split = fixture.Prepare("insert into t select id, name from t");
+        ASSERT_NE(nullptr, split);
+        EXPECT_EQ(0u, split->GetStatementString().find("INSERT INTO TABLE t  SELECT ")) << split->GetStatementString();
+        EXPECT_NE(std::string::npos, split->GetStatementString().find("`t`")) << split->GetStatementString();
+
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> native = fixture.Prepare("SHOW TABLES IN default");
+        ASSERT_NE(nullptr, native);
+        EXPECT_EQ("SHOW TABLES IN default", native->GetStatementString());
+    }
+}

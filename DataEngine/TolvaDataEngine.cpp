@@ -13,7 +13,7 @@
 #include "DataEngine/TolvaCatalogFunctionHelper.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
-#include "DataEngine/TolvaSQLizerSeam.h"
+#include "DataEngine/TolvaPushdownGenerator.h"
 #include "DataEngine/TolvaStatementText.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"

@@ -11,7 +11,7 @@
 #include "DSI/IParameterSource.h"
 #include "DataEngine/TolvaResultSet.h"
 #include "DataEngine/TolvaRowCountResult.h"
-#include "DataEngine/TolvaSQLizerSeam.h"
+#include "DataEngine/TolvaPushdownGenerator.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaLoggedStatement.h"

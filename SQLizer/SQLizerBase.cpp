@@ -1,5 +1,6 @@
 #include "SQLizer/SQLizerBase.h"
 
+#include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 #include "SQLizer/SQLizerAETreeVisitor.h"
@@ -1334,14 +1335,30 @@ namespace Kelvo::SQLizer
         out_text += name;
     }
 
+    void SQLizerBase::GetBaseTableNames(AETable* in_node,
+                                        Support::kelvo_wstring& out_catalog,
+                                        Support::kelvo_wstring& out_schema,
+                                        Support::kelvo_wstring& out_table)
+    {
+        const Support::SharedPtr<SQLEngine::DSIExtResultSet> base = in_node->GetTable();
+        if (base.IsNull())
+        {
+            in_node->GetCatalogName(out_catalog);
+            in_node->GetSchemaName(out_schema);
+            in_node->GetTableName(out_table);
+            return;
+        }
+        base->GetCatalogName(out_catalog);
+        base->GetSchemaName(out_schema);
+        base->GetTableName(out_table);
+    }
+
     void SQLizerBase::HandleTable(AETable* in_node, std::string& out_text)
     {
         Support::kelvo_wstring catalog;
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
-        in_node->GetCatalogName(catalog);
-        in_node->GetSchemaName(schema);
-        in_node->GetTableName(table);
+        GetBaseTableNames(in_node, catalog, schema, table);
         std::string schemaText = ToUTF8(schema);
         std::string tableText = ToUTF8(table);
         RectifyBaseTableName(tableText);

@@ -159,6 +159,13 @@ namespace Kelvo::SQLizer
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
 
+        /// The names of the table a table node reads, as the server knows them: the node's own
+        /// names are the ones the query exposes (its correlation name, when it has one).
+        static void GetBaseTableNames(SQLEngine::AETable* in_node,
+                                      Support::kelvo_wstring& out_catalog,
+                                      Support::kelvo_wstring& out_schema,
+                                      Support::kelvo_wstring& out_table);
+
         // Shared text operations.
         /// Appends the text as UTF-8, the wire's encoding (empty for NULL).
         static void AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text);

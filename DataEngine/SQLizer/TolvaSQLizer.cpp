@@ -275,9 +275,7 @@ namespace Kelvo::Tolva
         Support::kelvo_wstring catalog;
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
-        in_node->GetCatalogName(catalog);
-        in_node->GetSchemaName(schema);
-        in_node->GetTableName(table);
+        GetBaseTableNames(in_node, catalog, schema, table);
         if (!m_isSysEnvTable && Support::EqualsNoCase(ToUTF8(catalog), "SPARK") &&
             Support::EqualsNoCase(ToUTF8(schema), "spark_system") && Support::EqualsNoCase(ToUTF8(table), "spark_system"))
         {

@@ -333,12 +333,12 @@ namespace
 
     TEST(TolvaPushdownRoadTest, TextTheGeneratorCannotWriteIsSentAsWritten)
     {
-        // The split INSERT ... SELECT: the generator writes the SELECT part after the kept
-        // clause; a text the engine cannot parse at all goes as written.
+        // An INSERT ... SELECT is written whole in the server's form; a text the engine cannot
+        // parse at all goes as written.
         RoadFixture fixture;
         std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> split = fixture.Prepare("insert into t select id, name from t");
         ASSERT_NE(nullptr, split);
-        EXPECT_EQ(0u, split->GetStatementString().find("INSERT INTO TABLE t  SELECT ")) << split->GetStatementString();
+        EXPECT_EQ(0u, split->GetStatementString().find("INSERT INTO TABLE `default`.`t` SELECT ")) << split->GetStatementString();
         EXPECT_NE(std::string::npos, split->GetStatementString().find("`t`")) << split->GetStatementString();
 
         std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> native = fixture.Prepare("SHOW TABLES IN default");

@@ -1,0 +1,68 @@
+#include "DataEngine/TolvaPushdownGenerator.h"
+
+#include <utility>
+
+#include "Core/TolvaSettings.h"
+#include "DataEngine/SQLizer/TolvaSQLizer.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        /// The server's dialect generator as the road uses it.
+        class TolvaDialectGenerator : public TolvaPushdownGenerator
+        {
+        public:
+            explicit TolvaDialectGenerator(TolvaPushdownStatement in_statement) :
+                m_sqlizer(std::make_unique<TolvaSQLizer>(in_statement.m_dataEngine,
+                                                         in_statement.m_statement,
+                                                         std::move(in_statement.m_parseTree),
+                                                         in_statement.m_logger,
+                                                         in_statement.m_metadataCache,
+                                                         *in_statement.m_settings,
+                                                         std::move(in_statement.m_insertClause),
+                                                         std::move(in_statement.m_catalog)))
+            {
+            }
+
+            void Generate(std::string& out_text) override
+            {
+                m_sqlizer->Generate(out_text);
+            }
+
+            bool IsSysEnvTableQuery() override
+            {
+                return m_sqlizer->IsSysEnvTableQuery();
+            }
+
+            bool IsInsertValues() override
+            {
+                return m_sqlizer->IsInsertValues();
+            }
+
+            void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources) override
+            {
+                m_sqlizer->SetParamSources(in_sources);
+            }
+
+            void GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets, std::vector<std::string>& out_statements) override
+            {
+                out_statements = m_sqlizer->GenerateInsertValues(in_parameterSets);
+            }
+
+        private:
+            std::unique_ptr<TolvaSQLizer> m_sqlizer;
+        };
+    }
+
+    std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement in_statement)
+    {
+        return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
+    }
+
+    bool IsPushdownRoadEnabled(const TolvaSettings& in_settings)
+    {
+        return in_settings.m_isSqlTranslationEnabled;
+    }
+}

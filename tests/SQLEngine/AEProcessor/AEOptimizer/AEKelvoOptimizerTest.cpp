@@ -103,6 +103,24 @@ namespace
                 (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
     }
 
+    TEST_F(KelvoOptimizerTest, ADumpThatCannotBeWrittenDoesNotFailTheStatement)
+    {
+        // The text log cannot be opened (a folder holds its name) and a graph's name is a link
+        // to a file elsewhere, which must stay as it is.
+        std::filesystem::create_directory(LogFile("AETree.log"));
+        const std::filesystem::path target = m_settings.Folder().Path() / "elsewhere.txt";
+        std::ofstream(target) << "keep";
+        std::filesystem::create_symlink(target, LogFile("AETreePostPassdown.dot"));
+        SetStages(EVERY_PASS_DUMP | DEP_TREE_LOG_GRAPHVIZ);
+        std::unique_ptr<AEStatement> statement = Build(u"SELECT a FROM t WHERE NOT (a = 1)");
+        ASSERT_TRUE(statement);
+        EXPECT_NO_THROW(Optimize(statement.get()));
+        EXPECT_EQ(nullptr, KelvoTest::FindKind(statement.get(), AE_NT_BX_NOT));
+        std::ifstream file(target);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ("keep", text);
+    }
+
     TEST_F(KelvoOptimizerTest, MasksWithoutAPassBitWriteNothing)
     {
         // The graph bit only adds a graph to a dump; the pre-optimisation bit is the frame's.

@@ -24,6 +24,8 @@ namespace Kelvo::SQLEngine
     class DSIExtExecutorExtension;
     class DSIExtExecutorOptions;
     class DSIExtQueryExecutor;
+    class PassdownHandlerFactory;
+    class PushDownInfo;
 
     /// What the materializer, the execution tree and the results of one query executor share:
     /// the data-engine context, the executor, its warning listener and hook objects, the
@@ -96,6 +98,29 @@ namespace Kelvo::SQLEngine
             return m_executorOptions;
         }
 
+        /// The data engine's maker of pass-down handlers (borrowed; null when the data engine
+        /// takes no operations, as the driver's own does).
+        void SetPassdownHandlerFactory(PassdownHandlerFactory* in_factory)
+        {
+            m_passdownHandlerFactory = in_factory;
+        }
+
+        PassdownHandlerFactory* GetPassdownHandlerFactory() const
+        {
+            return m_passdownHandlerFactory;
+        }
+
+        /// The data engine's say in filter placement (borrowed; the optimizer requires one).
+        void SetPushDownInfo(PushDownInfo* in_pushDownInfo)
+        {
+            m_pushDownInfo = in_pushDownInfo;
+        }
+
+        PushDownInfo* GetPushDownInfo() const
+        {
+            return m_pushDownInfo;
+        }
+
         /// The next value of the executor's uniform [0, 1) sequence (RAND without seed).
         double GenerateRandomDouble();
 
@@ -113,6 +138,8 @@ namespace Kelvo::SQLEngine
         DSIExtQueryExecutor* m_executor;
         DSIExtExecutorExtension* m_executorExtension = nullptr;
         DSIExtExecutorOptions* m_executorOptions = nullptr;
+        PassdownHandlerFactory* m_passdownHandlerFactory = nullptr;
+        PushDownInfo* m_pushDownInfo = nullptr;
         Support::IWarningListener* m_warningListener = nullptr;
         AEStatement* m_materializingStatement = nullptr;
         std::mt19937 m_randomGenerator;

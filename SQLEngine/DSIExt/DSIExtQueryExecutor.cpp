@@ -8,6 +8,8 @@
 #include "DSI/IParameterSource.h"
 #include "DSI/IStatement.h"
 #include "DSI/MemoryManager.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -73,6 +75,11 @@ namespace Kelvo::SQLEngine
         m_executorOptions = dataEngine->CreateExecutorOptions();
         m_executorContext->SetExecutorExtension(m_executorExtension.get());
         m_executorContext->SetExecutorOptions(m_executorOptions.get());
+        m_passdownHandlerFactory = dataEngine->MakePassdownHandlerFactory();
+        m_pushDownInfo = dataEngine->CreatePushDownInfo();
+        KELVO_ASSERT_MSG(m_pushDownInfo, "%s", "!m_pushDownInfo.IsNull()");
+        m_executorContext->SetPassdownHandlerFactory(m_passdownHandlerFactory.get());
+        m_executorContext->SetPushDownInfo(m_pushDownInfo.get());
     }
 
     DSIExtQueryExecutor::~DSIExtQueryExecutor()
@@ -82,6 +89,9 @@ namespace Kelvo::SQLEngine
         m_executionContext.reset();
         m_results.reset();
         DropPushedData();
+        // Results may keep the executor context alive: it must not point at what goes now.
+        m_executorContext->SetPassdownHandlerFactory(nullptr);
+        m_executorContext->SetPushDownInfo(nullptr);
     }
 
     void DSIExtQueryExecutor::PrepareResults()

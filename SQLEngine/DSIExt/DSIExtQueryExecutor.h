@@ -26,6 +26,8 @@ namespace Kelvo::SQLEngine
     class ETKelvoMaterializer;
     class ETResultFactory;
     class ETResults;
+    class PassdownHandlerFactory;
+    class PushDownInfo;
 
     /// PUSH_PARAMS_DURING_EXECUTE when the context's DEP_PUSH_PARAMS_DURING_EXECUTE is
     /// exactly "Y", else PUSH_PARAMS_BEFORE_EXECUTE.
@@ -124,6 +126,8 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETResults> m_results;
         std::unique_ptr<DSIExtExecutorExtension> m_executorExtension;
         std::unique_ptr<DSIExtExecutorOptions> m_executorOptions;
+        std::unique_ptr<PassdownHandlerFactory> m_passdownHandlerFactory;
+        std::unique_ptr<PushDownInfo> m_pushDownInfo;
         DSIExtParameterCacheManager m_paramCacheManager;
         std::vector<std::uint16_t> m_neededParams;
         DSIExtParameterChunks m_pushedData;

@@ -20,6 +20,8 @@
 #include "DSI/IResult.h"
 #include "DSI/IStatement.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeLog.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
@@ -447,6 +449,16 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<DSIExtExecutorOptions> DSIExtSqlDataEngine::CreateExecutorOptions()
     {
         return std::make_unique<DSIExtExecutorOptions>();
+    }
+
+    std::unique_ptr<PassdownHandlerFactory> DSIExtSqlDataEngine::MakePassdownHandlerFactory()
+    {
+        return nullptr;
+    }
+
+    std::unique_ptr<PushDownInfo> DSIExtSqlDataEngine::CreatePushDownInfo()
+    {
+        return std::make_unique<PushDownInfo>();
     }
 
     std::unique_ptr<DSIExtMetadataHelper> DSIExtSqlDataEngine::CreateMetadataHelper()

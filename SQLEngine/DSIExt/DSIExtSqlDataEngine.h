@@ -25,7 +25,9 @@ namespace Kelvo::SQLEngine
     class DSIExtMetadataHelper;
     class DSIExtProcedure;
     class DSIExtResultSet;
+    class PassdownHandlerFactory;
     class PSRootParseNode;
+    class PushDownInfo;
     class TableSpecification;
 
     /// A sort specification of a catalog result: a 0-based column and the direction.
@@ -112,6 +114,15 @@ namespace Kelvo::SQLEngine
 
         /// The executors' options; both on in the base.
         virtual std::unique_ptr<DSIExtExecutorOptions> CreateExecutorOptions();
+
+        /// The maker of the handlers to which the optimizer offers whole operations (filters,
+        /// joins, sorts, aggregations ...); each query executor makes one and keeps it. None in
+        /// the base: the optimizer then only performs the rewrites that need no data engine.
+        virtual std::unique_ptr<PassdownHandlerFactory> MakePassdownHandlerFactory();
+
+        /// The data engine's say in where filters aimed at its tables are placed; each query
+        /// executor makes one and keeps it. The base answers yes to both questions.
+        virtual std::unique_ptr<PushDownInfo> CreatePushDownInfo();
 
         /// The helper of the default catalog sources; none in the base.
         virtual std::unique_ptr<DSIExtMetadataHelper> CreateMetadataHelper();

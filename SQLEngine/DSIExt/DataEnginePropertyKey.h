@@ -11,8 +11,8 @@ namespace Kelvo::SQLEngine
     enum DataEnginePropertyKey : std::int32_t
     {
         DEP_PREDICATE_MODE = 0,
-        DEP_RELATIONAL_POST_PASS = 2,
-        DEP_OPTIMIZE_TREE = 3,
+        DEP_RELATIONAL_POST_PASS = 2, ///< "Y": the relations joins read again are marked for caching
+        DEP_OPTIMIZE_TREE = 3,        ///< "Y": De Morgan, reordering, filter push-down, simplification
         DEP_TREE_LOG_STAGES = 4, ///< unsigned 32-bit mask of the AE-tree dumps
         DEP_COALESCE_DUPLICATE_GROUP_BY = 5,
         DEP_SKIP_SQL_LIMIT_CHECKS = 6,

@@ -5,6 +5,8 @@
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "DataEngine/TolvaStatementText.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
 
 namespace
 {
@@ -46,6 +48,20 @@ namespace
         }
         // Preparing sends nothing.
         EXPECT_EQ(0u, fixture.Sent("select 1    "));
+    }
+
+    // The driver's data engine takes no operations from the optimizer: its statements it
+    // runs itself are optimized with the rewrites alone, and filters go onto its tables.
+    TEST(TolvaDataEngineTest, OffersTheOptimizerNoPassdownFactoryAndTheDefaultPolicy)
+    {
+        DataEngineFixture fixture;
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.Engine();
+        ASSERT_NE(nullptr, engine);
+        EXPECT_EQ(nullptr, engine->MakePassdownHandlerFactory());
+        std::unique_ptr<Kelvo::SQLEngine::PushDownInfo> policy = engine->CreatePushDownInfo();
+        ASSERT_NE(nullptr, policy);
+        EXPECT_TRUE(policy->PushFilterToTable(nullptr));
+        EXPECT_TRUE(policy->KeepFilterAtJoin(nullptr));
     }
 
     TEST(TolvaDataEngineTest, InsertSelectKeepsItsClauseAndRunsAsWritten)

@@ -33,6 +33,7 @@
 #include "DSI/IParameterSetStatusSet.h"
 #include "DSI/IParameterSource.h"
 #include "DSI/IQueryExecutor.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
@@ -864,6 +865,15 @@ namespace KelvoTest
         }
 
         using DSIExtSqlDataEngine::LogTreeBeforeOptimization;
+
+        /// Makes the pass-down handler factory of each executor when set (none otherwise, as
+        /// in the base).
+        std::function<std::unique_ptr<Kelvo::SQLEngine::PassdownHandlerFactory>()> m_passdownFactoryMaker;
+
+        std::unique_ptr<Kelvo::SQLEngine::PassdownHandlerFactory> MakePassdownHandlerFactory() override
+        {
+            return m_passdownFactoryMaker ? m_passdownFactoryMaker() : DSIExtSqlDataEngine::MakePassdownHandlerFactory();
+        }
 
         /// Makes the engine's behaviour provider when set (tests that replace a handler).
         std::function<std::unique_ptr<Kelvo::SQLEngine::DSIExtCustomBehaviorProvider>(Kelvo::DSI::IConnection*)> m_providerMaker;

@@ -721,8 +721,8 @@ namespace KelvoTest
         }
 
         Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet> OpenTable(
-            const kelvo_wstring& /* in_catalogName */,
-            const kelvo_wstring& /* in_schemaName */,
+            const kelvo_wstring& in_catalogName,
+            const kelvo_wstring& in_schemaName,
             const kelvo_wstring& in_tableName,
             std::int32_t /* in_openType */) override
         {
@@ -736,6 +736,10 @@ namespace KelvoTest
             {
                 Kelvo::Support::SharedPtr<EngineTestTable> table(
                     new EngineTestTable(GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), found->second));
+                // The table knows itself by the names it was opened with, as a real one does.
+                table->m_catalogName = in_catalogName.GetAsPlatformWString();
+                table->m_schemaName = in_schemaName.GetAsPlatformWString();
+                table->m_tableName = in_tableName.GetAsPlatformWString();
                 const auto setup = m_tableSetups.find(found->first);
                 if (m_tableSetups.end() != setup)
                 {

@@ -3,9 +3,13 @@
 #include "DSI/IConnection.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
@@ -113,6 +117,51 @@ namespace Kelvo::SQLEngine
             elements.push_back(std::move(value));
         }
         return std::make_unique<ETValueList>(std::move(elements));
+    }
+
+    ETBooleanExprPtr ETMaterializerUtils::ChainOrComparisons(
+        ETMaterializer& in_materializer,
+        AEValueList* in_valueList,
+        const ETValueExprPtr& in_left,
+        Support::SqlTypeMetadata* in_metadata,
+        DSI::DSIColumnMetadata* in_columnMetadata)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_valueList, "in_valueList");
+        if (0 == in_valueList->GetSize())
+        {
+            AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
+        }
+        const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
+        const bool nullAsEmpty = context->GetDataEngineContext()->GetPredicateModeFlag();
+        std::vector<ETBooleanExprPtr> level;
+        level.reserve(in_valueList->GetSize());
+        for (std::size_t i = 0; i < in_valueList->GetSize(); ++i)
+        {
+            AEValueExpr* element = in_valueList->GetElement(i);
+            KELVO_ASSERT_MSG(nullptr != element, "valueExprAE");
+            ETValueExprPtr value = in_materializer.MaterializeValueExpr(element);
+            value = AddConversionNode(
+                std::move(value), element->GetMetadata(), in_metadata, context->GetWarningListener(), context->GetConnection());
+            level.push_back(ETComparisonFactory::MakeNewComparison(
+                SE_COMP_EQ, in_metadata, in_columnMetadata, in_left, std::move(value), in_materializer.GetOperatorHook(), nullAsEmpty));
+        }
+        // Neighbours are joined level by level, so the tree's depth is the ceiling of
+        // log2(n) and the values keep their order from left to right.
+        while (1 < level.size())
+        {
+            std::vector<ETBooleanExprPtr> joined;
+            joined.reserve((level.size() + 1) / 2);
+            for (std::size_t i = 0; i + 1 < level.size(); i += 2)
+            {
+                joined.push_back(ETBooleanExprPtr(new ETOr(std::move(level[i]), std::move(level[i + 1]))));
+            }
+            if (0 != level.size() % 2)
+            {
+                joined.push_back(std::move(level.back()));
+            }
+            level = std::move(joined);
+        }
+        return std::move(level.front());
     }
 
     void ETMaterializerUtils::SplitFilterForPushDown(

@@ -21,7 +21,10 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AEBooleanExpr;
+    class AESubQuery;
     class AEValueList;
+    class ETPushDownContainer;
+    class IPushDownContainer;
     class ETMaterializer;
     class ETPushDownFilter;
 
@@ -75,5 +78,20 @@ namespace Kelvo::SQLEngine
         static void SplitFilterForPushDown(
             AEBooleanExpr* in_filter,
             std::vector<std::unique_ptr<ETPushDownFilter>>& io_filters);
+    
+        /// Offers the source's filters and sort to the operators inside a subquery (the
+        /// target container). Through a projection, a filter that reads the subquery is
+        /// offered as a copy whose references to the subquery's columns are replaced by
+        /// copies of the projected expressions; the copy is kept in out_filters, and marking
+        /// it pushed down marks the original. Through a union, a table, a native query, a
+        /// common table expression or an aggregate no filter is passed; DISTINCT, TOP and
+        /// sorts are looked through. Any other operand raises SEInvalidOperationException
+        /// ("PushDownThroughSubquery"). A null source passes nothing.
+        static void PushDownThroughSubquery(
+            ETMaterializer& in_materializer,
+            AESubQuery* in_subQueryNode,
+            IPushDownContainer* in_source,
+            ETPushDownContainer& io_target,
+            std::vector<std::unique_ptr<ETPushDownFilter>>& out_filters);
     };
 }

@@ -37,6 +37,7 @@ namespace
     };
 
     using ETMaterializerUtilsTest = KelvoTest::MaterializerFixture;
+    using KelvoTest::RecordingMaterializer;
 
     /// The depth of the OR nodes above the comparisons, counted without recursion.
     std::size_t OrDepth(ETNode* in_root)
@@ -154,5 +155,67 @@ namespace
             ETMaterializerUtils::ChainOrComparisons(*materializer, &empty, ETValueExprPtr(left.Get()), ETTesting::IntegerType(), nullptr);
         });
         EXPECT_TRUE(failure.m_thrown);
+    }
+}
+
+#include "SQLEngine/AEProcessor/AEOptimizer/AETreeSearcher.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
+
+namespace
+{
+    TEST_F(ETMaterializerUtilsTest, FiltersPassThroughASubqueryOnlyOverItsProjection)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            bool m_passed;
+            const char* m_rewritten;
+        };
+        const Case cases[] = {
+            {u"SELECT * FROM (SELECT b + 1 AS x FROM t) s WHERE s.x > 5", true, "GT(AERename: x;5)"},
+            {u"SELECT * FROM (SELECT a AS x FROM t UNION SELECT x FROM u) s WHERE s.x > 5", false, ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_rewritten);
+            std::unique_ptr<AEStatement> statement = Build(c.m_text);
+            ASSERT_NE(nullptr, statement);
+            auto* subquery = static_cast<AESubQuery*>(KelvoTest::FindKind(statement.get(), AE_NT_RX_SUBQUERY));
+            auto* select = static_cast<AESelect*>(KelvoTest::FindKind(statement.get(), AE_NT_RX_SELECT));
+            ASSERT_NE(nullptr, subquery);
+            ASSERT_NE(nullptr, select);
+            ETPushDownFilter filter(select->GetSelectCond());
+            ETPushDownContainer source(nullptr);
+            source.AddFilter(&filter);
+            ETPushDownContainer target(&source);
+            std::vector<std::unique_ptr<ETPushDownFilter>> rewritten;
+
+            RecordingMaterializer materializer(m_context);
+            m_context->SetCurrentlyMaterializingStatement(statement.get());
+            ETMaterializerUtils::PushDownThroughSubquery(materializer, subquery, &source, target, rewritten);
+            m_context->SetCurrentlyMaterializingStatement(nullptr);
+
+            if (!c.m_passed)
+            {
+                EXPECT_TRUE(rewritten.empty());
+                EXPECT_TRUE(target.GetFilters().empty());
+                continue;
+            }
+            ASSERT_EQ(1U, rewritten.size());
+            ASSERT_EQ(std::vector<ETPushDownFilter*>{rewritten.front().get()}, target.GetFilters());
+            AEBooleanExpr* copy = rewritten.front()->GetFilter();
+            EXPECT_NE(select->GetSelectCond(), copy);
+            EXPECT_FALSE(AETreeSearcher::IsRelationReferencedInSubTree(subquery, copy));
+            // The projected expression (a copy of b + 1 under its name) stands in the column's place.
+            EXPECT_EQ(c.m_rewritten, KelvoTest::DescribeCondition(copy));
+            EXPECT_NE(nullptr, KelvoTest::FindKind(copy, AE_NT_VX_ADD));
+            // The original filter is untouched, and the mark is shared.
+            EXPECT_TRUE(AETreeSearcher::IsRelationReferencedInSubTree(subquery, select->GetSelectCond()));
+            rewritten.front()->SetPushedDown();
+            EXPECT_TRUE(filter.WasPushedDown());
+        }
     }
 }

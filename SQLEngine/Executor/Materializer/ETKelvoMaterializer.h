@@ -62,7 +62,6 @@
 
 namespace Kelvo::SQLEngine
 {
-
     /// The engine's default materializer: turns algebraic trees into execution trees for the
     /// executor whose context it holds.
     class ETKelvoMaterializer : public ETMaterializer

@@ -62,10 +62,9 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<ETStatement> ETMaterializer::Materialize(AEStatement* in_aet)
     {
         KELVO_ASSERT_MSG(nullptr != in_aet, "in_aet");
-        // Installed before the old one goes: a tree built earlier owns its memory manager
-        // and keeps nothing of the old context.
-        auto context = std::make_unique<ETMaterializerContext>(GetExecutorContext().Get());
-        m_context = std::move(context);
+        // The old context goes: a tree built earlier owns its memory manager and keeps
+        // nothing of it.
+        m_context = std::make_unique<ETMaterializerContext>(GetExecutorContext().Get());
         ETStatementMaterializer visitor(this);
         return visitor.Materialize(in_aet);
     }
@@ -123,8 +122,6 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT_MSG(nullptr != in_list, "in_node");
         std::vector<ETValueExprPtr> elements;
         elements.reserve(in_list->GetSize());
-        // The size is read again after each element: materializing may not change the list,
-        // but reading it once would hide it if it did.
         for (std::size_t i = 0; i < in_list->GetSize(); ++i)
         {
             AEValueExpr* element = in_list->GetElement(i);

@@ -113,13 +113,16 @@ namespace
         constexpr std::int32_t COUNT = 10000;
         auto materializer = std::make_shared<PositionMaterializer>(m_context);
         AEValueList values;
-        for (std::int32_t i = 0; i < COUNT; ++i)
-        {
-            SharedPtr<AEParameter> value(new AEParameter(1, false, Engine().GetContext().Get()));
-            value->SetMetadata(ETTesting::Metadata(SQL_INTEGER));
-            materializer->m_positions[value.Get()] = i;
-            values.AddValue(AEValueExprPtr(value.Get()));
-        }
+        const auto fill = [&](AEValueList& io_list, std::int32_t in_count) {
+            for (std::int32_t i = 0; i < in_count; ++i)
+            {
+                SharedPtr<AEParameter> value(new AEParameter(1, false, Engine().GetContext().Get()));
+                value->SetMetadata(ETTesting::Metadata(SQL_INTEGER));
+                materializer->m_positions[value.Get()] = i;
+                io_list.AddValue(AEValueExprPtr(value.Get()));
+            }
+        };
+        fill(values, COUNT);
         SharedPtr<ETTesting::IntValue> left = ETTesting::Int(0);
         // The whole life of the tree, built to destroyed, on a thread pool's stack.
         KelvoTest::RunOnStack(256 * 1024, [&] {
@@ -140,10 +143,7 @@ namespace
 
         // A short list keeps its order from left to right.
         AEValueList three;
-        for (std::int32_t i = 0; i < 3; ++i)
-        {
-            three.AddValue(AEValueExprPtr(values.GetElement(static_cast<std::size_t>(i))));
-        }
+        fill(three, 3);
         const ETBooleanExprPtr shortChain = ETMaterializerUtils::ChainOrComparisons(
             *materializer, &three, ETValueExprPtr(left.Get()), ETTesting::IntegerType(), nullptr);
         ASSERT_EQ(ET_NT_OR, shortChain->GetNodeType());

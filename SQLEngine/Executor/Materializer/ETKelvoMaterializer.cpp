@@ -9,6 +9,11 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
+#include "SQLEngine/Executor/Materializer/ETTableMaterializer.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -20,8 +25,12 @@ namespace Kelvo::SQLEngine
 
     ETKelvoMaterializer::~ETKelvoMaterializer() = default;
 
-    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeNativeRelationalExpr(AENativeRelationalExpr* in_node)
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeNativeRelationalExpr(
+        AENativeRelationalExpr* in_node,
+        IPushDownContainer* in_container)
     {
+        // A native query answers its filters itself: nothing is offered to it.
+        static_cast<void>(in_container);
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         ETValueListPtr params = in_node->HasParamList()
             ? ETMaterializerUtils::MaterializeConvertedValueList(*this, in_node->GetParamList(), in_node->GetParamMetadata())
@@ -63,4 +72,50 @@ namespace Kelvo::SQLEngine
         return std::make_unique<ETProcedure>(
             Support::SharedPtr<DSIExtProcedure>(in_node->GetProcedure()), std::move(metadata), std::move(arguments), hasPlaceholder);
     }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeTable(AETable* in_node, IPushDownContainer* in_container)
+    {
+        return ETTableMaterializer::MaterializeTable(*this, in_node, in_container);
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeBooleanTrue(AEBooleanTrue* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETBooleanExprPtr(new ETBooleanTrue());
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeNull(AENull* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(new ETNull());
+    }
+
+#define ET_KELVO_UNBUILT_RELATIONAL(in_op, in_visit, in_class)                                   \
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::Materialize##in_op(in_class* in_node, IPushDownContainer*) \
+    {                                                                                            \
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");                                         \
+        SETHROW_INVALID_OPR("Materialize" #in_op);                                               \
+    }
+    ET_KELVO_UNBUILT_RELATIONAL_KINDS(ET_KELVO_UNBUILT_RELATIONAL)
+#undef ET_KELVO_UNBUILT_RELATIONAL
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeUnpivot(AEUnpivot* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        SETHROW_INVALID_OPR("MaterializeUnpivot");
+    }
+
+#define ET_KELVO_UNBUILT_ONE(in_result, in_op, in_class)                                         \
+    in_result ETKelvoMaterializer::Materialize##in_op(in_class* in_node)                          \
+    {                                                                                            \
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");                                         \
+        SETHROW_INVALID_OPR("Materialize" #in_op);                                               \
+    }
+#define ET_KELVO_UNBUILT_BOOLEAN(in_op, in_visit, in_class) ET_KELVO_UNBUILT_ONE(ETBooleanExprPtr, in_op, in_class)
+#define ET_KELVO_UNBUILT_VALUE(in_op, in_visit, in_class) ET_KELVO_UNBUILT_ONE(ETValueExprPtr, in_op, in_class)
+    ET_KELVO_UNBUILT_BOOLEAN_KINDS(ET_KELVO_UNBUILT_BOOLEAN)
+    ET_KELVO_UNBUILT_VALUE_KINDS(ET_KELVO_UNBUILT_VALUE)
+#undef ET_KELVO_UNBUILT_VALUE
+#undef ET_KELVO_UNBUILT_BOOLEAN
+#undef ET_KELVO_UNBUILT_ONE
 }

@@ -4,13 +4,64 @@
 
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 
+// The kinds the engine's materializer does not build yet: X(operation, visit, AE class).
+#define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)                                                     \
+    X(Aggregate, Aggregate, AEAggregate)                                                         \
+    X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
+    X(Distinct, Distinct, AEDistinct)                                                            \
+    X(DummyTable, DummyTable, AEDummyTable)                                                      \
+    X(Except, Except, AEExcept)                                                                  \
+    X(Intersect, Intersect, AEIntersect)                                                         \
+    X(Join, Join, AEJoin)                                                                        \
+    X(Project, Project, AEProject)                                                               \
+    X(Select, Select, AESelect)                                                                  \
+    X(Sort, Sort, AESort)                                                                        \
+    X(SubQuery, SubQuery, AESubQuery)                                                            \
+    X(TableConstructor, TableConstructor, AETableConstructor)                                    \
+    X(Top, Top, AETop)                                                                           \
+    X(TopNSort, TopNSort, AETopNSort)                                                            \
+    X(Union, Union, AEUnion)                                                                     \
+    X(InsertionTable, InsertionTable, AEInsertionTable)
+
+#define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)                                                        \
+    X(And, And, AEAnd)                                                                           \
+    X(Comparison, Comparison, AEComparison)                                                      \
+    X(ExistsPredicate, ExistsPredicate, AEExistsPredicate)                                       \
+    X(InPredicate, InPredicate, AEInPredicate)                                                   \
+    X(LikePredicate, LikePredicate, AELikePredicate)                                             \
+    X(Not, Not, AENot)                                                                           \
+    X(NullPredicate, NullPredicate, AENullPredicate)                                             \
+    X(Or, Or, AEOr)                                                                              \
+    X(QuantifiedComparison, QuantifiedComparison, AEQuantifiedComparison)
+
+#define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
+    X(BooleanValue, BooleanValue, AEBooleanValueExpr)                                            \
+    X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
+    X(Add, Add, AEAdd)                                                                           \
+    X(AggrFunction, AggrFunction, AEAggrFunction)                                                \
+    X(Column, Column, AEColumn)                                                                  \
+    X(CountStarAggrFunction, CountStarAggrFunction, AECountStarAggrFunction)                     \
+    X(CustomAggregateFn, CustomAggregateFn, AECustomAggregateFn)                                 \
+    X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
+    X(Default, Default, AEDefault)                                                               \
+    X(Divide, Divide, AEDivide)                                                                  \
+    X(Literal, Literal, AELiteral)                                                               \
+    X(IntervalLiteral, IntervalLiteral, AEIntervalLiteral)                                       \
+    X(Multiply, Multiply, AEMultiply)                                                            \
+    X(Negate, Negate, AENegate)                                                                  \
+    X(Parameter, Parameter, AEParameter)                                                         \
+    X(ProxyColumn, ProxyColumn, AEProxyColumn)                                                   \
+    X(Rename, Rename, AERename)                                                                  \
+    X(ScalarFn, ScalarFn, AEScalarFn)                                                            \
+    X(SearchedCase, SearchedCase, AESearchedCase)                                                \
+    X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
+    X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
+    X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)                                    \
+    X(Subtract, Subtract, AESubtract)                                                            \
+    X(ValueSubQuery, ValueSubQuery, AEValueSubQuery)
+
 namespace Kelvo::SQLEngine
 {
-    class AENativeRelationalExpr;
-    class AEProcedure;
-    class ETProcedure;
-    class ETRelationalExpr;
-
     /// The engine's default materializer: turns algebraic trees into execution trees for the
     /// executor whose context it holds.
     class ETKelvoMaterializer : public ETMaterializer
@@ -24,10 +75,36 @@ namespace Kelvo::SQLEngine
         /// parameter's type (an empty list without parameters); under an ETRelationalConvert
         /// to the types the data engine reports when the query's column types differ from
         /// the node's. A null node is an assertion failure "in_node".
-        std::unique_ptr<ETRelationalExpr> MaterializeNativeRelationalExpr(AENativeRelationalExpr* in_node);
+        std::unique_ptr<ETRelationalExpr> MaterializeNativeRelationalExpr(
+            AENativeRelationalExpr* in_node,
+            IPushDownContainer* in_container) override;
 
         /// The call of the node's procedure over its materialized arguments (an empty list
         /// without arguments). A null node is an assertion failure "in_node".
-        std::unique_ptr<ETProcedure> MaterializeProcedure(AEProcedure* in_node);
+        std::unique_ptr<ETProcedure> MaterializeProcedure(AEProcedure* in_node) override;
+
+        /// The table's reading node (ETTableMaterializer).
+        std::unique_ptr<ETRelationalExpr> MaterializeTable(AETable* in_node, IPushDownContainer* in_container) override;
+
+        ETBooleanExprPtr MaterializeBooleanTrue(AEBooleanTrue* in_node) override;
+
+        ETValueExprPtr MaterializeNull(AENull* in_node) override;
+
+        // The other kinds are built by operations not written yet: each refuses with
+        // SEInvalidOperationException naming itself.
+#define ET_KELVO_UNBUILT_RELATIONAL(in_op, in_visit, in_class)                                   \
+    std::unique_ptr<ETRelationalExpr> Materialize##in_op(in_class* in_node, IPushDownContainer* in_container) override;
+        ET_KELVO_UNBUILT_RELATIONAL_KINDS(ET_KELVO_UNBUILT_RELATIONAL)
+#undef ET_KELVO_UNBUILT_RELATIONAL
+
+        std::unique_ptr<ETRelationalExpr> MaterializeUnpivot(AEUnpivot* in_node) override;
+
+#define ET_KELVO_UNBUILT_BOOLEAN(in_op, in_visit, in_class) ETBooleanExprPtr Materialize##in_op(in_class* in_node) override;
+        ET_KELVO_UNBUILT_BOOLEAN_KINDS(ET_KELVO_UNBUILT_BOOLEAN)
+#undef ET_KELVO_UNBUILT_BOOLEAN
+
+#define ET_KELVO_UNBUILT_VALUE(in_op, in_visit, in_class) ETValueExprPtr Materialize##in_op(in_class* in_node) override;
+        ET_KELVO_UNBUILT_VALUE_KINDS(ET_KELVO_UNBUILT_VALUE)
+#undef ET_KELVO_UNBUILT_VALUE
     };
 }

@@ -1,9 +1,23 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
+#include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
+#include "SQLEngine/Executor/Materializer/ETBooleanExprMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
+#include "SQLEngine/Executor/Materializer/ETRelationalExprMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETStatementMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETValueExprMaterializer.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -11,21 +25,96 @@ namespace Kelvo::SQLEngine
     ETMaterializer::ETMaterializer(const Support::SharedPtr<DSIExtExecutorContext>& in_executorContext) :
         m_executorContext(in_executorContext)
     {
-        KELVO_ASSERT(!m_executorContext.IsNull());
+        KELVO_ASSERT_MSG(!m_executorContext.IsNull(), "in_context");
+        const Support::SharedPtr<DSIExtDataEngineContext>& engineContext = m_executorContext->GetDataEngineContext();
+        if (!engineContext.IsNull() && (nullptr != engineContext->GetCustomBehaviorProvider()))
+        {
+            m_operatorHook = engineContext->GetCustomBehaviorProvider()->GetOperatorFunctorFactory();
+        }
     }
 
     ETMaterializer::~ETMaterializer() = default;
 
     const Support::SharedPtr<DSIExtExecutorContext>& ETMaterializer::GetExecutorContext() const
     {
-        KELVO_ASSERT(!m_executorContext.IsNull());
+        KELVO_ASSERT_MSG(!m_executorContext.IsNull(), "m_executorContext");
         return m_executorContext;
+    }
+
+    DSI::IConnection* ETMaterializer::GetConnection() const
+    {
+        return GetExecutorContext()->GetConnection();
+    }
+
+    Support::ILogger* ETMaterializer::GetLog() const
+    {
+        return GetExecutorContext()->GetLog();
+    }
+
+    void ETMaterializer::TakeContextFrom(ETMaterializer& io_other)
+    {
+        if (&io_other != this)
+        {
+            m_context = std::move(io_other.m_context);
+        }
+    }
+
+    std::unique_ptr<ETStatement> ETMaterializer::Materialize(AEStatement* in_aet)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_aet, "in_aet");
+        // The old context goes: a tree built earlier owns its memory manager and keeps
+        // nothing of it.
+        m_context = std::make_unique<ETMaterializerContext>(GetExecutorContext().Get());
+        ETStatementMaterializer visitor(this);
+        return visitor.Materialize(in_aet);
+    }
+
+    std::unique_ptr<ETQuery> ETMaterializer::MaterializeQuery(AEQuery* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AEQueryOperation* operation = in_node->GetOperand();
+        KELVO_ASSERT_MSG(nullptr != operation, "queryOp");
+        if (!operation->IsRelationalExpr())
+        {
+            SETHROW_INVALID_ARG();
+        }
+        std::unique_ptr<ETRelationalExpr> relation =
+            MaterializeRelationalExpr(static_cast<AERelationalExpr*>(operation), nullptr);
+        // A query materialized outside Materialize (a scalar subquery's own materializer)
+        // still gets its memory scopes.
+        if (!m_context)
+        {
+            m_context = std::make_unique<ETMaterializerContext>(GetExecutorContext().Get());
+        }
+        std::unique_ptr<ETMemoryManager> memory = m_context->BuildETreeMemManager();
+        return std::make_unique<ETQuery>(std::move(relation), std::move(memory));
+    }
+
+#define ET_MATERIALIZER_DEFINE_STATEMENT(in_entry, in_class)                                     \
+    std::unique_ptr<ETStatement> ETMaterializer::Materialize##in_entry(in_class* in_node)         \
+    {                                                                                            \
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");                                         \
+        SETHROW_INVALID_OPR("Materialize" #in_entry);                                            \
+    }
+    ET_MATERIALIZER_UNBUILT_STATEMENTS(ET_MATERIALIZER_DEFINE_STATEMENT)
+#undef ET_MATERIALIZER_DEFINE_STATEMENT
+
+    std::unique_ptr<ETRelationalExpr> ETMaterializer::MaterializeRelationalExpr(AERelationalExpr* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETRelationalExprMaterializer visitor(this, in_container);
+        return visitor.Materialize(in_node);
     }
 
     ETValueExprPtr ETMaterializer::MaterializeValueExpr(AEValueExpr* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        SETHROW_INVALID_OPR("MaterializeValueExpr");
+        if (in_node->IsNullValue())
+        {
+            return ETValueExprPtr(new ETNull());
+        }
+        ETValueExprMaterializer visitor(this);
+        return visitor.Materialize(in_node);
     }
 
     ETValueListPtr ETMaterializer::MaterializeValueList(AEValueList* in_list)
@@ -35,8 +124,26 @@ namespace Kelvo::SQLEngine
         elements.reserve(in_list->GetSize());
         for (std::size_t i = 0; i < in_list->GetSize(); ++i)
         {
-            elements.push_back(MaterializeValueExpr(in_list->GetElement(i)));
+            AEValueExpr* element = in_list->GetElement(i);
+            KELVO_ASSERT_MSG(nullptr != element, "in_node");
+            elements.push_back(MaterializeValueExpr(element));
         }
         return std::make_unique<ETValueList>(std::move(elements));
+    }
+
+    ETBooleanExprPtr ETMaterializer::MaterializeBooleanExpr(AEBooleanExpr* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprMaterializer visitor(this);
+        return visitor.Materialize(in_node);
+    }
+
+    ETBooleanExprPtr ETMaterializer::MaterializeBooleanExpr(
+        AEBooleanExpr* in_node,
+        const std::unordered_set<AEBooleanExpr*>& in_conjuncts)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprMaterializer visitor(this);
+        return visitor.Materialize(in_node, in_conjuncts);
     }
 }

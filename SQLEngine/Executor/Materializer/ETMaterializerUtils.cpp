@@ -3,11 +3,27 @@
 #include "DSI/IConnection.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AETreeSearcher.h"
+#include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEUnaryRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -16,6 +32,131 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
+        /// A filter offered in a rewritten form: the rewrite is owned here, the pushed-down
+        /// mark is the original filter's.
+        class RewrittenPushDownFilter : public ETPushDownFilter
+        {
+        public:
+            RewrittenPushDownFilter(ETPushDownFilter* in_underlying, std::unique_ptr<AEBooleanExpr> in_rewritten) :
+                ETPushDownFilter(in_rewritten.get()),
+                m_underlying(in_underlying),
+                m_rewritten(std::move(in_rewritten))
+            {
+                KELVO_ASSERT_MSG(nullptr != m_underlying, "in_underlying");
+            }
+
+            AEBooleanExpr* GetFilter() const override
+            {
+                return m_rewritten.get();
+            }
+
+            void SetPushedDown() override
+            {
+                m_underlying->SetPushedDown();
+            }
+
+            bool WasPushedDown() const override
+            {
+                return m_underlying->WasPushedDown();
+            }
+
+        private:
+            ETPushDownFilter* m_underlying;
+            std::unique_ptr<AEBooleanExpr> m_rewritten;
+        };
+
+        /// A copy of part of a tree whose references into the source stay where the copy
+        /// has no node of its own for them.
+        std::unique_ptr<AENode> CloneSubtree(const AENode* in_subtree)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_subtree, "in_subtree");
+            KELVO_ASSERT_MSG(!in_subtree->IsStatement(), "!in_subtree->IsStatement()");
+            std::unique_ptr<AENode> copy(in_subtree->Clone());
+            AECloneValidator(false).Validate(copy.get());
+            return copy;
+        }
+
+        std::unique_ptr<AEBooleanExpr> CloneBooleanExpr(const AEBooleanExpr* in_expr)
+        {
+            std::unique_ptr<AENode> copy = CloneSubtree(in_expr);
+            KELVO_ASSERT_MSG(copy->IsBooleanExpr(), "copy->IsBooleanExpr()");
+            return std::unique_ptr<AEBooleanExpr>(static_cast<AEBooleanExpr*>(copy.release()));
+        }
+
+        /// A copy of the filter that reads the projected expressions where it read the
+        /// subquery's columns. The columns taken out are kept by the statement, which
+        /// execution nodes may still reach them through.
+        std::unique_ptr<AEBooleanExpr> RemoveProjections(
+            AEStatement* in_parentStatement,
+            AESubQuery* in_subquery,
+            AEProject* in_projectionNode,
+            ETPushDownFilter* in_pushDownFilter)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_parentStatement, "in_parentStatement");
+            KELVO_ASSERT_MSG(nullptr != in_subquery, "in_subquery");
+            KELVO_ASSERT_MSG(nullptr != in_projectionNode, "in_projectionNode");
+            KELVO_ASSERT_MSG(nullptr != in_pushDownFilter, "in_pushDownFilter");
+            std::unique_ptr<AEBooleanExpr> clone = CloneBooleanExpr(in_pushDownFilter->GetFilter());
+            // Collected first: replacing while walking would walk into the replacements.
+            std::vector<AEColumn*> columns;
+            AETreeWalker walker(clone.get());
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                KELVO_ASSERT_MSG(nullptr != node, "currNode");
+                if ((AE_NT_VX_COLUMN == node->GetNodeType()) &&
+                    (static_cast<AEColumn*>(node)->GetNamedRelationalExpr() == in_subquery))
+                {
+                    columns.push_back(static_cast<AEColumn*>(node));
+                }
+            }
+            AEValueList* projections = in_projectionNode->GetProjectionList();
+            for (AEColumn* column : columns)
+            {
+                const std::uint16_t number = column->GetColumnNum();
+                if (number >= projections->GetSize())
+                {
+                    SETHROW_INVALID_ARG();
+                }
+                std::unique_ptr<AENode> projected = CloneSubtree(projections->GetElement(number));
+                AEValueExprPtr replacement(static_cast<AEValueExpr*>(projected.release()));
+                in_parentStatement->RetainValueExpr(AETreeManipulator::ReplaceValueExpr(column, replacement));
+            }
+            return clone;
+        }
+
+        /// The operand of the subquery that its column references name: wrappers that keep
+        /// the columns (WITH scopes, DISTINCT, TOP, sorts) are looked through.
+        AERelationalExpr* FindReferenceableOperand(AESubQuery& in_subquery)
+        {
+            AERelationalExpr* operand = in_subquery.GetOperand();
+            for (;;)
+            {
+                KELVO_ASSERT_MSG(nullptr != operand, "topMostReferenceableOperand");
+                switch (operand->GetNodeType())
+                {
+                    case AE_NT_RX_COMMON_TABLE_EXPR_SCOPE:
+                        operand = static_cast<AECommonTableExprScope*>(operand)->GetRightOperand();
+                        continue;
+                    case AE_NT_RX_DISTINCT:
+                    case AE_NT_RX_TOP:
+                    case AE_NT_RX_SORT:
+                    case AE_NT_RX_TOPNSORT:
+                        operand = static_cast<AEUnaryRelationalExpr*>(operand)->GetOperand();
+                        continue;
+                    case AE_NT_RX_PROJECT:
+                    case AE_NT_RX_UNION:
+                    case AE_NT_RX_NATIVE:
+                    case AE_NT_RX_TABLE:
+                    case AE_NT_RX_COMMON_TABLE_EXPR:
+                    case AE_NT_RX_AGGREGATE:
+                        return operand;
+                    default:
+                        SETHROW_INVALID_OPR("PushDownThroughSubquery");
+                }
+            }
+        }
+
         /// The attributes that describe a type's kind apart from its length.
         bool IsKindEqual(const Support::SqlTypeMetadata& in_left, const Support::SqlTypeMetadata& in_right)
         {
@@ -115,6 +256,51 @@ namespace Kelvo::SQLEngine
         return std::make_unique<ETValueList>(std::move(elements));
     }
 
+    ETBooleanExprPtr ETMaterializerUtils::ChainOrComparisons(
+        ETMaterializer& in_materializer,
+        AEValueList* in_valueList,
+        const ETValueExprPtr& in_left,
+        Support::SqlTypeMetadata* in_metadata,
+        DSI::DSIColumnMetadata* in_columnMetadata)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_valueList, "in_valueList");
+        if (0 == in_valueList->GetSize())
+        {
+            AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
+        }
+        const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
+        const bool nullAsEmpty = context->GetDataEngineContext()->GetPredicateModeFlag();
+        std::vector<ETBooleanExprPtr> level;
+        level.reserve(in_valueList->GetSize());
+        for (std::size_t i = 0; i < in_valueList->GetSize(); ++i)
+        {
+            AEValueExpr* element = in_valueList->GetElement(i);
+            KELVO_ASSERT_MSG(nullptr != element, "valueExprAE");
+            ETValueExprPtr value = in_materializer.MaterializeValueExpr(element);
+            value = AddConversionNode(
+                std::move(value), element->GetMetadata(), in_metadata, context->GetWarningListener(), context->GetConnection());
+            level.push_back(ETComparisonFactory::MakeNewComparison(
+                SE_COMP_EQ, in_metadata, in_columnMetadata, in_left, std::move(value), in_materializer.GetOperatorHook(), nullAsEmpty));
+        }
+        // Neighbours are joined level by level, so the tree's depth is the ceiling of
+        // log2(n) and the values keep their order from left to right.
+        while (1 < level.size())
+        {
+            std::vector<ETBooleanExprPtr> joined;
+            joined.reserve((level.size() + 1) / 2);
+            for (std::size_t i = 0; i + 1 < level.size(); i += 2)
+            {
+                joined.push_back(ETBooleanExprPtr(new ETOr(std::move(level[i]), std::move(level[i + 1]))));
+            }
+            if (0 != level.size() % 2)
+            {
+                joined.push_back(std::move(level.back()));
+            }
+            level = std::move(joined);
+        }
+        return std::move(level.front());
+    }
+
     void ETMaterializerUtils::SplitFilterForPushDown(
         AEBooleanExpr* in_filter,
         std::vector<std::unique_ptr<ETPushDownFilter>>& io_filters)
@@ -134,6 +320,45 @@ namespace Kelvo::SQLEngine
                 continue;
             }
             io_filters.push_back(std::make_unique<ETPushDownFilter>(node));
+        }
+    }
+
+    void ETMaterializerUtils::PushDownThroughSubquery(
+        ETMaterializer& in_materializer,
+        AESubQuery* in_subQueryNode,
+        IPushDownContainer* in_source,
+        ETPushDownContainer& io_target,
+        std::vector<std::unique_ptr<ETPushDownFilter>>& out_filters)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_subQueryNode, "in_subQueryNode");
+        if (nullptr == in_source)
+        {
+            return;
+        }
+        AERelationalExpr* operand = FindReferenceableOperand(*in_subQueryNode);
+        // Filters pass only through a projection, whose expressions they can be rewritten
+        // over; a union's branches, tables and native queries are not rewritten into.
+        if (AE_NT_RX_PROJECT == operand->GetNodeType())
+        {
+            AEStatement* statement = in_materializer.GetExecutorContext()->GetCurrentlyMaterializingStatement();
+            for (ETPushDownFilter* filter : in_source->GetFilters())
+            {
+                KELVO_ASSERT_MSG(nullptr != filter, "currFilter");
+                KELVO_ASSERT_MSG(!filter->WasPushedDown(), "!currFilter->WasPushedDown()");
+                if (!AETreeSearcher::IsRelationReferencedInSubTree(in_subQueryNode, filter->GetFilter()))
+                {
+                    io_target.AddFilter(filter);
+                    continue;
+                }
+                auto rewritten = std::make_unique<RewrittenPushDownFilter>(
+                    filter, RemoveProjections(statement, in_subQueryNode, static_cast<AEProject*>(operand), filter));
+                out_filters.push_back(std::move(rewritten));
+                io_target.AddFilter(out_filters.back().get());
+            }
+        }
+        if (nullptr != in_source->GetSort())
+        {
+            io_target.SetSort(in_source->GetSort());
         }
     }
 }

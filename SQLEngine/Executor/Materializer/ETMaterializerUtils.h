@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 
 namespace Kelvo::Support
@@ -13,13 +14,17 @@ namespace Kelvo::Support
 
 namespace Kelvo::DSI
 {
+    class DSIColumnMetadata;
     class IConnection;
 }
 
 namespace Kelvo::SQLEngine
 {
     class AEBooleanExpr;
+    class AESubQuery;
     class AEValueList;
+    class ETPushDownContainer;
+    class IPushDownContainer;
     class ETMaterializer;
     class ETPushDownFilter;
 
@@ -37,9 +42,6 @@ namespace Kelvo::SQLEngine
             const Support::SqlTypeMetadata* in_right,
             bool in_compareLengths = false);
 
-        /// Appends one new filter per conjunct of the condition: AND nodes are split, the
-        /// left operand's conjuncts before the right's. A null condition is an assertion
-        /// failure.
         /// The expression itself when its type (in_source) can stand for in_expected, else
         /// the expression under an ETConvert to in_expected with the listener and the
         /// connection's factories. The types stay the caller's and outlive the node.
@@ -59,8 +61,37 @@ namespace Kelvo::SQLEngine
             AEValueList* in_list,
             const std::vector<Support::SqlTypeMetadata*>& in_expected);
 
+        /// x IN (v1, ..., vn) as the OR of x = vi, each value converted to the comparison
+        /// type, over one shared left operand. The ORs form a balanced tree (the values in
+        /// their order from left to right), so a long list costs a depth of log2(n), not n,
+        /// in evaluation and destruction. An empty list raises AEInvalidAetException.
+        static ETBooleanExprPtr ChainOrComparisons(
+            ETMaterializer& in_materializer,
+            AEValueList* in_valueList,
+            const ETValueExprPtr& in_left,
+            Support::SqlTypeMetadata* in_metadata,
+            DSI::DSIColumnMetadata* in_columnMetadata);
+
+        /// Appends one new filter per conjunct of the condition: AND nodes are split, the
+        /// left operand's conjuncts before the right's. A null condition is an assertion
+        /// failure.
         static void SplitFilterForPushDown(
             AEBooleanExpr* in_filter,
             std::vector<std::unique_ptr<ETPushDownFilter>>& io_filters);
+    
+        /// Offers the source's filters and sort to the operators inside a subquery (the
+        /// target container). Through a projection, a filter that reads the subquery is
+        /// offered as a copy whose references to the subquery's columns are replaced by
+        /// copies of the projected expressions; the copy is kept in out_filters, and marking
+        /// it pushed down marks the original. Through a union, a table, a native query, a
+        /// common table expression or an aggregate no filter is passed; DISTINCT, TOP and
+        /// sorts are looked through. Any other operand raises SEInvalidOperationException
+        /// ("PushDownThroughSubquery"). A null source passes nothing.
+        static void PushDownThroughSubquery(
+            ETMaterializer& in_materializer,
+            AESubQuery* in_subQueryNode,
+            IPushDownContainer* in_source,
+            ETPushDownContainer& io_target,
+            std::vector<std::unique_ptr<ETPushDownFilter>>& out_filters);
     };
 }

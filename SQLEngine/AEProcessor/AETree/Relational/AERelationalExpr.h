@@ -223,6 +223,18 @@ namespace Kelvo::SQLEngine
             return m_executionNode;
         }
 
+        /// Asks that the rows be kept once read, for an operand read again for every row of
+        /// another (the inner operand of a join); a copy keeps the mark.
+        void MarkInnerOperandForCaching()
+        {
+            m_isMarkedForCaching = true;
+        }
+
+        bool IsMarkedForCaching() const
+        {
+            return m_isMarkedForCaching;
+        }
+
         /// The relation this one was copied from; null for one built directly.
         AERelationalExpr* GetOrigin() const
         {
@@ -243,6 +255,7 @@ namespace Kelvo::SQLEngine
         AERelationalExpr* m_origin = nullptr;
         std::vector<AEColumn*> m_registeredColumns;
         bool m_isOuterJoinOperand = false;
+        bool m_isMarkedForCaching = false;
     };
 
     using AERelationalExprPtr = std::unique_ptr<AERelationalExpr>;

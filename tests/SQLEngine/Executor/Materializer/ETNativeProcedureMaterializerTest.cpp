@@ -30,7 +30,7 @@ namespace
     using Kelvo::Support::SharedPtr;
 
     /// The engine's materializer with every value materialized as a parameter marker
-    /// holding 9: the value materializer proper is not part of this frame.
+    /// holding 9, whatever its kind.
     class MarkerMaterializer : public ETKelvoMaterializer
     {
     public:
@@ -110,7 +110,7 @@ namespace
             m_native->m_conversionTypes = testCase.m_conversions;
             const std::unique_ptr<AENativeRelationalExpr> node = Native(testCase.m_valueType, testCase.m_parameterType);
             MarkerMaterializer materializer(m_context);
-            const std::unique_ptr<ETRelationalExpr> root = materializer.MaterializeNativeRelationalExpr(node.get());
+            const std::unique_ptr<ETRelationalExpr> root = materializer.MaterializeNativeRelationalExpr(node.get(), nullptr);
             ASSERT_EQ(testCase.m_root, root->GetNodeType());
             EXPECT_EQ(std::vector<std::int16_t>{SQL_SMALLINT}, m_native->m_expectedTypes);
             ETNode* native = (ET_NT_RELATIONAL_CONVERT == testCase.m_root) ? root->GetChild(0) : root.get();
@@ -130,11 +130,11 @@ namespace
         m_native->m_targetCount = 2;
         const std::unique_ptr<AENativeRelationalExpr> node = Native(SQL_INTEGER, SQL_INTEGER);
         MarkerMaterializer materializer(m_context);
-        EXPECT_THROW(materializer.MaterializeNativeRelationalExpr(node.get()), SELogicErrorException);
+        EXPECT_THROW(materializer.MaterializeNativeRelationalExpr(node.get(), nullptr), SELogicErrorException);
 
-        // The engine's own materializer has no value materializer yet: it says so.
+        // The engine's own materializer does not build parameters yet: it says so.
         ETKelvoMaterializer engine(m_context);
-        EXPECT_THROW(engine.MaterializeNativeRelationalExpr(node.get()), SEInvalidOperationException);
+        EXPECT_THROW(engine.MaterializeNativeRelationalExpr(node.get(), nullptr), SEInvalidOperationException);
     }
 
     TEST_F(ETNativeProcedureMaterializerTest, ProcedureCallsGetOneTypePerPositionOfTheCall)

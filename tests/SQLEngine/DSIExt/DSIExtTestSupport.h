@@ -295,11 +295,14 @@ namespace KelvoTest
             return has;
         }
 
-        void Reset() override
+        bool IsSorted() const override { return false; }
+
+        bool Reset() override
         {
             ++m_resets;
             m_next = 0;
             SetCurrentBookmark(nullptr);
+            return false;
         }
 
         int m_moves = 0;

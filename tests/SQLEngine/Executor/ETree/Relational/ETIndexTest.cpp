@@ -17,6 +17,8 @@
 #include "DSI/DSIDirection.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
+#include "SQLEngine/Executor/ETree/ETTreeLog.h"
 #include "SQLEngine/Executor/ETree/Relational/ETBookmarkSource.h"
 #include "SQLEngine/Executor/ETree/Relational/ETIndex.h"
 #include "SQLEngine/Executor/ETree/Relational/ETIndexedTable.h"
@@ -698,5 +700,37 @@ namespace ETIndexTesting
         EXPECT_EQ((std::vector<std::size_t>{1}), Bookmarks(cached));
         EXPECT_EQ(2u, metadata.Log().m_seeks.size());
         cached.Close();
+    }
+
+    /// The index road's nodes log one line each, walk into the seek values, and a visitor
+    /// that handles none of them refuses through DefaultVisit. A screening predicate that is
+    /// UNKNOWN on every row lets no bookmark through.
+    TEST_F(ETIndexTest, IndexNodesLogWalkAndRefuseUnhandledVisits)
+    {
+        SortedTestIndex& metadata = Index(u"ia", {0}, {{Key<std::int16_t>(1)}, {Key<std::int16_t>(1)}});
+        std::unique_ptr<DSIExtIndex> opened = Open(metadata);
+        DSIExtIndex* raw = opened.get();
+        auto index = std::make_unique<ETIndex>(Support::SharedPtr<DSIExtResultSet>(m_table.Get()), std::move(opened),
+                                               std::make_unique<ETSeekConditionGenerator>(raw, Sources(Direct(Value(Key<std::int16_t>(1)), 0))), false);
+        auto source = std::make_unique<ETIndexBookmarkSource>(
+            std::move(index), std::make_unique<ETScreeningPredicate>(std::make_unique<FixedBoolean>(ET_UNKNOWN)));
+        ETIndexBookmarkSource* sourceView = source.get();
+        ETIndexedTable table(Support::SharedPtr<DSIExtResultSet>(m_table.Get()), false, std::move(source));
+        const std::string log = ETTreeLog::GetTreeLog(&table).GetAsUTF8();
+        for (const char* line : {"ETIndexedTable", "    ETIndexBookmarkSource", "        ETIndex", "            ETSeekConditionGenerator",
+                                 "                IntValue", "        FixedBoolean"})
+        {
+            EXPECT_NE(std::string::npos, log.find(line)) << line << " in\n" << log;
+        }
+        EXPECT_EQ(5, std::count(log.begin(), log.end(), '\n')) << "six nodes, one line each";
+
+        ETNodeVisitor visitor;
+        EXPECT_THROW(table.AcceptVisitor(&visitor), SEInvalidOperationException);
+        EXPECT_THROW(sourceView->AcceptVisitor(&visitor), SEInvalidOperationException);
+        EXPECT_THROW(table.GetChild(1), SEInvalidArgumentException);
+
+        table.Open(ForwardOnly());
+        EXPECT_FALSE(table.Move({DSI::DSI_DIR_NEXT, 1})) << "UNKNOWN rows are skipped";
+        table.Close();
     }
 }

@@ -42,7 +42,7 @@ namespace Kelvo::SQLEngine
             return in_index.get();
         }
 
-        ETRelationalExpr::Context ForwardOnlyContext()
+        ETRelationalExpr::Context IndexForwardOnlyContext()
         {
             ETRelationalExpr::Context context;
             context.m_cursorType = static_cast<std::int32_t>(DSI_FORWARD_ONLY);
@@ -94,7 +94,7 @@ namespace Kelvo::SQLEngine
 
     void ETIndexBookmarkSource::Open()
     {
-        m_index->Open(ForwardOnlyContext());
+        m_index->Open(IndexForwardOnlyContext());
         if (m_predicate)
         {
             m_predicate->GetBooleanExpr()->Open();
@@ -154,7 +154,7 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        const IBookmarkComparator* ComparatorOf(const std::unique_ptr<ETBookmarkSource>& in_source)
+        const IBookmarkComparator* BookmarkComparatorOf(const std::unique_ptr<ETBookmarkSource>& in_source)
         {
             if (!in_source)
             {
@@ -165,7 +165,7 @@ namespace Kelvo::SQLEngine
     }
 
     ETCachedBookmarkSource::ETCachedBookmarkSource(std::unique_ptr<ETBookmarkSource> in_uncachedSource) :
-        ETBookmarkSource(ComparatorOf(in_uncachedSource)),
+        ETBookmarkSource(BookmarkComparatorOf(in_uncachedSource)),
         m_bookmarkSize(in_uncachedSource->GetBookmarkComparator().GetBookmarkSize()),
         m_uncachedBookmarkSource(std::move(in_uncachedSource))
     {
@@ -307,7 +307,7 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        std::unique_ptr<ETBookmarkSource> SortedInput(std::unique_ptr<ETBookmarkSource> in_source)
+        std::unique_ptr<ETBookmarkSource> SortedBookmarkInput(std::unique_ptr<ETBookmarkSource> in_source)
         {
             if (!in_source)
             {
@@ -324,15 +324,15 @@ namespace Kelvo::SQLEngine
     ETBookmarkSourceSetOperation::ETBookmarkSourceSetOperation(
         std::unique_ptr<ETBookmarkSource> in_firstSource,
         std::unique_ptr<ETBookmarkSource> in_secondSource) :
-        ETBookmarkSource(ComparatorOf(in_firstSource))
+        ETBookmarkSource(BookmarkComparatorOf(in_firstSource))
     {
         if (!in_secondSource ||
             (in_firstSource->GetBookmarkComparator().GetBookmarkSize() != in_secondSource->GetBookmarkComparator().GetBookmarkSize()))
         {
             SETHROW_INVALID_ARG();
         }
-        m_firstSource = SortedInput(std::move(in_firstSource));
-        m_secondSource = SortedInput(std::move(in_secondSource));
+        m_firstSource = SortedBookmarkInput(std::move(in_firstSource));
+        m_secondSource = SortedBookmarkInput(std::move(in_secondSource));
     }
 
     ETBookmarkSourceSetOperation::~ETBookmarkSourceSetOperation() = default;

@@ -2,6 +2,7 @@
 
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumns.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
@@ -12,11 +13,6 @@
 
 namespace Kelvo::SQLEngine
 {
-    namespace
-    {
-        constexpr std::uint16_t SE_INVALID_COLUMN_NUMBER = 0xFFFF;
-    }
-
     ETIndex::ETIndex(
         Support::SharedPtr<DSIExtResultSet> in_table,
         std::unique_ptr<DSIExtIndex> in_index,

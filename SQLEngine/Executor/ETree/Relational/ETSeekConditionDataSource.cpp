@@ -7,6 +7,7 @@
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "Support/Assertions.h"
+#include "Support/EncodingInfo.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -21,22 +22,7 @@ namespace Kelvo::SQLEngine
     namespace
     {
         /// What a NULL stands for under NULL-as-empty: a value of no bytes that is not NULL.
-        const std::uint8_t s_emptyValue[1] = {0};
-
-        std::uint32_t CodeUnitWidth(Support::EncodingType in_encoding)
-        {
-            switch (in_encoding)
-            {
-                case Support::ENC_UTF16_LE:
-                case Support::ENC_UTF16_BE:
-                    return 2;
-                case Support::ENC_UTF32_LE:
-                case Support::ENC_UTF32_BE:
-                    return 4;
-                default:
-                    return 1;
-            }
-        }
+        const std::uint8_t s_emptySeekValue[1] = {0};
     }
 
     ETSeekConditionDataSource::ETSeekConditionDataSource(
@@ -89,7 +75,7 @@ namespace Kelvo::SQLEngine
         {
             return;
         }
-        const std::uint32_t width = CodeUnitWidth(metadata->GetEncoding());
+        const std::uint32_t width = Support::EncodingInfo::GetNumBytesInCodeUnit(metadata->GetEncoding());
         const std::uint32_t length = io_holder.GetLength();
         if (length < width)
         {
@@ -110,7 +96,7 @@ namespace Kelvo::SQLEngine
     {
         if (in_holder.IsNull())
         {
-            m_data = m_nullAsEmpty ? s_emptyValue : nullptr;
+            m_data = m_nullAsEmpty ? s_emptySeekValue : nullptr;
             m_length = 0;
             return;
         }

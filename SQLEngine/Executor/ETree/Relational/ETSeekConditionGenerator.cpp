@@ -15,7 +15,7 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
-        std::uint16_t CheckedSegmentCount(const ETSeekConditionDataSources& in_dataSources)
+        std::uint16_t CheckedSeekSegmentCount(const ETSeekConditionDataSources& in_dataSources)
         {
             KELVO_ASSERT_MSG(in_dataSources.size() <= std::numeric_limits<std::uint16_t>::max(),
                              "in_dataSources.size() <= KELVO_UINT16_MAX");
@@ -35,7 +35,7 @@ namespace Kelvo::SQLEngine
         }
 
         /// The value of a data source whose status allows one (a null pointer for NULL).
-        DSIExtKeySegment SegmentOf(const ETSeekConditionDataSource& in_source)
+        DSIExtKeySegment SeekSegmentOf(const ETSeekConditionDataSource& in_source)
         {
             DSIExtKeySegment segment;
             in_source.GetData(segment.m_data, segment.m_length);
@@ -47,7 +47,7 @@ namespace Kelvo::SQLEngine
         DSIExtIndex* in_index,
         ETSeekConditionDataSources&& in_dataSources,
         std::unique_ptr<DSIExtColumnCondition> in_lastColumnCondition) :
-        m_seekCondition(in_index, CheckedSegmentCount(in_dataSources), std::move(in_lastColumnCondition)),
+        m_seekCondition(in_index, CheckedSeekSegmentCount(in_dataSources), std::move(in_lastColumnCondition)),
         m_dataSources(std::move(in_dataSources))
     {
         for (const std::unique_ptr<ETSeekConditionDataSource>& source : m_dataSources)
@@ -105,7 +105,7 @@ namespace Kelvo::SQLEngine
                 // A value the column cannot hold exactly equals no key.
                 return ET_SEEK_CONDITION_NO_MATCH;
             }
-            const DSIExtKeySegment segment = SegmentOf(*source);
+            const DSIExtKeySegment segment = SeekSegmentOf(*source);
             if (nullptr == segment.m_data)
             {
                 // NULL equals nothing.
@@ -171,7 +171,7 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        const DSIExtIndexColumn& KeyColumnAt(DSIExtIndex* in_index, std::size_t in_position)
+        const DSIExtIndexColumn& IndexKeyColumnAt(DSIExtIndex* in_index, std::size_t in_position)
         {
             if (nullptr == in_index)
             {
@@ -190,10 +190,10 @@ namespace Kelvo::SQLEngine
         ETSeekConditionGenerator(
             in_index,
             std::move(in_dataSources),
-            std::make_unique<DSIExtColumnInSetCondition>(KeyColumnAt(in_index, in_numEqualityColumns).GetMetadata()))
+            std::make_unique<DSIExtColumnInSetCondition>(IndexKeyColumnAt(in_index, in_numEqualityColumns).GetMetadata()))
     {
         KELVO_ASSERT(in_customBehaviorProvider);
-        const DSIExtIndexColumn& column = KeyColumnAt(in_index, in_numEqualityColumns);
+        const DSIExtIndexColumn& column = IndexKeyColumnAt(in_index, in_numEqualityColumns);
         m_comparator = ETIndexComparator::CreateCellComparator(*column.GetMetadata(), column.GetCollation(), in_customBehaviorProvider);
         if (in_inListDataSources.empty())
         {
@@ -226,7 +226,7 @@ namespace Kelvo::SQLEngine
             {
                 continue;
             }
-            const DSIExtKeySegment segment = SegmentOf(*source);
+            const DSIExtKeySegment segment = SeekSegmentOf(*source);
             if (nullptr != segment.m_data)
             {
                 values.push_back(segment);
@@ -341,7 +341,7 @@ namespace Kelvo::SQLEngine
             switch (status)
             {
                 case ET_SCDS_EXACT:
-                    minimum = SegmentOf(*m_minimumDataSource);
+                    minimum = SeekSegmentOf(*m_minimumDataSource);
                     if (nullptr == minimum.m_data)
                     {
                         return ET_SEEK_CONDITION_NO_MATCH;
@@ -356,12 +356,12 @@ namespace Kelvo::SQLEngine
                 case ET_SCDS_ROUNDED_DOWN:
                     // x > 2.5 on integers is x > 2.
                     minInclusive = false;
-                    minimum = SegmentOf(*m_minimumDataSource);
+                    minimum = SeekSegmentOf(*m_minimumDataSource);
                     break;
                 case ET_SCDS_ROUNDED_UP:
                     // x > 2.5 on integers is x >= 3.
                     minInclusive = true;
-                    minimum = SegmentOf(*m_minimumDataSource);
+                    minimum = SeekSegmentOf(*m_minimumDataSource);
                     break;
                 default:
                     SETHROW_INVALID_OPR("UpdateRangeData");
@@ -380,7 +380,7 @@ namespace Kelvo::SQLEngine
             switch (status)
             {
                 case ET_SCDS_EXACT:
-                    maximum = SegmentOf(*m_maximumDataSource);
+                    maximum = SeekSegmentOf(*m_maximumDataSource);
                     if (nullptr == maximum.m_data)
                     {
                         return ET_SEEK_CONDITION_NO_MATCH;
@@ -394,12 +394,12 @@ namespace Kelvo::SQLEngine
                 case ET_SCDS_ROUNDED_DOWN:
                     // x < 2.5 on integers is x <= 2.
                     maxInclusive = true;
-                    maximum = SegmentOf(*m_maximumDataSource);
+                    maximum = SeekSegmentOf(*m_maximumDataSource);
                     break;
                 case ET_SCDS_ROUNDED_UP:
                     // x < 2.5 on integers is x < 3.
                     maxInclusive = false;
-                    maximum = SegmentOf(*m_maximumDataSource);
+                    maximum = SeekSegmentOf(*m_maximumDataSource);
                     break;
                 default:
                     KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(status));

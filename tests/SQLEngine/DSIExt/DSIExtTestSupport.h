@@ -350,7 +350,10 @@ namespace KelvoTest
             {
                 io_data->SetLength(static_cast<std::uint32_t>(key->size()));
             }
-            std::memcpy(io_data->GetBuffer(), key->data(), key->size());
+            if (!key->empty())
+            {
+                std::memcpy(io_data->GetBuffer(), key->data(), key->size());
+            }
             return false;
         }
 

@@ -655,8 +655,12 @@ namespace ETIndexTesting
             return std::make_unique<ETIndexBookmarkSource>(std::move(index), nullptr);
         };
         {
+            // Equal keys keep their rows' order, so a = 1 comes in bookmark order; b = 7's
+            // stream is declared unsorted and gets sorted first.
+            ia.m_rowsInBookmarkOrder = true;
             auto intersection = std::make_unique<ETBookmarkSourceIntersection>(seek(ia, 0, 1), seek(ib, 1, 7));
-            EXPECT_EQ(ET_NT_SORTED_BOOKMARK_SOURCE, intersection->GetChild(0)->GetNodeType()) << "unsorted inputs are sorted";
+            EXPECT_EQ(ET_NT_INDEX_BOOKMARK_SOURCE, intersection->GetChild(0)->GetNodeType()) << "a sorted input is used as it is";
+            EXPECT_EQ(ET_NT_SORTED_BOOKMARK_SOURCE, intersection->GetChild(1)->GetNodeType()) << "an unsorted input is sorted";
             ETIndexedTable table(Support::SharedPtr<DSIExtResultSet>(m_table.Get()), false, std::move(intersection));
             table.Open(ForwardOnly());
             std::vector<std::u16string> texts;
@@ -669,6 +673,7 @@ namespace ETIndexTesting
         }
         {
             // An empty stream gives nothing.
+            ia.m_rowsInBookmarkOrder = false;
             ETBookmarkSourceIntersection empty(seek(ia, 0, 1), seek(ib, 1, 99));
             empty.Open();
             EXPECT_TRUE(Bookmarks(empty).empty());

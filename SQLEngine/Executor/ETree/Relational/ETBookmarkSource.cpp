@@ -1,7 +1,13 @@
 #include "SQLEngine/Executor/ETree/Relational/ETBookmarkSource.h"
 
-#include <algorithm>
-#include <numeric>
+#include <sqlext.h>
+
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/DSIResultSetColumn.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "DSI/MemoryManager.h"
+#include "DSI/TemporaryTable/RowBlock.h"
+#include "DSI/TemporaryTable/SwapManager.h"
 
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
@@ -9,7 +15,15 @@
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/Relational/ETIndex.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSeekConditionDataSource.h"
+#include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
+#include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
+#include "SQLEngine/Executor/TemporaryTable/ETMSSwapAssistant.h"
+#include "SQLEngine/Executor/TemporaryTable/ETMergeSort.h"
+#include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
 #include "Support/Assertions.h"
+#include "Support/SingletonWrapperT.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -162,20 +176,67 @@ namespace Kelvo::SQLEngine
             }
             return &in_source->GetBookmarkComparator();
         }
+
+        /// Orders stored bookmarks (BINARY cells) by the index's bookmark comparator.
+        class ETBookmarkCellComparator : public ETCellComparator
+        {
+        public:
+            explicit ETBookmarkCellComparator(const IBookmarkComparator& in_comparator) : m_comparator(in_comparator)
+            {
+            }
+
+            std::int32_t Compare(const void* in_left, std::uint32_t, const void* in_right, std::uint32_t) override
+            {
+                KELVO_ASSERT(in_left);
+                KELVO_ASSERT(in_right);
+                return m_comparator.Compare(in_left, 0, in_right, 0);
+            }
+
+        private:
+            const IBookmarkComparator& m_comparator;
+        };
+
+        /// The hint block size of a bookmark store, its block-layout (long data) width, the
+        /// blocks it keeps at least, the block count its resident budget is asked for, and
+        /// the merge sort's fan-in.
+        constexpr std::uint64_t BOOKMARK_BLOCK_SIZE = 65536;
+        constexpr std::uint32_t BOOKMARK_LAYOUT_WIDTH = 256;
+        constexpr std::uint32_t BOOKMARK_MIN_BLOCKS = 3;
+        constexpr std::uint64_t BOOKMARK_SWAP_BUDGET_COUNT = 256;
+        constexpr std::uint32_t BOOKMARK_SORT_FAN_IN = 256;
     }
 
-    ETCachedBookmarkSource::ETCachedBookmarkSource(std::unique_ptr<ETBookmarkSource> in_uncachedSource) :
+    ETCachedBookmarkSource::ETCachedBookmarkSource(
+        DSI::IMemoryContext* in_memoryRequester,
+        std::unique_ptr<ETBookmarkSource> in_uncachedSource,
+        bool in_useCompression,
+        DSI::MemoryManager* in_memoryManager) :
         ETBookmarkSource(BookmarkComparatorOf(in_uncachedSource)),
-        m_bookmarkSize(in_uncachedSource->GetBookmarkComparator().GetBookmarkSize()),
-        m_uncachedBookmarkSource(std::move(in_uncachedSource))
+        m_uncachedBookmarkSource(std::move(in_uncachedSource)),
+        m_columns(std::make_unique<DSI::DSIResultSetColumns>()),
+        m_bookmarkSize(GetBookmarkComparator().GetBookmarkSize())
     {
         if (0 == m_bookmarkSize)
         {
             SETHROW_INVALID_ARG();
         }
+        std::unique_ptr<Support::SqlTypeMetadata> type =
+            Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(SQL_BINARY);
+        type->SetLength(m_bookmarkSize);
+        m_columns->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::make_unique<DSI::DSIColumnMetadata>()));
+        DSI::MemoryManager& memory = (nullptr != in_memoryManager) ? *in_memoryManager : DSI::MemoryManager::GetInstance();
+        m_swapManager = std::make_unique<DSI::SwapManager>(
+            in_memoryRequester, BOOKMARK_BLOCK_SIZE, m_columns.get(), nullptr, BOOKMARK_LAYOUT_WIDTH, BOOKMARK_MIN_BLOCKS,
+            std::make_unique<ETMSSwapAssistant>(memory.GetInMemoryBlockLimit(BOOKMARK_SWAP_BUDGET_COUNT), in_memoryManager),
+            in_useCompression, in_memoryManager);
     }
 
-    ETCachedBookmarkSource::~ETCachedBookmarkSource() = default;
+    ETCachedBookmarkSource::~ETCachedBookmarkSource()
+    {
+        // The store before the column layout it reads.
+        ReleaseHeldBlock();
+        m_swapManager.reset();
+    }
 
     void ETCachedBookmarkSource::AcceptVisitor(ETNodeVisitor* in_visitor)
     {
@@ -199,18 +260,35 @@ namespace Kelvo::SQLEngine
 
     std::uint64_t ETCachedBookmarkSource::GetCachedCount() const
     {
-        return m_bookmarks.size() / m_bookmarkSize;
+        return m_swapManager->GetRowCount();
+    }
+
+    bool ETCachedBookmarkSource::HasSpilled() const
+    {
+        return m_swapManager->HasSwapDevice();
+    }
+
+    void ETCachedBookmarkSource::ReleaseHeldBlock()
+    {
+        if ((nullptr != m_block) && m_swapManager)
+        {
+            m_swapManager->ReleaseRowBlock(m_block);
+        }
+        m_block = nullptr;
     }
 
     void ETCachedBookmarkSource::RetrieveAndCache()
     {
+        KELVO_ASSERT_MSG(nullptr != m_swapManager, "!m_swapManager.IsNull()");
         KELVO_ASSERT_MSG(nullptr != m_uncachedBookmarkSource, "!m_uncachedBookmarkSource.IsNull()");
-        m_bookmarks.clear();
+        ReleaseHeldBlock();
+        m_swapManager->Reset();
         while (m_uncachedBookmarkSource->MoveNext())
         {
-            const auto* bookmark = static_cast<const std::uint8_t*>(m_uncachedBookmarkSource->GetBookmark());
-            m_bookmarks.insert(m_bookmarks.end(), bookmark, bookmark + m_bookmarkSize);
+            DSI::RowBlock* block = m_swapManager->AppendRow();
+            block->WriteData(0, m_uncachedBookmarkSource->GetBookmark(), m_bookmarkSize);
         }
+        m_swapManager->FinishAppending();
         OnRefilled();
     }
 
@@ -224,17 +302,20 @@ namespace Kelvo::SQLEngine
 
     void ETCachedBookmarkSource::Close()
     {
+        KELVO_ASSERT_MSG(nullptr != m_swapManager, "!m_swapManager.IsNull()");
         KELVO_ASSERT_MSG(nullptr != m_uncachedBookmarkSource, "!m_uncachedBookmarkSource.IsNull()");
         m_uncachedBookmarkSource->Close();
-        m_bookmarks.clear();
-        m_bookmarks.shrink_to_fit();
+        ReleaseHeldBlock();
+        m_swapManager->Reset();
         SetCurrentBookmark(nullptr);
         m_isAtStart = true;
     }
 
     bool ETCachedBookmarkSource::Reset()
     {
+        KELVO_ASSERT_MSG(nullptr != m_swapManager, "!m_swapManager.IsNull()");
         KELVO_ASSERT_MSG(nullptr != m_uncachedBookmarkSource, "!m_uncachedBookmarkSource.IsNull()");
+        ReleaseHeldBlock();
         const bool changed = m_uncachedBookmarkSource->Reset();
         if (changed)
         {
@@ -260,16 +341,27 @@ namespace Kelvo::SQLEngine
             SetCurrentBookmark(nullptr);
             return false;
         }
-        SetCurrentBookmark(m_bookmarks.data() + (m_nextRow * m_bookmarkSize));
+        m_swapManager->MoveToRow(m_block, m_nextRow, true);
+        std::uint32_t length = 0;
+        // The block numbers its cells from its own first row.
+        const std::uint8_t* cell = m_block->GetCellBuffer(0, m_nextRow - m_block->GetStartRowNum(), length);
+        KELVO_ASSERT(length == m_bookmarkSize);
+        SetCurrentBookmark(cell);
         return true;
     }
 
     // ---- ETSortedBookmarkSource
 
-    ETSortedBookmarkSource::ETSortedBookmarkSource(std::unique_ptr<ETBookmarkSource> in_uncachedSource) :
-        ETCachedBookmarkSource(std::move(in_uncachedSource))
+    ETSortedBookmarkSource::ETSortedBookmarkSource(
+        DSI::IMemoryContext* in_memoryRequester,
+        std::unique_ptr<ETBookmarkSource> in_uncachedSource,
+        bool in_useCompression,
+        DSI::MemoryManager* in_memoryManager,
+        const std::atomic<bool>* in_isCanceled) :
+        ETCachedBookmarkSource(in_memoryRequester, std::move(in_uncachedSource), in_useCompression, in_memoryManager),
+        m_isCanceled(in_isCanceled)
     {
-        KELVO_ASSERT_MSG(!GetChild(0) || !static_cast<ETBookmarkSource*>(GetChild(0))->IsSorted(), "!m_uncachedBookmarkSource->IsSorted()");
+        KELVO_ASSERT_MSG(!static_cast<ETBookmarkSource*>(GetChild(0))->IsSorted(), "!m_uncachedBookmarkSource->IsSorted()");
     }
 
     void ETSortedBookmarkSource::AcceptVisitor(ETNodeVisitor* in_visitor)
@@ -285,45 +377,23 @@ namespace Kelvo::SQLEngine
 
     void ETSortedBookmarkSource::OnRefilled()
     {
-        const std::uint64_t count = GetCachedCount();
-        std::vector<std::uint64_t> order(count);
-        std::iota(order.begin(), order.end(), 0);
-        const IBookmarkComparator& comparator = GetBookmarkComparator();
-        const std::uint8_t* base = m_bookmarks.data();
-        const std::uint16_t size = m_bookmarkSize;
-        std::stable_sort(order.begin(), order.end(), [&](std::uint64_t in_left, std::uint64_t in_right) {
-            return comparator.Compare(base + (in_left * size), 0, base + (in_right * size), 0) < 0;
-        });
-        std::vector<std::uint8_t> sorted;
-        sorted.reserve(m_bookmarks.size());
-        for (const std::uint64_t row : order)
-        {
-            sorted.insert(sorted.end(), base + (row * size), base + ((row + 1) * size));
-        }
-        m_bookmarks.swap(sorted);
+        ETBookmarkCellComparator cellComparator(GetBookmarkComparator());
+        ETKeySet keys(&cellComparator, 0);
+        ETRowComparator rowComparator;
+        rowComparator.SetCellComparators(&keys);
+        ETMergeSort sort(BOOKMARK_SORT_FAN_IN, &rowComparator);
+        sort.Sort(m_swapManager, m_isCanceled);
     }
 
     // ---- ETBookmarkSourceSetOperation
 
-    namespace
-    {
-        std::unique_ptr<ETBookmarkSource> SortedBookmarkInput(std::unique_ptr<ETBookmarkSource> in_source)
-        {
-            if (!in_source)
-            {
-                SETHROW_INVALID_ARG();
-            }
-            if (in_source->IsSorted())
-            {
-                return in_source;
-            }
-            return std::make_unique<ETSortedBookmarkSource>(std::move(in_source));
-        }
-    }
-
     ETBookmarkSourceSetOperation::ETBookmarkSourceSetOperation(
         std::unique_ptr<ETBookmarkSource> in_firstSource,
-        std::unique_ptr<ETBookmarkSource> in_secondSource) :
+        std::unique_ptr<ETBookmarkSource> in_secondSource,
+        DSI::IMemoryContext* in_memoryRequester,
+        bool in_useCompression,
+        DSI::MemoryManager* in_memoryManager,
+        const std::atomic<bool>* in_isCanceled) :
         ETBookmarkSource(BookmarkComparatorOf(in_firstSource))
     {
         if (!in_secondSource ||
@@ -331,8 +401,16 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_ARG();
         }
-        m_firstSource = SortedBookmarkInput(std::move(in_firstSource));
-        m_secondSource = SortedBookmarkInput(std::move(in_secondSource));
+        auto sorted = [&](std::unique_ptr<ETBookmarkSource> in_source) -> std::unique_ptr<ETBookmarkSource> {
+            if (in_source->IsSorted())
+            {
+                return in_source;
+            }
+            return std::make_unique<ETSortedBookmarkSource>(
+                in_memoryRequester, std::move(in_source), in_useCompression, in_memoryManager, in_isCanceled);
+        };
+        m_firstSource = sorted(std::move(in_firstSource));
+        m_secondSource = sorted(std::move(in_secondSource));
     }
 
     ETBookmarkSourceSetOperation::~ETBookmarkSourceSetOperation() = default;
@@ -403,8 +481,13 @@ namespace Kelvo::SQLEngine
 
     ETBookmarkSourceIntersection::ETBookmarkSourceIntersection(
         std::unique_ptr<ETBookmarkSource> in_firstSource,
-        std::unique_ptr<ETBookmarkSource> in_secondSource) :
-        ETBookmarkSourceSetOperation(std::move(in_firstSource), std::move(in_secondSource))
+        std::unique_ptr<ETBookmarkSource> in_secondSource,
+        DSI::IMemoryContext* in_memoryRequester,
+        bool in_useCompression,
+        DSI::MemoryManager* in_memoryManager,
+        const std::atomic<bool>* in_isCanceled) :
+        ETBookmarkSourceSetOperation(
+            std::move(in_firstSource), std::move(in_secondSource), in_memoryRequester, in_useCompression, in_memoryManager, in_isCanceled)
     {
     }
 

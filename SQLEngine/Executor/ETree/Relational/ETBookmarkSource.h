@@ -1,11 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "SQLEngine/DSIExt/DSIExtBookmarkSource.h"
 #include "SQLEngine/Executor/ETree/ETNode.h"
+
+namespace Kelvo::DSI
+{
+    class DSIResultSetColumns;
+    class IMemoryContext;
+    class MemoryManager;
+    class RowBlock;
+    class SwapManager;
+}
 
 namespace Kelvo::SQLEngine
 {
@@ -75,12 +85,20 @@ namespace Kelvo::SQLEngine
     };
 
     /// Keeps every bookmark of a source so that they can be replayed; a reset whose source
-    /// reports no change replays without reading the source again.
+    /// reports no change replays without reading the source again. The bookmarks are rows
+    /// of one BINARY column in a swap store: a stream larger than the memory granted spills
+    /// to swap in 65,536-byte blocks.
     class ETCachedBookmarkSource : public ETBookmarkSource
     {
     public:
-        /// A null source raises SEInvalidArgumentException.
-        explicit ETCachedBookmarkSource(std::unique_ptr<ETBookmarkSource> in_uncachedSource);
+        /// A null source raises SEInvalidArgumentException. The memory requester (the
+        /// statement's context) and the memory manager (null: the process-wide one) stay the
+        /// caller's; in_useCompression compresses the stored blocks.
+        ETCachedBookmarkSource(
+            DSI::IMemoryContext* in_memoryRequester,
+            std::unique_ptr<ETBookmarkSource> in_uncachedSource,
+            bool in_useCompression,
+            DSI::MemoryManager* in_memoryManager = nullptr);
 
         ~ETCachedBookmarkSource() override;
 
@@ -108,30 +126,44 @@ namespace Kelvo::SQLEngine
         /// The number of bookmarks held.
         std::uint64_t GetCachedCount() const;
 
+        /// Whether the store has spilled to swap.
+        bool HasSpilled() const;
+
     protected:
         /// Called after the cache was (re)filled.
         virtual void OnRefilled()
         {
         }
 
-        /// The held bookmarks, one after another, each of the comparator's size.
-        std::vector<std::uint8_t> m_bookmarks;
-        std::uint16_t m_bookmarkSize;
+        /// Gives back the block the current bookmark points into.
+        void ReleaseHeldBlock();
+
+        std::unique_ptr<DSI::SwapManager> m_swapManager;
 
     private:
         void RetrieveAndCache();
 
         std::unique_ptr<ETBookmarkSource> m_uncachedBookmarkSource;
+        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        DSI::RowBlock* m_block = nullptr;
         std::uint64_t m_nextRow = 0;
         bool m_isAtStart = true;
+        std::uint16_t m_bookmarkSize;
     };
 
-    /// The bookmarks of an unsorted source in ascending bookmark order.
+    /// The bookmarks of an unsorted source in ascending bookmark order, sorted in the swap
+    /// store by the external merge sort.
     class ETSortedBookmarkSource : public ETCachedBookmarkSource
     {
     public:
         /// The source must not be sorted already ("!m_uncachedBookmarkSource->IsSorted()").
-        explicit ETSortedBookmarkSource(std::unique_ptr<ETBookmarkSource> in_uncachedSource);
+        /// The cancel flag (may be null) is the statement's.
+        ETSortedBookmarkSource(
+            DSI::IMemoryContext* in_memoryRequester,
+            std::unique_ptr<ETBookmarkSource> in_uncachedSource,
+            bool in_useCompression,
+            DSI::MemoryManager* in_memoryManager = nullptr,
+            const std::atomic<bool>* in_isCanceled = nullptr);
 
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
@@ -149,6 +181,9 @@ namespace Kelvo::SQLEngine
 
     protected:
         void OnRefilled() override;
+
+    private:
+        const std::atomic<bool>* m_isCanceled;
     };
 
     /// Two sorted bookmark streams merged (an unsorted input is sorted first).
@@ -176,8 +211,15 @@ namespace Kelvo::SQLEngine
 
     protected:
         /// Null sources, or sources of different bookmark sizes, raise
-        /// SEInvalidArgumentException.
-        ETBookmarkSourceSetOperation(std::unique_ptr<ETBookmarkSource> in_firstSource, std::unique_ptr<ETBookmarkSource> in_secondSource);
+        /// SEInvalidArgumentException. An unsorted source is sorted in a swap store of the
+        /// requester's (see ETSortedBookmarkSource).
+        ETBookmarkSourceSetOperation(
+            std::unique_ptr<ETBookmarkSource> in_firstSource,
+            std::unique_ptr<ETBookmarkSource> in_secondSource,
+            DSI::IMemoryContext* in_memoryRequester,
+            bool in_useCompression,
+            DSI::MemoryManager* in_memoryManager,
+            const std::atomic<bool>* in_isCanceled);
 
         enum ReturnedBookmark : std::int32_t
         {
@@ -200,7 +242,13 @@ namespace Kelvo::SQLEngine
     class ETBookmarkSourceIntersection : public ETBookmarkSourceSetOperation
     {
     public:
-        ETBookmarkSourceIntersection(std::unique_ptr<ETBookmarkSource> in_firstSource, std::unique_ptr<ETBookmarkSource> in_secondSource);
+        ETBookmarkSourceIntersection(
+            std::unique_ptr<ETBookmarkSource> in_firstSource,
+            std::unique_ptr<ETBookmarkSource> in_secondSource,
+            DSI::IMemoryContext* in_memoryRequester,
+            bool in_useCompression,
+            DSI::MemoryManager* in_memoryManager = nullptr,
+            const std::atomic<bool>* in_isCanceled = nullptr);
 
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "../../../DSIExt/DSIExtTestSupport.h"
+#include "../../../../DSI/MemoryTestSupport.h"
+#include "../../TemporaryTable/SortTestSupport.h"
 #include "../ETreeTestSupport.h"
+#include "DSI/MemoryManager.h"
 #include "DSI/DSIDirection.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
@@ -90,7 +93,7 @@ namespace ETIndexTesting
     class ETIndexTest : public ::testing::Test
     {
     protected:
-        ETIndexTest()
+        ETIndexTest() : m_memory(SortTesting::Budget(64))
         {
             Support::Testing::InstallTypedDataServices();
             // Converting seek values without a connection use the process-wide converters.
@@ -194,6 +197,13 @@ namespace ETIndexTesting
             return ETRelationalExpr::Context{};
         }
 
+        ~ETIndexTest() override
+        {
+            m_memory.CleanupMemoryRecords(m_requester.GetQueryID());
+        }
+
+        DSI::MemoryManager m_memory;
+        DSI::TestSupport::TestMemoryContext m_requester;
         Support::SharedPtr<EngineTestTable> m_table;
         Support::Testing::RecordingWarningListener m_warnings;
         DSIExtCustomBehaviorProvider m_provider;
@@ -658,7 +668,7 @@ namespace ETIndexTesting
             // Equal keys keep their rows' order, so a = 1 comes in bookmark order; b = 7's
             // stream is declared unsorted and gets sorted first.
             ia.m_rowsInBookmarkOrder = true;
-            auto intersection = std::make_unique<ETBookmarkSourceIntersection>(seek(ia, 0, 1), seek(ib, 1, 7));
+            auto intersection = std::make_unique<ETBookmarkSourceIntersection>(seek(ia, 0, 1), seek(ib, 1, 7), &m_requester, false, &m_memory);
             EXPECT_EQ(ET_NT_INDEX_BOOKMARK_SOURCE, intersection->GetChild(0)->GetNodeType()) << "a sorted input is used as it is";
             EXPECT_EQ(ET_NT_SORTED_BOOKMARK_SOURCE, intersection->GetChild(1)->GetNodeType()) << "an unsorted input is sorted";
             ETIndexedTable table(Support::SharedPtr<DSIExtResultSet>(m_table.Get()), false, std::move(intersection));
@@ -674,7 +684,7 @@ namespace ETIndexTesting
         {
             // An empty stream gives nothing.
             ia.m_rowsInBookmarkOrder = false;
-            ETBookmarkSourceIntersection empty(seek(ia, 0, 1), seek(ib, 1, 99));
+            ETBookmarkSourceIntersection empty(seek(ia, 0, 1), seek(ib, 1, 99), &m_requester, false, &m_memory);
             empty.Open();
             EXPECT_TRUE(Bookmarks(empty).empty());
             empty.Close();
@@ -691,7 +701,7 @@ namespace ETIndexTesting
         ETSeekConditionDataSource* dataSourceView = dataSource.get();
         auto index = std::make_unique<ETIndex>(Support::SharedPtr<DSIExtResultSet>(m_table.Get()), std::move(opened),
                                                std::make_unique<ETSeekConditionGenerator>(raw, Sources(std::move(dataSource))), false);
-        ETCachedBookmarkSource cached(std::make_unique<ETIndexBookmarkSource>(std::move(index), nullptr));
+        ETCachedBookmarkSource cached(&m_requester, std::make_unique<ETIndexBookmarkSource>(std::move(index), nullptr), false, &m_memory);
         cached.Open();
         EXPECT_EQ((std::vector<std::size_t>{0, 2}), Bookmarks(cached));
         EXPECT_FALSE(cached.Reset());
@@ -737,5 +747,84 @@ namespace ETIndexTesting
         table.Open(ForwardOnly());
         EXPECT_FALSE(table.Move({DSI::DSI_DIR_NEXT, 1})) << "UNKNOWN rows are skipped";
         table.Close();
+    }
+
+    /// Bookmarks (row positions) from a count down, an unsorted stream of any length.
+    class CountdownSource : public ETBookmarkSource
+    {
+    public:
+        explicit CountdownSource(std::size_t in_count) : ETBookmarkSource(&s_comparator), m_count(in_count) {}
+
+        void AcceptVisitor(ETNodeVisitor*) override {}
+        ETNodeType GetNodeType() const override { return ET_NT_INDEX_BOOKMARK_SOURCE; }
+        std::size_t GetChildCount() const override { return 0; }
+        ETNode* GetChild(std::size_t) override { return nullptr; }
+        Support::kelvo_wstring GetLogString() const override { return Support::kelvo_wstring(u"CountdownSource"); }
+        void Open() override { m_next = m_count; }
+        void Close() override {}
+        bool IsSorted() const override { return false; }
+
+        bool MoveNext() override
+        {
+            ++m_reads;
+            if (0 == m_next)
+            {
+                SetCurrentBookmark(nullptr);
+                return false;
+            }
+            m_current = --m_next;
+            SetCurrentBookmark(&m_current);
+            return true;
+        }
+
+        bool Reset() override
+        {
+            m_next = m_count;
+            SetCurrentBookmark(nullptr);
+            return m_changed;
+        }
+
+        std::size_t m_count;
+        std::size_t m_next = 0;
+        std::size_t m_current = 0;
+        std::size_t m_reads = 0;
+        bool m_changed = false;
+        static inline KelvoTest::RowBookmarkComparator s_comparator;
+    };
+
+    /// 300,000 bookmarks (2.4 MB) under a 1 MiB budget: the store spills to swap and the
+    /// merge sort still gives every bookmark once, in ascending order.
+    TEST_F(ETIndexTest, SortedSourceSpillsLargeStreamsAndSortsThem)
+    {
+        DSI::MemoryManager small(SortTesting::Budget(1));
+        DSI::TestSupport::TestMemoryContext requester;
+        constexpr std::size_t kCount = 300000;
+        {
+            auto countdown = std::make_unique<CountdownSource>(kCount);
+            CountdownSource* countdownView = countdown.get();
+            ETSortedBookmarkSource sorted(&requester, std::move(countdown), false, &small);
+            sorted.Open();
+            EXPECT_TRUE(sorted.HasSpilled());
+            EXPECT_EQ(kCount, sorted.GetCachedCount());
+            std::size_t expected = 0;
+            bool inOrder = true;
+            while (sorted.MoveNext())
+            {
+                std::size_t row = 0;
+                std::memcpy(&row, sorted.GetBookmark(), sizeof(row));
+                inOrder = inOrder && (row == expected);
+                ++expected;
+            }
+            EXPECT_TRUE(inOrder);
+            EXPECT_EQ(kCount, expected);
+
+            // A reset with an unchanged input replays without reading it again.
+            const std::size_t reads = countdownView->m_reads;
+            EXPECT_FALSE(sorted.Reset());
+            ASSERT_TRUE(sorted.MoveNext());
+            EXPECT_EQ(reads, countdownView->m_reads);
+            sorted.Close();
+        }
+        small.CleanupMemoryRecords(requester.GetQueryID());
     }
 }

@@ -13,11 +13,15 @@ namespace Kelvo::SQLEngine
 
         virtual ~DSIExtBookmarkSource();
 
+        /// Whether the bookmarks come in ascending bookmark order.
+        virtual bool IsSorted() const = 0;
+
         /// Advances to the next bookmark; false at the end, where the current one is cleared.
         virtual bool MoveNext() = 0;
 
-        /// Goes back before the first bookmark.
-        virtual void Reset() = 0;
+        /// Goes back before the first bookmark; true when the bookmarks may differ from the
+        /// last pass (so that what caches them refills).
+        virtual bool Reset() = 0;
 
         /// The current bookmark; none raises SEInvalidOperationException ("GetBookmark").
         const void* GetBookmark() const;

@@ -50,6 +50,11 @@ namespace Kelvo::SQLEngine
         SETHROW_INVALID_OPR("OpenIndex");
     }
 
+    void DSIExtResultSet::SetBookmarkSource(DSIExtBookmarkSource*)
+    {
+        SETHROW_INVALID_OPR("SetBookmarkSource");
+    }
+
     void DSIExtResultSet::OnStartDMLBatch(
         DSIExtDmlKind in_kind,
         std::int64_t in_rowCount,

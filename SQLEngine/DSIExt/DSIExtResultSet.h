@@ -18,6 +18,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class DSIExtBookmarkSource;
     class DSIExtIndex;
 
     /// The one cursor type of the engine's results (the DSI's forward-only cursor).
@@ -73,8 +74,13 @@ namespace Kelvo::SQLEngine
 
         virtual void OnFinishRowUpdate();
 
-        /// Opens an index described by the table's list. Refused ("OpenIndex").
+        /// Opens an index described by the table's list: a new index object that the caller
+        /// owns and deletes. Refused ("OpenIndex").
         virtual DSIExtIndex* OpenIndex(DSI::IIndexMetadata* in_indexMetadata);
+
+        /// Attaches a source of bookmarks (not owned) whose rows the forward moves visit, or
+        /// detaches with null. Refused here ("SetBookmarkSource").
+        virtual void SetBookmarkSource(DSIExtBookmarkSource* in_bookmarkSource);
 
         /// The start of a batch (kind, rows an insert appends or -1, the columns whose values
         /// the statement wants back). With no requested column the two-argument form is

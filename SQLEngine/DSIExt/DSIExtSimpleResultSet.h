@@ -54,7 +54,7 @@ namespace Kelvo::SQLEngine
         /// Attaches a source (not owned; it must outlive the attachment) or detaches with
         /// null. A result without bookmarks refuses a source ("SetBookmarkSource") and keeps
         /// the previous one.
-        void SetBookmarkSource(DSIExtBookmarkSource* in_bookmarkSource);
+        void SetBookmarkSource(DSIExtBookmarkSource* in_bookmarkSource) override;
 
         /// Move requests since the start, -1 before the first. 64-bit: a long scan passes
         /// 2^31 moves.

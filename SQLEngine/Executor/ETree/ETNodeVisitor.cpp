@@ -28,6 +28,10 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "SQLEngine/Executor/ETree/Relational/ETNativeRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
+#include "SQLEngine/Executor/ETree/Relational/ETBookmarkSource.h"
+#include "SQLEngine/Executor/ETree/Relational/ETIndex.h"
+#include "SQLEngine/Executor/ETree/Relational/ETIndexedTable.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSeekConditionGenerator.h"
 #include "SQLEngine/Executor/ETree/Value/ETNativeValueExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
@@ -327,5 +331,39 @@ namespace Kelvo::SQLEngine
     void ETNodeVisitor::DefaultVisit(ETNode& /*in_node*/)
     {
         SETHROW_INVALID_OPR("DefaultVisit");
+    }
+    void ETNodeVisitor::Visit(ETBookmarkSourceIntersection& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETIndex& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETIndexBookmarkSource& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETIndexedTable& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETSortedBookmarkSource& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETSeekConditionGenerator& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETCachedBookmarkSource& in_node)
+    {
+        DefaultVisit(in_node);
     }
 }

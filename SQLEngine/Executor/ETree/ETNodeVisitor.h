@@ -58,6 +58,13 @@ namespace Kelvo::SQLEngine
     class ETNativeRelationalExpr;
     class ETNativeValueExpr;
     class ETProcedure;
+    class ETBookmarkSourceIntersection;
+    class ETIndex;
+    class ETIndexBookmarkSource;
+    class ETIndexedTable;
+    class ETSortedBookmarkSource;
+    class ETSeekConditionGenerator;
+    class ETCachedBookmarkSource;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -124,6 +131,13 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETNativeRelationalExpr& in_node);
         virtual void Visit(ETNativeValueExpr& in_node);
         virtual void Visit(ETProcedure& in_node);
+        virtual void Visit(ETBookmarkSourceIntersection& in_node);
+        virtual void Visit(ETIndex& in_node);
+        virtual void Visit(ETIndexBookmarkSource& in_node);
+        virtual void Visit(ETIndexedTable& in_node);
+        virtual void Visit(ETSortedBookmarkSource& in_node);
+        virtual void Visit(ETSeekConditionGenerator& in_node);
+        virtual void Visit(ETCachedBookmarkSource& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

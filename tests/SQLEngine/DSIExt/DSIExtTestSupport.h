@@ -6,6 +6,7 @@
 // query executor walks.
 
 #include <algorithm>
+#include <cmath>
 #include <sqlext.h>
 
 #include <atomic>
@@ -48,6 +49,7 @@
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/DSIExt/DSIExtBookmarkSource.h"
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
+#include "SQLEngine/DSIExt/DSIExtSeekCondition.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
 #include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
@@ -120,6 +122,359 @@ namespace KelvoTest
         bool m_isPrimaryKey;
         bool m_isUnique;
         std::int16_t m_type;
+    };
+
+    /// One row of a sorted test index: its key values (raw bytes in the column's value
+    /// layout; nullopt for NULL) and the table row it stands for.
+    struct SortedIndexEntry
+    {
+        std::vector<std::optional<std::string>> m_keys;
+        std::size_t m_row;
+    };
+
+    /// Orders table bookmarks (row positions) of the test tables.
+    class RowBookmarkComparator : public Kelvo::SQLEngine::IBookmarkComparator
+    {
+    public:
+        std::int32_t Compare(const void* in_left, std::uint32_t, const void* in_right, std::uint32_t) const override
+        {
+            std::size_t left = 0;
+            std::size_t right = 0;
+            std::memcpy(&left, in_left, sizeof(left));
+            std::memcpy(&right, in_right, sizeof(right));
+            return (left < right) ? -1 : ((right < left) ? 1 : 0);
+        }
+
+        std::uint16_t GetBookmarkSize() const override { return sizeof(std::size_t); }
+    };
+
+    /// What a sorted test index saw: every seek, with its equality segments and last column
+    /// condition as raw bytes, and how often it was rewound.
+    struct SortedIndexLog
+    {
+        struct Seek
+        {
+            std::vector<std::optional<std::string>> m_segments;
+            std::int32_t m_lastKind = 0;
+            std::vector<std::string> m_inSet;
+            std::int32_t m_minimumType = Kelvo::SQLEngine::DSIEXT_BOUND_NONE;
+            std::optional<std::string> m_minimum;
+            std::int32_t m_maximumType = Kelvo::SQLEngine::DSIEXT_BOUND_NONE;
+            std::optional<std::string> m_maximum;
+        };
+
+        std::vector<Seek> m_seeks;
+        int m_rewinds = 0;
+        int m_opens = 0;
+        int m_closes = 0;
+    };
+
+    /// An index of a test table over a sorted vector of entries: it seeks equality segments
+    /// and an IN set, a range, a prefix or a not-null condition on the next column, hands out
+    /// the table bookmark (the row position) of each row it finds, and logs every seek.
+    /// Opening it through the table (OpenIndex) gives a copy that shares the entries and the
+    /// log. Key columns are SMALLINT, INTEGER, DOUBLE or WVARCHAR (UTF-16).
+    class SortedTestIndex : public TestIndex
+    {
+    public:
+        SortedTestIndex(const char16_t* in_name, std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> in_columns,
+                        std::vector<std::uint16_t> in_tableColumns) :
+            TestIndex(in_name, std::move(in_columns), false, false),
+            m_tableColumns(std::move(in_tableColumns)),
+            m_entries(std::make_shared<std::vector<SortedIndexEntry>>()),
+            m_log(std::make_shared<SortedIndexLog>())
+        {
+            m_canSeekPartialKey = true;
+            for (std::uint16_t position = 0; position < m_tableColumns.size(); ++position)
+            {
+                for (const std::int32_t kind : {Kelvo::SQLEngine::DSIEXT_CC_NOT_NULL, Kelvo::SQLEngine::DSIEXT_CC_RANGE,
+                                                Kelvo::SQLEngine::DSIEXT_CC_IN_SET, Kelvo::SQLEngine::DSIEXT_CC_PREFIX})
+                {
+                    m_supportedKinds.insert({kind, position});
+                }
+            }
+        }
+
+        /// Adds an entry; the entries are kept in key order.
+        void AddEntry(std::vector<std::optional<std::string>> in_keys, std::size_t in_row)
+        {
+            m_entries->push_back({std::move(in_keys), in_row});
+            std::stable_sort(m_entries->begin(), m_entries->end(), [this](const SortedIndexEntry& a, const SortedIndexEntry& b) {
+                for (std::size_t i = 0; i < a.m_keys.size(); ++i)
+                {
+                    const int order = CompareKey(i, a.m_keys[i], b.m_keys[i]);
+                    if (0 != order)
+                    {
+                        return order < 0;
+                    }
+                }
+                return false;
+            });
+        }
+
+        SortedIndexLog& Log() const { return *m_log; }
+
+        std::map<std::uint16_t, std::uint16_t> GetTableColumnMap() const override
+        {
+            std::map<std::uint16_t, std::uint16_t> map;
+            for (std::uint16_t i = 0; i < m_tableColumns.size(); ++i)
+            {
+                map[m_tableColumns[i]] = i;
+            }
+            return map;
+        }
+
+        bool SupportsTableBookmarks() const override { return true; }
+        bool AllowsBookmarkOrder() const override { return m_rowsInBookmarkOrder; }
+        bool AreRowsInBookmarkOrder() const override { return m_rowsInBookmarkOrder; }
+        const Kelvo::SQLEngine::IBookmarkComparator* GetBookmarkComparator() const override { return &m_comparator; }
+
+        void Open() override { ++m_log->m_opens; }
+        void Close() override { ++m_log->m_closes; }
+
+        void Seek() override
+        {
+            m_log->m_seeks.emplace_back();
+            m_matches.clear();
+            for (std::size_t i = 0; i < m_entries->size(); ++i)
+            {
+                m_matches.push_back(i);
+            }
+            m_next = 0;
+        }
+
+        void Seek(const Kelvo::SQLEngine::DSIExtSeekCondition& in_condition) override
+        {
+            using namespace Kelvo::SQLEngine;
+            SortedIndexLog::Seek seek;
+            for (const DSIExtKeySegment& segment : in_condition.GetSegments())
+            {
+                seek.m_segments.push_back(Bytes(segment.m_data, segment.m_length));
+            }
+            const DSIExtColumnCondition* last = nullptr;
+            try
+            {
+                last = in_condition.GetLastColumnCondition();
+            }
+            catch (const std::exception&)
+            {
+                last = nullptr;
+            }
+            if (nullptr != last)
+            {
+                seek.m_lastKind = last->GetKind();
+                if (DSIEXT_CC_IN_SET == last->GetKind())
+                {
+                    for (const DSIExtKeySegment& value : last->GetAsColumnInSet()->GetSegments())
+                    {
+                        seek.m_inSet.push_back(*Bytes(value.m_data, value.m_length));
+                    }
+                }
+                else if (DSIEXT_CC_RANGE == last->GetKind())
+                {
+                    const DSIExtColumnRangeCondition* range = last->GetAsColumnRange();
+                    seek.m_minimumType = range->GetMinimumType();
+                    seek.m_maximumType = range->GetMaximumType();
+                    if (nullptr != range->GetMinimumValue())
+                    {
+                        seek.m_minimum = Bytes(range->GetMinimumValue()->GetData(), range->GetMinimumValue()->GetLength());
+                    }
+                    if (nullptr != range->GetMaximumValue())
+                    {
+                        seek.m_maximum = Bytes(range->GetMaximumValue()->GetData(), range->GetMaximumValue()->GetLength());
+                    }
+                }
+                else if (DSIEXT_CC_PREFIX == last->GetKind())
+                {
+                    const std::u16string prefix = last->GetAsColumnPrefix()->GetPrefix().GetAsPlatformWString();
+                    seek.m_inSet.push_back(std::string(reinterpret_cast<const char*>(prefix.data()), prefix.size() * 2));
+                }
+            }
+            m_log->m_seeks.push_back(seek);
+            m_matches.clear();
+            const std::size_t segments = seek.m_segments.size();
+            // IN sets are walked value by value, in the order the condition gives them.
+            std::vector<std::optional<std::string>> inValues;
+            if (DSIEXT_CC_IN_SET == seek.m_lastKind)
+            {
+                for (const std::string& value : seek.m_inSet)
+                {
+                    inValues.emplace_back(value);
+                }
+            }
+            else
+            {
+                inValues.emplace_back(std::nullopt);
+            }
+            for (const std::optional<std::string>& inValue : inValues)
+            {
+                for (std::size_t i = 0; i < m_entries->size(); ++i)
+                {
+                    if (Matches((*m_entries)[i], seek, segments, inValue))
+                    {
+                        m_matches.push_back(i);
+                    }
+                }
+            }
+            m_next = 0;
+        }
+
+        bool Rewind() override
+        {
+            ++m_log->m_rewinds;
+            m_next = 0;
+            SetTableBookmark(nullptr);
+            return false;
+        }
+
+        bool MoveToNextRow() override
+        {
+            if (m_next >= m_matches.size())
+            {
+                SetTableBookmark(nullptr);
+                return false;
+            }
+            m_current = m_matches[m_next++];
+            SetTableBookmark(&(*m_entries)[m_current].m_row);
+            return true;
+        }
+
+        bool RetrieveData(std::uint16_t in_indexColumn, Kelvo::Support::SqlData* io_data, std::int64_t, std::int64_t) override
+        {
+            const std::optional<std::string>& key = (*m_entries)[m_current].m_keys.at(in_indexColumn);
+            if (!key)
+            {
+                io_data->SetNull(true);
+                return false;
+            }
+            io_data->SetNull(false);
+            if (io_data->GetMetadata()->IsCharacterOrBinaryType())
+            {
+                io_data->SetLength(static_cast<std::uint32_t>(key->size()));
+            }
+            if (!key->empty())
+            {
+                std::memcpy(io_data->GetBuffer(), key->data(), key->size());
+            }
+            return false;
+        }
+
+        bool m_rowsInBookmarkOrder = false;
+
+    private:
+        static std::optional<std::string> Bytes(const void* in_data, std::uint32_t in_length)
+        {
+            if (nullptr == in_data)
+            {
+                return std::nullopt;
+            }
+            return std::string(static_cast<const char*>(in_data), in_length);
+        }
+
+        int CompareKey(std::size_t in_column, const std::optional<std::string>& in_left, const std::optional<std::string>& in_right) const
+        {
+            if (!in_left || !in_right)
+            {
+                return static_cast<int>(static_cast<bool>(in_left)) - static_cast<int>(static_cast<bool>(in_right));
+            }
+            const std::int16_t type = GetIndexColumns().at(in_column).GetMetadata()->GetSqlType();
+            auto three = [](auto a, auto b) { return (a < b) ? -1 : ((b < a) ? 1 : 0); };
+            switch (type)
+            {
+                case SQL_SMALLINT:
+                {
+                    std::int16_t a = 0, b = 0;
+                    std::memcpy(&a, in_left->data(), 2);
+                    std::memcpy(&b, in_right->data(), 2);
+                    return three(a, b);
+                }
+                case SQL_INTEGER:
+                {
+                    std::int32_t a = 0, b = 0;
+                    std::memcpy(&a, in_left->data(), 4);
+                    std::memcpy(&b, in_right->data(), 4);
+                    return three(a, b);
+                }
+                case SQL_DOUBLE:
+                {
+                    double a = 0, b = 0;
+                    std::memcpy(&a, in_left->data(), 8);
+                    std::memcpy(&b, in_right->data(), 8);
+                    // NaN equal to NaN and above +infinity, as the engine orders them.
+                    if (std::isnan(a) || std::isnan(b))
+                    {
+                        return static_cast<int>(std::isnan(a)) - static_cast<int>(std::isnan(b));
+                    }
+                    return three(a, b);
+                }
+                default:
+                {
+                    std::u16string a(in_left->size() / 2, u'\0'), b(in_right->size() / 2, u'\0');
+                    std::memcpy(a.data(), in_left->data(), a.size() * 2);
+                    std::memcpy(b.data(), in_right->data(), b.size() * 2);
+                    return three(a, b);
+                }
+            }
+        }
+
+        bool Matches(const SortedIndexEntry& in_entry, const SortedIndexLog::Seek& in_seek, std::size_t in_segments,
+                     const std::optional<std::string>& in_inValue) const
+        {
+            using namespace Kelvo::SQLEngine;
+            for (std::size_t i = 0; i < in_segments; ++i)
+            {
+                if (!in_entry.m_keys[i] || !in_seek.m_segments[i] || (0 != CompareKey(i, in_entry.m_keys[i], in_seek.m_segments[i])))
+                {
+                    return false;
+                }
+            }
+            if (0 == in_seek.m_lastKind)
+            {
+                return true;
+            }
+            const std::optional<std::string>& key = in_entry.m_keys.at(in_segments);
+            if (!key)
+            {
+                return false;
+            }
+            switch (in_seek.m_lastKind)
+            {
+                case DSIEXT_CC_IN_SET:
+                    return 0 == CompareKey(in_segments, key, in_inValue);
+                case DSIEXT_CC_RANGE:
+                {
+                    if (DSIEXT_BOUND_NONE != in_seek.m_minimumType)
+                    {
+                        const int order = CompareKey(in_segments, key, in_seek.m_minimum);
+                        if ((order < 0) || ((0 == order) && (DSIEXT_BOUND_EXCLUSIVE == in_seek.m_minimumType)))
+                        {
+                            return false;
+                        }
+                    }
+                    if (DSIEXT_BOUND_NONE != in_seek.m_maximumType)
+                    {
+                        const int order = CompareKey(in_segments, key, in_seek.m_maximum);
+                        if ((order > 0) || ((0 == order) && (DSIEXT_BOUND_EXCLUSIVE == in_seek.m_maximumType)))
+                        {
+                            return false;
+                        }
+                    }
+                    return true;
+                }
+                case DSIEXT_CC_PREFIX:
+                    return 0 == key->compare(0, in_seek.m_inSet[0].size(), in_seek.m_inSet[0]);
+                default:
+                    return true;
+            }
+        }
+
+        std::vector<std::uint16_t> m_tableColumns;
+        std::shared_ptr<std::vector<SortedIndexEntry>> m_entries;
+        std::shared_ptr<SortedIndexLog> m_log;
+        RowBookmarkComparator m_comparator;
+        std::vector<std::size_t> m_matches;
+        std::size_t m_next = 0;
+        std::size_t m_current = 0;
     };
 
     /// A table of the test engine: a simple result set over rows in memory. Cells use the
@@ -201,6 +556,31 @@ namespace KelvoTest
             TestIndex& added = *index;
             GetIndexList().AddIndexMetadata(std::move(index));
             return added;
+        }
+
+        /// Adds a sorted index over the table columns at the positions (ascending).
+        SortedTestIndex& AddSortedIndex(const char16_t* in_name, const std::vector<std::uint16_t>& in_tableColumns)
+        {
+            std::vector<Kelvo::SQLEngine::DSIExtIndexColumn> columns;
+            for (const std::uint16_t position : in_tableColumns)
+            {
+                columns.emplace_back(m_columns.GetColumn(position), Kelvo::SQLEngine::DSIEXT_SORT_ASCENDING);
+            }
+            auto index = std::make_unique<SortedTestIndex>(in_name, std::move(columns), in_tableColumns);
+            SortedTestIndex& added = *index;
+            GetIndexList().AddIndexMetadata(std::move(index));
+            return added;
+        }
+
+        /// A new open index (owned by the caller) over a sorted index of the list.
+        Kelvo::SQLEngine::DSIExtIndex* OpenIndex(Kelvo::DSI::IIndexMetadata* in_indexMetadata) override
+        {
+            auto* sorted = dynamic_cast<SortedTestIndex*>(in_indexMetadata);
+            if (nullptr == sorted)
+            {
+                return DSIExtSimpleResultSet::OpenIndex(in_indexMetadata);
+            }
+            return new SortedTestIndex(*sorted);
         }
 
         /// The row count the table reports; -1 for none.
@@ -297,11 +677,14 @@ namespace KelvoTest
             return has;
         }
 
-        void Reset() override
+        bool IsSorted() const override { return false; }
+
+        bool Reset() override
         {
             ++m_resets;
             m_next = 0;
             SetCurrentBookmark(nullptr);
+            return false;
         }
 
         int m_moves = 0;

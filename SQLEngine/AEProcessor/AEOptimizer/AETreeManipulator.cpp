@@ -1,7 +1,9 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AENodeExtractor.h"
+#include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
@@ -11,6 +13,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnaryRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEMerge.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
@@ -183,6 +186,12 @@ namespace Kelvo::SQLEngine
                 {
                     auto* update = dynamic_cast<AESearchedSetBase*>(parent);
                     update->SetThirdOperand(in_rewrite(update->TakeThirdOperand()));
+                    return;
+                }
+                case AE_NT_STMT_MERGE:
+                {
+                    AEMerge* merge = parent->GetAsStatement()->GetAsMerge();
+                    merge->SetThirdOperand(in_rewrite(merge->TakeThirdOperand()));
                     return;
                 }
                 case AE_NT_VX_BOOLEAN_VALUE:
@@ -393,6 +402,26 @@ namespace Kelvo::SQLEngine
             default:
                 PS_THROW_INVALID_OPR("ReplaceSubQueryNode", MANIPULATOR_UNIT);
         }
+    }
+
+    AERelationalExprPtr AETreeManipulator::CloneCommonTableExpr(const AECommonTableExpr* in_reference)
+    {
+        KELVO_ASSERT(in_reference);
+        const AEWithClause::CTERef& reference = in_reference->GetReference();
+        if (!reference.m_isFound || (nullptr == reference.m_clause) || (reference.m_index >= reference.m_clause->GetChildCount()))
+        {
+            PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
+        }
+        const AENode* definition = reference.m_clause->GetChild(static_cast<std::uint32_t>(reference.m_index));
+        if ((nullptr == definition) || !definition->IsRelationalExpr())
+        {
+            PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
+        }
+        AERelationalExprPtr copy(static_cast<AERelationalExpr*>(definition->Clone()));
+        // Lenient: the copy is a part of a tree, whose outer references stay as they are.
+        AECloneValidator validator(false);
+        validator.Validate(copy.get());
+        return copy;
     }
 
     bool IsOuterJoin(const AENode* in_node)

@@ -3,10 +3,13 @@
 #include "Support/SharedPtr.h"
 
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 
 namespace Kelvo::SQLEngine
 {
     class AEBinaryRelationalExpr;
+    class AECommonTableExpr;
+    class PushDownInfo;
     class AESelect;
     class AEUnaryRelationalExpr;
     class AENode;
@@ -32,7 +35,7 @@ namespace Kelvo::SQLEngine
             Support::SharedPtr<AEValueExpr> in_toReplaceWith);
 
         /// Puts a NOT over in_toNegate in its slot: an operand of AND, OR or NOT, or the
-        /// condition of a join, selection, searched WHEN, DELETE, UPDATE or UPSERT. Any other
+        /// condition of a join, selection, searched WHEN, DELETE, UPDATE, UPSERT or MERGE. Any other
         /// parent: SEInvalidArgumentException, nothing changed.
         static void AddNotAbove(AEBooleanExpr* in_toNegate);
 
@@ -64,6 +67,21 @@ namespace Kelvo::SQLEngine
         /// comparison and hands the sub-query over. Another boolean parent:
         /// SEInvalidOperationException ("ReplaceSubQueryNode"), nothing changed.
         static AERelationalExprPtr ReplaceSubQueryNode(AERelationalExpr* in_subQuery, AERelationalExprPtr in_replacement);
+
+        /// Places in_filter (standing in the tree or free) at in_position, the node the filter
+        /// optimizer chose: merged into a selection's condition, added to an inner join's
+        /// condition (dropped when it repeats it), in a new selection above an outer join, a
+        /// sub-query, a cross join or (as in_pdInfo decides under a join) a table. A placed
+        /// filter is marked as pushed down; a free filter belongs to the tree once placed.
+        /// Another kind of position leaves the filter alone, unmarked. The node above the
+        /// target is checked before the filter is detached, so a refusal
+        /// (SEInvalidArgumentException, SEInvalidOperationException) changes nothing.
+        static void PushDownFilter(PushDownInfo* in_pdInfo, AEBooleanExpr* in_filter, AERelationalExpr* in_position);
+
+        /// A checked deep copy of the definition in_reference names, for use in its place;
+        /// references out of the copy are left pointing where they did.
+        /// SEInvalidArgumentException for a reference that names no definition.
+        static AERelationalExprPtr CloneCommonTableExpr(const AECommonTableExpr* in_reference);
 
         /// Asks every relation that a column or proxy column of the expression names to fetch
         /// that column. Assertion failures ("Column NamedRelationalExpr is null",

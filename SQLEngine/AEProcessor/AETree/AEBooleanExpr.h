@@ -76,6 +76,17 @@ namespace Kelvo::SQLEngine
 
         virtual bool IsOptimized() const;
 
+        /// The same mark under the name filter placement uses.
+        void SetIsPushedDown(bool in_isPushedDown)
+        {
+            SetOptimized(in_isPushedDown);
+        }
+
+        bool IsPushedDown() const
+        {
+            return IsOptimized();
+        }
+
         AE_BOOLEAN_CASTS(AE_DECLARE_CAST)
 
         /// The execution node built for the predicate (not owned); SEInvalidArgumentException

@@ -17,6 +17,7 @@ namespace Kelvo::SQLEngine
         inline constexpr const char* TEMPLATE_UNIT = "AEExprTemplates";
         inline constexpr const char* BINARY_UNIT = "SQLEngine/AETree/AEBinaryExprT";
         inline constexpr const char* TERNARY_UNIT = "SQLEngine/AETree/AETernaryExprT";
+        inline constexpr const char* QUINARY_UNIT = "SQLEngine/AETree/AEQuinaryExprT";
         inline constexpr const char* LIST_UNIT = "SQLEngine/AETree/AENodeListT";
 
         template <typename T>
@@ -393,6 +394,103 @@ namespace Kelvo::SQLEngine
         TFirstPtr m_first;
         TSecondPtr m_second;
         TThirdPtr m_third;
+    };
+
+    /// A node with five owned children in fixed slots. The slots are reached by the deriving
+    /// node's own accessors; only the third has the slot operations of the optimizer.
+    template <
+        typename TBase,
+        typename TFirst,
+        typename TSecond,
+        typename TThird,
+        typename TFourth,
+        typename TFifth,
+        typename TFirstPtr,
+        typename TSecondPtr,
+        typename TThirdPtr,
+        typename TFourthPtr,
+        typename TFifthPtr>
+    class AEQuinaryExprT : public TBase
+    {
+    public:
+        /// SEInvalidArgumentException for a null operand.
+        template <typename... TArgs>
+        AEQuinaryExprT(TFirstPtr in_first, TSecondPtr in_second, TThirdPtr in_third, TFourthPtr in_fourth, TFifthPtr in_fifth, TArgs&&... in_baseArgs)
+            : TBase(std::forward<TArgs>(in_baseArgs)...),
+              m_first(AETemplateDetail::Attach(std::move(in_first), this)),
+              m_second(AETemplateDetail::Attach(std::move(in_second), this)),
+              m_third(AETemplateDetail::Attach(std::move(in_third), this)),
+              m_fourth(AETemplateDetail::Attach(std::move(in_fourth), this)),
+              m_fifth(AETemplateDetail::Attach(std::move(in_fifth), this))
+        {
+        }
+
+        AEQuinaryExprT(const AEQuinaryExprT& in_other)
+            : TBase(in_other),
+              m_first(AETemplateDetail::CloneChild(in_other.m_first, this)),
+              m_second(AETemplateDetail::CloneChild(in_other.m_second, this)),
+              m_third(AETemplateDetail::CloneChild(in_other.m_third, this)),
+              m_fourth(AETemplateDetail::CloneChild(in_other.m_fourth, this)),
+              m_fifth(AETemplateDetail::CloneChild(in_other.m_fifth, this))
+        {
+        }
+
+        ~AEQuinaryExprT() override
+        {
+            AETemplateDetail::Detach(m_first, this);
+            AETemplateDetail::Detach(m_second, this);
+            AETemplateDetail::Detach(m_third, this);
+            AETemplateDetail::Detach(m_fourth, this);
+            AETemplateDetail::Detach(m_fifth, this);
+        }
+
+        std::uint32_t GetChildCount() const override
+        {
+            return 5;
+        }
+
+        const AENode* GetChild(std::uint32_t in_index) const override
+        {
+            switch (in_index)
+            {
+                case 0:
+                    return AETemplateDetail::Raw(m_first);
+                case 1:
+                    return AETemplateDetail::Raw(m_second);
+                case 2:
+                    return AETemplateDetail::Raw(m_third);
+                case 3:
+                    return AETemplateDetail::Raw(m_fourth);
+                case 4:
+                    return AETemplateDetail::Raw(m_fifth);
+                default:
+                    AETemplateDetail::BadIndex();
+            }
+        }
+
+        AENode* GetChild(std::uint32_t in_index) override
+        {
+            return const_cast<AENode*>(static_cast<const AEQuinaryExprT*>(this)->GetChild(in_index));
+        }
+
+        /// The slot contract of the binary nodes on the third operand ("SetThirdOperand",
+        /// "TakeThirdOperand").
+        void SetThirdOperand(TThirdPtr in_third)
+        {
+            AETemplateDetail::FillSlot(m_third, std::move(in_third), this, "SetThirdOperand", AETemplateDetail::QUINARY_UNIT);
+        }
+
+        TThirdPtr TakeThirdOperand()
+        {
+            return AETemplateDetail::EmptySlot(m_third, "TakeThirdOperand", AETemplateDetail::QUINARY_UNIT);
+        }
+
+    protected:
+        TFirstPtr m_first;
+        TSecondPtr m_second;
+        TThirdPtr m_third;
+        TFourthPtr m_fourth;
+        TFifthPtr m_fifth;
     };
 
     /// A node whose children are a list of elements in the order they were added.

@@ -32,30 +32,21 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<AEValueList> in_insertValues,
         std::unique_ptr<AEValueList> in_insertColumns,
         ISupportedConversions* in_supportedConversions)
-        : m_target(AETemplateDetail::Attach(std::move(in_target), this)),
-          m_source(AETemplateDetail::Attach(std::move(in_source), this)),
-          m_condition(AETemplateDetail::Attach(std::move(in_condition), this)),
-          m_setClauses(AETemplateDetail::Attach(std::move(in_setClauses), this)),
-          m_insertValues(AETemplateDetail::Attach(std::move(in_insertValues), this)),
+        : AEMergeBase(
+              std::move(in_target), std::move(in_source), std::move(in_condition), std::move(in_setClauses), std::move(in_insertValues)),
           m_supportedConversions(in_supportedConversions)
     {
         SetInsertColumnList(std::move(in_insertColumns));
         // The assignments type their DEFAULT markers as UPDATE does.
-        m_setClauses->UpdateDefaultMetadata();
+        m_fourth->UpdateDefaultMetadata();
         Validate();
     }
 
     AEMerge::AEMerge(const AEMerge& in_other)
-        : AERowCountStatement(in_other),
-          m_target(AETemplateDetail::CloneChild(in_other.m_target, this)),
-          m_source(AETemplateDetail::CloneChild(in_other.m_source, this)),
-          m_condition(AETemplateDetail::CloneChild(in_other.m_condition, this)),
-          m_setClauses(AETemplateDetail::CloneChild(in_other.m_setClauses, this)),
-          m_insertValues(std::unique_ptr<AEValueList>(in_other.m_insertValues->CloneList())),
+        : AEMergeBase(in_other),
           m_supportedConversions(in_other.m_supportedConversions),
           m_isValidated(in_other.m_isValidated)
     {
-        m_insertValues->SetParent(this);
         KELVO_ASSERT(in_other.m_insertColumnList);
         SetInsertColumnList(std::unique_ptr<AEValueList>(in_other.m_insertColumnList->CloneList()));
     }
@@ -86,19 +77,19 @@ namespace Kelvo::SQLEngine
         switch (in_index)
         {
             case 0:
-                return m_target.get();
+                return m_first.get();
             case 1:
-                return m_source.get();
+                return m_second.get();
             case 2:
-                return m_condition.get();
+                return m_third.get();
             case 3:
-                return m_setClauses.get();
+                return m_fourth.get();
             case 4:
-                return hasColumns ? static_cast<const AENode*>(m_insertColumnList.get()) : m_insertValues.get();
+                return hasColumns ? static_cast<const AENode*>(m_insertColumnList.get()) : m_fifth.get();
             case 5:
                 if (hasColumns)
                 {
-                    return m_insertValues.get();
+                    return m_fifth.get();
                 }
                 [[fallthrough]];
             default:
@@ -127,11 +118,11 @@ namespace Kelvo::SQLEngine
 
     void AEMerge::GetDependencies(std::vector<AENode*>& io_dependencies)
     {
-        io_dependencies.push_back(m_target.get());
-        io_dependencies.push_back(m_source.get());
-        io_dependencies.push_back(m_condition.get());
-        io_dependencies.push_back(m_setClauses.get());
-        io_dependencies.push_back(m_insertValues.get());
+        io_dependencies.push_back(m_first.get());
+        io_dependencies.push_back(m_second.get());
+        io_dependencies.push_back(m_third.get());
+        io_dependencies.push_back(m_fourth.get());
+        io_dependencies.push_back(m_fifth.get());
     }
 
     void AEMerge::SetInsertColumnList(std::unique_ptr<AEValueList> in_columns)
@@ -150,12 +141,12 @@ namespace Kelvo::SQLEngine
 
     void AEMerge::ValidateNumberColumns() const
     {
-        const std::size_t values = m_insertValues->GetSize();
+        const std::size_t values = m_fifth->GetSize();
         if (0 == values)
         {
             return;
         }
-        const std::size_t columns = m_target->GetColumnCount();
+        const std::size_t columns = m_first->GetColumnCount();
         const std::size_t listed = m_insertColumnList->GetSize();
         if ((values > columns) || ((0 < listed) && (values != listed)) || ((0 == listed) && (values != columns)))
         {
@@ -177,16 +168,16 @@ namespace Kelvo::SQLEngine
     void AEMerge::UpdateMetadataAndValidate()
     {
         ValidateNumberColumns();
-        if ((0 == m_setClauses->GetSize()) && (0 == m_insertValues->GetSize()))
+        if ((0 == m_fourth->GetSize()) && (0 == m_fifth->GetSize()))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_NO_MERGE_OPERATION_SPECIFIED));
         }
-        if (0 == m_insertValues->GetSize())
+        if (0 == m_fifth->GetSize())
         {
             return;
         }
         const bool hasColumns = 0 < m_insertColumnList->GetSize();
-        const std::size_t count = hasColumns ? m_insertColumnList->GetSize() : m_target->GetColumnCount();
+        const std::size_t count = hasColumns ? m_insertColumnList->GetSize() : m_first->GetColumnCount();
         for (std::size_t index = 0; index < count; ++index)
         {
             const Support::SqlTypeMetadata* target = nullptr;
@@ -198,11 +189,11 @@ namespace Kelvo::SQLEngine
             }
             else
             {
-                const DSI::IColumn* colRef = m_target->GetColumn(static_cast<std::uint16_t>(index));
+                const DSI::IColumn* colRef = m_first->GetColumn(static_cast<std::uint16_t>(index));
                 KELVO_ASSERT(colRef);
                 target = colRef->GetMetadata();
             }
-            AEValueExpr* valExpr = m_insertValues->GetElement(index);
+            AEValueExpr* valExpr = m_fifth->GetElement(index);
             KELVO_ASSERT(valExpr);
             const AENodeType kind = valExpr->GetNodeType();
             if ((AE_NT_VX_DEFAULT == kind) || (AE_NT_VX_LITERAL == kind))

@@ -12,12 +12,26 @@ namespace Kelvo::SQLEngine
 {
     class ISupportedConversions;
 
+    using AEMergeBase = AEQuinaryExprT<
+        AERowCountStatement,
+        AETable,
+        AERelationalExpr,
+        AEBooleanExpr,
+        AESetClauseList,
+        AEValueList,
+        std::unique_ptr<AETable>,
+        std::unique_ptr<AERelationalExpr>,
+        std::unique_ptr<AEBooleanExpr>,
+        std::unique_ptr<AESetClauseList>,
+        std::unique_ptr<AEValueList>>;
+
     /// MERGE INTO target USING source ON condition WHEN MATCHED THEN UPDATE SET assignments
     /// WHEN NOT MATCHED THEN INSERT [(columns)] VALUES (values). Children: 0 target, 1 source,
     /// 2 condition, 3 assignments, then the insert column list when it has entries, then the
-    /// insert values. The statement checks and types its values while it is built; a DEFAULT
-    /// in either branch takes its column's type.
-    class AEMerge : public AERowCountStatement
+    /// insert values. The ON condition is the third operand, taken and set with the
+    /// template's slot operations. The statement checks and types its values while it is
+    /// built; a DEFAULT in either branch takes its column's type.
+    class AEMerge : public AEMergeBase
     {
     public:
         /// SEInvalidArgumentException for a null operand or column list; the SQL errors of the
@@ -60,27 +74,27 @@ namespace Kelvo::SQLEngine
 
         AETable* GetTargetTable() const
         {
-            return m_target.get();
+            return m_first.get();
         }
 
         AERelationalExpr* GetSource() const
         {
-            return m_source.get();
+            return m_second.get();
         }
 
         AEBooleanExpr* GetCondition() const
         {
-            return m_condition.get();
+            return m_third.get();
         }
 
         AESetClauseList* GetSetClauses() const
         {
-            return m_setClauses.get();
+            return m_fourth.get();
         }
 
         AEValueList* GetInsertValues() const
         {
-            return m_insertValues.get();
+            return m_fifth.get();
         }
 
         AEValueList* GetInsertColumnList() const
@@ -98,11 +112,6 @@ namespace Kelvo::SQLEngine
         void ValidateNumberColumns() const;
         void UpdateMetadataAndValidate();
 
-        std::unique_ptr<AETable> m_target;
-        std::unique_ptr<AERelationalExpr> m_source;
-        std::unique_ptr<AEBooleanExpr> m_condition;
-        std::unique_ptr<AESetClauseList> m_setClauses;
-        std::unique_ptr<AEValueList> m_insertValues;
         std::unique_ptr<AEValueList> m_insertColumnList;
         ISupportedConversions* m_supportedConversions;
         bool m_isValidated = false;

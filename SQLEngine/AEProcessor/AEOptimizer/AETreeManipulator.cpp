@@ -344,20 +344,9 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(in_selectRef);
         AENode* parent = in_selectRef->GetParent();
         KELVO_ASSERT(parent);
-        switch (parent->GetNodeType())
+        if (!CanRemoveSelectNodeUnder(parent))
         {
-            case AE_NT_RX_AGGREGATE:
-            case AE_NT_RX_DISTINCT:
-            case AE_NT_RX_PROJECT:
-            case AE_NT_RX_SELECT:
-            case AE_NT_RX_CROSSJOIN:
-            case AE_NT_RX_EXCEPT:
-            case AE_NT_RX_INTERSECT:
-            case AE_NT_RX_JOIN:
-            case AE_NT_RX_UNION:
-                break;
-            default:
-                PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
+            PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
         }
         KELVO_ASSERT(nullptr != in_selectRef->GetOperand());
         AERelationalExprPtr child = in_selectRef->TakeOperand();
@@ -422,6 +411,29 @@ namespace Kelvo::SQLEngine
         AECloneValidator validator(false);
         validator.Validate(copy.get());
         return copy;
+    }
+
+    bool CanRemoveSelectNodeUnder(const AENode* in_parent)
+    {
+        if (nullptr == in_parent)
+        {
+            return false;
+        }
+        switch (in_parent->GetNodeType())
+        {
+            case AE_NT_RX_AGGREGATE:
+            case AE_NT_RX_DISTINCT:
+            case AE_NT_RX_PROJECT:
+            case AE_NT_RX_SELECT:
+            case AE_NT_RX_CROSSJOIN:
+            case AE_NT_RX_EXCEPT:
+            case AE_NT_RX_INTERSECT:
+            case AE_NT_RX_JOIN:
+            case AE_NT_RX_UNION:
+                return true;
+            default:
+                return false;
+        }
     }
 
     bool IsOuterJoin(const AENode* in_node)

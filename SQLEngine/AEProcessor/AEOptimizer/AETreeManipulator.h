@@ -93,6 +93,10 @@ namespace Kelvo::SQLEngine
         static void UpdateProxyColumns(AENode* in_root, AERelationalExpr* in_relation, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
+    /// Whether RemoveSelectNode lifts a selection's operand into a slot of in_parent (null:
+    /// false).
+    bool CanRemoveSelectNodeUnder(const AENode* in_parent);
+
     /// A join of type left, right or full outer.
     bool IsOuterJoin(const AENode* in_node);
 

@@ -309,6 +309,11 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT_MSG(start, "relationalParent");
 
         const AERelExprSet relations = ExtractRelExprsFromExpr(in_filter);
+        // Only the outer join whose ON condition holds the filter (the start) sees it as an
+        // ON filter. Inside its operands the filter stands as a selection over the operand
+        // does: an ON filter on the NULL side of an inner outer join must stay above that join,
+        // or its padded rows would pass.
+        bool isJoinCondition = in_isJoinCondition;
         AERelationalExpr* target = nullptr;
         AENode* walkRoot = start;
         bool restart = true;
@@ -323,8 +328,9 @@ namespace Kelvo::SQLEngine
                 {
                     JoinNodeInfo record;
                     record.m_join = node->GetAsRelationalExpr();
-                    record.m_isJoinCondition = in_isJoinCondition;
+                    record.m_isJoinCondition = isJoinCondition;
                     record.m_remaining = relations;
+                    isJoinCondition = false;
                     if (!ProcessJoinNode(record))
                     {
                         // The filter cannot go below this join.

@@ -127,6 +127,15 @@ namespace
             {u"SELECT * FROM a LEFT OUTER JOIN b ON a1 = b1 AND a2 = 1", "P(LJ[AND(EQ(a1;b1),EQ(a2;1))](a,b))"},
             {u"SELECT * FROM a RIGHT OUTER JOIN b ON a1 = b1 AND a2 = 1 AND b3 = 2",
                 "P(RJ[AND(EQ(b3;2),EQ(a1;b1))](SEL[EQ(a2;1)](a),b))"},
+            // Below the operand an ON filter reaches, it is a selection over that operand: on
+            // the NULL side of a nested outer join it stays above that join, where it removes
+            // the padded rows as the ON condition did.
+            {u"SELECT * FROM a LEFT OUTER JOIN (b LEFT OUTER JOIN c ON b1 = c1) ON a1 = b1 AND c2 = 2",
+                "P(LJ[EQ(a1;b1)](a,SEL[EQ(c2;2)](LJ[EQ(b1;c1)](b,c))))"},
+            {u"SELECT * FROM a LEFT OUTER JOIN (b LEFT OUTER JOIN c ON b1 = c1) ON a1 = b1 AND b2 = 2",
+                "P(LJ[EQ(a1;b1)](a,LJ[EQ(b1;c1)](SEL[EQ(b2;2)](b),c)))"},
+            {u"SELECT * FROM a LEFT OUTER JOIN (b JOIN c ON b1 = c1) ON a1 = b1 AND c2 = 2",
+                "P(LJ[EQ(a1;b1)](a,IJ[EQ(b1;c1)](b,SEL[EQ(c2;2)](c))))"},
             // Nothing moves into or through a full outer join.
             {u"SELECT * FROM a FULL OUTER JOIN b ON a1 = b1 AND a2 = 1 WHERE b3 = 2 AND a3 = 4",
                 "P(SEL[AND(EQ(b3;2),EQ(a3;4))](FJ[AND(EQ(a1;b1),EQ(a2;1))](a,b)))"},

@@ -120,7 +120,7 @@ namespace Kelvo::SQLEngine
                 }
                 else
                 {
-                    in_node->Negate();
+                    in_node->NegateComparison();
                 }
                 AddChildren(m_pending, in_node, Step::PUSH_NOT);
             }

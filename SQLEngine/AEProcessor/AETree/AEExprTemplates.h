@@ -396,8 +396,9 @@ namespace Kelvo::SQLEngine
         TThirdPtr m_third;
     };
 
-    /// A node with five owned children in fixed slots. The slots are reached by the deriving
-    /// node's own accessors; only the third has the slot operations of the optimizer.
+    /// A node with five owned children in fixed slots: the three of the ternary node and two
+    /// more. The slots are reached by the deriving node's own accessors; only the third has
+    /// the slot operations of the optimizer.
     template <
         typename TBase,
         typename TFirst,
@@ -410,26 +411,22 @@ namespace Kelvo::SQLEngine
         typename TThirdPtr,
         typename TFourthPtr,
         typename TFifthPtr>
-    class AEQuinaryExprT : public TBase
+    class AEQuinaryExprT : public AETernaryExprT<TBase, TFirst, TSecond, TThird, TFirstPtr, TSecondPtr, TThirdPtr>
     {
+        using TTernary = AETernaryExprT<TBase, TFirst, TSecond, TThird, TFirstPtr, TSecondPtr, TThirdPtr>;
+
     public:
         /// SEInvalidArgumentException for a null operand.
         template <typename... TArgs>
         AEQuinaryExprT(TFirstPtr in_first, TSecondPtr in_second, TThirdPtr in_third, TFourthPtr in_fourth, TFifthPtr in_fifth, TArgs&&... in_baseArgs)
-            : TBase(std::forward<TArgs>(in_baseArgs)...),
-              m_first(AETemplateDetail::Attach(std::move(in_first), this)),
-              m_second(AETemplateDetail::Attach(std::move(in_second), this)),
-              m_third(AETemplateDetail::Attach(std::move(in_third), this)),
+            : TTernary(std::move(in_first), std::move(in_second), std::move(in_third), std::forward<TArgs>(in_baseArgs)...),
               m_fourth(AETemplateDetail::Attach(std::move(in_fourth), this)),
               m_fifth(AETemplateDetail::Attach(std::move(in_fifth), this))
         {
         }
 
         AEQuinaryExprT(const AEQuinaryExprT& in_other)
-            : TBase(in_other),
-              m_first(AETemplateDetail::CloneChild(in_other.m_first, this)),
-              m_second(AETemplateDetail::CloneChild(in_other.m_second, this)),
-              m_third(AETemplateDetail::CloneChild(in_other.m_third, this)),
+            : TTernary(in_other),
               m_fourth(AETemplateDetail::CloneChild(in_other.m_fourth, this)),
               m_fifth(AETemplateDetail::CloneChild(in_other.m_fifth, this))
         {
@@ -437,9 +434,6 @@ namespace Kelvo::SQLEngine
 
         ~AEQuinaryExprT() override
         {
-            AETemplateDetail::Detach(m_first, this);
-            AETemplateDetail::Detach(m_second, this);
-            AETemplateDetail::Detach(m_third, this);
             AETemplateDetail::Detach(m_fourth, this);
             AETemplateDetail::Detach(m_fifth, this);
         }
@@ -453,18 +447,12 @@ namespace Kelvo::SQLEngine
         {
             switch (in_index)
             {
-                case 0:
-                    return AETemplateDetail::Raw(m_first);
-                case 1:
-                    return AETemplateDetail::Raw(m_second);
-                case 2:
-                    return AETemplateDetail::Raw(m_third);
                 case 3:
                     return AETemplateDetail::Raw(m_fourth);
                 case 4:
                     return AETemplateDetail::Raw(m_fifth);
                 default:
-                    AETemplateDetail::BadIndex();
+                    return TTernary::GetChild(in_index);
             }
         }
 
@@ -473,22 +461,18 @@ namespace Kelvo::SQLEngine
             return const_cast<AENode*>(static_cast<const AEQuinaryExprT*>(this)->GetChild(in_index));
         }
 
-        /// The slot contract of the binary nodes on the third operand ("SetThirdOperand",
-        /// "TakeThirdOperand").
+        /// The ternary node's slot operations, reported under this template's name.
         void SetThirdOperand(TThirdPtr in_third)
         {
-            AETemplateDetail::FillSlot(m_third, std::move(in_third), this, "SetThirdOperand", AETemplateDetail::QUINARY_UNIT);
+            AETemplateDetail::FillSlot(this->m_third, std::move(in_third), this, "SetThirdOperand", AETemplateDetail::QUINARY_UNIT);
         }
 
         TThirdPtr TakeThirdOperand()
         {
-            return AETemplateDetail::EmptySlot(m_third, "TakeThirdOperand", AETemplateDetail::QUINARY_UNIT);
+            return AETemplateDetail::EmptySlot(this->m_third, "TakeThirdOperand", AETemplateDetail::QUINARY_UNIT);
         }
 
     protected:
-        TFirstPtr m_first;
-        TSecondPtr m_second;
-        TThirdPtr m_third;
         TFourthPtr m_fourth;
         TFifthPtr m_fifth;
     };

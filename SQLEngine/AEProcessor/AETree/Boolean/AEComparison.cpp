@@ -101,7 +101,7 @@ namespace Kelvo::SQLEngine
                m_left->IsEquivalent(other.m_right.get()) && m_right->IsEquivalent(other.m_left.get());
     }
 
-    void AEComparison::Negate()
+    void AEComparison::NegateComparison()
     {
         m_comparisonType = NegateComparisonType(m_comparisonType);
     }

@@ -64,7 +64,7 @@ namespace Kelvo::SQLEngine
         }
 
         /// Replaces the operator by its negation.
-        void Negate();
+        void NegateComparison();
 
     private:
         AEComparison(const AEComparison& in_other) = default;

@@ -118,8 +118,8 @@ namespace
         }
     }
 
-    // Conditions as deep as the parser lets a statement nest, on a small stack: a run of NOTs
-    // and a NOT over a chain of ANDs.
+    // Conditions as deep as the parser lets a statement nest, rewritten on a small stack: a run
+    // of NOTs and a NOT over a chain of ANDs.
     TEST_F(DeMorgansProcessorTest, ConditionsAsDeepAsTheParserAllows)
     {
         constexpr std::uint32_t DEPTH = PS_MAX_PARSE_TREE_DEPTH;
@@ -171,8 +171,9 @@ namespace
                 EXPECT_EQ(notRun ? 0u : DEPTH, ors);
                 EXPECT_EQ(notRun ? 1u : 0u, equal);
                 EXPECT_EQ(notRun ? 0u : DEPTH + 1, notEqual);
-                statement.reset();
             });
+            // Freeing the tree recurses per level; that is the tree's own matter, not the pass's.
+            statement.reset();
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEMerge.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AESetClause.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEBinaryValueExpr.h"
@@ -146,6 +147,8 @@ namespace
              [](AENode* n) { CheckSlot<AESearchedDeleteBase, AEBooleanExprPtr>(n, 1, &AESearchedDeleteBase::SetRightOperand, &AESearchedDeleteBase::TakeRightOperand, "SetRightOperand", "TakeRightOperand", SpareCondition); }},
             {"UPDATE condition", u"UPDATE t SET a = 1 WHERE b = 2", AE_NT_STMT_SEARCHEDUPDATE,
              [](AENode* n) { CheckSlot<AESearchedSetBase, AEBooleanExprPtr>(n, 2, &AESearchedSetBase::SetThirdOperand, &AESearchedSetBase::TakeThirdOperand, "SetThirdOperand", "TakeThirdOperand", SpareCondition); }},
+            {"MERGE condition", u"MERGE INTO t USING u ON t.a = u.x WHEN MATCHED THEN UPDATE SET b = u.y", AE_NT_STMT_MERGE,
+             [](AENode* n) { CheckSlot<AEMergeBase, AEBooleanExprPtr>(n, 2, &AEMergeBase::SetThirdOperand, &AEMergeBase::TakeThirdOperand, "SetThirdOperand", "TakeThirdOperand", SpareCondition); }},
         };
         for (const SlotCase& c : cases)
         {

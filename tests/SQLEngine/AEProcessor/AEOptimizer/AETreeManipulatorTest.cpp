@@ -64,6 +64,7 @@ namespace
             {u"SELECT CASE WHEN a = 1 THEN b END FROM t", AE_NT_VX_SEARCHED_WHEN_CLAUSE},
             {u"DELETE FROM t WHERE a = 1", AE_NT_STMT_SEARCHEDDELETE},
             {u"UPDATE t SET b = 1 WHERE a = 1", AE_NT_STMT_SEARCHEDUPDATE},
+            {u"MERGE INTO t USING u ON t.a = u.x WHEN MATCHED THEN UPDATE SET b = u.y", AE_NT_STMT_MERGE},
         };
         for (const Case& c : cases)
         {

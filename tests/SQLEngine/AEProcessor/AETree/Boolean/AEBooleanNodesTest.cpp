@@ -172,9 +172,9 @@ namespace
         for (const auto& pair : pairs)
         {
             const std::unique_ptr<AEComparison> comparison = Compare(pair.first, m_a, m_b);
-            comparison->Negate();
+            comparison->NegateComparison();
             EXPECT_EQ(pair.second, comparison->GetComparisonType());
-            comparison->Negate();
+            comparison->NegateComparison();
             EXPECT_EQ(pair.first, comparison->GetComparisonType());
         }
         EXPECT_EQ("InvalidArgument", CaptureFailure([] { NegateComparisonType(static_cast<SEComparisonType>(6)); }).m_keyOrText);

@@ -91,6 +91,10 @@ namespace
             // join does not count.
             {u"SELECT * FROM b, c, a, d JOIN e ON d.x = e.x WHERE a.x = b.x AND e.y = c.y", "(((b*c)*a)*(d JOIN e))",
                 "(((a*b)*c)*(d JOIN e))"},
+            // The leaves are collected up to the first derived table, which ends the list.
+            {u"SELECT * FROM c, b, (SELECT * FROM d) s, a WHERE a.x = b.x AND s.x = c.x", "(((c*b)*s)*a)", "(((c*s)*b)*a)"},
+            // A pair with a relation of the enclosing query does not count.
+            {u"SELECT * FROM a WHERE EXISTS (SELECT * FROM b, c, d WHERE d.x = a.x AND c.y = b.y)", "((b*c)*d)", "((b*c)*d)"},
             // A FROM list inside a sub-query.
             {u"SELECT * FROM a WHERE a.x IN (SELECT b.x FROM b, c, d WHERE d.y = b.y)", "((b*c)*d)", "((b*d)*c)"},
             // Correlation names are the names that order.

@@ -6,7 +6,11 @@
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AEFilterOptimizer.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "AEOptimizerTestSupport.h"
 #include "SmallStack.h"
@@ -228,6 +232,26 @@ namespace
         EXPECT_EQ(when, condition->GetParent());
         EXPECT_EQ(when, FindKind(statement.get(), AE_NT_VX_SEARCHED_WHEN_CLAUSE));
         EXPECT_EQ("P(IJ[EQ(a2;b2)](a,b))", DescribeQuery(statement.get()));
+    }
+
+    // A selection on TRUE whose operand cannot take its place (directly under the query
+    // here) filters nothing and stays: the optimization does not fail the statement.
+    TEST_F(FilterOptimizerTest, ASelectionOnTrueThatCannotGoStays)
+    {
+        std::unique_ptr<AEStatement> statement = Build(u"SELECT * FROM a WHERE a1 = 1");
+        ASSERT_TRUE(statement);
+        auto* query = static_cast<AEQuery*>(statement.get());
+        std::unique_ptr<AEQueryOperation> project = query->TakeOperand();
+        AERelationalExprPtr select = static_cast<AERelationalExpr*>(project.get())->GetAsProject()->TakeOperand();
+        project.reset();
+        select->GetAsSelect()->TakeSelectCond();
+        select->GetAsSelect()->SetSelectCond(std::make_unique<AEBooleanTrue>());
+        query->SetOperand(std::move(select));
+        ASSERT_EQ("SEL[AEBooleanTrue](a)", DescribeQuery(statement.get()));
+
+        const KelvoTest::Failure failure = CaptureFailure([&] { AEFilterOptimizer(nullptr, &m_pdInfo).Optimize(statement.get()); });
+        EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+        EXPECT_EQ("SEL[AEBooleanTrue](a)", DescribeQuery(statement.get()));
     }
 
     // The longest AND and OR chains the parser takes are placed on a small stack: the AND's

@@ -566,4 +566,19 @@ namespace Kelvo::SQLEngine
             proxy.SetRelationalExpr(in_relation);
         }
     }
+
+    void AETreeManipulator::ReplaceNodeWithExpression(AERelationalExpr* in_old, AERelationalExprPtr in_replacement)
+    {
+        KELVO_ASSERT(in_old);
+        if (!CanReplaceRelExprOperand(in_old->GetParent()))
+        {
+            PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
+        }
+        ReplaceRelExprOperand(in_old->GetParent(), in_old, std::move(in_replacement));
+    }
+
+    bool AETreeManipulator::CanReplaceNodeIn(const AENode* in_parent)
+    {
+        return CanReplaceRelExprOperand(in_parent);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "Support/SharedPtr.h"
 
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
@@ -8,6 +10,8 @@
 namespace Kelvo::SQLEngine
 {
     class AEBinaryRelationalExpr;
+    class AEPivot;
+    class AESubQuery;
     class AECommonTableExpr;
     class PushDownInfo;
     class AESelect;
@@ -91,6 +95,31 @@ namespace Kelvo::SQLEngine
         /// After a copy of the tree: gives every proxy column below in_root that was resolved
         /// in in_scope the relation it reads again (not null: assertion).
         static void UpdateProxyColumns(AENode* in_root, AERelationalExpr* in_relation, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// Replaces a PIVOT by the derived table it stands for: a grouping of its operand by
+        /// the columns it neither aggregates nor spreads by, with one aggregate of a CASE per
+        /// pivot aggregate and IN entry (aggregate by aggregate, entries inside), each named
+        /// after the result column it stands for. Columns that named the pivot name the
+        /// derived table; the pivot is deleted. Returns the derived table, now in the tree,
+        /// for the caller to offer to the data engine's pass-down handler. What a user can
+        /// write and the rewrite cannot carry out (COUNT(*), another kind of aggregate) is
+        /// FeatureNotSupported, and every refusal comes before the tree changes; a failure
+        /// after the operand moved puts it back under the pivot.
+        static AESubQuery* ConvertPivotToAggregate(AEPivot* in_pivot);
+
+        /// The same derived table, handed to the caller instead of put in the pivot's place:
+        /// columns already name it, and the pivot, left without its operand, stays until the
+        /// caller puts the derived table where it stands (which deletes it). For a pass whose
+        /// visit of a node hands back its replacement.
+        static std::unique_ptr<AESubQuery> BuildPivotAggregate(AEPivot* in_pivot);
+
+        /// Puts in_replacement where in_old stands (the operand of a unary or binary relation,
+        /// the relation of a query, the body of a WITH) and deletes in_old. Another parent:
+        /// SEInvalidArgumentException, nothing changed.
+        static void ReplaceNodeWithExpression(AERelationalExpr* in_old, AERelationalExprPtr in_replacement);
+
+        /// Whether ReplaceNodeWithExpression can put a node in place of a child of in_parent.
+        static bool CanReplaceNodeIn(const AENode* in_parent);
     };
 
     /// Whether RemoveSelectNode lifts a selection's operand into a slot of in_parent (null:

@@ -339,6 +339,29 @@ namespace Kelvo::SQLEngine
         ReplaceRelExprOperand(join->GetParent(), join, std::make_unique<AECrossJoin>(std::move(left), std::move(right)));
     }
 
+    bool CanRemoveSelectNodeUnder(const AENode* in_parent)
+    {
+        if (nullptr == in_parent)
+        {
+            return false;
+        }
+        switch (in_parent->GetNodeType())
+        {
+            case AE_NT_RX_AGGREGATE:
+            case AE_NT_RX_DISTINCT:
+            case AE_NT_RX_PROJECT:
+            case AE_NT_RX_SELECT:
+            case AE_NT_RX_CROSSJOIN:
+            case AE_NT_RX_EXCEPT:
+            case AE_NT_RX_INTERSECT:
+            case AE_NT_RX_JOIN:
+            case AE_NT_RX_UNION:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     void AETreeManipulator::RemoveSelectNode(AESelect* in_selectRef)
     {
         KELVO_ASSERT(in_selectRef);
@@ -411,29 +434,6 @@ namespace Kelvo::SQLEngine
         AECloneValidator validator(false);
         validator.Validate(copy.get());
         return copy;
-    }
-
-    bool CanRemoveSelectNodeUnder(const AENode* in_parent)
-    {
-        if (nullptr == in_parent)
-        {
-            return false;
-        }
-        switch (in_parent->GetNodeType())
-        {
-            case AE_NT_RX_AGGREGATE:
-            case AE_NT_RX_DISTINCT:
-            case AE_NT_RX_PROJECT:
-            case AE_NT_RX_SELECT:
-            case AE_NT_RX_CROSSJOIN:
-            case AE_NT_RX_EXCEPT:
-            case AE_NT_RX_INTERSECT:
-            case AE_NT_RX_JOIN:
-            case AE_NT_RX_UNION:
-                return true;
-            default:
-                return false;
-        }
     }
 
     bool IsOuterJoin(const AENode* in_node)

@@ -339,12 +339,13 @@ namespace Kelvo::SQLEngine
         ReplaceRelExprOperand(join->GetParent(), join, std::make_unique<AECrossJoin>(std::move(left), std::move(right)));
     }
 
-    void AETreeManipulator::RemoveSelectNode(AESelect* in_selectRef)
+    bool CanRemoveSelectNodeUnder(const AENode* in_parent)
     {
-        KELVO_ASSERT(in_selectRef);
-        AENode* parent = in_selectRef->GetParent();
-        KELVO_ASSERT(parent);
-        switch (parent->GetNodeType())
+        if (nullptr == in_parent)
+        {
+            return false;
+        }
+        switch (in_parent->GetNodeType())
         {
             case AE_NT_RX_AGGREGATE:
             case AE_NT_RX_DISTINCT:
@@ -355,9 +356,20 @@ namespace Kelvo::SQLEngine
             case AE_NT_RX_INTERSECT:
             case AE_NT_RX_JOIN:
             case AE_NT_RX_UNION:
-                break;
+                return true;
             default:
-                PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
+                return false;
+        }
+    }
+
+    void AETreeManipulator::RemoveSelectNode(AESelect* in_selectRef)
+    {
+        KELVO_ASSERT(in_selectRef);
+        AENode* parent = in_selectRef->GetParent();
+        KELVO_ASSERT(parent);
+        if (!CanRemoveSelectNodeUnder(parent))
+        {
+            PS_THROW_INVALID_ARG(MANIPULATOR_UNIT);
         }
         KELVO_ASSERT(nullptr != in_selectRef->GetOperand());
         AERelationalExprPtr child = in_selectRef->TakeOperand();

@@ -122,6 +122,10 @@ namespace Kelvo::SQLEngine
         static bool CanReplaceNodeIn(const AENode* in_parent);
     };
 
+    /// Whether RemoveSelectNode lifts a selection's operand into a slot of in_parent (null:
+    /// false).
+    bool CanRemoveSelectNodeUnder(const AENode* in_parent);
+
     /// A join of type left, right or full outer.
     bool IsOuterJoin(const AENode* in_node);
 

@@ -6,6 +6,8 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEUnaryValueExpr.h"
+// The custom aggregate is handed out by value here, which needs its whole class.
+#include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
 
 namespace Kelvo::SQLEngine
 {

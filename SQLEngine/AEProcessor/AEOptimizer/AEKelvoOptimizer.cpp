@@ -1,7 +1,9 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AEDeMorgansProcessor.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEFilterOptimizer.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEPassdownOpOptimizer.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEReorderer.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEValueExprSimplifier.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
@@ -88,10 +90,10 @@ namespace Kelvo::SQLEngine
             // Data-changing, defining and procedure-call statements keep their shape.
             if (AE_NT_STMT_QUERY == io_node->GetNodeType())
             {
-                RunReorderer(io_node);
+                AEReorderer(m_context).Optimize(io_node);
                 DumpStage(*io_node, stages, DEP_TREE_LOG_POST_REORDER);
 
-                RunFilterOptimizer(io_node);
+                AEFilterOptimizer(m_context, m_pushDownInfo).Optimize(io_node);
                 DumpStage(*io_node, stages, DEP_TREE_LOG_POST_OPTIMIZE);
 
                 AEValueExprSimplifier().Optimize(io_node);
@@ -106,19 +108,6 @@ namespace Kelvo::SQLEngine
         {
             MarkRescannedRelations(io_node);
         }
-    }
-
-    void AEKelvoOptimizer::RunReorderer(AEStatement* /* io_node */)
-    {
-        // Join reordering is not part of this optimizer yet: the relations of a FROM list keep
-        // the order in which they were written.
-    }
-
-    void AEKelvoOptimizer::RunFilterOptimizer(AEStatement* /* io_node */)
-    {
-        // Filter push-down is not part of this optimizer yet: every condition stays where the
-        // statement wrote it (m_pushDownInfo is the policy it will be given).
-        static_cast<void>(m_pushDownInfo);
     }
 
     void AEKelvoOptimizer::DumpStage(const AEStatement& in_node, std::uint32_t in_stages, std::uint32_t in_stageBit) const

@@ -40,12 +40,6 @@ namespace Kelvo::SQLEngine
         virtual void Optimize(AEStatement* io_node);
 
     private:
-        /// Join reordering of a query.
-        void RunReorderer(AEStatement* io_node);
-
-        /// Filter push-down of a query.
-        void RunFilterOptimizer(AEStatement* io_node);
-
         /// Writes the dump of the stage when its bit is set in in_stages.
         void DumpStage(const AEStatement& in_node, std::uint32_t in_stages, std::uint32_t in_stageBit) const;
 

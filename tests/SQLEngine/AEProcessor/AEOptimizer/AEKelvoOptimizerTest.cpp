@@ -59,6 +59,21 @@ namespace
         }
     }
 
+    // With the switch on, a query's filters go to the relations they read and a FROM list
+    // joined by a WHERE comparison becomes a join.
+    TEST_F(KelvoOptimizerTest, QueryFiltersArePushedToTheirRelations)
+    {
+        SetEngineProperty(DEP_OPTIMIZE_TREE, u"Y");
+        std::unique_ptr<AEStatement> statement = Build(u"SELECT t.a FROM t, u WHERE t.a = 1 AND u.x = t.b");
+        ASSERT_TRUE(statement);
+        Optimize(statement.get());
+        EXPECT_EQ(nullptr, KelvoTest::FindKind(statement.get(), AE_NT_RX_CROSSJOIN));
+        EXPECT_NE(nullptr, KelvoTest::FindKind(statement.get(), AE_NT_RX_JOIN));
+        const AENode* select = KelvoTest::FindKind(statement.get(), AE_NT_RX_SELECT);
+        ASSERT_NE(nullptr, select);
+        EXPECT_EQ(AE_NT_RX_TABLE, select->GetChild(0)->GetNodeType());
+    }
+
     TEST_F(KelvoOptimizerTest, DataChangingStatementSkipsTheQueryPasses)
     {
         SetStages(EVERY_PASS_DUMP);

@@ -123,9 +123,10 @@ namespace
                   Rows(connection, m_engine.Text(u"SELECT COUNT(*) FROM spark_sqlizer_t", SERVER_3_0_1)));
         EXPECT_EQ((std::vector<std::vector<SparkCell>>{{"1"}}),
                   Rows(connection, m_engine.Text(u"SELECT TOP 1 a FROM spark_sqlizer_t ORDER BY a", SERVER_3_0_1)));
-        EXPECT_EQ((std::vector<std::vector<SparkCell>>{{"1"}}),
+        // Row 1 meets a u row whose d is NULL, row 2 none: both have a NULL d.
+        EXPECT_EQ((std::vector<std::vector<SparkCell>>{{"1"}, {"2"}}),
                   Rows(connection, m_engine.Text(u"SELECT a FROM {oj spark_sqlizer_t LEFT OUTER JOIN spark_sqlizer_u ON a = c} "
-                                                  u"WHERE d IS NULL",
+                                                  u"WHERE d IS NULL ORDER BY a",
                                                   SERVER_3_0_1)));
         // The UNION of a Hive 1.1 server keeps its DISTINCT over every parameter set.
         for (const std::int32_t value : {1, 2})

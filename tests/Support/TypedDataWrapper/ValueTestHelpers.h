@@ -4,6 +4,7 @@
 // data-source tests: a warning listener that records what is posted, a conversion-flags
 // source, and the process-wide typed-data services those classes reach.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,10 @@ namespace Kelvo::Support::Testing
     /// and UTF-16LE database encodings); they stay installed for later tests.
     inline void InstallTypedDataServices()
     {
+        // Test threads may make their first values at the same time: two installing at once
+        // would each replace, and so delete, the instance the other had just returned.
+        static std::mutex s_installing;
+        const std::lock_guard<std::mutex> installing(s_installing);
         if (nullptr == SingletonWrapperT<SqlDataTypeUtilities>::GetInstanceIfSet())
         {
             SingletonWrapperT<SqlDataTypeUtilities>::SetInstance(new SqlDataTypeUtilities());

@@ -61,7 +61,8 @@ namespace
     {
     protected:
         /// A fresh engine whose tables get their indexes from the setup when opened.
-        void Restart(std::function<void(EngineTestTable&)> in_setupOfT, std::function<void(EngineTestTable&)> in_setupOfW = {})
+        void Restart(std::function<void(EngineTestTable&)> in_setupOfT, std::function<void(EngineTestTable&)> in_setupOfW = {},
+                     const char16_t* in_coveringRead = u"Y")
         {
             m_context = nullptr;
             m_statements.clear();
@@ -72,6 +73,7 @@ namespace
             Engine().m_tableSetups["t"] = in_setupOfT ? in_setupOfT : [](EngineTestTable&) {};
             Engine().m_tableSetups["w"] = in_setupOfW ? in_setupOfW : [](EngineTestTable&) {};
             SetEngineProperty(DEP_ATTEMPT_TABLE_PUSH_DOWN, u"Y");
+            SetEngineProperty(DEP_PUSH_DOWN_MODE, in_coveringRead);
             m_context = MakeExecutor().GetExecutorContext();
             m_context->SetWarningListener(&m_statementListener);
         }
@@ -294,5 +296,76 @@ namespace
         EXPECT_EQ(ET_NT_TABLE, node->GetNodeType());
         EXPECT_EQ((std::vector<bool>{false}), PushedDown());
         EXPECT_EQ(nullptr, ETTableMaterializer::AttemptPushDown(materializer, table, nullptr));
+    }
+}
+
+namespace
+{
+    TEST_F(ETTableMaterializerTest, ARangeWhoseBoundDoesNotFitTheColumnNeedsANotNullSeekToFallBackOn)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_notNullSeek;
+            std::size_t m_generators;
+            bool m_pushedDown;
+        };
+        const Case cases[] = {
+            // Without a seek to fall back on, the covering index is read whole and the filter
+            // stays.
+            {"no not-null seek", false, 0, false},
+            {"not-null seek", true, 1, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Restart([&c](EngineTestTable& io_table) {
+                SortedTestIndex& index = io_table.AddSortedIndex(u"a", {0});
+                if (!c.m_notNullSeek)
+                {
+                    index.m_supportedKinds.erase({DSIEXT_CC_NOT_NULL, 0});
+                }
+            });
+            AETable* table = Prepare(u"SELECT a FROM t WHERE a > 30000000000", {0});
+            ASSERT_NE(nullptr, table);
+            SeekingMaterializer materializer(m_context);
+            std::unique_ptr<ETRelationalExpr> node = ETTableMaterializer::MaterializeTable(materializer, table, m_container.get());
+            ASSERT_EQ(ET_NT_INDEX, node->GetNodeType());
+            EXPECT_EQ(c.m_generators, node->GetChildCount());
+            EXPECT_EQ((std::vector<bool>{c.m_pushedDown}), PushedDown());
+        }
+    }
+
+    TEST_F(ETTableMaterializerTest, ACoveringIndexThatCannotNameTableRowsIsNotUsedForBookmarks)
+    {
+        Restart([](EngineTestTable& io_table) {
+            // Ranked first (two key columns) but gives no table bookmarks and cannot be opened.
+            io_table.AddIndex(u"plain", {{0, DSIEXT_SORT_ASCENDING}, {1, DSIEXT_SORT_ASCENDING}}, false, false);
+            SortedTestIndex& onA = io_table.AddSortedIndex(u"a", {0});
+            onA.AddEntry({Int(1)}, 0);
+            onA.AddEntry({Int(2)}, 1);
+        });
+        AETable* table = Prepare(u"SELECT a, b FROM t WHERE a = 1 AND b = 2", {0, 1});
+        ASSERT_NE(nullptr, table);
+        SeekingMaterializer materializer(m_context);
+        std::unique_ptr<ETRelationalExpr> node = ETTableMaterializer::MaterializeTable(materializer, table, m_container.get());
+        ASSERT_EQ(ET_NT_INDEXED_TABLE, node->GetNodeType());
+        EXPECT_EQ((std::vector<bool>{true, false}), PushedDown());
+    }
+
+    TEST_F(ETTableMaterializerTest, AnIndexCoveringTheQueryIsReadWholeOnlyWhenTheEngineAllowsIt)
+    {
+        for (const char16_t* mode : {u"Y", u"N"})
+        {
+            SCOPED_TRACE(mode[0] == u'Y' ? "allowed" : "not allowed");
+            Restart([](EngineTestTable& io_table) { io_table.AddSortedIndex(u"ab", {0, 1}); }, {}, mode);
+            // No filter on the leading column: only a covering read could use the index.
+            AETable* table = Prepare(u"SELECT a, b FROM t WHERE b = 2", {0, 1});
+            ASSERT_NE(nullptr, table);
+            SeekingMaterializer materializer(m_context);
+            std::unique_ptr<ETRelationalExpr> node = ETTableMaterializer::MaterializeTable(materializer, table, m_container.get());
+            EXPECT_EQ((mode[0] == u'Y') ? ET_NT_INDEX : ET_NT_TABLE, node->GetNodeType());
+            EXPECT_EQ((std::vector<bool>{false}), PushedDown());
+        }
     }
 }

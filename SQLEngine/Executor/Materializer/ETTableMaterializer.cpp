@@ -638,7 +638,8 @@ namespace Kelvo::SQLEngine
                 "!AETreeSearcher::IsRelationReferencedInSubTree(&in_indexedRelationalExpr, &in_comparisonValue)");
             Support::SqlTypeMetadata* columnType = ColumnType(in_table, in_column);
             Support::SqlTypeMetadata* valueType = in_value.GetMetadata();
-            const bool nullAsEmpty = IsSwitchedOn(EngineContext(in_materializer), DEP_PREDICATE_MODE);
+            // The same NULL-as-empty reading as the comparisons the seek stands in for.
+            const bool nullAsEmpty = EngineContext(in_materializer).GetPredicateModeFlag();
             ETValueExprPtr value = in_materializer.MaterializeValueExpr(&in_value);
             std::unique_ptr<ETSeekConditionDataSource> source;
             if (ETMaterializerUtils::IsMetadataEqual(columnType, valueType, false))

@@ -369,3 +369,42 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST_F(ETTableMaterializerTest, EachKindOfIndexablePredicateBecomesItsSeek)
+    {
+        struct Case
+        {
+            const char16_t* m_sql;
+            std::int32_t m_lastKind;
+            std::vector<std::size_t> m_rows;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t WHERE a = 2", 0, {3}},
+            {u"SELECT a FROM t WHERE a IN (3, 1, 3)", DSIEXT_CC_IN_SET, {0, 1}},
+            {u"SELECT a FROM t WHERE a IS NOT NULL", DSIEXT_CC_NOT_NULL, {0, 3, 1}},
+            {u"SELECT a FROM t WHERE a >= 2 AND a < 3", DSIEXT_CC_RANGE, {3}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_sql, c.m_sql + std::char_traits<char16_t>::length(c.m_sql)));
+            Restart([](EngineTestTable& io_table) {
+                SortedTestIndex& index = io_table.AddSortedIndex(u"a", {0});
+                index.AddEntry({Int(1)}, 0);
+                index.AddEntry({Int(3)}, 1);
+                index.AddEntry({std::nullopt}, 2);
+                index.AddEntry({Int(2)}, 3);
+                Slot(0) = &index;
+            });
+            AETable* table = Prepare(c.m_sql, {0});
+            ASSERT_NE(nullptr, table);
+            SeekingMaterializer materializer(m_context);
+            std::unique_ptr<ETRelationalExpr> node = ETTableMaterializer::MaterializeTable(materializer, table, m_container.get());
+            ASSERT_EQ(ET_NT_INDEX, node->GetNodeType());
+            EXPECT_EQ(c.m_rows, Rows(static_cast<ETIndex&>(*node)));
+            EXPECT_EQ(c.m_lastKind, Slot(0)->Log().m_seeks.back().m_lastKind);
+            EXPECT_EQ(std::vector<bool>(m_filters.size(), true), PushedDown());
+        }
+    }
+}

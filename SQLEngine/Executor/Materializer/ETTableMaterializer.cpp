@@ -476,8 +476,15 @@ namespace Kelvo::SQLEngine
             const std::uint32_t count = (nullptr == list) ? 0 : list->GetCount();
             for (std::uint32_t i = 0; i < count; ++i)
             {
-                auto* currIndex = dynamic_cast<DSIExtIndex*>(list->GetIndexMetadata(i));
-                KELVO_ASSERT_MSG(nullptr != currIndex, "currIndex");
+                DSI::IIndexMetadata* metadata = list->GetIndexMetadata(i);
+                KELVO_ASSERT_MSG(nullptr != metadata, "currIndex");
+                // Only the engine's own index kind can be opened and sought; a description of
+                // another kind is for the catalog functions alone.
+                auto* currIndex = dynamic_cast<DSIExtIndex*>(metadata);
+                if (nullptr == currIndex)
+                {
+                    continue;
+                }
                 if (IsModificationTarget(in_table) && (0 == GetIndexModificationFlags(in_table, *currIndex)))
                 {
                     continue;
@@ -716,7 +723,7 @@ namespace Kelvo::SQLEngine
                         return std::make_unique<ETSeekConditionGenerator>(
                             in_index, std::move(segments), std::make_unique<DSIExtColumnPrefixCondition>(pred->GetAsPrefixPredicate()->GetPrefix()));
                     default:
-                        KELVO_ASSERT_MSG(false, "Invalid enum value");
+                        KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(pred->GetKind()));
                 }
             }
             return std::make_unique<ETSeekConditionGenerator>(in_index, std::move(segments));

@@ -78,6 +78,32 @@ namespace Kelvo::SQLEngine
         /// The comparator of the table bookmarks (not owned); null in the base.
         virtual const IBookmarkComparator* GetBookmarkComparator() const;
 
+        /// How far the index may serve a statement that changes the table, one mask per
+        /// statement kind (UPDATE, DELETE, UPSERT); the data engine sets the meaning of the
+        /// bits. Zero keeps the index away from that kind of statement; with the bit of value
+        /// 2 set it may be combined with other indexes. All zero in the base.
+        virtual std::uint32_t GetUpdateFlags() const
+        {
+            return 0;
+        }
+
+        virtual std::uint32_t GetDeleteFlags() const
+        {
+            return 0;
+        }
+
+        virtual std::uint32_t GetUpsertFlags() const
+        {
+            return 0;
+        }
+
+        /// Whether a row the statement changes shows up again in a seek that is still
+        /// running; false in the base.
+        virtual bool AreUpdatesVisible() const
+        {
+            return false;
+        }
+
         // The access operations of an open index (one made by DSIExtResultSet::OpenIndex).
         // The base refuses each with SEInvalidOperationException naming it, so a data
         // engine that publishes indexes overrides what its storage serves.

@@ -25,7 +25,12 @@ namespace Kelvo::SQLEngine
             AETable* in_table,
             IPushDownContainer* in_container);
 
-        /// The index read of the table, or null when no index serves.
+        /// The index read of the table, or null when no index serves (no container, or no
+        /// index of the table usable for the statement). An index that holds every column
+        /// the query reads gives an ETIndex (seeking when a filter drives it); otherwise the
+        /// bookmarks of one or several indexes (intersected) drive an ETIndexedTable. The
+        /// filters a seek answers exactly are marked pushed down; a filter a seek only
+        /// narrows (LIKE 'x%y') stays for the select above.
         static std::unique_ptr<ETRelationalExpr> AttemptPushDown(
             ETMaterializer& in_materializer,
             AETable* in_table,

@@ -110,11 +110,17 @@ namespace KelvoTest
             return 0 != m_supportedKinds.count({in_kind, in_position});
         }
         bool CanSeekPartialKey() const override { return m_canSeekPartialKey; }
+        std::uint32_t GetUpdateFlags() const override { return m_updateFlags; }
+        std::uint32_t GetDeleteFlags() const override { return m_deleteFlags; }
+        std::uint32_t GetUpsertFlags() const override { return m_upsertFlags; }
 
         using Kelvo::SQLEngine::DSIExtIndex::SetTableBookmark;
 
         std::set<std::pair<std::int32_t, std::uint16_t>> m_supportedKinds;
         bool m_canSeekPartialKey = false;
+        std::uint32_t m_updateFlags = 0;
+        std::uint32_t m_deleteFlags = 0;
+        std::uint32_t m_upsertFlags = 0;
 
     private:
         kelvo_wstring m_name;

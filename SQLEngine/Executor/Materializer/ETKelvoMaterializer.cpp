@@ -14,6 +14,32 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/Materializer/ETTableMaterializer.h"
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETAnd.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETBooleanValueExpr.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETNot.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETNullPredicate.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
+#include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
+#include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -88,6 +114,143 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         return ETValueExprPtr(new ETNull());
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeExcept(AEExcept* in_node, IPushDownContainer*)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        SETHROW_INVALID_OPR("MaterializeExcept");
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeIntersect(AEIntersect* in_node, IPushDownContainer*)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        SETHROW_INVALID_OPR("MaterializeIntersect");
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeAnd(AEAnd* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprPtr left = MaterializeBooleanExpr(in_node->GetLeftOperand());
+        ETBooleanExprPtr right = MaterializeBooleanExpr(in_node->GetRightOperand());
+        return ETBooleanExprPtr(new ETAnd(std::move(left), std::move(right)));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeOr(AEOr* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprPtr left = MaterializeBooleanExpr(in_node->GetLeftOperand());
+        ETBooleanExprPtr right = MaterializeBooleanExpr(in_node->GetRightOperand());
+        return ETBooleanExprPtr(new ETOr(std::move(left), std::move(right)));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeNot(AENot* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETBooleanExprPtr(new ETNot(MaterializeBooleanExpr(in_node->GetOperand())));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeNullPredicate(AENullPredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AEValueList* operands = in_node->GetOperand();
+        if ((nullptr == operands) || (1U != operands->GetSize()))
+        {
+            AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
+        }
+        ETValueExprPtr operand = MaterializeValueExpr(operands->GetElement(0));
+        // The node clones the type; it never changes the predicate's.
+        auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
+        const bool emptyStringIsNull = GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag();
+        return ETBooleanExprPtr(new ETNullPredicate(std::move(operand), type, emptyStringIsNull));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeBooleanValue(AEBooleanValueExpr* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(new ETBooleanValueExpr(MaterializeBooleanExpr(in_node->GetOperand())));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeColumn(AEColumn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        KELVO_ASSERT_MSG(
+            (nullptr != in_node->GetNamedRelationalExpr()) || (nullptr != in_node->GetMaterializedRelation()),
+            "(NULL != in_node->GetNamedRelationalExpr()) || (NULL != in_node->GetMaterializedRelationalExpr())");
+        KELVO_ASSERT_MSG(in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER, "in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER");
+        ETRelationalExpr* relation = in_node->GetMaterializedRelation();
+        if ((nullptr == relation) && (nullptr != in_node->GetNamedRelationalExpr()))
+        {
+            relation = in_node->GetNamedRelationalExpr()->GetExecutionNode();
+        }
+        if (nullptr == relation)
+        {
+            SETHROW_LOGIC_ERROR();
+        }
+        return ETValueExprPtr(new ETColumnRef(relation, in_node->GetColumnNum()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeProxyColumn(AEProxyColumn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        KELVO_ASSERT_MSG(in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER, "in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER");
+        AERelationalExpr* owner = in_node->GetMaterializedRelationalExpr();
+        if (nullptr == owner)
+        {
+            owner = in_node->GetRelationalExpr();
+        }
+        KELVO_ASSERT_MSG(
+            nullptr != owner, "NULL != in_node->GetMaterializedRelationalExpr() || NULL != in_node->GetRelationalExpr()");
+        ETRelationalExpr* relation = owner->GetExecutionNode();
+        if (nullptr == relation)
+        {
+            SETHROW_LOGIC_ERROR();
+        }
+        return ETValueExprPtr(new ETColumnRef(relation, in_node->GetColumnNum()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeCustomAggregateFn(AECustomAggregateFn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        SETHROW_SQL_ERROR(
+            SESqlError(SE_ERR_CUSTOM_SET_FN_UNSUPP), {Support::LocalizableString(in_node->GetFunctionName())});
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeDefault(AEDefault* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(new ETDefault());
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeLiteral(AELiteral* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(ETLiteralFactory::MakeNewLiteral(in_node->GetLiteralValue(), in_node->GetMetadata()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeIntervalLiteral(AEIntervalLiteral* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(ETLiteralFactory::MakeNewLiteral(in_node->GetLiteralValue(), in_node->GetMetadata()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeParameter(AEParameter* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        // Index -1 (65535) stands for DEFAULT in a parameter position.
+        if (AE_DEFAULT_VALUE_PARAMETER_NUMBER == in_node->GetParameterNumber())
+        {
+            return ETValueExprPtr(new ETDefault());
+        }
+        AEStatement* statement = GetExecutorContext()->GetCurrentlyMaterializingStatement();
+        KELVO_ASSERT_MSG(nullptr != statement, "statement");
+        return ETValueExprPtr(new ETParameter(statement->GetOrCreateParameterData(in_node->GetParameterNumber())));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return MaterializeValueExpr(in_node->GetOperand());
     }
 
 #define ET_KELVO_UNBUILT_RELATIONAL(in_op, in_visit, in_class)                                   \

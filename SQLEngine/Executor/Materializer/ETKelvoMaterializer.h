@@ -10,8 +10,6 @@
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
     X(Distinct, Distinct, AEDistinct)                                                            \
     X(DummyTable, DummyTable, AEDummyTable)                                                      \
-    X(Except, Except, AEExcept)                                                                  \
-    X(Intersect, Intersect, AEIntersect)                                                         \
     X(Join, Join, AEJoin)                                                                        \
     X(Project, Project, AEProject)                                                               \
     X(Select, Select, AESelect)                                                                  \
@@ -24,34 +22,21 @@
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 #define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)                                                        \
-    X(And, And, AEAnd)                                                                           \
     X(Comparison, Comparison, AEComparison)                                                      \
     X(ExistsPredicate, ExistsPredicate, AEExistsPredicate)                                       \
     X(InPredicate, InPredicate, AEInPredicate)                                                   \
     X(LikePredicate, LikePredicate, AELikePredicate)                                             \
-    X(Not, Not, AENot)                                                                           \
-    X(NullPredicate, NullPredicate, AENullPredicate)                                             \
-    X(Or, Or, AEOr)                                                                              \
     X(QuantifiedComparison, QuantifiedComparison, AEQuantifiedComparison)
 
 #define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
-    X(BooleanValue, BooleanValue, AEBooleanValueExpr)                                            \
     X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
     X(Add, Add, AEAdd)                                                                           \
     X(AggrFunction, AggrFunction, AEAggrFunction)                                                \
-    X(Column, Column, AEColumn)                                                                  \
     X(CountStarAggrFunction, CountStarAggrFunction, AECountStarAggrFunction)                     \
-    X(CustomAggregateFn, CustomAggregateFn, AECustomAggregateFn)                                 \
     X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
-    X(Default, Default, AEDefault)                                                               \
     X(Divide, Divide, AEDivide)                                                                  \
-    X(Literal, Literal, AELiteral)                                                               \
-    X(IntervalLiteral, IntervalLiteral, AEIntervalLiteral)                                       \
     X(Multiply, Multiply, AEMultiply)                                                            \
     X(Negate, Negate, AENegate)                                                                  \
-    X(Parameter, Parameter, AEParameter)                                                         \
-    X(ProxyColumn, ProxyColumn, AEProxyColumn)                                                   \
-    X(Rename, Rename, AERename)                                                                  \
     X(ScalarFn, ScalarFn, AEScalarFn)                                                            \
     X(SearchedCase, SearchedCase, AESearchedCase)                                                \
     X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
@@ -89,6 +74,41 @@ namespace Kelvo::SQLEngine
         ETBooleanExprPtr MaterializeBooleanTrue(AEBooleanTrue* in_node) override;
 
         ETValueExprPtr MaterializeNull(AENull* in_node) override;
+
+        /// EXCEPT and INTERSECT run only where the optimizer hands them to the data engine:
+        /// here they refuse (SEInvalidOperationException naming the operation).
+        std::unique_ptr<ETRelationalExpr> MaterializeExcept(AEExcept* in_node, IPushDownContainer* in_container) override;
+        std::unique_ptr<ETRelationalExpr> MaterializeIntersect(AEIntersect* in_node, IPushDownContainer* in_container) override;
+
+        ETBooleanExprPtr MaterializeAnd(AEAnd* in_node) override;
+        ETBooleanExprPtr MaterializeOr(AEOr* in_node) override;
+        ETBooleanExprPtr MaterializeNot(AENot* in_node) override;
+
+        /// IS NULL over the predicate's single operand; another number of operands is an
+        /// invalid tree (AE_EK_INVALID_AET).
+        ETBooleanExprPtr MaterializeNullPredicate(AENullPredicate* in_node) override;
+
+        ETValueExprPtr MaterializeBooleanValue(AEBooleanValueExpr* in_node) override;
+
+        /// A reference to the column of its relation's execution node; a relation not
+        /// materialized yet is a logic error.
+        ETValueExprPtr MaterializeColumn(AEColumn* in_node) override;
+        ETValueExprPtr MaterializeProxyColumn(AEProxyColumn* in_node) override;
+
+        /// Custom aggregates cannot run in the engine: "CustomSetFnNotSupported" naming the
+        /// function.
+        ETValueExprPtr MaterializeCustomAggregateFn(AECustomAggregateFn* in_node) override;
+
+        ETValueExprPtr MaterializeDefault(AEDefault* in_node) override;
+        ETValueExprPtr MaterializeLiteral(AELiteral* in_node) override;
+        ETValueExprPtr MaterializeIntervalLiteral(AEIntervalLiteral* in_node) override;
+
+        /// DEFAULT for the parameter index -1; otherwise a parameter over the statement's one
+        /// data object for that parameter, shared by every reference to it.
+        ETValueExprPtr MaterializeParameter(AEParameter* in_node) override;
+
+        /// A rename has no node of its own: its operand's.
+        ETValueExprPtr MaterializeRename(AERename* in_node) override;
 
         // The other kinds are built by operations not written yet: each refuses with
         // SEInvalidOperationException naming itself.

@@ -1,0 +1,201 @@
+#include <sqlext.h>
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "MaterializerTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameter.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    namespace NodeTable = Kelvo::SQLEngine::ETKelvoNodeTable;
+
+    using ETKelvoMaterializerTest = KelvoTest::MaterializerFixture;
+
+    bool IsTreeKind(AENodeFamily in_family)
+    {
+        return (AENodeFamily::BOOLEAN == in_family) || (AENodeFamily::RELATIONAL == in_family) ||
+               (AENodeFamily::VALUE == in_family);
+    }
+
+    TEST(ETKelvoNodeTableTest, EveryKindHasOneEntryAndEveryExpressionKindReachesAnOperation)
+    {
+        std::set<std::string_view> operations;
+        for (const AENodeKinds::Row& row : AENodeKinds::ROWS)
+        {
+            SCOPED_TRACE(row.m_className);
+            const NodeTable::Entry* entry = NodeTable::Find(row.m_type);
+            ASSERT_NE(nullptr, entry);
+            ASSERT_NE(nullptr, entry->m_detail);
+            if (IsTreeKind(row.m_family))
+            {
+                // Boolean, relational and value kinds go to a per-kind operation, which may
+                // refuse by name, unless the entry visitor settles them first.
+                EXPECT_NE(NodeTable::Handling::STATEMENT, entry->m_handling);
+                EXPECT_NE(NodeTable::Handling::BY_PARENT, entry->m_handling);
+                if (NodeTable::Handling::OPERATION == entry->m_handling)
+                {
+                    EXPECT_EQ(0U, std::string_view(entry->m_detail).rfind("Materialize", 0));
+                    operations.insert(entry->m_detail);
+                }
+            }
+            else
+            {
+                EXPECT_TRUE((NodeTable::Handling::STATEMENT == entry->m_handling) ||
+                            (NodeTable::Handling::BY_PARENT == entry->m_handling));
+            }
+        }
+        // The operations that still refuse naming themselves are among the table's operations.
+        for (std::string_view pending : NodeTable::PENDING)
+        {
+            EXPECT_EQ(1U, operations.count(pending)) << pending;
+        }
+        // The permanent refusals are not counted as pending work.
+        for (const NodeTable::Entry& entry : NodeTable::TABLE)
+        {
+            if (NodeTable::Handling::REFUSED == entry.m_handling)
+            {
+                EXPECT_FALSE(NodeTable::IsPending(entry.m_detail)) << entry.m_detail;
+            }
+        }
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ParameterOneIsOneDatumForEveryReferenceAndIndexMinusOneIsDefault)
+    {
+        AEParameter* first = static_cast<AEParameter*>(Find(u"SELECT a FROM t WHERE a = ? OR b = ?", AE_NT_VX_PARAMETER));
+        ASSERT_NE(nullptr, first);
+        AEStatement* statement = m_statements.back().get();
+        AEParameter* second = static_cast<AEParameter*>(KelvoTest::FindKind(statement, AE_NT_VX_PARAMETER, 1));
+        ASSERT_NE(nullptr, second);
+        ASSERT_EQ(1U, first->GetParameterNumber());
+        ASSERT_EQ(2U, second->GetParameterNumber());
+        // A second reference to parameter 1, as rewrites of the tree make them.
+        const std::unique_ptr<AENode> copy(first->Clone());
+
+        ETKelvoMaterializer materializer(m_context);
+        m_context->SetCurrentlyMaterializingStatement(statement);
+        const ETValueExprPtr one = materializer.MaterializeParameter(first);
+        const ETValueExprPtr again = materializer.MaterializeParameter(static_cast<AEParameter*>(copy.get()));
+        const ETValueExprPtr two = materializer.MaterializeParameter(second);
+        m_context->SetCurrentlyMaterializingStatement(nullptr);
+
+        ASSERT_EQ(ET_NT_PARAMETER, one->GetNodeType());
+        ASSERT_EQ(ET_NT_PARAMETER, again->GetNodeType());
+        ASSERT_EQ(ET_NT_PARAMETER, two->GetNodeType());
+        const auto& oneData = static_cast<ETParameter*>(one.Get())->GetData();
+        EXPECT_NE(one.Get(), again.Get());
+        EXPECT_EQ(oneData.Get(), static_cast<ETParameter*>(again.Get())->GetData().Get());
+        EXPECT_NE(oneData.Get(), static_cast<ETParameter*>(two.Get())->GetData().Get());
+
+        // Index -1 marks DEFAULT in a parameter position; it needs no statement.
+        AEParameter defaulted(static_cast<std::uint16_t>(-1), true, m_context->GetDataEngineContext().Get());
+        EXPECT_EQ(ET_NT_DEFAULT, materializer.MaterializeParameter(&defaulted)->GetNodeType());
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ColumnsReferToTheirRelationsNodeOnlyOnceItIsMaterialized)
+    {
+        AENode* table = Find(u"SELECT s AS name, b FROM t WHERE b IS NULL", AE_NT_RX_TABLE);
+        ASSERT_NE(nullptr, table);
+        AEStatement* statement = m_statements.back().get();
+        AENode* rename = KelvoTest::FindKind(statement, AE_NT_VX_RENAME);
+        AENode* column = KelvoTest::FindKind(statement, AE_NT_VX_COLUMN);
+        AENode* isNull = KelvoTest::FindKind(statement, AE_NT_BX_NULL);
+        ASSERT_NE(nullptr, rename);
+        ASSERT_NE(nullptr, column);
+        ASSERT_NE(nullptr, isNull);
+
+        ETKelvoMaterializer materializer(m_context);
+        // Before its table the column has nothing to refer to: a logic error, not a crash.
+        const KelvoTest::Failure early =
+            KelvoTest::CaptureFailure([&] { materializer.MaterializeColumn(static_cast<AEColumn*>(column)); });
+        ASSERT_TRUE(early.m_thrown);
+        EXPECT_EQ("LogicError", early.m_keyOrText);
+
+        const std::unique_ptr<ETRelationalExpr> reader =
+            materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr);
+        ASSERT_NE(nullptr, reader);
+
+        // A rename has no node of its own: it is its operand's column reference.
+        const ETValueExprPtr renamed = materializer.MaterializeValueExpr(static_cast<AEValueExpr*>(rename));
+        ASSERT_EQ(ET_NT_COLUMN_REF, renamed->GetNodeType());
+        const auto* renamedRef = static_cast<const ETColumnRef*>(renamed.Get());
+        EXPECT_EQ(4U, renamedRef->GetColumnIndex());
+
+        const ETBooleanExprPtr predicate = materializer.MaterializeBooleanExpr(static_cast<AEBooleanExpr*>(isNull));
+        ASSERT_EQ(ET_NT_NULL_PREDICATE, predicate->GetNodeType());
+        ASSERT_EQ(1U, predicate->GetChildCount());
+        ASSERT_EQ(ET_NT_COLUMN_REF, predicate->GetChild(0)->GetNodeType());
+        const auto* operand = static_cast<const ETColumnRef*>(predicate->GetChild(0));
+        EXPECT_EQ(1U, operand->GetColumnIndex());
+        EXPECT_EQ(renamedRef->GetRelation(), operand->GetRelation());
+    }
+
+    TEST_F(ETKelvoMaterializerTest, BooleanOperatorsKeepTheirShapeAndOrder)
+    {
+        AENode* condition =
+            Find(u"SELECT a FROM t WHERE NOT (a = 1 OR a IS NULL) AND (b = 2 OR NOT b = 3)", AE_NT_BX_AND);
+        ASSERT_NE(nullptr, condition);
+        AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+        ASSERT_NE(nullptr, table);
+
+        // Comparisons are stood in for by TRUE; the boolean operators are the engine's own.
+        KelvoTest::RecordingMaterializer materializer(m_context);
+        const std::unique_ptr<ETRelationalExpr> reader =
+            materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr);
+        const ETBooleanExprPtr tree = materializer.ETKelvoMaterializer::MaterializeAnd(static_cast<AEAnd*>(condition));
+        ASSERT_EQ(ET_NT_AND, tree->GetNodeType());
+        ETNode* left = tree->GetChild(0);
+        ETNode* right = tree->GetChild(1);
+        ASSERT_EQ(ET_NT_NOT, left->GetNodeType());
+        ASSERT_EQ(ET_NT_OR, left->GetChild(0)->GetNodeType());
+        EXPECT_EQ(ET_NT_BOOLEAN_TRUE, left->GetChild(0)->GetChild(0)->GetNodeType());
+        EXPECT_EQ(ET_NT_NULL_PREDICATE, left->GetChild(0)->GetChild(1)->GetNodeType());
+        ASSERT_EQ(ET_NT_OR, right->GetNodeType());
+        EXPECT_EQ(ET_NT_BOOLEAN_TRUE, right->GetChild(0)->GetNodeType());
+        ASSERT_EQ(ET_NT_NOT, right->GetChild(1)->GetNodeType());
+        EXPECT_EQ(ET_NT_BOOLEAN_TRUE, right->GetChild(1)->GetChild(0)->GetNodeType());
+        // Every comparison was materialized once, left to right.
+        EXPECT_EQ(3U, materializer.m_comparisons.size());
+    }
+
+    TEST_F(ETKelvoMaterializerTest, LiteralsOfEveryKindBecomeLiteralNodes)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            AENodeType m_kind;
+        };
+        const Case cases[] = {
+            {u"SELECT 42 FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT 'text' FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT 1.25 FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT {d '2024-02-29'} FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT INTERVAL '3' DAY FROM t", AE_NT_VX_INTERVAL_LITERAL},
+        };
+        ETKelvoMaterializer materializer(m_context);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            AENode* literal = Find(c.m_text, c.m_kind);
+            ASSERT_NE(nullptr, literal);
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(static_cast<AEValueExpr*>(literal));
+            EXPECT_EQ(ET_NT_LITERAL, node->GetNodeType());
+        }
+    }
+}

@@ -9,6 +9,15 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "SQLEngine/Executor/Materializer/ETArithmeticExprMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETComparisonMaterializer.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDivide.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEMultiply.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AESubtract.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
@@ -245,6 +254,48 @@ namespace Kelvo::SQLEngine
         AEStatement* statement = GetExecutorContext()->GetCurrentlyMaterializingStatement();
         KELVO_ASSERT_MSG(nullptr != statement, "statement");
         return ETValueExprPtr(new ETParameter(statement->GetOrCreateParameterData(in_node->GetParameterNumber())));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeAdd(AEAdd* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_PLUS);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeSubtract(AESubtract* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_MINUS);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeMultiply(AEMultiply* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_MULTIPLY);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeDivide(AEDivide* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_DIVIDE);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeNegate(AENegate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node);
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeComparison(AEComparison* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETComparisonMaterializer(this).Materialize(in_node);
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeInPredicate(AEInPredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETComparisonMaterializer(this).Materialize(in_node);
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)

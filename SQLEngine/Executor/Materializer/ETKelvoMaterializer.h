@@ -22,27 +22,20 @@
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 #define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)                                                        \
-    X(Comparison, Comparison, AEComparison)                                                      \
     X(ExistsPredicate, ExistsPredicate, AEExistsPredicate)                                       \
-    X(InPredicate, InPredicate, AEInPredicate)                                                   \
     X(LikePredicate, LikePredicate, AELikePredicate)                                             \
     X(QuantifiedComparison, QuantifiedComparison, AEQuantifiedComparison)
 
 #define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
     X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
-    X(Add, Add, AEAdd)                                                                           \
     X(AggrFunction, AggrFunction, AEAggrFunction)                                                \
     X(CountStarAggrFunction, CountStarAggrFunction, AECountStarAggrFunction)                     \
     X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
-    X(Divide, Divide, AEDivide)                                                                  \
-    X(Multiply, Multiply, AEMultiply)                                                            \
-    X(Negate, Negate, AENegate)                                                                  \
     X(ScalarFn, ScalarFn, AEScalarFn)                                                            \
     X(SearchedCase, SearchedCase, AESearchedCase)                                                \
     X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
     X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
     X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)                                    \
-    X(Subtract, Subtract, AESubtract)                                                            \
     X(ValueSubQuery, ValueSubQuery, AEValueSubQuery)
 
 namespace Kelvo::SQLEngine
@@ -106,6 +99,17 @@ namespace Kelvo::SQLEngine
         /// DEFAULT for the parameter index -1; otherwise a parameter over the statement's one
         /// data object for that parameter, shared by every reference to it.
         ETValueExprPtr MaterializeParameter(AEParameter* in_node) override;
+
+        /// The typed arithmetic nodes (ETArithmeticExprMaterializer).
+        ETValueExprPtr MaterializeAdd(AEAdd* in_node) override;
+        ETValueExprPtr MaterializeSubtract(AESubtract* in_node) override;
+        ETValueExprPtr MaterializeMultiply(AEMultiply* in_node) override;
+        ETValueExprPtr MaterializeDivide(AEDivide* in_node) override;
+        ETValueExprPtr MaterializeNegate(AENegate* in_node) override;
+
+        /// The typed comparisons (ETComparisonMaterializer).
+        ETBooleanExprPtr MaterializeComparison(AEComparison* in_node) override;
+        ETBooleanExprPtr MaterializeInPredicate(AEInPredicate* in_node) override;
 
         /// A rename has no node of its own: its operand's.
         ETValueExprPtr MaterializeRename(AERename* in_node) override;

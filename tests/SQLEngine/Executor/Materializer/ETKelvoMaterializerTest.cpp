@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
+#include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
@@ -26,7 +29,17 @@ namespace
     using namespace Kelvo::SQLEngine;
     namespace NodeTable = Kelvo::SQLEngine::ETKelvoNodeTable;
 
-    using ETKelvoMaterializerTest = KelvoTest::MaterializerFixture;
+    class ETKelvoMaterializerTest : public KelvoTest::MaterializerFixture
+    {
+    protected:
+        ~ETKelvoMaterializerTest() override
+        {
+            // The readers go before the statements whose columns refer to them.
+            m_readers.clear();
+        }
+
+        std::vector<std::unique_ptr<ETRelationalExpr>> m_readers;
+    };
 
     bool IsTreeKind(AENodeFamily in_family)
     {
@@ -197,5 +210,77 @@ namespace
             const ETValueExprPtr node = materializer.MaterializeValueExpr(static_cast<AEValueExpr*>(literal));
             EXPECT_EQ(ET_NT_LITERAL, node->GetNodeType());
         }
+    }
+}
+
+namespace
+{
+    /// The type an arithmetic operand is delivered in: a conversion's target, else the
+    /// operand's own algebraic type.
+    const Kelvo::Support::SqlTypeMetadata* DeliveredType(Kelvo::SQLEngine::ETNode* in_operand, Kelvo::SQLEngine::AEValueExpr* in_ae)
+    {
+        if (Kelvo::SQLEngine::ET_NT_CONVERT == in_operand->GetNodeType())
+        {
+            return static_cast<Kelvo::SQLEngine::ETConvert*>(in_operand)->GetTargetMetadata();
+        }
+        return in_ae->GetMetadata();
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ExactNumericOperandsKeepTheirScaleAndOtherResultsConvertBothOperands)
+    {
+        ETKelvoMaterializer materializer(m_context);
+        {
+            SCOPED_TRACE("DECIMAL");
+            auto* sum = static_cast<AEAdd*>(Find(u"SELECT 1.5 + 2.25 FROM t", AE_NT_VX_ADD));
+            ASSERT_NE(nullptr, sum);
+            const std::int16_t resultType = sum->GetMetadata()->GetSqlType();
+            ASSERT_TRUE((SQL_DECIMAL == resultType) || (SQL_NUMERIC == resultType));
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(sum);
+            ASSERT_EQ(ET_NT_PLUS, node->GetNodeType());
+            ASSERT_EQ(2U, node->GetChildCount());
+            const auto* left = DeliveredType(node->GetChild(0), sum->GetLeftOperand());
+            const auto* right = DeliveredType(node->GetChild(1), sum->GetRightOperand());
+            EXPECT_EQ(resultType, left->GetSqlType());
+            EXPECT_EQ(resultType, right->GetSqlType());
+            EXPECT_EQ(1, left->GetScale());
+            EXPECT_EQ(2, right->GetScale());
+        }
+        {
+            SCOPED_TRACE("DOUBLE");
+            Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}};
+            auto* sum = static_cast<AEAdd*>(Find(u"SELECT i + f FROM w", AE_NT_VX_ADD));
+            ASSERT_NE(nullptr, sum);
+            ASSERT_EQ(SQL_DOUBLE, sum->GetMetadata()->GetSqlType());
+            AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+            const std::unique_ptr<ETRelationalExpr> reader =
+                materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr);
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(sum);
+            ASSERT_EQ(ET_NT_PLUS, node->GetNodeType());
+            // The INTEGER column is converted; the DOUBLE column already has the type.
+            ASSERT_EQ(ET_NT_CONVERT, node->GetChild(0)->GetNodeType());
+            EXPECT_EQ(SQL_DOUBLE, DeliveredType(node->GetChild(0), sum->GetLeftOperand())->GetSqlType());
+            EXPECT_EQ(SQL_DOUBLE, DeliveredType(node->GetChild(1), sum->GetRightOperand())->GetSqlType());
+        }
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ComparisonsAreTypedInListsAreOrChainsAndRowsAreRefused)
+    {
+        ETKelvoMaterializer materializer(m_context);
+        auto materializeCondition = [&](const char16_t* in_text, AENodeType in_kind) {
+            AENode* predicate = Find(in_text, in_kind);
+            AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+            m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+            return materializer.MaterializeBooleanExpr(static_cast<AEBooleanExpr*>(predicate));
+        };
+        EXPECT_EQ(ET_NT_COMPARISON, materializeCondition(u"SELECT a FROM t WHERE a = 1", AE_NT_BX_COMPARISON)->GetNodeType());
+        EXPECT_EQ(ET_NT_COMPARISON, materializeCondition(u"SELECT a FROM t WHERE s < 'm'", AE_NT_BX_COMPARISON)->GetNodeType());
+
+        const ETBooleanExprPtr in = materializeCondition(u"SELECT a FROM t WHERE a IN (1, 2, 3)", AE_NT_BX_IN);
+        ASSERT_EQ(ET_NT_OR, in->GetNodeType());
+
+        const KelvoTest::Failure row = KelvoTest::CaptureFailure(
+            [&] { materializeCondition(u"SELECT a FROM t WHERE (a, b) = (1, 2)", AE_NT_BX_COMPARISON); });
+        ASSERT_TRUE(row.m_thrown);
+        EXPECT_EQ("RowConstructorNotSupported", row.m_keyOrText);
     }
 }

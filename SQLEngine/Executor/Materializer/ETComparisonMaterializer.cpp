@@ -1,0 +1,104 @@
+#include "SQLEngine/Executor/Materializer/ETComparisonMaterializer.h"
+
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// The single value of one side; a row of several values cannot be compared here.
+        AEValueExpr* SingleValue(AEValueList* in_side, const char* in_what)
+        {
+            if ((nullptr == in_side) || (1U != in_side->GetSize()))
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ROW_CONSTRUCTOR_NOT_SUPPORTED));
+            }
+            AEValueExpr* value = in_side->GetElement(0);
+            KELVO_ASSERT_MSG(nullptr != value, in_what);
+            return value;
+        }
+    }
+
+    ETComparisonMaterializer::ETComparisonMaterializer(ETMaterializer* in_materializer) : m_materializer(in_materializer)
+    {
+        if (nullptr == in_materializer)
+        {
+            SETHROW_INVALID_ARG();
+        }
+    }
+
+    ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEComparison* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        // Both sides are checked before anything is built.
+        AEValueExpr* leftAE = SingleValue(in_node->GetLeftOperand(), "aeLOperand");
+        AEValueExpr* rightAE = SingleValue(in_node->GetRightOperand(), "aeROperand");
+        // The factory copies the types it keeps; the predicate's own stay unchanged.
+        auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
+        DSI::DSIColumnMetadata* column = in_node->GetCoercedColumnMetadata();
+        KELVO_ASSERT_MSG(nullptr != type, "comparisonMetadata");
+        const Support::SharedPtr<DSIExtExecutorContext>& context = m_materializer->GetExecutorContext();
+        ETValueExprPtr left = ETMaterializerUtils::AddConversionNode(
+            m_materializer->MaterializeValueExpr(leftAE),
+            leftAE->GetMetadata(),
+            type,
+            context->GetWarningListener(),
+            m_materializer->GetConnection());
+        ETValueExprPtr right = ETMaterializerUtils::AddConversionNode(
+            m_materializer->MaterializeValueExpr(rightAE),
+            rightAE->GetMetadata(),
+            type,
+            context->GetWarningListener(),
+            m_materializer->GetConnection());
+        return ETComparisonFactory::MakeNewComparison(
+            in_node->GetComparisonType(),
+            type,
+            column,
+            left,
+            right,
+            m_materializer->GetOperatorHook(),
+            context->GetDataEngineContext()->GetPredicateModeFlag());
+    }
+
+    ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEInPredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AEValueExpr* leftAE = SingleValue(in_node->GetLeftOperand(), "aeLOperand");
+        auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
+        DSI::DSIColumnMetadata* column = in_node->GetCoercedColumnMetadata();
+        KELVO_ASSERT_MSG(nullptr != type, "comparisonMetadata");
+        AENode* right = in_node->GetRightOperand();
+        KELVO_ASSERT_MSG(nullptr != right, "aeROperand");
+        const Support::SharedPtr<DSIExtExecutorContext>& context = m_materializer->GetExecutorContext();
+        ETValueExprPtr left = ETMaterializerUtils::AddConversionNode(
+            m_materializer->MaterializeValueExpr(leftAE),
+            leftAE->GetMetadata(),
+            type,
+            context->GetWarningListener(),
+            m_materializer->GetConnection());
+        switch (right->GetNodeType())
+        {
+            case AE_NT_VALUELIST:
+                return ETMaterializerUtils::ChainOrComparisons(
+                    *m_materializer, static_cast<AEValueList*>(right), left, type, column);
+            case AE_NT_RX_SUBQUERY:
+            case AE_NT_RX_TABLE:
+                // IN over a query needs the separate materialization of subqueries.
+                SETHROW_INVALID_OPR("MaterializeInPredicate");
+            default:
+                AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
+        }
+    }
+}

@@ -29,6 +29,17 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT_MSG(nullptr != value, in_what);
             return value;
         }
+
+        /// The operand's node delivering the comparison type.
+        ETValueExprPtr MaterializeConverted(ETMaterializer& in_materializer, AEValueExpr* in_operand, Support::SqlTypeMetadata* in_type)
+        {
+            return ETMaterializerUtils::AddConversionNode(
+                in_materializer.MaterializeValueExpr(in_operand),
+                in_operand->GetMetadata(),
+                in_type,
+                in_materializer.GetExecutorContext()->GetWarningListener(),
+                in_materializer.GetConnection());
+        }
     }
 
     ETComparisonMaterializer::ETComparisonMaterializer(ETMaterializer* in_materializer) : m_materializer(in_materializer)
@@ -49,19 +60,8 @@ namespace Kelvo::SQLEngine
         auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
         DSI::DSIColumnMetadata* column = in_node->GetCoercedColumnMetadata();
         KELVO_ASSERT_MSG(nullptr != type, "comparisonMetadata");
-        const Support::SharedPtr<DSIExtExecutorContext>& context = m_materializer->GetExecutorContext();
-        ETValueExprPtr left = ETMaterializerUtils::AddConversionNode(
-            m_materializer->MaterializeValueExpr(leftAE),
-            leftAE->GetMetadata(),
-            type,
-            context->GetWarningListener(),
-            m_materializer->GetConnection());
-        ETValueExprPtr right = ETMaterializerUtils::AddConversionNode(
-            m_materializer->MaterializeValueExpr(rightAE),
-            rightAE->GetMetadata(),
-            type,
-            context->GetWarningListener(),
-            m_materializer->GetConnection());
+        ETValueExprPtr left = MaterializeConverted(*m_materializer, leftAE, type);
+        ETValueExprPtr right = MaterializeConverted(*m_materializer, rightAE, type);
         return ETComparisonFactory::MakeNewComparison(
             in_node->GetComparisonType(),
             type,
@@ -69,7 +69,7 @@ namespace Kelvo::SQLEngine
             left,
             right,
             m_materializer->GetOperatorHook(),
-            context->GetDataEngineContext()->GetPredicateModeFlag());
+            m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag());
     }
 
     ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEInPredicate* in_node)
@@ -81,13 +81,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT_MSG(nullptr != type, "comparisonMetadata");
         AENode* right = in_node->GetRightOperand();
         KELVO_ASSERT_MSG(nullptr != right, "aeROperand");
-        const Support::SharedPtr<DSIExtExecutorContext>& context = m_materializer->GetExecutorContext();
-        ETValueExprPtr left = ETMaterializerUtils::AddConversionNode(
-            m_materializer->MaterializeValueExpr(leftAE),
-            leftAE->GetMetadata(),
-            type,
-            context->GetWarningListener(),
-            m_materializer->GetConnection());
+        ETValueExprPtr left = MaterializeConverted(*m_materializer, leftAE, type);
         switch (right->GetNodeType())
         {
             case AE_NT_VALUELIST:

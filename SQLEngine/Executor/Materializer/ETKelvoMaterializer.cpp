@@ -9,6 +9,14 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
+#include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/Executor/ETree/Relational/ETProject.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "SQLEngine/Executor/Materializer/ETArithmeticExprMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETComparisonMaterializer.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
@@ -135,6 +143,68 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         SETHROW_INVALID_OPR("MaterializeIntersect");
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSelect(AESelect* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETPushDownContainer local(in_container);
+        if (nullptr != in_container)
+        {
+            if (nullptr != in_container->GetSort())
+            {
+                local.SetSort(in_container->GetSort());
+            }
+            local.AddFilters(in_container->GetFilters());
+        }
+        // The container borrows the filters; they live until the condition is built.
+        std::vector<std::unique_ptr<ETPushDownFilter>> filters;
+        ETMaterializerUtils::SplitFilterForPushDown(in_node->GetSelectCond(), filters);
+        for (const std::unique_ptr<ETPushDownFilter>& filter : filters)
+        {
+            KELVO_ASSERT_MSG(nullptr != filter, "curr");
+            local.AddFilter(filter.get());
+        }
+        std::unique_ptr<ETRelationalExpr> operand = MaterializeRelationalExpr(in_node->GetOperand(), &local);
+
+        // Conjuncts an operator below evaluates itself are not evaluated again; the caller's
+        // filters are not part of this condition and are left out by the selection below.
+        std::unordered_set<AEBooleanExpr*> remaining;
+        for (ETPushDownFilter* filter : local.GetFilters())
+        {
+            if (!filter->WasPushedDown())
+            {
+                remaining.insert(filter->GetFilter());
+            }
+        }
+        std::unique_ptr<ETRelationalExpr> result;
+        if (remaining.empty())
+        {
+            result = std::move(operand);
+        }
+        else
+        {
+            ETBooleanExprPtr condition = MaterializeBooleanExpr(in_node->GetSelectCond(), remaining);
+            result = std::make_unique<ETSelect>(
+                std::move(operand), std::move(condition), &GetExecutorContext()->GetCancelFlag());
+        }
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeProject(AEProject* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETPushDownContainer local(in_container);
+        if (nullptr != in_container)
+        {
+            local.AddFilters(in_container->GetFilters());
+        }
+        std::unique_ptr<ETRelationalExpr> operand = MaterializeRelationalExpr(in_node->GetOperand(), &local);
+        ETValueListPtr list = MaterializeValueList(in_node->GetProjectionList());
+        auto result = std::make_unique<ETProject>(std::move(operand), std::move(list), in_node->GetProjectionList());
+        in_node->SetExecutionNode(result.get());
+        return result;
     }
 
     ETBooleanExprPtr ETKelvoMaterializer::MaterializeAnd(AEAnd* in_node)
@@ -296,6 +366,24 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         return ETComparisonMaterializer(this).Materialize(in_node);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeValueSubQuery(AEValueSubQuery* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AERelationalExpr* query = in_node->GetOperand();
+        KELVO_ASSERT_MSG(nullptr != query, "valueSubquery");
+        KELVO_ASSERT_MSG(1 == query->GetColumnCount(), "1 == valueSubquery.GetColumnCount()");
+        const bool correlated = ETMaterializerUtils::IsCorrelated(query);
+        if (correlated)
+        {
+            KELVO_ASSERT_MSG(nullptr != GetMaterializerContext(), "m_context");
+            GetMaterializerContext()->PushMemScope();
+        }
+        query->SetDataNeeded(0, true);
+        std::unique_ptr<ETRelationalExpr> body = ETMaterializerUtils::MaterializeSeparately(*this, query);
+        MemScopeManager* memory = correlated ? GetMaterializerContext()->PopMemScope() : nullptr;
+        return ETValueExprPtr(new ETValueSubQuery(std::move(body), in_node->GetMetadata(), correlated, memory));
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)

@@ -11,8 +11,6 @@
     X(Distinct, Distinct, AEDistinct)                                                            \
     X(DummyTable, DummyTable, AEDummyTable)                                                      \
     X(Join, Join, AEJoin)                                                                        \
-    X(Project, Project, AEProject)                                                               \
-    X(Select, Select, AESelect)                                                                  \
     X(Sort, Sort, AESort)                                                                        \
     X(SubQuery, SubQuery, AESubQuery)                                                            \
     X(TableConstructor, TableConstructor, AETableConstructor)                                    \
@@ -35,8 +33,7 @@
     X(SearchedCase, SearchedCase, AESearchedCase)                                                \
     X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
     X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
-    X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)                                    \
-    X(ValueSubQuery, ValueSubQuery, AEValueSubQuery)
+    X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)
 
 namespace Kelvo::SQLEngine
 {
@@ -72,6 +69,15 @@ namespace Kelvo::SQLEngine
         /// here they refuse (SEInvalidOperationException naming the operation).
         std::unique_ptr<ETRelationalExpr> MaterializeExcept(AEExcept* in_node, IPushDownContainer* in_container) override;
         std::unique_ptr<ETRelationalExpr> MaterializeIntersect(AEIntersect* in_node, IPushDownContainer* in_container) override;
+
+        /// The filter over its operand, keeping only the conjuncts no operator below took
+        /// over; the operand alone when all were. The caller's filters and sort are offered
+        /// further down with the condition's conjuncts.
+        std::unique_ptr<ETRelationalExpr> MaterializeSelect(AESelect* in_node, IPushDownContainer* in_container) override;
+
+        /// The select list over its operand; the caller's filters, not its sort, are offered
+        /// to the operand.
+        std::unique_ptr<ETRelationalExpr> MaterializeProject(AEProject* in_node, IPushDownContainer* in_container) override;
 
         ETBooleanExprPtr MaterializeAnd(AEAnd* in_node) override;
         ETBooleanExprPtr MaterializeOr(AEOr* in_node) override;
@@ -110,6 +116,10 @@ namespace Kelvo::SQLEngine
         /// The typed comparisons (ETComparisonMaterializer).
         ETBooleanExprPtr MaterializeComparison(AEComparison* in_node) override;
         ETBooleanExprPtr MaterializeInPredicate(AEInPredicate* in_node) override;
+
+        /// The scalar subquery over its query, built separately with no outer filter offered
+        /// to it; a correlated one in a memory scope of its own, whose data the node owns.
+        ETValueExprPtr MaterializeValueSubQuery(AEValueSubQuery* in_node) override;
 
         /// A rename has no node of its own: its operand's.
         ETValueExprPtr MaterializeRename(AERename* in_node) override;

@@ -22,7 +22,10 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
+#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "Support/Assertions.h"
@@ -360,5 +363,41 @@ namespace Kelvo::SQLEngine
         {
             io_target.SetSort(in_source->GetSort());
         }
+    }
+    std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MaterializeSeparately(ETMaterializer& in_materializer, AERelationalExpr* in_query)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_query, "in_node");
+        DSIExtQueryExecutor* executor = in_materializer.GetExecutorContext()->GetExecutor();
+        KELVO_ASSERT_MSG(nullptr != executor, "executor");
+        std::unique_ptr<ETMaterializer> separate = executor->CreateMaterializer();
+        separate->TakeContextFrom(in_materializer);
+        // Gives the context back on every way out, before the separate materializer goes:
+        // unguarded, an error in the subquery would destroy the context with it.
+        struct ContextReturn
+        {
+            ETMaterializer& m_home;
+            ETMaterializer& m_away;
+
+            ~ContextReturn()
+            {
+                m_home.TakeContextFrom(m_away);
+            }
+        } giveBack{in_materializer, *separate};
+        return separate->MaterializeRelationalExpr(in_query, nullptr);
+    }
+
+    bool ETMaterializerUtils::IsCorrelated(AERelationalExpr* in_query)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_query, "in_query");
+        AETreeWalker walker(in_query);
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if ((AE_NT_VX_COLUMN == node->GetNodeType()) && static_cast<AEColumn*>(node)->IsOuterReference())
+            {
+                return true;
+            }
+        }
+        return false;
     }
 }

@@ -14,6 +14,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -21,7 +22,9 @@
 #include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
+#include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
 
 namespace
@@ -282,5 +285,70 @@ namespace
             [&] { materializeCondition(u"SELECT a FROM t WHERE (a, b) = (1, 2)", AE_NT_BX_COMPARISON); });
         ASSERT_TRUE(row.m_thrown);
         EXPECT_EQ("RowConstructorNotSupported", row.m_keyOrText);
+    }
+}
+
+namespace
+{
+    /// Notes whether the materializer still holds its context after a scalar subquery failed.
+    class ContextWatchingMaterializer : public Kelvo::SQLEngine::ETKelvoMaterializer
+    {
+    public:
+        using ETKelvoMaterializer::ETKelvoMaterializer;
+
+        Kelvo::SQLEngine::ETValueExprPtr MaterializeValueSubQuery(Kelvo::SQLEngine::AEValueSubQuery* in_node) override
+        {
+            try
+            {
+                return ETKelvoMaterializer::MaterializeValueSubQuery(in_node);
+            }
+            catch (...)
+            {
+                m_failed = true;
+                m_contextAfterFailure = GetMaterializerContext();
+                throw;
+            }
+        }
+
+        bool m_failed = false;
+        Kelvo::SQLEngine::ETMaterializerContext* m_contextAfterFailure = nullptr;
+    };
+
+    TEST_F(ETKelvoMaterializerTest, AScalarSubqueryThatFailsLeavesTheStatementAbleToMaterialize)
+    {
+        // Grouping is not built yet, so this subquery fails inside its separate materializer.
+        std::unique_ptr<AEStatement> failing = Build(u"SELECT a, (SELECT MAX(x) FROM u) FROM t WHERE b = 1");
+        std::unique_ptr<AEStatement> working = Build(u"SELECT a, (SELECT x FROM u) FROM t WHERE b = 1");
+        ASSERT_NE(nullptr, failing);
+        ASSERT_NE(nullptr, working);
+
+        ContextWatchingMaterializer materializer(m_context);
+        const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { materializer.Materialize(failing.get()); });
+        ASSERT_TRUE(failure.m_thrown);
+        ASSERT_TRUE(materializer.m_failed);
+        // The context came back from the separate materializer despite the error.
+        EXPECT_NE(nullptr, materializer.m_contextAfterFailure);
+        EXPECT_NE(nullptr, materializer.GetMaterializerContext());
+
+        std::unique_ptr<ETStatement> statement = materializer.Materialize(working.get());
+        ASSERT_NE(nullptr, statement);
+        auto* query = static_cast<ETQuery*>(statement.get());
+        ETRelationalExpr* top = query->GetRelationalExpr();
+        ASSERT_EQ(ET_NT_PROJECT, top->GetNodeType());
+        // The select list holds the column and the scalar subquery; the filter stays below.
+        bool sawSubquery = false;
+        bool sawSelect = false;
+        for (std::size_t i = 0; i < top->GetChildCount(); ++i)
+        {
+            ETNode* child = top->GetChild(i);
+            sawSelect = sawSelect || (ET_NT_SELECT == child->GetNodeType());
+            for (std::size_t j = 0; j < child->GetChildCount(); ++j)
+            {
+                sawSubquery = sawSubquery || (ET_NT_VALUE_SUBQUERY == child->GetChild(j)->GetNodeType());
+            }
+        }
+        EXPECT_TRUE(sawSubquery);
+        EXPECT_TRUE(sawSelect);
+        EXPECT_EQ(nullptr, m_context->GetCurrentlyMaterializingStatement());
     }
 }

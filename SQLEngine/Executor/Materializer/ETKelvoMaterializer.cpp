@@ -9,6 +9,10 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSubQuery.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
@@ -205,6 +209,48 @@ namespace Kelvo::SQLEngine
         auto result = std::make_unique<ETProject>(std::move(operand), std::move(list), in_node->GetProjectionList());
         in_node->SetExecutionNode(result.get());
         return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSubQuery(AESubQuery* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        const bool correlated = in_node->IsCorrelated();
+        const bool pinned = in_node->IsScopeKindOne() || in_node->IsScopeKindTwo() || in_node->IsScopeKindSix();
+        if (correlated)
+        {
+            KELVO_ASSERT_MSG(nullptr != GetMaterializerContext(), "m_context");
+            GetMaterializerContext()->PushMemScope();
+        }
+        ETPushDownContainer local(in_container);
+        // The container borrows the filters rewritten for the inside; they outlive it.
+        std::vector<std::unique_ptr<ETPushDownFilter>> rewritten;
+        ETMaterializerUtils::PushDownThroughSubquery(*this, in_node, in_container, local, rewritten);
+        std::unique_ptr<ETRelationalExpr> child =
+            MaterializeRelationalExpr(static_cast<AERelationalExpr*>(in_node->GetChild(0)), &local);
+        std::unique_ptr<ETRelationalExpr> result;
+        if (correlated || pinned || !local.GetSubtreeDependencies().empty())
+        {
+            MemScopeManager* memory = correlated ? GetMaterializerContext()->PopMemScope() : nullptr;
+            result = std::make_unique<ETSubQuery>(std::move(child), correlated, in_node->IsOuterJoinOperand(), pinned, memory);
+        }
+        else
+        {
+            result = ETMaterializerUtils::MakeRelationalCache(*this, std::move(child), *in_node);
+        }
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeExistsPredicate(AEExistsPredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AERelationalExpr* query = in_node->GetOperand();
+        std::unique_ptr<ETRelationalExpr> subquery = MaterializeRelationalExpr(query, nullptr);
+        if (ET_NT_TABLE == subquery->GetNodeType())
+        {
+            subquery = ETMaterializerUtils::MakeRelationalCache(*this, std::move(subquery), *query);
+        }
+        return ETBooleanExprPtr(new ETExistsPredicate(std::move(subquery)));
     }
 
     ETBooleanExprPtr ETKelvoMaterializer::MaterializeAnd(AEAnd* in_node)

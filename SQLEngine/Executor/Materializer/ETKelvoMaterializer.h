@@ -12,7 +12,6 @@
     X(DummyTable, DummyTable, AEDummyTable)                                                      \
     X(Join, Join, AEJoin)                                                                        \
     X(Sort, Sort, AESort)                                                                        \
-    X(SubQuery, SubQuery, AESubQuery)                                                            \
     X(TableConstructor, TableConstructor, AETableConstructor)                                    \
     X(Top, Top, AETop)                                                                           \
     X(TopNSort, TopNSort, AETopNSort)                                                            \
@@ -20,7 +19,6 @@
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 #define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)                                                        \
-    X(ExistsPredicate, ExistsPredicate, AEExistsPredicate)                                       \
     X(LikePredicate, LikePredicate, AELikePredicate)                                             \
     X(QuantifiedComparison, QuantifiedComparison, AEQuantifiedComparison)
 
@@ -78,6 +76,14 @@ namespace Kelvo::SQLEngine
         /// The select list over its operand; the caller's filters, not its sort, are offered
         /// to the operand.
         std::unique_ptr<ETRelationalExpr> MaterializeProject(AEProject* in_node, IPushDownContainer* in_container) override;
+
+        /// A subquery that reads its enclosing query, is pinned by its kind or depends on
+        /// relations outside it is re-evaluated (ETSubQuery); any other is read once and
+        /// cached (ETRelationalCache). The caller's filters and sort are offered inside.
+        std::unique_ptr<ETRelationalExpr> MaterializeSubQuery(AESubQuery* in_node, IPushDownContainer* in_container) override;
+
+        /// EXISTS over its query; a bare table is cached, as it is read once per row.
+        ETBooleanExprPtr MaterializeExistsPredicate(AEExistsPredicate* in_node) override;
 
         ETBooleanExprPtr MaterializeAnd(AEAnd* in_node) override;
         ETBooleanExprPtr MaterializeOr(AEOr* in_node) override;

@@ -26,6 +26,10 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "Support/Assertions.h"
@@ -399,5 +403,21 @@ namespace Kelvo::SQLEngine
             }
         }
         return false;
+    }
+    std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MakeRelationalCache(
+        ETMaterializer& in_materializer,
+        std::unique_ptr<ETRelationalExpr> in_operand,
+        AERelationalExpr& in_columnsOf)
+    {
+        auto columns = std::make_unique<DSI::DSIResultSetColumns>(true);
+        for (std::uint16_t column = 0; column < in_columnsOf.GetColumnCount(); ++column)
+        {
+            columns->AddColumn(std::make_unique<AEColumnHolder>(in_columnsOf.GetColumn(column)));
+        }
+        const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
+        const bool compress =
+            0 != context->GetDataEngineContext()->GetConnectionProperty(DSI::DSI_CONN_SHOULD_COMPRESS)->GetUInt16Value();
+        return std::make_unique<ETRelationalCache>(
+            std::move(in_operand), std::move(columns), context.Get(), &context->GetCancelFlag(), compress);
     }
 }

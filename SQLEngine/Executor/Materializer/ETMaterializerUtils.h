@@ -95,6 +95,13 @@ namespace Kelvo::SQLEngine
         /// subquery could be built, so a failed subquery leaves the statement materializable.
         static std::unique_ptr<ETRelationalExpr> MaterializeSeparately(ETMaterializer& in_materializer, AERelationalExpr* in_query);
 
+        /// The operator's rows cached on first reading, with the columns of the algebraic
+        /// relation it computes; compressed when the connection asks for it.
+        static std::unique_ptr<ETRelationalExpr> MakeRelationalCache(
+            ETMaterializer& in_materializer,
+            std::unique_ptr<ETRelationalExpr> in_operand,
+            AERelationalExpr& in_columnsOf);
+
         /// True when the query reads a column of an enclosing query (an outer reference
         /// anywhere inside it).
         static bool IsCorrelated(AERelationalExpr* in_query);

@@ -1,5 +1,6 @@
 #include <sqlext.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "MaterializerTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
@@ -350,5 +352,59 @@ namespace
         EXPECT_TRUE(sawSubquery);
         EXPECT_TRUE(sawSelect);
         EXPECT_EQ(nullptr, m_context->GetCurrentlyMaterializingStatement());
+    }
+}
+
+namespace
+{
+    /// The kinds of the execution tree under the node, depth first, the node first.
+    void CollectKinds(Kelvo::SQLEngine::ETNode* in_node, std::vector<Kelvo::SQLEngine::ETNodeType>& io_kinds)
+    {
+        io_kinds.push_back(in_node->GetNodeType());
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (Kelvo::SQLEngine::ETNode* child = in_node->GetChild(i))
+            {
+                CollectKinds(child, io_kinds);
+            }
+        }
+    }
+
+    std::size_t Count(const std::vector<Kelvo::SQLEngine::ETNodeType>& in_kinds, Kelvo::SQLEngine::ETNodeType in_kind)
+    {
+        return static_cast<std::size_t>(std::count(in_kinds.begin(), in_kinds.end(), in_kind));
+    }
+
+    TEST_F(ETKelvoMaterializerTest, SubqueriesAreCachedUnlessTheyReadTheEnclosingQueryOrArePinned)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_caches;
+            std::size_t m_reevaluated;
+        };
+        const Case cases[] = {
+            // EXISTS over its own rows reads them once.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u)", 1, 0},
+            // Reading the enclosing row, it is evaluated again for each.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a)", 0, 1},
+            // A derived table of the outermost query is pinned: read where it stands.
+            {u"SELECT q.v FROM (SELECT x AS v FROM u) AS q", 0, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            std::unique_ptr<AEStatement> built = Build(c.m_text);
+            ASSERT_NE(nullptr, built);
+            ETKelvoMaterializer materializer(m_context);
+            std::unique_ptr<ETStatement> statement = materializer.Materialize(built.get());
+            ASSERT_NE(nullptr, statement);
+            std::vector<ETNodeType> kinds;
+            CollectKinds(static_cast<ETQuery*>(statement.get())->GetRelationalExpr(), kinds);
+            EXPECT_EQ(c.m_caches, Count(kinds, ET_NT_RELATIONAL_CACHE));
+            EXPECT_EQ(c.m_reevaluated, Count(kinds, ET_NT_SUBQUERY));
+            // Every memory scope a correlated subquery opened was closed again.
+            EXPECT_EQ(0U, materializer.GetMaterializerContext()->GetScopeDepth());
+        }
     }
 }

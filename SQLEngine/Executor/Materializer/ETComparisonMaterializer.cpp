@@ -4,12 +4,19 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "DSI/IColumn.h"
+#include "DSI/IConnection.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETQuantifiedComparison.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 #include "Support/Assertions.h"
@@ -89,10 +96,60 @@ namespace Kelvo::SQLEngine
                     *m_materializer, static_cast<AEValueList*>(right), left, type, column);
             case AE_NT_RX_SUBQUERY:
             case AE_NT_RX_TABLE:
-                // IN over a query needs the separate materialization of subqueries.
-                SETHROW_INVALID_OPR("MaterializeInPredicate");
+                return ETComparisonFactory::MakeNewInPredicate(
+                    type,
+                    column,
+                    left,
+                    MaterializeSubquery(static_cast<AERelationalExpr*>(right), type),
+                    m_materializer->GetOperatorHook(),
+                    m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
+                    &m_materializer->GetExecutorContext()->GetCancelFlag());
             default:
                 AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
         }
+    }
+    ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEQuantifiedComparison* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AEValueExpr* leftAE = SingleValue(in_node->GetLeftOperand(), "aeLOperand");
+        auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
+        KELVO_ASSERT_MSG(nullptr != type, "comparisonMetadata");
+        AERelationalExpr* query = in_node->GetRightOperand();
+        KELVO_ASSERT_MSG(nullptr != query, "aeROperand");
+        ETValueExprPtr left = MaterializeConverted(*m_materializer, leftAE, type);
+        return ETComparisonFactory::MakeNewQuantifiedComparison(
+            (SE_CQ_ALL == in_node->GetQuantifier()) ? ET_QUANTIFIER_ALL : ET_QUANTIFIER_ANY,
+            in_node->GetComparisonType(),
+            type,
+            in_node->GetCoercedColumnMetadata(),
+            left,
+            MaterializeSubquery(query, type),
+            m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
+            &m_materializer->GetExecutorContext()->GetCancelFlag());
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETComparisonMaterializer::MaterializeSubquery(
+        AERelationalExpr* in_query,
+        Support::SqlTypeMetadata* in_type)
+    {
+        std::unique_ptr<ETRelationalExpr> node = ETMaterializerUtils::MaterializeSeparately(*m_materializer, in_query);
+        KELVO_ASSERT_MSG(1 == in_query->GetColumnCount(), "1 == subquery.GetColumnCount()");
+        if (!ETMaterializerUtils::IsMetadataEqual(in_query->GetColumn(0)->GetMetadata(), in_type))
+        {
+            // The comparison type belongs to the predicate, which outlives the operator.
+            DSI::IConnection* connection = m_materializer->GetConnection();
+            return std::make_unique<ETRelationalConvert>(
+                std::vector<Support::SqlTypeMetadata*>{in_type},
+                std::move(node),
+                m_materializer->GetExecutorContext()->GetWarningListener(),
+                connection->GetSqlConverterFactory(),
+                connection->GetSqlDataFactory());
+        }
+        if (AE_NT_RX_TABLE == in_query->GetNodeType())
+        {
+            // A bare table is read again for every row of the outer query otherwise.
+            node = ETMaterializerUtils::MakeRelationalCache(*m_materializer, std::move(node), *in_query);
+        }
+        return node;
     }
 }

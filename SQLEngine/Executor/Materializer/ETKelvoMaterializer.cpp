@@ -25,6 +25,7 @@
 #include "SQLEngine/Executor/Materializer/ETComparisonMaterializer.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEDivide.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEMultiply.h"
@@ -430,6 +431,12 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETRelationalExpr> body = ETMaterializerUtils::MaterializeSeparately(*this, query);
         MemScopeManager* memory = correlated ? GetMaterializerContext()->PopMemScope() : nullptr;
         return ETValueExprPtr(new ETValueSubQuery(std::move(body), in_node->GetMetadata(), correlated, memory));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeQuantifiedComparison(AEQuantifiedComparison* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETComparisonMaterializer(this).Materialize(in_node);
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)

@@ -19,8 +19,7 @@
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 #define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)                                                        \
-    X(LikePredicate, LikePredicate, AELikePredicate)                                             \
-    X(QuantifiedComparison, QuantifiedComparison, AEQuantifiedComparison)
+    X(LikePredicate, LikePredicate, AELikePredicate)
 
 #define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
     X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
@@ -122,6 +121,7 @@ namespace Kelvo::SQLEngine
         /// The typed comparisons (ETComparisonMaterializer).
         ETBooleanExprPtr MaterializeComparison(AEComparison* in_node) override;
         ETBooleanExprPtr MaterializeInPredicate(AEInPredicate* in_node) override;
+        ETBooleanExprPtr MaterializeQuantifiedComparison(AEQuantifiedComparison* in_node) override;
 
         /// The scalar subquery over its query, built separately with no outer filter offered
         /// to it; a correlated one in a memory scope of its own, whose data the node owns.

@@ -408,3 +408,39 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, InAndQuantifiedComparisonsReadTheirSubqueryThroughItsOwnOperator)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            ETNodeType m_predicate;
+            std::size_t m_converts;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t WHERE a IN (SELECT x FROM u)", ET_NT_IN_SQ_PREDICATE, 0},
+            {u"SELECT a FROM t WHERE a > ALL (SELECT x FROM u)", ET_NT_QUANTIFIED_COMPARISON, 0},
+            {u"SELECT a FROM t WHERE a = ANY (SELECT y FROM u WHERE u.x = t.b)", ET_NT_QUANTIFIED_COMPARISON, 0},
+            // The character column of the subquery is converted to the compared number type.
+            {u"SELECT a FROM t WHERE a IN (SELECT s FROM t)", ET_NT_IN_SQ_PREDICATE, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            std::unique_ptr<AEStatement> built = Build(c.m_text);
+            ASSERT_NE(nullptr, built);
+            ETKelvoMaterializer materializer(m_context);
+            std::unique_ptr<ETStatement> statement = materializer.Materialize(built.get());
+            ASSERT_NE(nullptr, statement);
+            std::vector<ETNodeType> kinds;
+            CollectKinds(static_cast<ETQuery*>(statement.get())->GetRelationalExpr(), kinds);
+            EXPECT_EQ(1U, Count(kinds, c.m_predicate));
+            EXPECT_EQ(c.m_converts, Count(kinds, ET_NT_RELATIONAL_CONVERT));
+            // The subquery reads its table through its own projection.
+            EXPECT_EQ(2U, Count(kinds, ET_NT_TABLE));
+            EXPECT_EQ(0U, materializer.GetMaterializerContext()->GetScopeDepth());
+        }
+    }
+}

@@ -34,9 +34,36 @@ namespace
     using namespace Kelvo::SQLEngine;
     namespace NodeTable = Kelvo::SQLEngine::ETKelvoNodeTable;
 
+    /// The kinds of the execution tree under the node, depth first, the node first.
+    void CollectKinds(ETNode* in_node, std::vector<ETNodeType>& io_kinds)
+    {
+        io_kinds.push_back(in_node->GetNodeType());
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (ETNode* child = in_node->GetChild(i))
+            {
+                CollectKinds(child, io_kinds);
+            }
+        }
+    }
+
     class ETKelvoMaterializerTest : public KelvoTest::MaterializerFixture
     {
     protected:
+        /// The node kinds of the query of the text as the materializer builds it; none when
+        /// it cannot be built.
+        std::vector<ETNodeType> MaterializedKinds(ETKelvoMaterializer& io_materializer, const char16_t* in_text)
+        {
+            std::vector<ETNodeType> kinds;
+            m_statements.push_back(Build(in_text));
+            if (nullptr != m_statements.back())
+            {
+                const std::unique_ptr<ETStatement> statement = io_materializer.Materialize(m_statements.back().get());
+                CollectKinds(static_cast<ETQuery*>(statement.get())->GetRelationalExpr(), kinds);
+            }
+            return kinds;
+        }
+
         ~ETKelvoMaterializerTest() override
         {
             // The readers go before the statements whose columns refer to them.
@@ -357,19 +384,6 @@ namespace
 
 namespace
 {
-    /// The kinds of the execution tree under the node, depth first, the node first.
-    void CollectKinds(Kelvo::SQLEngine::ETNode* in_node, std::vector<Kelvo::SQLEngine::ETNodeType>& io_kinds)
-    {
-        io_kinds.push_back(in_node->GetNodeType());
-        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
-        {
-            if (Kelvo::SQLEngine::ETNode* child = in_node->GetChild(i))
-            {
-                CollectKinds(child, io_kinds);
-            }
-        }
-    }
-
     std::size_t Count(const std::vector<Kelvo::SQLEngine::ETNodeType>& in_kinds, Kelvo::SQLEngine::ETNodeType in_kind)
     {
         return static_cast<std::size_t>(std::count(in_kinds.begin(), in_kinds.end(), in_kind));
@@ -394,13 +408,9 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
-            std::unique_ptr<AEStatement> built = Build(c.m_text);
-            ASSERT_NE(nullptr, built);
             ETKelvoMaterializer materializer(m_context);
-            std::unique_ptr<ETStatement> statement = materializer.Materialize(built.get());
-            ASSERT_NE(nullptr, statement);
-            std::vector<ETNodeType> kinds;
-            CollectKinds(static_cast<ETQuery*>(statement.get())->GetRelationalExpr(), kinds);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, c.m_text);
+            ASSERT_FALSE(kinds.empty());
             EXPECT_EQ(c.m_caches, Count(kinds, ET_NT_RELATIONAL_CACHE));
             EXPECT_EQ(c.m_reevaluated, Count(kinds, ET_NT_SUBQUERY));
             // Every memory scope a correlated subquery opened was closed again.
@@ -429,13 +439,9 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
-            std::unique_ptr<AEStatement> built = Build(c.m_text);
-            ASSERT_NE(nullptr, built);
             ETKelvoMaterializer materializer(m_context);
-            std::unique_ptr<ETStatement> statement = materializer.Materialize(built.get());
-            ASSERT_NE(nullptr, statement);
-            std::vector<ETNodeType> kinds;
-            CollectKinds(static_cast<ETQuery*>(statement.get())->GetRelationalExpr(), kinds);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, c.m_text);
+            ASSERT_FALSE(kinds.empty());
             EXPECT_EQ(1U, Count(kinds, c.m_predicate));
             EXPECT_EQ(c.m_converts, Count(kinds, ET_NT_RELATIONAL_CONVERT));
             // The subquery reads its table through its own projection.

@@ -9,6 +9,9 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
@@ -437,6 +440,48 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         return ETComparisonMaterializer(this).Materialize(in_node);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeScalarFn(AEScalarFn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        static_assert((72 == SE_FN_CONVERT) && (73 == SE_FN_CAST), "the builder numbers CONVERT 72 and CAST 73");
+        const std::vector<const Support::SqlTypeMetadata*> expected = in_node->GetArgumentMetadata();
+        const std::int32_t id = in_node->GetScalarFnId();
+        if ((SE_FN_CONVERT == id) || (SE_FN_CAST == id))
+        {
+            AEValueList* arguments = in_node->GetArguments();
+            KELVO_ASSERT_MSG((nullptr != arguments) && (0 < arguments->GetSize()) && !expected.empty(), "argument");
+            AEValueExpr* argumentAE = arguments->GetElement(0);
+            ETValueExprPtr argument = MaterializeValueExpr(argumentAE);
+            Support::SqlTypeMetadata* source = argumentAE->GetMetadata();
+            // The target type belongs to the function node, which outlives the conversion.
+            auto* target = const_cast<Support::SqlTypeMetadata*>(expected.front());
+            if ((source->GetSqlType() == target->GetSqlType()) &&
+                (!in_node->HasMoreThanTwoArgs() || ETMaterializerUtils::IsMetadataEqual(source, target, true)))
+            {
+                return argument;
+            }
+            DSI::IConnection* connection = GetConnection();
+            return ETValueExprPtr(new ETConvert(
+                target,
+                std::move(argument),
+                source,
+                GetExecutorContext()->GetWarningListener(),
+                connection->GetSqlConverterFactory(),
+                connection->GetSqlDataFactory()));
+        }
+        ETValueListPtr arguments = std::make_unique<ETValueList>();
+        if ((nullptr != in_node->GetArguments()) && (0 < in_node->GetArguments()->GetSize()))
+        {
+            std::vector<Support::SqlTypeMetadata*> types;
+            for (const Support::SqlTypeMetadata* type : expected)
+            {
+                types.push_back(const_cast<Support::SqlTypeMetadata*>(type));
+            }
+            arguments = ETMaterializerUtils::MaterializeConvertedValueList(*this, in_node->GetArguments(), types);
+        }
+        return ETValueExprPtr(ETScalarFnFactory::MakeNewScalarFn(*in_node, GetExecutorContext().Get(), std::move(arguments)));
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)

@@ -26,7 +26,6 @@
     X(AggrFunction, AggrFunction, AEAggrFunction)                                                \
     X(CountStarAggrFunction, CountStarAggrFunction, AECountStarAggrFunction)                     \
     X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
-    X(ScalarFn, ScalarFn, AEScalarFn)                                                            \
     X(SearchedCase, SearchedCase, AESearchedCase)                                                \
     X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
     X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
@@ -126,6 +125,11 @@ namespace Kelvo::SQLEngine
         /// The scalar subquery over its query, built separately with no outer filter offered
         /// to it; a correlated one in a memory scope of its own, whose data the node owns.
         ETValueExprPtr MaterializeValueSubQuery(AEValueSubQuery* in_node) override;
+
+        /// CONVERT and CAST: the argument itself when it already has the target's type code
+        /// (and, with a third argument, its length), else its conversion. Any other function:
+        /// the factory's node over the arguments converted to the types the function expects.
+        ETValueExprPtr MaterializeScalarFn(AEScalarFn* in_node) override;
 
         /// A rename has no node of its own: its operand's.
         ETValueExprPtr MaterializeRename(AERename* in_node) override;

@@ -450,3 +450,43 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, ConversionsToTheSameTypeCodeAddNoNodeAndOtherFunctionsComeFromTheFactory)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            ETNodeType m_expected;
+        };
+        const Case cases[] = {
+            {u"SELECT {fn CONVERT(a, SQL_INTEGER)} FROM t", ET_NT_COLUMN_REF},
+            {u"SELECT CAST(a AS INTEGER) FROM t", ET_NT_COLUMN_REF},
+            // A length given with the type is the third argument: it counts when it differs.
+            {u"SELECT CAST(s AS VARCHAR(3)) FROM t", ET_NT_CONVERT},
+            {u"SELECT CAST(s AS VARCHAR(10)) FROM t", ET_NT_COLUMN_REF},
+            {u"SELECT CAST(a AS VARCHAR(20)) FROM t", ET_NT_CONVERT},
+            {u"SELECT {fn CONVERT(s, SQL_INTEGER)} FROM t", ET_NT_CONVERT},
+            {u"SELECT {fn UCASE(s)} FROM t", ET_NT_SCALAR_FN},
+            {u"SELECT {fn ABS(a)} FROM t", ET_NT_SCALAR_FN},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            m_statements.push_back(Build(c.m_text));
+            ASSERT_NE(nullptr, m_statements.back());
+            AENode* function = KelvoTest::FindKind(m_statements.back().get(), AE_NT_VX_SCALAR_FN);
+            if (nullptr == function)
+            {
+                function = KelvoTest::FindKind(m_statements.back().get(), AE_NT_VX_CAST_FN);
+            }
+            ASSERT_NE(nullptr, function);
+            ETKelvoMaterializer materializer(m_context);
+            AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+            m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(static_cast<AEValueExpr*>(function));
+            EXPECT_EQ(c.m_expected, node->GetNodeType());
+        }
+    }
+}

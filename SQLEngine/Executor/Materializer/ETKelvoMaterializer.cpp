@@ -9,6 +9,8 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
+#include "SQLEngine/Executor/ETree/Value/ETCase.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
@@ -482,6 +484,44 @@ namespace Kelvo::SQLEngine
             arguments = ETMaterializerUtils::MaterializeConvertedValueList(*this, in_node->GetArguments(), types);
         }
         return ETValueExprPtr(ETScalarFnFactory::MakeNewScalarFn(*in_node, GetExecutorContext().Get(), std::move(arguments)));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeSearchedCase(AESearchedCase* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        std::unique_ptr<ETValueList> whenClauses = MaterializeValueList(in_node->GetWhenClauseList());
+        ETValueExprPtr elseValue;
+        if (in_node->HasElseClause())
+        {
+            AEValueExpr* elseAE = in_node->GetElseClause();
+            KELVO_ASSERT_MSG(nullptr != elseAE, "elseValueExprAE");
+            elseValue = ETMaterializerUtils::AddConversionNode(
+                MaterializeValueExpr(elseAE),
+                elseAE->GetMetadata(),
+                in_node->GetMetadata(),
+                GetExecutorContext()->GetWarningListener(),
+                GetConnection());
+        }
+        return ETValueExprPtr(new ETSearchedCase(std::move(whenClauses), std::move(elseValue)));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeSearchedWhenClause(AESearchedWhenClause* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprPtr condition = MaterializeBooleanExpr(in_node->GetLeftOperand());
+        AEValueExpr* resultAE = in_node->GetRightOperand();
+        KELVO_ASSERT_MSG(nullptr != resultAE, "needleValueExprAE");
+        // The clause sits in the CASE's list: the CASE's type is the one every result takes.
+        AENode* list = in_node->GetParent();
+        AENode* owner = (nullptr != list) ? list->GetParent() : nullptr;
+        KELVO_ASSERT_MSG((nullptr != owner) && (AE_NT_VX_SEARCHED_CASE == owner->GetNodeType()), "searchedCaseAE");
+        ETValueExprPtr result = ETMaterializerUtils::AddConversionNode(
+            MaterializeValueExpr(resultAE),
+            resultAE->GetMetadata(),
+            static_cast<AESearchedCase*>(owner)->GetMetadata(),
+            GetExecutorContext()->GetWarningListener(),
+            GetConnection());
+        return ETValueExprPtr(new ETSearchedWhenClause(std::move(condition), std::move(result)));
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)

@@ -26,8 +26,6 @@
     X(AggrFunction, AggrFunction, AEAggrFunction)                                                \
     X(CountStarAggrFunction, CountStarAggrFunction, AECountStarAggrFunction)                     \
     X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
-    X(SearchedCase, SearchedCase, AESearchedCase)                                                \
-    X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
     X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
     X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)
 
@@ -130,6 +128,11 @@ namespace Kelvo::SQLEngine
         /// (and, with a third argument, its length), else its conversion. Any other function:
         /// the factory's node over the arguments converted to the types the function expects.
         ETValueExprPtr MaterializeScalarFn(AEScalarFn* in_node) override;
+
+        /// CASE WHEN ... [ELSE e] END, every result and the ELSE value converted to the CASE's
+        /// type.
+        ETValueExprPtr MaterializeSearchedCase(AESearchedCase* in_node) override;
+        ETValueExprPtr MaterializeSearchedWhenClause(AESearchedWhenClause* in_node) override;
 
         /// A rename has no node of its own: its operand's.
         ETValueExprPtr MaterializeRename(AERename* in_node) override;

@@ -490,3 +490,27 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, SearchedCaseResultsAndElseTakeTheCaseType)
+    {
+        auto* kase = static_cast<AEValueExpr*>(
+            Find(u"SELECT CASE WHEN a = 1 THEN 1.5 WHEN b IS NULL THEN a ELSE c END FROM t", AE_NT_VX_SEARCHED_CASE));
+        ASSERT_NE(nullptr, kase);
+        const std::int16_t caseType = kase->GetMetadata()->GetSqlType();
+        ASSERT_TRUE((SQL_DECIMAL == caseType) || (SQL_NUMERIC == caseType));
+        ETKelvoMaterializer materializer(m_context);
+        AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+        m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+        const ETValueExprPtr node = materializer.MaterializeValueExpr(kase);
+        std::vector<ETNodeType> kinds;
+        CollectKinds(node.Get(), kinds);
+        EXPECT_EQ(ET_NT_CASE, kinds.front());
+        EXPECT_EQ(1U, Count(kinds, ET_NT_COMPARISON));
+        EXPECT_EQ(1U, Count(kinds, ET_NT_NULL_PREDICATE));
+        // The INTEGER result, the INTEGER ELSE value and the narrower DECIMAL literal all
+        // become the CASE's DECIMAL.
+        EXPECT_EQ(3U, Count(kinds, ET_NT_CONVERT));
+    }
+}

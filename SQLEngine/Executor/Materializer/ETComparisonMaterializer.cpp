@@ -108,6 +108,7 @@ namespace Kelvo::SQLEngine
                 AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
         }
     }
+
     ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEQuantifiedComparison* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");

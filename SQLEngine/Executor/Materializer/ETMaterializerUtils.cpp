@@ -368,6 +368,7 @@ namespace Kelvo::SQLEngine
             io_target.SetSort(in_source->GetSort());
         }
     }
+
     std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MaterializeSeparately(ETMaterializer& in_materializer, AERelationalExpr* in_query)
     {
         KELVO_ASSERT_MSG(nullptr != in_query, "in_node");
@@ -404,6 +405,7 @@ namespace Kelvo::SQLEngine
         }
         return false;
     }
+
     std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MakeRelationalCache(
         ETMaterializer& in_materializer,
         std::unique_ptr<ETRelationalExpr> in_operand,

@@ -9,6 +9,10 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "DSI/Client/DSIBinaryCollation.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETLikePredicate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
 #include "SQLEngine/Executor/ETree/Value/ETCase.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
@@ -279,6 +283,45 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         return ETBooleanExprPtr(new ETNot(MaterializeBooleanExpr(in_node->GetOperand())));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeLikePredicate(AELikePredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
+        KELVO_ASSERT_MSG(nullptr != type, "coercedMetadata");
+        AEValueExpr* leftAE = in_node->GetLeftOperand();
+        KELVO_ASSERT_MSG(nullptr != leftAE, "leftOperandAE");
+        AEValueExpr* rightAE = in_node->GetRightOperand();
+        KELVO_ASSERT_MSG(nullptr != rightAE, "rightOperandAE");
+        Support::IWarningListener* listener = GetExecutorContext()->GetWarningListener();
+        auto converted = [&](AEValueExpr* in_operand) {
+            return ETMaterializerUtils::AddConversionNode(
+                MaterializeValueExpr(in_operand), in_operand->GetMetadata(), type, listener, GetConnection());
+        };
+        ETValueExprPtr left = converted(leftAE);
+        ETValueExprPtr right = converted(rightAE);
+        ETValueExprPtr escape;
+        if (nullptr != in_node->GetEscapeCharacter())
+        {
+            escape = converted(in_node->GetEscapeCharacter());
+        }
+        Support::SharedPtr<DSI::ICollation> collation;
+        if (const DSI::DSIColumnMetadata* column = in_node->GetCoercedColumnMetadata())
+        {
+            collation = column->GetCollation();
+        }
+        if (collation.IsNull())
+        {
+            collation = leftAE->GetCollation();
+        }
+        if (collation.IsNull())
+        {
+            collation = Support::SharedPtr<DSI::ICollation>(new DSI::DSIBinaryCollation());
+        }
+        const bool emptyStringIsNull = GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag();
+        return ETBooleanExprPtr(new ETLikePredicate(
+            type, std::move(left), std::move(right), std::move(escape), std::move(collation), emptyStringIsNull));
     }
 
     ETBooleanExprPtr ETKelvoMaterializer::MaterializeNullPredicate(AENullPredicate* in_node)

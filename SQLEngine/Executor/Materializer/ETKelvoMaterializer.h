@@ -18,8 +18,8 @@
     X(Union, Union, AEUnion)                                                                     \
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
-#define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)                                                        \
-    X(LikePredicate, LikePredicate, AELikePredicate)
+// Every boolean kind is built.
+#define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)
 
 #define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
     X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
@@ -84,6 +84,10 @@ namespace Kelvo::SQLEngine
         ETBooleanExprPtr MaterializeAnd(AEAnd* in_node) override;
         ETBooleanExprPtr MaterializeOr(AEOr* in_node) override;
         ETBooleanExprPtr MaterializeNot(AENot* in_node) override;
+
+        /// x LIKE p [ESCAPE e], each operand converted to the predicate's type; matched under
+        /// the compared type's collation, byte by byte when it names none.
+        ETBooleanExprPtr MaterializeLikePredicate(AELikePredicate* in_node) override;
 
         /// IS NULL over the predicate's single operand; another number of operands is an
         /// invalid tree (AE_EK_INVALID_AET).

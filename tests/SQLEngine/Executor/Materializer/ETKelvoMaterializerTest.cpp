@@ -514,3 +514,23 @@ namespace
         EXPECT_EQ(3U, Count(kinds, ET_NT_CONVERT));
     }
 }
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, LikeIsBuiltWithAndWithoutEscape)
+    {
+        const char16_t* texts[] = {
+            u"SELECT a FROM t WHERE s LIKE 'a%'",
+            u"SELECT a FROM t WHERE s LIKE 'a!%%' ESCAPE '!'",
+            u"SELECT a FROM t WHERE NOT s LIKE 'b_'",
+        };
+        for (const char16_t* text : texts)
+        {
+            SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
+            ETKelvoMaterializer materializer(m_context);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, text);
+            ASSERT_FALSE(kinds.empty());
+            EXPECT_EQ(1U, Count(kinds, ET_NT_LIKE_PREDICATE));
+        }
+    }
+}

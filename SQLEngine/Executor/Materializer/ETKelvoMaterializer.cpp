@@ -9,11 +9,68 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "DSI/Client/DSIBinaryCollation.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETLikePredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
+#include "SQLEngine/Executor/ETree/Value/ETCase.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETExistsPredicate.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSubQuery.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
+#include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
+#include "SQLEngine/Executor/ETree/Relational/ETProject.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
+#include "SQLEngine/Executor/Materializer/ETArithmeticExprMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETComparisonMaterializer.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEInPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDivide.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEMultiply.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AESubtract.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/Materializer/ETTableMaterializer.h"
+#include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEBooleanValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEDefault.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETAnd.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETBooleanValueExpr.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETNot.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETNullPredicate.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
+#include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
+#include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -88,6 +145,432 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         return ETValueExprPtr(new ETNull());
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeExcept(AEExcept* in_node, IPushDownContainer*)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        SETHROW_INVALID_OPR("MaterializeExcept");
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeIntersect(AEIntersect* in_node, IPushDownContainer*)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        SETHROW_INVALID_OPR("MaterializeIntersect");
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSelect(AESelect* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETPushDownContainer local(in_container);
+        if (nullptr != in_container)
+        {
+            if (nullptr != in_container->GetSort())
+            {
+                local.SetSort(in_container->GetSort());
+            }
+            local.AddFilters(in_container->GetFilters());
+        }
+        // The container borrows the filters; they live until the condition is built.
+        std::vector<std::unique_ptr<ETPushDownFilter>> filters;
+        ETMaterializerUtils::SplitFilterForPushDown(in_node->GetSelectCond(), filters);
+        for (const std::unique_ptr<ETPushDownFilter>& filter : filters)
+        {
+            KELVO_ASSERT_MSG(nullptr != filter, "curr");
+            local.AddFilter(filter.get());
+        }
+        std::unique_ptr<ETRelationalExpr> operand = MaterializeRelationalExpr(in_node->GetOperand(), &local);
+
+        // Conjuncts an operator below evaluates itself are not evaluated again; the caller's
+        // filters are not part of this condition and are left out by the selection below.
+        std::unordered_set<AEBooleanExpr*> remaining;
+        for (ETPushDownFilter* filter : local.GetFilters())
+        {
+            if (!filter->WasPushedDown())
+            {
+                remaining.insert(filter->GetFilter());
+            }
+        }
+        std::unique_ptr<ETRelationalExpr> result;
+        if (remaining.empty())
+        {
+            result = std::move(operand);
+        }
+        else
+        {
+            ETBooleanExprPtr condition = MaterializeBooleanExpr(in_node->GetSelectCond(), remaining);
+            result = std::make_unique<ETSelect>(
+                std::move(operand), std::move(condition), &GetExecutorContext()->GetCancelFlag());
+        }
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeProject(AEProject* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETPushDownContainer local(in_container);
+        if (nullptr != in_container)
+        {
+            local.AddFilters(in_container->GetFilters());
+        }
+        std::unique_ptr<ETRelationalExpr> operand = MaterializeRelationalExpr(in_node->GetOperand(), &local);
+        ETValueListPtr list = MaterializeValueList(in_node->GetProjectionList());
+        auto result = std::make_unique<ETProject>(std::move(operand), std::move(list), in_node->GetProjectionList());
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSubQuery(AESubQuery* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        const bool correlated = in_node->IsCorrelated();
+        const bool pinned = in_node->IsScopeKindOne() || in_node->IsScopeKindTwo() || in_node->IsScopeKindSix();
+        if (correlated)
+        {
+            KELVO_ASSERT_MSG(nullptr != GetMaterializerContext(), "m_context");
+            GetMaterializerContext()->PushMemScope();
+        }
+        ETPushDownContainer local(in_container);
+        // The container borrows the filters rewritten for the inside; they outlive it.
+        std::vector<std::unique_ptr<ETPushDownFilter>> rewritten;
+        ETMaterializerUtils::PushDownThroughSubquery(*this, in_node, in_container, local, rewritten);
+        std::unique_ptr<ETRelationalExpr> child =
+            MaterializeRelationalExpr(static_cast<AERelationalExpr*>(in_node->GetChild(0)), &local);
+        std::unique_ptr<ETRelationalExpr> result;
+        if (correlated || pinned || !local.GetSubtreeDependencies().empty())
+        {
+            MemScopeManager* memory = correlated ? GetMaterializerContext()->PopMemScope() : nullptr;
+            result = std::make_unique<ETSubQuery>(std::move(child), correlated, in_node->IsOuterJoinOperand(), pinned, memory);
+        }
+        else
+        {
+            result = ETMaterializerUtils::MakeRelationalCache(*this, std::move(child), *in_node);
+        }
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeExistsPredicate(AEExistsPredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AERelationalExpr* query = in_node->GetOperand();
+        std::unique_ptr<ETRelationalExpr> subquery = MaterializeRelationalExpr(query, nullptr);
+        if (ET_NT_TABLE == subquery->GetNodeType())
+        {
+            subquery = ETMaterializerUtils::MakeRelationalCache(*this, std::move(subquery), *query);
+        }
+        return ETBooleanExprPtr(new ETExistsPredicate(std::move(subquery)));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeAnd(AEAnd* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprPtr left = MaterializeBooleanExpr(in_node->GetLeftOperand());
+        ETBooleanExprPtr right = MaterializeBooleanExpr(in_node->GetRightOperand());
+        return ETBooleanExprPtr(new ETAnd(std::move(left), std::move(right)));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeOr(AEOr* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprPtr left = MaterializeBooleanExpr(in_node->GetLeftOperand());
+        ETBooleanExprPtr right = MaterializeBooleanExpr(in_node->GetRightOperand());
+        return ETBooleanExprPtr(new ETOr(std::move(left), std::move(right)));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeNot(AENot* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETBooleanExprPtr(new ETNot(MaterializeBooleanExpr(in_node->GetOperand())));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeLikePredicate(AELikePredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
+        KELVO_ASSERT_MSG(nullptr != type, "coercedMetadata");
+        AEValueExpr* leftAE = in_node->GetLeftOperand();
+        KELVO_ASSERT_MSG(nullptr != leftAE, "leftOperandAE");
+        AEValueExpr* rightAE = in_node->GetRightOperand();
+        KELVO_ASSERT_MSG(nullptr != rightAE, "rightOperandAE");
+        Support::IWarningListener* listener = GetExecutorContext()->GetWarningListener();
+        auto converted = [&](AEValueExpr* in_operand) {
+            return ETMaterializerUtils::AddConversionNode(
+                MaterializeValueExpr(in_operand), in_operand->GetMetadata(), type, listener, GetConnection());
+        };
+        ETValueExprPtr left = converted(leftAE);
+        ETValueExprPtr right = converted(rightAE);
+        ETValueExprPtr escape;
+        if (nullptr != in_node->GetEscapeCharacter())
+        {
+            escape = converted(in_node->GetEscapeCharacter());
+        }
+        Support::SharedPtr<DSI::ICollation> collation;
+        if (const DSI::DSIColumnMetadata* column = in_node->GetCoercedColumnMetadata())
+        {
+            collation = column->GetCollation();
+        }
+        if (collation.IsNull())
+        {
+            collation = leftAE->GetCollation();
+        }
+        if (collation.IsNull())
+        {
+            collation = Support::SharedPtr<DSI::ICollation>(new DSI::DSIBinaryCollation());
+        }
+        const bool emptyStringIsNull = GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag();
+        return ETBooleanExprPtr(new ETLikePredicate(
+            type, std::move(left), std::move(right), std::move(escape), std::move(collation), emptyStringIsNull));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeNullPredicate(AENullPredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AEValueList* operands = in_node->GetOperand();
+        if ((nullptr == operands) || (1U != operands->GetSize()))
+        {
+            AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
+        }
+        ETValueExprPtr operand = MaterializeValueExpr(operands->GetElement(0));
+        // The node clones the type; it never changes the predicate's.
+        auto* type = const_cast<Support::SqlTypeMetadata*>(in_node->GetCoercedMetadata());
+        const bool emptyStringIsNull = GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag();
+        return ETBooleanExprPtr(new ETNullPredicate(std::move(operand), type, emptyStringIsNull));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeBooleanValue(AEBooleanValueExpr* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(new ETBooleanValueExpr(MaterializeBooleanExpr(in_node->GetOperand())));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeColumn(AEColumn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        KELVO_ASSERT_MSG(
+            (nullptr != in_node->GetNamedRelationalExpr()) || (nullptr != in_node->GetMaterializedRelation()),
+            "(NULL != in_node->GetNamedRelationalExpr()) || (NULL != in_node->GetMaterializedRelationalExpr())");
+        KELVO_ASSERT_MSG(in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER, "in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER");
+        ETRelationalExpr* relation = in_node->GetMaterializedRelation();
+        if ((nullptr == relation) && (nullptr != in_node->GetNamedRelationalExpr()))
+        {
+            relation = in_node->GetNamedRelationalExpr()->GetExecutionNode();
+        }
+        if (nullptr == relation)
+        {
+            SETHROW_LOGIC_ERROR();
+        }
+        return ETValueExprPtr(new ETColumnRef(relation, in_node->GetColumnNum()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeProxyColumn(AEProxyColumn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        KELVO_ASSERT_MSG(in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER, "in_node->GetColumnNum() != SE_INVALID_COLUMN_NUMBER");
+        AERelationalExpr* owner = in_node->GetMaterializedRelationalExpr();
+        if (nullptr == owner)
+        {
+            owner = in_node->GetRelationalExpr();
+        }
+        KELVO_ASSERT_MSG(
+            nullptr != owner, "NULL != in_node->GetMaterializedRelationalExpr() || NULL != in_node->GetRelationalExpr()");
+        ETRelationalExpr* relation = owner->GetExecutionNode();
+        if (nullptr == relation)
+        {
+            SETHROW_LOGIC_ERROR();
+        }
+        return ETValueExprPtr(new ETColumnRef(relation, in_node->GetColumnNum()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeCustomAggregateFn(AECustomAggregateFn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        SETHROW_SQL_ERROR(
+            SESqlError(SE_ERR_CUSTOM_SET_FN_UNSUPP), {Support::LocalizableString(in_node->GetFunctionName())});
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeDefault(AEDefault* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(new ETDefault());
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeLiteral(AELiteral* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(ETLiteralFactory::MakeNewLiteral(in_node->GetLiteralValue(), in_node->GetMetadata()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeIntervalLiteral(AEIntervalLiteral* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(ETLiteralFactory::MakeNewLiteral(in_node->GetLiteralValue(), in_node->GetMetadata()));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeParameter(AEParameter* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        // Index -1 (65535) stands for DEFAULT in a parameter position.
+        if (AE_DEFAULT_VALUE_PARAMETER_NUMBER == in_node->GetParameterNumber())
+        {
+            return ETValueExprPtr(new ETDefault());
+        }
+        AEStatement* statement = GetExecutorContext()->GetCurrentlyMaterializingStatement();
+        KELVO_ASSERT_MSG(nullptr != statement, "statement");
+        return ETValueExprPtr(new ETParameter(statement->GetOrCreateParameterData(in_node->GetParameterNumber())));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeAdd(AEAdd* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_PLUS);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeSubtract(AESubtract* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_MINUS);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeMultiply(AEMultiply* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_MULTIPLY);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeDivide(AEDivide* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node, SE_ARITH_DIVIDE);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeNegate(AENegate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETArithmeticExprMaterializer(this).Materialize(in_node);
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeComparison(AEComparison* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETComparisonMaterializer(this).Materialize(in_node);
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeInPredicate(AEInPredicate* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETComparisonMaterializer(this).Materialize(in_node);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeValueSubQuery(AEValueSubQuery* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AERelationalExpr* query = in_node->GetOperand();
+        KELVO_ASSERT_MSG(nullptr != query, "valueSubquery");
+        KELVO_ASSERT_MSG(1 == query->GetColumnCount(), "1 == valueSubquery.GetColumnCount()");
+        const bool correlated = ETMaterializerUtils::IsCorrelated(query);
+        if (correlated)
+        {
+            KELVO_ASSERT_MSG(nullptr != GetMaterializerContext(), "m_context");
+            GetMaterializerContext()->PushMemScope();
+        }
+        query->SetDataNeeded(0, true);
+        std::unique_ptr<ETRelationalExpr> body = ETMaterializerUtils::MaterializeSeparately(*this, query);
+        MemScopeManager* memory = correlated ? GetMaterializerContext()->PopMemScope() : nullptr;
+        return ETValueExprPtr(new ETValueSubQuery(std::move(body), in_node->GetMetadata(), correlated, memory));
+    }
+
+    ETBooleanExprPtr ETKelvoMaterializer::MaterializeQuantifiedComparison(AEQuantifiedComparison* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETComparisonMaterializer(this).Materialize(in_node);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeScalarFn(AEScalarFn* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        static_assert((72 == SE_FN_CONVERT) && (73 == SE_FN_CAST), "the builder numbers CONVERT 72 and CAST 73");
+        const std::vector<const Support::SqlTypeMetadata*> expected = in_node->GetArgumentMetadata();
+        const std::int32_t id = in_node->GetScalarFnId();
+        if ((SE_FN_CONVERT == id) || (SE_FN_CAST == id))
+        {
+            AEValueList* arguments = in_node->GetArguments();
+            KELVO_ASSERT_MSG((nullptr != arguments) && (0 < arguments->GetSize()) && !expected.empty(), "argument");
+            AEValueExpr* argumentAE = arguments->GetElement(0);
+            ETValueExprPtr argument = MaterializeValueExpr(argumentAE);
+            Support::SqlTypeMetadata* source = argumentAE->GetMetadata();
+            // The target type belongs to the function node, which outlives the conversion.
+            auto* target = const_cast<Support::SqlTypeMetadata*>(expected.front());
+            if ((source->GetSqlType() == target->GetSqlType()) &&
+                (!in_node->HasMoreThanTwoArgs() || ETMaterializerUtils::IsMetadataEqual(source, target, true)))
+            {
+                return argument;
+            }
+            DSI::IConnection* connection = GetConnection();
+            return ETValueExprPtr(new ETConvert(
+                target,
+                std::move(argument),
+                source,
+                GetExecutorContext()->GetWarningListener(),
+                connection->GetSqlConverterFactory(),
+                connection->GetSqlDataFactory()));
+        }
+        ETValueListPtr arguments = std::make_unique<ETValueList>();
+        if ((nullptr != in_node->GetArguments()) && (0 < in_node->GetArguments()->GetSize()))
+        {
+            std::vector<Support::SqlTypeMetadata*> types;
+            for (const Support::SqlTypeMetadata* type : expected)
+            {
+                types.push_back(const_cast<Support::SqlTypeMetadata*>(type));
+            }
+            arguments = ETMaterializerUtils::MaterializeConvertedValueList(*this, in_node->GetArguments(), types);
+        }
+        return ETValueExprPtr(ETScalarFnFactory::MakeNewScalarFn(*in_node, GetExecutorContext().Get(), std::move(arguments)));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeSearchedCase(AESearchedCase* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        std::unique_ptr<ETValueList> whenClauses = MaterializeValueList(in_node->GetWhenClauseList());
+        ETValueExprPtr elseValue;
+        if (in_node->HasElseClause())
+        {
+            AEValueExpr* elseAE = in_node->GetElseClause();
+            KELVO_ASSERT_MSG(nullptr != elseAE, "elseValueExprAE");
+            elseValue = ETMaterializerUtils::AddConversionNode(
+                MaterializeValueExpr(elseAE),
+                elseAE->GetMetadata(),
+                in_node->GetMetadata(),
+                GetExecutorContext()->GetWarningListener(),
+                GetConnection());
+        }
+        return ETValueExprPtr(new ETSearchedCase(std::move(whenClauses), std::move(elseValue)));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeSearchedWhenClause(AESearchedWhenClause* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETBooleanExprPtr condition = MaterializeBooleanExpr(in_node->GetLeftOperand());
+        AEValueExpr* resultAE = in_node->GetRightOperand();
+        KELVO_ASSERT_MSG(nullptr != resultAE, "needleValueExprAE");
+        // The clause sits in the CASE's list: the CASE's type is the one every result takes.
+        AENode* list = in_node->GetParent();
+        AENode* owner = (nullptr != list) ? list->GetParent() : nullptr;
+        KELVO_ASSERT_MSG((nullptr != owner) && (AE_NT_VX_SEARCHED_CASE == owner->GetNodeType()), "searchedCaseAE");
+        ETValueExprPtr result = ETMaterializerUtils::AddConversionNode(
+            MaterializeValueExpr(resultAE),
+            resultAE->GetMetadata(),
+            static_cast<AESearchedCase*>(owner)->GetMetadata(),
+            GetExecutorContext()->GetWarningListener(),
+            GetConnection());
+        return ETValueExprPtr(new ETSearchedWhenClause(std::move(condition), std::move(result)));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return MaterializeValueExpr(in_node->GetOperand());
     }
 
 #define ET_KELVO_UNBUILT_RELATIONAL(in_op, in_visit, in_class)                                   \

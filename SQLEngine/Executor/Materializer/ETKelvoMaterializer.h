@@ -10,55 +10,24 @@
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
     X(Distinct, Distinct, AEDistinct)                                                            \
     X(DummyTable, DummyTable, AEDummyTable)                                                      \
-    X(Except, Except, AEExcept)                                                                  \
-    X(Intersect, Intersect, AEIntersect)                                                         \
     X(Join, Join, AEJoin)                                                                        \
-    X(Project, Project, AEProject)                                                               \
-    X(Select, Select, AESelect)                                                                  \
     X(Sort, Sort, AESort)                                                                        \
-    X(SubQuery, SubQuery, AESubQuery)                                                            \
     X(TableConstructor, TableConstructor, AETableConstructor)                                    \
     X(Top, Top, AETop)                                                                           \
     X(TopNSort, TopNSort, AETopNSort)                                                            \
     X(Union, Union, AEUnion)                                                                     \
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
-#define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)                                                        \
-    X(And, And, AEAnd)                                                                           \
-    X(Comparison, Comparison, AEComparison)                                                      \
-    X(ExistsPredicate, ExistsPredicate, AEExistsPredicate)                                       \
-    X(InPredicate, InPredicate, AEInPredicate)                                                   \
-    X(LikePredicate, LikePredicate, AELikePredicate)                                             \
-    X(Not, Not, AENot)                                                                           \
-    X(NullPredicate, NullPredicate, AENullPredicate)                                             \
-    X(Or, Or, AEOr)                                                                              \
-    X(QuantifiedComparison, QuantifiedComparison, AEQuantifiedComparison)
+// Every boolean kind is built.
+#define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)
 
 #define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
-    X(BooleanValue, BooleanValue, AEBooleanValueExpr)                                            \
     X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
-    X(Add, Add, AEAdd)                                                                           \
     X(AggrFunction, AggrFunction, AEAggrFunction)                                                \
-    X(Column, Column, AEColumn)                                                                  \
     X(CountStarAggrFunction, CountStarAggrFunction, AECountStarAggrFunction)                     \
-    X(CustomAggregateFn, CustomAggregateFn, AECustomAggregateFn)                                 \
     X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
-    X(Default, Default, AEDefault)                                                               \
-    X(Divide, Divide, AEDivide)                                                                  \
-    X(Literal, Literal, AELiteral)                                                               \
-    X(IntervalLiteral, IntervalLiteral, AEIntervalLiteral)                                       \
-    X(Multiply, Multiply, AEMultiply)                                                            \
-    X(Negate, Negate, AENegate)                                                                  \
-    X(Parameter, Parameter, AEParameter)                                                         \
-    X(ProxyColumn, ProxyColumn, AEProxyColumn)                                                   \
-    X(Rename, Rename, AERename)                                                                  \
-    X(ScalarFn, ScalarFn, AEScalarFn)                                                            \
-    X(SearchedCase, SearchedCase, AESearchedCase)                                                \
-    X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
     X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
-    X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)                                    \
-    X(Subtract, Subtract, AESubtract)                                                            \
-    X(ValueSubQuery, ValueSubQuery, AEValueSubQuery)
+    X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)
 
 namespace Kelvo::SQLEngine
 {
@@ -89,6 +58,88 @@ namespace Kelvo::SQLEngine
         ETBooleanExprPtr MaterializeBooleanTrue(AEBooleanTrue* in_node) override;
 
         ETValueExprPtr MaterializeNull(AENull* in_node) override;
+
+        /// EXCEPT and INTERSECT run only where the optimizer hands them to the data engine:
+        /// here they refuse (SEInvalidOperationException naming the operation).
+        std::unique_ptr<ETRelationalExpr> MaterializeExcept(AEExcept* in_node, IPushDownContainer* in_container) override;
+        std::unique_ptr<ETRelationalExpr> MaterializeIntersect(AEIntersect* in_node, IPushDownContainer* in_container) override;
+
+        /// The filter over its operand, keeping only the conjuncts no operator below took
+        /// over; the operand alone when all were. The caller's filters and sort are offered
+        /// further down with the condition's conjuncts.
+        std::unique_ptr<ETRelationalExpr> MaterializeSelect(AESelect* in_node, IPushDownContainer* in_container) override;
+
+        /// The select list over its operand; the caller's filters, not its sort, are offered
+        /// to the operand.
+        std::unique_ptr<ETRelationalExpr> MaterializeProject(AEProject* in_node, IPushDownContainer* in_container) override;
+
+        /// A subquery that reads its enclosing query, is pinned by its kind or depends on
+        /// relations outside it is re-evaluated (ETSubQuery); any other is read once and
+        /// cached (ETRelationalCache). The caller's filters and sort are offered inside.
+        std::unique_ptr<ETRelationalExpr> MaterializeSubQuery(AESubQuery* in_node, IPushDownContainer* in_container) override;
+
+        /// EXISTS over its query; a bare table is cached, as it is read once per row.
+        ETBooleanExprPtr MaterializeExistsPredicate(AEExistsPredicate* in_node) override;
+
+        ETBooleanExprPtr MaterializeAnd(AEAnd* in_node) override;
+        ETBooleanExprPtr MaterializeOr(AEOr* in_node) override;
+        ETBooleanExprPtr MaterializeNot(AENot* in_node) override;
+
+        /// x LIKE p [ESCAPE e], each operand converted to the predicate's type; matched under
+        /// the compared type's collation, byte by byte when it names none.
+        ETBooleanExprPtr MaterializeLikePredicate(AELikePredicate* in_node) override;
+
+        /// IS NULL over the predicate's single operand; another number of operands is an
+        /// invalid tree (AE_EK_INVALID_AET).
+        ETBooleanExprPtr MaterializeNullPredicate(AENullPredicate* in_node) override;
+
+        ETValueExprPtr MaterializeBooleanValue(AEBooleanValueExpr* in_node) override;
+
+        /// A reference to the column of its relation's execution node; a relation not
+        /// materialized yet is a logic error.
+        ETValueExprPtr MaterializeColumn(AEColumn* in_node) override;
+        ETValueExprPtr MaterializeProxyColumn(AEProxyColumn* in_node) override;
+
+        /// Custom aggregates cannot run in the engine: "CustomSetFnNotSupported" naming the
+        /// function.
+        ETValueExprPtr MaterializeCustomAggregateFn(AECustomAggregateFn* in_node) override;
+
+        ETValueExprPtr MaterializeDefault(AEDefault* in_node) override;
+        ETValueExprPtr MaterializeLiteral(AELiteral* in_node) override;
+        ETValueExprPtr MaterializeIntervalLiteral(AEIntervalLiteral* in_node) override;
+
+        /// DEFAULT for the parameter index -1; otherwise a parameter over the statement's one
+        /// data object for that parameter, shared by every reference to it.
+        ETValueExprPtr MaterializeParameter(AEParameter* in_node) override;
+
+        /// The typed arithmetic nodes (ETArithmeticExprMaterializer).
+        ETValueExprPtr MaterializeAdd(AEAdd* in_node) override;
+        ETValueExprPtr MaterializeSubtract(AESubtract* in_node) override;
+        ETValueExprPtr MaterializeMultiply(AEMultiply* in_node) override;
+        ETValueExprPtr MaterializeDivide(AEDivide* in_node) override;
+        ETValueExprPtr MaterializeNegate(AENegate* in_node) override;
+
+        /// The typed comparisons (ETComparisonMaterializer).
+        ETBooleanExprPtr MaterializeComparison(AEComparison* in_node) override;
+        ETBooleanExprPtr MaterializeInPredicate(AEInPredicate* in_node) override;
+        ETBooleanExprPtr MaterializeQuantifiedComparison(AEQuantifiedComparison* in_node) override;
+
+        /// The scalar subquery over its query, built separately with no outer filter offered
+        /// to it; a correlated one in a memory scope of its own, whose data the node owns.
+        ETValueExprPtr MaterializeValueSubQuery(AEValueSubQuery* in_node) override;
+
+        /// CONVERT and CAST: the argument itself when it already has the target's type code
+        /// (and, with a third argument, its length), else its conversion. Any other function:
+        /// the factory's node over the arguments converted to the types the function expects.
+        ETValueExprPtr MaterializeScalarFn(AEScalarFn* in_node) override;
+
+        /// CASE WHEN ... [ELSE e] END, every result and the ELSE value converted to the CASE's
+        /// type.
+        ETValueExprPtr MaterializeSearchedCase(AESearchedCase* in_node) override;
+        ETValueExprPtr MaterializeSearchedWhenClause(AESearchedWhenClause* in_node) override;
+
+        /// A rename has no node of its own: its operand's.
+        ETValueExprPtr MaterializeRename(AERename* in_node) override;
 
         // The other kinds are built by operations not written yet: each refuses with
         // SEInvalidOperationException naming itself.

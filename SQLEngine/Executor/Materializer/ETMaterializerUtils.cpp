@@ -22,7 +22,14 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
+#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "Support/Assertions.h"
@@ -360,5 +367,59 @@ namespace Kelvo::SQLEngine
         {
             io_target.SetSort(in_source->GetSort());
         }
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MaterializeSeparately(ETMaterializer& in_materializer, AERelationalExpr* in_query)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_query, "in_node");
+        DSIExtQueryExecutor* executor = in_materializer.GetExecutorContext()->GetExecutor();
+        KELVO_ASSERT_MSG(nullptr != executor, "executor");
+        std::unique_ptr<ETMaterializer> separate = executor->CreateMaterializer();
+        separate->TakeContextFrom(in_materializer);
+        // Gives the context back on every way out, before the separate materializer goes:
+        // unguarded, an error in the subquery would destroy the context with it.
+        struct ContextReturn
+        {
+            ETMaterializer& m_home;
+            ETMaterializer& m_away;
+
+            ~ContextReturn()
+            {
+                m_home.TakeContextFrom(m_away);
+            }
+        } giveBack{in_materializer, *separate};
+        return separate->MaterializeRelationalExpr(in_query, nullptr);
+    }
+
+    bool ETMaterializerUtils::IsCorrelated(AERelationalExpr* in_query)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_query, "in_query");
+        AETreeWalker walker(in_query);
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if ((AE_NT_VX_COLUMN == node->GetNodeType()) && static_cast<AEColumn*>(node)->IsOuterReference())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MakeRelationalCache(
+        ETMaterializer& in_materializer,
+        std::unique_ptr<ETRelationalExpr> in_operand,
+        AERelationalExpr& in_columnsOf)
+    {
+        auto columns = std::make_unique<DSI::DSIResultSetColumns>(true);
+        for (std::uint16_t column = 0; column < in_columnsOf.GetColumnCount(); ++column)
+        {
+            columns->AddColumn(std::make_unique<AEColumnHolder>(in_columnsOf.GetColumn(column)));
+        }
+        const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
+        const bool compress =
+            0 != context->GetDataEngineContext()->GetConnectionProperty(DSI::DSI_CONN_SHOULD_COMPRESS)->GetUInt16Value();
+        return std::make_unique<ETRelationalCache>(
+            std::move(in_operand), std::move(columns), context.Get(), &context->GetCancelFlag(), compress);
     }
 }

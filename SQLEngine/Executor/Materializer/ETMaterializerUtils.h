@@ -21,12 +21,14 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AEBooleanExpr;
+    class AERelationalExpr;
     class AESubQuery;
     class AEValueList;
     class ETPushDownContainer;
     class IPushDownContainer;
     class ETMaterializer;
     class ETPushDownFilter;
+    class ETRelationalExpr;
 
     /// Helpers of the materializers.
     class ETMaterializerUtils
@@ -87,6 +89,23 @@ namespace Kelvo::SQLEngine
         /// common table expression or an aggregate no filter is passed; DISTINCT, TOP and
         /// sorts are looked through. Any other operand raises SEInvalidOperationException
         /// ("PushDownThroughSubquery"). A null source passes nothing.
+        /// The subquery's operator, built by a new materializer of the statement's executor
+        /// with no filter of the enclosing query offered to it. The materialization context
+        /// moves to the new materializer meanwhile and comes back whether or not the
+        /// subquery could be built, so a failed subquery leaves the statement materializable.
+        static std::unique_ptr<ETRelationalExpr> MaterializeSeparately(ETMaterializer& in_materializer, AERelationalExpr* in_query);
+
+        /// The operator's rows cached on first reading, with the columns of the algebraic
+        /// relation it computes; compressed when the connection asks for it.
+        static std::unique_ptr<ETRelationalExpr> MakeRelationalCache(
+            ETMaterializer& in_materializer,
+            std::unique_ptr<ETRelationalExpr> in_operand,
+            AERelationalExpr& in_columnsOf);
+
+        /// True when the query reads a column of an enclosing query (an outer reference
+        /// anywhere inside it).
+        static bool IsCorrelated(AERelationalExpr* in_query);
+
         static void PushDownThroughSubquery(
             ETMaterializer& in_materializer,
             AESubQuery* in_subQueryNode,

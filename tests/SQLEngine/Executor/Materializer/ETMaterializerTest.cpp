@@ -99,6 +99,8 @@ namespace
             {u"UPDATE t SET a = 1", "MaterializeSearchedUpdate"},
             // A query of a kind not built yet fails inside, the same way.
             {u"SELECT DISTINCT a FROM t", "MaterializeDistinct"},
+            // EXCEPT runs only where the data engine takes it over.
+            {u"SELECT a FROM t EXCEPT SELECT x FROM u", "MaterializeExcept"},
         };
         for (const Case& c : cases)
         {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,9 +133,19 @@ namespace
         MarkerMaterializer materializer(m_context);
         EXPECT_THROW(materializer.MaterializeNativeRelationalExpr(node.get(), nullptr), SELogicErrorException);
 
-        // The engine's own materializer does not build parameters yet: it says so.
+        // The engine's own materializer takes a parameter's data from the statement being
+        // materialized: outside one it stops instead of building an unbound parameter.
         ETKelvoMaterializer engine(m_context);
-        EXPECT_THROW(engine.MaterializeNativeRelationalExpr(node.get(), nullptr), SEInvalidOperationException);
+        ASSERT_EQ(nullptr, m_context->GetCurrentlyMaterializingStatement());
+        try
+        {
+            engine.MaterializeNativeRelationalExpr(node.get(), nullptr);
+            ADD_FAILURE() << "a parameter outside a statement was materialized";
+        }
+        catch (const std::runtime_error& failure)
+        {
+            EXPECT_NE(std::string::npos, std::string(failure.what()).find("statement")) << failure.what();
+        }
     }
 
     TEST_F(ETNativeProcedureMaterializerTest, ProcedureCallsGetOneTypePerPositionOfTheCall)

@@ -1,0 +1,536 @@
+#include <sqlext.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MaterializerTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
+#include "SQLEngine/Executor/ETree/Value/ETConvert.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameter.h"
+#include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    namespace NodeTable = Kelvo::SQLEngine::ETKelvoNodeTable;
+
+    /// The kinds of the execution tree under the node, depth first, the node first.
+    void CollectKinds(ETNode* in_node, std::vector<ETNodeType>& io_kinds)
+    {
+        io_kinds.push_back(in_node->GetNodeType());
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (ETNode* child = in_node->GetChild(i))
+            {
+                CollectKinds(child, io_kinds);
+            }
+        }
+    }
+
+    class ETKelvoMaterializerTest : public KelvoTest::MaterializerFixture
+    {
+    protected:
+        /// The node kinds of the query of the text as the materializer builds it; none when
+        /// it cannot be built.
+        std::vector<ETNodeType> MaterializedKinds(ETKelvoMaterializer& io_materializer, const char16_t* in_text)
+        {
+            std::vector<ETNodeType> kinds;
+            m_statements.push_back(Build(in_text));
+            if (nullptr != m_statements.back())
+            {
+                const std::unique_ptr<ETStatement> statement = io_materializer.Materialize(m_statements.back().get());
+                CollectKinds(static_cast<ETQuery*>(statement.get())->GetRelationalExpr(), kinds);
+            }
+            return kinds;
+        }
+
+        ~ETKelvoMaterializerTest() override
+        {
+            // The readers go before the statements whose columns refer to them.
+            m_readers.clear();
+        }
+
+        std::vector<std::unique_ptr<ETRelationalExpr>> m_readers;
+    };
+
+    bool IsTreeKind(AENodeFamily in_family)
+    {
+        return (AENodeFamily::BOOLEAN == in_family) || (AENodeFamily::RELATIONAL == in_family) ||
+               (AENodeFamily::VALUE == in_family);
+    }
+
+    TEST(ETKelvoNodeTableTest, EveryKindHasOneEntryAndEveryExpressionKindReachesAnOperation)
+    {
+        std::set<std::string_view> operations;
+        for (const AENodeKinds::Row& row : AENodeKinds::ROWS)
+        {
+            SCOPED_TRACE(row.m_className);
+            const NodeTable::Entry* entry = NodeTable::Find(row.m_type);
+            ASSERT_NE(nullptr, entry);
+            ASSERT_NE(nullptr, entry->m_detail);
+            if (IsTreeKind(row.m_family))
+            {
+                // Boolean, relational and value kinds go to a per-kind operation, which may
+                // refuse by name, unless the entry visitor settles them first.
+                EXPECT_NE(NodeTable::Handling::STATEMENT, entry->m_handling);
+                EXPECT_NE(NodeTable::Handling::BY_PARENT, entry->m_handling);
+                if (NodeTable::Handling::OPERATION == entry->m_handling)
+                {
+                    EXPECT_EQ(0U, std::string_view(entry->m_detail).rfind("Materialize", 0));
+                    operations.insert(entry->m_detail);
+                }
+            }
+            else
+            {
+                EXPECT_TRUE((NodeTable::Handling::STATEMENT == entry->m_handling) ||
+                            (NodeTable::Handling::BY_PARENT == entry->m_handling));
+            }
+        }
+        // The operations that still refuse naming themselves are among the table's operations.
+        for (std::string_view pending : NodeTable::PENDING)
+        {
+            EXPECT_EQ(1U, operations.count(pending)) << pending;
+        }
+        // The permanent refusals are not counted as pending work.
+        for (const NodeTable::Entry& entry : NodeTable::TABLE)
+        {
+            if (NodeTable::Handling::REFUSED == entry.m_handling)
+            {
+                EXPECT_FALSE(NodeTable::IsPending(entry.m_detail)) << entry.m_detail;
+            }
+        }
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ParameterOneIsOneDatumForEveryReferenceAndIndexMinusOneIsDefault)
+    {
+        AEParameter* first = static_cast<AEParameter*>(Find(u"SELECT a FROM t WHERE a = ? OR b = ?", AE_NT_VX_PARAMETER));
+        ASSERT_NE(nullptr, first);
+        AEStatement* statement = m_statements.back().get();
+        AEParameter* second = static_cast<AEParameter*>(KelvoTest::FindKind(statement, AE_NT_VX_PARAMETER, 1));
+        ASSERT_NE(nullptr, second);
+        ASSERT_EQ(1U, first->GetParameterNumber());
+        ASSERT_EQ(2U, second->GetParameterNumber());
+        // A second reference to parameter 1, as rewrites of the tree make them.
+        const std::unique_ptr<AENode> copy(first->Clone());
+
+        ETKelvoMaterializer materializer(m_context);
+        m_context->SetCurrentlyMaterializingStatement(statement);
+        const ETValueExprPtr one = materializer.MaterializeParameter(first);
+        const ETValueExprPtr again = materializer.MaterializeParameter(static_cast<AEParameter*>(copy.get()));
+        const ETValueExprPtr two = materializer.MaterializeParameter(second);
+        m_context->SetCurrentlyMaterializingStatement(nullptr);
+
+        ASSERT_EQ(ET_NT_PARAMETER, one->GetNodeType());
+        ASSERT_EQ(ET_NT_PARAMETER, again->GetNodeType());
+        ASSERT_EQ(ET_NT_PARAMETER, two->GetNodeType());
+        const auto& oneData = static_cast<ETParameter*>(one.Get())->GetData();
+        EXPECT_NE(one.Get(), again.Get());
+        EXPECT_EQ(oneData.Get(), static_cast<ETParameter*>(again.Get())->GetData().Get());
+        EXPECT_NE(oneData.Get(), static_cast<ETParameter*>(two.Get())->GetData().Get());
+
+        // Index -1 marks DEFAULT in a parameter position; it needs no statement.
+        AEParameter defaulted(static_cast<std::uint16_t>(-1), true, m_context->GetDataEngineContext().Get());
+        EXPECT_EQ(ET_NT_DEFAULT, materializer.MaterializeParameter(&defaulted)->GetNodeType());
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ColumnsReferToTheirRelationsNodeOnlyOnceItIsMaterialized)
+    {
+        AENode* table = Find(u"SELECT s AS name, b FROM t WHERE b IS NULL", AE_NT_RX_TABLE);
+        ASSERT_NE(nullptr, table);
+        AEStatement* statement = m_statements.back().get();
+        AENode* rename = KelvoTest::FindKind(statement, AE_NT_VX_RENAME);
+        AENode* column = KelvoTest::FindKind(statement, AE_NT_VX_COLUMN);
+        AENode* isNull = KelvoTest::FindKind(statement, AE_NT_BX_NULL);
+        ASSERT_NE(nullptr, rename);
+        ASSERT_NE(nullptr, column);
+        ASSERT_NE(nullptr, isNull);
+
+        ETKelvoMaterializer materializer(m_context);
+        // Before its table the column has nothing to refer to: a logic error, not a crash.
+        const KelvoTest::Failure early =
+            KelvoTest::CaptureFailure([&] { materializer.MaterializeColumn(static_cast<AEColumn*>(column)); });
+        ASSERT_TRUE(early.m_thrown);
+        EXPECT_EQ("LogicError", early.m_keyOrText);
+
+        const std::unique_ptr<ETRelationalExpr> reader =
+            materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr);
+        ASSERT_NE(nullptr, reader);
+
+        // A rename has no node of its own: it is its operand's column reference.
+        const ETValueExprPtr renamed = materializer.MaterializeValueExpr(static_cast<AEValueExpr*>(rename));
+        ASSERT_EQ(ET_NT_COLUMN_REF, renamed->GetNodeType());
+        const auto* renamedRef = static_cast<const ETColumnRef*>(renamed.Get());
+        EXPECT_EQ(4U, renamedRef->GetColumnIndex());
+
+        const ETBooleanExprPtr predicate = materializer.MaterializeBooleanExpr(static_cast<AEBooleanExpr*>(isNull));
+        ASSERT_EQ(ET_NT_NULL_PREDICATE, predicate->GetNodeType());
+        ASSERT_EQ(1U, predicate->GetChildCount());
+        ASSERT_EQ(ET_NT_COLUMN_REF, predicate->GetChild(0)->GetNodeType());
+        const auto* operand = static_cast<const ETColumnRef*>(predicate->GetChild(0));
+        EXPECT_EQ(1U, operand->GetColumnIndex());
+        EXPECT_EQ(renamedRef->GetRelation(), operand->GetRelation());
+    }
+
+    TEST_F(ETKelvoMaterializerTest, BooleanOperatorsKeepTheirShapeAndOrder)
+    {
+        AENode* condition =
+            Find(u"SELECT a FROM t WHERE NOT (a = 1 OR a IS NULL) AND (b = 2 OR NOT b = 3)", AE_NT_BX_AND);
+        ASSERT_NE(nullptr, condition);
+        AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+        ASSERT_NE(nullptr, table);
+
+        // Comparisons are stood in for by TRUE; the boolean operators are the engine's own.
+        KelvoTest::RecordingMaterializer materializer(m_context);
+        const std::unique_ptr<ETRelationalExpr> reader =
+            materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr);
+        const ETBooleanExprPtr tree = materializer.ETKelvoMaterializer::MaterializeAnd(static_cast<AEAnd*>(condition));
+        ASSERT_EQ(ET_NT_AND, tree->GetNodeType());
+        ETNode* left = tree->GetChild(0);
+        ETNode* right = tree->GetChild(1);
+        ASSERT_EQ(ET_NT_NOT, left->GetNodeType());
+        ASSERT_EQ(ET_NT_OR, left->GetChild(0)->GetNodeType());
+        EXPECT_EQ(ET_NT_BOOLEAN_TRUE, left->GetChild(0)->GetChild(0)->GetNodeType());
+        EXPECT_EQ(ET_NT_NULL_PREDICATE, left->GetChild(0)->GetChild(1)->GetNodeType());
+        ASSERT_EQ(ET_NT_OR, right->GetNodeType());
+        EXPECT_EQ(ET_NT_BOOLEAN_TRUE, right->GetChild(0)->GetNodeType());
+        ASSERT_EQ(ET_NT_NOT, right->GetChild(1)->GetNodeType());
+        EXPECT_EQ(ET_NT_BOOLEAN_TRUE, right->GetChild(1)->GetChild(0)->GetNodeType());
+        // Every comparison was materialized once, left to right.
+        EXPECT_EQ(3U, materializer.m_comparisons.size());
+    }
+
+    TEST_F(ETKelvoMaterializerTest, LiteralsOfEveryKindBecomeLiteralNodes)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            AENodeType m_kind;
+        };
+        const Case cases[] = {
+            {u"SELECT 42 FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT 'text' FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT 1.25 FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT {d '2024-02-29'} FROM t", AE_NT_VX_LITERAL},
+            {u"SELECT INTERVAL '3' DAY FROM t", AE_NT_VX_INTERVAL_LITERAL},
+        };
+        ETKelvoMaterializer materializer(m_context);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            AENode* literal = Find(c.m_text, c.m_kind);
+            ASSERT_NE(nullptr, literal);
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(static_cast<AEValueExpr*>(literal));
+            EXPECT_EQ(ET_NT_LITERAL, node->GetNodeType());
+        }
+    }
+}
+
+namespace
+{
+    /// The type an arithmetic operand is delivered in: a conversion's target, else the
+    /// operand's own algebraic type.
+    const Kelvo::Support::SqlTypeMetadata* DeliveredType(Kelvo::SQLEngine::ETNode* in_operand, Kelvo::SQLEngine::AEValueExpr* in_ae)
+    {
+        if (Kelvo::SQLEngine::ET_NT_CONVERT == in_operand->GetNodeType())
+        {
+            return static_cast<Kelvo::SQLEngine::ETConvert*>(in_operand)->GetTargetMetadata();
+        }
+        return in_ae->GetMetadata();
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ExactNumericOperandsKeepTheirScaleAndOtherResultsConvertBothOperands)
+    {
+        ETKelvoMaterializer materializer(m_context);
+        {
+            SCOPED_TRACE("DECIMAL");
+            auto* sum = static_cast<AEAdd*>(Find(u"SELECT 1.5 + 2.25 FROM t", AE_NT_VX_ADD));
+            ASSERT_NE(nullptr, sum);
+            const std::int16_t resultType = sum->GetMetadata()->GetSqlType();
+            ASSERT_TRUE((SQL_DECIMAL == resultType) || (SQL_NUMERIC == resultType));
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(sum);
+            ASSERT_EQ(ET_NT_PLUS, node->GetNodeType());
+            ASSERT_EQ(2U, node->GetChildCount());
+            const auto* left = DeliveredType(node->GetChild(0), sum->GetLeftOperand());
+            const auto* right = DeliveredType(node->GetChild(1), sum->GetRightOperand());
+            EXPECT_EQ(resultType, left->GetSqlType());
+            EXPECT_EQ(resultType, right->GetSqlType());
+            EXPECT_EQ(1, left->GetScale());
+            EXPECT_EQ(2, right->GetScale());
+        }
+        {
+            SCOPED_TRACE("DOUBLE");
+            Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}};
+            auto* sum = static_cast<AEAdd*>(Find(u"SELECT i + f FROM w", AE_NT_VX_ADD));
+            ASSERT_NE(nullptr, sum);
+            ASSERT_EQ(SQL_DOUBLE, sum->GetMetadata()->GetSqlType());
+            AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+            const std::unique_ptr<ETRelationalExpr> reader =
+                materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr);
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(sum);
+            ASSERT_EQ(ET_NT_PLUS, node->GetNodeType());
+            // The INTEGER column is converted; the DOUBLE column already has the type.
+            ASSERT_EQ(ET_NT_CONVERT, node->GetChild(0)->GetNodeType());
+            EXPECT_EQ(SQL_DOUBLE, DeliveredType(node->GetChild(0), sum->GetLeftOperand())->GetSqlType());
+            EXPECT_EQ(SQL_DOUBLE, DeliveredType(node->GetChild(1), sum->GetRightOperand())->GetSqlType());
+        }
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ComparisonsAreTypedInListsAreOrChainsAndRowsAreRefused)
+    {
+        ETKelvoMaterializer materializer(m_context);
+        auto materializeCondition = [&](const char16_t* in_text, AENodeType in_kind) {
+            AENode* predicate = Find(in_text, in_kind);
+            AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+            m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+            return materializer.MaterializeBooleanExpr(static_cast<AEBooleanExpr*>(predicate));
+        };
+        EXPECT_EQ(ET_NT_COMPARISON, materializeCondition(u"SELECT a FROM t WHERE a = 1", AE_NT_BX_COMPARISON)->GetNodeType());
+        EXPECT_EQ(ET_NT_COMPARISON, materializeCondition(u"SELECT a FROM t WHERE s < 'm'", AE_NT_BX_COMPARISON)->GetNodeType());
+
+        const ETBooleanExprPtr in = materializeCondition(u"SELECT a FROM t WHERE a IN (1, 2, 3)", AE_NT_BX_IN);
+        ASSERT_EQ(ET_NT_OR, in->GetNodeType());
+
+        const KelvoTest::Failure row = KelvoTest::CaptureFailure(
+            [&] { materializeCondition(u"SELECT a FROM t WHERE (a, b) = (1, 2)", AE_NT_BX_COMPARISON); });
+        ASSERT_TRUE(row.m_thrown);
+        EXPECT_EQ("RowConstructorNotSupported", row.m_keyOrText);
+    }
+}
+
+namespace
+{
+    /// Notes whether the materializer still holds its context after a scalar subquery failed.
+    class ContextWatchingMaterializer : public Kelvo::SQLEngine::ETKelvoMaterializer
+    {
+    public:
+        using ETKelvoMaterializer::ETKelvoMaterializer;
+
+        Kelvo::SQLEngine::ETValueExprPtr MaterializeValueSubQuery(Kelvo::SQLEngine::AEValueSubQuery* in_node) override
+        {
+            try
+            {
+                return ETKelvoMaterializer::MaterializeValueSubQuery(in_node);
+            }
+            catch (...)
+            {
+                m_failed = true;
+                m_contextAfterFailure = GetMaterializerContext();
+                throw;
+            }
+        }
+
+        bool m_failed = false;
+        Kelvo::SQLEngine::ETMaterializerContext* m_contextAfterFailure = nullptr;
+    };
+
+    TEST_F(ETKelvoMaterializerTest, AScalarSubqueryThatFailsLeavesTheStatementAbleToMaterialize)
+    {
+        // Grouping is not built yet, so this subquery fails inside its separate materializer.
+        std::unique_ptr<AEStatement> failing = Build(u"SELECT a, (SELECT MAX(x) FROM u) FROM t WHERE b = 1");
+        std::unique_ptr<AEStatement> working = Build(u"SELECT a, (SELECT x FROM u) FROM t WHERE b = 1");
+        ASSERT_NE(nullptr, failing);
+        ASSERT_NE(nullptr, working);
+
+        ContextWatchingMaterializer materializer(m_context);
+        const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { materializer.Materialize(failing.get()); });
+        ASSERT_TRUE(failure.m_thrown);
+        ASSERT_TRUE(materializer.m_failed);
+        // The context came back from the separate materializer despite the error.
+        EXPECT_NE(nullptr, materializer.m_contextAfterFailure);
+        EXPECT_NE(nullptr, materializer.GetMaterializerContext());
+
+        std::unique_ptr<ETStatement> statement = materializer.Materialize(working.get());
+        ASSERT_NE(nullptr, statement);
+        auto* query = static_cast<ETQuery*>(statement.get());
+        ETRelationalExpr* top = query->GetRelationalExpr();
+        ASSERT_EQ(ET_NT_PROJECT, top->GetNodeType());
+        // The select list holds the column and the scalar subquery; the filter stays below.
+        bool sawSubquery = false;
+        bool sawSelect = false;
+        for (std::size_t i = 0; i < top->GetChildCount(); ++i)
+        {
+            ETNode* child = top->GetChild(i);
+            sawSelect = sawSelect || (ET_NT_SELECT == child->GetNodeType());
+            for (std::size_t j = 0; j < child->GetChildCount(); ++j)
+            {
+                sawSubquery = sawSubquery || (ET_NT_VALUE_SUBQUERY == child->GetChild(j)->GetNodeType());
+            }
+        }
+        EXPECT_TRUE(sawSubquery);
+        EXPECT_TRUE(sawSelect);
+        EXPECT_EQ(nullptr, m_context->GetCurrentlyMaterializingStatement());
+    }
+}
+
+namespace
+{
+    std::size_t Count(const std::vector<Kelvo::SQLEngine::ETNodeType>& in_kinds, Kelvo::SQLEngine::ETNodeType in_kind)
+    {
+        return static_cast<std::size_t>(std::count(in_kinds.begin(), in_kinds.end(), in_kind));
+    }
+
+    TEST_F(ETKelvoMaterializerTest, SubqueriesAreCachedUnlessTheyReadTheEnclosingQueryOrArePinned)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_caches;
+            std::size_t m_reevaluated;
+        };
+        const Case cases[] = {
+            // EXISTS over its own rows reads them once.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u)", 1, 0},
+            // Reading the enclosing row, it is evaluated again for each.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a)", 0, 1},
+            // A derived table of the outermost query is pinned: read where it stands.
+            {u"SELECT q.v FROM (SELECT x AS v FROM u) AS q", 0, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, c.m_text);
+            ASSERT_FALSE(kinds.empty());
+            EXPECT_EQ(c.m_caches, Count(kinds, ET_NT_RELATIONAL_CACHE));
+            EXPECT_EQ(c.m_reevaluated, Count(kinds, ET_NT_SUBQUERY));
+            // Every memory scope a correlated subquery opened was closed again.
+            EXPECT_EQ(0U, materializer.GetMaterializerContext()->GetScopeDepth());
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, InAndQuantifiedComparisonsReadTheirSubqueryThroughItsOwnOperator)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            ETNodeType m_predicate;
+            std::size_t m_converts;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t WHERE a IN (SELECT x FROM u)", ET_NT_IN_SQ_PREDICATE, 0},
+            {u"SELECT a FROM t WHERE a > ALL (SELECT x FROM u)", ET_NT_QUANTIFIED_COMPARISON, 0},
+            {u"SELECT a FROM t WHERE a = ANY (SELECT y FROM u WHERE u.x = t.b)", ET_NT_QUANTIFIED_COMPARISON, 0},
+            // The character column of the subquery is converted to the compared number type.
+            {u"SELECT a FROM t WHERE a IN (SELECT s FROM t)", ET_NT_IN_SQ_PREDICATE, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, c.m_text);
+            ASSERT_FALSE(kinds.empty());
+            EXPECT_EQ(1U, Count(kinds, c.m_predicate));
+            EXPECT_EQ(c.m_converts, Count(kinds, ET_NT_RELATIONAL_CONVERT));
+            // The subquery reads its table through its own projection.
+            EXPECT_EQ(2U, Count(kinds, ET_NT_TABLE));
+            EXPECT_EQ(0U, materializer.GetMaterializerContext()->GetScopeDepth());
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, ConversionsToTheSameTypeCodeAddNoNodeAndOtherFunctionsComeFromTheFactory)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            ETNodeType m_expected;
+        };
+        const Case cases[] = {
+            {u"SELECT {fn CONVERT(a, SQL_INTEGER)} FROM t", ET_NT_COLUMN_REF},
+            {u"SELECT CAST(a AS INTEGER) FROM t", ET_NT_COLUMN_REF},
+            // A length given with the type is the third argument: it counts when it differs.
+            {u"SELECT CAST(s AS VARCHAR(3)) FROM t", ET_NT_CONVERT},
+            {u"SELECT CAST(s AS VARCHAR(10)) FROM t", ET_NT_COLUMN_REF},
+            {u"SELECT CAST(a AS VARCHAR(20)) FROM t", ET_NT_CONVERT},
+            {u"SELECT {fn CONVERT(s, SQL_INTEGER)} FROM t", ET_NT_CONVERT},
+            {u"SELECT {fn UCASE(s)} FROM t", ET_NT_SCALAR_FN},
+            {u"SELECT {fn ABS(a)} FROM t", ET_NT_SCALAR_FN},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            m_statements.push_back(Build(c.m_text));
+            ASSERT_NE(nullptr, m_statements.back());
+            AENode* function = KelvoTest::FindKind(m_statements.back().get(), AE_NT_VX_SCALAR_FN);
+            if (nullptr == function)
+            {
+                function = KelvoTest::FindKind(m_statements.back().get(), AE_NT_VX_CAST_FN);
+            }
+            ASSERT_NE(nullptr, function);
+            ETKelvoMaterializer materializer(m_context);
+            AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+            m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+            const ETValueExprPtr node = materializer.MaterializeValueExpr(static_cast<AEValueExpr*>(function));
+            EXPECT_EQ(c.m_expected, node->GetNodeType());
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, SearchedCaseResultsAndElseTakeTheCaseType)
+    {
+        auto* kase = static_cast<AEValueExpr*>(
+            Find(u"SELECT CASE WHEN a = 1 THEN 1.5 WHEN b IS NULL THEN a ELSE c END FROM t", AE_NT_VX_SEARCHED_CASE));
+        ASSERT_NE(nullptr, kase);
+        const std::int16_t caseType = kase->GetMetadata()->GetSqlType();
+        ASSERT_TRUE((SQL_DECIMAL == caseType) || (SQL_NUMERIC == caseType));
+        ETKelvoMaterializer materializer(m_context);
+        AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+        m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+        const ETValueExprPtr node = materializer.MaterializeValueExpr(kase);
+        std::vector<ETNodeType> kinds;
+        CollectKinds(node.Get(), kinds);
+        EXPECT_EQ(ET_NT_CASE, kinds.front());
+        EXPECT_EQ(1U, Count(kinds, ET_NT_COMPARISON));
+        EXPECT_EQ(1U, Count(kinds, ET_NT_NULL_PREDICATE));
+        // The INTEGER result, the INTEGER ELSE value and the narrower DECIMAL literal all
+        // become the CASE's DECIMAL.
+        EXPECT_EQ(3U, Count(kinds, ET_NT_CONVERT));
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, LikeIsBuiltWithAndWithoutEscape)
+    {
+        const char16_t* texts[] = {
+            u"SELECT a FROM t WHERE s LIKE 'a%'",
+            u"SELECT a FROM t WHERE s LIKE 'a!%%' ESCAPE '!'",
+            u"SELECT a FROM t WHERE NOT s LIKE 'b_'",
+        };
+        for (const char16_t* text : texts)
+        {
+            SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
+            ETKelvoMaterializer materializer(m_context);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, text);
+            ASSERT_FALSE(kinds.empty());
+            EXPECT_EQ(1U, Count(kinds, ET_NT_LIKE_PREDICATE));
+        }
+    }
+}

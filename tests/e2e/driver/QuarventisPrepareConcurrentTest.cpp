@@ -3,6 +3,8 @@
 // the same patterns, and each connection's statement reaches the server as that connection
 // wrote it (under ThreadSanitizer: without a race in the rewriting).
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,18 +29,27 @@ namespace
                                     "  \"rows\": [[\"1\"]]}]",
                                     journal.Option());
         std::vector<std::string> failures(PREPARING_CONNECTIONS);
+        // The driver manager fills shared buffers of its own without a lock while it allocates
+        // and frees an environment (each thread has its own) and connects, so those steps take
+        // turns; the preparations, which this test is about, run together.
+        std::mutex connecting;
         std::vector<std::thread> threads;
         for (int c = 0; c < PREPARING_CONNECTIONS; ++c)
         {
             threads.emplace_back([&, c] {
-                Handles handles;
-                if (!SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys(";UseNativeQuery=1"))))
+                std::unique_lock<std::mutex> turn(connecting);
+                auto handles = std::make_unique<Handles>();
+                const bool connected = SQL_SUCCEEDED(handles->DriverConnect(server.ConnectionKeys(";UseNativeQuery=1")));
+                turn.unlock();
+                if (!connected)
                 {
-                    failures[c] = DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+                    failures[c] = DescribeDiagnostics(SQL_HANDLE_DBC, handles->Connection());
+                    turn.lock();
+                    handles.reset();
                     return;
                 }
                 SQLHSTMT statement = SQL_NULL_HSTMT;
-                SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement);
+                SQLAllocHandle(SQL_HANDLE_STMT, handles->Connection(), &statement);
                 const std::string text = "select c" + std::to_string(c) + " from spark.#temp.t";
                 for (int round = 0; round < PREPARES_PER_CONNECTION && failures[c].empty(); ++round)
                 {
@@ -50,6 +61,8 @@ namespace
                     SQLFreeStmt(statement, SQL_CLOSE);
                 }
                 SQLFreeHandle(SQL_HANDLE_STMT, statement);
+                turn.lock();
+                handles.reset();
             });
         }
         for (std::thread& thread : threads)

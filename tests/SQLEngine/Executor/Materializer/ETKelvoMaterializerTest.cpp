@@ -25,6 +25,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSort.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
@@ -531,6 +532,74 @@ namespace
             const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, text);
             ASSERT_FALSE(kinds.empty());
             EXPECT_EQ(1U, Count(kinds, ET_NT_LIKE_PREDICATE));
+        }
+    }
+}
+
+namespace
+{
+    /// The first node of the kind under the node, depth first; null when there is none.
+    ETNode* FindET(ETNode* in_node, ETNodeType in_kind)
+    {
+        if (in_node->GetNodeType() == in_kind)
+        {
+            return in_node;
+        }
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            ETNode* child = in_node->GetChild(i);
+            ETNode* found = (nullptr == child) ? nullptr : FindET(child, in_kind);
+            if (nullptr != found)
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    std::string Keys(const std::vector<SESortSpec>& in_keys)
+    {
+        std::string text;
+        for (const SESortSpec& key : in_keys)
+        {
+            text += std::to_string(key.m_colNumber) + (key.m_isAscending ? "+" : "-") + " ";
+        }
+        return text;
+    }
+
+    TEST_F(ETKelvoMaterializerTest, SortsDropRepeatedKeysAndOneSortServesDistinctAndOrderBy)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_sorts;
+            std::size_t m_distincts;
+            std::string m_keys;
+        };
+        const Case cases[] = {
+            // A repeated column keeps its first direction.
+            {u"SELECT a, b FROM t ORDER BY a, a DESC, b", 1, 0, "0+ 1+ "},
+            // DISTINCT sorts on every column, in column order.
+            {u"SELECT DISTINCT a, b, c FROM t", 1, 1, "0+ 1+ 2+ "},
+            // The ORDER BY leads the DISTINCT's keys and needs no sort of its own.
+            {u"SELECT DISTINCT a, b, c FROM t ORDER BY c DESC", 1, 1, "2- 0+ 1+ "},
+            {u"SELECT DISTINCT a, b FROM t ORDER BY b, a", 1, 1, "1+ 0+ "},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            m_statements.push_back(Build(c.m_text));
+            ASSERT_NE(nullptr, m_statements.back());
+            const std::unique_ptr<ETStatement> statement = materializer.Materialize(m_statements.back().get());
+            ETNode* root = static_cast<ETQuery*>(statement.get())->GetRelationalExpr();
+            std::vector<ETNodeType> kinds;
+            CollectKinds(root, kinds);
+            EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
+            EXPECT_EQ(c.m_distincts, Count(kinds, ET_NT_DISTINCT_MOVE));
+            auto* sort = static_cast<ETSort*>(FindET(root, ET_NT_SORT));
+            ASSERT_NE(nullptr, sort);
+            EXPECT_EQ(c.m_keys, Keys(sort->GetSortSpecs()));
         }
     }
 }

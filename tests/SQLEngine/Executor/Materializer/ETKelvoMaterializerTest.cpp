@@ -26,6 +26,10 @@
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDistinct.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownSort.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
@@ -601,5 +605,51 @@ namespace
             ASSERT_NE(nullptr, sort);
             EXPECT_EQ(c.m_keys, Keys(sort->GetSortSpecs()));
         }
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, TopBuildsItsSortOrPassesTheCallersRequestDown)
+    {
+        // Without ORDER BY no sort is built; with it the TOP reads the sorted rows.
+        {
+            ETKelvoMaterializer materializer(m_context);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, u"SELECT TOP 2 a FROM t");
+            ASSERT_FALSE(kinds.empty());
+            EXPECT_EQ(ET_NT_TOP, kinds.front());
+            EXPECT_EQ(0U, Count(kinds, ET_NT_SORT));
+        }
+        {
+            ETKelvoMaterializer materializer(m_context);
+            m_statements.push_back(Build(u"SELECT TOP 2 a FROM t ORDER BY b DESC"));
+            ASSERT_NE(nullptr, m_statements.back());
+            const std::unique_ptr<ETStatement> statement = materializer.Materialize(m_statements.back().get());
+            ETNode* root = static_cast<ETQuery*>(statement.get())->GetRelationalExpr();
+            ASSERT_EQ(ET_NT_TOP, root->GetNodeType());
+            ASSERT_EQ(ET_NT_SORT, root->GetChild(0)->GetNodeType());
+            auto* sort = static_cast<ETSort*>(root->GetChild(0));
+            // The sort sees b as the second column of the projection and shows only a.
+            EXPECT_EQ("1- ", Keys(sort->GetSortSpecs()));
+            EXPECT_EQ(1U, sort->GetColumnCount());
+        }
+        // A TOP straight over a DISTINCT hands an enclosing order on: the DISTINCT's one sort
+        // takes it as its leading keys and reports it delivered.
+        auto* distinct = static_cast<AEDistinct*>(Find(u"SELECT DISTINCT a, b FROM t", AE_NT_RX_DISTINCT));
+        auto* count = static_cast<AETop*>(Find(u"SELECT TOP 2 a FROM t", AE_NT_RX_TOP))->GetRowCountExpr();
+        AETop top(std::make_unique<AEDistinct>(distinct->TakeOperand()), AEValueExprPtr(static_cast<AEValueExpr*>(count->Clone())),
+                  false);
+        ETKelvoMaterializer materializer(m_context);
+        ETPushDownSort request({{1, false}}, false, false);
+        ETPushDownContainer container(nullptr);
+        container.SetSort(&request);
+        std::unique_ptr<ETRelationalExpr> built = materializer.MaterializeTop(&top, &container);
+        std::vector<ETNodeType> kinds;
+        CollectKinds(built.get(), kinds);
+        EXPECT_EQ(1U, Count(kinds, ET_NT_SORT));
+        EXPECT_TRUE(request.IsSortPushedDown());
+        auto* sort = static_cast<ETSort*>(FindET(built.get(), ET_NT_SORT));
+        ASSERT_NE(nullptr, sort);
+        EXPECT_EQ("1- 0+ ", Keys(sort->GetSortSpecs()));
     }
 }

@@ -79,6 +79,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
+#include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETTop.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownSort.h"
@@ -830,6 +832,15 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETRelationalExpr> result = MaterializeTopHelper(
             *this, in_container, in_node->GetOperand(), in_node->GetRowCountExpr().Get(), in_node->GetSkipExpr().Get(),
             in_node->IsPercent(), &in_node->GetSortSpecs(), in_node->GetRestrictedColumnCount());
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer*)
+    {
+        // Its one row has no column a filter or a sort could use: nothing is taken over.
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        auto result = std::make_unique<ETDummyTable>();
         in_node->SetExecutionNode(result.get());
         return result;
     }

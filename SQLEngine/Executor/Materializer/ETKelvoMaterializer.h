@@ -8,7 +8,6 @@
 #define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)                                                     \
     X(Aggregate, Aggregate, AEAggregate)                                                         \
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
-    X(DummyTable, DummyTable, AEDummyTable)                                                      \
     X(Join, Join, AEJoin)                                                                        \
     X(TableConstructor, TableConstructor, AETableConstructor)                                    \
     X(Union, Union, AEUnion)                                                                     \
@@ -149,6 +148,9 @@ namespace Kelvo::SQLEngine
 
         /// TOP over the operand sorted by the node's keys.
         std::unique_ptr<ETRelationalExpr> MaterializeTopNSort(AETopNSort* in_node, IPushDownContainer* in_container) override;
+
+        /// A query without FROM: one row of no columns.
+        std::unique_ptr<ETRelationalExpr> MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer* in_container) override;
 
         /// A rename has no node of its own: its operand's.
         ETValueExprPtr MaterializeRename(AERename* in_node) override;

@@ -26,6 +26,8 @@
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "DSI/DSIDirection.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDistinct.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
@@ -651,5 +653,40 @@ namespace
         auto* sort = static_cast<ETSort*>(FindET(built.get(), ET_NT_SORT));
         ASSERT_NE(nullptr, sort);
         EXPECT_EQ("1- 0+ ", Keys(sort->GetSortSpecs()));
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, AQueryWithoutFromReadsOneRowAgainAfterReset)
+    {
+        ETKelvoMaterializer materializer(m_context);
+        m_statements.push_back(Build(u"SELECT 1 + 2"));
+        ASSERT_NE(nullptr, m_statements.back());
+        const std::unique_ptr<ETStatement> statement = materializer.Materialize(m_statements.back().get());
+        ETRelationalExpr* root = static_cast<ETQuery*>(statement.get())->GetRelationalExpr();
+        auto* dummy = static_cast<ETRelationalExpr*>(FindET(root, ET_NT_DUMMY_TABLE));
+        ASSERT_NE(nullptr, dummy);
+        EXPECT_EQ(0U, dummy->GetColumnCount());
+        std::uint64_t rows = 0;
+        ASSERT_TRUE(dummy->GetRowCount(rows));
+        EXPECT_EQ(1U, rows);
+
+        const ETMoveRequest next{Kelvo::DSI::DSI_DIR_NEXT, 0};
+        root->Open(ETRelationalExpr::Context{});
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            EXPECT_TRUE(root->Move(next));
+            EXPECT_FALSE(root->Move(next));
+            EXPECT_FALSE(root->Move(next));
+            root->Reset();
+        }
+        root->Close();
+        // A new Open delivers it once more; only forward moves are meaningful.
+        dummy->Open(ETRelationalExpr::Context{});
+        EXPECT_TRUE(dummy->Move(next));
+        EXPECT_THROW(dummy->Move(ETMoveRequest{Kelvo::DSI::DSI_DIR_PRIOR, 0}), Kelvo::SQLEngine::SEInvalidArgumentException);
+        dummy->Close();
     }
 }

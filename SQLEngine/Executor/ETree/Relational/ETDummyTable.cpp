@@ -89,21 +89,6 @@ namespace Kelvo::SQLEngine
         SETHROW_INVALID_OPR("MarkCell");
     }
 
-    std::uint32_t ETDummyTable::GetBookmarkSize()
-    {
-        return 0;
-    }
-
-    const void* ETDummyTable::GetBookmark()
-    {
-        SETHROW_INVALID_OPR("GetBookmark");
-    }
-
-    bool ETDummyTable::GotoBookmark(const void*)
-    {
-        SETHROW_INVALID_OPR("GotoBookmark");
-    }
-
     bool ETDummyTable::DoMove(const ETMoveRequest& in_request)
     {
         KELVO_ASSERT_MSG(m_isOpen, "m_isOpen");

@@ -5,7 +5,7 @@
 namespace Kelvo::SQLEngine
 {
     /// The rows of a query without FROM: exactly one row of no columns, delivered once per
-    /// Open or Reset.
+    /// Open or Reset. It gives no bookmarks.
     class ETDummyTable : public ETRelationalExpr
     {
     public:
@@ -51,11 +51,6 @@ namespace Kelvo::SQLEngine
         /// There is no cell to read: SEInvalidOperationException naming the operation.
         bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override;
         bool MarkCell(std::uint16_t in_column) override;
-
-        /// No bookmarks: size 0; taking or going to one is SEInvalidOperationException.
-        std::uint32_t GetBookmarkSize() override;
-        const void* GetBookmark() override;
-        bool GotoBookmark(const void* in_bookmark) override;
 
     protected:
         /// The next row: the one row the first time, then none; another direction raises

@@ -17,6 +17,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETTop.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSubQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
@@ -225,6 +226,11 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETDummyTable& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETUnionAll& in_node)
     {
         DefaultVisit(in_node);
     }

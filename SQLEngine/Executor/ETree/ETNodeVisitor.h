@@ -38,6 +38,7 @@ namespace Kelvo::SQLEngine
     class ETSort;
     class ETTop;
     class ETDummyTable;
+    class ETUnionAll;
     class ETDistinctMove;
     class ETSubQuery;
     class ETRelationalCache;
@@ -111,6 +112,7 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETSort& in_node);
         virtual void Visit(ETTop& in_node);
         virtual void Visit(ETDummyTable& in_node);
+        virtual void Visit(ETUnionAll& in_node);
         virtual void Visit(ETDistinctMove& in_node);
         virtual void Visit(ETSubQuery& in_node);
         virtual void Visit(ETRelationalCache& in_node);

@@ -80,6 +80,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETTop.h"
@@ -139,6 +141,89 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        /// The branch converted to the union's column types when any of its own differs.
+        std::unique_ptr<ETRelationalExpr> ConvertBranch(
+            ETKelvoMaterializer& in_materializer,
+            std::unique_ptr<ETRelationalExpr> in_branch,
+            AERelationalExpr& in_branchAE,
+            const std::vector<Support::SqlTypeMetadata*>& in_types)
+        {
+            bool differs = false;
+            for (std::uint16_t column = 0; column < in_types.size(); ++column)
+            {
+                differs = differs || !ETMaterializerUtils::IsMetadataEqual(in_branchAE.GetColumn(column)->GetMetadata(), in_types[column]);
+            }
+            if (!differs)
+            {
+                return in_branch;
+            }
+            DSI::IConnection* connection = in_materializer.GetConnection();
+            return std::make_unique<ETRelationalConvert>(
+                in_types,
+                std::move(in_branch),
+                in_materializer.GetExecutorContext()->GetWarningListener(),
+                connection->GetSqlConverterFactory(),
+                connection->GetSqlDataFactory());
+        }
+
+        /// Both branches, each offered the caller's filters in a container of its own, one
+        /// after the other.
+        std::unique_ptr<ETRelationalExpr> MaterializeUnionAll(
+            ETKelvoMaterializer& in_materializer,
+            IPushDownContainer* in_parent,
+            AEUnion* in_node)
+        {
+            ETPushDownContainer leftContainer(in_parent);
+            ETPushDownContainer rightContainer(in_parent);
+            if (nullptr != in_parent)
+            {
+                leftContainer.AddFilters(in_parent->GetFilters());
+                rightContainer.AddFilters(in_parent->GetFilters());
+            }
+            AERelationalExpr* leftAE = in_node->GetLeftOperand();
+            AERelationalExpr* rightAE = in_node->GetRightOperand();
+            std::unique_ptr<ETRelationalExpr> left = in_materializer.MaterializeRelationalExpr(leftAE, &leftContainer);
+            std::unique_ptr<ETRelationalExpr> right = in_materializer.MaterializeRelationalExpr(rightAE, &rightContainer);
+            std::vector<Support::SqlTypeMetadata*> types;
+            for (std::uint16_t column = 0; column < in_node->GetColumnCount(); ++column)
+            {
+                types.push_back(in_node->GetColumn(column)->GetMetadata());
+            }
+            left = ConvertBranch(in_materializer, std::move(left), *leftAE, types);
+            right = ConvertBranch(in_materializer, std::move(right), *rightAE, types);
+            std::unique_ptr<DSI::IColumns> columns = ETMaterializerUtils::MakeColumnList(*in_node);
+            auto result = std::make_unique<ETUnionAll>(std::move(left), std::move(right), columns.get());
+            result->KeepColumns(std::move(columns));
+            in_node->SetExecutionNode(result.get());
+            return result;
+        }
+
+        /// The sorted rows without adjacent duplicates on the keys' columns.
+        std::unique_ptr<ETRelationalExpr> DropAdjacentDuplicates(
+            ETKelvoMaterializer& in_materializer,
+            std::unique_ptr<ETRelationalExpr> in_sorted,
+            const ETSortSpecs& in_keys,
+            AERelationalExpr& in_node)
+        {
+            std::vector<std::uint16_t> columns;
+            for (const ETSortSpec& key : in_keys)
+            {
+                columns.push_back(key.m_column);
+            }
+            const Support::SharedPtr<DSIExtDataEngineContext>& engine = in_materializer.GetExecutorContext()->GetDataEngineContext();
+            std::unique_ptr<DSI::IColumns> distinctColumns = ETMaterializerUtils::MakeColumnList(in_node, &columns);
+            auto result = std::make_unique<ETDistinctMove>(
+                std::move(in_sorted),
+                distinctColumns.get(),
+                std::move(columns),
+                engine->GetCustomBehaviorProvider(),
+                engine->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value(),
+                false);
+            result->KeepColumns(std::move(distinctColumns));
+            in_node.SetExecutionNode(result.get());
+            return result;
+        }
+
         /// The relation in the order io_keys asks (all its columns ascending when empty),
         /// extended to the caller's order where io_keys begins it. No sort is built when the
         /// relation below already delivers the order. io_keys ends as the order delivered.
@@ -147,7 +232,8 @@ namespace Kelvo::SQLEngine
             IPushDownContainer* in_parent,
             AERelationalExpr* in_relation,
             ETSortSpecs& io_keys,
-            std::uint16_t in_restrictedColCount)
+            std::uint16_t in_restrictedColCount,
+            bool in_isUnion = false)
         {
             KELVO_ASSERT_MSG(nullptr != in_relation, "in_relationToSort");
             const bool allColumns = io_keys.empty();
@@ -183,7 +269,16 @@ namespace Kelvo::SQLEngine
             {
                 in_relation->SetDataNeeded(column, true);
             }
-            std::unique_ptr<ETRelationalExpr> child = in_materializer.MaterializeRelationalExpr(in_relation, &local);
+            std::unique_ptr<ETRelationalExpr> child;
+            if (in_isUnion)
+            {
+                KELVO_ASSERT_MSG(AE_NT_RX_UNION == in_relation->GetNodeType(), "AE_NT_RX_UNION == in_relationToSort->GetNodeType()");
+                child = MaterializeUnionAll(in_materializer, &local, static_cast<AEUnion*>(in_relation));
+            }
+            else
+            {
+                child = in_materializer.MaterializeRelationalExpr(in_relation, &local);
+            }
 
             const ETSortSpecs* delivered = request.GetPushedDownSort();
             if ((nullptr != delivered) && IsSortPrefix(io_keys, *delivered))
@@ -797,23 +892,23 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_OPR("MaterializeDistinct");
         }
-        std::vector<std::uint16_t> columns;
-        for (const ETSortSpec& key : keys)
+        return DropAdjacentDuplicates(*this, std::move(sorted), keys, *in_node);
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeUnion(AEUnion* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        if (in_node->IsAllOptPresent())
         {
-            columns.push_back(key.m_column);
+            return MaterializeUnionAll(*this, in_container, in_node);
         }
-        const Support::SharedPtr<DSIExtDataEngineContext>& engine = GetExecutorContext()->GetDataEngineContext();
-        std::unique_ptr<DSI::IColumns> distinctColumns = ETMaterializerUtils::MakeColumnList(*in_node, &columns);
-        auto result = std::make_unique<ETDistinctMove>(
-            std::move(sorted),
-            distinctColumns.get(),
-            std::move(columns),
-            engine->GetCustomBehaviorProvider(),
-            engine->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value(),
-            false);
-        result->KeepColumns(std::move(distinctColumns));
-        in_node->SetExecutionNode(result.get());
-        return result;
+        ETSortSpecs keys;
+        std::unique_ptr<ETRelationalExpr> sorted = MaterializeSortHelper(*this, in_container, in_node, keys, 0, true);
+        if (keys.size() != in_node->GetColumnCount())
+        {
+            SETHROW_INVALID_OPR("MaterializeUnion");
+        }
+        return DropAdjacentDuplicates(*this, std::move(sorted), keys, *in_node);
     }
 
     std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeTop(AETop* in_node, IPushDownContainer* in_container)

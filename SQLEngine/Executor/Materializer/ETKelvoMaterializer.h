@@ -10,7 +10,6 @@
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
     X(Join, Join, AEJoin)                                                                        \
     X(TableConstructor, TableConstructor, AETableConstructor)                                    \
-    X(Union, Union, AEUnion)                                                                     \
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 // Every boolean kind is built.
@@ -148,6 +147,11 @@ namespace Kelvo::SQLEngine
 
         /// TOP over the operand sorted by the node's keys.
         std::unique_ptr<ETRelationalExpr> MaterializeTopNSort(AETopNSort* in_node, IPushDownContainer* in_container) override;
+
+        /// UNION ALL: the left branch's rows, then the right's, each branch converted to the
+        /// union's column types only where its own differ. UNION: the same, sorted on every
+        /// column (led by the caller's order) with adjacent duplicates dropped.
+        std::unique_ptr<ETRelationalExpr> MaterializeUnion(AEUnion* in_node, IPushDownContainer* in_container) override;
 
         /// A query without FROM: one row of no columns.
         std::unique_ptr<ETRelationalExpr> MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer* in_container) override;

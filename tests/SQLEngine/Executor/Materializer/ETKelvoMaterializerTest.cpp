@@ -26,6 +26,9 @@
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "DSI/IColumns.h"
+#include <cstring>
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "DSI/DSIDirection.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
@@ -71,11 +74,35 @@ namespace
             return kinds;
         }
 
+        /// The relational tree of the query of the text, kept by the fixture, and its node
+        /// kinds; null when the text does not build.
+        ETRelationalExpr* MaterializedTree(
+            ETKelvoMaterializer& io_materializer,
+            const char16_t* in_text,
+            std::vector<ETNodeType>* out_kinds = nullptr)
+        {
+            m_statements.push_back(Build(in_text));
+            if (nullptr == m_statements.back())
+            {
+                return nullptr;
+            }
+            m_trees.push_back(io_materializer.Materialize(m_statements.back().get()));
+            ETRelationalExpr* root = static_cast<ETQuery*>(m_trees.back().get())->GetRelationalExpr();
+            if (nullptr != out_kinds)
+            {
+                CollectKinds(root, *out_kinds);
+            }
+            return root;
+        }
+
         ~ETKelvoMaterializerTest() override
         {
             // The readers go before the statements whose columns refer to them.
             m_readers.clear();
+            m_trees.clear();
         }
+
+        std::vector<std::unique_ptr<ETStatement>> m_trees;
 
         std::vector<std::unique_ptr<ETRelationalExpr>> m_readers;
     };
@@ -595,12 +622,9 @@ namespace
         {
             SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
             ETKelvoMaterializer materializer(m_context);
-            m_statements.push_back(Build(c.m_text));
-            ASSERT_NE(nullptr, m_statements.back());
-            const std::unique_ptr<ETStatement> statement = materializer.Materialize(m_statements.back().get());
-            ETNode* root = static_cast<ETQuery*>(statement.get())->GetRelationalExpr();
             std::vector<ETNodeType> kinds;
-            CollectKinds(root, kinds);
+            ETRelationalExpr* root = MaterializedTree(materializer, c.m_text, &kinds);
+            ASSERT_NE(nullptr, root);
             EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
             EXPECT_EQ(c.m_distincts, Count(kinds, ET_NT_DISTINCT_MOVE));
             auto* sort = static_cast<ETSort*>(FindET(root, ET_NT_SORT));
@@ -624,10 +648,8 @@ namespace
         }
         {
             ETKelvoMaterializer materializer(m_context);
-            m_statements.push_back(Build(u"SELECT TOP 2 a FROM t ORDER BY b DESC"));
-            ASSERT_NE(nullptr, m_statements.back());
-            const std::unique_ptr<ETStatement> statement = materializer.Materialize(m_statements.back().get());
-            ETNode* root = static_cast<ETQuery*>(statement.get())->GetRelationalExpr();
+            ETRelationalExpr* root = MaterializedTree(materializer, u"SELECT TOP 2 a FROM t ORDER BY b DESC");
+            ASSERT_NE(nullptr, root);
             ASSERT_EQ(ET_NT_TOP, root->GetNodeType());
             ASSERT_EQ(ET_NT_SORT, root->GetChild(0)->GetNodeType());
             auto* sort = static_cast<ETSort*>(root->GetChild(0));
@@ -661,10 +683,8 @@ namespace
     TEST_F(ETKelvoMaterializerTest, AQueryWithoutFromReadsOneRowAgainAfterReset)
     {
         ETKelvoMaterializer materializer(m_context);
-        m_statements.push_back(Build(u"SELECT 1 + 2"));
-        ASSERT_NE(nullptr, m_statements.back());
-        const std::unique_ptr<ETStatement> statement = materializer.Materialize(m_statements.back().get());
-        ETRelationalExpr* root = static_cast<ETQuery*>(statement.get())->GetRelationalExpr();
+        ETRelationalExpr* root = MaterializedTree(materializer, u"SELECT 1 + 2");
+        ASSERT_NE(nullptr, root);
         auto* dummy = static_cast<ETRelationalExpr*>(FindET(root, ET_NT_DUMMY_TABLE));
         ASSERT_NE(nullptr, dummy);
         EXPECT_EQ(0U, dummy->GetColumnCount());
@@ -688,5 +708,179 @@ namespace
         EXPECT_TRUE(dummy->Move(next));
         EXPECT_THROW(dummy->Move(ETMoveRequest{Kelvo::DSI::DSI_DIR_PRIOR, 0}), Kelvo::SQLEngine::SEInvalidArgumentException);
         dummy->Close();
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, UnionAllConvertsOnlyTheBranchWhoseTypesDifferAndUnionSortsOnce)
+    {
+        Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_converts;
+            std::size_t m_sorts;
+            std::size_t m_distincts;
+            std::string m_keys;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t UNION ALL SELECT x FROM u", 0, 0, 0, ""},
+            // Only the INTEGER branch becomes DOUBLE.
+            {u"SELECT a FROM t UNION ALL SELECT f FROM w", 1, 0, 0, ""},
+            {u"SELECT f FROM w UNION ALL SELECT a FROM t", 1, 0, 0, ""},
+            // UNION sorts every column and drops adjacent duplicates.
+            {u"SELECT a, b FROM t UNION SELECT x, y FROM u", 0, 1, 1, "0+ 1+ "},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            std::vector<ETNodeType> kinds;
+            ETRelationalExpr* root = MaterializedTree(materializer, c.m_text, &kinds);
+            ASSERT_NE(nullptr, root);
+            EXPECT_EQ(1U, Count(kinds, ET_NT_UNION_ALL));
+            EXPECT_EQ(c.m_converts, Count(kinds, ET_NT_RELATIONAL_CONVERT));
+            EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
+            EXPECT_EQ(c.m_distincts, Count(kinds, ET_NT_DISTINCT_MOVE));
+            if (!c.m_keys.empty())
+            {
+                auto* sort = static_cast<ETSort*>(FindET(root, ET_NT_SORT));
+                ASSERT_NE(nullptr, sort);
+                EXPECT_EQ(c.m_keys, Keys(sort->GetSortSpecs()));
+            }
+            if (0 != c.m_converts)
+            {
+                // The converted branch is the one whose column is not DOUBLE.
+                auto* unionAll = static_cast<ETUnionAll*>(FindET(root, ET_NT_UNION_ALL));
+                const bool leftIsInteger = 'a' == c.m_text[7];
+                ETRelationalExpr* converted = leftIsInteger ? unionAll->GetLeftOperand() : unionAll->GetRightOperand();
+                ETRelationalExpr* kept = leftIsInteger ? unionAll->GetRightOperand() : unionAll->GetLeftOperand();
+                EXPECT_EQ(ET_NT_RELATIONAL_CONVERT, converted->GetNodeType());
+                EXPECT_NE(ET_NT_RELATIONAL_CONVERT, kept->GetNodeType());
+            }
+        }
+    }
+
+    /// Rows of one column of 4-byte or 8-byte bookmarks, as many as asked.
+    class BookmarkedRows : public ETRelationalExpr
+    {
+    public:
+        BookmarkedRows(std::uint32_t in_bookmarkSize, std::uint64_t in_rows) : m_bookmarkSize(in_bookmarkSize), m_rows(in_rows)
+        {
+        }
+
+        void AcceptVisitor(ETNodeVisitor*) override {}
+        ETNodeType GetNodeType() const override { return ET_NT_TABLE; }
+        std::size_t GetChildCount() const override { return 0; }
+        ETNode* GetChild(std::size_t) override { return nullptr; }
+        Kelvo::Support::kelvo_wstring GetLogString() const override { return Kelvo::Support::kelvo_wstring("BookmarkedRows"); }
+        void Open(const Context&) override { m_isOpen = true; m_row = 0; }
+        bool IsOpen() const override { return m_isOpen; }
+        void Close() override { m_isOpen = false; }
+        void Reset() override { m_row = 0; }
+        Kelvo::DSI::IColumn* GetColumn(std::uint16_t) const override { return nullptr; }
+        Kelvo::DSI::IColumns* GetColumns() const override { return nullptr; }
+        std::uint16_t GetColumnCount() const override { return 1; }
+        bool GetRowCount(std::uint64_t& out_count) override { out_count = m_rows; return true; }
+        bool IsOffsetSupported() const override { return false; }
+        bool RetrieveData(std::uint16_t, ETDataRequest&) override { return false; }
+        bool MarkCell(std::uint16_t) override { return false; }
+        std::uint32_t GetBookmarkSize() override { return m_bookmarkSize; }
+
+        const void* GetBookmark() override
+        {
+            std::memset(m_bookmark, 0, sizeof(m_bookmark));
+            std::memcpy(m_bookmark, &m_row, m_bookmarkSize);
+            return m_bookmark;
+        }
+
+        bool GotoBookmark(const void* in_bookmark) override
+        {
+            std::uint64_t row = 0;
+            std::memcpy(&row, in_bookmark, m_bookmarkSize);
+            if ((0 == row) || (row > m_rows))
+            {
+                return false;
+            }
+            m_row = row;
+            return true;
+        }
+
+        std::uint64_t m_row = 0;
+
+    protected:
+        bool DoMove(const ETMoveRequest&) override
+        {
+            if (m_row >= m_rows)
+            {
+                return false;
+            }
+            ++m_row;
+            return true;
+        }
+
+    private:
+        std::uint32_t m_bookmarkSize;
+        std::uint64_t m_rows;
+        bool m_isOpen = false;
+        unsigned char m_bookmark[8] = {};
+    };
+
+    /// A column list of one column nobody reads.
+    class OneColumn : public Kelvo::DSI::IColumns
+    {
+    public:
+        Kelvo::DSI::IColumn* GetColumn(std::uint16_t) const override { return nullptr; }
+        std::uint16_t GetColumnCount() const override { return 1; }
+        void LogColumns(Kelvo::Support::ILogger*) const override {}
+    };
+
+    TEST(ETUnionAllTest, BookmarksCarryTheSideAndAnEmptyLeftGivesTheRightRowsAtOnce)
+    {
+        EXPECT_EQ(9U, ETUnionAll::ComputeBookmarkSize(4, 8));
+        EXPECT_EQ(9U, ETUnionAll::ComputeBookmarkSize(8, 4));
+        EXPECT_EQ(0U, ETUnionAll::ComputeBookmarkSize(0, 8));
+        EXPECT_EQ(0U, ETUnionAll::ComputeBookmarkSize(65534, 4));
+        EXPECT_THROW(ETUnionAll::ComputeBookmarkSize(65535, 4), Kelvo::SQLEngine::SEInvalidArgumentException);
+
+        OneColumn columns;
+        const ETMoveRequest next{Kelvo::DSI::DSI_DIR_NEXT, 0};
+        {
+            auto left = std::make_unique<BookmarkedRows>(4, 2);
+            auto right = std::make_unique<BookmarkedRows>(8, 3);
+            BookmarkedRows* rightRows = right.get();
+            ETUnionAll all(std::move(left), std::move(right), &columns);
+            EXPECT_EQ(9U, all.GetBookmarkSize());
+            std::uint64_t count = 0;
+            ASSERT_TRUE(all.GetRowCount(count));
+            EXPECT_EQ(5U, count);
+            all.Open(ETRelationalExpr::Context{});
+            for (int i = 0; i < 4; ++i)
+            {
+                ASSERT_TRUE(all.Move(next));
+            }
+            // Second row of the right side.
+            unsigned char taken[9];
+            std::memcpy(taken, all.GetBookmark(), 9);
+            EXPECT_EQ(0, taken[8]);
+            all.Reset();
+            ASSERT_TRUE(all.Move(next));
+            ASSERT_TRUE(all.GotoBookmark(taken));
+            EXPECT_EQ(2U, rightRows->m_row);
+            ASSERT_TRUE(all.Move(next));
+            EXPECT_EQ(3U, rightRows->m_row);
+            EXPECT_FALSE(all.Move(next));
+            all.Close();
+        }
+        {
+            ETUnionAll all(std::make_unique<BookmarkedRows>(4, 0), std::make_unique<BookmarkedRows>(0, 2), &columns);
+            EXPECT_EQ(0U, all.GetBookmarkSize());
+            all.Open(ETRelationalExpr::Context{});
+            EXPECT_TRUE(all.Move(next));
+            EXPECT_TRUE(all.Move(next));
+            EXPECT_FALSE(all.Move(next));
+            all.Close();
+        }
     }
 }

@@ -18,6 +18,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETTop.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
 #include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTableConstructor.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSubQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
@@ -231,6 +232,11 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETUnionAll& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETTableConstructor& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -39,6 +39,7 @@ namespace Kelvo::SQLEngine
     class ETTop;
     class ETDummyTable;
     class ETUnionAll;
+    class ETTableConstructor;
     class ETDistinctMove;
     class ETSubQuery;
     class ETRelationalCache;
@@ -113,6 +114,7 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETTop& in_node);
         virtual void Visit(ETDummyTable& in_node);
         virtual void Visit(ETUnionAll& in_node);
+        virtual void Visit(ETTableConstructor& in_node);
         virtual void Visit(ETDistinctMove& in_node);
         virtual void Visit(ETSubQuery& in_node);
         virtual void Visit(ETRelationalCache& in_node);

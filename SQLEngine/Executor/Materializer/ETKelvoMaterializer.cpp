@@ -81,6 +81,8 @@
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
 #include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
@@ -927,6 +929,17 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETRelationalExpr> result = MaterializeTopHelper(
             *this, in_container, in_node->GetOperand(), in_node->GetRowCountExpr().Get(), in_node->GetSkipExpr().Get(),
             in_node->IsPercent(), &in_node->GetSortSpecs(), in_node->GetRestrictedColumnCount());
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeTableConstructor(
+        AETableConstructor* in_node,
+        IPushDownContainer*)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        auto result = std::make_unique<ETTableConstructor>(ETMaterializerUtils::MakeColumnList(*in_node));
+        result->AddRow(*in_node->GetOperand(), *this);
         in_node->SetExecutionNode(result.get());
         return result;
     }

@@ -9,7 +9,6 @@
     X(Aggregate, Aggregate, AEAggregate)                                                         \
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
     X(Join, Join, AEJoin)                                                                        \
-    X(TableConstructor, TableConstructor, AETableConstructor)                                    \
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 // Every boolean kind is built.
@@ -152,6 +151,10 @@ namespace Kelvo::SQLEngine
         /// union's column types only where its own differ. UNION: the same, sorted on every
         /// column (led by the caller's order) with adjacent duplicates dropped.
         std::unique_ptr<ETRelationalExpr> MaterializeUnion(AEUnion* in_node, IPushDownContainer* in_container) override;
+
+        /// One VALUES row: its values converted to the row's column types, DEFAULT and NULL
+        /// left as they are.
+        std::unique_ptr<ETRelationalExpr> MaterializeTableConstructor(AETableConstructor* in_node, IPushDownContainer* in_container) override;
 
         /// A query without FROM: one row of no columns.
         std::unique_ptr<ETRelationalExpr> MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer* in_container) override;

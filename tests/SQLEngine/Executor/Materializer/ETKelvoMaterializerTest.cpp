@@ -27,6 +27,9 @@
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 #include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "DSI/DSIDirection.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
@@ -758,5 +761,72 @@ namespace
                 EXPECT_NE(ET_NT_RELATIONAL_CONVERT, kept->GetNodeType());
             }
         }
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, ValuesRowsAreReadForwardAndOnlyTypedCellsAreConverted)
+    {
+        // Each row is its own constructor under UNION ALL.
+        ETKelvoMaterializer materializer(m_context);
+        std::vector<ETNodeType> kinds;
+        ETRelationalExpr* root = MaterializedTree(materializer, u"VALUES (1, 'x'), (2, 'y'), (4, 'z')", &kinds);
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(3U, Count(kinds, ET_NT_TABLE_CONSTRUCTOR));
+        EXPECT_EQ(2U, Count(kinds, ET_NT_UNION_ALL));
+        const ETMoveRequest next{Kelvo::DSI::DSI_DIR_NEXT, 0};
+        root->Open(ETRelationalExpr::Context{});
+        std::size_t rows = 0;
+        while (root->Move(next))
+        {
+            ++rows;
+        }
+        root->Close();
+        EXPECT_EQ(3U, rows);
+
+        // Three rows in one constructor, typed as the first row.
+        std::vector<AETableConstructor*> rowsAE;
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            rowsAE.push_back(static_cast<AETableConstructor*>(KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE_CONSTRUCTOR, i)));
+            ASSERT_NE(nullptr, rowsAE.back());
+        }
+        m_statements.push_back(Build(u"VALUES (2.5, NULL)"));
+        ASSERT_NE(nullptr, m_statements.back());
+        auto* decimalRow = static_cast<AETableConstructor*>(KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE_CONSTRUCTOR));
+        ASSERT_NE(nullptr, decimalRow);
+
+        ETTableConstructor table(ETMaterializerUtils::MakeColumnList(*rowsAE[1]));
+        table.AddRow(*rowsAE[0]->GetOperand(), materializer);
+        table.AddRow(*decimalRow->GetOperand(), materializer);
+        table.AddRow(*rowsAE[2]->GetOperand(), materializer);
+        ETNode* cells = table.GetChild(0);
+        ASSERT_EQ(6U, cells->GetChildCount());
+        // NULL stays NULL; the DECIMAL becomes the INTEGER of the column.
+        EXPECT_EQ(ET_NT_CONVERT, cells->GetChild(2)->GetNodeType());
+        EXPECT_EQ(ET_NT_NULL, cells->GetChild(3)->GetNodeType());
+        EXPECT_NE(ET_NT_CONVERT, cells->GetChild(4)->GetNodeType());
+
+        std::uint64_t count = 0;
+        ASSERT_TRUE(table.GetRowCount(count));
+        EXPECT_EQ(3U, count);
+        EXPECT_EQ(8U, table.GetBookmarkSize());
+        EXPECT_THROW(table.Open(ETRelationalExpr::Context{1, 0, false}), Kelvo::SQLEngine::SEInvalidArgumentException);
+        table.Open(ETRelationalExpr::Context{});
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(table.Move(next));
+        }
+        EXPECT_FALSE(table.Move(next));
+        const std::uint64_t beyond = 4;
+        const std::uint64_t last = 3;
+        const std::uint64_t none = 0;
+        EXPECT_FALSE(table.GotoBookmark(&beyond));
+        EXPECT_FALSE(table.GotoBookmark(&none));
+        EXPECT_TRUE(table.GotoBookmark(&last));
+        table.Reset();
+        EXPECT_TRUE(table.Move(next));
+        table.Close();
     }
 }

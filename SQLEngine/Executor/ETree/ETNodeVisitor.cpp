@@ -16,6 +16,9 @@
 #include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETTop.h"
+#include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTableConstructor.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSubQuery.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
@@ -219,6 +222,21 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETTop& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETDummyTable& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETUnionAll& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETTableConstructor& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -37,6 +37,9 @@ namespace Kelvo::SQLEngine
     class ETSelect;
     class ETSort;
     class ETTop;
+    class ETDummyTable;
+    class ETUnionAll;
+    class ETTableConstructor;
     class ETDistinctMove;
     class ETSubQuery;
     class ETRelationalCache;
@@ -109,6 +112,9 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETSelect& in_node);
         virtual void Visit(ETSort& in_node);
         virtual void Visit(ETTop& in_node);
+        virtual void Visit(ETDummyTable& in_node);
+        virtual void Visit(ETUnionAll& in_node);
+        virtual void Visit(ETTableConstructor& in_node);
         virtual void Visit(ETDistinctMove& in_node);
         virtual void Visit(ETSubQuery& in_node);
         virtual void Visit(ETRelationalCache& in_node);

@@ -72,9 +72,311 @@
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "Support/Assertions.h"
+#include "DSI/DSIConnProperties.h"
+#include "DSI/IColumns.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDistinct.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
+#include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
+#include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEUnion.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSort.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTop.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownSort.h"
 
 namespace Kelvo::SQLEngine
 {
+    namespace
+    {
+        /// Keeps, for each column, only its first key; the order of the rest is kept.
+        void RemoveDuplicateSortKeys(ETSortSpecs& io_keys)
+        {
+            ETSortSpecs kept;
+            for (const ETSortSpec& key : io_keys)
+            {
+                bool seen = false;
+                for (const ETSortSpec& earlier : kept)
+                {
+                    seen = seen || (earlier.m_column == key.m_column);
+                }
+                if (!seen)
+                {
+                    kept.push_back(key);
+                }
+            }
+            io_keys = std::move(kept);
+        }
+
+        bool HasDuplicateSortKeys(const ETSortSpecs& in_keys)
+        {
+            ETSortSpecs copy = in_keys;
+            RemoveDuplicateSortKeys(copy);
+            return copy.size() != in_keys.size();
+        }
+
+        ETSortSpecs ToSortSpecs(const std::vector<AESortSpec>& in_keys)
+        {
+            ETSortSpecs keys;
+            for (const AESortSpec& key : in_keys)
+            {
+                keys.push_back(ETSortSpec{key.m_columnNumber, key.m_isAscending});
+            }
+            return keys;
+        }
+
+        /// Lets every relation the pushed filters read invalidate the listener's rows when it
+        /// moves to another row.
+        void RegisterDependencies(ETCacheInvalidationListener* in_listener, const IPushDownContainer& in_container)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_listener, "in_listener");
+            for (AERelationalExpr* relation : in_container.GetSubtreeDependencies())
+            {
+                KELVO_ASSERT_MSG(nullptr != relation, "curr");
+                ETRelationalExpr* materialized = relation->GetExecutionNode();
+                KELVO_ASSERT_MSG(nullptr != materialized, "currMaterialized");
+                materialized->RegisterCacheInvalidationListener(in_listener);
+            }
+        }
+
+        /// The branch converted to the union's column types when any of its own differs.
+        std::unique_ptr<ETRelationalExpr> ConvertBranch(
+            ETKelvoMaterializer& in_materializer,
+            std::unique_ptr<ETRelationalExpr> in_branch,
+            AERelationalExpr& in_branchAE,
+            const std::vector<Support::SqlTypeMetadata*>& in_types)
+        {
+            bool differs = false;
+            for (std::uint16_t column = 0; column < in_types.size(); ++column)
+            {
+                differs = differs || !ETMaterializerUtils::IsMetadataEqual(in_branchAE.GetColumn(column)->GetMetadata(), in_types[column]);
+            }
+            if (!differs)
+            {
+                return in_branch;
+            }
+            DSI::IConnection* connection = in_materializer.GetConnection();
+            return std::make_unique<ETRelationalConvert>(
+                in_types,
+                std::move(in_branch),
+                in_materializer.GetExecutorContext()->GetWarningListener(),
+                connection->GetSqlConverterFactory(),
+                connection->GetSqlDataFactory());
+        }
+
+        /// Both branches, each offered the caller's filters in a container of its own, one
+        /// after the other.
+        std::unique_ptr<ETRelationalExpr> MaterializeUnionAll(
+            ETKelvoMaterializer& in_materializer,
+            IPushDownContainer* in_parent,
+            AEUnion* in_node)
+        {
+            ETPushDownContainer leftContainer(in_parent);
+            ETPushDownContainer rightContainer(in_parent);
+            if (nullptr != in_parent)
+            {
+                leftContainer.AddFilters(in_parent->GetFilters());
+                rightContainer.AddFilters(in_parent->GetFilters());
+            }
+            AERelationalExpr* leftAE = in_node->GetLeftOperand();
+            AERelationalExpr* rightAE = in_node->GetRightOperand();
+            std::unique_ptr<ETRelationalExpr> left = in_materializer.MaterializeRelationalExpr(leftAE, &leftContainer);
+            std::unique_ptr<ETRelationalExpr> right = in_materializer.MaterializeRelationalExpr(rightAE, &rightContainer);
+            std::vector<Support::SqlTypeMetadata*> types;
+            for (std::uint16_t column = 0; column < in_node->GetColumnCount(); ++column)
+            {
+                types.push_back(in_node->GetColumn(column)->GetMetadata());
+            }
+            left = ConvertBranch(in_materializer, std::move(left), *leftAE, types);
+            right = ConvertBranch(in_materializer, std::move(right), *rightAE, types);
+            std::unique_ptr<DSI::IColumns> columns = ETMaterializerUtils::MakeColumnList(*in_node);
+            auto result = std::make_unique<ETUnionAll>(std::move(left), std::move(right), columns.get());
+            result->KeepColumns(std::move(columns));
+            in_node->SetExecutionNode(result.get());
+            return result;
+        }
+
+        /// The sorted rows without adjacent duplicates on the keys' columns.
+        std::unique_ptr<ETRelationalExpr> DropAdjacentDuplicates(
+            ETKelvoMaterializer& in_materializer,
+            std::unique_ptr<ETRelationalExpr> in_sorted,
+            const ETSortSpecs& in_keys,
+            AERelationalExpr& in_node)
+        {
+            std::vector<std::uint16_t> columns;
+            for (const ETSortSpec& key : in_keys)
+            {
+                columns.push_back(key.m_column);
+            }
+            const Support::SharedPtr<DSIExtDataEngineContext>& engine = in_materializer.GetExecutorContext()->GetDataEngineContext();
+            std::unique_ptr<DSI::IColumns> distinctColumns = ETMaterializerUtils::MakeColumnList(in_node, &columns);
+            auto result = std::make_unique<ETDistinctMove>(
+                std::move(in_sorted),
+                distinctColumns.get(),
+                std::move(columns),
+                engine->GetCustomBehaviorProvider(),
+                engine->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value(),
+                false);
+            result->KeepColumns(std::move(distinctColumns));
+            in_node.SetExecutionNode(result.get());
+            return result;
+        }
+
+        /// The relation in the order io_keys asks (all its columns ascending when empty),
+        /// extended to the caller's order where io_keys begins it. No sort is built when the
+        /// relation below already delivers the order. io_keys ends as the order delivered.
+        std::unique_ptr<ETRelationalExpr> MaterializeSortHelper(
+            ETKelvoMaterializer& in_materializer,
+            IPushDownContainer* in_parent,
+            AERelationalExpr* in_relation,
+            ETSortSpecs& io_keys,
+            std::uint16_t in_restrictedColCount,
+            bool in_isUnion = false)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_relation, "in_relationToSort");
+            const bool allColumns = io_keys.empty();
+            RemoveDuplicateSortKeys(io_keys);
+            ETPushDownContainer local(in_parent);
+            ETPushDownSort* parentSort = (nullptr != in_parent) ? in_parent->GetSort() : nullptr;
+            if (nullptr != in_parent)
+            {
+                local.AddFilters(in_parent->GetFilters());
+            }
+            if (nullptr != parentSort)
+            {
+                const ETSortSpecs& parentKeys = parentSort->GetRequestedSort();
+                KELVO_ASSERT_MSG(!HasDuplicateSortKeys(parentKeys), "!hasDuplicateSortKeys(parentSortSpecs)");
+                if (IsSortPrefix(io_keys, parentKeys))
+                {
+                    // Sorting by the caller's keys also delivers the order asked for here.
+                    io_keys = parentKeys;
+                }
+            }
+            const std::uint16_t columnCount = in_relation->GetColumnCount();
+            if (allColumns)
+            {
+                for (std::uint16_t column = 0; column < columnCount; ++column)
+                {
+                    io_keys.push_back(ETSortSpec{column, true});
+                }
+                RemoveDuplicateSortKeys(io_keys);
+            }
+            ETPushDownSort request(io_keys, false, false);
+            local.SetSort(&request);
+            for (std::uint16_t column = 0; column < columnCount; ++column)
+            {
+                in_relation->SetDataNeeded(column, true);
+            }
+            std::unique_ptr<ETRelationalExpr> child;
+            if (in_isUnion)
+            {
+                KELVO_ASSERT_MSG(AE_NT_RX_UNION == in_relation->GetNodeType(), "AE_NT_RX_UNION == in_relationToSort->GetNodeType()");
+                child = MaterializeUnionAll(in_materializer, &local, static_cast<AEUnion*>(in_relation));
+            }
+            else
+            {
+                child = in_materializer.MaterializeRelationalExpr(in_relation, &local);
+            }
+
+            const ETSortSpecs* delivered = request.GetPushedDownSort();
+            if ((nullptr != delivered) && IsSortPrefix(io_keys, *delivered))
+            {
+                if ((nullptr != parentSort) && IsSortPrefix(parentSort->GetRequestedSort(), *delivered))
+                {
+                    parentSort->SetPushedDownSort(*delivered);
+                }
+                return child;
+            }
+            if ((nullptr != parentSort) && IsSortPrefix(parentSort->GetRequestedSort(), io_keys))
+            {
+                parentSort->SetPushedDownSort(io_keys);
+            }
+            std::vector<SESortSpec> sortSpecs;
+            for (const ETSortSpec& key : io_keys)
+            {
+                sortSpecs.push_back(SESortSpec{key.m_column, key.m_ascending});
+            }
+            const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
+            const Support::SharedPtr<DSIExtDataEngineContext>& engine = context->GetDataEngineContext();
+            const bool compress = 0 != engine->GetConnectionProperty(DSI::DSI_CONN_SHOULD_COMPRESS)->GetUInt16Value();
+            const std::uint32_t nullCollation = engine->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value();
+            std::unique_ptr<DSI::IColumns> columns = ETMaterializerUtils::MakeColumnList(*in_relation);
+            auto sort = std::make_unique<ETSort>(
+                context.Get(),
+                std::move(child),
+                columns.get(),
+                sortSpecs,
+                in_restrictedColCount,
+                &context->GetCancelFlag(),
+                engine->GetCustomBehaviorProvider(),
+                nullCollation,
+                compress);
+            sort->KeepColumns(std::move(columns));
+            RegisterDependencies(sort.get(), local);
+            return sort;
+        }
+
+        /// The value converted to the given SQL type when it has another.
+        ETValueExprPtr MaterializeTopValue(ETKelvoMaterializer& in_materializer, AEValueExpr* in_value, std::int16_t in_type)
+        {
+            ETValueExprPtr value = in_materializer.MaterializeValueExpr(in_value);
+            Support::SqlTypeMetadata* source = in_value->GetMetadata();
+            if (source->GetSqlType() == in_type)
+            {
+                return value;
+            }
+            DSI::IConnection* connection = in_materializer.GetConnection();
+            return ETValueExprPtr(new ETConvert(
+                connection->GetSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(in_type),
+                std::move(value),
+                source,
+                in_materializer.GetExecutorContext()->GetWarningListener(),
+                connection->GetSqlConverterFactory(),
+                connection->GetSqlDataFactory()));
+        }
+
+        std::unique_ptr<ETRelationalExpr> MaterializeTopHelper(
+            ETKelvoMaterializer& in_materializer,
+            IPushDownContainer* in_parent,
+            AERelationalExpr* in_operand,
+            AEValueExpr* in_count,
+            AEValueExpr* in_skip,
+            bool in_isPercent,
+            const std::vector<AESortSpec>* in_keys,
+            std::uint16_t in_restrictedColCount)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_operand, "in_topOperand");
+            KELVO_ASSERT_MSG(nullptr != in_count, "in_topValueExpr");
+            ETPushDownContainer local(in_parent);
+            std::unique_ptr<ETRelationalExpr> child;
+            if (nullptr != in_keys)
+            {
+                ETSortSpecs keys = ToSortSpecs(*in_keys);
+                child = MaterializeSortHelper(in_materializer, &local, in_operand, keys, in_restrictedColCount);
+            }
+            else
+            {
+                // The first rows in the caller's order are the first rows the operand gives
+                // in that order: the request passes down.
+                if ((nullptr != in_parent) && (nullptr != in_parent->GetSort()))
+                {
+                    local.SetSort(in_parent->GetSort());
+                }
+                child = in_materializer.MaterializeRelationalExpr(in_operand, &local);
+            }
+            ETValueExprPtr count = MaterializeTopValue(in_materializer, in_count, in_isPercent ? SQL_DOUBLE : SQL_BIGINT);
+            if (nullptr == in_skip)
+            {
+                return std::make_unique<ETTop>(std::move(child), std::move(count), in_isPercent);
+            }
+            ETValueExprPtr skip = MaterializeTopValue(in_materializer, in_skip, SQL_BIGINT);
+            return std::make_unique<ETTop>(std::move(child), std::move(skip), std::move(count));
+        }
+    }
     ETKelvoMaterializer::ETKelvoMaterializer(const Support::SharedPtr<DSIExtExecutorContext>& in_executorContext) :
         ETMaterializer(in_executorContext)
     {
@@ -571,6 +873,84 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         return MaterializeValueExpr(in_node->GetOperand());
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSort(AESort* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETSortSpecs keys = ToSortSpecs(in_node->GetSortSpecs());
+        std::unique_ptr<ETRelationalExpr> result =
+            MaterializeSortHelper(*this, in_container, in_node->GetOperand(), keys, in_node->GetRestrictedColumnCount());
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeDistinct(AEDistinct* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETSortSpecs keys;
+        std::unique_ptr<ETRelationalExpr> sorted = MaterializeSortHelper(*this, in_container, in_node->GetOperand(), keys, 0);
+        if (keys.size() != in_node->GetColumnCount())
+        {
+            SETHROW_INVALID_OPR("MaterializeDistinct");
+        }
+        return DropAdjacentDuplicates(*this, std::move(sorted), keys, *in_node);
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeUnion(AEUnion* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        if (in_node->IsAllOptPresent())
+        {
+            return MaterializeUnionAll(*this, in_container, in_node);
+        }
+        ETSortSpecs keys;
+        std::unique_ptr<ETRelationalExpr> sorted = MaterializeSortHelper(*this, in_container, in_node, keys, 0, true);
+        if (keys.size() != in_node->GetColumnCount())
+        {
+            SETHROW_INVALID_OPR("MaterializeUnion");
+        }
+        return DropAdjacentDuplicates(*this, std::move(sorted), keys, *in_node);
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeTop(AETop* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        std::unique_ptr<ETRelationalExpr> result = MaterializeTopHelper(
+            *this, in_container, in_node->GetOperand(), in_node->GetRowCountExpr(), in_node->GetSkipExpr(), in_node->IsPercent(),
+            nullptr, 0);
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeTopNSort(AETopNSort* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        std::unique_ptr<ETRelationalExpr> result = MaterializeTopHelper(
+            *this, in_container, in_node->GetOperand(), in_node->GetRowCountExpr().Get(), in_node->GetSkipExpr().Get(),
+            in_node->IsPercent(), &in_node->GetSortSpecs(), in_node->GetRestrictedColumnCount());
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeTableConstructor(
+        AETableConstructor* in_node,
+        IPushDownContainer*)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        auto result = std::make_unique<ETTableConstructor>(ETMaterializerUtils::MakeColumnList(*in_node));
+        result->AddRow(*in_node->GetOperand(), *this);
+        in_node->SetExecutionNode(result.get());
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer*)
+    {
+        // Its one row has no column a filter or a sort could use: nothing is taken over.
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        auto result = std::make_unique<ETDummyTable>();
+        in_node->SetExecutionNode(result.get());
+        return result;
     }
 
 #define ET_KELVO_UNBUILT_RELATIONAL(in_op, in_visit, in_class)                                   \

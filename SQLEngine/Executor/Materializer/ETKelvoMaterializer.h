@@ -8,14 +8,7 @@
 #define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)                                                     \
     X(Aggregate, Aggregate, AEAggregate)                                                         \
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
-    X(Distinct, Distinct, AEDistinct)                                                            \
-    X(DummyTable, DummyTable, AEDummyTable)                                                      \
     X(Join, Join, AEJoin)                                                                        \
-    X(Sort, Sort, AESort)                                                                        \
-    X(TableConstructor, TableConstructor, AETableConstructor)                                    \
-    X(Top, Top, AETop)                                                                           \
-    X(TopNSort, TopNSort, AETopNSort)                                                            \
-    X(Union, Union, AEUnion)                                                                     \
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 // Every boolean kind is built.
@@ -137,6 +130,34 @@ namespace Kelvo::SQLEngine
         /// type.
         ETValueExprPtr MaterializeSearchedCase(AESearchedCase* in_node) override;
         ETValueExprPtr MaterializeSearchedWhenClause(AESearchedWhenClause* in_node) override;
+
+        /// ORDER BY: the operand sorted by the node's keys (a repeated column keeps its first
+        /// key), unless a sort below already delivers that order; the caller's filters are
+        /// offered below with the request.
+        std::unique_ptr<ETRelationalExpr> MaterializeSort(AESort* in_node, IPushDownContainer* in_container) override;
+
+        /// SELECT DISTINCT: adjacent duplicates dropped from the operand sorted on all its
+        /// columns, led by the order the caller asks for.
+        std::unique_ptr<ETRelationalExpr> MaterializeDistinct(AEDistinct* in_node, IPushDownContainer* in_container) override;
+
+        /// TOP n [PERCENT] / LIMIT: the caller's sort request passes to the operand; the count
+        /// becomes DOUBLE for PERCENT, else BIGINT, as does a skip value.
+        std::unique_ptr<ETRelationalExpr> MaterializeTop(AETop* in_node, IPushDownContainer* in_container) override;
+
+        /// TOP over the operand sorted by the node's keys.
+        std::unique_ptr<ETRelationalExpr> MaterializeTopNSort(AETopNSort* in_node, IPushDownContainer* in_container) override;
+
+        /// UNION ALL: the left branch's rows, then the right's, each branch converted to the
+        /// union's column types only where its own differ. UNION: the same, sorted on every
+        /// column (led by the caller's order) with adjacent duplicates dropped.
+        std::unique_ptr<ETRelationalExpr> MaterializeUnion(AEUnion* in_node, IPushDownContainer* in_container) override;
+
+        /// One VALUES row: its values converted to the row's column types, DEFAULT and NULL
+        /// left as they are.
+        std::unique_ptr<ETRelationalExpr> MaterializeTableConstructor(AETableConstructor* in_node, IPushDownContainer* in_container) override;
+
+        /// A query without FROM: one row of no columns.
+        std::unique_ptr<ETRelationalExpr> MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer* in_container) override;
 
         /// A rename has no node of its own: its operand's.
         ETValueExprPtr MaterializeRename(AERename* in_node) override;

@@ -411,15 +411,31 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETRelationalExpr> in_operand,
         AERelationalExpr& in_columnsOf)
     {
-        auto columns = std::make_unique<DSI::DSIResultSetColumns>(true);
-        for (std::uint16_t column = 0; column < in_columnsOf.GetColumnCount(); ++column)
-        {
-            columns->AddColumn(std::make_unique<AEColumnHolder>(in_columnsOf.GetColumn(column)));
-        }
+        std::unique_ptr<DSI::IColumns> columns = MakeColumnList(in_columnsOf);
         const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
         const bool compress =
             0 != context->GetDataEngineContext()->GetConnectionProperty(DSI::DSI_CONN_SHOULD_COMPRESS)->GetUInt16Value();
         return std::make_unique<ETRelationalCache>(
             std::move(in_operand), std::move(columns), context.Get(), &context->GetCancelFlag(), compress);
+    }
+
+    std::unique_ptr<DSI::IColumns> ETMaterializerUtils::MakeColumnList(
+        AERelationalExpr& in_relation,
+        const std::vector<std::uint16_t>* in_selection)
+    {
+        auto columns = std::make_unique<DSI::DSIResultSetColumns>(true);
+        if (nullptr == in_selection)
+        {
+            for (std::uint16_t column = 0; column < in_relation.GetColumnCount(); ++column)
+            {
+                columns->AddColumn(std::make_unique<AEColumnHolder>(in_relation.GetColumn(column)));
+            }
+            return columns;
+        }
+        for (std::uint16_t column : *in_selection)
+        {
+            columns->AddColumn(std::make_unique<AEColumnHolder>(in_relation.GetColumn(column)));
+        }
+        return columns;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace Kelvo::DSI
 {
     class DSIColumnMetadata;
     class IConnection;
+    class IColumns;
 }
 
 namespace Kelvo::SQLEngine
@@ -101,6 +103,12 @@ namespace Kelvo::SQLEngine
             ETMaterializer& in_materializer,
             std::unique_ptr<ETRelationalExpr> in_operand,
             AERelationalExpr& in_columnsOf);
+
+        /// One holder per output column of the relation, in column order; with a selection,
+        /// only the selected columns in the selection's order.
+        static std::unique_ptr<DSI::IColumns> MakeColumnList(
+            AERelationalExpr& in_relation,
+            const std::vector<std::uint16_t>* in_selection = nullptr);
 
         /// True when the query reads a column of an enclosing query (an outer reference
         /// anywhere inside it).

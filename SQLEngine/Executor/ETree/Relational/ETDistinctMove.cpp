@@ -42,6 +42,12 @@ namespace Kelvo::SQLEngine
 
     ETDistinctMove::~ETDistinctMove() = default;
 
+    void ETDistinctMove::KeepColumns(std::unique_ptr<DSI::IColumns> in_columns)
+    {
+        KELVO_ASSERT_MSG(in_columns.get() == m_distinctCols, "in_columns");
+        m_ownedColumns = std::move(in_columns);
+    }
+
     void ETDistinctMove::AcceptVisitor(ETNodeVisitor* in_visitor)
     {
         KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");

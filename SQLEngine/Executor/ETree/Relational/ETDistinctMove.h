@@ -42,6 +42,10 @@ namespace Kelvo::SQLEngine
 
         ~ETDistinctMove() override;
 
+        /// Keeps the column list the node was made with alive as long as the node; another
+        /// list is an assertion failure.
+        void KeepColumns(std::unique_ptr<DSI::IColumns> in_columns);
+
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
         ETNodeType GetNodeType() const override
@@ -117,6 +121,7 @@ namespace Kelvo::SQLEngine
         }
 
         ETRowListener* m_rowListener = nullptr;
+        std::unique_ptr<DSI::IColumns> m_ownedColumns;
         DSI::IColumns* m_distinctCols;
         std::vector<std::uint16_t> m_distinctColNums;
         const DSIExtCustomBehaviorProvider* m_provider;

@@ -44,6 +44,7 @@ namespace Kelvo::SQLEngine
                    DSI::MemoryManager* in_memoryManager) :
         ETUnaryRelationalExpr(std::move(in_operand)),
         ETCacheInvalidationListener(true),
+        m_sortSpecs(in_sortSpecs),
         m_columns(in_columns),
         m_outputColumns(*this),
         m_restrictedColCount(in_restrictedColCount),
@@ -67,6 +68,12 @@ namespace Kelvo::SQLEngine
     {
         m_tempTable.reset();
         m_operand.reset();
+    }
+
+    void ETSort::KeepColumns(std::unique_ptr<DSI::IColumns> in_columns)
+    {
+        KELVO_ASSERT_MSG(in_columns.get() == m_columns, "in_columns");
+        m_ownedColumns = std::move(in_columns);
     }
 
     void ETSort::AcceptVisitor(ETNodeVisitor* in_visitor)

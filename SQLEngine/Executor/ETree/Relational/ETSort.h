@@ -46,6 +46,10 @@ namespace Kelvo::SQLEngine
 
         ~ETSort() override;
 
+        /// Keeps the column list the node was made with alive as long as the node; another
+        /// list is an assertion failure.
+        void KeepColumns(std::unique_ptr<DSI::IColumns> in_columns);
+
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
         ETNodeType GetNodeType() const override
@@ -68,6 +72,12 @@ namespace Kelvo::SQLEngine
         /// moved, the operand is read and sorted again, into a table chosen with the first
         /// Open's context.
         void Reset() override;
+
+        /// The keys the rows are sorted by, the most significant first.
+        const std::vector<SESortSpec>& GetSortSpecs() const
+        {
+            return m_sortSpecs;
+        }
 
         DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
         DSI::IColumns* GetColumns() const override;
@@ -107,6 +117,8 @@ namespace Kelvo::SQLEngine
         /// Fills and sorts the table from the open operand and sets the cursor type.
         void Fill(const Context& in_context);
 
+        std::unique_ptr<DSI::IColumns> m_ownedColumns;
+        std::vector<SESortSpec> m_sortSpecs;
         std::unique_ptr<SortedTemporaryTableWrapper> m_tempTable;
         DSI::IColumns* m_columns;
         ETForwardingColumns m_outputColumns;

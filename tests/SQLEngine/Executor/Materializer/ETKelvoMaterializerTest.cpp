@@ -25,6 +25,17 @@
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSort.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
+#include "SQLEngine/Executor/ETree/Relational/ETTableConstructor.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "DSI/DSIDirection.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEDistinct.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
+#include "SQLEngine/Executor/Materializer/ETPushDownSort.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
@@ -64,11 +75,35 @@ namespace
             return kinds;
         }
 
+        /// The relational tree of the query of the text, kept by the fixture, and its node
+        /// kinds; null when the text does not build.
+        ETRelationalExpr* MaterializedTree(
+            ETKelvoMaterializer& io_materializer,
+            const char16_t* in_text,
+            std::vector<ETNodeType>* out_kinds = nullptr)
+        {
+            m_statements.push_back(Build(in_text));
+            if (nullptr == m_statements.back())
+            {
+                return nullptr;
+            }
+            m_trees.push_back(io_materializer.Materialize(m_statements.back().get()));
+            ETRelationalExpr* root = static_cast<ETQuery*>(m_trees.back().get())->GetRelationalExpr();
+            if (nullptr != out_kinds)
+            {
+                CollectKinds(root, *out_kinds);
+            }
+            return root;
+        }
+
         ~ETKelvoMaterializerTest() override
         {
             // The readers go before the statements whose columns refer to them.
             m_readers.clear();
+            m_trees.clear();
         }
+
+        std::vector<std::unique_ptr<ETStatement>> m_trees;
 
         std::vector<std::unique_ptr<ETRelationalExpr>> m_readers;
     };
@@ -532,5 +567,266 @@ namespace
             ASSERT_FALSE(kinds.empty());
             EXPECT_EQ(1U, Count(kinds, ET_NT_LIKE_PREDICATE));
         }
+    }
+}
+
+namespace
+{
+    /// The first node of the kind under the node, depth first; null when there is none.
+    ETNode* FindET(ETNode* in_node, ETNodeType in_kind)
+    {
+        if (in_node->GetNodeType() == in_kind)
+        {
+            return in_node;
+        }
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            ETNode* child = in_node->GetChild(i);
+            ETNode* found = (nullptr == child) ? nullptr : FindET(child, in_kind);
+            if (nullptr != found)
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    std::string Keys(const std::vector<SESortSpec>& in_keys)
+    {
+        std::string text;
+        for (const SESortSpec& key : in_keys)
+        {
+            text += std::to_string(key.m_colNumber) + (key.m_isAscending ? "+" : "-") + " ";
+        }
+        return text;
+    }
+
+    TEST_F(ETKelvoMaterializerTest, SortsDropRepeatedKeysAndOneSortServesDistinctAndOrderBy)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_sorts;
+            std::size_t m_distincts;
+            std::string m_keys;
+        };
+        const Case cases[] = {
+            // A repeated column keeps its first direction.
+            {u"SELECT a, b FROM t ORDER BY a, a DESC, b", 1, 0, "0+ 1+ "},
+            // DISTINCT sorts on every column, in column order.
+            {u"SELECT DISTINCT a, b, c FROM t", 1, 1, "0+ 1+ 2+ "},
+            // The ORDER BY leads the DISTINCT's keys and needs no sort of its own.
+            {u"SELECT DISTINCT a, b, c FROM t ORDER BY c DESC", 1, 1, "2- 0+ 1+ "},
+            {u"SELECT DISTINCT a, b FROM t ORDER BY b, a", 1, 1, "1+ 0+ "},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            std::vector<ETNodeType> kinds;
+            ETRelationalExpr* root = MaterializedTree(materializer, c.m_text, &kinds);
+            ASSERT_NE(nullptr, root);
+            EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
+            EXPECT_EQ(c.m_distincts, Count(kinds, ET_NT_DISTINCT_MOVE));
+            auto* sort = static_cast<ETSort*>(FindET(root, ET_NT_SORT));
+            ASSERT_NE(nullptr, sort);
+            EXPECT_EQ(c.m_keys, Keys(sort->GetSortSpecs()));
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, TopBuildsItsSortOrPassesTheCallersRequestDown)
+    {
+        // Without ORDER BY no sort is built; with it the TOP reads the sorted rows.
+        {
+            ETKelvoMaterializer materializer(m_context);
+            const std::vector<ETNodeType> kinds = MaterializedKinds(materializer, u"SELECT TOP 2 a FROM t");
+            ASSERT_FALSE(kinds.empty());
+            EXPECT_EQ(ET_NT_TOP, kinds.front());
+            EXPECT_EQ(0U, Count(kinds, ET_NT_SORT));
+        }
+        {
+            ETKelvoMaterializer materializer(m_context);
+            ETRelationalExpr* root = MaterializedTree(materializer, u"SELECT TOP 2 a FROM t ORDER BY b DESC");
+            ASSERT_NE(nullptr, root);
+            ASSERT_EQ(ET_NT_TOP, root->GetNodeType());
+            ASSERT_EQ(ET_NT_SORT, root->GetChild(0)->GetNodeType());
+            auto* sort = static_cast<ETSort*>(root->GetChild(0));
+            // The sort sees b as the second column of the projection and shows only a.
+            EXPECT_EQ("1- ", Keys(sort->GetSortSpecs()));
+            EXPECT_EQ(1U, sort->GetColumnCount());
+        }
+        // A TOP straight over a DISTINCT hands an enclosing order on: the DISTINCT's one sort
+        // takes it as its leading keys and reports it delivered.
+        auto* distinct = static_cast<AEDistinct*>(Find(u"SELECT DISTINCT a, b FROM t", AE_NT_RX_DISTINCT));
+        auto* count = static_cast<AETop*>(Find(u"SELECT TOP 2 a FROM t", AE_NT_RX_TOP))->GetRowCountExpr();
+        AETop top(std::make_unique<AEDistinct>(distinct->TakeOperand()), AEValueExprPtr(static_cast<AEValueExpr*>(count->Clone())),
+                  false);
+        ETKelvoMaterializer materializer(m_context);
+        ETPushDownSort request({{1, false}}, false, false);
+        ETPushDownContainer container(nullptr);
+        container.SetSort(&request);
+        std::unique_ptr<ETRelationalExpr> built = materializer.MaterializeTop(&top, &container);
+        std::vector<ETNodeType> kinds;
+        CollectKinds(built.get(), kinds);
+        EXPECT_EQ(1U, Count(kinds, ET_NT_SORT));
+        EXPECT_TRUE(request.IsSortPushedDown());
+        auto* sort = static_cast<ETSort*>(FindET(built.get(), ET_NT_SORT));
+        ASSERT_NE(nullptr, sort);
+        EXPECT_EQ("1- 0+ ", Keys(sort->GetSortSpecs()));
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, AQueryWithoutFromReadsOneRowAgainAfterReset)
+    {
+        ETKelvoMaterializer materializer(m_context);
+        ETRelationalExpr* root = MaterializedTree(materializer, u"SELECT 1 + 2");
+        ASSERT_NE(nullptr, root);
+        auto* dummy = static_cast<ETRelationalExpr*>(FindET(root, ET_NT_DUMMY_TABLE));
+        ASSERT_NE(nullptr, dummy);
+        EXPECT_EQ(0U, dummy->GetColumnCount());
+        std::uint64_t rows = 0;
+        ASSERT_TRUE(dummy->GetRowCount(rows));
+        EXPECT_EQ(1U, rows);
+
+        const ETMoveRequest next{Kelvo::DSI::DSI_DIR_NEXT, 0};
+        root->Open(ETRelationalExpr::Context{});
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            EXPECT_TRUE(root->Move(next));
+            EXPECT_FALSE(root->Move(next));
+            EXPECT_FALSE(root->Move(next));
+            root->Reset();
+        }
+        root->Close();
+        // A new Open delivers it once more; only forward moves are meaningful.
+        dummy->Open(ETRelationalExpr::Context{});
+        EXPECT_TRUE(dummy->Move(next));
+        EXPECT_THROW(dummy->Move(ETMoveRequest{Kelvo::DSI::DSI_DIR_PRIOR, 0}), Kelvo::SQLEngine::SEInvalidArgumentException);
+        dummy->Close();
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, UnionAllConvertsOnlyTheBranchWhoseTypesDifferAndUnionSortsOnce)
+    {
+        Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_converts;
+            std::size_t m_sorts;
+            std::size_t m_distincts;
+            std::string m_keys;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t UNION ALL SELECT x FROM u", 0, 0, 0, ""},
+            // Only the INTEGER branch becomes DOUBLE.
+            {u"SELECT a FROM t UNION ALL SELECT f FROM w", 1, 0, 0, ""},
+            {u"SELECT f FROM w UNION ALL SELECT a FROM t", 1, 0, 0, ""},
+            // UNION sorts every column and drops adjacent duplicates.
+            {u"SELECT a, b FROM t UNION SELECT x, y FROM u", 0, 1, 1, "0+ 1+ "},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            std::vector<ETNodeType> kinds;
+            ETRelationalExpr* root = MaterializedTree(materializer, c.m_text, &kinds);
+            ASSERT_NE(nullptr, root);
+            EXPECT_EQ(1U, Count(kinds, ET_NT_UNION_ALL));
+            EXPECT_EQ(c.m_converts, Count(kinds, ET_NT_RELATIONAL_CONVERT));
+            EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
+            EXPECT_EQ(c.m_distincts, Count(kinds, ET_NT_DISTINCT_MOVE));
+            if (!c.m_keys.empty())
+            {
+                auto* sort = static_cast<ETSort*>(FindET(root, ET_NT_SORT));
+                ASSERT_NE(nullptr, sort);
+                EXPECT_EQ(c.m_keys, Keys(sort->GetSortSpecs()));
+            }
+            if (0 != c.m_converts)
+            {
+                // The converted branch is the one whose column is not DOUBLE.
+                auto* unionAll = static_cast<ETUnionAll*>(FindET(root, ET_NT_UNION_ALL));
+                const bool leftIsInteger = 'a' == c.m_text[7];
+                ETRelationalExpr* converted = leftIsInteger ? unionAll->GetLeftOperand() : unionAll->GetRightOperand();
+                ETRelationalExpr* kept = leftIsInteger ? unionAll->GetRightOperand() : unionAll->GetLeftOperand();
+                EXPECT_EQ(ET_NT_RELATIONAL_CONVERT, converted->GetNodeType());
+                EXPECT_NE(ET_NT_RELATIONAL_CONVERT, kept->GetNodeType());
+            }
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, ValuesRowsAreReadForwardAndOnlyTypedCellsAreConverted)
+    {
+        // Each row is its own constructor under UNION ALL.
+        ETKelvoMaterializer materializer(m_context);
+        std::vector<ETNodeType> kinds;
+        ETRelationalExpr* root = MaterializedTree(materializer, u"VALUES (1, 'x'), (2, 'y'), (4, 'z')", &kinds);
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(3U, Count(kinds, ET_NT_TABLE_CONSTRUCTOR));
+        EXPECT_EQ(2U, Count(kinds, ET_NT_UNION_ALL));
+        const ETMoveRequest next{Kelvo::DSI::DSI_DIR_NEXT, 0};
+        root->Open(ETRelationalExpr::Context{});
+        std::size_t rows = 0;
+        while (root->Move(next))
+        {
+            ++rows;
+        }
+        root->Close();
+        EXPECT_EQ(3U, rows);
+
+        // Three rows in one constructor, typed as the first row.
+        std::vector<AETableConstructor*> rowsAE;
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            rowsAE.push_back(static_cast<AETableConstructor*>(KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE_CONSTRUCTOR, i)));
+            ASSERT_NE(nullptr, rowsAE.back());
+        }
+        m_statements.push_back(Build(u"VALUES (2.5, NULL)"));
+        ASSERT_NE(nullptr, m_statements.back());
+        auto* decimalRow = static_cast<AETableConstructor*>(KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE_CONSTRUCTOR));
+        ASSERT_NE(nullptr, decimalRow);
+
+        ETTableConstructor table(ETMaterializerUtils::MakeColumnList(*rowsAE[1]));
+        table.AddRow(*rowsAE[0]->GetOperand(), materializer);
+        table.AddRow(*decimalRow->GetOperand(), materializer);
+        table.AddRow(*rowsAE[2]->GetOperand(), materializer);
+        ETNode* cells = table.GetChild(0);
+        ASSERT_EQ(6U, cells->GetChildCount());
+        // NULL stays NULL; the DECIMAL becomes the INTEGER of the column.
+        EXPECT_EQ(ET_NT_CONVERT, cells->GetChild(2)->GetNodeType());
+        EXPECT_EQ(ET_NT_NULL, cells->GetChild(3)->GetNodeType());
+        EXPECT_NE(ET_NT_CONVERT, cells->GetChild(4)->GetNodeType());
+
+        std::uint64_t count = 0;
+        ASSERT_TRUE(table.GetRowCount(count));
+        EXPECT_EQ(3U, count);
+        EXPECT_EQ(8U, table.GetBookmarkSize());
+        EXPECT_THROW(table.Open(ETRelationalExpr::Context{1, 0, false}), Kelvo::SQLEngine::SEInvalidArgumentException);
+        table.Open(ETRelationalExpr::Context{});
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(table.Move(next));
+        }
+        EXPECT_FALSE(table.Move(next));
+        const std::uint64_t beyond = 4;
+        const std::uint64_t last = 3;
+        const std::uint64_t none = 0;
+        EXPECT_FALSE(table.GotoBookmark(&beyond));
+        EXPECT_FALSE(table.GotoBookmark(&none));
+        EXPECT_TRUE(table.GotoBookmark(&last));
+        table.Reset();
+        EXPECT_TRUE(table.Move(next));
+        table.Close();
     }
 }

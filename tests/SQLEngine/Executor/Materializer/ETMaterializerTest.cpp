@@ -98,7 +98,7 @@ namespace
             {u"DELETE FROM t WHERE a = 1", "MaterializeSearchedDelete"},
             {u"UPDATE t SET a = 1", "MaterializeSearchedUpdate"},
             // A query of a kind not built yet fails inside, the same way.
-            {u"SELECT DISTINCT a FROM t", "MaterializeDistinct"},
+            {u"SELECT COUNT(*) FROM t", "MaterializeAggregate"},
             // EXCEPT runs only where the data engine takes it over.
             {u"SELECT a FROM t EXCEPT SELECT x FROM u", "MaterializeExcept"},
         };

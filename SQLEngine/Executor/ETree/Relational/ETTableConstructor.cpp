@@ -117,7 +117,7 @@ namespace Kelvo::SQLEngine
 
     std::uint64_t ETTableConstructor::RowCount() const
     {
-        KELVO_ASSERT_MSG(0 == (m_cells->GetChildCount() % m_numColumns), "0 == GetOperand()->GetChildCount() % m_numColumns");
+        KELVO_ASSERT_MSG(0 == (m_cells->GetChildCount() % m_numColumns), "the cells make whole rows");
         return m_cells->GetChildCount() / m_numColumns;
     }
 

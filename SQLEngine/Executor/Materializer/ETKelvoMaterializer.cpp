@@ -87,6 +87,14 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDummyTable.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSort.h"
 #include "SQLEngine/Executor/ETree/Relational/ETTop.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECountStarAggrFunction.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETAggrFnFactory.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnFactory.h"
+#include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnWrapper.h"
+#include "SQLEngine/Executor/Materializer/ETAggregateMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownSort.h"
 
 namespace Kelvo::SQLEngine
@@ -212,16 +220,8 @@ namespace Kelvo::SQLEngine
             {
                 columns.push_back(key.m_column);
             }
-            const Support::SharedPtr<DSIExtDataEngineContext>& engine = in_materializer.GetExecutorContext()->GetDataEngineContext();
-            std::unique_ptr<DSI::IColumns> distinctColumns = ETMaterializerUtils::MakeColumnList(in_node, &columns);
-            auto result = std::make_unique<ETDistinctMove>(
-                std::move(in_sorted),
-                distinctColumns.get(),
-                std::move(columns),
-                engine->GetCustomBehaviorProvider(),
-                engine->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value(),
-                false);
-            result->KeepColumns(std::move(distinctColumns));
+            std::unique_ptr<ETRelationalExpr> result =
+                ETMaterializerUtils::MakeDistinctMove(in_materializer, std::move(in_sorted), in_node, std::move(columns), false);
             in_node.SetExecutionNode(result.get());
             return result;
         }
@@ -690,6 +690,31 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         SETHROW_SQL_ERROR(
             SESqlError(SE_ERR_CUSTOM_SET_FN_UNSUPP), {Support::LocalizableString(in_node->GetFunctionName())});
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeAggregate(AEAggregate* in_node, IPushDownContainer* in_container)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETAggregateMaterializer(this, in_container).Materialize(in_node);
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeAggrFunction(AEAggrFunction* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETValueExprPtr argument = MaterializeValueExpr(in_node->GetOperand());
+        const std::int32_t id = in_node->GetAggrFnId();
+        if ((SE_SQ_DISTINCT == in_node->GetSetQuantifier()) && (SE_FUNCT_MAX != id) && (SE_FUNCT_MIN != id))
+        {
+            const Support::SharedPtr<DSIExtExecutorContext>& context = GetExecutorContext();
+            return ETAggrFnFactory::MakeNewAggrFn(*in_node, std::move(argument), &context->GetCancelFlag(), *context);
+        }
+        return ETValueExprPtr(ETHashAggrFnFactory::MakeNewHashAggrFnWrapper(*in_node, std::move(argument)).Get());
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeCountStarAggrFunction(AECountStarAggrFunction* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETValueExprPtr(new ETHashAggrFnWrapper(std::make_unique<ETCountHashAggrFn<SE_FUNCT_COUNT_STAR>>(nullptr, SE_SQ_ALL), ETValueExprPtr()));
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeDefault(AEDefault* in_node)

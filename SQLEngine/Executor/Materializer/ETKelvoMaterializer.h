@@ -6,7 +6,6 @@
 
 // The kinds the engine's materializer does not build yet: X(operation, visit, AE class).
 #define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)                                                     \
-    X(Aggregate, Aggregate, AEAggregate)                                                         \
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
     X(Join, Join, AEJoin)                                                                        \
     X(InsertionTable, InsertionTable, AEInsertionTable)
@@ -16,8 +15,6 @@
 
 #define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
     X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
-    X(AggrFunction, AggrFunction, AEAggrFunction)                                                \
-    X(CountStarAggrFunction, CountStarAggrFunction, AECountStarAggrFunction)                     \
     X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
     X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
     X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)
@@ -96,6 +93,14 @@ namespace Kelvo::SQLEngine
         /// Custom aggregates cannot run in the engine: "CustomSetFnNotSupported" naming the
         /// function.
         ETValueExprPtr MaterializeCustomAggregateFn(AECustomAggregateFn* in_node) override;
+
+        /// GROUP BY and aggregates over a whole input (ETAggregateMaterializer).
+        std::unique_ptr<ETRelationalExpr> MaterializeAggregate(AEAggregate* in_node, IPushDownContainer* in_container) override;
+
+        /// COUNT, SUM, AVG, VAR and STDDEV with DISTINCT keep the values they saw; every other
+        /// aggregate (MAX and MIN with DISTINCT too) is folded into a fixed state.
+        ETValueExprPtr MaterializeAggrFunction(AEAggrFunction* in_node) override;
+        ETValueExprPtr MaterializeCountStarAggrFunction(AECountStarAggrFunction* in_node) override;
 
         ETValueExprPtr MaterializeDefault(AEDefault* in_node) override;
         ETValueExprPtr MaterializeLiteral(AELiteral* in_node) override;

@@ -14,6 +14,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
@@ -27,6 +28,7 @@
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
+#include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
@@ -391,6 +393,67 @@ namespace Kelvo::SQLEngine
         return separate->MaterializeRelationalExpr(in_query, nullptr);
     }
 
+    namespace
+    {
+        /// Every proxy column at or under the node, each checked to be of the scope.
+        std::vector<AEProxyColumn*> ProxiesOf(AENode* in_node, const AEQueryScope& in_queryScope)
+        {
+            std::vector<AEProxyColumn*> proxies;
+            std::vector<AENode*> pending{in_node};
+            while (!pending.empty())
+            {
+                AENode* node = pending.back();
+                pending.pop_back();
+                if (nullptr == node)
+                {
+                    continue;
+                }
+                if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                {
+                    auto* proxy = static_cast<AEProxyColumn*>(node);
+                    KELVO_ASSERT_MSG(&in_queryScope == proxy->GetQueryScopeResolved().Get(),
+                                     "&in_queryScope == proxyCol.GetQueryScopeResolved().Get()");
+                    proxies.push_back(proxy);
+                    continue;
+                }
+                for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                {
+                    pending.push_back(node->GetChild(i));
+                }
+            }
+            return proxies;
+        }
+    }
+
+    void ETMaterializerUtils::UpdateProxyColRefs(AENode* in_node, AERelationalExpr* in_relExpr, const AEQueryScope& in_queryScope)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_relExpr, "in_relExpr");
+        for (AEProxyColumn* proxy : ProxiesOf(in_node, in_queryScope))
+        {
+            KELVO_ASSERT_MSG(nullptr == proxy->GetRelationalExpr(), "!proxyCol.GetRelationalExpr()");
+            proxy->SetRelationalExpr(in_relExpr);
+        }
+    }
+
+    void ETMaterializerUtils::UpdateProxyColRefs(
+        AENode* in_node,
+        AERelationalExpr& io_relExpr,
+        ETRelationalExpr* in_executionNode,
+        const AEQueryScope& in_queryScope)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_executionNode, "in_relExpr");
+        const std::vector<AEProxyColumn*> proxies = ProxiesOf(in_node, in_queryScope);
+        for (AEProxyColumn* proxy : proxies)
+        {
+            KELVO_ASSERT_MSG(nullptr == proxy->GetMaterializedRelationalExpr(), "!proxyCol.GetMaterializedRelationalExpr()");
+        }
+        io_relExpr.SetExecutionNode(in_executionNode);
+        for (AEProxyColumn* proxy : proxies)
+        {
+            proxy->SetMaterializedRelationalExpr(&io_relExpr);
+        }
+    }
+
     bool ETMaterializerUtils::IsCorrelated(AERelationalExpr* in_query)
     {
         KELVO_ASSERT_MSG(nullptr != in_query, "in_query");
@@ -404,6 +467,27 @@ namespace Kelvo::SQLEngine
             }
         }
         return false;
+    }
+
+    std::unique_ptr<ETDistinctMove> ETMaterializerUtils::MakeDistinctMove(
+        ETMaterializer& in_materializer,
+        std::unique_ptr<ETRelationalExpr> in_sorted,
+        AERelationalExpr& in_columnsOf,
+        std::vector<std::uint16_t> in_columns,
+        bool in_guaranteedNoLOB)
+    {
+        const Support::SharedPtr<DSIExtDataEngineContext>& engine = in_materializer.GetExecutorContext()->GetDataEngineContext();
+        KELVO_ASSERT_MSG(!engine.IsNull(), "context");
+        std::unique_ptr<DSI::IColumns> distinctColumns = MakeColumnList(in_columnsOf, &in_columns);
+        auto result = std::make_unique<ETDistinctMove>(
+            std::move(in_sorted),
+            distinctColumns.get(),
+            std::move(in_columns),
+            engine->GetCustomBehaviorProvider(),
+            engine->GetConnectionProperty(DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value(),
+            in_guaranteedNoLOB);
+        result->KeepColumns(std::move(distinctColumns));
+        return result;
     }
 
     std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MakeRelationalCache(

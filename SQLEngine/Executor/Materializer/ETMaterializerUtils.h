@@ -23,6 +23,8 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AEBooleanExpr;
+    class AENode;
+    class AEQueryScope;
     class AERelationalExpr;
     class AESubQuery;
     class AEValueList;
@@ -30,6 +32,7 @@ namespace Kelvo::SQLEngine
     class IPushDownContainer;
     class ETMaterializer;
     class ETPushDownFilter;
+    class ETDistinctMove;
     class ETRelationalExpr;
 
     /// Helpers of the materializers.
@@ -104,6 +107,16 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<ETRelationalExpr> in_operand,
             AERelationalExpr& in_columnsOf);
 
+        /// One row per run of sorted rows equal on the relation's columns at the positions,
+        /// with the connection's NULL collation; in_guaranteedNoLOB when none of them can carry
+        /// long data.
+        static std::unique_ptr<ETDistinctMove> MakeDistinctMove(
+            ETMaterializer& in_materializer,
+            std::unique_ptr<ETRelationalExpr> in_sorted,
+            AERelationalExpr& in_columnsOf,
+            std::vector<std::uint16_t> in_columns,
+            bool in_guaranteedNoLOB);
+
         /// One holder per output column of the relation, in column order; with a selection,
         /// only the selected columns in the selection's order.
         static std::unique_ptr<DSI::IColumns> MakeColumnList(
@@ -113,6 +126,20 @@ namespace Kelvo::SQLEngine
         /// True when the query reads a column of an enclosing query (an outer reference
         /// anywhere inside it).
         static bool IsCorrelated(AERelationalExpr* in_query);
+
+        /// Points every proxy column at or under the node, each of the scope (assertion),
+        /// at the relation it reads; a proxy that already has one is an assertion failure.
+        static void UpdateProxyColRefs(AENode* in_node, AERelationalExpr* in_relExpr, const AEQueryScope& in_queryScope);
+
+        /// Records the execution node as the one the relation's readers read and has every
+        /// proxy column at or under the node, each of the scope (assertion), read it through
+        /// the relation; a proxy already given a materialized relation is an assertion
+        /// failure.
+        static void UpdateProxyColRefs(
+            AENode* in_node,
+            AERelationalExpr& io_relExpr,
+            ETRelationalExpr* in_executionNode,
+            const AEQueryScope& in_queryScope);
 
         static void PushDownThroughSubquery(
             ETMaterializer& in_materializer,

@@ -45,18 +45,8 @@ namespace
     using namespace Kelvo::SQLEngine;
     namespace NodeTable = Kelvo::SQLEngine::ETKelvoNodeTable;
 
-    /// The kinds of the execution tree under the node, depth first, the node first.
-    void CollectKinds(ETNode* in_node, std::vector<ETNodeType>& io_kinds)
-    {
-        io_kinds.push_back(in_node->GetNodeType());
-        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
-        {
-            if (ETNode* child = in_node->GetChild(i))
-            {
-                CollectKinds(child, io_kinds);
-            }
-        }
-    }
+    using KelvoTest::CollectKinds;
+    using KelvoTest::Count;
 
     class ETKelvoMaterializerTest : public KelvoTest::MaterializerFixture
     {
@@ -380,8 +370,9 @@ namespace
 
     TEST_F(ETKelvoMaterializerTest, AScalarSubqueryThatFailsLeavesTheStatementAbleToMaterialize)
     {
-        // Grouping is not built yet, so this subquery fails inside its separate materializer.
-        std::unique_ptr<AEStatement> failing = Build(u"SELECT a, (SELECT MAX(x) FROM u) FROM t WHERE b = 1");
+        // INTERSECT runs only where the data engine takes it over, so this subquery fails
+        // inside its separate materializer.
+        std::unique_ptr<AEStatement> failing = Build(u"SELECT a, (SELECT x FROM u INTERSECT SELECT y FROM u) FROM t WHERE b = 1");
         std::unique_ptr<AEStatement> working = Build(u"SELECT a, (SELECT x FROM u) FROM t WHERE b = 1");
         ASSERT_NE(nullptr, failing);
         ASSERT_NE(nullptr, working);
@@ -419,11 +410,6 @@ namespace
 
 namespace
 {
-    std::size_t Count(const std::vector<Kelvo::SQLEngine::ETNodeType>& in_kinds, Kelvo::SQLEngine::ETNodeType in_kind)
-    {
-        return static_cast<std::size_t>(std::count(in_kinds.begin(), in_kinds.end(), in_kind));
-    }
-
     TEST_F(ETKelvoMaterializerTest, SubqueriesAreCachedUnlessTheyReadTheEnclosingQueryOrArePinned)
     {
         struct Case

@@ -97,10 +97,10 @@ namespace
             {u"INSERT INTO t (a) VALUES (1)", "MaterializeInsert"},
             {u"DELETE FROM t WHERE a = 1", "MaterializeSearchedDelete"},
             {u"UPDATE t SET a = 1", "MaterializeSearchedUpdate"},
-            // A query of a kind not built yet fails inside, the same way.
-            {u"SELECT COUNT(*) FROM t", "MaterializeAggregate"},
-            // EXCEPT runs only where the data engine takes it over.
+            // EXCEPT and INTERSECT run only where the data engine takes them over: the query
+            // fails inside, the same way.
             {u"SELECT a FROM t EXCEPT SELECT x FROM u", "MaterializeExcept"},
+            {u"SELECT a FROM t INTERSECT SELECT x FROM u", "MaterializeIntersect"},
         };
         for (const Case& c : cases)
         {

@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,24 @@
 namespace KelvoTest
 {
     using namespace Kelvo::SQLEngine;
+
+    /// The kinds of the execution tree under the node, depth first, the node first.
+    inline void CollectKinds(ETNode* in_node, std::vector<ETNodeType>& io_kinds)
+    {
+        io_kinds.push_back(in_node->GetNodeType());
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (ETNode* child = in_node->GetChild(i))
+            {
+                CollectKinds(child, io_kinds);
+            }
+        }
+    }
+
+    inline std::size_t Count(const std::vector<ETNodeType>& in_kinds, ETNodeType in_kind)
+    {
+        return static_cast<std::size_t>(std::count(in_kinds.begin(), in_kinds.end(), in_kind));
+    }
 
     /// The engine's materializer with the kinds it does not build yet stood in for: a
     /// projection is its operand, a comparison or AND is TRUE (AND materializes both sides),

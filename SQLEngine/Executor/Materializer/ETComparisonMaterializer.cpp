@@ -17,6 +17,8 @@
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETQuantifiedComparison.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETInVLPredicate.h"
+#include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 #include "Support/Assertions.h"
@@ -46,6 +48,34 @@ namespace Kelvo::SQLEngine
                 in_type,
                 in_materializer.GetExecutorContext()->GetWarningListener(),
                 in_materializer.GetConnection());
+        }
+    }
+
+    namespace
+    {
+        /// The list's values, each converted to the comparison type, for an IN-list node.
+        std::unique_ptr<ETValueList> MaterializeInValueList(
+            AEValueList* in_list,
+            Support::SqlTypeMetadata* in_metadata,
+            Support::IWarningListener* in_warningListener,
+            ETMaterializer* in_materializer)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_list, "in_list");
+            KELVO_ASSERT_MSG(nullptr != in_metadata, "in_metadata");
+            KELVO_ASSERT_MSG(nullptr != in_materializer, "in_materializer");
+            auto values = std::make_unique<ETValueList>();
+            for (std::size_t i = 0; i < in_list->GetSize(); ++i)
+            {
+                AEValueExpr* element = in_list->GetElement(i);
+                KELVO_ASSERT_MSG(nullptr != element, "element");
+                values->AddNode(ETMaterializerUtils::AddConversionNode(
+                    in_materializer->MaterializeValueExpr(element),
+                    element->GetMetadata(),
+                    in_metadata,
+                    in_warningListener,
+                    in_materializer->GetConnection()));
+            }
+            return values;
         }
     }
 
@@ -92,8 +122,23 @@ namespace Kelvo::SQLEngine
         switch (right->GetNodeType())
         {
             case AE_NT_VALUELIST:
-                return ETMaterializerUtils::ChainOrComparisons(
-                    *m_materializer, static_cast<AEValueList*>(right), left, type, column);
+            {
+                auto* values = static_cast<AEValueList*>(right);
+                std::unique_ptr<IETComparisonFunctor> equality;
+                if (nullptr != m_materializer->GetOperatorHook())
+                {
+                    m_materializer->GetOperatorHook()->CreateComparisonFunctor(equality, SE_COMP_EQ, type, column);
+                }
+                if (equality)
+                {
+                    return ETBooleanExprPtr(new ETInVLPredicate(
+                        type,
+                        left,
+                        MaterializeInValueList(values, type, m_materializer->GetExecutorContext()->GetWarningListener(), m_materializer),
+                        std::move(equality)));
+                }
+                return ETMaterializerUtils::ChainOrComparisons(*m_materializer, values, left, type, column);
+            }
             case AE_NT_RX_SUBQUERY:
             case AE_NT_RX_TABLE:
                 return ETComparisonFactory::MakeNewInPredicate(
@@ -129,11 +174,17 @@ namespace Kelvo::SQLEngine
             &m_materializer->GetExecutorContext()->GetCancelFlag());
     }
 
+    std::unique_ptr<ETRelationalExpr> ETComparisonMaterializer::DoMaterialize(AERelationalExpr* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        return ETMaterializerUtils::MaterializeSeparately(*m_materializer, in_node);
+    }
+
     std::unique_ptr<ETRelationalExpr> ETComparisonMaterializer::MaterializeSubquery(
         AERelationalExpr* in_query,
         Support::SqlTypeMetadata* in_type)
     {
-        std::unique_ptr<ETRelationalExpr> node = ETMaterializerUtils::MaterializeSeparately(*m_materializer, in_query);
+        std::unique_ptr<ETRelationalExpr> node = DoMaterialize(in_query);
         KELVO_ASSERT_MSG(1 == in_query->GetColumnCount(), "1 == subquery.GetColumnCount()");
         if (!ETMaterializerUtils::IsMetadataEqual(in_query->GetColumn(0)->GetMetadata(), in_type))
         {

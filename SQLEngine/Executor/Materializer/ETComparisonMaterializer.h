@@ -24,7 +24,8 @@ namespace Kelvo::SQLEngine
         /// ("RowConstructorNotSupported").
         ETBooleanExprPtr Materialize(AEComparison* in_node);
 
-        /// x IN (v1, v2, ...): x = v1 OR x = v2 ...; x IN (subquery) over the subquery's
+        /// x IN (v1, v2, ...): one IN-list node over the equality the data engine's operator
+        /// hook supplies, else x = v1 OR x = v2 ...; x IN (subquery) over the subquery's
         /// operator. A row of values on the left is refused
         /// ("RowConstructorNotSupported"); a right side that is neither a list nor a query is
         /// an invalid tree (AE_EK_INVALID_AET).
@@ -33,6 +34,11 @@ namespace Kelvo::SQLEngine
         /// x op ALL / ANY (subquery). A row of values on the left is refused
         /// ("RowConstructorNotSupported").
         ETBooleanExprPtr Materialize(AEQuantifiedComparison* in_node);
+
+        /// The relation's operator, built by a materializer of its own that holds this one's
+        /// context meanwhile (and gives it back whatever happens); no filter of the enclosing
+        /// query is offered to it.
+        std::unique_ptr<ETRelationalExpr> DoMaterialize(AERelationalExpr* in_node);
 
     private:
         /// The subquery's operator, built separately, delivering the comparison type; a

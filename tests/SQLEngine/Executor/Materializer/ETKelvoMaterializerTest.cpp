@@ -39,6 +39,8 @@
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoNodeTable.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
+#include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 
 namespace
 {
@@ -814,5 +816,76 @@ namespace
         table.Reset();
         EXPECT_TRUE(table.Move(next));
         table.Close();
+    }
+}
+
+namespace
+{
+    /// An equality the data engine supplies for every comparison type.
+    struct EngineEquality : Kelvo::SQLEngine::IETComparisonFunctor
+    {
+        void SetInputs(Kelvo::SQLEngine::ETDataRequest*, Kelvo::SQLEngine::ETDataRequest*) override {}
+
+        Kelvo::SQLEngine::ETBoolean Evaluate() override
+        {
+            return Kelvo::SQLEngine::ETBoolean::ET_FALSE;
+        }
+    };
+
+    struct EqualityHook : Kelvo::SQLEngine::DSIExtOperatorFunctorFactory
+    {
+        void CreateComparisonFunctor(
+            std::unique_ptr<Kelvo::SQLEngine::IETComparisonFunctor>& out_functor,
+            Kelvo::SQLEngine::SEComparisonType in_type,
+            Kelvo::Support::SqlTypeMetadata*,
+            Kelvo::DSI::DSIColumnMetadata*) override
+        {
+            out_functor.reset();
+            if (Kelvo::SQLEngine::SE_COMP_EQ == in_type)
+            {
+                out_functor = std::make_unique<EngineEquality>();
+            }
+        }
+    };
+
+    struct EqualityProvider : Kelvo::SQLEngine::DSIExtCustomBehaviorProvider
+    {
+        using DSIExtCustomBehaviorProvider::DSIExtCustomBehaviorProvider;
+
+        void CreateOperatorFunctorFactory() override
+        {
+            m_operatorFunctorFactory = std::make_unique<EqualityHook>();
+        }
+    };
+
+    TEST_F(ETKelvoMaterializerTest, AnInListIsOneNodeOverItsConvertedValuesWhenTheEngineSuppliesTheEquality)
+    {
+        m_context = nullptr;
+        m_statements.clear();
+        m_executor.reset();
+        m_engine.reset();
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"f", SQL_DOUBLE}};
+        Engine().m_providerMaker = [](Kelvo::DSI::IConnection* in_connection) {
+            return std::make_unique<EqualityProvider>(in_connection);
+        };
+        m_context = MakeExecutor().GetExecutorContext();
+        m_context->SetWarningListener(&m_statementListener);
+
+        ETKelvoMaterializer materializer(m_context);
+        AENode* predicate = Find(u"SELECT a FROM t WHERE f IN (1, 2, 3.5)", AE_NT_BX_IN);
+        ASSERT_NE(nullptr, predicate);
+        AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+        m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+        const ETBooleanExprPtr in = materializer.MaterializeBooleanExpr(static_cast<AEBooleanExpr*>(predicate));
+        ASSERT_EQ(ET_NT_IN_VL_PREDICATE, in->GetNodeType());
+        ETNode* values = in->GetChild(1);
+        ASSERT_EQ(3U, values->GetChildCount());
+        // Each value is delivered in the DOUBLE the predicate compares in.
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(ET_NT_CONVERT, values->GetChild(i)->GetNodeType());
+            EXPECT_EQ(SQL_DOUBLE, static_cast<ETConvert*>(values->GetChild(i))->GetTargetMetadata()->GetSqlType());
+        }
     }
 }

@@ -7,17 +7,13 @@
 // The kinds the engine's materializer does not build yet: X(operation, visit, AE class).
 #define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)                                                     \
     X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
-    X(Join, Join, AEJoin)                                                                        \
-    X(InsertionTable, InsertionTable, AEInsertionTable)
+    X(Join, Join, AEJoin)
 
 // Every boolean kind is built.
 #define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)
 
-#define ET_KELVO_UNBUILT_VALUE_KINDS(X)                                                          \
-    X(NativeValue, NativeValueExpr, AENativeValueExpr)                                           \
-    X(CustomScalarFn, CustomScalarFn, AECustomScalarFn)                                          \
-    X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
-    X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)
+// Every value kind is built.
+#define ET_KELVO_UNBUILT_VALUE_KINDS(X)
 
 namespace Kelvo::SQLEngine
 {
@@ -160,6 +156,27 @@ namespace Kelvo::SQLEngine
         /// One VALUES row: its values converted to the row's column types, DEFAULT and NULL
         /// left as they are.
         std::unique_ptr<ETRelationalExpr> MaterializeTableConstructor(AETableConstructor* in_node, IPushDownContainer* in_container) override;
+
+        /// The rows of an INSERT, in order, each value converted to its column's type
+        /// (DEFAULT and NULL left as they are). No rows or no columns: assertion failure.
+        std::unique_ptr<ETRelationalExpr> MaterializeInsertionTable(AEInsertionTable* in_node, IPushDownContainer* in_container) override;
+
+        /// CASE x WHEN v THEN r ... [ELSE e] END: every result and the ELSE value in the CASE's
+        /// type, x and each v in the type they are compared in (a NULL v stays NULL). x is
+        /// read once per row unless the WHEN values compare it in different types.
+        ETValueExprPtr MaterializeSimpleCase(AESimpleCase* in_node) override;
+        ETValueExprPtr MaterializeSimpleWhenClause(AESimpleWhenClause* in_node) override;
+
+        /// The data engine's function over its arguments, each converted to the type the
+        /// function expects; typed again from its arguments first unless a parameter is
+        /// among them (the result factory types those once the parameter types are known).
+        ETValueExprPtr MaterializeCustomScalarFn(AECustomScalarFn* in_node) override;
+
+        /// A value the data engine computes from native text: the parameter values are
+        /// handed to it bound and typed, never written into the text. An untyped parameter is
+        /// refused (SEInvalidOperationException); a value the engine delivers in another type
+        /// than declared is converted.
+        ETValueExprPtr MaterializeNativeValue(AENativeValueExpr* in_node) override;
 
         /// A query without FROM: one row of no columns.
         std::unique_ptr<ETRelationalExpr> MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer* in_container) override;

@@ -309,4 +309,12 @@ namespace Kelvo::SQLEngine
     {
         return static_cast<AEValueList*>(m_parameters.GetChild(0, NATIVE_VALUE_UNIT));
     }
+
+    void AENativeValueExpr::DescribeParameterTypes()
+    {
+        if (HasParamList())
+        {
+            GetNativeValue()->UpdateParameterMetadata(m_parameters.m_metadata, false);
+        }
+    }
 }

@@ -185,6 +185,10 @@ namespace Kelvo::SQLEngine
             return m_parameters.m_names;
         }
 
+        /// The native value fills in the parameter types still unknown (once the types of
+        /// the dynamic parameters are); nothing without parameters.
+        void DescribeParameterTypes();
+
     private:
         AENativeValueExpr(const AENativeValueExpr& in_other);
 

@@ -80,6 +80,13 @@ namespace Kelvo::SQLEngine
         /// Whether the native value can deliver in_expected; the type it will deliver is kept.
         bool NegotiateMetadata(const Support::SqlTypeMetadata& in_expected);
 
+        /// The type the value is delivered in, as the last NegotiateMetadata settled it; null
+        /// before.
+        Support::SqlTypeMetadata* GetDeliveredMetadata() const
+        {
+            return m_delivered.get();
+        }
+
     private:
         Support::SharedPtr<DSIExtNativeValue> m_nativeValue;
         std::vector<Support::SqlTypeMetadata*> m_metadata;

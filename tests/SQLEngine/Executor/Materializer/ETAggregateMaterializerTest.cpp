@@ -37,48 +37,7 @@ namespace
 
     using KelvoTest::CollectKinds;
     using KelvoTest::Count;
-
-    /// One cell as text: NULL, or the number of the integer and floating types.
-    std::string CellText(ETDataRequest& io_request)
-    {
-        const Kelvo::Support::SqlData* data = io_request.GetSqlData();
-        if (data->IsNull())
-        {
-            return "NULL";
-        }
-        switch (io_request.GetMetadata()->GetSqlType())
-        {
-            case SQL_SMALLINT:
-            {
-                std::int16_t value = 0;
-                std::memcpy(&value, data->GetBuffer(), sizeof(value));
-                return std::to_string(value);
-            }
-            case SQL_INTEGER:
-            {
-                std::int32_t value = 0;
-                std::memcpy(&value, data->GetBuffer(), sizeof(value));
-                return std::to_string(value);
-            }
-            case SQL_BIGINT:
-            {
-                std::int64_t value = 0;
-                std::memcpy(&value, data->GetBuffer(), sizeof(value));
-                return std::to_string(value);
-            }
-            case SQL_DOUBLE:
-            case SQL_FLOAT:
-            {
-                double value = 0;
-                std::memcpy(&value, data->GetBuffer(), sizeof(value));
-                char text[32];
-                std::snprintf(text, sizeof(text), "%g", value);
-                return text;
-            }
-            default:
-                return "type " + std::to_string(io_request.GetMetadata()->GetSqlType());
-        }
-    }
+    using KelvoTest::SortedRows;
 
     class ETAggregateMaterializerTest : public KelvoTest::MaterializerFixture
     {
@@ -100,51 +59,6 @@ namespace
             Engine().m_tables["e"] = {{u"k", SQL_SMALLINT}, {u"v", SQL_SMALLINT}};
         }
 
-        ~ETAggregateMaterializerTest() override
-        {
-            m_trees.clear();
-        }
-
-        /// The relational tree of the query of the text, kept by the fixture; null when the
-        /// text does not build.
-        ETRelationalExpr* MaterializedTree(ETKelvoMaterializer& io_materializer, const char16_t* in_text)
-        {
-            m_statements.push_back(Build(in_text));
-            if (nullptr == m_statements.back())
-            {
-                return nullptr;
-            }
-            m_trees.push_back(io_materializer.Materialize(m_statements.back().get()));
-            return static_cast<ETQuery*>(m_trees.back().get())->GetRelationalExpr();
-        }
-
-        /// Every row of the tree as "a|b|...", sorted (a hash aggregation has no order).
-        static std::vector<std::string> SortedRows(ETRelationalExpr& io_root)
-        {
-            std::vector<std::unique_ptr<ETDataRequest>> requests;
-            for (std::uint16_t column = 0; column < io_root.GetColumnCount(); ++column)
-            {
-                requests.push_back(std::make_unique<ETDataRequest>(io_root.GetColumn(column)->GetMetadata(), false));
-            }
-            std::vector<std::string> rows;
-            io_root.Open(ETRelationalExpr::Context{});
-            while (io_root.Move(ETMoveRequest{Kelvo::DSI::DSI_DIR_NEXT, 0}))
-            {
-                std::string row;
-                for (std::uint16_t column = 0; column < io_root.GetColumnCount(); ++column)
-                {
-                    requests[column]->GetSqlData()->SetNull(false);
-                    io_root.RetrieveData(column, *requests[column]);
-                    row += (0 == column ? "" : "|") + CellText(*requests[column]);
-                }
-                rows.push_back(row);
-            }
-            io_root.Close();
-            std::sort(rows.begin(), rows.end());
-            return rows;
-        }
-
-        std::vector<std::unique_ptr<ETStatement>> m_trees;
     };
 
     TEST_F(ETAggregateMaterializerTest, TheShapeFollowsTheKeyTypesAndDistinctAggregates)
@@ -184,7 +98,7 @@ namespace
             const std::size_t linesBefore = log->Entries().size();
             ETKelvoMaterializer materializer(m_context);
             ETRelationalExpr* root = nullptr;
-            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { root = MaterializedTree(materializer, c.m_text); });
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { root = BuiltTree(materializer, c.m_text); });
             ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText << " " << (failure.m_parameters.empty() ? "" : failure.m_parameters[0]);
             ASSERT_NE(nullptr, root);
             ASSERT_EQ(ET_NT_PROJECT, root->GetNodeType());
@@ -250,7 +164,7 @@ namespace
         {
             SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
             ETKelvoMaterializer materializer(m_context);
-            ETRelationalExpr* root = MaterializedTree(materializer, c.m_text);
+            ETRelationalExpr* root = BuiltTree(materializer, c.m_text);
             ASSERT_NE(nullptr, root);
             EXPECT_EQ(c.m_rows, SortedRows(*root));
         }
@@ -261,7 +175,7 @@ namespace
         auto* aggregate = static_cast<AEAggregate*>(Find(u"SELECT a, SUM(1), SUM(b + c), COUNT(*) FROM t GROUP BY a", AE_NT_RX_AGGREGATE));
         ASSERT_NE(nullptr, aggregate);
         ETKelvoMaterializer materializer(m_context);
-        m_trees.push_back(materializer.Materialize(m_statements.back().get()));
+        m_builtTrees.push_back(materializer.Materialize(m_statements.back().get()));
         // The projection holds the key and b + c; SUM(1) and COUNT(*) read nothing below.
         ASSERT_EQ(AE_NT_RX_PROJECT, aggregate->GetOperand()->GetNodeType());
         EXPECT_EQ(2U, aggregate->GetOperand()->GetColumnCount());
@@ -276,7 +190,7 @@ namespace
         // The sort-based shape sorts the projection by the keys.
         auto* sorted = static_cast<AEAggregate*>(Find(u"SELECT b, a, COUNT(DISTINCT c) FROM t GROUP BY b, a", AE_NT_RX_AGGREGATE));
         ASSERT_NE(nullptr, sorted);
-        m_trees.push_back(materializer.Materialize(m_statements.back().get()));
+        m_builtTrees.push_back(materializer.Materialize(m_statements.back().get()));
         ASSERT_EQ(AE_NT_RX_SORT, sorted->GetOperand()->GetNodeType());
         EXPECT_EQ(AE_NT_RX_PROJECT, sorted->GetOperand()->GetChild(0)->GetNodeType());
         EXPECT_EQ(3U, sorted->GetOperand()->GetColumnCount());

@@ -3,6 +3,9 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -18,6 +21,12 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
+#include "DSI/DSIDirection.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace KelvoTest
 {
@@ -39,6 +48,74 @@ namespace KelvoTest
     inline std::size_t Count(const std::vector<ETNodeType>& in_kinds, ETNodeType in_kind)
     {
         return static_cast<std::size_t>(std::count(in_kinds.begin(), in_kinds.end(), in_kind));
+    }
+
+    /// One cell as text: NULL, or the number of the integer and floating types.
+    inline std::string CellText(ETDataRequest& io_request)
+    {
+        const Kelvo::Support::SqlData* data = io_request.GetSqlData();
+        if (data->IsNull())
+        {
+            return "NULL";
+        }
+        switch (io_request.GetMetadata()->GetSqlType())
+        {
+            case SQL_SMALLINT:
+            {
+                std::int16_t value = 0;
+                std::memcpy(&value, data->GetBuffer(), sizeof(value));
+                return std::to_string(value);
+            }
+            case SQL_INTEGER:
+            {
+                std::int32_t value = 0;
+                std::memcpy(&value, data->GetBuffer(), sizeof(value));
+                return std::to_string(value);
+            }
+            case SQL_BIGINT:
+            {
+                std::int64_t value = 0;
+                std::memcpy(&value, data->GetBuffer(), sizeof(value));
+                return std::to_string(value);
+            }
+            case SQL_DOUBLE:
+            case SQL_FLOAT:
+            {
+                double value = 0;
+                std::memcpy(&value, data->GetBuffer(), sizeof(value));
+                char text[32];
+                std::snprintf(text, sizeof(text), "%g", value);
+                return text;
+            }
+            default:
+                return "type " + std::to_string(io_request.GetMetadata()->GetSqlType());
+        }
+    }
+
+    /// Every row of the tree as "a|b|...", sorted (a hash aggregation has no order).
+    inline std::vector<std::string> SortedRows(ETRelationalExpr& io_root)
+    {
+        std::vector<std::unique_ptr<ETDataRequest>> requests;
+        for (std::uint16_t column = 0; column < io_root.GetColumnCount(); ++column)
+        {
+            requests.push_back(std::make_unique<ETDataRequest>(io_root.GetColumn(column)->GetMetadata(), false));
+        }
+        std::vector<std::string> rows;
+        io_root.Open(ETRelationalExpr::Context{});
+        while (io_root.Move(ETMoveRequest{Kelvo::DSI::DSI_DIR_NEXT, 0}))
+        {
+            std::string row;
+            for (std::uint16_t column = 0; column < io_root.GetColumnCount(); ++column)
+            {
+                requests[column]->GetSqlData()->SetNull(false);
+                io_root.RetrieveData(column, *requests[column]);
+                row += (0 == column ? "" : "|") + CellText(*requests[column]);
+            }
+            rows.push_back(row);
+        }
+        io_root.Close();
+        std::sort(rows.begin(), rows.end());
+        return rows;
     }
 
     /// The engine's materializer with the kinds it does not build yet stood in for: a
@@ -103,7 +180,9 @@ namespace KelvoTest
 
         ~MaterializerFixture() override
         {
-            // The executor goes while its result factory is still installed.
+            // The trees go before the executor context they were built for; the executor
+            // while its result factory is still installed.
+            m_builtTrees.clear();
             m_context = nullptr;
             m_executor.reset();
         }
@@ -132,9 +211,23 @@ namespace KelvoTest
             m_context->SetWarningListener(&m_statementListener);
         }
 
+        /// The relational tree of the query of the text, kept by the fixture; null when the
+        /// text does not build.
+        ETRelationalExpr* BuiltTree(ETKelvoMaterializer& io_materializer, const char16_t* in_text)
+        {
+            m_statements.push_back(Build(in_text));
+            if (nullptr == m_statements.back())
+            {
+                return nullptr;
+            }
+            m_builtTrees.push_back(io_materializer.Materialize(m_statements.back().get()));
+            return static_cast<ETQuery*>(m_builtTrees.back().get())->GetRelationalExpr();
+        }
+
         FactoryScript m_script;
         ScopedResultFactory m_factory;
         Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtExecutorContext> m_context;
         std::vector<std::unique_ptr<AEStatement>> m_statements;
+        std::vector<std::unique_ptr<ETStatement>> m_builtTrees;
     };
 }

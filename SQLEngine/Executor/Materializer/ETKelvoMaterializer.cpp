@@ -987,12 +987,6 @@ namespace Kelvo::SQLEngine
     ET_KELVO_UNBUILT_RELATIONAL_KINDS(ET_KELVO_UNBUILT_RELATIONAL)
 #undef ET_KELVO_UNBUILT_RELATIONAL
 
-    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeUnpivot(AEUnpivot* in_node)
-    {
-        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        SETHROW_INVALID_OPR("MaterializeUnpivot");
-    }
-
 #define ET_KELVO_UNBUILT_ONE(in_result, in_op, in_class)                                         \
     in_result ETKelvoMaterializer::Materialize##in_op(in_class* in_node)                          \
     {                                                                                            \

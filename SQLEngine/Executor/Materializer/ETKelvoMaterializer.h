@@ -178,6 +178,11 @@ namespace Kelvo::SQLEngine
         /// than declared is converted.
         ETValueExprPtr MaterializeNativeValue(AENativeValueExpr* in_node) override;
 
+        /// UNPIVOT: one row per operand row and group (rows whose values are all NULL left
+        /// out unless NULLs are included); operand columns read as values are delivered in
+        /// their value column's type, alias names in their name column's.
+        std::unique_ptr<ETRelationalExpr> MaterializeUnpivot(AEUnpivot* in_node) override;
+
         /// A query without FROM: one row of no columns.
         std::unique_ptr<ETRelationalExpr> MaterializeDummyTable(AEDummyTable* in_node, IPushDownContainer* in_container) override;
 
@@ -191,7 +196,6 @@ namespace Kelvo::SQLEngine
         ET_KELVO_UNBUILT_RELATIONAL_KINDS(ET_KELVO_UNBUILT_RELATIONAL)
 #undef ET_KELVO_UNBUILT_RELATIONAL
 
-        std::unique_ptr<ETRelationalExpr> MaterializeUnpivot(AEUnpivot* in_node) override;
 
 #define ET_KELVO_UNBUILT_BOOLEAN(in_op, in_visit, in_class) ETBooleanExprPtr Materialize##in_op(in_class* in_node) override;
         ET_KELVO_UNBUILT_BOOLEAN_KINDS(ET_KELVO_UNBUILT_BOOLEAN)

@@ -1,13 +1,20 @@
-// The value kinds of the engine's materializer that the data engine extends (custom and
-// native functions), simple CASE, and the rows of an INSERT.
+// The kinds of the engine's materializer that the data engine extends (custom and native
+// functions), simple CASE, the rows of an INSERT and UNPIVOT.
 
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
+
+#include <algorithm>
 
 #include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEInsertionTable.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEPivot.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "DSI/IConnection.h"
+#include "SQLEngine/Executor/ETree/Relational/ETRelationalConvert.h"
+#include "SQLEngine/Executor/ETree/Relational/ETUnpivot.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -254,6 +261,99 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT_MSG((nullptr != values) && (AE_NT_VALUELIST == values->GetNodeType()), "row");
             result->AddRow(static_cast<AEValueList&>(*values), *this);
         }
+        return result;
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeUnpivot(AEUnpivot* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AERelationalExpr* operandAE = in_node->GetOperand();
+        KELVO_ASSERT_MSG(nullptr != operandAE, "operand");
+        AEUnpivotGroupDefinitionList* groupsAE = in_node->GetGroups();
+        KELVO_ASSERT_MSG((nullptr != groupsAE) && (0 < groupsAE->GetSize()), "groups");
+        const std::vector<std::int32_t>& kinds = in_node->GetColumnKinds();
+        const std::vector<std::uint16_t>& sources = in_node->GetColumnSources();
+        KELVO_ASSERT_MSG((kinds.size() == in_node->GetColumnCount()) && (sources.size() == kinds.size()), "columnKinds");
+
+        // The types of the value and name columns, by their position among their kind.
+        std::vector<Support::SqlTypeMetadata*> valueTypes;
+        std::vector<Support::SqlTypeMetadata*> nameTypes;
+        for (std::uint16_t column = 0; column < kinds.size(); ++column)
+        {
+            std::vector<Support::SqlTypeMetadata*>* types =
+                (AE_UNPIVOT_VALUE == kinds[column]) ? &valueTypes : ((AE_UNPIVOT_NAME == kinds[column]) ? &nameTypes : nullptr);
+            if (nullptr != types)
+            {
+                types->resize(std::max<std::size_t>(types->size(), sources[column] + 1U), nullptr);
+                (*types)[sources[column]] = in_node->GetColumn(column)->GetMetadata();
+            }
+        }
+
+        // Every operand column a group reads as a value is delivered in that value column's
+        // type: the operator below passes each operand column on as it is.
+        std::vector<Support::SqlTypeMetadata*> operandTypes;
+        for (std::uint16_t column = 0; column < operandAE->GetColumnCount(); ++column)
+        {
+            operandTypes.push_back(operandAE->GetColumn(column)->GetMetadata());
+        }
+        bool convertOperand = false;
+        auto groups = std::make_unique<ETUnpivotGroupDefinitionList>();
+        for (std::size_t group = 0; group < groupsAE->GetSize(); ++group)
+        {
+            AEUnpivotGroupDefinition* definition = groupsAE->GetElement(group);
+            AEValueList* columns = definition->GetColumns();
+            KELVO_ASSERT_MSG(columns->GetSize() >= valueTypes.size(), "groupColumns");
+            std::vector<std::uint16_t> childColumns;
+            std::vector<Support::kelvo_wstring> columnNames;
+            for (std::size_t value = 0; value < columns->GetSize(); ++value)
+            {
+                AEValueExpr* column = columns->GetElement(value);
+                KELVO_ASSERT_MSG(AE_NT_VX_COLUMN == column->GetNodeType(), "AE_NT_VX_COLUMN == item->GetNodeType()");
+                const std::uint16_t operandColumn = column->GetAsColumn()->GetColumnNum();
+                KELVO_ASSERT_MSG(operandColumn < operandTypes.size(), "operandColumn");
+                childColumns.push_back(operandColumn);
+                columnNames.push_back(column->GetName());
+                if ((value < valueTypes.size()) && !ETMaterializerUtils::IsMetadataEqual(operandTypes[operandColumn], valueTypes[value]))
+                {
+                    operandTypes[operandColumn] = valueTypes[value];
+                    convertOperand = true;
+                }
+            }
+            std::unique_ptr<ETValueList> names;
+            if (definition->HasAliases())
+            {
+                names = std::make_unique<ETValueList>();
+                AEValueList* aliases = definition->GetAliases();
+                KELVO_ASSERT_MSG(aliases->GetSize() >= nameTypes.size(), "groupAliases");
+                for (std::size_t name = 0; name < nameTypes.size(); ++name)
+                {
+                    names->AddNode(ConvertUnlessNull(*this, *aliases->GetElement(name), nameTypes[name]));
+                }
+            }
+            groups->AddNode(Support::SharedPtr<ETUnpivotGroupDefinition>(
+                new ETUnpivotGroupDefinition(std::move(childColumns), columnNames, std::move(names))));
+        }
+
+        std::unique_ptr<ETRelationalExpr> operand = MaterializeRelationalExpr(operandAE, nullptr);
+        if (convertOperand)
+        {
+            DSI::IConnection* connection = GetConnection();
+            operand = std::make_unique<ETRelationalConvert>(
+                operandTypes, std::move(operand), GetExecutorContext()->GetWarningListener(),
+                connection->GetSqlConverterFactory(), connection->GetSqlDataFactory());
+        }
+        std::unique_ptr<DSI::IColumns> outputColumns = ETMaterializerUtils::MakeColumnList(*in_node);
+        std::unique_ptr<ETUnpivot> result;
+        if (in_node->IncludesNulls())
+        {
+            result = std::make_unique<ETUnpivot>(std::move(operand), std::move(groups), kinds, sources, outputColumns.get());
+        }
+        else
+        {
+            result = std::make_unique<ETUnpivotNoNull>(std::move(operand), std::move(groups), kinds, sources, outputColumns.get());
+        }
+        result->KeepColumns(std::move(outputColumns));
+        in_node->SetExecutionNode(result.get());
         return result;
     }
 }

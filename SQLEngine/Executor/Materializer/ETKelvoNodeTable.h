@@ -131,7 +131,6 @@ namespace Kelvo::SQLEngine::ETKelvoNodeTable
         ET_KELVO_UNBUILT_BOOLEAN_KINDS(ET_KELVO_PENDING_NAME)
         ET_KELVO_UNBUILT_VALUE_KINDS(ET_KELVO_PENDING_NAME)
 #undef ET_KELVO_PENDING_NAME
-        std::string_view("MaterializeUnpivot"),
     };
 
     /// The entry of a kind; null for a number no class reports.

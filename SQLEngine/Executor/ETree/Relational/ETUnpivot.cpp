@@ -126,6 +126,12 @@ namespace Kelvo::SQLEngine
         m_groupCount = static_cast<std::uint16_t>(m_groups->GetChildCount());
     }
 
+    void ETUnpivot::KeepColumns(std::unique_ptr<DSI::IColumns> in_columns)
+    {
+        KELVO_ASSERT_MSG(in_columns.get() == m_columns, "in_columns");
+        m_ownedColumns = std::move(in_columns);
+    }
+
     ETUnpivot::~ETUnpivot() = default;
 
     void ETUnpivot::AcceptVisitor(ETNodeVisitor* in_visitor)

@@ -111,6 +111,10 @@ namespace Kelvo::SQLEngine
 
         ~ETUnpivot() override;
 
+        /// Keeps the column list the node was made with alive as long as the node; another
+        /// list is an assertion failure.
+        void KeepColumns(std::unique_ptr<DSI::IColumns> in_columns);
+
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
         ETNodeType GetNodeType() const override
@@ -164,6 +168,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETUnpivotGroupDefinitionList> m_groups;
         std::vector<std::int32_t> m_columnTypes;
         std::vector<std::uint16_t> m_retrievalColumnMapping;
+        std::unique_ptr<DSI::IColumns> m_ownedColumns;
         DSI::IColumns* m_columns;
         std::uint16_t m_groupCount;
         std::int32_t m_currentGroup = -1;

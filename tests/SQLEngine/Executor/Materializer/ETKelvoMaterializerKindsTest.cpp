@@ -192,3 +192,52 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerKindsTest, UnpivotGivesARowPerGroupAndLeavesNullValuesOutUnlessAsked)
+    {
+        Engine().m_tables["w"] = {{u"id", SQL_SMALLINT}, {u"a", SQL_SMALLINT}, {u"b", SQL_SMALLINT}};
+        Engine().m_tableSetups["w"] = [](KelvoTest::EngineTestTable& io_table) {
+            io_table.m_rows = {
+                {std::int16_t{1}, std::int16_t{10}, std::monostate{}},
+                {std::int16_t{2}, std::monostate{}, std::monostate{}},
+                {std::int16_t{3}, std::int16_t{5}, std::int16_t{6}},
+            };
+        };
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_rows;
+        };
+        const Case cases[] = {
+            {u"SELECT id, m, n FROM w UNPIVOT (m FOR n IN (a, b)) q", {"1|10|a", "3|5|a", "3|6|b"}},
+            {u"SELECT id, m, n FROM w UNPIVOT INCLUDE NULLS (m FOR n IN (a, b)) q",
+             {"1|10|a", "1|NULL|b", "2|NULL|a", "2|NULL|b", "3|5|a", "3|6|b"}},
+            // Explicit names; the id column is carried whatever its place.
+            {u"SELECT n, m, id FROM w UNPIVOT (m FOR n IN (a AS 'first', b AS 'second')) q",
+             {"first|10|1", "first|5|3", "second|6|3"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(Narrow(c.m_text));
+            ETKelvoMaterializer materializer(m_context);
+            ETRelationalExpr* root = BuiltTree(materializer, c.m_text);
+            ASSERT_NE(nullptr, root);
+            std::vector<ETNodeType> kinds;
+            KelvoTest::CollectKinds(root, kinds);
+            ASSERT_EQ(1U, KelvoTest::Count(kinds, ET_NT_UNPIVOT));
+            EXPECT_EQ(0U, KelvoTest::Count(kinds, ET_NT_RELATIONAL_CONVERT));
+            EXPECT_EQ(c.m_rows, KelvoTest::SortedRows(*root));
+        }
+
+        // Values of different types are united: the narrower column is converted below.
+        Engine().m_tables["x"] = {{u"id", SQL_SMALLINT}, {u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}};
+        ETKelvoMaterializer materializer(m_context);
+        ETRelationalExpr* root = BuiltTree(materializer, u"SELECT * FROM x UNPIVOT (m FOR n IN (i, f)) q");
+        ASSERT_NE(nullptr, root);
+        std::vector<ETNodeType> kinds;
+        KelvoTest::CollectKinds(root, kinds);
+        EXPECT_EQ(1U, KelvoTest::Count(kinds, ET_NT_RELATIONAL_CONVERT));
+    }
+}

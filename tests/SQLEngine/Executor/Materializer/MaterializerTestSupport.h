@@ -50,7 +50,8 @@ namespace KelvoTest
         return static_cast<std::size_t>(std::count(in_kinds.begin(), in_kinds.end(), in_kind));
     }
 
-    /// One cell as text: NULL, or the number of the integer and floating types.
+    /// One cell as text: NULL, the number of the integer and floating types, or the text of
+    /// the character types.
     inline std::string CellText(ETDataRequest& io_request)
     {
         const Kelvo::Support::SqlData* data = io_request.GetSqlData();
@@ -87,6 +88,21 @@ namespace KelvoTest
                 std::snprintf(text, sizeof(text), "%g", value);
                 return text;
             }
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+                return std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            {
+                // UTF-16: the tests' texts are ASCII.
+                std::string text;
+                const auto* units = static_cast<const char16_t*>(data->GetBuffer());
+                for (std::size_t i = 0; i < data->GetLength() / sizeof(char16_t); ++i)
+                {
+                    text += static_cast<char>(units[i]);
+                }
+                return text;
+            }
             default:
                 return "type " + std::to_string(io_request.GetMetadata()->GetSqlType());
         }
@@ -108,6 +124,8 @@ namespace KelvoTest
             for (std::uint16_t column = 0; column < io_root.GetColumnCount(); ++column)
             {
                 requests[column]->GetSqlData()->SetNull(false);
+                // Texts whole.
+                requests[column]->SetMaxSize(-1);
                 io_root.RetrieveData(column, *requests[column]);
                 row += (0 == column ? "" : "|") + CellText(*requests[column]);
             }

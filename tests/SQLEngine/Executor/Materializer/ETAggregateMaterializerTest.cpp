@@ -155,8 +155,12 @@ namespace
             {u"SELECT k, COUNT(*) FROM g GROUP BY k HAVING COUNT(*) > 2", {"1|3"}},
             // Aggregates over constants keep their operand.
             {u"SELECT k, SUM(1) FROM g GROUP BY k", {"1|3", "2|2", "NULL|2"}},
+            // A filter below the grouping, an expression as the key.
+            {u"SELECT k, COUNT(*) FROM g WHERE v > 6 GROUP BY k", {"1|3", "NULL|1"}},
+            {u"SELECT k * 2, MIN(v) FROM g GROUP BY k * 2", {"2|10", "4|3", "NULL|5"}},
             // Without keys one row, also over no rows.
             {u"SELECT COUNT(*), COUNT(v), SUM(v) FROM g", {"7|6|55"}},
+            {u"SELECT COUNT(DISTINCT v), COUNT(DISTINCT 1), MAX(DISTINCT v) FROM g", {"5|1|20"}},
             {u"SELECT COUNT(*), SUM(v) FROM e", {"0|NULL"}},
             {u"SELECT k, COUNT(*) FROM e GROUP BY k", {}},
         };

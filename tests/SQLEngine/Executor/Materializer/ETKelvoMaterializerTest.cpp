@@ -889,3 +889,39 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST_F(ETKelvoMaterializerTest, ASubqueryOfAComparisonThatFailsGivesTheContextBack)
+    {
+        // INTERSECT refuses inside the separate materializer of each subquery.
+        struct Case
+        {
+            const char16_t* m_text;
+            AENodeType m_kind;
+        };
+        const Case cases[] = {
+            {u"SELECT a FROM t WHERE a IN (SELECT x FROM u INTERSECT SELECT y FROM u)", AE_NT_BX_IN},
+            {u"SELECT a FROM t WHERE a > ALL (SELECT x FROM u INTERSECT SELECT y FROM u)", AE_NT_BX_QUANTIFIED_COMPARISON},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            // A materialization gives the materializer its context.
+            ASSERT_NE(nullptr, MaterializedTree(materializer, u"SELECT x FROM u"));
+            ETMaterializerContext* context = materializer.GetMaterializerContext();
+            ASSERT_NE(nullptr, context);
+            AENode* predicate = Find(c.m_text, c.m_kind);
+            ASSERT_NE(nullptr, predicate);
+            AENode* table = KelvoTest::FindKind(m_statements.back().get(), AE_NT_RX_TABLE);
+            m_readers.push_back(materializer.MaterializeRelationalExpr(static_cast<AERelationalExpr*>(table), nullptr));
+            const KelvoTest::Failure failure =
+                KelvoTest::CaptureFailure([&] { materializer.MaterializeBooleanExpr(static_cast<AEBooleanExpr*>(predicate)); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
+            // The same context, neither a fresh one nor none.
+            EXPECT_EQ(context, materializer.GetMaterializerContext());
+        }
+    }
+}

@@ -13,6 +13,7 @@
 #include "../../../Support/RecordingLogger.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/DSIDriver.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
@@ -166,11 +167,21 @@ namespace
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
-            ETKelvoMaterializer materializer(m_context);
-            ETRelationalExpr* root = BuiltTree(materializer, c.m_text);
-            ASSERT_NE(nullptr, root);
-            EXPECT_EQ(c.m_rows, SortedRows(*root));
+            for (const bool optimized : {false, true})
+            {
+                // As built, and as the executor hands it over after optimizing.
+                SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)) +
+                             (optimized ? " (optimized)" : ""));
+                m_statements.push_back(Build(c.m_text));
+                ASSERT_NE(nullptr, m_statements.back());
+                if (optimized)
+                {
+                    AEKelvoOptimizer(m_context.Get(), 1).Optimize(m_statements.back().get());
+                }
+                ETKelvoMaterializer materializer(m_context);
+                m_builtTrees.push_back(materializer.Materialize(m_statements.back().get()));
+                EXPECT_EQ(c.m_rows, SortedRows(*static_cast<ETQuery*>(m_builtTrees.back().get())->GetRelationalExpr()));
+            }
         }
     }
 

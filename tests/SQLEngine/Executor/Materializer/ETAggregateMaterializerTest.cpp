@@ -152,8 +152,10 @@ namespace
             {u"SELECT COUNT(*), MAX(v + 1), k FROM g GROUP BY k", {"2|4|2", "2|8|NULL", "3|21|1"}},
             // Sort-based shape: DISTINCT counts each value once per group.
             {u"SELECT k, COUNT(DISTINCT v), COUNT(*) FROM g GROUP BY k", {"1|2|3", "2|1|2", "NULL|2|2"}},
-            // HAVING filters the groups the aggregation produced.
+            // HAVING filters the groups the aggregation produced, also by an aggregate not
+            // shown.
             {u"SELECT k, COUNT(*) FROM g GROUP BY k HAVING COUNT(*) > 2", {"1|3"}},
+            {u"SELECT k FROM g GROUP BY k HAVING MAX(v) > 6", {"1", "NULL"}},
             // Aggregates over constants keep their operand.
             {u"SELECT k, SUM(1) FROM g GROUP BY k", {"1|3", "2|2", "NULL|2"}},
             // A filter below the grouping, an expression as the key.
@@ -182,6 +184,34 @@ namespace
                 m_builtTrees.push_back(materializer.Materialize(m_statements.back().get()));
                 EXPECT_EQ(c.m_rows, SortedRows(*static_cast<ETQuery*>(m_builtTrees.back().get())->GetRelationalExpr()));
             }
+        }
+    }
+
+    TEST_F(ETAggregateMaterializerTest, AnOrderOverGroupsIsSortedAboveTheAggregation)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_sorts;
+            std::vector<std::string> m_rows;
+        };
+        const Case cases[] = {
+            {u"SELECT k, COUNT(*) FROM g GROUP BY k ORDER BY k DESC", 1, {"2|2", "1|3", "NULL|2"}},
+            // An aggregate the select list does not show can order the groups.
+            {u"SELECT k FROM g GROUP BY k ORDER BY SUM(v) DESC", 1, {"1", "NULL", "2"}},
+            // The grouping's own sort by the keys does not stand for the ORDER BY.
+            {u"SELECT k, COUNT(DISTINCT v) FROM g GROUP BY k ORDER BY k DESC", 2, {"2|1", "1|2", "NULL|2"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            ETRelationalExpr* root = BuiltTree(materializer, c.m_text);
+            ASSERT_NE(nullptr, root);
+            std::vector<ETNodeType> kinds;
+            CollectKinds(root, kinds);
+            EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
+            EXPECT_EQ(c.m_rows, KelvoTest::Rows(*root));
         }
     }
 

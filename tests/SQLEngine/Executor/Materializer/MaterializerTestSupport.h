@@ -108,8 +108,8 @@ namespace KelvoTest
         }
     }
 
-    /// Every row of the tree as "a|b|...", sorted (a hash aggregation has no order).
-    inline std::vector<std::string> SortedRows(ETRelationalExpr& io_root)
+    /// Every row of the tree as "a|b|...", in the order the tree delivers them.
+    inline std::vector<std::string> Rows(ETRelationalExpr& io_root)
     {
         std::vector<std::unique_ptr<ETDataRequest>> requests;
         for (std::uint16_t column = 0; column < io_root.GetColumnCount(); ++column)
@@ -132,6 +132,12 @@ namespace KelvoTest
             rows.push_back(row);
         }
         io_root.Close();
+        return rows;
+    }
+
+    inline std::vector<std::string> SortedRows(ETRelationalExpr& io_root)
+    {
+        std::vector<std::string> rows = Rows(io_root);
         std::sort(rows.begin(), rows.end());
         return rows;
     }

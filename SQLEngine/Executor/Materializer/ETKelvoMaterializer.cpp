@@ -688,6 +688,8 @@ namespace Kelvo::SQLEngine
     ETValueExprPtr ETKelvoMaterializer::MaterializeCustomAggregateFn(AECustomAggregateFn* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        // Typed as a custom scalar function is, before the refusal names it.
+        ETMaterializerUtils::RetypeUnlessParameterized(*this, *in_node);
         SETHROW_SQL_ERROR(
             SESqlError(SE_ERR_CUSTOM_SET_FN_UNSUPP), {Support::LocalizableString(in_node->GetFunctionName())});
     }

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "DSI/IColumns.h"
-#include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEInsertionTable.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
@@ -194,12 +193,7 @@ namespace Kelvo::SQLEngine
     ETValueExprPtr ETKelvoMaterializer::MaterializeCustomScalarFn(AECustomScalarFn* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        if (!in_node->ContainsParameter())
-        {
-            // With parameters the result factory typed it once their types were known.
-            AEDataEngineMetadataContext metadataContext(*GetExecutorContext()->GetDataEngineContext());
-            in_node->UpdateMetadata(&metadataContext);
-        }
+        ETMaterializerUtils::RetypeUnlessParameterized(*this, *in_node);
         std::vector<Support::SqlTypeMetadata*> types;
         for (const Support::SqlTypeMetadata* type : in_node->GetArgumentMetadata())
         {

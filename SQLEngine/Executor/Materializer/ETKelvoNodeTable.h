@@ -125,7 +125,13 @@ namespace Kelvo::SQLEngine::ETKelvoNodeTable
 
     /// The operations that still refuse naming themselves ("Materialize" and the operation)
     /// because what they build is not written yet.
-    inline constexpr std::array PENDING{
+#define ET_KELVO_PENDING_COUNT(in_op, in_visit, in_class) +1
+    inline constexpr std::size_t PENDING_COUNT = 0 ET_KELVO_UNBUILT_RELATIONAL_KINDS(ET_KELVO_PENDING_COUNT)
+        ET_KELVO_UNBUILT_BOOLEAN_KINDS(ET_KELVO_PENDING_COUNT) ET_KELVO_UNBUILT_VALUE_KINDS(ET_KELVO_PENDING_COUNT);
+#undef ET_KELVO_PENDING_COUNT
+
+    // Sized by count, so that the list may become empty.
+    inline constexpr std::array<std::string_view, PENDING_COUNT> PENDING{
 #define ET_KELVO_PENDING_NAME(in_op, in_visit, in_class) std::string_view("Materialize" #in_op),
         ET_KELVO_UNBUILT_RELATIONAL_KINDS(ET_KELVO_PENDING_NAME)
         ET_KELVO_UNBUILT_BOOLEAN_KINDS(ET_KELVO_PENDING_NAME)

@@ -1,6 +1,7 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 
 #include "DSI/IConnection.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
@@ -467,6 +468,15 @@ namespace Kelvo::SQLEngine
             }
         }
         return false;
+    }
+
+    void ETMaterializerUtils::RetypeUnlessParameterized(ETMaterializer& in_materializer, AEValueExpr& io_function)
+    {
+        if (!io_function.ContainsParameter())
+        {
+            AEDataEngineMetadataContext metadataContext(*in_materializer.GetExecutorContext()->GetDataEngineContext());
+            io_function.UpdateMetadata(&metadataContext);
+        }
     }
 
     std::unique_ptr<ETDistinctMove> ETMaterializerUtils::MakeDistinctMove(

@@ -27,6 +27,7 @@ namespace Kelvo::SQLEngine
     class AEQueryScope;
     class AERelationalExpr;
     class AESubQuery;
+    class AEValueExpr;
     class AEValueList;
     class ETPushDownContainer;
     class IPushDownContainer;
@@ -116,6 +117,11 @@ namespace Kelvo::SQLEngine
             AERelationalExpr& in_columnsOf,
             std::vector<std::uint16_t> in_columns,
             bool in_guaranteedNoLOB);
+
+        /// Types the data engine's function again from its arguments, unless a dynamic
+        /// parameter is among them: the result factory types those once the parameter
+        /// types are known.
+        static void RetypeUnlessParameterized(ETMaterializer& in_materializer, AEValueExpr& io_function);
 
         /// One holder per output column of the relation, in column order; with a selection,
         /// only the selected columns in the selection's order.

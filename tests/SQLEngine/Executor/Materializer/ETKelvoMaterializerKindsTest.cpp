@@ -160,6 +160,49 @@ namespace
         ASSERT_FALSE(bare.IsNull());
         EXPECT_EQ(ET_NT_NATIVE_VALUE_EXPR, bare->GetNodeType());
         EXPECT_EQ(0U, bare->GetChildCount());
+
+        // A dynamic parameter is handed over as the statement's parameter.
+        ETRelationalExpr* root = BuiltTree(materializer, u"SELECT {NATIVE 'f(?)' PASSING (? AS p) RETURNING VARCHAR(20)} FROM t");
+        ASSERT_NE(nullptr, root);
+        std::vector<ETNodeType> kinds;
+        KelvoTest::CollectKinds(root, kinds);
+        EXPECT_EQ(1U, KelvoTest::Count(kinds, ET_NT_NATIVE_VALUE_EXPR));
+        EXPECT_EQ(1U, KelvoTest::Count(kinds, ET_NT_PARAMETER));
+
+        // A value the engine delivers in another type than declared is converted to it.
+        struct Delivering : KelvoTest::TestNativeValue
+        {
+            bool NegotiateMetadata(const Kelvo::Support::SqlTypeMetadata&, Kelvo::Support::SqlTypeMetadata& out_delivered) override
+            {
+                if (0 == m_delivers)
+                {
+                    return true;
+                }
+                out_delivered = *Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(m_delivers);
+                return false;
+            }
+
+            std::int16_t m_delivers = 0;
+        };
+        for (const std::int16_t delivers : {std::int16_t{0}, std::int16_t{SQL_VARCHAR}, std::int16_t{SQL_TYPE_TIMESTAMP}})
+        {
+            SCOPED_TRACE(delivers);
+            auto* native = new Delivering();
+            native->m_delivers = delivers;
+            Engine().m_nativeValue = Kelvo::Support::SharedPtr<KelvoTest::TestNativeValue>(native);
+            const ETValueExprPtr value = FirstItem(materializer, u"SELECT {NATIVE 'now()' RETURNING TIMESTAMP} FROM t", AE_NT_VX_NATIVE);
+            ASSERT_FALSE(value.IsNull());
+            if (SQL_VARCHAR == delivers)
+            {
+                ASSERT_EQ(ET_NT_CONVERT, value->GetNodeType());
+                EXPECT_EQ(SQL_TYPE_TIMESTAMP, static_cast<ETConvert*>(value.Get())->GetTargetMetadata()->GetSqlType());
+                EXPECT_EQ(ET_NT_NATIVE_VALUE_EXPR, value->GetChild(0)->GetNodeType());
+            }
+            else
+            {
+                EXPECT_EQ(ET_NT_NATIVE_VALUE_EXPR, value->GetNodeType());
+            }
+        }
     }
 
     TEST_F(ETKelvoMaterializerKindsTest, InsertedRowsBecomeOneTableConstructorInTheirOrder)

@@ -7,8 +7,6 @@
 // The kinds the engine's materializer does not build yet: X(operation, visit, AE class).
 #define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)                                                     \
     X(Aggregate, Aggregate, AEAggregate)                                                         \
-    X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
-    X(Join, Join, AEJoin)                                                                        \
     X(InsertionTable, InsertionTable, AEInsertionTable)
 
 // Every boolean kind is built.
@@ -44,6 +42,10 @@ namespace Kelvo::SQLEngine
         /// The call of the node's procedure over its materialized arguments (an empty list
         /// without arguments). A null node is an assertion failure "in_node".
         std::unique_ptr<ETProcedure> MaterializeProcedure(AEProcedure* in_node) override;
+
+        /// The execution joins (ETJoinMaterializer).
+        std::unique_ptr<ETRelationalExpr> MaterializeJoin(AEJoin* in_node, IPushDownContainer* in_container) override;
+        std::unique_ptr<ETRelationalExpr> MaterializeCrossJoin(AECrossJoin* in_node, IPushDownContainer* in_container) override;
 
         /// The table's reading node (ETTableMaterializer).
         std::unique_ptr<ETRelationalExpr> MaterializeTable(AETable* in_node, IPushDownContainer* in_container) override;

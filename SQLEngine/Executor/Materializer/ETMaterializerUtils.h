@@ -31,6 +31,7 @@ namespace Kelvo::SQLEngine
     class ETMaterializer;
     class ETPushDownFilter;
     class ETRelationalExpr;
+    class AENode;
 
     /// Helpers of the materializers.
     class ETMaterializerUtils
@@ -113,6 +114,24 @@ namespace Kelvo::SQLEngine
         /// True when the query reads a column of an enclosing query (an outer reference
         /// anywhere inside it).
         static bool IsCorrelated(AERelationalExpr* in_query);
+
+        /// A validated copy of the expression (not a statement), the caller's; references
+        /// to relations outside it still point at the source's relations.
+        static std::unique_ptr<AEBooleanExpr> CloneBooleanExpr(const AEBooleanExpr* in_expr);
+
+        /// Whether the execution node of in_relation, or of a relation below it through
+        /// selections and joins, is in_target; io_offset grows by the column counts of the
+        /// left operands passed on the way, so that it ends as the position of in_target's
+        /// first column in in_relation's rows.
+        static bool FindOperandColumnOffset(AERelationalExpr* in_relation, ETRelationalExpr* in_target, std::uint16_t& io_offset);
+
+        /// Points every column reference under in_expression (in_skip's subtree left out;
+        /// in_skip may be null) whose relation's execution node lies inside in_join at the
+        /// join's execution node in_joined, at the position that column has in the joined
+        /// row: the left operand's columns, then the right's. Without this the references
+        /// would read an operand whose current row is not the pair the join delivers (a
+        /// hash or block join buffers its operands).
+        static void UpdateColumnsForJoin(AENode* in_expression, AENode* in_skip, AERelationalExpr* in_join, ETRelationalExpr* in_joined);
 
         static void PushDownThroughSubquery(
             ETMaterializer& in_materializer,

@@ -10,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
@@ -89,6 +90,36 @@ namespace Kelvo::SQLEngine
                 return Support::kelvo_wstring();
             }
             return DSI::DSIDriverSingleton::GetChilbertFilePath();
+        }
+
+        /// Marks needed, in their relations, the operand columns read outside the operands
+        /// (above the join or by its condition): a joining algorithm that buffers rows keeps
+        /// only the needed columns of each operand.
+        void MarkColumnsReadThroughJoin(AENode* in_statement, AEBinaryRelationalExpr* in_join, const Relations& in_relations)
+        {
+            std::vector<AENode*> pending{in_statement};
+            while (!pending.empty())
+            {
+                AENode* node = pending.back();
+                pending.pop_back();
+                if ((nullptr == node) || (node == in_join->GetLeftOperand()) || (node == in_join->GetRightOperand()))
+                {
+                    continue;
+                }
+                if (AE_NT_VX_COLUMN == node->GetNodeType())
+                {
+                    auto* column = static_cast<AEColumn*>(node);
+                    AENamedRelationalExpr* named = column->GetNamedRelationalExpr();
+                    if ((nullptr != named) && (0 != in_relations.count(named)))
+                    {
+                        named->SetDataNeeded(column->GetColumnInfo().GetColumnNumberInNamedRelationalExpr(), true);
+                    }
+                }
+                for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                {
+                    pending.push_back(node->GetChild(i));
+                }
+            }
         }
 
         /// What one join collects while its operands are built.
@@ -355,6 +386,7 @@ namespace Kelvo::SQLEngine
         Relations all = outerRelations;
         all.insert(innerRelations.begin(), innerRelations.end());
         ETPushDownContainer joinContainer(in_container, all);
+        MarkColumnsReadThroughJoin(StatementOf(in_node), in_node, all);
 
         AEBooleanExpr* condition = in_node->GetJoinCond();
         JoinOperands operands = MaterializeJoinOperands(
@@ -419,6 +451,7 @@ namespace Kelvo::SQLEngine
         Relations all = leftRelations;
         all.insert(rightRelations.begin(), rightRelations.end());
         ETPushDownContainer joinContainer(in_container, all);
+        MarkColumnsReadThroughJoin(StatementOf(in_node), in_node, all);
         JoinOperands operands = MaterializeJoinOperands(
             in_materializer, joinContainer, AE_INNER_JOIN, left, leftRelations, right, rightRelations, nullptr, true);
         KELVO_ASSERT_MSG(operands.m_handled.empty() && operands.m_unhandled.empty(), "handled.empty() && unhandled.empty()");

@@ -45,10 +45,7 @@ namespace
         }
     };
 
-    std::optional<std::string> Int(std::int32_t in_value)
-    {
-        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
-    }
+    using KelvoTest::Int;
 
     std::optional<std::string> Text(const std::u16string& in_value)
     {

@@ -2,7 +2,10 @@
 
 #include <sqlext.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AEOptimizerTestSupport.h"
@@ -13,6 +16,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETAnd.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
@@ -21,6 +25,33 @@
 namespace KelvoTest
 {
     using namespace Kelvo::SQLEngine;
+
+    /// The first node of the kind under the node, depth first; null when there is none.
+    inline ETNode* FindET(ETNode* in_node, ETNodeType in_kind)
+    {
+        if (nullptr == in_node)
+        {
+            return nullptr;
+        }
+        if (in_node->GetNodeType() == in_kind)
+        {
+            return in_node;
+        }
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (ETNode* found = FindET(in_node->GetChild(i), in_kind))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    /// An INTEGER index key of the value, as the test indexes hold it.
+    inline std::optional<std::string> Int(std::int32_t in_value)
+    {
+        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
+    }
 
     /// The engine's materializer with the kinds it does not build yet stood in for: a
     /// projection is its operand, a comparison or AND is TRUE (AND materializes both sides),

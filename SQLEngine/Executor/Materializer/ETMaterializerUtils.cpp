@@ -160,48 +160,57 @@ namespace Kelvo::SQLEngine
                 }
             }
         }
-
-        /// The attributes that describe a type's kind apart from its length.
-        bool IsKindEqual(const Support::SqlTypeMetadata& in_left, const Support::SqlTypeMetadata& in_right)
-        {
-            return (in_left.GetPrecision() == in_right.GetPrecision()) &&
-                   (in_left.GetScale() == in_right.GetScale()) &&
-                   (in_left.IsUnsigned() == in_right.IsUnsigned()) &&
-                   (in_left.GetIntervalPrecision() == in_right.GetIntervalPrecision());
-        }
     }
 
-    bool ETMaterializerUtils::IsMetadataEqual(
-        const Support::SqlTypeMetadata* in_left,
-        const Support::SqlTypeMetadata* in_right,
+    bool ETMaterializerUtils::TypesMatch(
+        const Support::SqlTypeMetadata* in_first,
+        const Support::SqlTypeMetadata* in_second,
         bool in_compareLengths)
     {
-        KELVO_ASSERT(in_left);
-        KELVO_ASSERT(in_right);
-        const Support::SqlTypeMetadata& left = *in_left;
-        const Support::SqlTypeMetadata& right = *in_right;
-        if ((left.GetSqlType() != right.GetSqlType()) || (left.GetCustomTypeFlag() != right.GetCustomTypeFlag()))
+        KELVO_ASSERT(in_first);
+        KELVO_ASSERT(in_second);
+        const Support::SqlTypeMetadata& a = *in_first;
+        const Support::SqlTypeMetadata& b = *in_second;
+        if ((a.GetSqlType() != b.GetSqlType()) || (a.GetCustomTypeFlag() != b.GetCustomTypeFlag()))
         {
             return false;
         }
-        if (0 != left.GetCustomTypeFlag())
+        const bool sameLength = (a.GetLength() == b.GetLength());
+        const bool samePrecisions = (a.GetPrecision() == b.GetPrecision()) && (a.GetIntervalPrecision() == b.GetIntervalPrecision());
+        const bool sameScaleAndSign = (a.GetScale() == b.GetScale()) && (a.IsUnsigned() == b.IsUnsigned());
+        if (0 != a.GetCustomTypeFlag())
         {
-            return IsKindEqual(left, right) && (left.GetLength() == right.GetLength()) &&
-                   (left.GetColumnSize() == right.GetColumnSize()) &&
-                   (left.GetOctetLength() == right.GetOctetLength()) &&
-                   (left.GetEncoding() == right.GetEncoding()) && (left.GetTypeName() == right.GetTypeName()) &&
-                   (left.GetLocalTypeName() == right.GetLocalTypeName());
+            return sameLength && samePrecisions && sameScaleAndSign;
         }
-        if (left.IsAnyCharacterType())
+        if (a.IsAnyCharacterType())
         {
-            return (left.GetEncoding() == right.GetEncoding()) &&
-                   (!in_compareLengths || (left.GetLength() == right.GetLength()));
+            return (a.GetEncoding() == b.GetEncoding()) && (!in_compareLengths || sameLength);
         }
-        if (left.IsBinaryType())
+        if (a.IsBinaryType())
         {
-            return !in_compareLengths || (left.GetLength() == right.GetLength());
+            return !in_compareLengths || sameLength;
         }
-        return IsKindEqual(left, right);
+        if (a.IsExactNumericType())
+        {
+            return (a.GetScale() == b.GetScale()) && (a.GetPrecision() == b.GetPrecision());
+        }
+        if (a.IsApproximateNumericType())
+        {
+            return true;
+        }
+        if (a.IsIntegerType())
+        {
+            return a.IsUnsigned() == b.IsUnsigned();
+        }
+        if (a.IsIntervalType())
+        {
+            return samePrecisions;
+        }
+        if (a.IsDateTimeType())
+        {
+            return a.GetPrecision() == b.GetPrecision();
+        }
+        return sameLength && samePrecisions && sameScaleAndSign;
     }
 
     ETValueExprPtr ETMaterializerUtils::AddConversionNode(

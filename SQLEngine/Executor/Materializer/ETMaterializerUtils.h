@@ -37,15 +37,27 @@ namespace Kelvo::SQLEngine
     class ETMaterializerUtils
     {
     public:
-        /// Whether a value of one type can stand for the other without a conversion node:
-        /// the same SQL type and custom-type marker; for a custom type every attribute; for
-        /// character types the encoding and, with in_compareLengths, the length; for binary
-        /// types the length only with in_compareLengths; for the other types precision,
-        /// scale, signedness and interval precisions.
+        /// Whether a value of one type can stand for the other without a conversion node.
+        /// The SQL type and the custom-type marker must be equal; a custom type must agree
+        /// in length, precision, scale, interval precision and signedness. Otherwise by the
+        /// first type's class: character types by encoding and, with in_compareLengths, by
+        /// length; binary types by length only with in_compareLengths; exact numerics by
+        /// precision and scale; approximate numerics always; integers by signedness;
+        /// intervals by both precisions; date-times by precision; any other type by length,
+        /// precisions, scale and signedness.
+        static bool TypesMatch(
+            const Support::SqlTypeMetadata* in_first,
+            const Support::SqlTypeMetadata* in_second,
+            bool in_compareLengths = false);
+
+        /// TypesMatch, under the name the earlier callers use.
         static bool IsMetadataEqual(
             const Support::SqlTypeMetadata* in_left,
             const Support::SqlTypeMetadata* in_right,
-            bool in_compareLengths = false);
+            bool in_compareLengths = false)
+        {
+            return TypesMatch(in_left, in_right, in_compareLengths);
+        }
 
         /// The expression itself when its type (in_source) can stand for in_expected, else
         /// the expression under an ETConvert to in_expected with the listener and the

@@ -92,10 +92,12 @@ namespace Kelvo::SQLEngine
             return DSI::DSIDriverSingleton::GetChilbertFilePath();
         }
 
-        /// Marks needed, in their relations, the operand columns read outside the operands
-        /// (above the join or by its condition): a joining algorithm that buffers rows keeps
-        /// only the needed columns of each operand.
-        void MarkColumnsReadThroughJoin(AENode* in_statement, AEBinaryRelationalExpr* in_join, const Relations& in_relations)
+        /// Readies the column references that read the operands from outside them (above the
+        /// join or in its condition): each is marked needed in its relation, as a joining
+        /// algorithm that buffers rows keeps only the needed columns of each operand, and
+        /// reads its relation again until the join re-points it, so that a statement
+        /// materialized a second time does not read the first tree's join.
+        void PrepareColumnsReadThroughJoin(AENode* in_statement, AEBinaryRelationalExpr* in_join, const Relations& in_relations)
         {
             std::vector<AENode*> pending{in_statement};
             while (!pending.empty())
@@ -113,6 +115,7 @@ namespace Kelvo::SQLEngine
                     if ((nullptr != named) && (0 != in_relations.count(named)))
                     {
                         named->SetDataNeeded(column->GetColumnInfo().GetColumnNumberInNamedRelationalExpr(), true);
+                        column->SetMaterializedRelation(nullptr);
                     }
                 }
                 for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
@@ -386,7 +389,7 @@ namespace Kelvo::SQLEngine
         Relations all = outerRelations;
         all.insert(innerRelations.begin(), innerRelations.end());
         ETPushDownContainer joinContainer(in_container, all);
-        MarkColumnsReadThroughJoin(StatementOf(in_node), in_node, all);
+        PrepareColumnsReadThroughJoin(StatementOf(in_node), in_node, all);
 
         AEBooleanExpr* condition = in_node->GetJoinCond();
         JoinOperands operands = MaterializeJoinOperands(
@@ -451,7 +454,7 @@ namespace Kelvo::SQLEngine
         Relations all = leftRelations;
         all.insert(rightRelations.begin(), rightRelations.end());
         ETPushDownContainer joinContainer(in_container, all);
-        MarkColumnsReadThroughJoin(StatementOf(in_node), in_node, all);
+        PrepareColumnsReadThroughJoin(StatementOf(in_node), in_node, all);
         JoinOperands operands = MaterializeJoinOperands(
             in_materializer, joinContainer, AE_INNER_JOIN, left, leftRelations, right, rightRelations, nullptr, true);
         KELVO_ASSERT_MSG(operands.m_handled.empty() && operands.m_unhandled.empty(), "handled.empty() && unhandled.empty()");

@@ -423,3 +423,31 @@ namespace
         EXPECT_EQ(4U, offset);
     }
 }
+
+namespace
+{
+    TEST_F(ETJoinMaterializerTest, AStatementMaterializedAgainReadsItsOwnJoinsOnceTheFirstTreeIsGone)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_rows;
+        };
+        const Case cases[] = {
+            {u"SELECT l.v, r.w FROM l JOIN r ON l.k = r.k WHERE l.v > 20", {"21,200", "21,201", "40,400"}},
+            {u"SELECT l.v, m.w FROM l JOIN r ON l.k = r.k JOIN r AS m ON m.k = r.k WHERE r.w = 400", {"40,400"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(Narrow(c.m_text));
+            m_statements.push_back(Build(c.m_text));
+            AEStatement* statement = m_statements.back().get();
+            ASSERT_NE(nullptr, statement);
+            ETKelvoMaterializer materializer(m_context);
+            std::unique_ptr<ETStatement> first = materializer.Materialize(statement);
+            std::unique_ptr<ETStatement> second = materializer.Materialize(statement);
+            first.reset();
+            EXPECT_EQ(c.m_rows, Rows(static_cast<ETQuery&>(*second)));
+        }
+    }
+}

@@ -128,9 +128,9 @@ namespace
             m_queries.clear();
         }
 
-        /// A fresh engine with the two switches (optimizer, index use); index on u(x) when
-        /// in_indexOnU.
-        void Restart(const char16_t* in_optimize, const char16_t* in_useIndexes, bool in_indexOnU = false)
+        /// A fresh engine with the two switches (optimizer, index use); an index on u(x) when
+        /// in_indexOnU, one on r(k, w) holding r's rows when in_indexOnR.
+        void Restart(const char16_t* in_optimize, const char16_t* in_useIndexes, bool in_indexOnU = false, bool in_indexOnR = false)
         {
             m_queries.clear();
             m_context = nullptr;
@@ -148,12 +148,27 @@ namespace
                                    {Cell{std::int16_t{4}}, Cell{std::int16_t{40}}},
                                    {Cell{std::int16_t{2}}, Cell{std::int16_t{21}}}};
             };
-            Engine().m_tableSetups["r"] = [](EngineTestTable& io_table) {
+            Engine().m_tableSetups["r"] = [in_indexOnR](EngineTestTable& io_table) {
                 io_table.m_rows = {{Cell{std::int16_t{2}}, Cell{std::int16_t{200}}},
                                    {NUL, Cell{std::int16_t{300}}},
                                    {Cell{std::int16_t{4}}, Cell{std::int16_t{400}}},
                                    {Cell{std::int16_t{5}}, Cell{std::int16_t{500}}},
                                    {Cell{std::int16_t{2}}, Cell{std::int16_t{201}}}};
+                if (in_indexOnR)
+                {
+                    KelvoTest::SortedTestIndex& index = io_table.AddSortedIndex(u"rkw", {0, 1});
+                    for (std::size_t row = 0; row < io_table.m_rows.size(); ++row)
+                    {
+                        std::vector<std::optional<std::string>> keys;
+                        for (const Cell& cell : io_table.m_rows[row])
+                        {
+                            const auto* value = std::get_if<std::int16_t>(&cell);
+                            keys.push_back(value ? std::optional<std::string>(std::string(reinterpret_cast<const char*>(value), 2))
+                                                 : std::nullopt);
+                        }
+                        index.AddEntry(std::move(keys), row);
+                    }
+                }
             };
             if (in_indexOnU)
             {
@@ -448,6 +463,38 @@ namespace
             std::unique_ptr<ETStatement> second = materializer.Materialize(statement);
             first.reset();
             EXPECT_EQ(c.m_rows, Rows(static_cast<ETQuery&>(*second)));
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(ETJoinMaterializerTest, ASeekPerOuterRowFindsTheSameRowsAsAScan)
+    {
+        Restart(u"N", u"Y", false, true);
+        struct Case
+        {
+            const char16_t* m_text;
+            std::string m_kind;
+            std::vector<std::string> m_rows;
+        };
+        const Case cases[] = {
+            // The seek on r.k answers the equality for each row of l; a NULL key seeks nothing.
+            {u"SELECT l.v, r.w FROM l JOIN r ON l.k = r.k", "cross", {"20,200", "20,201", "21,200", "21,201", "40,400"}},
+            {u"SELECT l.v, r.w FROM l LEFT JOIN r ON l.k = r.k", "left",
+             {"10,NULL", "20,200", "20,201", "21,200", "21,201", "30,NULL", "40,400"}},
+            // The range on w continues the seek; what is left is the nested loop's condition.
+            {u"SELECT l.v, r.w FROM l LEFT JOIN r ON l.k = r.k AND r.w > 200 AND l.v < r.w - 180",
+             "left", {"10,NULL", "20,201", "21,NULL", "30,NULL", "40,400"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(Narrow(c.m_text));
+            ETQuery* query = Materialize(c.m_text);
+            ASSERT_NE(nullptr, query);
+            EXPECT_EQ(c.m_kind, JoinKind(query->GetRelationalExpr()));
+            EXPECT_NE(nullptr, FindET(query->GetRelationalExpr(), ET_NT_INDEX));
+            EXPECT_EQ(c.m_rows, Rows(*query));
         }
     }
 }

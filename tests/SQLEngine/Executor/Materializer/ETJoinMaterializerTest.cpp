@@ -371,6 +371,10 @@ namespace
              {"10,200", "10,201", "10,400", "10,500", "20,400", "20,500", "21,400", "21,500", "40,500"}},
             {u"SELECT l.v, r.w FROM l LEFT JOIN r ON l.k > 3 AND r.k = 5",
              {"10,NULL", "20,NULL", "21,NULL", "30,NULL", "40,500"}},
+            {u"SELECT l.v, r.w FROM l RIGHT OUTER JOIN r ON l.k > 3 AND r.k = 5",
+             {"40,500", "NULL,200", "NULL,201", "NULL,300", "NULL,400"}},
+            {u"SELECT l.v, r.w FROM l FULL OUTER JOIN r ON l.k > 3 AND r.k = 5",
+             {"10,NULL", "20,NULL", "21,NULL", "30,NULL", "40,500", "NULL,200", "NULL,201", "NULL,300", "NULL,400"}},
         };
         WithoutAndWithFolder(cases, [](const Case& in_case, ETQuery& in_query, bool) { EXPECT_EQ(in_case.m_rows, Rows(in_query)); });
         // Every pair of a cross join.

@@ -45,6 +45,7 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/Materializer/ETTableMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETJoinMaterializer.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
@@ -435,6 +436,16 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeTable(AETable* in_node, IPushDownContainer* in_container)
     {
         return ETTableMaterializer::MaterializeTable(*this, in_node, in_container);
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeJoin(AEJoin* in_node, IPushDownContainer* in_container)
+    {
+        return ETJoinMaterializer::MaterializeJoin(*this, in_node, in_container);
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeCrossJoin(AECrossJoin* in_node, IPushDownContainer* in_container)
+    {
+        return ETJoinMaterializer::MaterializeCrossJoin(*this, in_node, in_container);
     }
 
     ETBooleanExprPtr ETKelvoMaterializer::MaterializeBooleanTrue(AEBooleanTrue* in_node)

@@ -5,14 +5,9 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 
 // The kinds the engine's materializer does not build yet: X(operation, visit, AE class).
-#define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)                                                     \
-    X(CrossJoin, CrossJoin, AECrossJoin)                                                         \
-    X(Join, Join, AEJoin)
-
-// Every boolean kind is built.
+// Every kind is built now; the lists stay for a kind the algebra gains later.
+#define ET_KELVO_UNBUILT_RELATIONAL_KINDS(X)
 #define ET_KELVO_UNBUILT_BOOLEAN_KINDS(X)
-
-// Every value kind is built.
 #define ET_KELVO_UNBUILT_VALUE_KINDS(X)
 
 namespace Kelvo::SQLEngine
@@ -37,6 +32,10 @@ namespace Kelvo::SQLEngine
         /// The call of the node's procedure over its materialized arguments (an empty list
         /// without arguments). A null node is an assertion failure "in_node".
         std::unique_ptr<ETProcedure> MaterializeProcedure(AEProcedure* in_node) override;
+
+        /// The execution joins (ETJoinMaterializer).
+        std::unique_ptr<ETRelationalExpr> MaterializeJoin(AEJoin* in_node, IPushDownContainer* in_container) override;
+        std::unique_ptr<ETRelationalExpr> MaterializeCrossJoin(AECrossJoin* in_node, IPushDownContainer* in_container) override;
 
         /// The table's reading node (ETTableMaterializer).
         std::unique_ptr<ETRelationalExpr> MaterializeTable(AETable* in_node, IPushDownContainer* in_container) override;

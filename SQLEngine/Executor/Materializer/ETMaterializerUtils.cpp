@@ -1,5 +1,7 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 
+#include <algorithm>
+
 #include "DSI/IConnection.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
@@ -14,6 +16,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnaryRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
@@ -86,13 +90,6 @@ namespace Kelvo::SQLEngine
             return copy;
         }
 
-        std::unique_ptr<AEBooleanExpr> CloneBooleanExpr(const AEBooleanExpr* in_expr)
-        {
-            std::unique_ptr<AENode> copy = CloneSubtree(in_expr);
-            KELVO_ASSERT_MSG(copy->IsBooleanExpr(), "copy->IsBooleanExpr()");
-            return std::unique_ptr<AEBooleanExpr>(static_cast<AEBooleanExpr*>(copy.release()));
-        }
-
         /// A copy of the filter that reads the projected expressions where it read the
         /// subquery's columns. The columns taken out are kept by the statement, which
         /// execution nodes may still reach them through.
@@ -106,7 +103,7 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT_MSG(nullptr != in_subquery, "in_subquery");
             KELVO_ASSERT_MSG(nullptr != in_projectionNode, "in_projectionNode");
             KELVO_ASSERT_MSG(nullptr != in_pushDownFilter, "in_pushDownFilter");
-            std::unique_ptr<AEBooleanExpr> clone = CloneBooleanExpr(in_pushDownFilter->GetFilter());
+            std::unique_ptr<AEBooleanExpr> clone = ETMaterializerUtils::CloneBooleanExpr(in_pushDownFilter->GetFilter());
             // Collected first: replacing while walking would walk into the replacements.
             std::vector<AEColumn*> columns;
             AETreeWalker walker(clone.get());
@@ -166,48 +163,57 @@ namespace Kelvo::SQLEngine
                 }
             }
         }
-
-        /// The attributes that describe a type's kind apart from its length.
-        bool IsKindEqual(const Support::SqlTypeMetadata& in_left, const Support::SqlTypeMetadata& in_right)
-        {
-            return (in_left.GetPrecision() == in_right.GetPrecision()) &&
-                   (in_left.GetScale() == in_right.GetScale()) &&
-                   (in_left.IsUnsigned() == in_right.IsUnsigned()) &&
-                   (in_left.GetIntervalPrecision() == in_right.GetIntervalPrecision());
-        }
     }
 
-    bool ETMaterializerUtils::IsMetadataEqual(
-        const Support::SqlTypeMetadata* in_left,
-        const Support::SqlTypeMetadata* in_right,
+    bool ETMaterializerUtils::TypesMatch(
+        const Support::SqlTypeMetadata* in_first,
+        const Support::SqlTypeMetadata* in_second,
         bool in_compareLengths)
     {
-        KELVO_ASSERT(in_left);
-        KELVO_ASSERT(in_right);
-        const Support::SqlTypeMetadata& left = *in_left;
-        const Support::SqlTypeMetadata& right = *in_right;
-        if ((left.GetSqlType() != right.GetSqlType()) || (left.GetCustomTypeFlag() != right.GetCustomTypeFlag()))
+        KELVO_ASSERT(in_first);
+        KELVO_ASSERT(in_second);
+        const Support::SqlTypeMetadata& a = *in_first;
+        const Support::SqlTypeMetadata& b = *in_second;
+        if ((a.GetSqlType() != b.GetSqlType()) || (a.GetCustomTypeFlag() != b.GetCustomTypeFlag()))
         {
             return false;
         }
-        if (0 != left.GetCustomTypeFlag())
+        const bool sameLength = (a.GetLength() == b.GetLength());
+        const bool samePrecisions = (a.GetPrecision() == b.GetPrecision()) && (a.GetIntervalPrecision() == b.GetIntervalPrecision());
+        const bool sameScaleAndSign = (a.GetScale() == b.GetScale()) && (a.IsUnsigned() == b.IsUnsigned());
+        if (0 != a.GetCustomTypeFlag())
         {
-            return IsKindEqual(left, right) && (left.GetLength() == right.GetLength()) &&
-                   (left.GetColumnSize() == right.GetColumnSize()) &&
-                   (left.GetOctetLength() == right.GetOctetLength()) &&
-                   (left.GetEncoding() == right.GetEncoding()) && (left.GetTypeName() == right.GetTypeName()) &&
-                   (left.GetLocalTypeName() == right.GetLocalTypeName());
+            return sameLength && samePrecisions && sameScaleAndSign;
         }
-        if (left.IsAnyCharacterType())
+        if (a.IsAnyCharacterType())
         {
-            return (left.GetEncoding() == right.GetEncoding()) &&
-                   (!in_compareLengths || (left.GetLength() == right.GetLength()));
+            return (a.GetEncoding() == b.GetEncoding()) && (!in_compareLengths || sameLength);
         }
-        if (left.IsBinaryType())
+        if (a.IsBinaryType())
         {
-            return !in_compareLengths || (left.GetLength() == right.GetLength());
+            return !in_compareLengths || sameLength;
         }
-        return IsKindEqual(left, right);
+        if (a.IsExactNumericType())
+        {
+            return (a.GetScale() == b.GetScale()) && (a.GetPrecision() == b.GetPrecision());
+        }
+        if (a.IsApproximateNumericType())
+        {
+            return true;
+        }
+        if (a.IsIntegerType())
+        {
+            return a.IsUnsigned() == b.IsUnsigned();
+        }
+        if (a.IsIntervalType())
+        {
+            return samePrecisions;
+        }
+        if (a.IsDateTimeType())
+        {
+            return a.GetPrecision() == b.GetPrecision();
+        }
+        return sameLength && samePrecisions && sameScaleAndSign;
     }
 
     ETValueExprPtr ETMaterializerUtils::AddConversionNode(
@@ -531,5 +537,106 @@ namespace Kelvo::SQLEngine
             columns->AddColumn(std::make_unique<AEColumnHolder>(in_relation.GetColumn(column)));
         }
         return columns;
+    }
+
+    std::unique_ptr<AEBooleanExpr> ETMaterializerUtils::CloneBooleanExpr(const AEBooleanExpr* in_expr)
+    {
+        std::unique_ptr<AENode> copy = CloneSubtree(in_expr);
+        KELVO_ASSERT_MSG(copy->IsBooleanExpr(), "copy->IsBooleanExpr()");
+        return std::unique_ptr<AEBooleanExpr>(static_cast<AEBooleanExpr*>(copy.release()));
+    }
+
+    bool ETMaterializerUtils::FindOperandColumnOffset(AERelationalExpr* in_relation, ETRelationalExpr* in_target, std::uint16_t& io_offset)
+    {
+        if (nullptr == in_relation)
+        {
+            return false;
+        }
+        if (in_relation->GetExecutionNode() == in_target)
+        {
+            return true;
+        }
+        switch (in_relation->GetNodeType())
+        {
+            case AE_NT_RX_SELECT:
+                return FindOperandColumnOffset(static_cast<AEUnaryRelationalExpr*>(in_relation)->GetOperand(), in_target, io_offset);
+            case AE_NT_RX_CROSSJOIN:
+            case AE_NT_RX_JOIN:
+            {
+                auto* join = static_cast<AEBinaryRelationalExpr*>(in_relation);
+                if (FindOperandColumnOffset(join->GetLeftOperand(), in_target, io_offset))
+                {
+                    return true;
+                }
+                std::uint16_t offset = 0;
+                if (!FindOperandColumnOffset(join->GetRightOperand(), in_target, offset))
+                {
+                    return false;
+                }
+                io_offset = static_cast<std::uint16_t>(io_offset + join->GetLeftOperand()->GetColumnCount() + offset);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    void ETMaterializerUtils::UpdateColumnsForJoin(AENode* in_expression, AENode* in_skip, AERelationalExpr* in_join, ETRelationalExpr* in_joined)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_join, "in_join");
+        KELVO_ASSERT_MSG(
+            (AE_NT_RX_JOIN == in_join->GetNodeType()) || (AE_NT_RX_CROSSJOIN == in_join->GetNodeType()), "in_join is a join");
+        KELVO_ASSERT_MSG(nullptr != in_joined, "in_joined");
+        if (nullptr == in_expression)
+        {
+            return;
+        }
+        // The nodes of the join's operands, sorted for the lookups below. Relations of
+        // subqueries in the join's condition are not the join's: their columns stay.
+        std::vector<ETRelationalExpr*> inside;
+        auto* join = static_cast<AEBinaryRelationalExpr*>(in_join);
+        for (AERelationalExpr* operand : {join->GetLeftOperand(), join->GetRightOperand()})
+        {
+            for (AERelationalExpr* relation : AETreeSearcher::GetAllRelationsInSubtree(operand))
+            {
+                if (nullptr != relation->GetExecutionNode())
+                {
+                    inside.push_back(relation->GetExecutionNode());
+                }
+            }
+        }
+        std::sort(inside.begin(), inside.end());
+        std::vector<AENode*> pending{in_expression};
+        while (!pending.empty())
+        {
+            AENode* node = pending.back();
+            pending.pop_back();
+            if ((nullptr == node) || (node == in_skip))
+            {
+                continue;
+            }
+            if (AE_NT_VX_COLUMN == node->GetNodeType())
+            {
+                auto* column = static_cast<AEColumn*>(node);
+                ETRelationalExpr* reads = column->GetMaterializedRelation();
+                if ((nullptr == reads) && (nullptr != column->GetNamedRelationalExpr()))
+                {
+                    reads = column->GetNamedRelationalExpr()->GetExecutionNode();
+                }
+                if ((nullptr != reads) && (reads != in_joined) && std::binary_search(inside.begin(), inside.end(), reads))
+                {
+                    const std::uint16_t number = column->GetColumnNum();
+                    std::uint16_t offset = 0;
+                    const bool found = FindOperandColumnOffset(in_join, reads, offset);
+                    column->SetMaterializedRelation(in_joined);
+                    column->SetColumnNum(found ? static_cast<std::uint16_t>(offset + number) : number);
+                }
+            }
+            // Children pushed last first, so that the walk is in pre-order.
+            for (std::uint32_t i = node->GetChildCount(); i > 0; --i)
+            {
+                pending.push_back(node->GetChild(i - 1));
+            }
+        }
     }
 }

@@ -35,20 +35,33 @@ namespace Kelvo::SQLEngine
     class ETPushDownFilter;
     class ETDistinctMove;
     class ETRelationalExpr;
+    class AENode;
 
     /// Helpers of the materializers.
     class ETMaterializerUtils
     {
     public:
-        /// Whether a value of one type can stand for the other without a conversion node:
-        /// the same SQL type and custom-type marker; for a custom type every attribute; for
-        /// character types the encoding and, with in_compareLengths, the length; for binary
-        /// types the length only with in_compareLengths; for the other types precision,
-        /// scale, signedness and interval precisions.
+        /// Whether a value of one type can stand for the other without a conversion node.
+        /// The SQL type and the custom-type marker must be equal; a custom type must agree
+        /// in length, precision, scale, interval precision and signedness. Otherwise by the
+        /// first type's class: character types by encoding and, with in_compareLengths, by
+        /// length; binary types by length only with in_compareLengths; exact numerics by
+        /// precision and scale; approximate numerics always; integers by signedness;
+        /// intervals by both precisions; date-times by precision; any other type by length,
+        /// precisions, scale and signedness.
+        static bool TypesMatch(
+            const Support::SqlTypeMetadata* in_first,
+            const Support::SqlTypeMetadata* in_second,
+            bool in_compareLengths = false);
+
+        /// TypesMatch, under the name the earlier callers use.
         static bool IsMetadataEqual(
             const Support::SqlTypeMetadata* in_left,
             const Support::SqlTypeMetadata* in_right,
-            bool in_compareLengths = false);
+            bool in_compareLengths = false)
+        {
+            return TypesMatch(in_left, in_right, in_compareLengths);
+        }
 
         /// The expression itself when its type (in_source) can stand for in_expected, else
         /// the expression under an ETConvert to in_expected with the listener and the
@@ -146,6 +159,24 @@ namespace Kelvo::SQLEngine
             AERelationalExpr& io_relExpr,
             ETRelationalExpr* in_executionNode,
             const AEQueryScope& in_queryScope);
+
+        /// A validated copy of the expression (not a statement), the caller's; references
+        /// to relations outside it still point at the source's relations.
+        static std::unique_ptr<AEBooleanExpr> CloneBooleanExpr(const AEBooleanExpr* in_expr);
+
+        /// Whether the execution node of in_relation, or of a relation below it through
+        /// selections and joins, is in_target; io_offset grows by the column counts of the
+        /// left operands passed on the way, so that it ends as the position of in_target's
+        /// first column in in_relation's rows.
+        static bool FindOperandColumnOffset(AERelationalExpr* in_relation, ETRelationalExpr* in_target, std::uint16_t& io_offset);
+
+        /// Points every column reference under in_expression (in_skip's subtree left out;
+        /// in_skip may be null) whose relation's execution node lies inside in_join at the
+        /// join's execution node in_joined, at the position that column has in the joined
+        /// row: the left operand's columns, then the right's. Without this the references
+        /// would read an operand whose current row is not the pair the join delivers (a
+        /// hash or block join buffers its operands).
+        static void UpdateColumnsForJoin(AENode* in_expression, AENode* in_skip, AERelationalExpr* in_join, ETRelationalExpr* in_joined);
 
         static void PushDownThroughSubquery(
             ETMaterializer& in_materializer,

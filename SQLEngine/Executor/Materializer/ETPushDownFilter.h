@@ -1,30 +1,30 @@
 #pragma once
 
+#include "SQLEngine/Executor/Materializer/IPushDownFilter.h"
+
 namespace Kelvo::SQLEngine
 {
-    class AEBooleanExpr;
-
-    /// One offered conjunct of a filter. The receiver that evaluates it itself marks it pushed
-    /// down; the flag never clears, so a filter offered to several containers stays accepted.
-    class ETPushDownFilter
+    /// One offered conjunct of a filter, with its own mark; a filter offered to several
+    /// containers stays accepted once one receiver took it.
+    class ETPushDownFilter : public IPushDownFilter
     {
     public:
         /// The conjunct is borrowed; null raises SEInvalidArgumentException.
         explicit ETPushDownFilter(AEBooleanExpr* in_filter);
 
-        virtual ~ETPushDownFilter() = default;
+        ~ETPushDownFilter() override = default;
 
-        virtual AEBooleanExpr* GetFilter() const
+        AEBooleanExpr* GetFilter() const override
         {
             return m_filter;
         }
 
-        virtual void SetPushedDown()
+        void SetPushedDown() override
         {
             m_wasPushedDown = true;
         }
 
-        virtual bool WasPushedDown() const
+        bool WasPushedDown() const override
         {
             return m_wasPushedDown;
         }

@@ -16,6 +16,11 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETAnd.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeSearcher.h"
 #include "SQLEngine/AEProcessor/Indexes/AEEqualityPredicate.h"
 #include "SQLEngine/AEProcessor/Indexes/AEInIndexablePredicate.h"
@@ -420,10 +425,14 @@ namespace Kelvo::SQLEngine
         class ProspectiveIndexUsageInfo
         {
         public:
-            ProspectiveIndexUsageInfo(DSIExtIndex* in_index, std::size_t in_keyColumnCount, std::size_t in_screeningCount, bool in_includesAll) :
+            ProspectiveIndexUsageInfo(
+                DSIExtIndex* in_index,
+                std::size_t in_keyColumnCount,
+                std::vector<AEBooleanExpr*> in_screening,
+                bool in_includesAll) :
                 m_index(in_index),
                 m_keyColumnCount(static_cast<std::uint16_t>(in_keyColumnCount)),
-                m_screeningCount(in_screeningCount),
+                m_screening(std::move(in_screening)),
                 m_includesAllNeededColumns(in_includesAll)
             {
                 KELVO_ASSERT_MSG(nullptr != m_index, "in_index");
@@ -454,22 +463,73 @@ namespace Kelvo::SQLEngine
                 return m_index;
             }
 
+            /// The filters the index can check on its own rows.
+            const std::vector<AEBooleanExpr*>& GetScreening() const
+            {
+                return m_screening;
+            }
+
             /// The preference key: ordered bookmarks, more key columns, bookmarks, covering,
             /// more screening predicates.
             auto Rank() const
             {
-                return std::make_tuple(m_index->AllowsBookmarkOrder(), m_keyColumnCount, CanProduceTableBookmarks(), m_includesAllNeededColumns, m_screeningCount);
+                return std::make_tuple(m_index->AllowsBookmarkOrder(), m_keyColumnCount, CanProduceTableBookmarks(), m_includesAllNeededColumns, m_screening.size());
             }
 
         private:
             DSIExtIndex* m_index;
             std::uint16_t m_keyColumnCount;
-            std::size_t m_screeningCount;
+            std::vector<AEBooleanExpr*> m_screening;
             bool m_includesAllNeededColumns;
         };
 
+        /// The filters, in order, that the index can check on its own rows: each reads at
+        /// least one column of the table, only columns the index carries, and nothing of
+        /// another relation. A filter that read another relation's row would be checked
+        /// against whatever row that relation stands on when the bookmarks are gathered,
+        /// which a join that buffers its operands does not keep in step.
+        std::vector<AEBooleanExpr*> GetScreeningPredicates(
+            const AETable& in_table,
+            const DSIExtIndex& in_index,
+            const std::vector<AEBooleanExpr*>& in_filters)
+        {
+            const std::map<std::uint16_t, std::uint16_t> covered = in_index.GetTableColumnMap();
+            std::vector<AEBooleanExpr*> screening;
+            for (AEBooleanExpr* boolExpr : in_filters)
+            {
+                KELVO_ASSERT_MSG(nullptr != boolExpr, "boolExpr");
+                bool readsTable = false;
+                bool usable = true;
+                AETreeWalker walker(boolExpr);
+                while (usable && walker.HasMore())
+                {
+                    AENode* node = walker.GetNext();
+                    if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                    {
+                        usable = false;
+                    }
+                    else if (AE_NT_VX_COLUMN == node->GetNodeType())
+                    {
+                        const AEColumn& column = *node->GetAsValueExpr()->GetAsColumn();
+                        const std::uint16_t position = column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
+                        usable = (column.GetNamedRelationalExpr() == &in_table) && (0 != covered.count(position));
+                        readsTable = true;
+                    }
+                }
+                if (usable && readsTable)
+                {
+                    screening.push_back(boolExpr);
+                }
+            }
+            return screening;
+        }
+
         /// The indexes of the table that could serve the query, best first.
-        std::vector<ProspectiveIndexUsageInfo> GetUsableIndexes(const AETable& in_table, bool in_allowCoveringScan, const Predicates& in_predicates)
+        std::vector<ProspectiveIndexUsageInfo> GetUsableIndexes(
+            const AETable& in_table,
+            bool in_allowCoveringScan,
+            const std::vector<AEBooleanExpr*>& in_filters,
+            const Predicates& in_predicates)
         {
             std::vector<ProspectiveIndexUsageInfo> usable;
             DSI::IIndexMetadataList* list = in_table.GetTable()->GetIndexMetadataList();
@@ -501,7 +561,7 @@ namespace Kelvo::SQLEngine
                     continue;
                 }
                 KELVO_ASSERT_MSG(plan.size() <= MAX_KEY_COLUMNS, "indexUsagePlan.size() <= KELVO_UINT16_MAX");
-                usable.emplace_back(currIndex, plan.size(), 0, covers);
+                usable.emplace_back(currIndex, plan.size(), GetScreeningPredicates(in_table, *currIndex, in_filters), covers);
             }
             std::sort(usable.begin(), usable.end(), [](const ProspectiveIndexUsageInfo& a, const ProspectiveIndexUsageInfo& b) {
                 return (a.GetIndex() != b.GetIndex()) && (a.Rank() > b.Rank());
@@ -538,6 +598,11 @@ namespace Kelvo::SQLEngine
             const Predicates& GetIndexablePredicates() const
             {
                 return m_indexablePredicates;
+            }
+
+            const std::vector<AEBooleanExpr*>& GetPushedDownBooleanExprs() const
+            {
+                return m_pushedDownBooleanExprs;
             }
 
             const PredicateSet& GetFullySatisfied() const
@@ -729,14 +794,90 @@ namespace Kelvo::SQLEngine
             return std::make_unique<ETSeekConditionGenerator>(in_index, std::move(segments));
         }
 
-        /// The bookmarks of an index node's rows, sorted when the index can be asked for
-        /// bookmark order but does not deliver it, else kept when the rows may change under
-        /// the statement.
-        std::unique_ptr<ETBookmarkSource> CreateIndexBookmarkSource(ETMaterializer& in_materializer, std::unique_ptr<ETIndex> in_index, bool in_mustCache)
+        /// The screening filters as one predicate over the index node's rows: a copy of each
+        /// filter (kept by the statement) whose columns of the table read the index node,
+        /// all ANDed. The predicate hears of every move of the other relations it reads.
+        std::unique_ptr<ETScreeningPredicate> MaterializeScreeningPredicates(
+            ETMaterializer& in_materializer,
+            AETable& in_table,
+            ETIndex& in_index,
+            const std::vector<AEBooleanExpr*>& in_screening)
+        {
+            if (in_screening.empty())
+            {
+                SETHROW_INVALID_ARG();
+            }
+            AEStatement* parentStatement = in_materializer.GetExecutorContext()->GetCurrentlyMaterializingStatement();
+            KELVO_ASSERT_MSG(nullptr != parentStatement, "parentStatement");
+            std::set<AERelationalExpr*> others;
+            ETBooleanExprPtr combined;
+            for (AEBooleanExpr* filter : in_screening)
+            {
+                std::unique_ptr<AEBooleanExpr> clone = ETMaterializerUtils::CloneBooleanExpr(filter);
+                AETreeWalker walker(clone.get());
+                while (walker.HasMore())
+                {
+                    AENode* node = walker.GetNext();
+                    if (AE_NT_VX_COLUMN == node->GetNodeType())
+                    {
+                        AEColumn& column = *node->GetAsValueExpr()->GetAsColumn();
+                        if (column.GetNamedRelationalExpr() == &in_table)
+                        {
+                            const std::uint16_t number = column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
+                            column.SetMaterializedRelation(&in_index);
+                            column.SetColumnNum(number);
+                        }
+                        else if (nullptr != column.GetNamedRelationalExpr())
+                        {
+                            others.insert(column.GetNamedRelationalExpr());
+                        }
+                    }
+                    else if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                    {
+                        AERelationalExpr* relation = node->GetAsValueExpr()->GetAsProxyColumn()->GetRelationalExpr();
+                        if (relation == &in_table)
+                        {
+                            SETHROW_INVALID_OPR("MaterializeScreeningPredicates");
+                        }
+                        others.insert(relation);
+                    }
+                }
+                ETBooleanExprPtr one = in_materializer.MaterializeBooleanExpr(clone.get());
+                parentStatement->AddOwnedNode(std::move(clone));
+                combined = combined ? ETBooleanExprPtr(new ETAnd(std::move(combined), std::move(one))) : std::move(one);
+            }
+            auto predicate = std::make_unique<ETScreeningPredicate>(std::move(combined));
+            for (AERelationalExpr* relation : others)
+            {
+                KELVO_ASSERT_MSG(nullptr != relation, "relExpr");
+                ETRelationalExpr* node = relation->GetExecutionNode();
+                if (nullptr == node)
+                {
+                    SETHROW_INVALID_OPR("RegisterCacheInvalidationListener");
+                }
+                node->RegisterCacheInvalidationListener(predicate.get());
+            }
+            return predicate;
+        }
+
+        /// The bookmarks of an index node's rows that pass the screening filters, sorted
+        /// when the index can be asked for bookmark order but does not deliver it, else kept
+        /// when the rows may change under the statement.
+        std::unique_ptr<ETBookmarkSource> CreateIndexBookmarkSource(
+            ETMaterializer& in_materializer,
+            AETable& in_table,
+            std::unique_ptr<ETIndex> in_index,
+            const std::vector<AEBooleanExpr*>& in_screening,
+            bool in_mustCache)
         {
             KELVO_ASSERT_MSG(nullptr != in_index, "!in_index.IsNull()");
             const bool allowsOrder = in_index->GetIndex().AllowsBookmarkOrder();
-            auto source = std::make_unique<ETIndexBookmarkSource>(std::move(in_index), nullptr);
+            std::unique_ptr<ETScreeningPredicate> screening;
+            if (!in_screening.empty())
+            {
+                screening = MaterializeScreeningPredicates(in_materializer, in_table, *in_index, in_screening);
+            }
+            auto source = std::make_unique<ETIndexBookmarkSource>(std::move(in_index), std::move(screening));
             DSIExtExecutorContext* context = in_materializer.GetExecutorContext().Get();
             if (allowsOrder && !source->IsSorted())
             {
@@ -793,7 +934,7 @@ namespace Kelvo::SQLEngine
         PushedDownFilterManager manager(table, *in_container);
         const Predicates& predicates = manager.GetIndexablePredicates();
         std::vector<ProspectiveIndexUsageInfo> usable =
-            GetUsableIndexes(table, IsSwitchedOn(EngineContext(in_materializer), DEP_PUSH_DOWN_MODE), predicates);
+            GetUsableIndexes(table, IsSwitchedOn(EngineContext(in_materializer), DEP_PUSH_DOWN_MODE), manager.GetPushedDownBooleanExprs(), predicates);
         if (usable.empty())
         {
             manager.Finalize();
@@ -847,7 +988,7 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<DSIExtIndex> opened = OpenIndex(table, index);
             std::unique_ptr<ETSeekConditionGenerator> generator = CreateSeekConditionGenerator(in_materializer, table, opened.get(), plan);
             auto node = std::make_unique<ETIndex>(table.GetTable(), std::move(opened), std::move(generator), supplyNullRow);
-            std::unique_ptr<ETBookmarkSource> source = CreateIndexBookmarkSource(in_materializer, std::move(node), affected);
+            std::unique_ptr<ETBookmarkSource> source = CreateIndexBookmarkSource(in_materializer, table, std::move(node), curr.GetScreening(), affected);
             manager.UpdateSatisfiedIndexablePredicates(plan);
             if (bookmarks)
             {

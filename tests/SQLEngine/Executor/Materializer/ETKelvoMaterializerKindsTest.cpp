@@ -16,11 +16,7 @@
 namespace
 {
     using namespace Kelvo::SQLEngine;
-
-    std::string Narrow(const char16_t* in_text)
-    {
-        return std::string(in_text, in_text + std::char_traits<char16_t>::length(in_text));
-    }
+    using KelvoTest::Narrow;
 
     class ETKelvoMaterializerKindsTest : public KelvoTest::MaterializerFixture
     {

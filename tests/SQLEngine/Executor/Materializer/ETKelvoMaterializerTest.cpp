@@ -560,24 +560,7 @@ namespace
 
 namespace
 {
-    /// The first node of the kind under the node, depth first; null when there is none.
-    ETNode* FindET(ETNode* in_node, ETNodeType in_kind)
-    {
-        if (in_node->GetNodeType() == in_kind)
-        {
-            return in_node;
-        }
-        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
-        {
-            ETNode* child = in_node->GetChild(i);
-            ETNode* found = (nullptr == child) ? nullptr : FindET(child, in_kind);
-            if (nullptr != found)
-            {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    using KelvoTest::FindET;
 
     std::string Keys(const std::vector<SESortSpec>& in_keys)
     {

@@ -84,6 +84,12 @@ namespace
             {"REAL and DOUBLE", {SQL_REAL, false, 0, 0, 0}, {SQL_DOUBLE, false, 0, 0, 0}, false, false},
             {"DECIMAL(10,2) twice", {SQL_DECIMAL, false, 0, 10, 2}, {SQL_DECIMAL, false, 0, 10, 2}, false, true},
             {"DECIMAL(10,2) and DECIMAL(10,3)", {SQL_DECIMAL, false, 0, 10, 2}, {SQL_DECIMAL, false, 0, 10, 3}, false, false},
+            // Approximate numerics of one SQL type share their representation.
+            {"FLOAT of two precisions", {SQL_FLOAT, false, 0, 24, 0}, {SQL_FLOAT, false, 0, 53, 0}, false, true},
+            {"SMALLINT and SMALLINT UNSIGNED", {SQL_SMALLINT, false, 0, 0, 0}, {SQL_SMALLINT, true, 0, 0, 0}, false, false},
+            // Fractional seconds of another precision must be cut or padded.
+            {"TIMESTAMP(3) and TIMESTAMP(6)", {SQL_TYPE_TIMESTAMP, false, 0, 3, 0}, {SQL_TYPE_TIMESTAMP, false, 0, 6, 0}, false, false},
+            {"TIMESTAMP(6) twice", {SQL_TYPE_TIMESTAMP, false, 0, 6, 0}, {SQL_TYPE_TIMESTAMP, false, 0, 6, 0}, false, true},
         };
         const auto make = [](const Side& in_side) {
             std::unique_ptr<SqlTypeMetadata> type = ETTesting::Metadata(in_side.m_type, in_side.m_unsigned);
@@ -103,8 +109,8 @@ namespace
             SCOPED_TRACE(c.m_name);
             const std::unique_ptr<SqlTypeMetadata> left = make(c.m_left);
             const std::unique_ptr<SqlTypeMetadata> right = make(c.m_right);
-            EXPECT_EQ(c.m_equal, ETMaterializerUtils::IsMetadataEqual(left.get(), right.get(), c.m_compareLengths));
-            EXPECT_EQ(c.m_equal, ETMaterializerUtils::IsMetadataEqual(right.get(), left.get(), c.m_compareLengths));
+            EXPECT_EQ(c.m_equal, ETMaterializerUtils::TypesMatch(left.get(), right.get(), c.m_compareLengths));
+            EXPECT_EQ(c.m_equal, ETMaterializerUtils::TypesMatch(right.get(), left.get(), c.m_compareLengths));
         }
     }
 

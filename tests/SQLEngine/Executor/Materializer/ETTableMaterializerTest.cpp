@@ -45,10 +45,7 @@ namespace
         }
     };
 
-    std::optional<std::string> Int(std::int32_t in_value)
-    {
-        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
-    }
+    using KelvoTest::Int;
 
     std::optional<std::string> Text(const std::u16string& in_value)
     {
@@ -89,6 +86,8 @@ namespace
             {
                 return nullptr;
             }
+            // The statement keeps what the materializer makes for it, as during Materialize.
+            m_context->SetCurrentlyMaterializingStatement(m_statements.back().get());
             std::vector<AEBooleanExpr*> pending{select->GetSelectCond()};
             std::vector<AEBooleanExpr*> conjuncts;
             while (!pending.empty())
@@ -151,6 +150,21 @@ namespace
                 rows.push_back(row);
             }
             io_index.Close();
+            return rows;
+        }
+
+        /// The table rows of every bookmark the source gives.
+        static std::vector<std::size_t> Bookmarks(ETBookmarkSource& io_source)
+        {
+            io_source.Open();
+            std::vector<std::size_t> rows;
+            while (io_source.MoveNext())
+            {
+                std::size_t row = 0;
+                std::memcpy(&row, io_source.GetBookmark(), sizeof(row));
+                rows.push_back(row);
+            }
+            io_source.Close();
             return rows;
         }
 
@@ -234,16 +248,7 @@ namespace
 
         auto& source = static_cast<ETBookmarkSource&>(*node->GetChild(0));
         ASSERT_EQ(ET_NT_BOOKMARK_SOURCE_INTERSECTION, source.GetNodeType());
-        source.Open();
-        std::vector<std::size_t> rows;
-        while (source.MoveNext())
-        {
-            std::size_t row = 0;
-            std::memcpy(&row, source.GetBookmark(), sizeof(row));
-            rows.push_back(row);
-        }
-        source.Close();
-        EXPECT_EQ((std::vector<std::size_t>{0, 3}), rows);
+        EXPECT_EQ((std::vector<std::size_t>{0, 3}), Bookmarks(source));
         EXPECT_FALSE(Slot(0)->Log().m_seeks.empty());
         EXPECT_FALSE(Slot(1)->Log().m_seeks.empty());
     }
@@ -405,6 +410,51 @@ namespace
             EXPECT_EQ(c.m_rows, Rows(static_cast<ETIndex&>(*node)));
             EXPECT_EQ(c.m_lastKind, Slot(0)->Log().m_seeks.back().m_lastKind);
             EXPECT_EQ(std::vector<bool>(m_filters.size(), true), PushedDown());
+        }
+    }
+}
+
+namespace
+{
+    TEST_F(ETTableMaterializerTest, TheBookmarksOfAnIndexAreScreenedByTheFiltersItCanCheckOnItsOwnRows)
+    {
+        struct Case
+        {
+            const char16_t* m_sql;
+            std::vector<std::size_t> m_rows;
+            std::vector<bool> m_pushedDown;
+        };
+        const Case cases[] = {
+            // b is in the index: b <> 2 drops index rows before the table is read. Screening
+            // answers nothing for the select above: the filter stays.
+            {u"SELECT a, b, c FROM t WHERE a = 1 AND b <> 2", {1}, {true, false}},
+            // c is not in the index: its filter waits for the table's rows.
+            {u"SELECT a, b, c FROM t WHERE a = 1 AND c <> 2", {0, 3, 1}, {true, false}},
+            // A filter that reads another relation's row is never checked on the index.
+            {u"SELECT t.a, t.b, t.c FROM t, u WHERE t.a = 1 AND t.b <> u.x", {0, 3, 1}, {true, false}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_sql, c.m_sql + std::char_traits<char16_t>::length(c.m_sql)));
+            Restart([](EngineTestTable& io_table) {
+                SortedTestIndex& index = io_table.AddSortedIndex(u"ab", {0, 1});
+                const std::vector<std::pair<std::int32_t, std::int32_t>> keys = {{1, 2}, {1, 3}, {2, 2}, {1, 2}, {3, 3}};
+                for (std::size_t row = 0; row < keys.size(); ++row)
+                {
+                    index.AddEntry({Int(keys[row].first), Int(keys[row].second)}, row);
+                }
+            });
+            Engine().m_tables["u"] = {{u"x", SQL_INTEGER}};
+            // c is read too: the index does not cover the query and gives bookmarks.
+            AETable* table = Prepare(c.m_sql, {0, 1, 2});
+            ASSERT_NE(nullptr, table);
+            ETKelvoMaterializer materializer(m_context);
+            std::unique_ptr<ETRelationalExpr> node = ETTableMaterializer::MaterializeTable(materializer, table, m_container.get());
+            ASSERT_EQ(ET_NT_INDEXED_TABLE, node->GetNodeType());
+            auto& source = static_cast<ETBookmarkSource&>(*node->GetChild(0));
+            ASSERT_EQ(ET_NT_INDEX_BOOKMARK_SOURCE, source.GetNodeType());
+            EXPECT_EQ(c.m_rows, Bookmarks(source));
+            EXPECT_EQ(c.m_pushedDown, PushedDown());
         }
     }
 }

@@ -3,10 +3,12 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AEOptimizerTestSupport.h"
@@ -140,6 +142,39 @@ namespace KelvoTest
         std::vector<std::string> rows = Rows(io_root);
         std::sort(rows.begin(), rows.end());
         return rows;
+    }
+
+    /// The first node of the kind under the node, depth first; null when there is none.
+    inline ETNode* FindET(ETNode* in_node, ETNodeType in_kind)
+    {
+        if (nullptr == in_node)
+        {
+            return nullptr;
+        }
+        if (in_node->GetNodeType() == in_kind)
+        {
+            return in_node;
+        }
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (ETNode* found = FindET(in_node->GetChild(i), in_kind))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    /// An ASCII text of the engine's as narrow text.
+    inline std::string Narrow(const char16_t* in_text)
+    {
+        return std::string(in_text, in_text + std::char_traits<char16_t>::length(in_text));
+    }
+
+    /// An INTEGER index key of the value, as the test indexes hold it.
+    inline std::optional<std::string> Int(std::int32_t in_value)
+    {
+        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
     }
 
     /// The engine's materializer with the kinds it does not build yet stood in for: a

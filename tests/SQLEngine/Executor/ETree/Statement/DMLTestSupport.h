@@ -539,16 +539,16 @@ namespace Kelvo::SQLEngine::DMLTesting
         bool m_isOpen = false;
     };
 
-    /// Memory for the statements under test.
-    class MemoryFixture : public ::testing::Test
+    /// Memory for the statements under test; outlives every memory manager it hands out.
+    class TestMemory
     {
-    protected:
-        MemoryFixture() : m_memory(SortTesting::Budget(64))
+    public:
+        TestMemory() : m_memory(SortTesting::Budget(64))
         {
             Support::Testing::InstallTypedDataServices();
         }
 
-        ~MemoryFixture() override
+        ~TestMemory()
         {
             m_memory.CleanupMemoryRecords(m_requester.GetQueryID());
         }
@@ -561,7 +561,20 @@ namespace Kelvo::SQLEngine::DMLTesting
                 &m_memory);
         }
 
+    private:
         DSI::MemoryManager m_memory;
         DSI::TestSupport::TestMemoryContext m_requester;
+    };
+
+    class MemoryFixture : public ::testing::Test
+    {
+    protected:
+        std::unique_ptr<ETMemoryManager> Memory()
+        {
+            return m_testMemory.Memory();
+        }
+
+    private:
+        TestMemory m_testMemory;
     };
 }

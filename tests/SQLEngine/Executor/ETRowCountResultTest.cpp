@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "../DSIExt/DSIExtTestSupport.h"
+#include "DSI/DSIRowCountResult.h"
+#include "SQLEngine/Executor/ETModifiedRowsResult.h"
 #include "SQLEngine/Executor/ETRowCountResult.h"
 
 namespace
@@ -126,5 +129,60 @@ namespace
         EXPECT_EQ(nullptr, result.GetSelectColumns());
         EXPECT_EQ(DSI::ROW_COUNT, result.GetResultType());
         EXPECT_EQ(2U, result.GetResultCount());
+    }
+
+    /// A table that notes its deletion.
+    class NotingTable : public KelvoTest::EngineTestTable
+    {
+    public:
+        explicit NotingTable(bool& io_deleted) : m_deleted(io_deleted)
+        {
+        }
+
+        ~NotingTable() override
+        {
+            m_deleted = true;
+        }
+
+    private:
+        bool& m_deleted;
+    };
+
+    /// A result that checks, as it goes, that the table it reads is still there.
+    class TableReadingResult : public DSI::DSIRowCountResult
+    {
+    public:
+        TableReadingResult(const bool& in_tableDeleted, int& io_checks) :
+            DSIRowCountResult(std::int64_t{1}),
+            m_tableDeleted(in_tableDeleted),
+            m_checks(io_checks)
+        {
+        }
+
+        ~TableReadingResult() override
+        {
+            EXPECT_FALSE(m_tableDeleted);
+            ++m_checks;
+        }
+
+    private:
+        const bool& m_tableDeleted;
+        int& m_checks;
+    };
+
+    TEST(ETModifiedRowsResultTest, TheTableOutlivesTheResultsThatReadIt)
+    {
+        bool deleted = false;
+        int checks = 0;
+        {
+            Support::SharedPtr<DSIExtResultSet> table(new NotingTable(deleted));
+            ETModifiedRowsResult results(table);
+            table = Support::SharedPtr<DSIExtResultSet>();
+            results.AddResult(std::make_unique<TableReadingResult>(deleted, checks), 1);
+            results.AddResult(std::make_unique<TableReadingResult>(deleted, checks), 2);
+            EXPECT_EQ(2U, results.GetResultCount());
+        }
+        EXPECT_EQ(2, checks);
+        EXPECT_TRUE(deleted);
     }
 }

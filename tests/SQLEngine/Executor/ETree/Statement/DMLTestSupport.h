@@ -219,6 +219,28 @@ namespace Kelvo::SQLEngine::DMLTesting
             m_inBatch = false;
         }
 
+        /// With requested columns: the batch's result counts the rows appended or changed.
+        void OnStartDMLBatch(SQLEngine::DSIExtDmlKind in_kind, std::int64_t in_rowCount, const std::vector<std::uint16_t>& in_requestedColumns) override
+        {
+            m_requested = in_requestedColumns;
+            m_batchStartSize = m_store.size();
+            OnStartDMLBatch(in_kind, in_rowCount);
+        }
+
+        using EngineTestTable::OnStartDMLBatch;
+
+        void OnFinishDMLBatch(std::unique_ptr<DSI::IResult>& io_result) override
+        {
+            io_result.reset();
+            if (!m_requested.empty())
+            {
+                io_result = std::make_unique<DSI::DSIRowCountResult>(static_cast<std::int64_t>(m_store.size() - m_batchStartSize));
+            }
+            OnFinishDMLBatch();
+        }
+
+        using EngineTestTable::OnFinishDMLBatch;
+
         std::vector<std::string> m_calls;
         std::vector<Write> m_writes;
         std::map<int, int> m_updatesById;
@@ -247,6 +269,8 @@ namespace Kelvo::SQLEngine::DMLTesting
     private:
         std::vector<StoredRow> m_store;
         std::map<std::uint16_t, Stored> m_pieces;
+        std::vector<std::uint16_t> m_requested;
+        std::size_t m_batchStartSize = 0;
         int m_nextId = 1;
         std::size_t m_position = 0;
         std::size_t m_target = 0;

@@ -392,4 +392,44 @@ namespace
             }
         }
     }
+
+    TEST_F(ETDMLStatementsTest, ModifiedRowsComeFromEachSetsBatchOrFromTheOneBatch)
+    {
+        struct Case
+        {
+            bool m_coalesce;
+            std::vector<bool> m_setResults;
+            bool m_endResult;
+            std::size_t m_batches;
+        };
+        for (const Case& testCase : {Case{false, {true, true, true}, false, 3}, Case{true, {false, false, false}, true, 1}})
+        {
+            SCOPED_TRACE(testCase.m_coalesce);
+            TablePtr table = Table();
+            auto source = std::make_unique<CellsSource>(
+                5, std::vector<std::vector<SourceCell>>(2, std::vector<SourceCell>(5, Default())));
+            ETInsertModifiedRows insert(Target(table), nullptr, std::move(source), Memory(), &m_cancel, testCase.m_coalesce, {0, 4});
+            EXPECT_EQ((std::vector<std::uint16_t>{0, 4}), insert.GetRequestedColumns());
+            insert.BeginExecution(3);
+            std::vector<bool> setResults;
+            for (int set = 0; set < 3; ++set)
+            {
+                const std::unique_ptr<DSI::IResult> result = insert.ExecuteCurrentParamSet();
+                setResults.push_back(nullptr != result);
+                if (result)
+                {
+                    std::uint64_t count = 0;
+                    ASSERT_TRUE(result->GetRowCount(count));
+                    EXPECT_EQ(2U, count);
+                }
+            }
+            EXPECT_EQ(testCase.m_setResults, setResults);
+            const std::unique_ptr<DSI::IResult> end = insert.EndExecution();
+            EXPECT_EQ(testCase.m_endResult, nullptr != end);
+            EXPECT_EQ(static_cast<std::ptrdiff_t>(testCase.m_batches), std::count(table->m_calls.begin(), table->m_calls.end(), "finish"));
+            EXPECT_EQ(6U, table->LiveRows().size());
+        }
+        // A requested column outside the table.
+        EXPECT_THROW(ETInsertDefaultsModifiedRows(Target(Table()), false, {5}), SEInvalidArgumentException);
+    }
 }

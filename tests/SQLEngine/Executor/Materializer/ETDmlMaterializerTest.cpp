@@ -47,6 +47,9 @@ namespace
             // The source reads the table it fills: its rows are all read before the first
             // insert.
             {u"INSERT INTO t SELECT * FROM t", ET_NT_INSERT, {ET_NT_TABLE, ET_NT_RELATIONAL_CACHE}, 0},
+            // Each source column takes the type of the column it fills: x becomes text for s.
+            {u"INSERT INTO t (s, a) SELECT x, y FROM u", ET_NT_INSERT, {ET_NT_TABLE, ET_NT_RELATIONAL_CONVERT, ET_NT_VALUE_LIST}, 0},
+            {u"INSERT INTO t (b, a) SELECT x, y FROM u", ET_NT_INSERT, {ET_NT_TABLE, ET_NT_TABLE, ET_NT_VALUE_LIST}, 0},
             // The WHERE clause stays as the residual condition (no index takes it).
             {u"DELETE FROM t WHERE a = 1", ET_NT_SEARCHED_DELETE, {ET_NT_TABLE, ET_NT_BOOLEAN_TRUE}, 1},
             {u"DELETE FROM t", ET_NT_SEARCHED_DELETE, {ET_NT_TABLE, ET_NT_BOOLEAN_TRUE}, 0},

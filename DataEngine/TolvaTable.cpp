@@ -200,6 +200,16 @@ namespace Kelvo::Tolva
 
     bool TolvaTable::WriteData(std::uint16_t, Support::SqlData*, std::uint32_t, bool)
     {
+        ThrowWriteBackNotSupported();
+    }
+
+    void TolvaTable::OnStartRowUpdate()
+    {
+        ThrowWriteBackNotSupported();
+    }
+
+    void TolvaTable::ThrowWriteBackNotSupported() const
+    {
         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
                                       Support::kelvo_wstring(u"WriteBackNotSupportedError"), {GetQualifiedName()});
     }

@@ -73,6 +73,11 @@ namespace Kelvo::Tolva
                        std::uint32_t in_offset,
                        bool in_useDefault) override;
 
+        /// No table of the driver changes a row in place (a temporary table only appends to
+        /// its data file, where the changed row would become a new, partial one): an UPDATE
+        /// is refused at its first row with "WriteBackNotSupportedError" (HY000).
+        void OnStartRowUpdate() override;
+
         void GetCatalogName(Support::kelvo_wstring& out_catalogName) override;
         void GetSchemaName(Support::kelvo_wstring& out_schemaName) override;
         void GetTableName(Support::kelvo_wstring& out_tableName) override;
@@ -95,6 +100,9 @@ namespace Kelvo::Tolva
 
         /// Sends the retrieval statement unless it was sent.
         void ExecuteRetrieval();
+
+        /// "WriteBackNotSupportedError" (HY000) naming the table.
+        [[noreturn]] void ThrowWriteBackNotSupported() const;
 
         TolvaMetadataCache* m_metadataCache;
         std::string m_catalog;

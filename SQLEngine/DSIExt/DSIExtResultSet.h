@@ -38,6 +38,12 @@ namespace Kelvo::SQLEngine
     /// bookmarks. Every hook a plain result cannot serve refuses, so a derived table
     /// overrides only what its storage supports. Shared through SharedPtr by the execution
     /// nodes that read it; one statement call uses it at a time.
+    ///
+    /// UPDATE and DELETE write through the cursor they scan, and UPSERT appends once its scan
+    /// is over: a table that takes changes must keep every row appended, and the new version
+    /// of every row changed, in a DML batch out of the reach of the cursor's later moves in
+    /// that batch, so that no row is visited (and changed) twice. A table that cannot change
+    /// a row in place refuses OnStartRowUpdate rather than store the new values as a new row.
     class DSIExtResultSet : public DSI::IResult, public IBookmarkable, public Support::UnsafeSharedObject
     {
     public:

@@ -85,6 +85,7 @@ namespace
             {"InsertNotSupportedError", [&] { table->AppendRow(); }},
             {"DeleteNotSupportedError", [&] { table->DeleteRow(); }},
             {"WriteBackNotSupportedError", [&] { table->WriteData(0, nullptr, 0, true); }},
+            {"WriteBackNotSupportedError", [&] { table->OnStartRowUpdate(); }},
         };
         for (const auto& [key, call] : cases)
         {

@@ -68,6 +68,21 @@ namespace Kelvo::SQLEngine
     class ETSortedBookmarkSource;
     class ETSeekConditionGenerator;
     class ETCachedBookmarkSource;
+    class ETSetClause;
+    class ETSetClauseList;
+    class ETCreateIndexStatement;
+    class ETCreateTableStatement;
+    class ETCreateTableAsSelectStatement;
+    class ETDropIndexStatement;
+    class ETDropTableStatement;
+    class ETInsert;
+    class ETInsertModifiedRows;
+    class ETInsertDefaults;
+    class ETInsertDefaultsModifiedRows;
+    class ETSearchedDelete;
+    class ETSearchedDeleteModifiedRows;
+    class ETSearchedUpdate;
+    class ETSearchedUpdateModifiedRows;
 
     /// Visits execution nodes by class. Every Visit operation of the base hands the node to
     /// DefaultVisit, which refuses with SEInvalidOperationException ("DefaultVisit"); a visitor
@@ -144,6 +159,21 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETSortedBookmarkSource& in_node);
         virtual void Visit(ETSeekConditionGenerator& in_node);
         virtual void Visit(ETCachedBookmarkSource& in_node);
+        virtual void Visit(ETSetClause& in_node);
+        virtual void Visit(ETSetClauseList& in_node);
+        virtual void Visit(ETCreateIndexStatement& in_node);
+        virtual void Visit(ETCreateTableStatement& in_node);
+        virtual void Visit(ETCreateTableAsSelectStatement& in_node);
+        virtual void Visit(ETDropIndexStatement& in_node);
+        virtual void Visit(ETDropTableStatement& in_node);
+        virtual void Visit(ETInsert& in_node);
+        virtual void Visit(ETInsertModifiedRows& in_node);
+        virtual void Visit(ETInsertDefaults& in_node);
+        virtual void Visit(ETInsertDefaultsModifiedRows& in_node);
+        virtual void Visit(ETSearchedDelete& in_node);
+        virtual void Visit(ETSearchedDeleteModifiedRows& in_node);
+        virtual void Visit(ETSearchedUpdate& in_node);
+        virtual void Visit(ETSearchedUpdateModifiedRows& in_node);
 
         virtual void DefaultVisit(ETNode& in_node);
     };

@@ -2,7 +2,13 @@
 
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AECreateTableAsSelect.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEDdlStatements.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEInsert.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AESetClause.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
@@ -13,7 +19,10 @@
 #include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
+#include "SQLEngine/Executor/ETree/Statement/ETSetClause.h"
 #include "SQLEngine/Executor/Materializer/ETBooleanExprMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETDdlMaterializer.h"
+#include "SQLEngine/Executor/Materializer/ETDmlMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/Materializer/ETRelationalExprMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETStatementMaterializer.h"
@@ -98,6 +107,43 @@ namespace Kelvo::SQLEngine
     }
     ET_MATERIALIZER_UNBUILT_STATEMENTS(ET_MATERIALIZER_DEFINE_STATEMENT)
 #undef ET_MATERIALIZER_DEFINE_STATEMENT
+
+#define ET_MATERIALIZER_DEFINE_DDL(in_entry, in_class)                                           \
+    std::unique_ptr<ETStatement> ETMaterializer::Materialize##in_entry(in_class* in_node)         \
+    {                                                                                            \
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");                                         \
+        ETDdlMaterializer materializer(this);                                                    \
+        return materializer.Materialize(in_node);                                                \
+    }
+    ET_MATERIALIZER_DDL_STATEMENTS(ET_MATERIALIZER_DEFINE_DDL)
+#define ET_MATERIALIZER_DEFINE_DML(in_entry, in_class)                                           \
+    std::unique_ptr<ETStatement> ETMaterializer::Materialize##in_entry(in_class* in_node)         \
+    {                                                                                            \
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");                                         \
+        ETDmlMaterializer materializer(this);                                                    \
+        return materializer.Materialize(in_node);                                                \
+    }
+    ET_MATERIALIZER_DML_STATEMENTS(ET_MATERIALIZER_DEFINE_DML)
+#undef ET_MATERIALIZER_DEFINE_DML
+#undef ET_MATERIALIZER_DEFINE_DDL
+
+    Support::SharedPtr<ETSetClause> ETMaterializer::MaterializeSetClause(AESetClause* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        ETDmlMaterializer materializer(this);
+        return materializer.Materialize(in_node);
+    }
+
+    std::unique_ptr<ETSetClauseList> ETMaterializer::MaterializeSetClauseList(AESetClauseList* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        auto list = std::make_unique<ETSetClauseList>();
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            list->AddNode(MaterializeSetClause(static_cast<AESetClause*>(in_node->GetChild(i))));
+        }
+        return list;
+    }
 
     std::unique_ptr<ETRelationalExpr> ETMaterializer::MaterializeRelationalExpr(AERelationalExpr* in_node, IPushDownContainer* in_container)
     {

@@ -81,20 +81,32 @@ namespace Kelvo::Support
     X(Subtract, Subtract, AESubtract)                                                            \
     X(ValueSubQuery, ValueSubQuery, AEValueSubQuery)
 
-// The statement entries that build nothing yet: X(entry, AE class).
-#define ET_MATERIALIZER_UNBUILT_STATEMENTS(X)                                                    \
+// The definition statements: X(entry, AE class).
+#define ET_MATERIALIZER_DDL_STATEMENTS(X)                                                        \
     X(CreateIndex, AECreateIndex)                                                                \
     X(CreateTable, AECreateTable)                                                                \
     X(CreateTableAsSelect, AECreateTableAsSelect)                                                \
     X(DropIndex, AEDropIndex)                                                                    \
-    X(DropTable, AEDropTable)                                                                    \
+    X(DropTable, AEDropTable)
+
+// The data-changing statements: X(entry, AE class).
+#define ET_MATERIALIZER_DML_STATEMENTS(X)                                                        \
     X(Insert, AEInsert)                                                                          \
     X(InsertDefaults, AEInsertDefaults)                                                          \
     X(SearchedDelete, AESearchedDelete)                                                          \
     X(SearchedUpdate, AESearchedUpdate)                                                          \
     X(SearchedUpsert, AESearchedUpsert)                                                          \
-    X(ModifiedRows, AEModifiedRows)                                                              \
+    X(ModifiedRows, AEModifiedRows)
+
+// The statement entries that build nothing yet: X(entry, AE class).
+#define ET_MATERIALIZER_UNBUILT_STATEMENTS(X)                                                    \
     X(ProcedureCall, AEProcedureCall)
+
+// Every statement entry but the query's.
+#define ET_MATERIALIZER_STATEMENTS(X)                                                            \
+    ET_MATERIALIZER_DDL_STATEMENTS(X)                                                            \
+    ET_MATERIALIZER_DML_STATEMENTS(X)                                                            \
+    ET_MATERIALIZER_UNBUILT_STATEMENTS(X)
 
 namespace Kelvo::SQLEngine
 {
@@ -105,11 +117,15 @@ namespace Kelvo::SQLEngine
     ET_MATERIALIZER_VALUE_KINDS(ET_MATERIALIZER_DECLARE_CLASS)
 #undef ET_MATERIALIZER_DECLARE_CLASS
 #define ET_MATERIALIZER_DECLARE_STATEMENT(in_entry, in_class) class in_class;
-    ET_MATERIALIZER_UNBUILT_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
+    ET_MATERIALIZER_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
 #undef ET_MATERIALIZER_DECLARE_STATEMENT
 
     class AEBooleanExpr;
     class AEProcedure;
+    class AESetClause;
+    class AESetClauseList;
+    class ETSetClause;
+    class ETSetClauseList;
     class AEQuery;
     class AERelationalExpr;
     class AEStatement;
@@ -172,10 +188,22 @@ namespace Kelvo::SQLEngine
 
 #define ET_MATERIALIZER_DECLARE_STATEMENT(in_entry, in_class)                                    \
     std::unique_ptr<ETStatement> Materialize##in_entry(in_class* in_node);
-        /// Data-changing, definition and procedure statements are executed by nodes not
-        /// built yet: each entry refuses (SEInvalidOperationException naming itself).
+        /// Definition statements become row-count statements of the data engine's table
+        /// operations; data-changing ones the statements writing through the target table
+        /// (the returning form under AEModifiedRows). A null node is an assertion failure.
+        ET_MATERIALIZER_DDL_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
+        ET_MATERIALIZER_DML_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
+        /// Procedure calls are executed by nodes not built yet: the entry refuses
+        /// (SEInvalidOperationException naming itself).
         ET_MATERIALIZER_UNBUILT_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
 #undef ET_MATERIALIZER_DECLARE_STATEMENT
+
+        /// One assignment of an UPDATE's SET list, its value converted to the column's type.
+        /// Virtual so that a data engine can assign its own way.
+        virtual Support::SharedPtr<ETSetClause> MaterializeSetClause(AESetClause* in_node);
+
+        /// The clauses of the list in order (a null list is an assertion failure "in_node").
+        std::unique_ptr<ETSetClauseList> MaterializeSetClauseList(AESetClauseList* in_node);
 
         /// The operator of a relational expression; the container (may be null) carries the
         /// filters and sort the operator above offers for push-down.

@@ -51,7 +51,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");                                         \
         m_etStatement = m_materializer->Materialize##in_entry(in_node);                          \
     }
-    ET_MATERIALIZER_UNBUILT_STATEMENTS(ET_STATEMENT_VISIT)
+    ET_MATERIALIZER_STATEMENTS(ET_STATEMENT_VISIT)
 #undef ET_STATEMENT_VISIT
 
     void ETStatementMaterializer::VisitMerge(AEMerge* in_node)

@@ -254,4 +254,42 @@ namespace
         EXPECT_EQ(0u, KelvoTest::TemporaryTableRecordingClient::Statements().back().rfind("LOAD DATA INPATH", 0));
         EXPECT_EQ("SELECT * FROM `db`.`" + backend + "`", reader->GetTableDataRetrievalStatment());
     }
+
+    TEST_F(TolvaTemporaryTableWebHdfsTest, AnUpdateIsRefusedBeforeItWritesAnything)
+    {
+        // The table only appends: a changed row would land in the file as a new, partial one.
+        MakeManager(14);
+        Kelvo::Support::Testing::InstallTypedDataServices();
+        const auto columns = KelvoTest::TemporaryTableColumns({{u"i", SQL_INTEGER, 0, 0, 0, 0, SQL_NULLABLE, u"INT"}});
+        Kelvo::Tolva::TolvaMetadataCache cache(&m_client, m_settings.get(), nullptr, "", nullptr);
+        m_manager->CreateTable("db", "#t", *columns, m_client, &cache);
+        {
+            Kelvo::Support::SharedPtr<Kelvo::Tolva::TolvaTemporaryTable> table(new Kelvo::Tolva::TolvaTemporaryTable(
+                &m_client, nullptr, m_settings.get(), &cache, m_manager.get(), "SPARK", "", "db", "#t", 1));
+            try
+            {
+                table->OnStartRowUpdate();
+                ADD_FAILURE() << "an update was accepted";
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                EXPECT_EQ("WriteBackNotSupportedError", KelvoTest::TemporaryTableErrorKey(e));
+            }
+            // Only the row appended afterwards reaches the file.
+            Kelvo::Support::SqlDataFactory factory;
+            std::unique_ptr<Kelvo::Support::SqlData> value = factory.CreateNewSqlData(columns->GetColumn(0)->GetMetadata());
+            value->SetNull(false);
+            *static_cast<std::int32_t*>(value->GetBuffer()) = 5;
+            table->AppendRow();
+            EXPECT_FALSE(table->WriteData(0, value.get(), 0, false));
+            table->OnFinishRowUpdate();
+        }
+        std::string path;
+        {
+            const auto locked = m_manager->GetLockedBackendTemporaryTable("db", "#t");
+            locked->Get()->FlushFile();
+            path = locked->Get()->GetWebHdfsFilePath();
+        }
+        EXPECT_EQ((std::vector<Cells>{{std::string("5")}}), KelvoTest::MiniDfsParseDataFile(Read(path)));
+    }
 }

@@ -237,6 +237,11 @@ namespace Kelvo::SQLEngine
         m_table->OnStartDMLBatch(static_cast<DSIExtDmlKind>(in_kind), in_rowCount);
     }
 
+    void ETTable::OnStartDMLBatch(std::int32_t in_kind, std::int64_t in_rowCount, const std::vector<std::uint16_t>& in_requestedColumns)
+    {
+        m_table->OnStartDMLBatch(static_cast<DSIExtDmlKind>(in_kind), in_rowCount, in_requestedColumns);
+    }
+
     void ETTable::OnStartRowUpdate()
     {
         m_table->OnStartRowUpdate();

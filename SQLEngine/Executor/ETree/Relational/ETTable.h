@@ -91,6 +91,8 @@ namespace Kelvo::SQLEngine
         virtual void OnFinishDMLBatch(std::unique_ptr<DSI::IResult>& io_result);
         virtual void OnFinishRowUpdate();
         virtual void OnStartDMLBatch(std::int32_t in_kind, std::int64_t in_rowCount);
+        /// The same, with the columns whose changed values the statement wants back.
+        virtual void OnStartDMLBatch(std::int32_t in_kind, std::int64_t in_rowCount, const std::vector<std::uint16_t>& in_requestedColumns);
         virtual void OnStartRowUpdate();
         /// The default flag must be set exactly when no holder is given.
         virtual bool WriteData(std::uint16_t in_column, Support::SqlData* in_sqlData, std::uint32_t in_offset, bool in_isDefault);

@@ -43,6 +43,41 @@ namespace Kelvo::SQLEngine
             return m_nodes.empty();
         }
 
+        /// Opens the elements in order; when one fails, the ones already opened are closed
+        /// again, latest first, and the error goes on.
+        void Open()
+        {
+            std::size_t opened = 0;
+            try
+            {
+                for (; opened < m_nodes.size(); ++opened)
+                {
+                    m_nodes[opened]->Open();
+                }
+            }
+            catch (...)
+            {
+                while (0 != opened)
+                {
+                    --opened;
+                    m_nodes[opened]->Close();
+                }
+                throw;
+            }
+        }
+
+        /// Closes every element that is open, in order.
+        void Close()
+        {
+            for (const Support::SharedPtr<TElement>& node : m_nodes)
+            {
+                if (node->IsOpen())
+                {
+                    node->Close();
+                }
+            }
+        }
+
     protected:
         ETNodeListT() = default;
 

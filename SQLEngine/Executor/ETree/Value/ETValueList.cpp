@@ -17,38 +17,6 @@ namespace Kelvo::SQLEngine
         return Support::kelvo_wstring("ETValueList");
     }
 
-    void ETValueList::Open()
-    {
-        std::size_t opened = 0;
-        try
-        {
-            for (; opened < m_nodes.size(); ++opened)
-            {
-                m_nodes[opened]->Open();
-            }
-        }
-        catch (...)
-        {
-            while (0 != opened)
-            {
-                --opened;
-                m_nodes[opened]->Close();
-            }
-            KELVO_RETHROW();
-        }
-    }
-
-    void ETValueList::Close()
-    {
-        for (const ETValueExprPtr& node : m_nodes)
-        {
-            if (node->IsOpen())
-            {
-                node->Close();
-            }
-        }
-    }
-
     void ETValueList::Reset()
     {
         for (const ETValueExprPtr& node : m_nodes)

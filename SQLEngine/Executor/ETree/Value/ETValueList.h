@@ -32,13 +32,6 @@ namespace Kelvo::SQLEngine
 
         Support::kelvo_wstring GetLogString() const override;
 
-        /// Opens the elements in order; when one fails, the ones already opened are closed
-        /// again, latest first, and the error goes on.
-        void Open();
-
-        /// Closes every element that is open.
-        void Close();
-
         void Reset();
 
         bool IsOpen() const;

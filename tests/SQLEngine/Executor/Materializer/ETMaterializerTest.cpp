@@ -93,10 +93,6 @@ namespace
         };
         const Case cases[] = {
             {u"MERGE INTO t USING u ON t.a = u.x WHEN MATCHED THEN UPDATE SET b = u.y", "VisitMerge"},
-            // Data-changing statements wait for their execution nodes.
-            {u"INSERT INTO t (a) VALUES (1)", "MaterializeInsert"},
-            {u"DELETE FROM t WHERE a = 1", "MaterializeSearchedDelete"},
-            {u"UPDATE t SET a = 1", "MaterializeSearchedUpdate"},
             // EXCEPT and INTERSECT run only where the data engine takes them over: the query
             // fails inside, the same way.
             {u"SELECT a FROM t EXCEPT SELECT x FROM u", "MaterializeExcept"},

@@ -1349,7 +1349,7 @@ namespace KelvoTest
         const kelvo_wstring& GetName() override { return m_name; }
         std::int32_t GetNumPrecRadix() override { return 0; }
         std::int64_t GetOctetLength() override { return static_cast<std::int64_t>(m_bytes.size()); }
-        Kelvo::DSI::ParameterType GetParameterType() override { return Kelvo::DSI::PARAMETER_TYPE_INPUT; }
+        Kelvo::DSI::ParameterType GetParameterType() override { return m_parameterType; }
         std::int16_t GetPrecision() override { return 0; }
         std::int16_t GetScale() override { return 0; }
         Kelvo::Support::EncodingType GetEncoding() override { return Kelvo::Support::ENC_UTF8; }

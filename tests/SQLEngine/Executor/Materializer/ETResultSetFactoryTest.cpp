@@ -1,0 +1,349 @@
+#include <sqlext.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIDirection.h"
+#include "DSI/DSIResults.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEOptimizerTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeLog.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
+#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "SQLEngine/Executor/ETree/ETreeTestSupport.h"
+#include "SQLEngine/Executor/Materializer/ETResultFactory.h"
+#include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
+#include "SQLEngine/Executor/Materializer/ETResultSetFactory.h"
+#include "Support/AttributeData.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::AttributeData;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+
+    using Rows = std::vector<std::int16_t>;
+
+    /// The factory's shared parameter checks, reachable from the tests.
+    class ParameterChecks : public ETResultFactory
+    {
+    public:
+        using ETResultFactory::ValidateParameterType;
+    };
+
+    /// Queries prepared and executed through the engine over n(k, g): k 1 to 5, g 1, 1, 2,
+    /// 2, 3. No stand-in factory is installed: the statement's own factory runs them.
+    class ETResultSetFactoryTest : public KelvoTest::OptimizerFixture
+    {
+    protected:
+        ETResultSetFactoryTest()
+        {
+            NewEngine();
+        }
+
+        ~ETResultSetFactoryTest() override
+        {
+            m_executor.reset();
+            m_engine.reset();
+        }
+
+        /// A fresh engine (its context copies the properties set so far) with table n.
+        void NewEngine()
+        {
+            m_executor.reset();
+            m_engine.reset();
+            Engine().m_tables["n"] = {{u"k", SQL_SMALLINT}, {u"g", SQL_SMALLINT}};
+            Engine().m_tableSetups["n"] = [this](KelvoTest::EngineTestTable& io_table) { FillN(io_table); };
+        }
+
+        /// The rows of n; a copied statement reads a copy of the table with the same rows.
+        void FillN(KelvoTest::EngineTestTable& io_table)
+        {
+            const std::int16_t groups[] = {1, 1, 2, 2, 3};
+            for (std::int16_t k = 1; k <= 5; ++k)
+            {
+                io_table.m_rows.push_back({k, groups[k - 1]});
+            }
+            io_table.m_duplicate = [this] {
+                Kelvo::Support::SharedPtr<KelvoTest::EngineTestTable> copy(new KelvoTest::EngineTestTable(
+                    Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), Engine().m_tables["n"]));
+                FillN(*copy);
+                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(copy.Get());
+            };
+        }
+
+        DSIExtQueryExecutor& Prepare(const char16_t* in_text)
+        {
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = Engine().Prepare(kelvo_wstring(in_text), false);
+            m_executor.reset(static_cast<DSIExtQueryExecutor*>(executor.release()));
+            return *m_executor;
+        }
+
+        /// One input parameter (number 1, SMALLINT) per set, the value of set i at i - 1.
+        void Execute(DSIExtQueryExecutor& io_executor, const std::vector<std::int16_t>& in_values)
+        {
+            m_source = std::make_unique<KelvoTest::TestParameterSource>(1, false);
+            m_source->SetMetadata(Kelvo::SQLEngine::ETTesting::Metadata(SQL_SMALLINT));
+            KelvoTest::TestParameterSet set;
+            set.m_parameters.push_back(m_source.get());
+            // The iterator moves onto a set before the set runs: its value is set then.
+            class ValueIter : public KelvoTest::TestParamSetIter
+            {
+            public:
+                ValueIter(const std::vector<std::int16_t>& in_values, KelvoTest::TestParameterSet* in_set, KelvoTest::TestParameterSource* in_source) :
+                    TestParamSetIter(static_cast<std::uint32_t>(in_values.size()), in_set),
+                    m_values(in_values),
+                    m_source(in_source)
+                {
+                }
+
+                bool Next() override
+                {
+                    const bool moved = TestParamSetIter::Next();
+                    if (moved)
+                    {
+                        const std::int16_t value = m_values[GetCurrentParameterSetNumber() - 1];
+                        m_source->SetPiece(SQL_SMALLINT, std::string(reinterpret_cast<const char*>(&value), sizeof(value)));
+                    }
+                    return moved;
+                }
+
+            private:
+                const std::vector<std::int16_t>& m_values;
+                KelvoTest::TestParameterSource* m_source;
+            };
+            ValueIter iter(in_values, &set, m_source.get());
+            KelvoTest::TestStatusSet status(static_cast<std::uint32_t>(in_values.size()));
+            io_executor.Execute(&m_statementListener, &iter, nullptr, &status);
+        }
+
+        /// A parameterless execution of n sets.
+        void ExecutePlain(DSIExtQueryExecutor& io_executor, std::uint32_t in_sets = 1)
+        {
+            KelvoTest::TestStatusSet status(in_sets);
+            KelvoTest::TestParamSetIter iter(in_sets, nullptr);
+            io_executor.Execute(&m_statementListener, &iter, nullptr, &status);
+        }
+
+        /// The first column of every row of one result.
+        Rows ReadResult(Kelvo::DSI::IResult& io_result)
+        {
+            Kelvo::Support::DataRequest request(m_smallInt.get(), false);
+            Rows rows;
+            io_result.SetCursorType(0);
+            while (io_result.Move(Kelvo::DSI::DSI_DIR_NEXT, 1))
+            {
+                Kelvo::Support::SqlData* holder = request.GetSqlData();
+                io_result.RetrieveData(0, holder, std::int32_t{0}, std::int32_t{-1});
+                std::int16_t value = -1;
+                if (!holder->IsNull())
+                {
+                    std::memcpy(&value, holder->GetBuffer(), sizeof(value));
+                }
+                rows.push_back(value);
+            }
+            io_result.CloseCursor();
+            return rows;
+        }
+
+        /// Every result of the last execution, with its parameter set, read after all of
+        /// them were made.
+        std::vector<std::pair<std::uint32_t, Rows>> ReadAll(DSIExtQueryExecutor& io_executor)
+        {
+            Kelvo::DSI::DSIResults* results = io_executor.GetResults();
+            std::vector<std::pair<std::uint32_t, Rows>> all;
+            results->Reset();
+            while (Kelvo::DSI::IResult* result = results->GetCurrentResult())
+            {
+                std::uint32_t set = 0;
+                results->GetCurrentParamSet(set);
+                all.emplace_back(set, ReadResult(*result));
+                results->MoveToNextResult();
+            }
+            return all;
+        }
+
+        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_smallInt = Kelvo::SQLEngine::ETTesting::Metadata(SQL_SMALLINT);
+        std::unique_ptr<KelvoTest::TestParameterSource> m_source;
+    };
+
+    using Results = std::vector<std::pair<std::uint32_t, Rows>>;
+
+    TEST_F(ETResultSetFactoryTest, QueriesGetTheResultSetFactoryAndOtherKindsAreNotOffered)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"SELECT k FROM n", nullptr},
+            {u"SELECT k FROM n WHERE g = ? ORDER BY k", nullptr},
+            {u"VALUES (1), (2)", nullptr},
+            {u"INSERT INTO n VALUES (1, 2)", "FeatureNotSupported"},
+            {u"DELETE FROM n WHERE k = 1", "FeatureNotSupported"},
+            {u"UPDATE n SET k = 1", "FeatureNotSupported"},
+        };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(entry.m_text).GetAsUTF8());
+            NewEngine();
+            std::unique_ptr<AEStatement> statement = Build(entry.m_text);
+            ASSERT_NE(nullptr, statement);
+            Prepare(u"SELECT k FROM n");
+            std::unique_ptr<ETResultFactory> factory;
+            const Failure failure =
+                CaptureFailure([&] { factory = ETResultFactoryHelper::Create(*statement, m_executor->GetExecutorContext()); });
+            if (nullptr == entry.m_error)
+            {
+                EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                EXPECT_NE(nullptr, dynamic_cast<ETResultSetFactory*>(factory.get()));
+            }
+            else
+            {
+                EXPECT_EQ(entry.m_error, failure.m_keyOrText);
+            }
+            factory.reset();
+            m_executor.reset();
+        }
+    }
+
+    TEST_F(ETResultSetFactoryTest, EachParameterSetGetsItsOwnResultOrOneCoalescedResult)
+    {
+        for (const bool coalesced : {false, true})
+        {
+            SCOPED_TRACE(coalesced);
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_PARAM_ARRAY_SELECTS, AttributeData::MakeNewUInt32AttributeData(coalesced ? 2 : 1));
+            NewEngine();
+            DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ? ORDER BY k DESC");
+            Execute(executor, {1, 2, 3});
+            EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+            const Results expected = coalesced ? Results{{0, {2, 1, 4, 3, 5}}} : Results{{1, {2, 1}}, {2, {4, 3}}, {3, {5}}};
+            EXPECT_EQ(expected, ReadAll(executor));
+        }
+    }
+
+    TEST_F(ETResultSetFactoryTest, RepeatedAndDirectExecutionsStartFromTheTreeAsPrepared)
+    {
+        // Materialization adds projections, sorts and proxies to the tree it is given: each
+        // execution must begin from the unchanged tree, and a set's result must not read a
+        // tree a later set changed.
+        struct Case
+        {
+            const char16_t* m_text;
+            bool m_isDirect;
+            Rows m_rows;
+        };
+        const Case cases[] = {
+            {u"SELECT g FROM n WHERE k > 1 ORDER BY k DESC", false, {3, 2, 2, 1}},
+            {u"SELECT DISTINCT g FROM n ORDER BY g", false, {1, 2, 3}},
+            {u"SELECT k FROM n WHERE k < 4 ORDER BY g DESC, k", true, {3, 1, 2}},
+        };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(entry.m_text).GetAsUTF8());
+            NewEngine();
+            if (entry.m_isDirect)
+            {
+                Engine().SetDirectExecute();
+            }
+            DSIExtQueryExecutor& executor = Prepare(entry.m_text);
+            std::vector<Results> runs;
+            for (int run = 0; run < 3; ++run)
+            {
+                ExecutePlain(executor, entry.m_isDirect ? 3 : 1);
+                runs.push_back(ReadAll(executor));
+                executor.ClearCancel();
+            }
+            // A direct execution of three sets reads every set's result after the last ran.
+            const Results expected =
+                entry.m_isDirect ? Results{{1, entry.m_rows}, {2, entry.m_rows}, {3, entry.m_rows}} : Results{{1, entry.m_rows}};
+            for (const Results& run : runs)
+            {
+                EXPECT_EQ(expected, run);
+            }
+        }
+    }
+
+    TEST_F(ETResultSetFactoryTest, ParameterDirectionsAndDefaultMarkers)
+    {
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_CATALOG_NAME, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_SCHEMA_TERM, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"schema")));
+        struct Case
+        {
+            std::int32_t m_declared;
+            bool m_hasDefault;
+            Kelvo::DSI::ParameterType m_bound;
+            bool m_asksDefault;
+            const char* m_error;
+            const char* m_parameter;
+        };
+        using Kelvo::DSI::PARAMETER_TYPE_INPUT;
+        using Kelvo::DSI::PARAMETER_TYPE_INPUT_OUTPUT;
+        using Kelvo::DSI::PARAMETER_TYPE_OUTPUT;
+        using Kelvo::DSI::PARAMETER_TYPE_RETURN_VALUE;
+        const Case cases[] = {
+            {SQL_PARAM_INPUT, false, PARAMETER_TYPE_INPUT, false, nullptr, nullptr},
+            // Bound input/output fits every direction; a return value is an output.
+            {SQL_PARAM_INPUT, false, PARAMETER_TYPE_INPUT_OUTPUT, false, nullptr, nullptr},
+            {SQL_PARAM_OUTPUT, false, PARAMETER_TYPE_INPUT_OUTPUT, false, nullptr, nullptr},
+            {SQL_PARAM_OUTPUT, false, PARAMETER_TYPE_RETURN_VALUE, false, nullptr, nullptr},
+            {SQL_PARAM_OUTPUT, false, PARAMETER_TYPE_INPUT, false, "IncompatibleParameterTypes", "1"},
+            {SQL_PARAM_INPUT, false, PARAMETER_TYPE_OUTPUT, false, "IncompatibleParameterTypes", "1"},
+            {SQL_PARAM_INPUT_OUTPUT, false, PARAMETER_TYPE_INPUT, false, "IncompatibleParameterTypes", "1"},
+            // Default markers name the 0-based index.
+            {SQL_PARAM_INPUT, true, PARAMETER_TYPE_INPUT, true, nullptr, nullptr},
+            {SQL_PARAM_INPUT, false, PARAMETER_TYPE_INPUT, true, "DefaultSpecForNonDefaultParam", "0"},
+            {SQL_PARAM_INPUT_OUTPUT, false, PARAMETER_TYPE_INPUT_OUTPUT, true, "DefaultSpecForNonDefaultParam", "0"},
+            {SQL_PARAM_OUTPUT, false, PARAMETER_TYPE_OUTPUT, true, "InvalidDefaultParam", "0"},
+        };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(std::to_string(entry.m_declared) + " bound " + std::to_string(entry.m_bound) + (entry.m_asksDefault ? " default" : ""));
+            NewEngine();
+            std::vector<DSIExtParameterMetadata> declared;
+            declared.emplace_back(0, entry.m_declared, SQL_INTEGER, false, entry.m_hasDefault);
+            Engine().m_procedures["p"] = [declared] {
+                return Kelvo::Support::SharedPtr<DSIExtProcedure>(new KelvoTest::TestProcedure(u"p", declared));
+            };
+            std::unique_ptr<AEStatement> call = Build(u"{call p(?)}");
+            ASSERT_NE(nullptr, call);
+            const std::vector<AEParameter*>& bound = Engine().GetContext()->GetNonDefaultParameters();
+            ASSERT_EQ(1U, bound.size());
+            // The direction is the procedure's, taken when the parameter is first typed.
+            bound[0]->GetMetadata();
+            ASSERT_EQ(entry.m_declared, bound[0]->GetParameterType());
+            KelvoTest::TestParameterSource source(1, false);
+            source.m_parameterType = entry.m_bound;
+            if (entry.m_asksDefault)
+            {
+                source.SetDefault();
+            }
+            const Failure failure = CaptureFailure([&] { ParameterChecks::ValidateParameterType(&source, bound[0]); });
+            if (nullptr == entry.m_error)
+            {
+                EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                EXPECT_EQ(entry.m_asksDefault, bound[0]->UseDefaultValue());
+            }
+            else
+            {
+                EXPECT_EQ(entry.m_error, failure.m_keyOrText);
+                EXPECT_EQ(std::vector<std::string>{entry.m_parameter}, failure.m_parameters);
+            }
+        }
+    }
+}

@@ -14,7 +14,7 @@
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/DSIResults.h"
-#include "SQLEngine/AEProcessor/AEOptimizer/AEOptimizerTestSupport.h"
+#include "LocalQueryTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeLog.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
@@ -36,8 +36,6 @@ namespace
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
 
-    using Rows = std::vector<std::int16_t>;
-
     /// The factory's shared parameter checks, reachable from the tests.
     class ParameterChecks : public ETResultFactory
     {
@@ -45,143 +43,9 @@ namespace
         using ETResultFactory::ValidateParameterType;
     };
 
-    /// Queries prepared and executed through the engine over n(k, g): k 1 to 5, g 1, 1, 2,
-    /// 2, 3. No stand-in factory is installed: the statement's own factory runs them.
-    class ETResultSetFactoryTest : public KelvoTest::OptimizerFixture
-    {
-    protected:
-        ETResultSetFactoryTest()
-        {
-            NewEngine();
-        }
-
-        ~ETResultSetFactoryTest() override
-        {
-            m_executor.reset();
-            m_engine.reset();
-        }
-
-        /// A fresh engine (its context copies the properties set so far) with table n.
-        void NewEngine()
-        {
-            m_executor.reset();
-            m_engine.reset();
-            Engine().m_tables["n"] = {{u"k", SQL_SMALLINT}, {u"g", SQL_SMALLINT}};
-            Engine().m_tableSetups["n"] = [this](KelvoTest::EngineTestTable& io_table) { FillN(io_table); };
-        }
-
-        /// The rows of n; a copied statement reads a copy of the table with the same rows.
-        void FillN(KelvoTest::EngineTestTable& io_table)
-        {
-            const std::int16_t groups[] = {1, 1, 2, 2, 3};
-            for (std::int16_t k = 1; k <= 5; ++k)
-            {
-                io_table.m_rows.push_back({k, groups[k - 1]});
-            }
-            io_table.m_duplicate = [this] {
-                Kelvo::Support::SharedPtr<KelvoTest::EngineTestTable> copy(new KelvoTest::EngineTestTable(
-                    Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), Engine().m_tables["n"]));
-                FillN(*copy);
-                return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(copy.Get());
-            };
-        }
-
-        DSIExtQueryExecutor& Prepare(const char16_t* in_text)
-        {
-            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = Engine().Prepare(kelvo_wstring(in_text), false);
-            m_executor.reset(static_cast<DSIExtQueryExecutor*>(executor.release()));
-            return *m_executor;
-        }
-
-        /// One input parameter (number 1, SMALLINT) per set, the value of set i at i - 1.
-        void Execute(DSIExtQueryExecutor& io_executor, const std::vector<std::int16_t>& in_values)
-        {
-            m_source = std::make_unique<KelvoTest::TestParameterSource>(1, false);
-            m_source->SetMetadata(Kelvo::SQLEngine::ETTesting::Metadata(SQL_SMALLINT));
-            KelvoTest::TestParameterSet set;
-            set.m_parameters.push_back(m_source.get());
-            // The iterator moves onto a set before the set runs: its value is set then.
-            class ValueIter : public KelvoTest::TestParamSetIter
-            {
-            public:
-                ValueIter(const std::vector<std::int16_t>& in_values, KelvoTest::TestParameterSet* in_set, KelvoTest::TestParameterSource* in_source) :
-                    TestParamSetIter(static_cast<std::uint32_t>(in_values.size()), in_set),
-                    m_values(in_values),
-                    m_source(in_source)
-                {
-                }
-
-                bool Next() override
-                {
-                    const bool moved = TestParamSetIter::Next();
-                    if (moved)
-                    {
-                        const std::int16_t value = m_values[GetCurrentParameterSetNumber() - 1];
-                        m_source->SetPiece(SQL_SMALLINT, std::string(reinterpret_cast<const char*>(&value), sizeof(value)));
-                    }
-                    return moved;
-                }
-
-            private:
-                const std::vector<std::int16_t>& m_values;
-                KelvoTest::TestParameterSource* m_source;
-            };
-            ValueIter iter(in_values, &set, m_source.get());
-            KelvoTest::TestStatusSet status(static_cast<std::uint32_t>(in_values.size()));
-            io_executor.Execute(&m_statementListener, &iter, nullptr, &status);
-        }
-
-        /// A parameterless execution of n sets.
-        void ExecutePlain(DSIExtQueryExecutor& io_executor, std::uint32_t in_sets = 1)
-        {
-            KelvoTest::TestStatusSet status(in_sets);
-            KelvoTest::TestParamSetIter iter(in_sets, nullptr);
-            io_executor.Execute(&m_statementListener, &iter, nullptr, &status);
-        }
-
-        /// The first column of every row of one result.
-        Rows ReadResult(Kelvo::DSI::IResult& io_result)
-        {
-            Kelvo::Support::DataRequest request(m_smallInt.get(), false);
-            Rows rows;
-            io_result.SetCursorType(0);
-            while (io_result.Move(Kelvo::DSI::DSI_DIR_NEXT, 1))
-            {
-                Kelvo::Support::SqlData* holder = request.GetSqlData();
-                io_result.RetrieveData(0, holder, std::int32_t{0}, std::int32_t{-1});
-                std::int16_t value = -1;
-                if (!holder->IsNull())
-                {
-                    std::memcpy(&value, holder->GetBuffer(), sizeof(value));
-                }
-                rows.push_back(value);
-            }
-            io_result.CloseCursor();
-            return rows;
-        }
-
-        /// Every result of the last execution, with its parameter set, read after all of
-        /// them were made.
-        std::vector<std::pair<std::uint32_t, Rows>> ReadAll(DSIExtQueryExecutor& io_executor)
-        {
-            Kelvo::DSI::DSIResults* results = io_executor.GetResults();
-            std::vector<std::pair<std::uint32_t, Rows>> all;
-            results->Reset();
-            while (Kelvo::DSI::IResult* result = results->GetCurrentResult())
-            {
-                std::uint32_t set = 0;
-                results->GetCurrentParamSet(set);
-                all.emplace_back(set, ReadResult(*result));
-                results->MoveToNextResult();
-            }
-            return all;
-        }
-
-        std::unique_ptr<Kelvo::Support::SqlTypeMetadata> m_smallInt = Kelvo::SQLEngine::ETTesting::Metadata(SQL_SMALLINT);
-        std::unique_ptr<KelvoTest::TestParameterSource> m_source;
-    };
-
-    using Results = std::vector<std::pair<std::uint32_t, Rows>>;
+    using KelvoTest::Results;
+    using KelvoTest::Rows;
+    using ETResultSetFactoryTest = KelvoTest::LocalQueryFixture;
 
     TEST_F(ETResultSetFactoryTest, QueriesGetTheResultSetFactoryAndOtherKindsAreNotOffered)
     {

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -207,6 +210,79 @@ namespace
             {
                 EXPECT_EQ(entry.m_error, failure.m_keyOrText);
                 EXPECT_EQ(std::vector<std::string>{entry.m_parameter}, failure.m_parameters);
+            }
+        }
+    }
+
+    TEST_F(ETResultSetFactoryTest, DefaultMarkersAreCheckedOnEverySet)
+    {
+        // A query's parameters have no default: the marker of set 2 fails that set alone.
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        Execute(executor, {1, ASKS_DEFAULT, 3});
+        const std::vector<std::string> posts = m_statementListener.Take();
+        ASSERT_EQ(1U, posts.size());
+        EXPECT_NE(std::string::npos, posts[0].find("DefaultSpecForNonDefaultParam"));
+        EXPECT_NE(std::string::npos, posts[0].find(" 2 -1"));
+        EXPECT_EQ((Results{{1, {1, 2}}, {3, {5}}}), ReadAll(executor));
+    }
+
+    TEST_F(ETResultSetFactoryTest, TopologicalOrderFollowsTheTreeNotAddresses)
+    {
+        std::unique_ptr<AEStatement> statement = Build(u"SELECT k + ?, g FROM n WHERE g = ? AND k > 1");
+        ASSERT_NE(nullptr, statement);
+        std::unique_ptr<AEStatement> copy(static_cast<AEStatement*>(statement->Clone()));
+        auto positions = [](AEStatement* in_root) {
+            std::map<AENode*, std::size_t> treeOrder;
+            AETreeWalker walker(in_root);
+            while (walker.HasMore())
+            {
+                treeOrder.emplace(walker.GetNext(), treeOrder.size());
+            }
+            std::vector<std::size_t> sorted;
+            for (AENode* node : ParameterChecks::TopologicalSort(in_root))
+            {
+                // Every operand the node reads from the tree comes before it.
+                std::vector<AENode*> operands;
+                node->GetDependencies(operands);
+                for (AENode* operand : operands)
+                {
+                    const auto found = treeOrder.find(operand);
+                    if (treeOrder.end() != found)
+                    {
+                        EXPECT_NE(sorted.end(), std::find(sorted.begin(), sorted.end(), found->second));
+                    }
+                }
+                sorted.push_back(treeOrder.at(node));
+            }
+            EXPECT_EQ(treeOrder.size(), sorted.size());
+            return sorted;
+        };
+        // A copy lives elsewhere in memory and sorts the same.
+        EXPECT_EQ(positions(statement.get()), positions(copy.get()));
+    }
+
+    TEST_F(ETResultSetFactoryTest, ExecutionTreeLogOnlyForAnUpperCaseY)
+    {
+        const std::filesystem::path log = m_settings.LogFolder() / "ETree.log";
+        for (const char16_t* value : {u"Y", u"y", u"N"})
+        {
+            SCOPED_TRACE(kelvo_wstring(value).GetAsUTF8());
+            std::filesystem::remove(log);
+            NewEngine();
+            SetEngineProperty(DEP_LOG_EXECUTION_TREE, value);
+            DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+            Execute(executor, {2});
+            EXPECT_EQ((Results{{1, {3, 4}}}), ReadAll(executor));
+            const bool isWritten = (kelvo_wstring(u"Y") == kelvo_wstring(value));
+            ASSERT_EQ(isWritten, std::filesystem::exists(log));
+            if (isWritten)
+            {
+                std::ifstream file(log);
+                const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                EXPECT_NE(std::string::npos, text.find("ETree =========================================================="));
+                EXPECT_NE(std::string::npos, text.find("ETQuery"));
+                EXPECT_EQ(std::filesystem::perms::none,
+                    std::filesystem::status(log).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
             }
         }
     }

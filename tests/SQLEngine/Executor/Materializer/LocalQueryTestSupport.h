@@ -74,6 +74,9 @@ namespace KelvoTest
             return *m_executor;
         }
 
+        /// The value that stands for the application's default marker.
+        static constexpr std::int16_t ASKS_DEFAULT = -32768;
+
         /// One input parameter (number 1, SMALLINT) per set, the value of set i at i - 1.
         void Execute(DSIExtQueryExecutor& io_executor, const std::vector<std::int16_t>& in_values)
         {
@@ -99,6 +102,10 @@ namespace KelvoTest
                     {
                         const std::int16_t value = m_values[GetCurrentParameterSetNumber() - 1];
                         m_source->SetPiece(SQL_SMALLINT, std::string(reinterpret_cast<const char*>(&value), sizeof(value)));
+                        if (ASKS_DEFAULT == value)
+                        {
+                            m_source->SetDefault();
+                        }
                     }
                     return moved;
                 }

@@ -1362,7 +1362,7 @@ namespace KelvoTest
         bool IsUnnamed() override { return m_name.IsNull(); }
         Kelvo::Support::SqlTypeMetadata* GetMetadata() override { return m_metadata.get(); }
         Kelvo::Support::AttributeData* GetCustomField(std::int32_t) override { return nullptr; }
-        bool IsMetadataSetByApplication() override { return false; }
+        bool IsMetadataSetByApplication() override { return m_isMetadataSetByApplication; }
         void SetCaseSensitive(bool) override {}
         void SetIntervalPrecision(std::int32_t) override {}
         void SetLength(std::uint64_t) override {}
@@ -1399,6 +1399,7 @@ namespace KelvoTest
 
         Kelvo::DSI::ParameterType m_parameterType = Kelvo::DSI::PARAMETER_TYPE_INPUT;
         Kelvo::DSI::Nullability m_nullable = Kelvo::DSI::NULLABILITY_UNKNOWN;
+        bool m_isMetadataSetByApplication = false;
 
     private:
         std::uint16_t m_number;

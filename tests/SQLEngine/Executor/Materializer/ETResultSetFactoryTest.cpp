@@ -286,4 +286,21 @@ namespace
             }
         }
     }
+
+    TEST_F(ETResultSetFactoryTest, AParameterDescribedAnewIsReadInItsNewType)
+    {
+        // The first two bytes of the DOUBLE 3 are zero: read in the SMALLINT of the first
+        // execution they would find no group.
+        const double wide = 3;
+        const std::string wideBytes(reinterpret_cast<const char*>(&wide), sizeof(wide));
+        const std::int16_t narrow = 2;
+        const std::string narrowBytes(reinterpret_cast<const char*>(&narrow), sizeof(narrow));
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        ExecuteTyped(executor, SQL_SMALLINT, {narrowBytes}, false);
+        EXPECT_EQ((Results{{1, {3, 4}}}), ReadAll(executor));
+        executor.ClearCancel();
+        ExecuteTyped(executor, SQL_DOUBLE, {wideBytes}, true);
+        EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+        EXPECT_EQ((Results{{1, {5}}}), ReadAll(executor));
+    }
 }

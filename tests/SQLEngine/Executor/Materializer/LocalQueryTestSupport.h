@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,17 +81,37 @@ namespace KelvoTest
         /// One input parameter (number 1, SMALLINT) per set, the value of set i at i - 1.
         void Execute(DSIExtQueryExecutor& io_executor, const std::vector<std::int16_t>& in_values)
         {
+            std::vector<std::optional<std::string>> pieces;
+            for (const std::int16_t value : in_values)
+            {
+                pieces.push_back((ASKS_DEFAULT == value) ? std::nullopt
+                                                         : std::optional<std::string>(std::string(reinterpret_cast<const char*>(&value), sizeof(value))));
+            }
+            ExecuteTyped(io_executor, SQL_SMALLINT, pieces, false);
+        }
+
+        /// One input parameter (number 1) of the SQL type per set: the bytes of set i at
+        /// i - 1, none for the default marker. The flag tells that the application described
+        /// the parameter itself.
+        void ExecuteTyped(
+            DSIExtQueryExecutor& io_executor,
+            std::int16_t in_sqlType,
+            const std::vector<std::optional<std::string>>& in_pieces,
+            bool in_isDescribedByApplication)
+        {
             m_source = std::make_unique<TestParameterSource>(1, false);
-            m_source->SetMetadata(Kelvo::SQLEngine::ETTesting::Metadata(SQL_SMALLINT));
+            m_source->SetMetadata(Kelvo::SQLEngine::ETTesting::Metadata(in_sqlType));
+            m_source->m_isMetadataSetByApplication = in_isDescribedByApplication;
             TestParameterSet set;
             set.m_parameters.push_back(m_source.get());
             // The iterator moves onto a set before the set runs: its value is set then.
             class ValueIter : public TestParamSetIter
             {
             public:
-                ValueIter(const std::vector<std::int16_t>& in_values, TestParameterSet* in_set, TestParameterSource* in_source) :
-                    TestParamSetIter(static_cast<std::uint32_t>(in_values.size()), in_set),
-                    m_values(in_values),
+                ValueIter(const std::vector<std::optional<std::string>>& in_pieces, std::int16_t in_sqlType, TestParameterSet* in_set, TestParameterSource* in_source) :
+                    TestParamSetIter(static_cast<std::uint32_t>(in_pieces.size()), in_set),
+                    m_pieces(in_pieces),
+                    m_sqlType(in_sqlType),
                     m_source(in_source)
                 {
                 }
@@ -100,9 +121,9 @@ namespace KelvoTest
                     const bool moved = TestParamSetIter::Next();
                     if (moved)
                     {
-                        const std::int16_t value = m_values[GetCurrentParameterSetNumber() - 1];
-                        m_source->SetPiece(SQL_SMALLINT, std::string(reinterpret_cast<const char*>(&value), sizeof(value)));
-                        if (ASKS_DEFAULT == value)
+                        const std::optional<std::string>& piece = m_pieces[GetCurrentParameterSetNumber() - 1];
+                        m_source->SetPiece(m_sqlType, piece.value_or(std::string()));
+                        if (!piece)
                         {
                             m_source->SetDefault();
                         }
@@ -111,11 +132,12 @@ namespace KelvoTest
                 }
 
             private:
-                const std::vector<std::int16_t>& m_values;
+                const std::vector<std::optional<std::string>>& m_pieces;
+                std::int16_t m_sqlType;
                 TestParameterSource* m_source;
             };
-            ValueIter iter(in_values, &set, m_source.get());
-            TestStatusSet status(static_cast<std::uint32_t>(in_values.size()));
+            ValueIter iter(in_pieces, in_sqlType, &set, m_source.get());
+            TestStatusSet status(static_cast<std::uint32_t>(in_pieces.size()));
             io_executor.Execute(&m_statementListener, &iter, nullptr, &status);
         }
 

@@ -303,4 +303,61 @@ namespace
         EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
         EXPECT_EQ((Results{{1, {5}}}), ReadAll(executor));
     }
+
+    TEST_F(ETResultSetFactoryTest, ValuesPushedInPiecesAreReadPerSet)
+    {
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        KelvoTest::TestParameterSource piece(1, true);
+        piece.SetMetadata(Kelvo::SQLEngine::ETTesting::Metadata(SQL_SMALLINT));
+        const std::int16_t values[] = {2, 3};
+        for (std::uint32_t set = 1; set <= 2; ++set)
+        {
+            piece.SetPiece(SQL_SMALLINT, std::string(reinterpret_cast<const char*>(&values[set - 1]), sizeof(std::int16_t)));
+            executor.PushParamData(set, &piece);
+        }
+        executor.FinalizePushedParamData();
+        KelvoTest::TestParameterSet parameters;
+        parameters.m_parameters = {&piece};
+        KelvoTest::TestParamSetIter iter(2, &parameters);
+        KelvoTest::TestStatusSet status(2);
+        executor.Execute(&m_statementListener, &iter, nullptr, &status);
+        EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+        EXPECT_EQ((Results{{1, {3, 4}}, {2, {5}}}), ReadAll(executor));
+    }
+
+    TEST_F(ETResultSetFactoryTest, SourcesThatDoNotFitTheStatementsParametersFailTheSet)
+    {
+        struct Case
+        {
+            std::vector<std::uint16_t> m_sourceNumbers;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            // A source beyond the statement's one parameter names the count.
+            {{1, 2}, "InvalidNumberParameters"},
+            // No source for the statement's parameter.
+            {{}, "InvalidArgument"},
+        };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(entry.m_error);
+            NewEngine();
+            DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+            std::vector<std::unique_ptr<KelvoTest::TestParameterSource>> sources;
+            KelvoTest::TestParameterSet parameters;
+            for (const std::uint16_t number : entry.m_sourceNumbers)
+            {
+                sources.push_back(std::make_unique<KelvoTest::TestParameterSource>(number, false));
+                sources.back()->SetPiece(SQL_SMALLINT, std::string(2, '\0'));
+                parameters.m_parameters.push_back(sources.back().get());
+            }
+            KelvoTest::TestParamSetIter iter(1, &parameters);
+            KelvoTest::TestStatusSet status(1);
+            executor.Execute(&m_statementListener, &iter, nullptr, &status);
+            const std::vector<std::string> posts = m_statementListener.Take();
+            ASSERT_EQ(1U, posts.size());
+            EXPECT_NE(std::string::npos, posts[0].find(entry.m_error)) << posts[0];
+            EXPECT_EQ(Kelvo::DSI::PARAM_SET_ERROR, status.m_statuses[0]);
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include "SQLEngine/DSIExt/DSIExtExecutionContext.h"
 #include "SQLEngine/Executor/ETResultSet.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "SQLEngine/Executor/Materializer/ETETreeReusingResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 
@@ -91,11 +92,13 @@ namespace
     private:
         void ReadSet()
         {
-            if (m_materializedStmt.Get() != m_lastTree.Get())
+            // Each tree has its own parameter data; the datum is held so that a later tree's
+            // cannot take the same address.
+            ETParameterData* data = m_parameterDatas.at(0);
+            if (data != m_lastData.Get())
             {
                 ++m_trees;
-                // Held so that a later tree cannot take the same address.
-                m_lastTree = m_materializedStmt;
+                m_lastData = Kelvo::Support::SharedPtr<ETParameterData>(data);
             }
             Kelvo::Support::SharedPtr<ETQuery> query(m_materializedStmt->GetAsQuery());
             ETResultSet resultSet(static_cast<AEQuery*>(m_aeStatementCopy.get()), false, query);
@@ -106,7 +109,7 @@ namespace
             resultSet.CloseCursor();
         }
 
-        Kelvo::Support::SharedPtr<ETStatement> m_lastTree;
+        Kelvo::Support::SharedPtr<ETParameterData> m_lastData;
     };
 
     class ETETreeReusingResultFactoryTest : public KelvoTest::LocalQueryFixture

@@ -158,6 +158,11 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_ARG();
         }
+        // The open execution runs on the tree: it is neither dropped nor shared.
+        if (HasOpenExecution())
+        {
+            SETHROW_INVALID_OPR("Execute");
+        }
         const bool isStale = (in_paramSetCount != m_numParameterSets) || in_hasDescriptorChanged ||
             (HasParameters() && (1 == m_numParameterSets));
         if (!m_materializedStmt.IsNull() && isStale)

@@ -74,7 +74,8 @@ namespace Kelvo::SQLEngine
 
         ~ETETreeReusingResultFactoryBase() override;
 
-        /// 0 sets raise SEInvalidArgumentException. The tree is dropped (and made again at
+        /// 0 sets raise SEInvalidArgumentException, an open execution
+        /// SEInvalidOperationException ("Execute"). The tree is dropped (and made again at
         /// the next set) when the number of sets changes, when the application described a
         /// parameter anew, or when a statement with parameters ran one set last time (its
         /// values may have been folded into the tree).

@@ -183,6 +183,12 @@ namespace Kelvo::SQLEngine
         /// The statement has parameters the application binds.
         bool HasParameters() const;
 
+        /// An execution of this factory is open.
+        bool HasOpenExecution() const
+        {
+            return nullptr != m_currentExecution;
+        }
+
         /// The statement is being executed directly rather than prepared first.
         bool IsDirectExecution() const;
 

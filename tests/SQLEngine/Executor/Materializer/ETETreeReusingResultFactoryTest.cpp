@@ -211,6 +211,8 @@ namespace
         std::unique_ptr<ETResultFactory::Execution> execution = m_factory->Execute(2, false, idle);
         failure = CaptureFailure([&] { m_factory->Execute(2, false, idle); });
         EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
+        ASSERT_FALSE(failure.m_parameters.empty());
+        EXPECT_EQ("Execute", failure.m_parameters.front());
         failure = CaptureFailure([&] { execution->ExecuteCurrentParameterSet(3, {}, {}, nullptr); });
         EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
         ASSERT_FALSE(failure.m_parameters.empty());

@@ -279,11 +279,11 @@ namespace Kelvo::SQLEngine
         }
         // Types are taken again whenever the application described a parameter anew, not
         // only the first time: values arrive in the type the application bound.
-        UpdateAEParameters(
-            in_inputParameters, in_outputParameters, in_pushedData, !in_wasExecutedBefore || m_hasDescriptorChanged);
+        const bool refreshTypes = !in_wasExecutedBefore || m_hasDescriptorChanged;
+        UpdateAEParameters(in_inputParameters, in_outputParameters, in_pushedData, refreshTypes);
 
         DSIExtDataEngineContext& context = *m_executorContext->GetDataEngineContext();
-        if (context.GetParameters().empty())
+        if (!refreshTypes || context.GetParameters().empty())
         {
             return;
         }

@@ -130,10 +130,10 @@ namespace Kelvo::SQLEngine
 
     protected:
         /// The parameter step of one parameter set. On the first time the directions are
-        /// validated; on every set the default markers are checked, the values (and, the
-        /// first time or after the application described a parameter anew, the types) are
-        /// copied into the statement's parameters, and the types of the nodes from the first
-        /// parameter on in operand order are derived again.
+        /// validated; on every set the default markers are checked and the values copied into
+        /// the statement's parameters. Before the first execution, and after the application
+        /// described a parameter anew, the types are copied too and the types of the nodes
+        /// from the first parameter on in operand order are derived again.
         void UpdateParameters(
             const std::vector<DSI::IParameterSource*>& in_inputParameters,
             const std::vector<DSI::IParameterSource*>& in_outputParameters,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeLog.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/DSIExt/DSIExtExecutionContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
@@ -359,5 +361,59 @@ namespace
             EXPECT_NE(std::string::npos, posts[0].find(entry.m_error)) << posts[0];
             EXPECT_EQ(Kelvo::DSI::PARAM_SET_ERROR, status.m_statuses[0]);
         }
+    }
+
+    TEST_F(ETResultSetFactoryTest, MisuseOfTheQueryFactoryIsRefused)
+    {
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        std::unique_ptr<AEStatement> statement = Build(u"SELECT k FROM n WHERE g = ?");
+        ASSERT_NE(nullptr, statement);
+        std::unique_ptr<ETResultFactory> factory = ETResultFactoryHelper::Create(*statement, executor.GetExecutorContext());
+        executor.GetExecutorContext()->SetWarningListener(&m_statementListener);
+        Kelvo::SQLEngine::DSIExtParameterCacheManager::Handle noPushedData;
+        KelvoTest::TestStatusSet noSets(0);
+        DSIExtExecutionContext idle(executor.GetExecutorContext(), nullptr, nullptr, false, noPushedData, &noSets, factory.get(), &m_statementListener);
+        ASSERT_NE(nullptr, factory->GetPrepareMetadata());
+        EXPECT_EQ(1U, factory->GetPrepareMetadata()->GetColumnCount());
+
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_call;
+            const char* m_error;
+            const char* m_operation;
+        };
+        std::unique_ptr<ETResultFactory::Execution> open;
+        const Case cases[] = {
+            {"log before any tree", [&] { factory->GetETreeLog(); }, "InvalidOperation", "GetETreeLog"},
+            {"no sets", [&] { factory->Execute(0, false, idle); }, "InvalidArgument", nullptr},
+            {"no execution", [&] { factory->GetResults(nullptr, &noSets); }, "InvalidOperation", "GetResults"},
+            {"a second open execution", [&] {
+                 open = factory->Execute(1, false, idle);
+                 factory->Execute(1, false, idle);
+             }, "InvalidOperation", "Execution"},
+        };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(entry.m_what);
+            const Failure failure = CaptureFailure(entry.m_call);
+            EXPECT_EQ(entry.m_error, failure.m_keyOrText);
+            if (nullptr != entry.m_operation)
+            {
+                ASSERT_FALSE(failure.m_parameters.empty());
+                EXPECT_EQ(entry.m_operation, failure.m_parameters.front());
+            }
+        }
+        // The open execution still runs and hands its result back.
+        KelvoTest::TestParameterSource source(1, false);
+        source.SetMetadata(Kelvo::SQLEngine::ETTesting::Metadata(SQL_SMALLINT));
+        const std::int16_t group = 3;
+        source.SetPiece(SQL_SMALLINT, std::string(reinterpret_cast<const char*>(&group), sizeof(group)));
+        open->ExecuteCurrentParameterSet(1, {&source}, {}, nullptr);
+        std::vector<Kelvo::DSI::DSIResults::Record> records = factory->GetResults(std::move(open), &noSets);
+        ASSERT_EQ(1U, records.size());
+        EXPECT_EQ(1U, records[0].m_paramSet);
+        EXPECT_EQ((Rows{5}), ReadResult(*records[0].m_result));
+        EXPECT_NE(std::string::npos, factory->GetETreeLog().GetAsUTF8().find("ETParameter"));
     }
 }

@@ -6,6 +6,8 @@
 
 #include "DSI/DSIResults.h"
 #include "SQLEngine/DSIExt/DSIExtParameterChunk.h"
+#include "Support/SharedPtr.h"
+#include "Support/kelvo_wstring.h"
 
 namespace Kelvo::DSI
 {
@@ -16,10 +18,20 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class AENode;
+    class AEParameter;
+    class AEStatement;
     class DSIExtExecutionContext;
+    class DSIExtExecutorContext;
+    class ETStatement;
 
     /// Makes the executions of one prepared statement and collects their results: a query,
     /// row-count, modified-rows, procedure or DDL factory, chosen by the statement's kind.
+    ///
+    /// Besides the interface, the base carries what every factory kind shares: the
+    /// per-parameter-set parameter step (type and default checks, copying the application's
+    /// values and types into the statement's parameters, re-deriving the types that depend on
+    /// them), marking the columns an execution must fetch and the execution-tree log.
     class ETResultFactory
     {
     public:
@@ -27,10 +39,17 @@ namespace Kelvo::SQLEngine
         class Execution
         {
         public:
+            /// An execution that no factory tracks.
             Execution() = default;
+
+            /// Becomes the factory's one open execution; a factory that has one already
+            /// refuses (SEInvalidOperationException "Execution").
+            Execution(ETResultFactory& io_parent, std::uint32_t in_numParameterSets);
+
             Execution(const Execution&) = delete;
             Execution& operator=(const Execution&) = delete;
 
+            /// Leaves the factory without an open execution.
             virtual ~Execution();
 
             /// Runs the statement with the values of one parameter set (1-based); the pushed
@@ -41,9 +60,32 @@ namespace Kelvo::SQLEngine
                 const std::vector<DSI::IParameterSource*>& in_inputParameters,
                 const std::vector<DSI::IParameterSource*>& in_outputParameters,
                 const DSIExtParameterChunks* in_pushedData) = 0;
+
+            ETResultFactory* GetParentFactory() const
+            {
+                return m_parent;
+            }
+
+            std::uint32_t GetNumParameterSets() const
+            {
+                return m_numParameterSets;
+            }
+
+        private:
+            ETResultFactory* m_parent = nullptr;
+            std::uint32_t m_numParameterSets = 0;
         };
 
+        /// A factory without an executor context (a stand-in that runs nothing itself).
         ETResultFactory() = default;
+
+        /// The factory of a statement of the executor; the two flags tell that the connection
+        /// reports one row count, and one result set, for a whole parameter array.
+        ETResultFactory(
+            const Support::SharedPtr<DSIExtExecutorContext>& in_executorContext,
+            bool in_rowCountCumulative,
+            bool in_resultSetCumulative);
+
         ETResultFactory(const ETResultFactory&) = delete;
         ETResultFactory& operator=(const ETResultFactory&) = delete;
 
@@ -63,5 +105,107 @@ namespace Kelvo::SQLEngine
         virtual std::vector<DSI::DSIResults::Record> GetResults(
             std::unique_ptr<Execution> in_execution,
             DSI::IParameterSetStatusSet* in_paramSetStatusSet) = 0;
+
+        /// The text form of the execution tree materialized last; before any,
+        /// SEInvalidOperationException ("GetETreeLog").
+        virtual Support::kelvo_wstring GetETreeLog();
+
+        /// The nodes under and including in_root, every operand before the nodes that use it.
+        /// Nodes are started in tree order (pre-order), so equal trees sort alike wherever
+        /// they live in memory. Operands outside the subtree are left out; a cycle raises
+        /// AEInvalidAetException. Iterative: deep trees use no stack.
+        static std::vector<AENode*> TopologicalSort(AENode* in_root);
+
+        /// Marks for fetching every column the statement references; for a query straight
+        /// over one table, every column of it. A null node is an assertion failure "in_node".
+        static void SetDataNeededAll(AEStatement* in_node);
+
+        /// Sets the variability flag of every parameter (null: assertion "param").
+        static void SetParameterVariabilty(const std::vector<AEParameter*>& in_parameters, bool in_isVariable);
+
+        /// The first source with the parameter number; none raises SEInvalidArgumentException.
+        static DSI::IParameterSource* GetParameterSource(
+            const std::vector<DSI::IParameterSource*>& in_sources,
+            std::uint16_t in_paramNumber);
+
+    protected:
+        /// The parameter step of one parameter set. On the first time the directions are
+        /// validated; on every set the default markers are checked and the values copied into
+        /// the statement's parameters. Before the first execution, and after the application
+        /// described a parameter anew, the types are copied too and the types of the nodes
+        /// from the first parameter on in operand order are derived again.
+        void UpdateParameters(
+            const std::vector<DSI::IParameterSource*>& in_inputParameters,
+            const std::vector<DSI::IParameterSource*>& in_outputParameters,
+            const DSIExtParameterChunks* in_pushedData,
+            bool in_isFirstTime,
+            bool in_wasExecutedBefore,
+            AEStatement* in_statement);
+
+        /// Every source's number must name a bound parameter (else "InvalidNumberParameters"
+        /// with the bound count), and its direction must fit the parameter's.
+        void ValidateParameterTypes(
+            const std::vector<DSI::IParameterSource*>& in_inputParameters,
+            const std::vector<DSI::IParameterSource*>& in_outputParameters);
+
+        /// A return value counts as output; a source bound input/output fits any direction,
+        /// others must match ("IncompatibleParameterTypes" with the parameter number). The
+        /// default marker is checked first.
+        static void ValidateParameterType(DSI::IParameterSource* in_paramSource, AEParameter* in_aeParameter);
+
+        /// Applies the application's default marker: an output parameter cannot take one
+        /// ("InvalidDefaultParam"), a parameter without default neither
+        /// ("DefaultSpecForNonDefaultParam"); both carry the 0-based index. An input/output
+        /// parameter that uses its default keeps doing so.
+        static void CheckAndResetDefaultParameter(DSI::IParameterSource* in_paramSource, AEParameter* in_aeParameter);
+
+        /// The same for every input, then every output source.
+        void CheckAndResetDefaultParameters(
+            const std::vector<DSI::IParameterSource*>& in_inputParameters,
+            const std::vector<DSI::IParameterSource*>& in_outputParameters);
+
+        /// Copies values, output holders and, when asked, types from the sources into the
+        /// bound parameters.
+        void UpdateAEParameters(
+            const std::vector<DSI::IParameterSource*>& in_inputParameters,
+            const std::vector<DSI::IParameterSource*>& in_outputParameters,
+            const DSIExtParameterChunks* in_pushedData,
+            bool in_refreshTypes);
+
+        /// Gives the execution data of a materialized statement the values now held by the
+        /// bound parameters of the same numbers (default requests and output holders too).
+        void PourParameterValues(AEStatement& io_materialized) const;
+
+        /// Writes the tree to "ETree.log" in the log folder when data-engine property 8 is
+        /// exactly "Y". The log is a debugging aid: its own failures never fail the statement.
+        void LogETree(ETStatement* in_node) const;
+
+        /// The statement has parameters the application binds.
+        bool HasParameters() const;
+
+        /// An execution of this factory is open.
+        bool HasOpenExecution() const
+        {
+            return nullptr != m_currentExecution;
+        }
+
+        /// The statement is being executed directly rather than prepared first.
+        bool IsDirectExecution() const;
+
+        const Support::SharedPtr<DSIExtExecutorContext>& GetExecutorContext() const
+        {
+            return m_executorContext;
+        }
+
+        Support::SharedPtr<DSIExtExecutorContext> m_executorContext;
+        std::uint32_t m_numParameterSets = 0;
+        bool m_rowCountCumulative = false;
+        bool m_resultSetCumulative = false;
+        bool m_executedBefore = false;
+        /// The application described a parameter anew for the execution in progress.
+        bool m_hasDescriptorChanged = false;
+
+    private:
+        Execution* m_currentExecution = nullptr;
     };
 }

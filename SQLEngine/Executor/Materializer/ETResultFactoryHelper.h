@@ -10,7 +10,7 @@ namespace Kelvo::SQLEngine
     class DSIExtExecutorContext;
     class ETResultFactory;
 
-    /// Picks the result factory of a statement's kind.
+    /// Picks the result factory of a statement's kind: queries get the result-set factory.
     class ETResultFactoryHelper
     {
     public:
@@ -21,15 +21,17 @@ namespace Kelvo::SQLEngine
 
         ETResultFactoryHelper() = delete;
 
-        /// The factory of the statement. Until the materializer is part of this driver the
-        /// factory comes from the installed maker; without one, or when it knows no factory
-        /// for the statement, SE_ERR_OPT_FEAT_NOT_IMPL (HYC00) is raised.
+        /// The factory of the statement: the installed maker's when one is installed, else
+        /// the one of the statement's kind. A kind without a factory (or a maker that knows
+        /// none for the statement) raises SE_ERR_OPT_FEAT_NOT_IMPL (HYC00). The cumulative
+        /// flags come from the connection's answers for parameter arrays.
         static std::unique_ptr<ETResultFactory> Create(
             AEStatement& in_statement,
             const Support::SharedPtr<DSIExtExecutorContext>& in_executorContext);
 
-        /// Installs the maker (null removes it) and returns the previous one. Makers are
-        /// plain functions, so no object outlives the process's tables.
+        /// Installs a maker that takes the place of the choice by kind (null removes it) and
+        /// returns the previous one. Makers are plain functions, so no object outlives the
+        /// process's tables.
         static Creator SetCreator(Creator in_creator);
     };
 }

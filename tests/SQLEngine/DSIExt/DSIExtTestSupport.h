@@ -1349,7 +1349,7 @@ namespace KelvoTest
         const kelvo_wstring& GetName() override { return m_name; }
         std::int32_t GetNumPrecRadix() override { return 0; }
         std::int64_t GetOctetLength() override { return static_cast<std::int64_t>(m_bytes.size()); }
-        Kelvo::DSI::ParameterType GetParameterType() override { return Kelvo::DSI::PARAMETER_TYPE_INPUT; }
+        Kelvo::DSI::ParameterType GetParameterType() override { return m_parameterType; }
         std::int16_t GetPrecision() override { return 0; }
         std::int16_t GetScale() override { return 0; }
         Kelvo::Support::EncodingType GetEncoding() override { return Kelvo::Support::ENC_UTF8; }
@@ -1362,7 +1362,7 @@ namespace KelvoTest
         bool IsUnnamed() override { return m_name.IsNull(); }
         Kelvo::Support::SqlTypeMetadata* GetMetadata() override { return m_metadata.get(); }
         Kelvo::Support::AttributeData* GetCustomField(std::int32_t) override { return nullptr; }
-        bool IsMetadataSetByApplication() override { return false; }
+        bool IsMetadataSetByApplication() override { return m_isMetadataSetByApplication; }
         void SetCaseSensitive(bool) override {}
         void SetIntervalPrecision(std::int32_t) override {}
         void SetLength(std::uint64_t) override {}
@@ -1399,6 +1399,7 @@ namespace KelvoTest
 
         Kelvo::DSI::ParameterType m_parameterType = Kelvo::DSI::PARAMETER_TYPE_INPUT;
         Kelvo::DSI::Nullability m_nullable = Kelvo::DSI::NULLABILITY_UNKNOWN;
+        bool m_isMetadataSetByApplication = false;
 
     private:
         std::uint16_t m_number;

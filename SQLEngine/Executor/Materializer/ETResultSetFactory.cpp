@@ -1,0 +1,152 @@
+#include "SQLEngine/Executor/Materializer/ETResultSetFactory.h"
+
+#include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Executor/ETQueryResult.h"
+#include "SQLEngine/Executor/ETResultSet.h"
+#include "SQLEngine/Executor/ETree/ETTreeLog.h"
+#include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    class ETResultSetFactory::QueryExecution : public ETResultFactory::Execution
+    {
+    public:
+        QueryExecution(ETResultSetFactory& io_factory, std::uint32_t in_numParameterSets) :
+            Execution(io_factory, in_numParameterSets),
+            m_factory(io_factory),
+            m_materializer(io_factory.GetExecutorContext()->GetExecutor()->CreateMaterializer())
+        {
+            if (io_factory.m_resultSetCumulative)
+            {
+                m_coalesced = std::make_unique<ETQueryResult>(true);
+            }
+        }
+
+        void ExecuteCurrentParameterSet(
+            std::uint32_t in_paramSet,
+            const std::vector<DSI::IParameterSource*>& in_inputParameters,
+            const std::vector<DSI::IParameterSource*>& in_outputParameters,
+            const DSIExtParameterChunks* in_pushedData) override
+        {
+            KELVO_ASSERT_MSG(0 != in_paramSet, "in_currentParameterSet");
+            KELVO_ASSERT_MSG(in_paramSet <= GetNumParameterSets(), "in_currentParameterSet <= GetNumParameterSets()");
+            ETResultSetFactory& factory = m_factory;
+            factory.UpdateParameters(
+                in_inputParameters, in_outputParameters, in_pushedData, !factory.m_executedBefore, factory.m_executedBefore, factory.m_query);
+
+            // Optimization and materialization rewrite the tree they work on (projections,
+            // sorts and proxies are added, filters move): they get a copy, which the result
+            // set of this parameter set owns.
+            std::unique_ptr<AEQuery> tree(static_cast<AEQuery*>(factory.m_query->Clone()));
+            DSIExtExecutorContext* context = factory.GetExecutorContext().Get();
+            SetDataNeededAll(tree.get());
+            AEKelvoOptimizer(context, 1).Optimize(tree.get());
+            tree->Validate();
+            SetDataNeededAll(tree.get());
+
+            std::unique_ptr<ETStatement> materialized = m_materializer->Materialize(tree.get());
+            KELVO_ASSERT_MSG(nullptr != materialized, "!materializedStmt.IsNull()");
+            ETQuery* query = materialized->GetAsQuery();
+            static_cast<void>(materialized.release());
+            Support::SharedPtr<ETQuery> shared(query);
+            factory.PourParameterValues(*tree);
+            factory.m_materializedStmt = shared;
+            factory.LogETree(shared.Get());
+
+            auto resultSet = std::make_unique<ETResultSet>(tree.release(), true, shared);
+            if (m_coalesced)
+            {
+                m_coalesced->AddResult(resultSet.release(), in_paramSet);
+            }
+            else
+            {
+                m_records.emplace_back(std::move(resultSet), in_paramSet);
+            }
+            factory.m_executedBefore = true;
+        }
+
+        std::vector<DSI::DSIResults::Record> TakeResults()
+        {
+            if (m_coalesced)
+            {
+                std::vector<DSI::DSIResults::Record> records;
+                records.emplace_back(std::move(m_coalesced), 0);
+                return records;
+            }
+            return std::move(m_records);
+        }
+
+    private:
+        ETResultSetFactory& m_factory;
+        std::unique_ptr<ETKelvoMaterializer> m_materializer;
+        std::unique_ptr<ETQueryResult> m_coalesced;
+        std::vector<DSI::DSIResults::Record> m_records;
+    };
+
+    ETResultSetFactory::ETResultSetFactory(
+        AEQuery* in_query,
+        const Support::SharedPtr<DSIExtExecutorContext>& in_executorContext,
+        bool in_rowCountCumulative,
+        bool in_resultSetCumulative) :
+        ETResultFactory(in_executorContext, in_rowCountCumulative, in_resultSetCumulative),
+        m_query(in_query)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_query, "in_query");
+    }
+
+    ETResultSetFactory::~ETResultSetFactory() = default;
+
+    DSI::IColumns* ETResultSetFactory::GetPrepareMetadata()
+    {
+        if (!m_prepareColumns)
+        {
+            m_prepareColumns = m_query->CreateResultColumns();
+        }
+        return m_prepareColumns.get();
+    }
+
+    std::unique_ptr<ETResultFactory::Execution> ETResultSetFactory::Execute(
+        std::uint32_t in_paramSetCount,
+        bool in_hasDescriptorChanged,
+        DSIExtExecutionContext& /*in_executionContext*/)
+    {
+        if (0 == in_paramSetCount)
+        {
+            SETHROW_INVALID_ARG();
+        }
+        auto execution = std::make_unique<QueryExecution>(*this, in_paramSetCount);
+        m_numParameterSets = in_paramSetCount;
+        m_hasDescriptorChanged = in_hasDescriptorChanged;
+        return execution;
+    }
+
+    std::vector<DSI::DSIResults::Record> ETResultSetFactory::GetResults(
+        std::unique_ptr<Execution> in_execution,
+        DSI::IParameterSetStatusSet* /*in_paramSetStatusSet*/)
+    {
+        if (!in_execution)
+        {
+            SETHROW_INVALID_OPR("GetResults");
+        }
+        QueryExecution* execution = dynamic_cast<QueryExecution*>(in_execution.get());
+        KELVO_ASSERT_MSG(nullptr != execution, "execution");
+        return execution->TakeResults();
+    }
+
+    Support::kelvo_wstring ETResultSetFactory::GetETreeLog()
+    {
+        if (m_materializedStmt.IsNull())
+        {
+            SETHROW_INVALID_OPR("GetETreeLog");
+        }
+        return ETTreeLog::GetTreeLog(m_materializedStmt.Get());
+    }
+}

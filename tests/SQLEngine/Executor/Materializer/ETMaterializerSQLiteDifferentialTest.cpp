@@ -1,0 +1,635 @@
+// Queries run end to end through the engine (parser, builder, optimizer, materializer and the
+// query result) over in-memory tables, and through SQLite over the same seeded rows: the rows
+// must agree, as multisets unless the query orders them.
+//
+// Where the two systems' rules differ the cases keep away from the difference or give SQLite
+// an equivalent text:
+// - SQLite's LIKE ignores ASCII case unless told otherwise: the oracle runs with
+//   case_sensitive_like on, as the engine compares bytes;
+// - SQLite has no quantified comparisons: "> ALL (s)" is asked as "> (SELECT MAX ...)" over
+//   a set that is neither empty nor holds NULL, where the two mean the same;
+// - TOP n is SQLite's LIMIT n;
+// - dividing integers truncates in SQLite: the cases divide only where both agree;
+// - text with trailing blanks compares equal to the text without them in the engine's
+//   character comparisons, not in SQLite's: no seeded text ends in a blank.
+// Values are compared by value: 2, 2.0 and a DECIMAL 2.00 are one number.
+
+#include <sqlext.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MaterializerTestSupport.h"
+#include "DSI/DSIDirection.h"
+#include "DSI/IColumn.h"
+#include "DSI/IColumns.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Executor/ETQueryResult.h"
+#include "SQLEngine/Executor/ETResultSet.h"
+#include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using KelvoTest::Cell;
+
+    using Table = std::vector<std::vector<Cell>>;
+
+    /// The seeded rows of t(a, b, c, d INTEGER, s VARCHAR), u(x, y INTEGER) and
+    /// lk(id INTEGER, name VARCHAR): NULLs, duplicate values and duplicate rows, negative
+    /// numbers, text differing only in case and text holding the LIKE wildcards.
+    struct Data
+    {
+        Table m_t;
+        Table m_u;
+        Table m_lk;
+    };
+
+    Data Seeded()
+    {
+        std::mt19937 random(107);
+        const auto number = [&random](int in_nullPercent, int in_low, int in_high) -> Cell {
+            if (static_cast<int>(random() % 100) < in_nullPercent)
+            {
+                return Cell{};
+            }
+            return Cell{static_cast<std::int16_t>(in_low + static_cast<int>(random() % static_cast<unsigned>(in_high - in_low + 1)))};
+        };
+        const char16_t* const words[] = {u"apple", u"Apple", u"banana", u"cherry", u"kiwi", u"a_b", u"a%b", u"ab", u"", nullptr};
+        Data data;
+        for (int i = 0; i < 40; ++i)
+        {
+            const char16_t* word = words[random() % std::size(words)];
+            data.m_t.push_back({number(10, -5, 5), number(15, -20, 20), number(0, 0, 3), number(10, -3, 3),
+                                (nullptr == word) ? Cell{} : Cell{std::u16string(word)}});
+        }
+        // Whole rows twice.
+        for (int i = 0; i < 4; ++i)
+        {
+            data.m_t.push_back(data.m_t[static_cast<std::size_t>(i * 7)]);
+        }
+        for (int i = 0; i < 16; ++i)
+        {
+            data.m_u.push_back({number(10, -3, 5), number(10, -10, 10)});
+        }
+        // Unique keys, 3 missing, one NULL key and one NULL name.
+        const std::pair<std::optional<std::int16_t>, const char16_t*> names[] = {
+            {-2, u"neg2"}, {-1, u"neg1"}, {0, u"zero"}, {1, u"one"}, {2, u"two"},
+            {4, u"four"}, {5, u"five"}, {6, nullptr}, {std::nullopt, u"none"}};
+        for (const auto& [id, name] : names)
+        {
+            data.m_lk.push_back({id ? Cell{*id} : Cell{}, (nullptr == name) ? Cell{} : Cell{std::u16string(name)}});
+        }
+        return data;
+    }
+
+    /// A number as both sides print it: integral values without a fraction.
+    std::string NumberText(double in_value)
+    {
+        if (0.0 == in_value)
+        {
+            return "0";
+        }
+        char text[64];
+        if ((std::fabs(in_value) < 1e15) && (std::floor(in_value) == in_value))
+        {
+            std::snprintf(text, sizeof(text), "%.0f", in_value);
+        }
+        else
+        {
+            std::snprintf(text, sizeof(text), "%.9g", in_value);
+        }
+        return text;
+    }
+
+    std::string TextOf(const std::string& in_text)
+    {
+        return "'" + in_text + "'";
+    }
+
+    /// The number of the holder's buffer, read as T.
+    template <typename T>
+    double Read(const Kelvo::Support::SqlData& in_data)
+    {
+        T value{};
+        std::memcpy(&value, in_data.GetBuffer(), sizeof(value));
+        return static_cast<double>(value);
+    }
+
+    /// A cell of the engine's result as the comparison sees it.
+    std::string EngineCell(const Kelvo::Support::SqlData& in_data)
+    {
+        if (in_data.IsNull())
+        {
+            return "NULL";
+        }
+        const Kelvo::Support::SqlTypeMetadata& type = *in_data.GetMetadata();
+        const bool isUnsigned = type.IsUnsigned();
+        switch (type.GetSqlType())
+        {
+            case SQL_BIT:
+                return NumberText(Read<std::uint8_t>(in_data));
+            case SQL_TINYINT:
+                return NumberText(isUnsigned ? Read<std::uint8_t>(in_data) : Read<std::int8_t>(in_data));
+            case SQL_SMALLINT:
+                return NumberText(isUnsigned ? Read<std::uint16_t>(in_data) : Read<std::int16_t>(in_data));
+            case SQL_INTEGER:
+                return NumberText(isUnsigned ? Read<std::uint32_t>(in_data) : Read<std::int32_t>(in_data));
+            case SQL_BIGINT:
+                return NumberText(isUnsigned ? Read<std::uint64_t>(in_data) : Read<std::int64_t>(in_data));
+            case SQL_REAL:
+                return NumberText(Read<float>(in_data));
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+                return NumberText(Read<double>(in_data));
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+                return NumberText(std::stod(static_cast<const Kelvo::Support::TDWExactNumericType*>(in_data.GetBuffer())->ToString(false)));
+            default:
+                break;
+        }
+        if (type.IsWideCharacterType())
+        {
+            // ASCII text only: one byte per UTF-16 unit.
+            std::string text;
+            const auto* units = static_cast<const char16_t*>(in_data.GetBuffer());
+            for (std::uint32_t i = 0; i < in_data.GetLength() / 2; ++i)
+            {
+                text.push_back(static_cast<char>(units[i]));
+            }
+            return TextOf(text);
+        }
+        if (type.IsCharacterType())
+        {
+            return TextOf(std::string(static_cast<const char*>(in_data.GetBuffer()), in_data.GetLength()));
+        }
+        return "<SQL type " + std::to_string(type.GetSqlType()) + ">";
+    }
+
+    std::string JoinRow(const std::vector<std::string>& in_cells)
+    {
+        std::string row;
+        for (const std::string& cell : in_cells)
+        {
+            row += (row.empty() ? "" : " | ") + cell;
+        }
+        return row;
+    }
+
+    std::string Utf8(const std::u16string& in_text)
+    {
+        return std::string(in_text.begin(), in_text.end());
+    }
+
+    std::u16string Utf16(const std::string& in_text)
+    {
+        return std::u16string(in_text.begin(), in_text.end());
+    }
+
+    /// SQLite over the seeded rows.
+    class Oracle
+    {
+    public:
+        explicit Oracle(const Data& in_data)
+        {
+            EXPECT_EQ(SQLITE_OK, sqlite3_open(":memory:", &m_db));
+            Exec("PRAGMA case_sensitive_like = ON");
+            Exec("CREATE TABLE t(a INTEGER, b INTEGER, c INTEGER, d INTEGER, s TEXT)");
+            Exec("CREATE TABLE u(x INTEGER, y INTEGER)");
+            Exec("CREATE TABLE lk(id INTEGER, name TEXT)");
+            Load("t", in_data.m_t);
+            Load("u", in_data.m_u);
+            Load("lk", in_data.m_lk);
+        }
+
+        ~Oracle()
+        {
+            sqlite3_close(m_db);
+        }
+
+        Oracle(const Oracle&) = delete;
+        Oracle& operator=(const Oracle&) = delete;
+
+        /// The rows of the query, each cell as the comparison sees it.
+        std::vector<std::string> Rows(const std::string& in_sql)
+        {
+            std::vector<std::string> rows;
+            sqlite3_stmt* query = nullptr;
+            EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(m_db, in_sql.c_str(), -1, &query, nullptr)) << sqlite3_errmsg(m_db) << ": " << in_sql;
+            if (nullptr == query)
+            {
+                return rows;
+            }
+            int step = SQLITE_ROW;
+            while (SQLITE_ROW == (step = sqlite3_step(query)))
+            {
+                std::vector<std::string> cells;
+                for (int column = 0; column < sqlite3_column_count(query); ++column)
+                {
+                    switch (sqlite3_column_type(query, column))
+                    {
+                        case SQLITE_NULL:
+                            cells.emplace_back("NULL");
+                            break;
+                        case SQLITE_INTEGER:
+                        case SQLITE_FLOAT:
+                            cells.push_back(NumberText(sqlite3_column_double(query, column)));
+                            break;
+                        default:
+                            cells.push_back(TextOf(std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, column)),
+                                                               static_cast<std::size_t>(sqlite3_column_bytes(query, column)))));
+                            break;
+                    }
+                }
+                rows.push_back(JoinRow(cells));
+            }
+            EXPECT_EQ(SQLITE_DONE, step) << sqlite3_errmsg(m_db) << ": " << in_sql;
+            sqlite3_finalize(query);
+            return rows;
+        }
+
+    private:
+        void Exec(const char* in_sql)
+        {
+            EXPECT_EQ(SQLITE_OK, sqlite3_exec(m_db, in_sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(m_db);
+        }
+
+        void Load(const std::string& in_table, const Table& in_rows)
+        {
+            for (const std::vector<Cell>& row : in_rows)
+            {
+                std::string sql = "INSERT INTO " + in_table + " VALUES (";
+                for (std::size_t i = 0; i < row.size(); ++i)
+                {
+                    sql += (0 == i) ? "?" : ", ?";
+                }
+                sql += ")";
+                sqlite3_stmt* insert = nullptr;
+                ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(m_db, sql.c_str(), -1, &insert, nullptr));
+                for (std::size_t i = 0; i < row.size(); ++i)
+                {
+                    const int slot = static_cast<int>(i) + 1;
+                    if (std::holds_alternative<std::int16_t>(row[i]))
+                    {
+                        sqlite3_bind_int(insert, slot, std::get<std::int16_t>(row[i]));
+                    }
+                    else if (std::holds_alternative<std::u16string>(row[i]))
+                    {
+                        sqlite3_bind_text(insert, slot, Utf8(std::get<std::u16string>(row[i])).c_str(), -1, SQLITE_TRANSIENT);
+                    }
+                    else
+                    {
+                        sqlite3_bind_null(insert, slot);
+                    }
+                }
+                EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
+                sqlite3_finalize(insert);
+            }
+        }
+
+        sqlite3* m_db = nullptr;
+    };
+
+    /// One query: the engine's text, SQLite's when it is written differently, whether the
+    /// rows come in a defined order, and, for kinds the materializer does not build yet, the
+    /// operations one of which must refuse it ("awaiting"; empty for a case that runs).
+    struct Case
+    {
+        const char* m_sql;
+        const char* m_oracleSql;
+        bool m_ordered;
+        const char* m_awaiting;
+    };
+
+    /// The engine's answer: its rows, or the operations's name it was refused with.
+    struct EngineOutcome
+    {
+        std::vector<std::string> m_rows;
+        std::optional<std::vector<std::string>> m_refusal;
+    };
+
+    std::vector<std::string> Words(const char* in_text)
+    {
+        std::vector<std::string> words;
+        std::istringstream stream(in_text);
+        for (std::string word; stream >> word;)
+        {
+            words.push_back(word);
+        }
+        return words;
+    }
+
+    class ETMaterializerSQLiteDifferentialTest : public KelvoTest::MaterializerFixture
+    {
+    protected:
+        ETMaterializerSQLiteDifferentialTest() : m_data(Seeded())
+        {
+            Engine().m_tables["lk"] = {{u"id", SQL_INTEGER}, {u"name", SQL_VARCHAR}};
+            for (const auto& [name, rows] : {std::pair<std::string, const Table*>{"t", &m_data.m_t}, {"u", &m_data.m_u}, {"lk", &m_data.m_lk}})
+            {
+                Engine().m_tableSetups[name] = [rows](KelvoTest::EngineTestTable& io_table) { io_table.m_rows = *rows; };
+            }
+        }
+
+        /// Every column of every table the statement reads is needed.
+        static void MarkEveryColumnNeeded(AEStatement& io_statement)
+        {
+            AETreeWalker walker(&io_statement);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (node->IsRelationalExpr() && node->GetAsRelationalExpr()->IsNamedRelationalExpr())
+                {
+                    AERelationalExpr* relation = node->GetAsRelationalExpr();
+                    for (std::uint16_t column = 0; column < relation->GetColumnCount(); ++column)
+                    {
+                        relation->SetDataNeeded(column, true);
+                    }
+                }
+            }
+        }
+
+        /// The statement of the text optimized, materialized and read through the query
+        /// result, as a result factory runs a query of one parameter set.
+        EngineOutcome RunEngine(const std::string& in_sql)
+        {
+            EngineOutcome outcome;
+            std::unique_ptr<AEStatement> statement = Build(Utf16(in_sql).c_str());
+            if (nullptr == statement)
+            {
+                return outcome;
+            }
+            MarkEveryColumnNeeded(*statement);
+            AEKelvoOptimizer(m_context.Get(), 1).Optimize(statement.get());
+            statement->Validate();
+            MarkEveryColumnNeeded(*statement);
+
+            ETKelvoMaterializer materializer(m_context);
+            std::unique_ptr<ETStatement> tree;
+            try
+            {
+                tree = materializer.Materialize(statement.get());
+            }
+            catch (const SEInvalidOperationException& refusal)
+            {
+                outcome.m_refusal.emplace();
+                for (const Kelvo::Support::kelvo_wstring& parameter : refusal.GetMessageParameters())
+                {
+                    outcome.m_refusal->push_back(parameter.GetAsUTF8());
+                }
+                return outcome;
+            }
+            Kelvo::Support::SharedPtr<ETQuery> query(static_cast<ETQuery*>(tree.release()));
+            ETQueryResult results(true);
+            results.AddResult(new ETResultSet(static_cast<AEQuery*>(statement.get()), false, query), 1);
+            Kelvo::DSI::IResult* result = results.GetCurrentResult();
+            result->SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+            Kelvo::DSI::IColumns* columns = result->GetSelectColumns();
+            std::vector<ETDataRequest> requests;
+            for (std::uint16_t column = 0; column < columns->GetColumnCount(); ++column)
+            {
+                requests.emplace_back(columns->GetColumn(column)->GetMetadata(), true);
+            }
+            while (result->Move(Kelvo::DSI::DSI_DIR_NEXT, 1))
+            {
+                std::vector<std::string> cells;
+                for (std::uint16_t column = 0; column < requests.size(); ++column)
+                {
+                    // As the ODBC layer does: the holder is reused, its NULL flag cleared.
+                    Kelvo::Support::SqlData* holder = requests[column].GetSqlData();
+                    holder->SetNull(false);
+                    result->RetrieveData(column, holder, 0, -1);
+                    cells.push_back(EngineCell(*holder));
+                }
+                outcome.m_rows.push_back(JoinRow(cells));
+            }
+            result->CloseCursor();
+            return outcome;
+        }
+
+        /// Runs every case against SQLite; returns how many are still refused as awaited.
+        std::size_t Check(const std::vector<Case>& in_cases)
+        {
+            Oracle oracle(m_data);
+            std::size_t awaiting = 0;
+            for (const Case& c : in_cases)
+            {
+                SCOPED_TRACE(c.m_sql);
+                EngineOutcome engine;
+                try
+                {
+                    engine = RunEngine(c.m_sql);
+                }
+                catch (const Kelvo::Support::ErrorException& error)
+                {
+                    std::string parameters;
+                    for (const Kelvo::Support::kelvo_wstring& parameter : error.GetMessageParameters())
+                    {
+                        parameters += " " + parameter.GetAsUTF8();
+                    }
+                    ADD_FAILURE() << "the engine failed: " << error.GetMessageKeyOrText().GetAsUTF8() << parameters;
+                    continue;
+                }
+                if (engine.m_refusal)
+                {
+                    // Only the operation the case waits for may refuse it.
+                    const std::vector<std::string> awaited = Words(c.m_awaiting);
+                    const bool named = std::any_of(awaited.begin(), awaited.end(), [&](const std::string& in_operation) {
+                        return engine.m_refusal->end() != std::find(engine.m_refusal->begin(), engine.m_refusal->end(), in_operation);
+                    });
+                    EXPECT_TRUE(named) << "refused by " << JoinRow(*engine.m_refusal) << ", awaiting '" << c.m_awaiting << "'";
+                    awaiting += named ? 1 : 0;
+                    continue;
+                }
+                std::vector<std::string> expected = oracle.Rows((nullptr != c.m_oracleSql) ? c.m_oracleSql : c.m_sql);
+                if (!c.m_ordered)
+                {
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(engine.m_rows.begin(), engine.m_rows.end());
+                }
+                EXPECT_EQ(expected, engine.m_rows);
+            }
+            return awaiting;
+        }
+
+        Data m_data;
+    };
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, SeededTablesHoldTheKindsOfValuesTheCasesRelyOn)
+    {
+        // The data the cases below need to mean anything: NULLs, negatives and duplicates.
+        Oracle oracle(m_data);
+        EXPECT_EQ((std::vector<std::string>{"1 | 1 | 1 | 1 | 1"}),
+                  oracle.Rows("SELECT COUNT(*) > COUNT(a), MIN(a) < 0, COUNT(DISTINCT a) < COUNT(a), "
+                              "COUNT(*) > COUNT(s), (SELECT COUNT(*) FROM u WHERE x IS NULL) > 0 FROM t"));
+        EXPECT_EQ((std::vector<std::string>{"4"}),
+                  oracle.Rows("SELECT COUNT(*) FROM (SELECT a, b, c, d, s FROM t GROUP BY a, b, c, d, s HAVING COUNT(*) > 1)"));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, FiltersAgree)
+    {
+        const std::vector<Case> cases = {
+            {"SELECT a, b FROM t WHERE a > 0", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE a = b OR b IS NULL", nullptr, false, ""},
+            {"SELECT a, b, d FROM t WHERE NOT (a < 2) AND b <> 3", nullptr, false, ""},
+            {"SELECT a, c, d FROM t WHERE a >= c AND (b < 0 OR d > 1)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE NOT (a IS NULL OR b > 0)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE a <= -3 OR a >= 4 OR b = -7", nullptr, false, ""},
+            {"SELECT a FROM t WHERE a BETWEEN -2 AND 2", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE b NOT BETWEEN a AND 10", nullptr, false, ""},
+            {"SELECT b FROM t WHERE b IN (1, 2, 3, -4, 17)", nullptr, false, ""},
+            {"SELECT b FROM t WHERE b NOT IN (1, 2, 3)", nullptr, false, ""},
+            // NOT IN over a list with NULL holds for no row.
+            {"SELECT b FROM t WHERE b NOT IN (1, NULL)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE a IN (b, c, d)", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE 'a%'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE '_p%'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s NOT LIKE '%an%'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE 'a\\_b' ESCAPE '\\'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE 'a!%b' ESCAPE '!'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE ''", nullptr, false, ""},
+            {"SELECT a, s FROM t WHERE a IS NULL", nullptr, false, ""},
+            {"SELECT a, s FROM t WHERE s IS NOT NULL AND a IS NOT NULL", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s = 'apple'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s < 'b'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s >= 'Apple' AND s <> 'kiwi'", nullptr, false, ""},
+            {"SELECT a FROM t WHERE 1 = 0", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE a + b > 2", nullptr, false, ""},
+        };
+        EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, DistinctSortsTopAndUnionsAgree)
+    {
+        const std::vector<Case> cases = {
+            {"SELECT DISTINCT a FROM t", nullptr, false, ""},
+            {"SELECT DISTINCT a, s FROM t", nullptr, false, ""},
+            {"SELECT DISTINCT s FROM t WHERE a > 0", nullptr, false, ""},
+            {"SELECT DISTINCT c, d FROM t ORDER BY d, c", nullptr, true, ""},
+            {"SELECT a, b FROM t ORDER BY a, b", nullptr, true, ""},
+            {"SELECT a, b FROM t ORDER BY a DESC, b", nullptr, true, ""},
+            {"SELECT a, b FROM t ORDER BY 2 DESC, 1", nullptr, true, ""},
+            {"SELECT s, a FROM t WHERE s IS NOT NULL ORDER BY s, a", nullptr, true, ""},
+            {"SELECT a, b FROM t ORDER BY a, a DESC, b", "SELECT a, b FROM t ORDER BY a, b", true, ""},
+            {"SELECT TOP 5 a, b FROM t ORDER BY a, b", "SELECT a, b FROM t ORDER BY a, b LIMIT 5", true, ""},
+            {"SELECT TOP 7 b, a FROM t WHERE b IS NOT NULL ORDER BY b DESC, a DESC",
+             "SELECT b, a FROM t WHERE b IS NOT NULL ORDER BY b DESC, a DESC LIMIT 7", true, ""},
+            {"SELECT TOP 0 a FROM t", "SELECT a FROM t LIMIT 0", false, ""},
+            {"SELECT TOP 100 a FROM t", "SELECT a FROM t", false, ""},
+            {"SELECT a FROM t UNION SELECT x FROM u", nullptr, false, ""},
+            {"SELECT a FROM t UNION ALL SELECT x FROM u", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE a > 2 UNION ALL SELECT x, y FROM u WHERE y < 0", nullptr, false, ""},
+            {"SELECT a FROM t UNION SELECT x FROM u ORDER BY 1", nullptr, true, ""},
+            {"SELECT a FROM t UNION ALL SELECT x FROM u UNION SELECT y FROM u", nullptr, false, ""},
+            {"SELECT c FROM t UNION SELECT c FROM t", nullptr, false, ""},
+            {"SELECT s FROM t UNION SELECT name FROM lk", nullptr, false, ""},
+            {"SELECT a, s FROM t WHERE a > 3 UNION ALL SELECT x, 'u' FROM u", nullptr, false, ""},
+            {"SELECT 1 + 2, 'x'", nullptr, false, ""},
+            {"VALUES (1, 'x'), (2, 'y'), (1, 'x')", nullptr, false, ""},
+        };
+        EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, SubqueriesAgree)
+    {
+        const std::vector<Case> cases = {
+            {"SELECT a FROM t WHERE a IN (SELECT x FROM u)", nullptr, false, ""},
+            {"SELECT a FROM t WHERE a NOT IN (SELECT x FROM u WHERE x IS NOT NULL)", nullptr, false, ""},
+            // u.x holds a NULL: NOT IN holds for no row.
+            {"SELECT a FROM t WHERE a NOT IN (SELECT x FROM u)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE b IN (SELECT y FROM u WHERE u.x = t.a)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.y > t.b)", nullptr, false, ""},
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE y > 100)", nullptr, false, ""},
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u)", nullptr, false, ""},
+            {"SELECT a, (SELECT name FROM lk WHERE lk.id = t.a) FROM t", nullptr, false, ""},
+            {"SELECT a FROM t WHERE b > (SELECT id FROM lk WHERE name = 'four')", nullptr, false, ""},
+            {"SELECT a, s FROM t WHERE s = (SELECT name FROM lk WHERE lk.id = t.c)", nullptr, false, ""},
+            {"SELECT x, (SELECT id FROM lk WHERE name = 'missing') FROM u", nullptr, false, ""},
+            {"SELECT a FROM t WHERE a > ALL (SELECT x FROM u WHERE x IS NOT NULL)",
+             "SELECT a FROM t WHERE a > (SELECT MAX(x) FROM u WHERE x IS NOT NULL)", false, ""},
+            {"SELECT a FROM t WHERE a = ANY (SELECT id FROM lk WHERE id IS NOT NULL)",
+             "SELECT a FROM t WHERE a IN (SELECT id FROM lk WHERE id IS NOT NULL)", false, ""},
+            {"SELECT a FROM t WHERE a IN (SELECT x FROM u UNION SELECT id FROM lk)", nullptr, false, ""},
+            {"SELECT DISTINCT a FROM t WHERE a IN (SELECT x FROM u WHERE x IN (SELECT id FROM lk))", nullptr, false, ""},
+        };
+        EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, CaseAndArithmeticAgree)
+    {
+        const std::vector<Case> cases = {
+            {"SELECT a, CASE WHEN a > 0 THEN 'pos' WHEN a < 0 THEN 'neg' ELSE 'zero' END FROM t", nullptr, false, ""},
+            {"SELECT b, CASE WHEN b IS NULL THEN -1 ELSE b * 2 END FROM t", nullptr, false, ""},
+            {"SELECT a, CASE WHEN a = 1 THEN 'one' END FROM t", nullptr, false, ""},
+            {"SELECT a FROM t WHERE CASE WHEN b > 0 THEN a ELSE d END > 1", nullptr, false, ""},
+            {"SELECT a + b, a - b, a * b, -a FROM t", nullptr, false, ""},
+            {"SELECT a * 3 + b, (a - d) * (b + 1) FROM t WHERE a + b > 2", nullptr, false, ""},
+            {"SELECT a + NULL, NULL - b FROM t", nullptr, false, ""},
+            {"SELECT a * 1.5, b + 0.25 FROM t", nullptr, false, ""},
+            {"SELECT b / 2.0 FROM t", nullptr, false, ""},
+            {"SELECT c * 10 / 5 FROM t", nullptr, false, ""},
+            {"SELECT x - y * 2 FROM u ORDER BY 1", nullptr, true, ""},
+        };
+        EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, JoinsAndAggregatesAgreeOnceBuilt)
+    {
+        // Until the materializer builds these kinds each case must be refused by one of the
+        // operations it waits for; once built, it is compared like any other.
+        const char* const join = "MaterializeJoin MaterializeCrossJoin";
+        const char* const aggregate = "MaterializeAggregate MaterializeAggrFunction MaterializeCountStarAggrFunction";
+        const char* const both = "MaterializeJoin MaterializeCrossJoin MaterializeAggregate MaterializeAggrFunction MaterializeCountStarAggrFunction";
+        const std::vector<Case> cases = {
+            {"SELECT t.a, u.y FROM t INNER JOIN u ON t.a = u.x", nullptr, false, join},
+            {"SELECT t.a, u.y FROM t, u WHERE t.a = u.x AND u.y > 0", nullptr, false, join},
+            {"SELECT t.a, u.x FROM t, u WHERE t.c = 1 AND u.y < -5", nullptr, false, join},
+            {"SELECT t.a, u.y FROM t INNER JOIN u ON t.a < u.x AND t.b > u.y", nullptr, false, join},
+            {"SELECT t.a, t.s, u.y FROM t LEFT OUTER JOIN u ON t.a = u.x", nullptr, false, join},
+            // WHERE over an outer join: the NULL-extended rows filtered after the join.
+            {"SELECT t.a, u.y FROM t LEFT OUTER JOIN u ON t.a = u.x WHERE u.y IS NULL", nullptr, false, join},
+            {"SELECT t.a, u.y FROM t LEFT OUTER JOIN u ON t.a = u.x WHERE u.y > 0 OR t.b < 0", nullptr, false, join},
+            {"SELECT t.a, u.y FROM t LEFT OUTER JOIN u ON t.a = u.x AND u.y > 0", nullptr, false, join},
+            {"SELECT t.a, u.x FROM t RIGHT OUTER JOIN u ON t.a = u.x WHERE t.a IS NULL", nullptr, false, join},
+            {"SELECT t.a, u.x FROM t FULL OUTER JOIN u ON t.a = u.x", nullptr, false, join},
+            {"SELECT t.a, lk.name, u.y FROM t INNER JOIN lk ON t.a = lk.id LEFT OUTER JOIN u ON lk.id = u.x", nullptr, false, join},
+            {"SELECT COUNT(*) FROM t", nullptr, false, aggregate},
+            {"SELECT COUNT(*), COUNT(a), COUNT(s), SUM(b), MIN(b), MAX(s) FROM t", nullptr, false, aggregate},
+            {"SELECT COUNT(DISTINCT 1) FROM t", nullptr, false, aggregate},
+            {"SELECT COUNT(DISTINCT b), COUNT(DISTINCT s) FROM t", nullptr, false, aggregate},
+            {"SELECT AVG(b) FROM t", nullptr, false, aggregate},
+            {"SELECT COUNT(*), SUM(b) FROM t WHERE a > 100", nullptr, false, aggregate},
+            {"SELECT a, COUNT(*), SUM(b), MIN(s), MAX(b) FROM t GROUP BY a", nullptr, false, aggregate},
+            {"SELECT c, d, COUNT(b) FROM t GROUP BY c, d", nullptr, false, aggregate},
+            {"SELECT s, COUNT(*) FROM t GROUP BY s", nullptr, false, aggregate},
+            {"SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) > 2", nullptr, false, aggregate},
+            {"SELECT c FROM t GROUP BY c HAVING SUM(b) < 0 OR MIN(a) IS NULL", nullptr, false, aggregate},
+            {"SELECT a FROM t WHERE b > (SELECT AVG(y) FROM u)", nullptr, false, aggregate},
+            {"SELECT a, (SELECT COUNT(*) FROM u WHERE u.x = t.a) FROM t", nullptr, false, aggregate},
+            {"SELECT t.a, COUNT(u.y) FROM t LEFT OUTER JOIN u ON t.a = u.x GROUP BY t.a", nullptr, false, both},
+            {"SELECT a, CASE a WHEN 1 THEN 'one' WHEN 2 THEN 'two' END FROM t", nullptr, false, "MaterializeSimpleCase"},
+        };
+        const std::size_t awaiting = Check(cases);
+        std::printf("%zu of %zu join and aggregate cases still wait for the materializer\n", awaiting, cases.size());
+    }
+}

@@ -671,7 +671,13 @@ namespace KelvoTest
         std::size_t Position() const { return m_position; }
 
     protected:
-        void DoCloseCursor() override { ++m_closes; }
+        /// A cursor opened after this one reads from the first row again, as a table over
+        /// stored rows does.
+        void DoCloseCursor() override
+        {
+            ++m_closes;
+            m_isStarted = false;
+        }
 
         void MoveToBeforeFirstRow() override
         {

@@ -400,6 +400,18 @@ namespace
             }
         }
 
+        /// The statement optimized and materialized as a result factory does it for one
+        /// parameter set.
+        std::unique_ptr<ETStatement> Materialized(AEStatement& io_statement)
+        {
+            MarkEveryColumnNeeded(io_statement);
+            AEKelvoOptimizer(m_context.Get(), 1).Optimize(&io_statement);
+            io_statement.Validate();
+            MarkEveryColumnNeeded(io_statement);
+            ETKelvoMaterializer materializer(m_context);
+            return materializer.Materialize(&io_statement);
+        }
+
         /// The statement of the text optimized, materialized and read through the query
         /// result, as a result factory runs a query of one parameter set.
         EngineOutcome RunEngine(const std::string& in_sql)
@@ -410,16 +422,10 @@ namespace
             {
                 return outcome;
             }
-            MarkEveryColumnNeeded(*statement);
-            AEKelvoOptimizer(m_context.Get(), 1).Optimize(statement.get());
-            statement->Validate();
-            MarkEveryColumnNeeded(*statement);
-
-            ETKelvoMaterializer materializer(m_context);
             std::unique_ptr<ETStatement> tree;
             try
             {
-                tree = materializer.Materialize(statement.get());
+                tree = Materialized(*statement);
             }
             catch (const SEInvalidOperationException& refusal)
             {
@@ -585,6 +591,12 @@ namespace
             {"SELECT c FROM t UNION SELECT c FROM t", nullptr, false, ""},
             {"SELECT s FROM t UNION SELECT name FROM lk", nullptr, false, ""},
             {"SELECT a, s FROM t WHERE a > 3 UNION ALL SELECT x, 'u' FROM u", nullptr, false, ""},
+            // Derived tables in FROM.
+            {"SELECT q.v FROM (SELECT a + b AS v FROM t) q WHERE q.v > 0", nullptr, false, ""},
+            {"SELECT DISTINCT q.a FROM (SELECT a, s FROM t WHERE s IS NOT NULL) AS q", nullptr, false, ""},
+            {"SELECT v FROM (SELECT a AS v FROM t UNION ALL SELECT x FROM u) q WHERE v > 2", nullptr, false, ""},
+            {"SELECT TOP 4 v FROM (SELECT DISTINCT b AS v FROM t WHERE b IS NOT NULL) q ORDER BY v DESC",
+             "SELECT v FROM (SELECT DISTINCT b AS v FROM t WHERE b IS NOT NULL) q ORDER BY v DESC LIMIT 4", true, ""},
             {"SELECT 1 + 2, 'x'", nullptr, false, ""},
             {"VALUES (1, 'x'), (2, 'y'), (1, 'x')", nullptr, false, ""},
         };
@@ -614,6 +626,9 @@ namespace
             {"SELECT a FROM t WHERE a = ANY (SELECT id FROM lk WHERE id IS NOT NULL)",
              "SELECT a FROM t WHERE a IN (SELECT id FROM lk WHERE id IS NOT NULL)", false, ""},
             {"SELECT a FROM t WHERE a IN (SELECT x FROM u UNION SELECT id FROM lk)", nullptr, false, ""},
+            {"SELECT a FROM t WHERE a IN (SELECT TOP 3 x FROM u WHERE x IS NOT NULL ORDER BY x)",
+             "SELECT a FROM t WHERE a IN (SELECT x FROM u WHERE x IS NOT NULL ORDER BY x LIMIT 3)", false, ""},
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT x FROM u WHERE u.x = t.a UNION ALL SELECT id FROM lk WHERE lk.id = t.b)", nullptr, false, ""},
             {"SELECT DISTINCT a FROM t WHERE a IN (SELECT x FROM u WHERE x IN (SELECT id FROM lk))", nullptr, false, ""},
         };
     }
@@ -621,6 +636,55 @@ namespace
     TEST_F(ETMaterializerSQLiteDifferentialTest, SubqueriesAgree)
     {
         EXPECT_EQ(0U, Check(SubqueryCases()));
+    }
+
+    std::size_t CountKind(ETNode* in_node, ETNodeType in_kind)
+    {
+        std::size_t count = (in_kind == in_node->GetNodeType()) ? 1 : 0;
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (ETNode* child = in_node->GetChild(i))
+            {
+                count += CountKind(child, in_kind);
+            }
+        }
+        return count;
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, RelationsReadAgainGetRowCachesWhenSwitchedOn)
+    {
+        struct CacheCase
+        {
+            const char* m_sql;
+            std::size_t m_cachedTables;
+        };
+        const CacheCase cases[] = {
+            // The tables of a correlated subquery, read for every outer row.
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a)", 1},
+            {"SELECT a FROM t WHERE a IN (SELECT x FROM u WHERE u.y > t.b)", 1},
+            // The query of a scalar subquery.
+            {"SELECT a, (SELECT name FROM lk WHERE lk.id = t.a) FROM t", 1},
+            // An uncorrelated subquery's operand.
+            {"SELECT a FROM t WHERE a IN (SELECT x FROM u)", 1},
+            {"SELECT a FROM t WHERE a > 0", 0},
+        };
+        for (const bool switchedOn : {false, true})
+        {
+            SCOPED_TRACE(switchedOn ? "switched on" : "switched off");
+            if (switchedOn)
+            {
+                RestartWithCachedInnerTables();
+            }
+            for (const CacheCase& c : cases)
+            {
+                SCOPED_TRACE(c.m_sql);
+                std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
+                ASSERT_NE(nullptr, statement);
+                const std::unique_ptr<ETStatement> tree = Materialized(*statement);
+                EXPECT_EQ(switchedOn ? c.m_cachedTables : 0U,
+                          CountKind(static_cast<ETQuery*>(tree.get())->GetRelationalExpr(), ET_NT_CACHED_TABLE));
+            }
+        }
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, SubqueriesAgreeOverCachedInnerTables)
@@ -662,6 +726,10 @@ namespace
             {"SELECT b / 2.0 FROM t", nullptr, false, ""},
             {"SELECT c * 10 / 5 FROM t", nullptr, false, ""},
             {"SELECT x - y * 2 FROM u ORDER BY 1", nullptr, true, ""},
+            {"SELECT b * 1.5E0, a / 2E0 FROM t", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s IN ('apple', 'kiwi', 'Apple')", nullptr, false, ""},
+            {"SELECT a, CASE WHEN s IS NULL THEN 'none' WHEN s < 'b' THEN s ELSE 'late' END FROM t", nullptr, false, ""},
+            {"SELECT a, -(a - 3) * -2 FROM t WHERE -a < 2", nullptr, false, ""},
         };
         EXPECT_EQ(0U, Check(cases));
     }

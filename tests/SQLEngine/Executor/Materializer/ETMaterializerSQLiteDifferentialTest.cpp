@@ -761,6 +761,29 @@ namespace
         EXPECT_EQ(0U, Check(cases));
     }
 
+    TEST_F(ETMaterializerSQLiteDifferentialTest, OrderingAndScalarFunctionsAgree)
+    {
+        const std::vector<Case> cases = {
+            {"SELECT a FROM t ORDER BY b DESC, a", nullptr, true, ""},
+            {"SELECT a + b AS v FROM t ORDER BY v", nullptr, true, ""},
+            {"SELECT a, b FROM t ORDER BY CASE WHEN a < 0 THEN -a ELSE a END, a, b", nullptr, true, ""},
+            {"SELECT DISTINCT c * 2 FROM t ORDER BY 1 DESC", nullptr, true, ""},
+            {"SELECT a AS v FROM t UNION SELECT x FROM u ORDER BY v DESC", nullptr, true, ""},
+            {"SELECT a, b FROM t WHERE a IN (b + 1, c - 1, -d)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE a + b IS NOT NULL AND a NOT BETWEEN NULL AND 1", nullptr, false, ""},
+            {"SELECT ABS(a), ABS(b) FROM t", nullptr, false, ""},
+            {"SELECT b, MOD(b, 3), MOD(b, -4) FROM t", "SELECT b, b % 3, b % -4 FROM t", false, ""},
+            {"SELECT UCASE(s), LCASE(s) FROM t", "SELECT upper(s), lower(s) FROM t", false, ""},
+            {"SELECT s, SUBSTRING(s, 2, 3) FROM t", "SELECT s, substr(s, 2, 3) FROM t", false, ""},
+            {"SELECT s, LENGTH(s) FROM t", nullptr, false, ""},
+            {"SELECT COALESCE(a, b, -100), NULLIF(a, 0) FROM t", nullptr, false, ""},
+            {"SELECT {fn CONVERT(a, SQL_DOUBLE)} / 4, {fn CONVERT(b, SQL_VARCHAR)} FROM t", "SELECT CAST(a AS REAL) / 4, CAST(b AS TEXT) FROM t", false, ""},
+            {"SELECT {fn CONCAT(s, 'x')} FROM t WHERE s IS NOT NULL", "SELECT s || 'x' FROM t WHERE s IS NOT NULL", false, ""},
+            {"SELECT a FROM t WHERE {fn ABS(a)} > 3 OR {fn UCASE(s)} = 'APPLE'", "SELECT a FROM t WHERE abs(a) > 3 OR upper(s) = 'APPLE'", false, ""},
+        };
+        EXPECT_EQ(0U, Check(cases));
+    }
+
     TEST_F(ETMaterializerSQLiteDifferentialTest, MixedTypesAgree)
     {
         // DOUBLE, BIGINT and wide text against INTEGER and narrow text.

@@ -11,7 +11,11 @@
 // - TOP n is SQLite's LIMIT n;
 // - dividing integers truncates in SQLite: the cases divide only where both agree;
 // - text with trailing blanks compares equal to the text without them in the engine's
-//   character comparisons, not in SQLite's: no seeded text ends in a blank.
+//   character comparisons, not in SQLite's: no seeded text ends in a blank;
+// - past the BIGINT range the engine widens exactly, SQLite turns to floating point: both
+//   print the same nine significant digits;
+// - a scalar subquery of more than one row and a division by zero are errors in the engine,
+//   the first row and NULL in SQLite: those cases check the engine's error alone.
 // Values are compared by value: 2, 2.0 and a DECIMAL 2.00 are one number.
 
 #include <sqlext.h>
@@ -753,6 +757,10 @@ namespace
             {"SELECT b / 2.0 FROM t", nullptr, false, ""},
             {"SELECT c * 10 / 5 FROM t", nullptr, false, ""},
             {"SELECT x - y * 2 FROM u ORDER BY 1", nullptr, true, ""},
+            // Past BIGINT the engine widens; SQLite turns to floating point.
+            {"SELECT 32767 * 32767 * 32767 * 32767 * 32767 FROM lk", nullptr, false, ""},
+            {"SELECT b * 1000000 * 1000000 * 1000000 FROM t", nullptr, false, ""},
+            {"SELECT -g * 2147483647 * 2147483647 * 4 FROM w", nullptr, false, ""},
             {"SELECT b * 1.5E0, a / 2E0 FROM t", nullptr, false, ""},
             {"SELECT s FROM t WHERE s IN ('apple', 'kiwi', 'Apple')", nullptr, false, ""},
             {"SELECT a, CASE WHEN s IS NULL THEN 'none' WHEN s < 'b' THEN s ELSE 'late' END FROM t", nullptr, false, ""},
@@ -782,6 +790,39 @@ namespace
             {"SELECT a FROM t WHERE {fn ABS(a)} > 3 OR {fn UCASE(s)} = 'APPLE'", "SELECT a FROM t WHERE abs(a) > 3 OR upper(s) = 'APPLE'", false, ""},
         };
         EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, ErrorsWhereSQLiteAnswers)
+    {
+        // SQLite answers these (the first row, NULL); the engine refuses them, and the next
+        // statement runs.
+        struct ErrorCase
+        {
+            const char* m_sql;
+            const char* m_key;
+        };
+        const ErrorCase cases[] = {
+            {"SELECT a, (SELECT x FROM u) FROM t", "InvalidValueSubQuery"},
+            {"SELECT a FROM t WHERE b > (SELECT y FROM u WHERE u.x = t.a)", "InvalidValueSubQuery"},
+            {"SELECT b / (a - a) FROM t WHERE a IS NOT NULL", "DivisionByZero"},
+            {"SELECT b / 0.0 FROM t", "DivisionByZero"},
+            {"SELECT a FROM t WHERE b / 0 > 1", "DivisionByZero"},
+        };
+        for (const ErrorCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_sql);
+            std::string key;
+            try
+            {
+                RunEngine(c.m_sql);
+            }
+            catch (const Kelvo::Support::ErrorException& error)
+            {
+                key = error.GetMessageKeyOrText().GetAsUTF8();
+            }
+            EXPECT_EQ(c.m_key, key);
+            EXPECT_EQ(0U, Check({{"SELECT x, y FROM u", nullptr, false, ""}}));
+        }
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, MixedTypesAgree)

@@ -43,11 +43,13 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETQueryResult.h"
 #include "SQLEngine/Executor/ETResultSet.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
@@ -224,6 +226,55 @@ namespace
         return std::u16string(in_text.begin(), in_text.end());
     }
 
+    /// Gives the parameter's datum the value, in the parameter's type: numbers in their
+    /// binary layout, text (or a number as text) in the type's encoding.
+    void SetParameter(ETParameterData& io_data, const Kelvo::Support::SqlTypeMetadata& in_type, const Cell& in_value)
+    {
+        if (std::holds_alternative<std::monostate>(in_value))
+        {
+            io_data.SetData(nullptr, 0);
+            return;
+        }
+        const Kelvo::Support::SqlTypeMetadata& type = in_type;
+        const auto store = [&io_data](auto in_number) { io_data.SetData(&in_number, sizeof(in_number)); };
+        if (type.IsAnyCharacterType())
+        {
+            const std::u16string text = std::holds_alternative<std::u16string>(in_value)
+                                            ? std::get<std::u16string>(in_value)
+                                            : Utf16(std::to_string(std::get<std::int16_t>(in_value)));
+            if (type.IsWideCharacterType())
+            {
+                io_data.SetData(text.data(), static_cast<std::uint32_t>(text.size() * sizeof(char16_t)));
+            }
+            else
+            {
+                const std::string narrow = Utf8(text);
+                io_data.SetData(narrow.data(), static_cast<std::uint32_t>(narrow.size()));
+            }
+            return;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::int16_t>(in_value)) << "a number for SQL type " << type.GetSqlType();
+        const std::int16_t number = std::get<std::int16_t>(in_value);
+        switch (type.GetSqlType())
+        {
+            case SQL_SMALLINT:
+                store(number);
+                break;
+            case SQL_INTEGER:
+                store(static_cast<std::int32_t>(number));
+                break;
+            case SQL_BIGINT:
+                store(static_cast<std::int64_t>(number));
+                break;
+            case SQL_DOUBLE:
+            case SQL_FLOAT:
+                store(static_cast<double>(number));
+                break;
+            default:
+                FAIL() << "no parameter value for SQL type " << type.GetSqlType();
+        }
+    }
+
     /// SQLite over the seeded rows.
     class Oracle
     {
@@ -250,8 +301,9 @@ namespace
         Oracle(const Oracle&) = delete;
         Oracle& operator=(const Oracle&) = delete;
 
-        /// The rows of the query, each cell as the comparison sees it.
-        std::vector<std::string> Rows(const std::string& in_sql)
+        /// The rows of the query over the values of its parameters, each cell as the
+        /// comparison sees it.
+        std::vector<std::string> Rows(const std::string& in_sql, const std::vector<Cell>& in_parameters = {})
         {
             std::vector<std::string> rows;
             sqlite3_stmt* query = nullptr;
@@ -259,6 +311,10 @@ namespace
             if (nullptr == query)
             {
                 return rows;
+            }
+            for (std::size_t i = 0; i < in_parameters.size(); ++i)
+            {
+                Bind(query, static_cast<int>(i) + 1, in_parameters[i]);
             }
             int step = SQLITE_ROW;
             while (SQLITE_ROW == (step = sqlite3_step(query)))
@@ -289,6 +345,22 @@ namespace
         }
 
     private:
+        static void Bind(sqlite3_stmt* io_statement, int in_slot, const Cell& in_value)
+        {
+            if (std::holds_alternative<std::int16_t>(in_value))
+            {
+                sqlite3_bind_int(io_statement, in_slot, std::get<std::int16_t>(in_value));
+            }
+            else if (std::holds_alternative<std::u16string>(in_value))
+            {
+                sqlite3_bind_text(io_statement, in_slot, Utf8(std::get<std::u16string>(in_value)).c_str(), -1, SQLITE_TRANSIENT);
+            }
+            else
+            {
+                sqlite3_bind_null(io_statement, in_slot);
+            }
+        }
+
         void Exec(const char* in_sql)
         {
             EXPECT_EQ(SQLITE_OK, sqlite3_exec(m_db, in_sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(m_db);
@@ -308,19 +380,7 @@ namespace
                 ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(m_db, sql.c_str(), -1, &insert, nullptr));
                 for (std::size_t i = 0; i < row.size(); ++i)
                 {
-                    const int slot = static_cast<int>(i) + 1;
-                    if (std::holds_alternative<std::int16_t>(row[i]))
-                    {
-                        sqlite3_bind_int(insert, slot, std::get<std::int16_t>(row[i]));
-                    }
-                    else if (std::holds_alternative<std::u16string>(row[i]))
-                    {
-                        sqlite3_bind_text(insert, slot, Utf8(std::get<std::u16string>(row[i])).c_str(), -1, SQLITE_TRANSIENT);
-                    }
-                    else
-                    {
-                        sqlite3_bind_null(insert, slot);
-                    }
+                    Bind(insert, static_cast<int>(i) + 1, row[i]);
                 }
                 EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
                 sqlite3_finalize(insert);
@@ -328,6 +388,50 @@ namespace
         }
 
         sqlite3* m_db = nullptr;
+    };
+
+    /// The rows of a materialized query through the query result, read as the ODBC layer
+    /// reads them: the holders are reused, their NULL flag cleared before each cell.
+    class QueryReader
+    {
+    public:
+        QueryReader(AEStatement& in_statement, std::unique_ptr<ETStatement> in_tree) : m_results(true)
+        {
+            Kelvo::Support::SharedPtr<ETQuery> query(static_cast<ETQuery*>(in_tree.release()));
+            m_results.AddResult(new ETResultSet(static_cast<AEQuery*>(&in_statement), false, query), 1);
+            Kelvo::DSI::IColumns* columns = m_results.GetSelectColumns();
+            for (std::uint16_t column = 0; column < columns->GetColumnCount(); ++column)
+            {
+                m_requests.emplace_back(columns->GetColumn(column)->GetMetadata(), true);
+            }
+        }
+
+        /// Opens the result (again), reads every row and closes it.
+        std::vector<std::string> ReadAll()
+        {
+            std::vector<std::string> rows;
+            m_results.Reset();
+            Kelvo::DSI::IResult* result = m_results.GetCurrentResult();
+            result->SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+            while (result->Move(Kelvo::DSI::DSI_DIR_NEXT, 1))
+            {
+                std::vector<std::string> cells;
+                for (std::uint16_t column = 0; column < m_requests.size(); ++column)
+                {
+                    Kelvo::Support::SqlData* holder = m_requests[column].GetSqlData();
+                    holder->SetNull(false);
+                    result->RetrieveData(column, holder, 0, -1);
+                    cells.push_back(EngineCell(*holder));
+                }
+                rows.push_back(JoinRow(cells));
+            }
+            result->CloseCursor();
+            return rows;
+        }
+
+    private:
+        ETQueryResult m_results;
+        std::vector<ETDataRequest> m_requests;
     };
 
     /// One query: the engine's text, SQLite's when it is written differently, whether the
@@ -455,41 +559,12 @@ namespace
                 }
                 return outcome;
             }
-            Kelvo::Support::SharedPtr<ETQuery> query(static_cast<ETQuery*>(tree.release()));
-            ETQueryResult results(true);
-            results.AddResult(new ETResultSet(static_cast<AEQuery*>(statement.get()), false, query), 1);
-            Kelvo::DSI::IResult* result = results.GetCurrentResult();
-            Kelvo::DSI::IColumns* columns = result->GetSelectColumns();
-            std::vector<ETDataRequest> requests;
-            for (std::uint16_t column = 0; column < columns->GetColumnCount(); ++column)
-            {
-                requests.emplace_back(columns->GetColumn(column)->GetMetadata(), true);
-            }
-            const auto readAll = [&] {
-                std::vector<std::string> rows;
-                result->SetCursorType(SQL_CURSOR_FORWARD_ONLY);
-                while (result->Move(Kelvo::DSI::DSI_DIR_NEXT, 1))
-                {
-                    std::vector<std::string> cells;
-                    for (std::uint16_t column = 0; column < requests.size(); ++column)
-                    {
-                        // As the ODBC layer does: the holder is reused, its NULL flag cleared.
-                        Kelvo::Support::SqlData* holder = requests[column].GetSqlData();
-                        holder->SetNull(false);
-                        result->RetrieveData(column, holder, 0, -1);
-                        cells.push_back(EngineCell(*holder));
-                    }
-                    rows.push_back(JoinRow(cells));
-                }
-                result->CloseCursor();
-                return rows;
-            };
-            outcome.m_rows = readAll();
+            QueryReader reader(*statement, std::move(tree));
+            outcome.m_rows = reader.ReadAll();
             if (m_readsTwice)
             {
                 // Opened again, the same tree gives the same rows in the same order.
-                results.Reset();
-                EXPECT_EQ(outcome.m_rows, readAll()) << "read again";
+                EXPECT_EQ(outcome.m_rows, reader.ReadAll()) << "read again";
             }
             return outcome;
         }
@@ -790,6 +865,55 @@ namespace
             {"SELECT a FROM t WHERE {fn ABS(a)} > 3 OR {fn UCASE(s)} = 'APPLE'", "SELECT a FROM t WHERE abs(a) > 3 OR upper(s) = 'APPLE'", false, ""},
         };
         EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, ParameterizedQueriesAgreeAsTheValuesChange)
+    {
+        // One tree serves every set of values, as for an array of parameter sets: what it
+        // keeps of one execution must not survive a change of value.
+        struct ParameterCase
+        {
+            const char* m_sql;
+            std::vector<std::vector<Cell>> m_valueSets;
+        };
+        const auto n = [](int in_value) { return Cell{static_cast<std::int16_t>(in_value)}; };
+        const Cell null;
+        const ParameterCase cases[] = {
+            {"SELECT a, b FROM t WHERE a > ?", {{n(0)}, {n(3)}, {null}, {n(-4)}}},
+            {"SELECT a, b FROM t WHERE a BETWEEN ? AND ?", {{n(-1), n(2)}, {n(2), n(-1)}, {n(-5), n(5)}}},
+            {"SELECT a, b FROM t WHERE b IN (SELECT y FROM u WHERE x > ?)", {{n(0)}, {n(3)}, {n(-10)}, {null}}},
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE y > ?)", {{n(100)}, {n(0)}, {n(100)}}},
+            {"SELECT a, (SELECT name FROM lk WHERE id = ?) FROM t", {{n(1)}, {n(4)}, {n(3)}}},
+            {"SELECT a, b FROM t WHERE a IN (SELECT x FROM u WHERE u.y > t.b - ?)", {{n(0)}, {n(10)}}},
+            {"SELECT s FROM t WHERE s = ?", {{Cell{std::u16string(u"kiwi")}}, {Cell{std::u16string(u"apple")}}, {null}}},
+            {"SELECT a + ?, b * ? FROM t", {{n(1), n(2)}, {n(-3), null}}},
+        };
+        Oracle oracle(m_data);
+        for (const ParameterCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_sql);
+            std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
+            ASSERT_NE(nullptr, statement);
+            QueryReader reader(*statement, Materialized(*statement));
+            for (const std::vector<Cell>& values : c.m_valueSets)
+            {
+                SCOPED_TRACE(testing::PrintToString(values.size()) + " values, first " + oracle.Rows("SELECT ?", {values[0]})[0]);
+                for (std::size_t i = 0; i < values.size(); ++i)
+                {
+                    // The datum takes the value in the type the builder gave the parameter.
+                    const auto* parameter = static_cast<AEParameter*>(KelvoTest::FindKind(statement.get(), AE_NT_VX_PARAMETER, static_cast<std::uint32_t>(i)));
+                    ASSERT_NE(nullptr, parameter);
+                    const auto found = statement->GetParameterData().find(parameter->GetParameterNumber());
+                    ASSERT_NE(statement->GetParameterData().end(), found);
+                    SetParameter(*found->second, *parameter->GetMetadata(), values[i]);
+                }
+                std::vector<std::string> expected = oracle.Rows(c.m_sql, values);
+                std::vector<std::string> actual = reader.ReadAll();
+                std::sort(expected.begin(), expected.end());
+                std::sort(actual.begin(), actual.end());
+                EXPECT_EQ(expected, actual);
+            }
+        }
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, ErrorsWhereSQLiteAnswers)

@@ -9,7 +9,8 @@
 // - SQLite has no quantified comparisons: "> ALL (s)" is asked as "> (SELECT MAX ...)" over
 //   a set that is neither empty nor holds NULL, where the two mean the same;
 // - TOP n is SQLite's LIMIT n;
-// - dividing integers truncates in SQLite: the cases divide only where both agree;
+// - dividing integers truncates in SQLite, not in the engine: SQLite is asked to divide by
+//   a REAL instead;
 // - text with trailing blanks compares equal to the text without them in the engine's
 //   character comparisons, not in SQLite's: no seeded text ends in a blank;
 // - past the BIGINT range the engine widens exactly, SQLite turns to floating point: both
@@ -831,6 +832,7 @@ namespace
             {"SELECT a * 1.5, b + 0.25 FROM t", nullptr, false, ""},
             {"SELECT b / 2.0 FROM t", nullptr, false, ""},
             {"SELECT c * 10 / 5 FROM t", nullptr, false, ""},
+            {"SELECT b / 4, -7 / 2 FROM t", "SELECT b / 4.0, -7 / 2.0 FROM t", false, ""},
             {"SELECT x - y * 2 FROM u ORDER BY 1", nullptr, true, ""},
             // Past BIGINT the engine widens; SQLite turns to floating point.
             {"SELECT 32767 * 32767 * 32767 * 32767 * 32767 FROM lk", nullptr, false, ""},

@@ -737,6 +737,21 @@ namespace
              "SELECT a FROM t WHERE a IN (SELECT x FROM u WHERE x IS NOT NULL ORDER BY x LIMIT 3)", false, ""},
             {"SELECT a, b FROM t WHERE EXISTS (SELECT x FROM u WHERE u.x = t.a UNION ALL SELECT id FROM lk WHERE lk.id = t.b)", nullptr, false, ""},
             {"SELECT DISTINCT a FROM t WHERE a IN (SELECT x FROM u WHERE x IN (SELECT id FROM lk))", nullptr, false, ""},
+            // Subqueries under OR, NOT and CASE, evaluated for some rows only.
+            {"SELECT a, b FROM t WHERE a > 3 OR EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.y < 0)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.x = t.a) OR b IS NULL", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE a IN (SELECT x FROM u) AND NOT (b IN (SELECT y FROM u WHERE y IS NOT NULL))", nullptr, false, ""},
+            {"SELECT a, CASE WHEN a > 0 THEN (SELECT name FROM lk WHERE id = t.a) ELSE 'other' END FROM t", nullptr, false, ""},
+            // The outer row read in the subquery's own select list, sort, DISTINCT and UNION.
+            {"SELECT a, c, (SELECT t.a * 10 + id FROM lk WHERE lk.id = t.c) FROM t", nullptr, false, ""},
+            {"SELECT a, (SELECT TOP 1 y FROM u WHERE u.x = t.a ORDER BY y DESC) FROM t",
+             "SELECT a, (SELECT y FROM u WHERE u.x = t.a ORDER BY y DESC LIMIT 1) FROM t", false, ""},
+            {"SELECT a, b FROM t WHERE b IN (SELECT DISTINCT y - t.a FROM u WHERE u.x <> t.d)", nullptr, false, ""},
+            {"SELECT a, d FROM t WHERE d IN (SELECT x FROM u WHERE u.y = t.b UNION SELECT id FROM lk WHERE lk.id = t.a)", nullptr, false, ""},
+            // Two levels: the innermost query reads the outermost row.
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND EXISTS (SELECT * FROM lk WHERE lk.id = u.y AND lk.id <> t.b))",
+             nullptr, false, ""},
+            {"SELECT x, y FROM u WHERE x IN (SELECT id FROM lk WHERE lk.id IN (SELECT c FROM t WHERE t.a < u.y))", nullptr, false, ""},
         };
     }
 

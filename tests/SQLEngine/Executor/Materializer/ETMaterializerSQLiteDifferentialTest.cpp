@@ -489,18 +489,25 @@ namespace
             }
         }
 
-        /// A fresh engine whose optimizer marks the relations read again for every outer row
-        /// and whose materializer then reads them through row caches.
-        void RestartWithCachedInnerTables()
+        /// A fresh engine with the data-engine property set (its context takes the
+        /// properties when it is made).
+        void Restart(DataEnginePropertyKey in_key, const char16_t* in_value)
         {
             m_context = nullptr;
             m_statements.clear();
             m_executor.reset();
             m_engine.reset();
             DefineTables();
-            SetEngineProperty(DEP_RELATIONAL_POST_PASS, u"Y");
+            SetEngineProperty(in_key, in_value);
             m_context = MakeExecutor().GetExecutorContext();
             m_context->SetWarningListener(&m_statementListener);
+        }
+
+        /// A fresh engine whose optimizer marks the relations read again for every outer row
+        /// and whose materializer then reads them through row caches.
+        void RestartWithCachedInnerTables()
+        {
+            Restart(DEP_RELATIONAL_POST_PASS, u"Y");
             // A row cache outside any correlated subquery is given up when its table closes:
             // such a tree is opened once.
             m_readsTwice = false;
@@ -635,9 +642,9 @@ namespace
                   oracle.Rows("SELECT COUNT(*) FROM (SELECT a, b, c, d, s FROM t GROUP BY a, b, c, d, s HAVING COUNT(*) > 1)"));
     }
 
-    TEST_F(ETMaterializerSQLiteDifferentialTest, FiltersAgree)
+    std::vector<Case> FilterCases()
     {
-        const std::vector<Case> cases = {
+        return {
             {"SELECT a, b FROM t WHERE a > 0", nullptr, false, ""},
             {"SELECT a, b FROM t WHERE a = b OR b IS NULL", nullptr, false, ""},
             {"SELECT a, b, d FROM t WHERE NOT (a < 2) AND b <> 3", nullptr, false, ""},
@@ -667,12 +674,16 @@ namespace
             {"SELECT a, b FROM t WHERE NOT (a = 1 AND b IS NULL) AND NOT (a > 2 OR b < -10)", nullptr, false, ""},
             {"SELECT a, d FROM t WHERE a = d OR a <> d", nullptr, false, ""},
         };
-        EXPECT_EQ(0U, Check(cases));
     }
 
-    TEST_F(ETMaterializerSQLiteDifferentialTest, DistinctSortsTopAndUnionsAgree)
+    TEST_F(ETMaterializerSQLiteDifferentialTest, FiltersAgree)
     {
-        const std::vector<Case> cases = {
+        EXPECT_EQ(0U, Check(FilterCases()));
+    }
+
+    std::vector<Case> DistinctSortTopAndUnionCases()
+    {
+        return {
             {"SELECT DISTINCT a FROM t", nullptr, false, ""},
             {"SELECT DISTINCT a, s FROM t", nullptr, false, ""},
             {"SELECT DISTINCT s FROM t WHERE a > 0", nullptr, false, ""},
@@ -707,7 +718,11 @@ namespace
             {"SELECT 1 + 2, 'x'", nullptr, false, ""},
             {"VALUES (1, 'x'), (2, 'y'), (1, 'x')", nullptr, false, ""},
         };
-        EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, DistinctSortsTopAndUnionsAgree)
+    {
+        EXPECT_EQ(0U, Check(DistinctSortTopAndUnionCases()));
     }
 
     std::vector<Case> SubqueryCases()
@@ -834,9 +849,9 @@ namespace
         EXPECT_EQ(0U, Check(cases));
     }
 
-    TEST_F(ETMaterializerSQLiteDifferentialTest, CaseAndArithmeticAgree)
+    std::vector<Case> CaseAndArithmeticCases()
     {
-        const std::vector<Case> cases = {
+        return {
             {"SELECT a, CASE WHEN a > 0 THEN 'pos' WHEN a < 0 THEN 'neg' ELSE 'zero' END FROM t", nullptr, false, ""},
             {"SELECT b, CASE WHEN b IS NULL THEN -1 ELSE b * 2 END FROM t", nullptr, false, ""},
             {"SELECT a, CASE WHEN a = 1 THEN 'one' END FROM t", nullptr, false, ""},
@@ -858,12 +873,16 @@ namespace
             {"SELECT a, CASE WHEN s IS NULL THEN 'none' WHEN s < 'b' THEN s ELSE 'late' END FROM t", nullptr, false, ""},
             {"SELECT a, -(a - 3) * -2 FROM t WHERE -a < 2", nullptr, false, ""},
         };
-        EXPECT_EQ(0U, Check(cases));
     }
 
-    TEST_F(ETMaterializerSQLiteDifferentialTest, OrderingAndScalarFunctionsAgree)
+    TEST_F(ETMaterializerSQLiteDifferentialTest, CaseAndArithmeticAgree)
     {
-        const std::vector<Case> cases = {
+        EXPECT_EQ(0U, Check(CaseAndArithmeticCases()));
+    }
+
+    std::vector<Case> OrderingAndScalarFunctionCases()
+    {
+        return {
             {"SELECT a FROM t ORDER BY b DESC, a", nullptr, true, ""},
             {"SELECT a + b AS v FROM t ORDER BY v", nullptr, true, ""},
             {"SELECT a, b FROM t ORDER BY CASE WHEN a < 0 THEN -a ELSE a END, a, b", nullptr, true, ""},
@@ -881,7 +900,11 @@ namespace
             {"SELECT {fn CONCAT(s, 'x')} FROM t WHERE s IS NOT NULL", "SELECT s || 'x' FROM t WHERE s IS NOT NULL", false, ""},
             {"SELECT a FROM t WHERE {fn ABS(a)} > 3 OR {fn UCASE(s)} = 'APPLE'", "SELECT a FROM t WHERE abs(a) > 3 OR upper(s) = 'APPLE'", false, ""},
         };
-        EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, OrderingAndScalarFunctionsAgree)
+    {
+        EXPECT_EQ(0U, Check(OrderingAndScalarFunctionCases()));
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, ParameterizedQueriesAgreeAsTheValuesChange)
@@ -966,10 +989,10 @@ namespace
         }
     }
 
-    TEST_F(ETMaterializerSQLiteDifferentialTest, MixedTypesAgree)
+    std::vector<Case> MixedTypeCases()
     {
         // DOUBLE, BIGINT and wide text against INTEGER and narrow text.
-        const std::vector<Case> cases = {
+        return {
             {"SELECT i, f FROM w WHERE f > i", nullptr, false, ""},
             {"SELECT i, g FROM w WHERE g BETWEEN -1 AND 4 OR i = g", nullptr, false, ""},
             {"SELECT f + i, f * 2, g - i, -g FROM w", nullptr, false, ""},
@@ -989,7 +1012,24 @@ namespace
              "MaterializeAggregate MaterializeAggrFunction"},
             {"SELECT ws FROM w WHERE ws LIKE '%a%'", nullptr, false, "", "LIKE caches the first row's answer"},
         };
-        Check(cases);
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, MixedTypesAgree)
+    {
+        Check(MixedTypeCases());
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, TreesLeftAsBuiltAgree)
+    {
+        // Without De Morgan, reordering, filter push-down and simplification the materializer
+        // meets the filters and subqueries where the builder put them.
+        Restart(DEP_OPTIMIZE_TREE, u"N");
+        for (const std::vector<Case>& cases : {FilterCases(), DistinctSortTopAndUnionCases(), SubqueryCases(), CaseAndArithmeticCases(),
+                                               OrderingAndScalarFunctionCases()})
+        {
+            EXPECT_EQ(0U, Check(cases));
+        }
+        Check(MixedTypeCases());
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, JoinsAndAggregatesAgreeOnceBuilt)

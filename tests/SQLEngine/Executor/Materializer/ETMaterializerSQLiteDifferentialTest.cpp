@@ -62,7 +62,8 @@ namespace
     using Table = std::vector<std::vector<Cell>>;
 
     /// The seeded rows of t(a, b, c, d INTEGER, s VARCHAR), u(x, y INTEGER),
-    /// lk(id INTEGER, name VARCHAR) and w(i INTEGER, f DOUBLE, g BIGINT, ws WVARCHAR): NULLs,
+    /// lk(id INTEGER, name VARCHAR) and w(i INTEGER, f DOUBLE, g BIGINT, ws WVARCHAR), beside
+    /// the empty e(k INTEGER, es VARCHAR): NULLs,
     /// duplicate values and duplicate rows, negative numbers, text differing only in case and
     /// text holding the LIKE wildcards.
     struct Data
@@ -288,6 +289,7 @@ namespace
             Exec("CREATE TABLE u(x INTEGER, y INTEGER)");
             Exec("CREATE TABLE lk(id INTEGER, name TEXT)");
             Exec("CREATE TABLE w(i INTEGER, f REAL, g INTEGER, ws TEXT)");
+            Exec("CREATE TABLE e(k INTEGER, es TEXT)");
             Load("t", in_data.m_t);
             Load("u", in_data.m_u);
             Load("lk", in_data.m_lk);
@@ -482,6 +484,7 @@ namespace
             Engine().m_tables["u"] = {{u"x", SQL_INTEGER}, {u"y", SQL_INTEGER}};
             Engine().m_tables["lk"] = {{u"id", SQL_INTEGER}, {u"name", SQL_VARCHAR}};
             Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}, {u"g", SQL_BIGINT}, {u"ws", SQL_WVARCHAR}};
+            Engine().m_tables["e"] = {{u"k", SQL_INTEGER}, {u"es", SQL_VARCHAR}};
             for (const auto& [name, rows] : {std::pair<std::string, const Table*>{"t", &m_data.m_t}, {"u", &m_data.m_u},
                                              {"lk", &m_data.m_lk}, {"w", &m_data.m_w}})
             {
@@ -770,6 +773,31 @@ namespace
         };
     }
 
+    std::vector<Case> EmptyTableCases()
+    {
+        return {
+            {"SELECT k, es FROM e", nullptr, false, ""},
+            {"SELECT DISTINCT es FROM e ORDER BY es", nullptr, true, ""},
+            {"SELECT TOP 3 k FROM e ORDER BY k DESC", "SELECT k FROM e ORDER BY k DESC LIMIT 3", true, ""},
+            {"SELECT k FROM e UNION SELECT k FROM e", nullptr, false, ""},
+            {"SELECT x FROM u UNION SELECT k FROM e", nullptr, false, ""},
+            {"SELECT k FROM e UNION ALL SELECT x FROM u WHERE x > 2", nullptr, false, ""},
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM e)", nullptr, false, ""},
+            {"SELECT a FROM t WHERE NOT EXISTS (SELECT * FROM e WHERE e.k = t.a)", nullptr, false, ""},
+            {"SELECT a FROM t WHERE a NOT IN (SELECT k FROM e)", nullptr, false, ""},
+            {"SELECT a FROM t WHERE a IN (SELECT k FROM e)", nullptr, false, ""},
+            {"SELECT a, (SELECT es FROM e) FROM t", nullptr, false, ""},
+            {"SELECT a, (SELECT es FROM e WHERE e.k = t.a) FROM t WHERE a > 2", nullptr, false, ""},
+            // Any comparison with ALL over no rows holds, even for NULL.
+            {"SELECT a FROM t WHERE a > ALL (SELECT k FROM e)", "SELECT a FROM t", false, ""},
+        };
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, EmptyTablesAgree)
+    {
+        EXPECT_EQ(0U, Check(EmptyTableCases()));
+    }
+
     TEST_F(ETMaterializerSQLiteDifferentialTest, SubqueriesAgree)
     {
         EXPECT_EQ(0U, Check(SubqueryCases()));
@@ -1025,7 +1053,7 @@ namespace
         // meets the filters and subqueries where the builder put them.
         Restart(DEP_OPTIMIZE_TREE, u"N");
         for (const std::vector<Case>& cases : {FilterCases(), DistinctSortTopAndUnionCases(), SubqueryCases(), CaseAndArithmeticCases(),
-                                               OrderingAndScalarFunctionCases()})
+                                               OrderingAndScalarFunctionCases(), EmptyTableCases()})
         {
             EXPECT_EQ(0U, Check(cases));
         }

@@ -676,6 +676,10 @@ namespace
             {"SELECT a, b FROM t WHERE a BETWEEN NULL AND 3 OR b BETWEEN 3 AND NULL", nullptr, false, ""},
             {"SELECT a, b FROM t WHERE NOT (a = 1 AND b IS NULL) AND NOT (a > 2 OR b < -10)", nullptr, false, ""},
             {"SELECT a, d FROM t WHERE a = d OR a <> d", nullptr, false, ""},
+            // INTEGER against exact decimals, doubled signs, a quote inside a literal.
+            {"SELECT a, b FROM t WHERE a > 1.5 OR b = 2.0 OR b BETWEEN -2.5 AND -1.5", nullptr, false, ""},
+            {"SELECT a FROM t WHERE a = -0 OR - -a = 3 OR -(-(a)) < -4", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s <> 'it''s' AND 'it''s' > s", nullptr, false, ""},
         };
     }
 
@@ -1036,6 +1040,11 @@ namespace
             {"SELECT ws FROM w UNION SELECT s FROM t", nullptr, false, ""},
             {"SELECT DISTINCT g FROM w ORDER BY g", nullptr, true, ""},
             {"SELECT ws, i FROM w WHERE ws IS NOT NULL ORDER BY ws, i", nullptr, true, ""},
+            {"SELECT a FROM t UNION ALL SELECT f FROM w UNION ALL SELECT g FROM w", nullptr, false, ""},
+            {"SELECT i, f FROM w WHERE f IN (1, 2.5, -3, i)", nullptr, false, ""},
+            {"SELECT i, COALESCE(f, g, i), CASE WHEN i > 0 THEN g ELSE f END FROM w", nullptr, false, ""},
+            {"SELECT * FROM (SELECT TOP 5 i, g FROM w ORDER BY g DESC, i) q ORDER BY i, g",
+             "SELECT * FROM (SELECT i, g FROM w ORDER BY g DESC, i LIMIT 5) q ORDER BY i, g", true, ""},
             {"SELECT i, (SELECT MIN(name) FROM lk WHERE lk.id = w.g) FROM w", nullptr, false,
              "MaterializeAggregate MaterializeAggrFunction"},
             {"SELECT ws FROM w WHERE ws LIKE '%a%'", nullptr, false, "", "LIKE caches the first row's answer"},

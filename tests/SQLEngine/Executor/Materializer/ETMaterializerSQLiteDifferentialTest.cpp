@@ -63,9 +63,8 @@ namespace
 
     /// The seeded rows of t(a, b, c, d INTEGER, s VARCHAR), u(x, y INTEGER),
     /// lk(id INTEGER, name VARCHAR) and w(i INTEGER, f DOUBLE, g BIGINT, ws WVARCHAR), beside
-    /// the empty e(k INTEGER, es VARCHAR): NULLs,
-    /// duplicate values and duplicate rows, negative numbers, text differing only in case and
-    /// text holding the LIKE wildcards.
+    /// the empty e(k INTEGER, es VARCHAR): NULLs, duplicate values and duplicate rows, negative
+    /// numbers, text differing only in case and text holding the LIKE wildcards.
     struct Data
     {
         Table m_t;
@@ -237,14 +236,13 @@ namespace
             io_data.SetData(nullptr, 0);
             return;
         }
-        const Kelvo::Support::SqlTypeMetadata& type = in_type;
         const auto store = [&io_data](auto in_number) { io_data.SetData(&in_number, sizeof(in_number)); };
-        if (type.IsAnyCharacterType())
+        if (in_type.IsAnyCharacterType())
         {
             const std::u16string text = std::holds_alternative<std::u16string>(in_value)
                                             ? std::get<std::u16string>(in_value)
                                             : Utf16(std::to_string(std::get<std::int16_t>(in_value)));
-            if (type.IsWideCharacterType())
+            if (in_type.IsWideCharacterType())
             {
                 io_data.SetData(text.data(), static_cast<std::uint32_t>(text.size() * sizeof(char16_t)));
             }
@@ -255,9 +253,9 @@ namespace
             }
             return;
         }
-        ASSERT_TRUE(std::holds_alternative<std::int16_t>(in_value)) << "a number for SQL type " << type.GetSqlType();
+        ASSERT_TRUE(std::holds_alternative<std::int16_t>(in_value)) << "a number for SQL type " << in_type.GetSqlType();
         const std::int16_t number = std::get<std::int16_t>(in_value);
-        switch (type.GetSqlType())
+        switch (in_type.GetSqlType())
         {
             case SQL_SMALLINT:
                 store(number);
@@ -273,7 +271,7 @@ namespace
                 store(static_cast<double>(number));
                 break;
             default:
-                FAIL() << "no parameter value for SQL type " << type.GetSqlType();
+                FAIL() << "no parameter value for SQL type " << in_type.GetSqlType();
         }
     }
 

@@ -705,6 +705,10 @@ namespace
             {"SELECT TOP 7 b, a FROM t WHERE b IS NOT NULL ORDER BY b DESC, a DESC",
              "SELECT b, a FROM t WHERE b IS NOT NULL ORDER BY b DESC, a DESC LIMIT 7", true, ""},
             {"SELECT TOP 0 a FROM t", "SELECT a FROM t LIMIT 0", false, ""},
+            // The engine's own LIMIT forms, which SQLite reads alike: a count, a skip and a count.
+            {"SELECT a, b FROM t ORDER BY a, b LIMIT 3", nullptr, true, ""},
+            {"SELECT a, b FROM t ORDER BY a DESC, b LIMIT 4, 5", nullptr, true, ""},
+            {"SELECT DISTINCT c FROM t ORDER BY c LIMIT 1, 10", nullptr, true, ""},
             {"SELECT TOP 100 a FROM t", "SELECT a FROM t", false, ""},
             {"SELECT a FROM t UNION SELECT x FROM u", nullptr, false, ""},
             {"SELECT a FROM t UNION ALL SELECT x FROM u", nullptr, false, ""},

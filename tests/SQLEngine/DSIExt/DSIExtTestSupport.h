@@ -537,9 +537,26 @@ namespace KelvoTest
             }
             if (std::holds_alternative<std::int16_t>(cell))
             {
+                // The number in the column's own layout, so that a wider integer or a DOUBLE
+                // column reads it whole, sign and all.
                 const std::int16_t value = std::get<std::int16_t>(cell);
                 io_data->SetNull(false);
-                std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
+                switch (io_data->GetMetadata()->GetSqlType())
+                {
+                    case SQL_INTEGER:
+                        StoreAs<std::int32_t>(io_data, value);
+                        break;
+                    case SQL_BIGINT:
+                        StoreAs<std::int64_t>(io_data, value);
+                        break;
+                    case SQL_DOUBLE:
+                    case SQL_FLOAT:
+                        StoreAs<double>(io_data, value);
+                        break;
+                    default:
+                        StoreAs<std::int16_t>(io_data, value);
+                        break;
+                }
                 return false;
             }
             io_data->SetNull(true);
@@ -548,6 +565,13 @@ namespace KelvoTest
 
         using Kelvo::SQLEngine::DSIExtSimpleResultSet::RetrieveData;
         using Kelvo::SQLEngine::DSIExtSimpleResultSet::SetRowCounter;
+
+        template <typename T>
+        static void StoreAs(Kelvo::Support::SqlData* io_data, std::int16_t in_value)
+        {
+            const T value = static_cast<T>(in_value);
+            std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
+        }
 
         /// Adds an index over the columns at the positions, with their sort orders.
         TestIndex& AddIndex(const char16_t* in_name, const std::vector<std::pair<std::uint16_t, std::int32_t>>& in_columns,
@@ -647,7 +671,13 @@ namespace KelvoTest
         std::size_t Position() const { return m_position; }
 
     protected:
-        void DoCloseCursor() override { ++m_closes; }
+        /// A cursor opened after this one reads from the first row again, as a table over
+        /// stored rows does.
+        void DoCloseCursor() override
+        {
+            ++m_closes;
+            m_isStarted = false;
+        }
 
         void MoveToBeforeFirstRow() override
         {

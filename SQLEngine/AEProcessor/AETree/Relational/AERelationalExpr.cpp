@@ -196,8 +196,7 @@ namespace Kelvo::SQLEngine
         : AEQueryOperation(in_other),
           m_isRescanned(in_other.m_isRescanned),
           m_origin(const_cast<AERelationalExpr*>(&in_other)),
-          m_isOuterJoinOperand(in_other.m_isOuterJoinOperand),
-          m_isMarkedForCaching(in_other.m_isMarkedForCaching)
+          m_isOuterJoinOperand(in_other.m_isOuterJoinOperand)
     {
     }
 

@@ -224,15 +224,18 @@ namespace Kelvo::SQLEngine
         }
 
         /// Asks that the rows be kept once read, for an operand read again for every row of
-        /// another (the inner operand of a join); a copy keeps the mark.
+        /// another (the inner operand of a join): the rescan mark of this node and its
+        /// relational subtree, which the optimizer's rescan marking sets too; a copy keeps it.
         void MarkInnerOperandForCaching()
         {
-            m_isMarkedForCaching = true;
+            SetIsRescanned(true);
         }
 
+        /// The mark the table materializer reads: one flag with the rescan mark, so that the
+        /// relations the optimizer marks are the ones read through row caches.
         bool IsMarkedForCaching() const
         {
-            return m_isMarkedForCaching;
+            return m_isRescanned;
         }
 
         /// The relation this one was copied from; null for one built directly.
@@ -255,7 +258,6 @@ namespace Kelvo::SQLEngine
         AERelationalExpr* m_origin = nullptr;
         std::vector<AEColumn*> m_registeredColumns;
         bool m_isOuterJoinOperand = false;
-        bool m_isMarkedForCaching = false;
     };
 
     using AERelationalExprPtr = std::unique_ptr<AERelationalExpr>;

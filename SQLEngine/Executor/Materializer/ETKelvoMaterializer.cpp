@@ -633,8 +633,12 @@ namespace Kelvo::SQLEngine
             collation = Support::SharedPtr<DSI::ICollation>(new DSI::DSIBinaryCollation());
         }
         const bool emptyStringIsNull = GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag();
-        return ETBooleanExprPtr(new ETLikePredicate(
-            type, std::move(left), std::move(right), std::move(escape), std::move(collation), emptyStringIsNull));
+        auto like = std::make_unique<ETLikePredicate>(
+            type, std::move(left), std::move(right), std::move(escape), std::move(collation), emptyStringIsNull);
+        // The node keeps its last answer until a relation its operands read moves on (or a
+        // parameter changes): unregistered, the first row's answer would serve every row.
+        like->RegisterDependencies(*in_node);
+        return like;
     }
 
     ETBooleanExprPtr ETKelvoMaterializer::MaterializeNullPredicate(AENullPredicate* in_node)

@@ -20,7 +20,7 @@ namespace
     using namespace Kelvo::SQLEngine;
     using KelvoTest::CaptureFailure;
     using KelvoTest::Failure;
-    using KelvoTest::Rows;
+    using KelvoTest::FirstCells;
 
     /// A tree-reusing factory over a query: every set reads the rows of the shared tree. It
     /// counts the trees it is given, the begun and ended executions.
@@ -50,8 +50,8 @@ namespace
             return {};
         }
 
-        std::function<Rows(Kelvo::DSI::IResult&)> m_read;
-        std::vector<Rows> m_rowsPerSet;
+        std::function<FirstCells(Kelvo::DSI::IResult&)> m_read;
+        std::vector<FirstCells> m_rowsPerSet;
         int m_trees = 0;
         int m_begins = 0;
         int m_ends = 0;
@@ -137,7 +137,7 @@ namespace
         }
 
         /// The rows "WHERE g = value" reads.
-        static Rows RowsOfGroup(std::int16_t in_group)
+        static FirstCells RowsOfGroup(std::int16_t in_group)
         {
             switch (in_group)
             {
@@ -174,7 +174,7 @@ namespace
         {
             SCOPED_TRACE(std::to_string(executions) + ": " + std::to_string(step.m_sets) + " sets");
             std::vector<std::int16_t> values;
-            std::vector<Rows> expected;
+            std::vector<FirstCells> expected;
             for (std::uint32_t set = 0; set < step.m_sets; ++set)
             {
                 values.push_back(static_cast<std::int16_t>(1 + ((set + executions) % 3)));
@@ -220,7 +220,7 @@ namespace
         execution.reset();
 
         Execute(executor, {2, 3});
-        EXPECT_EQ((std::vector<Rows>{{3, 4}, {5}}), m_factory->m_rowsPerSet);
+        EXPECT_EQ((std::vector<FirstCells>{{3, 4}, {5}}), m_factory->m_rowsPerSet);
         EXPECT_NE(std::string::npos, m_factory->GetETreeLog().GetAsUTF8().find("ETQuery"));
     }
 }

@@ -866,18 +866,16 @@ namespace
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, LikeAgrees)
     {
-        // The engine's materializer leaves the LIKE node's caches unregistered with the
-        // relations its operands read, so that the answer of the first row serves them all.
-        const char* const unregistered = "LIKE caches the first row's answer";
+        // Each row gets its own answer: the node's cached answer is renewed as the relations
+        // its operands read move on.
         const std::vector<Case> cases = {
-            {"SELECT s FROM t WHERE s LIKE 'a%'", nullptr, false, "", unregistered},
-            {"SELECT s FROM t WHERE s LIKE '_p%'", nullptr, false, "", unregistered},
-            {"SELECT s FROM t WHERE s NOT LIKE '%an%'", nullptr, false, "", unregistered},
-            {"SELECT s FROM t WHERE s LIKE 'a\\_b' ESCAPE '\\'", nullptr, false, "", unregistered},
-            {"SELECT s FROM t WHERE s LIKE 'a!%b' ESCAPE '!'", nullptr, false, "", unregistered},
-            {"SELECT s FROM t WHERE s LIKE ''", nullptr, false, "", unregistered},
-            {"SELECT a, s FROM t WHERE s LIKE 'A%' OR a IS NULL", nullptr, false, "", unregistered},
-            // A pattern that no row's answer differs on.
+            {"SELECT s FROM t WHERE s LIKE 'a%'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE '_p%'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s NOT LIKE '%an%'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE 'a\\_b' ESCAPE '\\'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE 'a!%b' ESCAPE '!'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s LIKE ''", nullptr, false, ""},
+            {"SELECT a, s FROM t WHERE s LIKE 'A%' OR a IS NULL", nullptr, false, ""},
             {"SELECT s FROM t WHERE s LIKE '%'", nullptr, false, ""},
         };
         EXPECT_EQ(0U, Check(cases));
@@ -1049,7 +1047,7 @@ namespace
              "SELECT * FROM (SELECT i, g FROM w ORDER BY g DESC, i LIMIT 5) q ORDER BY i, g", true, ""},
             {"SELECT i, (SELECT MIN(name) FROM lk WHERE lk.id = w.g) FROM w", nullptr, false,
              "MaterializeAggregate MaterializeAggrFunction"},
-            {"SELECT ws FROM w WHERE ws LIKE '%a%'", nullptr, false, "", "LIKE caches the first row's answer"},
+            {"SELECT ws FROM w WHERE ws LIKE '%a%'", nullptr, false, ""},
         };
     }
 

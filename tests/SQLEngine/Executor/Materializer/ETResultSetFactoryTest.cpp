@@ -49,7 +49,7 @@ namespace
     };
 
     using KelvoTest::Results;
-    using KelvoTest::Rows;
+    using KelvoTest::FirstCells;
     using ETResultSetFactoryTest = KelvoTest::LocalQueryFixture;
 
     TEST_F(ETResultSetFactoryTest, QueriesGetTheResultSetFactoryAndOtherKindsAreNotOffered)
@@ -115,7 +115,7 @@ namespace
         {
             const char16_t* m_text;
             bool m_isDirect;
-            Rows m_rows;
+            FirstCells m_rows;
         };
         const Case cases[] = {
             {u"SELECT g FROM n WHERE k > 1 ORDER BY k DESC", false, {3, 2, 2, 1}},
@@ -413,7 +413,7 @@ namespace
         std::vector<Kelvo::DSI::DSIResults::Record> records = factory->GetResults(std::move(open), &noSets);
         ASSERT_EQ(1U, records.size());
         EXPECT_EQ(1U, records[0].m_paramSet);
-        EXPECT_EQ((Rows{5}), ReadResult(*records[0].m_result));
+        EXPECT_EQ((FirstCells{5}), ReadResult(*records[0].m_result));
         EXPECT_NE(std::string::npos, factory->GetETreeLog().GetAsUTF8().find("ETParameter"));
     }
 }

@@ -22,10 +22,10 @@ namespace KelvoTest
     using Kelvo::Support::kelvo_wstring;
 
     /// The first column of each row of a result.
-    using Rows = std::vector<std::int16_t>;
+    using FirstCells = std::vector<std::int16_t>;
 
     /// The results of an execution: parameter set and rows.
-    using Results = std::vector<std::pair<std::uint32_t, Rows>>;
+    using Results = std::vector<std::pair<std::uint32_t, FirstCells>>;
 
     /// Queries prepared and executed through the engine over n(k, g): k 1 to 5, g 1, 1, 2,
     /// 2, 3. No stand-in factory is installed unless a test installs its own.
@@ -150,19 +150,19 @@ namespace KelvoTest
         }
 
         /// The first column of every row of one result, opened and closed here.
-        Rows ReadResult(Kelvo::DSI::IResult& io_result)
+        FirstCells ReadResult(Kelvo::DSI::IResult& io_result)
         {
             io_result.SetCursorType(0);
-            Rows rows = ReadRows(io_result);
+            FirstCells rows = ReadRows(io_result);
             io_result.CloseCursor();
             return rows;
         }
 
         /// The first column of every row left in an open result.
-        Rows ReadRows(Kelvo::DSI::IResult& io_result)
+        FirstCells ReadRows(Kelvo::DSI::IResult& io_result)
         {
             Kelvo::Support::DataRequest request(m_smallInt.get(), false);
-            Rows rows;
+            FirstCells rows;
             while (io_result.Move(Kelvo::DSI::DSI_DIR_NEXT, 1))
             {
                 Kelvo::Support::SqlData* holder = request.GetSqlData();
@@ -179,10 +179,10 @@ namespace KelvoTest
 
         /// Every result of the last execution, with its parameter set, read after all of
         /// them were made.
-        std::vector<std::pair<std::uint32_t, Rows>> ReadAll(DSIExtQueryExecutor& io_executor)
+        std::vector<std::pair<std::uint32_t, FirstCells>> ReadAll(DSIExtQueryExecutor& io_executor)
         {
             Kelvo::DSI::DSIResults* results = io_executor.GetResults();
-            std::vector<std::pair<std::uint32_t, Rows>> all;
+            std::vector<std::pair<std::uint32_t, FirstCells>> all;
             results->Reset();
             while (Kelvo::DSI::IResult* result = results->GetCurrentResult())
             {

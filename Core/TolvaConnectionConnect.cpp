@@ -586,7 +586,6 @@ namespace Kelvo::Tolva
         in_read.Bool(u"FixUnquotedDefaultSchemaNameInQuery", s.m_isFixUnquotedDefaultSchemaNameInQuery);
         in_read.Bool(u"UseLegacyCatalogAndTempSchemaRemovalLogic", s.m_isUseLegacyCatalogAndTempSchemaRemovalLogic);
         in_read.Bool(u"EnableTranslationForCTAS", s.m_isEnableTranslationForCTAS);
-        in_read.Bool(u"EnableSQLTranslation", s.m_isSqlTranslationEnabled);
         in_read.UInt16(u"MaxCommentLen", s.m_maxCommentLen);
         in_read.Bool(u"TruncateComments", s.m_isTruncateComments);
         in_read.Bool(u"TruncateCommentsWithInfo", s.m_isTruncateCommentsWithInfo);

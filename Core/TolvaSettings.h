@@ -288,10 +288,6 @@ namespace Kelvo::Tolva
         /// Strip the "#temp" and "SPARK" qualifiers from statement text the old way.
         bool m_isUseLegacyCatalogAndTempSchemaRemovalLogic = false;
         bool m_isEnableTranslationForCTAS = true;
-        /// Text the SQL engine takes is written again in the server's dialect and sent in that
-        /// form (off: every text goes to the server as the application wrote it, after the
-        /// qualifier clean-ups).
-        bool m_isSqlTranslationEnabled = false;
         bool m_isEnableTempTable = false;
         // Whether a connection drops the expired backend tables that other connections left
         // behind (older servers only); off: it only logs them.

@@ -259,10 +259,6 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring& in_text, bool in_isAutoIPD)
     {
-        if (!IsPushdownRoadEnabled(*m_settings))
-        {
-            return nullptr;
-        }
         return DSIExtSqlDataEngine::Prepare(in_text, in_isAutoIPD);
     }
 

@@ -193,8 +193,7 @@ namespace Kelvo::Tolva
 
     protected:
         /// The SQL engine's part of preparation: the executor of the text the engine has
-        /// parsed (CreateQueryExecutor), or null when the connection sends every text as it
-        /// stands (see IsPushdownRoadEnabled). An ErrorException says why the engine failed;
+        /// parsed (CreateQueryExecutor). An ErrorException says why the engine failed;
         /// preparation rethrows the errors that end it and falls back to native text on the
         /// others.
         virtual std::unique_ptr<DSI::IQueryExecutor> PrepareWithSqlEngine(const Support::kelvo_wstring& in_text,

@@ -60,9 +60,4 @@ namespace Kelvo::Tolva
     {
         return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
     }
-
-    bool IsPushdownRoadEnabled(const TolvaSettings& in_settings)
-    {
-        return in_settings.m_isSqlTranslationEnabled;
-    }
 }

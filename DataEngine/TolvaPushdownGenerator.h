@@ -83,8 +83,4 @@ namespace Kelvo::Tolva
     /// The generator the road uses for a pushed-down statement (the one creation point of
     /// the dialect generator).
     std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement in_statement);
-
-    /// Whether statement text the SQL engine can take is written again in the server's
-    /// dialect rather than sent as it stands.
-    bool IsPushdownRoadEnabled(const TolvaSettings& in_settings);
 }

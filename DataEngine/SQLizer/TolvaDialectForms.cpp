@@ -160,6 +160,13 @@ namespace Kelvo::Tolva
         }
     }
 
+    bool TypedLiteralsInInsertValues(const TolvaSettings& in_settings)
+    {
+        // From server 3 on a table's columns take only values of a type they can hold
+        // safely: a date or timestamp written as a bare string is refused as a STRING.
+        return 3 <= in_settings.m_serverMajorVersion;
+    }
+
     bool IsHiveVersionAbove(const TolvaSettings& in_settings, std::uint16_t in_major, std::uint16_t in_minor)
     {
         const std::uint16_t major = in_settings.m_hiveMajorVersion;
@@ -351,7 +358,7 @@ namespace Kelvo::Tolva
                                   std::string& io_out)
     {
         CheckDateTimeText(in_value);
-        if (in_isInsertValues)
+        if (in_isInsertValues && !TypedLiteralsInInsertValues(in_settings))
         {
             AppendQuoted(in_value, io_out);
         }
@@ -376,7 +383,7 @@ namespace Kelvo::Tolva
                              std::string& io_out)
     {
         CheckDateTimeText(in_value);
-        if (in_isInsertValues)
+        if (in_isInsertValues && !TypedLiteralsInInsertValues(in_settings))
         {
             AppendQuoted(in_value, io_out);
             return;

@@ -82,8 +82,12 @@ namespace Kelvo::Tolva
     /// WEEKOFYEAR(argument).
     void GenerateWeek(const std::string& in_argument, std::string& io_out);
 
-    /// A timestamp literal (the text without quotes): a bare string inside INSERT VALUES,
-    /// TIMESTAMP '...' on servers 2 and later, else from_utc_timestamp or unix_timestamp.
+    /// Whether date and timestamp literals inside INSERT VALUES keep their typed form (servers
+    /// 3 and later, whose columns refuse a bare string) rather than being bare strings.
+    bool TypedLiteralsInInsertValues(const TolvaSettings& in_settings);
+
+    /// A timestamp literal (the text without quotes): a bare string inside INSERT VALUES
+    /// before server 3, TIMESTAMP '...' on servers 2 and later, else from_utc_timestamp or unix_timestamp.
     /// The text may hold only digits and the separators "-", ":", ".", and spaces;
     /// anything else raises "TolvaInvalidDateTimeLiteral".
     void GenerateTimestampLiteral(const std::string& in_value,
@@ -91,7 +95,7 @@ namespace Kelvo::Tolva
                                   const TolvaSettings& in_settings,
                                   std::string& io_out);
 
-    /// A date literal: a bare string inside INSERT VALUES, a midnight timestamp below Hive
+    /// A date literal: a bare string inside INSERT VALUES before server 3, a midnight timestamp below Hive
     /// dialect level 3, else DATE '...' (a bare string on Hive 1.1 and older).
     void GenerateDateLiteral(const std::string& in_value,
                              bool in_isInsertValues,

@@ -36,9 +36,6 @@ namespace
             // Procedure calls lose their braces, and comments before them.
             {"{call sp(1)}", "call sp(1)"},
             {"/* first */ {call sp(1)}", "call sp(1)"},
-            // Text the SQL engine cannot take: a CREATE TABLE ... AS SELECT rewritten.
-            {"CREATE TABLE x AS SELECT * FROM (t1) WHERE a=1", "CREATE TABLE x AS SELECT * FROM t1 WHERE a=1"},
-            {"CREATE TABLE x AS SELECT * FROM (select a from t1) y", "CREATE TABLE x AS SELECT * FROM (select a from t1) y"},
         };
         for (const Case& c : cases)
         {
@@ -48,6 +45,24 @@ namespace
         }
         // Preparing sends nothing.
         EXPECT_EQ(0u, fixture.Sent("select 1    "));
+    }
+
+    TEST(TolvaDataEngineTest, ACreateTableAsSelectTheEngineCannotTakeIsRewritten)
+    {
+        // The server's own table options are beyond the SQL engine's grammar: the statement
+        // falls back to the server's text, its needless parentheses dropped.
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}});
+        const std::pair<const char*, const char*> cases[] = {
+            {"CREATE TABLE x USING parquet AS SELECT * FROM (t1) WHERE a=1", "CREATE TABLE x USING parquet AS SELECT * FROM t1 WHERE a=1"},
+            {"CREATE TABLE x USING parquet AS SELECT * FROM (select a from t1) y",
+             "CREATE TABLE x USING parquet AS SELECT * FROM (select a from t1) y"},
+        };
+        for (const auto& [text, sent] : cases)
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
+            ASSERT_NE(nullptr, executor) << text;
+            EXPECT_EQ(sent, executor->GetStatementString()) << text;
+        }
     }
 
     // The driver's data engine takes no operations from the optimizer: its statements it
@@ -66,15 +81,16 @@ namespace
 
     TEST(TolvaDataEngineTest, InsertSelectKeepsItsClauseAndRunsAsWritten)
     {
-        DataEngineFixture fixture;
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}});
         const struct
         {
             const char* m_text;
             const char* m_clause;
         } cases[] = {
-            {"insert into t select * from u", "INSERT INTO TABLE t  "},
-            {"Insert Into t select a from u", "INSERT INTO TABLE t  "},
-            {"INSERTS INTO t select a from u", ""},
+            // The SELECT parts use the server's own clauses, beyond the SQL engine's grammar.
+            {"insert into t select * from u cluster by a", "INSERT INTO TABLE t  "},
+            {"Insert Into t select a from u distribute by a", "INSERT INTO TABLE t  "},
+            {"INSERTS INTO t select a from u cluster by a", ""},
         };
         for (const auto& c : cases)
         {

@@ -81,7 +81,11 @@ namespace KelvoTest
             std::map<std::string, std::string> keys{{"Host", "localhost"},
                                                     {"Port", std::to_string(m_server.Port())},
                                                     {"ThriftTransport", "0"},
-                                                    {"AuthMech", "0"}};
+                                                    {"AuthMech", "0"},
+                                                    // Scenarios match the text a test wrote and
+                                                    // publish no tables: native unless the
+                                                    // test's keys say otherwise.
+                                                    {"UseNativeQuery", "1"}};
             for (const auto& [key, value] : in_keys)
             {
                 keys[key] = value;

@@ -1,5 +1,5 @@
-// The data engine's pushdown road against the service test server: with EnableSQLTranslation,
-// text the SQL engine takes reaches the server as the dialect generator wrote it, parameter
+// The data engine's pushdown road against the service test server: unless UseNativeQuery is
+// on, text the SQL engine takes reaches the server as the dialect generator wrote it, parameter
 // values are written into the text set by set, and an INSERT ... VALUES over parameter sets
 // is sent once.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ namespace
     class RoadFixture : public DataEngineFixture
     {
     public:
-        explicit RoadFixture(Keys in_keys = Keys{{"EnableSQLTranslation", "1"}},
+        explicit RoadFixture(Keys in_keys = Keys{{"UseNativeQuery", "0"}},
                              KelvoTest::SettingMap in_driverSettings = KelvoTest::SettingMap())
             : DataEngineFixture(in_keys, RoadServerOptions(), std::move(in_driverSettings))
         {
@@ -271,7 +271,7 @@ namespace
         for (const char* level : {"6", "4"})
         {
             SCOPED_TRACE(level);
-            RoadFixture fixture(DataEngineFixture::Keys{{"EnableSQLTranslation", "1"}},
+            RoadFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}},
                                 KelvoTest::SettingMap{{"LogLevel", level}});
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id = 'x<y'");
             ASSERT_NE(nullptr, executor);
@@ -297,7 +297,7 @@ namespace
         for (const bool isLogged : {false, true})
         {
             SCOPED_TRACE(isLogged);
-            RoadFixture fixture(DataEngineFixture::Keys{{"EnableSQLTranslation", "1"}, {"EnableLogParameters", isLogged ? "1" : "0"}},
+            RoadFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}, {"EnableLogParameters", isLogged ? "1" : "0"}},
                                 KelvoTest::SettingMap{{"LogLevel", "6"}});
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id = ?");
             ASSERT_NE(nullptr, executor);
@@ -320,9 +320,9 @@ namespace
         }
     }
 
-    TEST(TolvaPushdownRoadTest, WithoutTranslationEveryTextIsSentAsWritten)
+    TEST(TolvaPushdownRoadTest, UnderUseNativeQueryEveryTextIsSentAsWritten)
     {
-        RoadFixture fixture(DataEngineFixture::Keys{});
+        RoadFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"}});
         for (const char* text : {"SELECT {fn UCASE(name)} FROM t", "SELECT TOP 2 id FROM t"})
         {
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);

@@ -149,7 +149,7 @@ namespace
                                         " \"retryAfter\": {\"method\": \"ExecuteStatement\", \"seconds\": 3600}");
         Handles handles;
         const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
-                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0";
+                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0;UseNativeQuery=1";
         ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
         SQLHSTMT statement = SQL_NULL_HSTMT;
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));

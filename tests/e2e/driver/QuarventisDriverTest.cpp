@@ -159,13 +159,12 @@ namespace
     {
         E2EConfiguration& config = QuarventisConfiguration();
         const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, QUERY_SCENARIOS);
-        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
-                                 ";AuthMech=0;ThriftTransport=0";
+        const std::string keys = server.ConnectionKeys();
         // iusql takes a data source name only.
         const std::string dsn = "quarventis_query_" + std::to_string(server.Port());
         config.Write("odbc.ini", E2EConfiguration::Read(config.Folder() / "odbc.ini") + "[" + dsn +
                                      "]\nDriver=Quarventis\nHost=127.0.0.1\nPort=" + std::to_string(server.Port()) +
-                                     "\nAuthMech=0\nThriftTransport=0\n\n");
+                                     "\nAuthMech=0\nThriftTransport=0\nUseNativeQuery=1\n\n");
         const std::vector<std::vector<std::string>> runs = {
             {"isql", "-b", "-d,", "-k", keys},
             {"isql", "-b", "-d,", "-e", "-k", keys},
@@ -195,8 +194,7 @@ namespace
         E2EConfiguration& config = QuarventisConfiguration();
         const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, QUERY_SCENARIOS);
         KelvoE2ETest::Handles handles;
-        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect("Driver=Quarventis;Host=127.0.0.1;Port=" +
-                                                        std::to_string(server.Port()) + ";AuthMech=0;ThriftTransport=0")))
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys())))
             << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
         SQLHSTMT statement = SQL_NULL_HSTMT;
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));

@@ -338,7 +338,7 @@ namespace
         }
 
         /// Keys that reach the server; result links of the plain server are plain HTTP, which
-        /// the connection must allow.
+        /// the connection must allow. Statements go natively, as ConnectionKeys sends them.
         std::string Keys(const std::string& in_more = std::string()) const
         {
             if (Transport::Tcp == m_transport)
@@ -347,7 +347,7 @@ namespace
             }
             return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_server.Port()) +
                    ";AuthMech=3;UID=token;PWD=forms-test;ThriftTransport=2;HTTPPath=cliservice;SSL=1;TrustedCerts=" +
-                   m_server.CaFile() + in_more;
+                   m_server.CaFile() + in_more + ";UseNativeQuery=1";
         }
 
         /// A data source of the same keys, for iusql, which takes a name only.

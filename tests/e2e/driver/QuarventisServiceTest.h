@@ -194,7 +194,8 @@ namespace KelvoE2ETest
                                         "{\"port\": 0, \"serverVersion\": \"" + in_version +
                                             "\", \"protocol\": " + std::to_string(in_protocol) +
                                             ", \"scenarios\": " + in_scenarios + (in_options.empty() ? "" : ", ") +
-                                            in_options + "}"))
+                                            in_options + "}")),
+              m_servesScenarios(std::string::npos == in_options.find("\"forwardPort\""))
         {
             // Its output names the test CA it made for TLS ("ca <file>") before "listening <port>".
             const std::string& printed = m_process.Printed();
@@ -223,15 +224,20 @@ namespace KelvoE2ETest
         }
 
         /// Connection keys for the driver reaching this server over plain TCP without sign-in;
-        /// in_more is appended (";Key=Value" pairs).
+        /// in_more is appended (";Key=Value" pairs). A server answering from its scenarios
+        /// matches statements by the text the test wrote and publishes no tables the SQL
+        /// engine could build a statement over, so its statements go natively
+        /// (UseNativeQuery=1 after in_more: the first value of a key wins, so a test's own
+        /// UseNativeQuery=0 takes the engine's road); a forwarding server's go the default road.
         std::string ConnectionKeys(const std::string& in_more = std::string()) const
         {
             return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(Port()) + ";AuthMech=0;ThriftTransport=0" +
-                   in_more;
+                   in_more + (m_servesScenarios ? ";UseNativeQuery=1" : "");
         }
 
     private:
         ListeningServerProcess m_process;
+        bool m_servesScenarios;
         std::string m_caFile;
     };
 

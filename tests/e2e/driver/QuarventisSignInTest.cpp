@@ -70,12 +70,13 @@ namespace
         }
 
         /// Keys of a connection over HTTPS that trusts the provider's CA only; in_more is
-        /// appended (";Key=Value" pairs).
+        /// appended (";Key=Value" pairs). Statements go natively: the scenarios match the text
+        /// as written.
         std::string Keys(const std::string& in_more) const
         {
             return "Driver=Quarventis;Host=localhost;Port=" + std::to_string(m_server->Port()) +
                    ";ThriftTransport=2;HTTPPath=cliservice;SSL=1;TrustedCerts=" + m_idp.CaFile() +
-                   ";UseSystemTrustStore=0;CheckCertRevocation=0" + in_more;
+                   ";UseSystemTrustStore=0;CheckCertRevocation=0" + in_more + ";UseNativeQuery=1";
         }
 
         /// The OAuth 2.0 browser flow (PKCE) against the provider, for the client id.

@@ -592,12 +592,12 @@ namespace
         EXPECT_EQ("00FF41", cell(6));
     }
 
-    /// With EnableSQLTranslation, ODBC SQL (escapes, functions, TOP, parameters without
+    /// By default, ODBC SQL (escapes, functions, TOP, parameters without
     /// native parameters, INSERT VALUES) reaches Spark as the dialect's text and gives Spark's
     /// answers.
     TEST_F(QuarventisSparkTest, TranslatedOdbcSqlGivesSparksAnswers)
     {
-        Connection connection(";EnableSQLTranslation=1");
+        Connection connection;
         SQLHSTMT statement = connection.m_statement;
         const auto firstCell = [&](const std::string& in_text) {
             EXPECT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(in_text))) << in_text << "\n" << connection.Diagnostics();

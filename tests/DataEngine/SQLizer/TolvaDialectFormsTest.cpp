@@ -331,9 +331,11 @@ namespace
             return data;
         }
 
-        std::string Literal(const Kelvo::Support::SqlData& in_value, bool in_isInsertValues = false)
+        std::string Literal(const Kelvo::Support::SqlData& in_value,
+                            bool in_isInsertValues = false,
+                            const KelvoTest::DialectProfile& in_profile = SERVER_3_0_1)
         {
-            const TolvaSettings& settings = On(SERVER_3_0_1);
+            const TolvaSettings& settings = On(in_profile);
             return TextOf([&](std::string& io_out) { GenerateParameterLiteral(in_value, in_isInsertValues, settings, io_out); });
         }
 
@@ -412,10 +414,15 @@ namespace
         using Kelvo::Support::TDWDate;
         using Kelvo::Support::TDWTimestamp;
         EXPECT_EQ("DATE '2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2))));
-        EXPECT_EQ("'2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), true));
         EXPECT_EQ("TIMESTAMP '2024-02-29 13:45:06.000000123'",
                   Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123))));
+        // Inside INSERT VALUES a bare string before server 3; from 3 on a column refuses a
+        // string where it holds a date or timestamp, so the typed form stays.
+        EXPECT_EQ("'2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), true, SERVER_2_2));
         EXPECT_EQ("'2024-02-29 13:45:06.000000123'",
+                  Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true, SERVER_2_2));
+        EXPECT_EQ("DATE '2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), true));
+        EXPECT_EQ("TIMESTAMP '2024-02-29 13:45:06.000000123'",
                   Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true));
     }
 }

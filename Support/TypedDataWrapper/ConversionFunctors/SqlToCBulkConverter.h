@@ -114,10 +114,19 @@ namespace Kelvo::Support
         inline constexpr bool IS_NUMERIC_TARGET<SqlToCFunctor<S, C>> = (TDW_C_NUMERIC == C);
 
         /// The width of the value a functor copies unchanged (an integer into the C integer of
-        /// its own type, as SqlToCFunctor's identity copy), else 0.
+        /// its own type, a floating-point value into the C type of its own width, as
+        /// SqlToCFunctor's identity copies), else 0.
         template <TDWType S, TDWType C>
         constexpr std::uint32_t IdentityCopyWidth() noexcept
         {
+            if constexpr ((TDW_SQL_REAL == S) && (TDW_C_FLOAT == C))
+            {
+                return sizeof(float);
+            }
+            if constexpr (((TDW_SQL_DOUBLE == S) || (TDW_SQL_FLOAT == S)) && (TDW_C_DOUBLE == C))
+            {
+                return sizeof(double);
+            }
             if constexpr (SqlToCCells::IsIntegerSql(S) && SqlToCCells::IsIntegerC(C))
             {
                 using TSource = typename SqlToCCells::IntegerOf<S>::type;
@@ -155,6 +164,44 @@ namespace Kelvo::Support
         inline void StoreLength(unsigned char* in_slot, SQLLEN in_value) noexcept
         {
             std::memcpy(in_slot, &in_value, sizeof(in_value));
+        }
+
+        /// Copies the values of in_rowCount rows of in_width bytes that lie side by side,
+        /// a run of rows that are not NULL at a time, and writes their lengths (in_width, or
+        /// SQL_NULL_DATA for a NULL row, whose element is left as it is) into side-by-side
+        /// SQLLEN slots. The source lengths are 32-bit, BULK_NULL_LENGTH for NULL.
+        inline void CopyPackedRuns(std::uint32_t in_rowCount,
+                                   std::uint32_t in_width,
+                                   const unsigned char* in_data,
+                                   const unsigned char* in_sourceLengths,
+                                   unsigned char* in_target,
+                                   unsigned char* in_slots) noexcept
+        {
+            std::uint32_t row = 0;
+            while (row < in_rowCount)
+            {
+                const std::uint32_t first = row;
+                for (; row < in_rowCount; ++row)
+                {
+                    std::int32_t length = 0;
+                    std::memcpy(&length, in_sourceLengths + static_cast<std::size_t>(row) * sizeof(length), sizeof(length));
+                    if (BULK_NULL_LENGTH == length)
+                    {
+                        break;
+                    }
+                    StoreLength(in_slots + static_cast<std::size_t>(row) * sizeof(SQLLEN), SQLLEN{in_width});
+                }
+                if (row > first)
+                {
+                    const std::size_t offset = static_cast<std::size_t>(first) * in_width;
+                    std::memcpy(in_target + offset, in_data + offset, static_cast<std::size_t>(row - first) * in_width);
+                }
+                if (row < in_rowCount)
+                {
+                    StoreLength(in_slots + static_cast<std::size_t>(row) * sizeof(SQLLEN), SQL_NULL_DATA);
+                    ++row;
+                }
+            }
         }
     }
 
@@ -338,6 +385,16 @@ namespace Kelvo::Support
             constexpr std::uint32_t width = SqlToCBulk::IDENTITY_COPY_WIDTH<F>;
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            if ((nullptr != target) && (static_cast<std::int32_t>(width) == in_dataStride) && (static_cast<std::int32_t>(width) == in_targetStride) &&
+                (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_sourceLengthStride) &&
+                (static_cast<std::int32_t>(sizeof(SQLLEN)) == in_lengthStride))
+            {
+                // Rows side by side in the source and the application's arrays: each run of
+                // values between NULLs is one copy.
+                SqlToCBulk::CopyPackedRuns(in_rowCount, width, in_data, in_sourceLengths, target, slots);
+                *in_listener.GetRowNumberPtr() += in_rowCount;
+                return in_rowCount;
+            }
             for (std::uint32_t row = 0; row < in_rowCount; ++row)
             {
                 const std::ptrdiff_t index = row;

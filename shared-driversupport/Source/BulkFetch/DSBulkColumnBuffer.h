@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
@@ -18,6 +19,39 @@ namespace Kelvo::DriverSupport
 {
     /// What a bulk converter reads: the same record the cursor's bulk converters take.
     using DSBulkColumnView = Support::BulkSourceBlock;
+
+    /// The NULL rows of a block as a bitmap: the block's row i is bit m_firstBit + i of
+    /// m_bytes, the least significant bit of a byte first. A set bit marks NULL, or with
+    /// m_isValidity a value (a clear one NULL). Rows past the m_size bytes are values in
+    /// either sense, so no bytes at all means no NULL. Also a row predicate, for the writers
+    /// that take one.
+    struct DSBulkNullBitmap
+    {
+        bool operator()(std::uint32_t in_index) const noexcept
+        {
+            const std::uint64_t bit = m_firstBit + in_index;
+            if (bit / 8 >= m_size)
+            {
+                return false;
+            }
+            return (0 != ((m_bytes[bit / 8] >> (bit % 8)) & 1U)) != m_isValidity;
+        }
+
+        /// Writes the lengths of in_rowCount rows from the first: BULK_NULL_LENGTH for a
+        /// NULL row, in_valueLength for the others; 64 rows a step, a step without NULL
+        /// (or without values) in one plain fill.
+        void FillLengths(std::int32_t* out_lengths, std::uint32_t in_rowCount, std::int32_t in_valueLength) const noexcept;
+
+        const unsigned char* m_bytes = nullptr;
+        std::size_t m_size = 0;
+        std::uint64_t m_firstBit = 0;
+        bool m_isValidity = false;
+
+    private:
+        /// The NULL flags of the 64 rows from bit in_bit, as set bits (rows past the bytes
+        /// clear).
+        std::uint64_t NullWord(std::uint64_t in_bit) const noexcept;
+    };
 
     class DSBulkColumnBuffer : public Support::SqlData
     {
@@ -248,20 +282,14 @@ namespace Kelvo::DriverSupport
                 return false;
             }
             const Support::TimeCountRange range = Support::GetTimeCountRange(in_unitsPerSecond);
-            const auto size = static_cast<std::int32_t>(m_elementSize);
-            std::int32_t* length = m_lengths.data();
+            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
+            const std::int32_t* length = m_lengths.data();
             for (std::uint32_t i = 0; i < in_rowCount; ++i)
             {
-                if (in_isNull(i))
-                {
-                    length[i] = Support::BULK_NULL_LENGTH;
-                    continue;
-                }
-                if (!range.Contains(in_counts[i]))
+                if ((Support::BULK_NULL_LENGTH != length[i]) && !range.Contains(in_counts[i]))
                 {
                     return false;
                 }
-                length[i] = size;
             }
             m_external = reinterpret_cast<const unsigned char*>(in_counts);
             m_timeUnitsPerSecond = in_unitsPerSecond;
@@ -294,16 +322,30 @@ namespace Kelvo::DriverSupport
             return (nullptr != m_external) || m_isTimestampText;
         }
 
+        /// The lengths of the first in_rowCount rows: BULK_NULL_LENGTH where in_isNull(i),
+        /// else in_valueLength; a bitmap writes them a word at a time.
+        template <typename IsNull>
+        void MarkRows(std::uint32_t in_rowCount, IsNull& in_isNull, std::int32_t in_valueLength)
+        {
+            std::int32_t* length = m_lengths.data();
+            if constexpr (std::is_same_v<std::decay_t<IsNull>, DSBulkNullBitmap>)
+            {
+                in_isNull.FillLengths(length, in_rowCount, in_valueLength);
+            }
+            else
+            {
+                for (std::uint32_t i = 0; i < in_rowCount; ++i)
+                {
+                    length[i] = in_isNull(i) ? Support::BULK_NULL_LENGTH : in_valueLength;
+                }
+            }
+        }
+
         /// An empty buffer's rows become the in_rowCount rows at in_values (room checked).
         template <typename IsNull>
         void TakeExternalRows(const unsigned char* in_values, std::uint32_t in_rowCount, IsNull& in_isNull)
         {
-            const auto size = static_cast<std::int32_t>(m_elementSize);
-            std::int32_t* length = m_lengths.data();
-            for (std::uint32_t i = 0; i < in_rowCount; ++i)
-            {
-                length[i] = in_isNull(i) ? Support::BULK_NULL_LENGTH : size;
-            }
+            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
             m_external = in_values;
             m_rowsFilled = in_rowCount;
             m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;

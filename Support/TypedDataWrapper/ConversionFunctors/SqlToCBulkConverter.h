@@ -177,19 +177,33 @@ namespace Kelvo::Support
                                    unsigned char* in_target,
                                    unsigned char* in_slots) noexcept
         {
+            const auto isNullAt = [in_sourceLengths](std::uint32_t in_row) {
+                std::int32_t length = 0;
+                std::memcpy(&length, in_sourceLengths + static_cast<std::size_t>(in_row) * sizeof(length), sizeof(length));
+                return BULK_NULL_LENGTH == length;
+            };
+            // The lengths in one pass without branches, counting the NULLs.
+            std::uint32_t nulls = 0;
+            for (std::uint32_t row = 0; row < in_rowCount; ++row)
+            {
+                const bool isNull = isNullAt(row);
+                nulls += isNull ? 1U : 0U;
+                StoreLength(in_slots + static_cast<std::size_t>(row) * sizeof(SQLLEN), isNull ? SQLLEN{SQL_NULL_DATA} : SQLLEN{in_width});
+            }
             std::uint32_t row = 0;
             while (row < in_rowCount)
             {
                 const std::uint32_t first = row;
-                for (; row < in_rowCount; ++row)
+                if (0 == nulls)
                 {
-                    std::int32_t length = 0;
-                    std::memcpy(&length, in_sourceLengths + static_cast<std::size_t>(row) * sizeof(length), sizeof(length));
-                    if (BULK_NULL_LENGTH == length)
+                    row = in_rowCount;
+                }
+                else
+                {
+                    while ((row < in_rowCount) && !isNullAt(row))
                     {
-                        break;
+                        ++row;
                     }
-                    StoreLength(in_slots + static_cast<std::size_t>(row) * sizeof(SQLLEN), SQLLEN{in_width});
                 }
                 if (row > first)
                 {
@@ -198,7 +212,7 @@ namespace Kelvo::Support
                 }
                 if (row < in_rowCount)
                 {
-                    StoreLength(in_slots + static_cast<std::size_t>(row) * sizeof(SQLLEN), SQL_NULL_DATA);
+                    --nulls;
                     ++row;
                 }
             }

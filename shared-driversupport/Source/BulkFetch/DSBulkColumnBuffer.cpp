@@ -76,20 +76,16 @@ namespace Kelvo::DriverSupport
                 nulls &= (std::uint64_t{1} << count) - 1;
             }
             std::int32_t* lengths = out_lengths + first;
-            if (0 == nulls)
-            {
-                std::fill_n(lengths, count, in_valueLength);
-            }
-            else if (((count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0}) == nulls)
+            if (((count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0}) == nulls)
             {
                 std::fill_n(lengths, count, Support::BULK_NULL_LENGTH);
+                continue;
             }
-            else
+            // Values first, then each NULL by its bit: NULLs are mostly few.
+            std::fill_n(lengths, count, in_valueLength);
+            for (; 0 != nulls; nulls &= nulls - 1)
             {
-                for (std::uint32_t i = 0; i < count; ++i)
-                {
-                    lengths[i] = (0 != ((nulls >> i) & 1U)) ? Support::BULK_NULL_LENGTH : in_valueLength;
-                }
+                lengths[std::countr_zero(nulls)] = Support::BULK_NULL_LENGTH;
             }
         }
     }

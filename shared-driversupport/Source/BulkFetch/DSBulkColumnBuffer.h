@@ -245,6 +245,8 @@ namespace Kelvo::DriverSupport
                     m_lengths[i] = Support::BULK_NULL_LENGTH;
                     continue;
                 }
+                // Texts mostly lie one after another: the ones some rows on are asked for now.
+                __builtin_prefetch(static_cast<const char*>(bytes) + 512);
                 if (!Support::TDWTimestamp::IsFixedText(static_cast<const char*>(bytes), size))
                 {
                     return false;

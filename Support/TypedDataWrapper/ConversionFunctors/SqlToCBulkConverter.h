@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -164,6 +165,43 @@ namespace Kelvo::Support
         inline void StoreLength(unsigned char* in_slot, SQLLEN in_value) noexcept
         {
             std::memcpy(in_slot, &in_value, sizeof(in_value));
+        }
+
+        /// CopyPackedRuns with the NULL rows read from their bitmap 64 rows at a time, the
+        /// lengths going straight into SQLLEN slots that lie side by side.
+        inline void CopyPackedRunsByBits(std::uint32_t in_rowCount,
+                                         std::uint32_t in_width,
+                                         const unsigned char* in_data,
+                                         const BulkNullBitmap& in_nulls,
+                                         unsigned char* in_target,
+                                         SQLLEN* out_lengths) noexcept
+        {
+            for (std::uint32_t first = 0; first < in_rowCount; first += 64)
+            {
+                const std::uint32_t count = std::min<std::uint32_t>(64, in_rowCount - first);
+                const std::uint64_t rows = (count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0};
+                std::uint64_t nulls = in_nulls.NullWord(first) & rows;
+                SQLLEN* lengths = out_lengths + first;
+                std::fill_n(lengths, count, static_cast<SQLLEN>(in_width));
+                // Each run of values before a NULL in one copy, then the NULL's length.
+                std::uint32_t start = 0;
+                for (; 0 != nulls; nulls &= nulls - 1)
+                {
+                    const auto row = static_cast<std::uint32_t>(std::countr_zero(nulls));
+                    if (row > start)
+                    {
+                        const std::size_t offset = (static_cast<std::size_t>(first) + start) * in_width;
+                        std::memcpy(in_target + offset, in_data + offset, static_cast<std::size_t>(row - start) * in_width);
+                    }
+                    lengths[row] = SQL_NULL_DATA;
+                    start = row + 1;
+                }
+                if (count > start)
+                {
+                    const std::size_t offset = (static_cast<std::size_t>(first) + start) * in_width;
+                    std::memcpy(in_target + offset, in_data + offset, static_cast<std::size_t>(count - start) * in_width);
+                }
+            }
         }
 
         /// Copies the values of in_rowCount rows of in_width bytes that lie side by side,
@@ -368,8 +406,7 @@ namespace Kelvo::Support
             const std::int32_t lengthStride = in_source.m_lengthStride;
             if constexpr ((SqlToCBulk::RowValue::Source == VALUE) && (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0))
             {
-                return CopyIdentityRows(in_source.m_rowCount, data, dataStride, lengths, lengthStride, in_target, in_targetStride, in_lengths,
-                                        in_lengthStride, in_listener);
+                return CopyIdentityRows(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
             }
             return ConvertRows<VALUE>(
                 in_source.m_rowCount,
@@ -385,11 +422,7 @@ namespace Kelvo::Support
         /// ConvertRows for a functor that copies its value unchanged: the same values and
         /// lengths in one plain loop (no row posts anything, so the row number moves once).
         std::uint32_t CopyIdentityRows(
-            std::uint32_t in_rowCount,
-            const unsigned char* in_data,
-            std::int32_t in_dataStride,
-            const unsigned char* in_sourceLengths,
-            std::int32_t in_sourceLengthStride,
+            const BulkSourceBlock& in_source,
             void* in_target,
             std::int32_t in_targetStride,
             SQLLEN* in_lengths,
@@ -397,37 +430,45 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             constexpr std::uint32_t width = SqlToCBulk::IDENTITY_COPY_WIDTH<F>;
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            const auto* data = static_cast<const unsigned char*>(in_source.m_data);
+            const auto* sourceLengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
-            if ((nullptr != target) && (static_cast<std::int32_t>(width) == in_dataStride) && (static_cast<std::int32_t>(width) == in_targetStride) &&
-                (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_sourceLengthStride) &&
-                (static_cast<std::int32_t>(sizeof(SQLLEN)) == in_lengthStride))
+            const bool isPacked = (nullptr != target) && (static_cast<std::int32_t>(width) == in_source.m_dataStride) &&
+                                  (static_cast<std::int32_t>(width) == in_targetStride) && (static_cast<std::int32_t>(sizeof(SQLLEN)) == in_lengthStride);
+            // Rows side by side in the source and the application's arrays: each run of
+            // values between NULLs is one copy.
+            if (isPacked && in_source.m_hasNullBitmap && (0 == reinterpret_cast<std::uintptr_t>(in_lengths) % alignof(SQLLEN)))
             {
-                // Rows side by side in the source and the application's arrays: each run of
-                // values between NULLs is one copy.
-                SqlToCBulk::CopyPackedRuns(in_rowCount, width, in_data, in_sourceLengths, target, slots);
-                *in_listener.GetRowNumberPtr() += in_rowCount;
-                return in_rowCount;
+                SqlToCBulk::CopyPackedRunsByBits(rowCount, width, data, in_source.m_nullBitmap, target, in_lengths);
             }
-            for (std::uint32_t row = 0; row < in_rowCount; ++row)
+            else if (isPacked && (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_source.m_lengthStride))
             {
-                const std::ptrdiff_t index = row;
-                std::int32_t length = 0;
-                std::memcpy(&length, in_sourceLengths + index * in_sourceLengthStride, sizeof(length));
-                if (BULK_NULL_LENGTH == length)
+                SqlToCBulk::CopyPackedRuns(rowCount, width, data, sourceLengths, target, slots);
+            }
+            else
+            {
+                for (std::uint32_t row = 0; row < rowCount; ++row)
                 {
-                    SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
-                    continue;
+                    const std::ptrdiff_t index = row;
+                    std::int32_t length = 0;
+                    std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
+                    if (BULK_NULL_LENGTH == length)
+                    {
+                        SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
+                        continue;
+                    }
+                    if (nullptr != target)
+                    {
+                        std::memcpy(target + index * in_targetStride, data + index * in_source.m_dataStride, width);
+                    }
+                    SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQLLEN{width});
                 }
-                if (nullptr != target)
-                {
-                    std::memcpy(target + index * in_targetStride, in_data + index * in_dataStride, width);
-                }
-                SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQLLEN{width});
             }
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
-            *rowNumber += in_rowCount;
-            return in_rowCount;
+            *rowNumber += rowCount;
+            return rowCount;
         }
 
         /// The time count layout: the counts are made into the timestamp values the staged

@@ -1,7 +1,5 @@
 #include "shared-driversupport/Source/BulkFetch/DSBulkColumnBuffer.h"
 
-#include <algorithm>
-#include <bit>
 #include <new>
 
 #include "Support/ErrorException.h"
@@ -22,72 +20,6 @@ namespace Kelvo::DriverSupport
                                   : ((in_size + BULK_SLOT_ALIGNMENT - 1) / BULK_SLOT_ALIGNMENT) * BULK_SLOT_ALIGNMENT;
         }
 
-    }
-
-    // Null bitmap -----------------------------------------------------------------------------
-
-    std::uint64_t DSBulkNullBitmap::NullWord(std::uint64_t in_bit) const noexcept
-    {
-        const std::uint64_t first = in_bit / 8;
-        const unsigned shift = static_cast<unsigned>(in_bit % 8);
-        // Bytes past the end read as all values in either sense.
-        const unsigned char fill = m_isValidity ? 0xFF : 0x00;
-        std::uint64_t word = 0;
-        unsigned char high = fill;
-        if (first + 9 <= m_size)
-        {
-            std::memcpy(&word, m_bytes + first, sizeof(word));
-            high = m_bytes[first + 8];
-        }
-        else
-        {
-            unsigned char bytes[8];
-            for (std::size_t i = 0; i < sizeof(bytes); ++i)
-            {
-                bytes[i] = (first + i < m_size) ? m_bytes[first + i] : fill;
-            }
-            std::memcpy(&word, bytes, sizeof(word));
-            if (first + 8 < m_size)
-            {
-                high = m_bytes[first + 8];
-            }
-        }
-        static_assert(std::endian::native == std::endian::little, "the bitmap's bytes are read as one little-endian word");
-        if (0 != shift)
-        {
-            word = (word >> shift) | (static_cast<std::uint64_t>(high) << (64 - shift));
-        }
-        return m_isValidity ? ~word : word;
-    }
-
-    void DSBulkNullBitmap::FillLengths(std::int32_t* out_lengths, std::uint32_t in_rowCount, std::int32_t in_valueLength) const noexcept
-    {
-        if ((nullptr == m_bytes) || (0 == m_size))
-        {
-            std::fill_n(out_lengths, in_rowCount, in_valueLength);
-            return;
-        }
-        for (std::uint32_t first = 0; first < in_rowCount; first += 64)
-        {
-            const std::uint32_t count = std::min<std::uint32_t>(64, in_rowCount - first);
-            std::uint64_t nulls = NullWord(m_firstBit + first);
-            if (count < 64)
-            {
-                nulls &= (std::uint64_t{1} << count) - 1;
-            }
-            std::int32_t* lengths = out_lengths + first;
-            if (((count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0}) == nulls)
-            {
-                std::fill_n(lengths, count, Support::BULK_NULL_LENGTH);
-                continue;
-            }
-            // Values first, then each NULL by its bit: NULLs are mostly few.
-            std::fill_n(lengths, count, in_valueLength);
-            for (; 0 != nulls; nulls &= nulls - 1)
-            {
-                lengths[std::countr_zero(nulls)] = Support::BULK_NULL_LENGTH;
-            }
-        }
     }
 
     void DSBulkColumnBuffer::ThrowInvalidBufferOffset()
@@ -164,6 +96,7 @@ namespace Kelvo::DriverSupport
         m_isDecimal128 = false;
         m_isTimestampCount = false;
         m_isTimestampText = false;
+        m_hasNullBitmap = false;
     }
 
     void DSFixedLengthBulkColumnBuffer::Detach()
@@ -222,6 +155,8 @@ namespace Kelvo::DriverSupport
             std::memcpy(m_data.data(), m_external, bytes);
         }
         m_external = nullptr;
+        // Rows written after these have no bits.
+        m_hasNullBitmap = false;
     }
 
 
@@ -248,6 +183,8 @@ namespace Kelvo::DriverSupport
         m_view.m_timeUnitsPerSecond = m_timeUnitsPerSecond;
         m_view.m_lengths = m_lengths.data();
         m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
+        m_view.m_hasNullBitmap = m_hasNullBitmap;
+        m_view.m_nullBitmap = m_nullBitmap;
         return m_view;
     }
 

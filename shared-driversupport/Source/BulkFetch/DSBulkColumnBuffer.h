@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Support/TypedDataWrapper/BulkNullBitmap.h"
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
@@ -20,38 +21,8 @@ namespace Kelvo::DriverSupport
     /// What a bulk converter reads: the same record the cursor's bulk converters take.
     using DSBulkColumnView = Support::BulkSourceBlock;
 
-    /// The NULL rows of a block as a bitmap: the block's row i is bit m_firstBit + i of
-    /// m_bytes, the least significant bit of a byte first. A set bit marks NULL, or with
-    /// m_isValidity a value (a clear one NULL). Rows past the m_size bytes are values in
-    /// either sense, so no bytes at all means no NULL. Also a row predicate, for the writers
-    /// that take one.
-    struct DSBulkNullBitmap
-    {
-        bool operator()(std::uint32_t in_index) const noexcept
-        {
-            const std::uint64_t bit = m_firstBit + in_index;
-            if (bit / 8 >= m_size)
-            {
-                return false;
-            }
-            return (0 != ((m_bytes[bit / 8] >> (bit % 8)) & 1U)) != m_isValidity;
-        }
-
-        /// Writes the lengths of in_rowCount rows from the first: BULK_NULL_LENGTH for a
-        /// NULL row, in_valueLength for the others; 64 rows a step, a step without NULL
-        /// (or without values) in one plain fill.
-        void FillLengths(std::int32_t* out_lengths, std::uint32_t in_rowCount, std::int32_t in_valueLength) const noexcept;
-
-        const unsigned char* m_bytes = nullptr;
-        std::size_t m_size = 0;
-        std::uint64_t m_firstBit = 0;
-        bool m_isValidity = false;
-
-    private:
-        /// The NULL flags of the 64 rows from bit in_bit, as set bits (rows past the bytes
-        /// clear).
-        std::uint64_t NullWord(std::uint64_t in_bit) const noexcept;
-    };
+    /// The NULL rows of a block as a bitmap (also a row predicate).
+    using DSBulkNullBitmap = Support::BulkNullBitmap;
 
     class DSBulkColumnBuffer : public Support::SqlData
     {
@@ -290,6 +261,7 @@ namespace Kelvo::DriverSupport
             {
                 if ((Support::BULK_NULL_LENGTH != length[i]) && !range.Contains(in_counts[i]))
                 {
+                    m_hasNullBitmap = false;
                     return false;
                 }
             }
@@ -333,6 +305,8 @@ namespace Kelvo::DriverSupport
             if constexpr (std::is_same_v<std::decay_t<IsNull>, DSBulkNullBitmap>)
             {
                 in_isNull.FillLengths(length, in_rowCount, in_valueLength);
+                m_nullBitmap = in_isNull;
+                m_hasNullBitmap = true;
             }
             else
             {
@@ -367,6 +341,9 @@ namespace Kelvo::DriverSupport
         bool m_isTimestampCount = false;
         bool m_isTimestampCountReadable = false;
         std::int64_t m_timeUnitsPerSecond = 0;
+        /// The NULL rows of the rows taken in place as their bitmap, when they came with one.
+        bool m_hasNullBitmap = false;
+        DSBulkNullBitmap m_nullBitmap;
         /// The rows are the texts of m_cells (ReferTimestampTextRows).
         bool m_isTimestampText = false;
         bool m_isTimestampTextReadable = false;

@@ -462,15 +462,28 @@ namespace Kelvo::Support
             {
                 lengths[static_cast<std::size_t>(row)] = 1;
             }
-            for (const bool isReversed : {false, true})
+            // The same NULLs as a validity bitmap from bit 5, for the blocks that carry one.
+            std::vector<unsigned char> validity(static_cast<std::size_t>((rows + 5 + 7) / 8), 0);
+            for (int row = 0; row < rows; ++row)
             {
-                for (const bool hasTarget : {true, false})
+                if (BULK_NULL_LENGTH != lengths[static_cast<std::size_t>(row)])
+                {
+                    validity[static_cast<std::size_t>((row + 5) / 8)] |= static_cast<unsigned char>(1U << ((row + 5) % 8));
+                }
+            }
+            for (int variant = 0; variant < 8; ++variant)
+            {
+                const bool isReversed = (0 != (variant & 1));
+                const bool hasTarget = (0 == (variant & 2));
+                const bool hasBits = (0 != (variant & 4));
                 {
                     BulkSourceBlock block;
                     block.m_rowCount = static_cast<std::uint32_t>(rows);
                     block.m_data = isReversed ? sources.data() + (rows - 1) * stride : sources.data();
                     block.m_dataStride = isReversed ? -stride : stride;
                     block.m_lengths = lengths.data();
+                    block.m_hasNullBitmap = hasBits;
+                    block.m_nullBitmap = BulkNullBitmap{validity.data(), validity.size(), 5, true};
                     std::vector<unsigned char> targets(static_cast<std::size_t>(rows * stride), FunctorTest::POISON);
                     std::vector<SQLLEN> slots(static_cast<std::size_t>(rows), 0x5A5A);
                     BulkRowListener listener;
@@ -494,7 +507,7 @@ namespace Kelvo::Support
                                     lengths[static_cast<std::size_t>(row)], hasTarget ? expected.data() : nullptr, length, cellListener);
                             expectedSlot = length;
                         }
-                        EXPECT_EQ(expectedSlot, slots[static_cast<std::size_t>(row)]) << rows << " rows, row " << row;
+                        EXPECT_EQ(expectedSlot, slots[static_cast<std::size_t>(row)]) << rows << " rows, variant " << variant << ", row " << row;
                         EXPECT_EQ(0, std::memcmp(expected.data(), targets.data() + row * stride, static_cast<std::size_t>(stride)))
                             << rows << " rows, row " << row;
                     }

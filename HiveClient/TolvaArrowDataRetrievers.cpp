@@ -414,6 +414,17 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 return TolvaNullBitmap::IsNullInSense(m_nulls, m_offset + static_cast<std::uint64_t>(in_row), m_isValidityBitmap);
             }
 
+            /// The NULL rows of the block, its row 0 first.
+            DriverSupport::DSBulkNullBitmap GetNulls() const
+            {
+                DriverSupport::DSBulkNullBitmap nulls;
+                nulls.m_bytes = reinterpret_cast<const unsigned char*>(m_nulls.data());
+                nulls.m_size = m_nulls.size();
+                nulls.m_firstBit = m_offset + static_cast<std::uint64_t>(m_start);
+                nulls.m_isValidity = m_isValidityBitmap;
+                return nulls;
+            }
+
             /// The bytes of the block's row in_index of a text or bytes column where they lie
             /// in the array; true, giving nothing, for NULL.
             bool ReadBytes(std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) const
@@ -459,7 +470,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 {
                     const Block block = OpenBlock(in_rowCount);
                     io_buffer->ReferRows(reinterpret_cast<const unsigned char*>(block.m_view.m_values + block.m_start), in_rowCount,
-                                         [&](std::uint32_t in_index) { return block.IsNull(block.m_start + in_index); });
+                                         block.GetNulls());
                     return;
                 }
             }
@@ -470,7 +481,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 const Block block = OpenBlock(in_rowCount);
                 if ((block.m_view.m_scale <= m_metadata->GetScale()) &&
                     io_buffer->ReferDecimal128Rows(block.m_view.Get(block.m_start), block.m_view.m_scale, in_rowCount,
-                                                   [&](std::uint32_t in_index) { return block.IsNull(block.m_start + in_index); }))
+                                                   block.GetNulls()))
                 {
                     return;
                 }
@@ -495,7 +506,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 // values, which raises that count's error in its row.
                 const Block block = OpenBlock(in_rowCount);
                 if (io_buffer->ReferTimestampCountRows(block.m_view.m_values + block.m_start, GetArrowTimeUnitsPerSecond(*block.m_array.type()),
-                                                       in_rowCount, [&](std::uint32_t in_index) { return block.IsNull(block.m_start + in_index); }))
+                                                       in_rowCount, block.GetNulls()))
                 {
                     return;
                 }

@@ -71,6 +71,12 @@ namespace Kelvo::Tolva
                 }
                 spares->pop_back();
             }
+            else
+            {
+                // Storage of its own, to be lent to the next page in turn: with room for a
+                // batch a little larger than this one, as the next page's mostly are.
+                io_bytes.reserve(static_cast<std::size_t>(in_size) + in_size / 16);
+            }
         }
         io_bytes.resize(in_size);
     }

@@ -16,13 +16,18 @@
 // cell with a fraction is cut and warned about), as most applications bind it, and once
 // more with the column's precision and scale set in the ARD.
 //
+// KELVO_ROAD_ITERATIONS sets the timed rounds of each (2 by default; more for steadier
+// figures or a profile).
+//
 // KELVO_ROAD_KEYS adds connection keys, to compare settings in one build: for instance
 // "BulkFetchBatchSizeThreshold=1000000000" keeps the worker pool out, "EnableBulkFetch=0"
 // takes the row-by-row road.
 
 #include "WideArrowResult.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "BenchCivil.h"
@@ -594,6 +599,8 @@ namespace
     {
         RoadRegistration()
         {
+            const char* rounds = std::getenv("KELVO_ROAD_ITERATIONS");
+            const benchmark::IterationCount iterations = (nullptr != rounds) ? std::max(1, std::atoi(rounds)) : 2;
             const char* types[] = {"INT", "BIGINT", "DOUBLE", "DECIMAL18_4", "STRING8", "STRING100", "DATE", "TIMESTAMP"};
             const char* targets[] = {"natural", "SQL_C_CHAR", "SQL_C_WCHAR"};
             for (int t = 0; t < 8; ++t)
@@ -603,12 +610,12 @@ namespace
                     const std::string name = std::string("BM_BulkRoad/") + types[t] + "/" + targets[c];
                     const RoadTarget target = (0 == c) ? RoadTarget::Natural : ((1 == c) ? RoadTarget::Char : RoadTarget::WChar);
                     benchmark::RegisterBenchmark(name.c_str(), BM_BulkRoad, static_cast<RoadType>(t), target)
-                        ->Iterations(2)
+                        ->Iterations(iterations)
                         ->Unit(benchmark::kMillisecond);
                 }
             }
             benchmark::RegisterBenchmark("BM_BulkRoad/DECIMAL18_4/SQL_C_NUMERIC(18,4)", BM_BulkRoad, RoadType::Decimal, RoadTarget::BoundNumeric)
-                ->Iterations(2)
+                ->Iterations(iterations)
                 ->Unit(benchmark::kMillisecond);
         }
     } s_roadRegistration;

@@ -410,9 +410,68 @@ namespace Kelvo::ODBC
         // record points at the kept text rather than holding a copy.
         CriticalSectionLock lock(m_lock);
         const KeyedText& text = GetKeyedText(in_diagState, in_componentId, in_messageKey, in_cells[0]);
-        for (std::size_t i = 0; i < in_count; ++i)
+        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, in_cells, in_count);
+    }
+
+    void DiagManager::PostWarningRecords(
+        DiagState in_diagState, std::int32_t in_nativeErrorCode, const kelvo_wstring& in_text, const TruncatedCell* in_cells, std::size_t in_count)
+    {
+        if (KELVO_TRACE_ENABLED())
         {
-            PostDiagnostic(false, in_cells[i].m_row, in_cells[i].m_column, in_diagState, SQLState(), text.m_nativeErrorCode, text.m_text, false);
+            // Each record traced as it goes in.
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                PostDiagnostic(false, in_cells[i].m_row, in_cells[i].m_column, in_diagState, SQLState(), in_nativeErrorCode, in_text, false);
+            }
+            return;
+        }
+        SQLState state(in_diagState);
+        if (IsODBCVersion(SQL_OV_ODBC2) && !IsODBCVersion(SQL_OV_ODBC3))
+        {
+            state = SQLStateTables::MapToODBC2(state);
+        }
+        std::size_t posted = 0;
+        try
+        {
+            m_records.reserve(m_records.size() + in_count);
+            for (; posted < in_count; ++posted)
+            {
+                DiagRecord* const record = TakeRecord();
+                std::int64_t rowNumber = in_cells[posted].m_row;
+                if ((nullptr != m_parameterSetMapper) && (rowNumber > 0))
+                {
+                    try
+                    {
+                        rowNumber = m_parameterSetMapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
+                    }
+                    catch (...)
+                    {
+                        m_pool.push_back(std::move(m_records.back()));
+                        m_records.pop_back();
+                        throw;
+                    }
+                }
+                record->m_rowNumber = rowNumber;
+                record->m_columnNumber = in_cells[posted].m_column;
+                record->m_diagState = in_diagState;
+                record->m_sqlState = state;
+                record->m_nativeErrorCode = in_nativeErrorCode;
+                record->m_messageText = &in_text;
+            }
+        }
+        catch (...)
+        {
+            if (0 != posted)
+            {
+                m_isSorted = false;
+                SetPostedFlag(POSTED_WARNING);
+            }
+            throw;
+        }
+        if (0 != in_count)
+        {
+            m_isSorted = false;
+            SetPostedFlag(POSTED_WARNING);
         }
     }
 
@@ -448,12 +507,7 @@ namespace Kelvo::ODBC
         m_parameterSetMapper = nullptr;
         try
         {
-            for (std::size_t i = 0; i < in_count; ++i)
-            {
-                PostDiagnostic(
-                    false, in_cells[i].m_row, in_cells[i].m_column, Support::DIAG_STR_RIGHT_TRUNC_WARNING, SQLState(),
-                    m_truncationWarningNativeCode, m_truncationWarning, false);
-            }
+            PostWarningRecords(Support::DIAG_STR_RIGHT_TRUNC_WARNING, m_truncationWarningNativeCode, m_truncationWarning, in_cells, in_count);
         }
         catch (...)
         {
@@ -573,7 +627,12 @@ namespace Kelvo::ODBC
 
     bool DiagManager::SetPostedFlag(std::uint32_t in_flag)
     {
-        std::uint32_t previous = m_postedFlags.load(std::memory_order_relaxed);
+        std::uint32_t previous = m_postedFlags.load(std::memory_order_acquire);
+        // Set already (the common case of many records in a row): no locked exchange.
+        if (0 != (previous & in_flag))
+        {
+            return false;
+        }
         while (!m_postedFlags.compare_exchange_weak(previous, previous | in_flag, std::memory_order_acq_rel))
         {
         }

@@ -279,6 +279,16 @@ namespace Kelvo::ODBC
             const Support::kelvo_wstring& in_text,
             bool in_copyText);
 
+        /// Appends one warning record per cell, all of one state, native code and kept
+        /// text: what PostDiagnostic gives for each in turn, with the state worked out and
+        /// the posted flag set once. The lock is held.
+        void PostWarningRecords(
+            Support::DiagState in_diagState,
+            std::int32_t in_nativeErrorCode,
+            const Support::kelvo_wstring& in_text,
+            const TruncatedCell* in_cells,
+            std::size_t in_count);
+
         /// An exception's text and native code in the area's locale (its own description
         /// and -1 when the message files cannot give one). The lock is held.
         void LookUpText(const Support::ErrorException& in_exception, Support::kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Support/TypedDataWrapper/BulkNullBitmap.h"
+
 namespace Kelvo::Support
 {
     /// How the values of a block lie in the driver's buffers (BulkSourceBlock::m_layout).
@@ -56,6 +58,10 @@ namespace Kelvo::Support
         std::int32_t m_dataStride = 0;
         const std::int32_t* m_lengths = nullptr;
         std::int32_t m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
+        /// With m_hasNullBitmap, the NULL rows once more as a bitmap: it marks NULL exactly
+        /// the rows whose length is BULK_NULL_LENGTH, so a converter may read either.
+        bool m_hasNullBitmap = false;
+        BulkNullBitmap m_nullBitmap;
 
         // BULK_LAYOUT_CELLS and BULK_LAYOUT_TIMESTAMP_TEXT
         const BulkSourceCell* m_cells = nullptr;

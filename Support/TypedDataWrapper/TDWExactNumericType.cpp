@@ -1451,6 +1451,14 @@ bool TDWExactNumericType::ToSqlNumericStructFrom128(
             truncated = (0 != magnitude);
             magnitude = 0;
         }
+        else if ((0 == (magnitude >> 64)) && (-power <= 19))
+        {
+            // Both fit 64 bits: one machine division gives quotient and remainder.
+            const auto narrow = static_cast<std::uint64_t>(magnitude);
+            const auto divisor = static_cast<std::uint64_t>(s_powers[-power]);
+            truncated = (0 != narrow % divisor);
+            magnitude = narrow / divisor;
+        }
         else
         {
             const UInt128 divisor = s_powers[-power];
@@ -1458,11 +1466,12 @@ bool TDWExactNumericType::ToSqlNumericStructFrom128(
             magnitude /= divisor;
         }
     }
-    int digits = 1;
-    while ((digits <= MAX_POWER) && (magnitude >= s_powers[digits]))
-    {
-        ++digits;
-    }
+    // The digits from the bit width: floor(width × log10(2)) is the number of digits or one
+    // less, which a single comparison settles; 39 for magnitudes of 10^38 and more.
+    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
+    const int width = (0 != high) ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(magnitude));
+    const int guess = (width * 1233) >> 12;
+    const int digits = std::max(1, guess + ((magnitude < s_powers[guess]) ? 0 : 1));
     out_truncated = truncated;
     out_overflow = false;
     if ((precision < std::max<int>(digits, scale)) || (MAX_POWER < digits))
@@ -1470,10 +1479,10 @@ bool TDWExactNumericType::ToSqlNumericStructFrom128(
         out_overflow = true;
         return true;
     }
-    for (std::size_t i = 0; i < sizeof(out_numericStruct.val); ++i)
-    {
-        out_numericStruct.val[i] = static_cast<SQLCHAR>(magnitude >> (8 * i));
-    }
+    // The little-endian bytes of the magnitude, stored whole (a byte at a time they would
+    // also stall the reading of the struct that follows).
+    static_assert((std::endian::native == std::endian::little) && (sizeof(out_numericStruct.val) == sizeof(magnitude)));
+    std::memcpy(out_numericStruct.val, &magnitude, sizeof(magnitude));
     out_numericStruct.sign = in_isPositive ? 1 : 0;
     out_numericStruct.scale = static_cast<SQLSCHAR>(scale);
     out_numericStruct.precision = static_cast<SQLCHAR>(precision);

@@ -2,10 +2,12 @@
 
 #include <tuple>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <algorithm>
 #include <ctime>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "Support/Assertions.h"
@@ -161,13 +163,17 @@ bool TDWTimestamp::ReadFixedText(const char* in_value, std::size_t in_length)
     const auto two = [text](std::size_t in_at) {
         return static_cast<std::uint16_t>((text[in_at] - '0') * 10 + (text[in_at + 1] - '0'));
     };
-    Year = static_cast<std::int16_t>(two(0) * 100 + two(2));
-    Month = two(5);
-    Day = two(8);
-    Hour = two(11);
-    Minute = two(14);
-    Second = two(17);
-    Fraction = fraction;
+    // The fields go in as two whole words: a reader that takes the value at once is not held
+    // up putting one word together from six narrow stores.
+    static_assert(std::is_trivially_copyable_v<TDWTimestamp> && (16 == sizeof(TDWTimestamp)) && (0 == offsetof(TDWTimestamp, Year)) &&
+                  (2 == offsetof(TDWTimestamp, Month)) && (4 == offsetof(TDWTimestamp, Day)) && (6 == offsetof(TDWTimestamp, Hour)) &&
+                  (8 == offsetof(TDWTimestamp, Minute)) && (10 == offsetof(TDWTimestamp, Second)) && (12 == offsetof(TDWTimestamp, Fraction)) &&
+                  (std::endian::native == std::endian::little));
+    const std::uint64_t words[2] = {
+        static_cast<std::uint64_t>(static_cast<std::uint16_t>(two(0) * 100 + two(2))) | (static_cast<std::uint64_t>(two(5)) << 16) |
+            (static_cast<std::uint64_t>(two(8)) << 32) | (static_cast<std::uint64_t>(two(11)) << 48),
+        static_cast<std::uint64_t>(two(14)) | (static_cast<std::uint64_t>(two(17)) << 16) | (static_cast<std::uint64_t>(fraction) << 32)};
+    std::memcpy(static_cast<void*>(this), words, sizeof(words));
     return true;
 }
 

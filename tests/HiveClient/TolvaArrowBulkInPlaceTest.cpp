@@ -115,6 +115,8 @@ namespace
         std::int32_t m_bound = IN_PLACE_BOUND;
         /// The fraction digits of a timestamp column; negative for the type's own.
         std::int16_t m_precision = -1;
+        /// Rows per block the fetch asks for.
+        std::uint32_t m_blockRows = IN_PLACE_BLOCK;
     };
 
     template <typename Builder, typename Value>
@@ -199,7 +201,7 @@ namespace
             bool isFirst = true;
             try
             {
-                while (const std::uint32_t block = fetcher.BulkFetch(provider, IN_PLACE_BLOCK, {&wrapper}))
+                while (const std::uint32_t block = fetcher.BulkFetch(provider, in_case.m_blockRows, {&wrapper}))
                 {
                     if (isFirst)
                     {
@@ -471,6 +473,90 @@ namespace
                     // delivered.
                     EXPECT_EQ(withOutOfRange, std::string::npos != outcome.m_error.find("DataConversionError")) << outcome.m_error;
                     EXPECT_EQ(16u, outcome.m_fetched);
+                }
+            }
+        }
+    }
+
+    /// in_rows values of in_valueOf(i) with NULL at the rows in_nulls lists, sliced by
+    /// in_skip leading rows (NULL and values in turn), so that the block's first row is bit
+    /// in_skip of the array's bitmap.
+    template <typename Builder, typename Value, typename ValueOf>
+    std::shared_ptr<arrow::Array> PatternArray(std::shared_ptr<arrow::DataType> in_type, int in_rows, int in_skip, const std::set<int>& in_nulls,
+                                               ValueOf in_valueOf)
+    {
+        Builder builder(in_type, arrow::system_memory_pool());
+        for (int i = 0; i < in_skip; ++i)
+        {
+            EXPECT_TRUE((i % 2) ? builder.Append(in_valueOf(i)).ok() : builder.AppendNull().ok());
+        }
+        for (int i = 0; i < in_rows; ++i)
+        {
+            EXPECT_TRUE(in_nulls.count(i) ? builder.AppendNull().ok() : builder.Append(static_cast<Value>(in_valueOf(i))).ok());
+        }
+        return ArrowOk(builder.Finish())->Slice(in_skip);
+    }
+
+    // NULL flags are taken from the Arrow bitmap a word at a time: NULLs at the edges of
+    // 64-row words, blocks that start inside a word, bitmaps whose first row is not at a
+    // byte's start, blocks all NULL, without NULL beside a bitmap that has some, and arrays
+    // without a bitmap leave what the row-by-row road leaves.
+    TEST_F(TolvaArrowBulkInPlaceTest, NullRowsAtWordEdgesLeaveTheSameArrays)
+    {
+        constexpr int ROWS = 200;
+        std::set<int> every;
+        for (int i = 0; i < ROWS; ++i)
+        {
+            every.insert(i);
+        }
+        struct Pattern
+        {
+            const char* m_name;
+            int m_skip;
+            std::set<int> m_nulls;
+        };
+        const Pattern patterns[] = {
+            {"word edges", 0, {0, 63, 64, 65, ROWS - 1}},
+            {"word edges, bitmap from bit 3", 3, {0, 63, 64, 65, ROWS - 1}},
+            {"word edges, bitmap from bit 13", 13, {0, 1, 62, 63, 64, 65, 127, 128, ROWS - 1}},
+            {"all NULL, bitmap from bit 5", 5, every},
+            {"no NULL", 0, {}},
+            {"NULL in the last block only, bitmap from bit 7", 7, {ROWS - 2}},
+        };
+        const auto decimalOf = [](int in_row) { return arrow::Decimal128(static_cast<std::int64_t>(in_row) * 10007 - 900000); };
+        for (const Pattern& pattern : patterns)
+        {
+            const auto ints = PatternArray<arrow::Int32Builder, std::int32_t>(arrow::int32(), ROWS, pattern.m_skip, pattern.m_nulls,
+                                                                                [](int in_row) { return in_row * 7919 - 50000; });
+            const auto bigints = PatternArray<arrow::Int64Builder, std::int64_t>(arrow::int64(), ROWS, pattern.m_skip, pattern.m_nulls,
+                                                                                  [](int in_row) { return in_row * 1000000007LL - 3; });
+            const auto doubles = PatternArray<arrow::DoubleBuilder, double>(arrow::float64(), ROWS, pattern.m_skip, pattern.m_nulls,
+                                                                            [](int in_row) { return in_row * 0.25 - 7.5; });
+            const auto decimals = PatternArray<arrow::Decimal128Builder, arrow::Decimal128>(arrow::decimal128(38, 4), ROWS, pattern.m_skip,
+                                                                                            pattern.m_nulls, decimalOf);
+            const auto stamps = PatternArray<arrow::TimestampBuilder, std::int64_t>(
+                arrow::timestamp(arrow::TimeUnit::MICRO, "UTC"), ROWS, pattern.m_skip, pattern.m_nulls,
+                [](int in_row) { return 1700000000000000LL + in_row * 86400123457LL; });
+            // Blocks of 70 rows start at rows 0, 70 and 140: inside words, and the last short.
+            const InPlaceCase cases[] = {
+                {"int32 as integer", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_SLONG, true, 0, IN_PLACE_BOUND, -1, 70},
+                {"int32 as integer, blocks of 64", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_SLONG, true, 0, 4, -1, 64},
+                {"int32 to char", ints, SQL_INTEGER, NATIVE_INT32, tdw::TDW_C_CHAR, true, 0, IN_PLACE_BOUND, -1, 70},
+                {"int64 as bigint", bigints, SQL_BIGINT, NATIVE_INT64, tdw::TDW_C_SBIGINT, true, 0, 8, -1, 70},
+                {"double as double", doubles, SQL_DOUBLE, NATIVE_DOUBLE64, tdw::TDW_C_DOUBLE, true, 0, 8, -1, 70},
+                {"double to wchar", doubles, SQL_DOUBLE, NATIVE_DOUBLE64, tdw::TDW_C_WCHAR, true, 0, 64, -1, 70},
+                {"decimal128 to numeric", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4, IN_PLACE_BOUND, -1, 70},
+                {"decimal128 to char", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_CHAR, true, 4, IN_PLACE_BOUND, -1, 70},
+                {"time counts as timestamp", stamps, SQL_TYPE_TIMESTAMP, NATIVE_INT64, tdw::TDW_C_TYPE_TIMESTAMP, true, 0, IN_PLACE_BOUND, 6, 70},
+            };
+            for (const InPlaceCase& c : cases)
+            {
+                SCOPED_TRACE(pattern.m_name);
+                const InPlaceOutcome outcome = ExpectSameOnBothRoads(c);
+                ASSERT_EQ(static_cast<std::uint32_t>(ROWS), outcome.m_fetched) << outcome.m_error;
+                for (int row = 0; row < ROWS; ++row)
+                {
+                    EXPECT_EQ(pattern.m_nulls.count(row) > 0, SQL_NULL_DATA == outcome.m_lengths[static_cast<std::size_t>(row)]) << c.m_name << ", row " << row;
                 }
             }
         }

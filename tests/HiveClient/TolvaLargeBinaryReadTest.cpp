@@ -189,6 +189,40 @@ TEST(TolvaLargeBinaryRead, LentSparesCarryTheNextPage)
     EXPECT_EQ(70000u, bytesOut.size());
 }
 
+// Storage a page's batches got of their own while spares were lent has room for the next
+// page's batches of a few percent more, which then take it without new storage.
+TEST(TolvaLargeBinaryRead, StorageOfItsOwnCarriesSlightlyLargerBatchesOfTheNextPage)
+{
+    const cli::TRowSet first = LargeBinaryRowSet({200000, 300000});
+    cli::TRowSet firstRead;
+    std::vector<std::string> kept;
+    {
+        TolvaReceiveSpares lent({});
+        auto protocol = CreateLimitedBinaryProtocol(LargeBinaryTransport(LargeBinarySerialized(first), 65536));
+        firstRead.read(protocol.get());
+    }
+    ASSERT_EQ(first, firstRead);
+    std::vector<const void*> storage;
+    for (cli::TSparkArrowBatch& batch : firstRead.arrowBatches)
+    {
+        storage.push_back(batch.batch.data());
+        kept.push_back(std::move(batch.batch));
+    }
+
+    const cli::TRowSet second = LargeBinaryRowSet({306000, 204000});
+    cli::TRowSet secondRead;
+    {
+        TolvaReceiveSpares lent(std::move(kept));
+        auto protocol = CreateLimitedBinaryProtocol(LargeBinaryTransport(LargeBinarySerialized(second), 65536));
+        secondRead.read(protocol.get());
+        EXPECT_TRUE(lent.TakeUnused().empty());
+    }
+    EXPECT_EQ(second, secondRead);
+    ASSERT_EQ(2u, secondRead.arrowBatches.size());
+    EXPECT_EQ(storage[1], secondRead.arrowBatches[0].batch.data());
+    EXPECT_EQ(storage[0], secondRead.arrowBatches[1].batch.data());
+}
+
 // A connection's shelf keeps finished pages up to its bound and hands them all over once.
 TEST(TolvaLargeBinaryRead, PageShelfKeepsPagesUpToItsBound)
 {

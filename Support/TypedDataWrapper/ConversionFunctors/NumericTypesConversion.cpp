@@ -547,6 +547,7 @@ namespace Kelvo::Support
     {
         /// The outcome of a SQL_NUMERIC_STRUCT conversion: out of range, or the struct
         /// stored (when there is a target) and a cut fraction warned about.
+        /// in_target null: the struct is already where it belongs, or there is no target.
         void StoreSqlNumeric(const SQL_NUMERIC_STRUCT& in_numeric, bool in_overflow, bool in_truncated, bool in_isNegative,
                              void* in_target, IConversionListener& in_listener)
         {
@@ -555,7 +556,7 @@ namespace Kelvo::Support
                 in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(in_isNegative)));
                 return;
             }
-            if (nullptr != in_target)
+            if ((nullptr != in_target) && (&in_numeric != in_target))
             {
                 std::memcpy(in_target, &in_numeric, sizeof(in_numeric));
             }
@@ -592,8 +593,11 @@ namespace Kelvo::Support
     {
         bool isNegative = false;
         const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
-        SQL_NUMERIC_STRUCT numeric;
-        std::memset(&numeric, 0, sizeof(numeric));
+        // Made straight in the target (all its bytes, and only when it fits): a struct made
+        // aside would be read back while its fields are still being stored.
+        SQL_NUMERIC_STRUCT scratch;
+        std::memset(&scratch, 0, sizeof(scratch));
+        SQL_NUMERIC_STRUCT& numeric = (nullptr != in_target) ? *static_cast<SQL_NUMERIC_STRUCT*>(in_target) : scratch;
         bool overflow = false;
         bool truncated = false;
         if (!TDWExactNumericType::ToSqlNumericStructFrom128(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -114,10 +115,19 @@ namespace Kelvo::Support
         inline constexpr bool IS_NUMERIC_TARGET<SqlToCFunctor<S, C>> = (TDW_C_NUMERIC == C);
 
         /// The width of the value a functor copies unchanged (an integer into the C integer of
-        /// its own type, as SqlToCFunctor's identity copy), else 0.
+        /// its own type, a floating-point value into the C type of its own width, as
+        /// SqlToCFunctor's identity copies), else 0.
         template <TDWType S, TDWType C>
         constexpr std::uint32_t IdentityCopyWidth() noexcept
         {
+            if constexpr ((TDW_SQL_REAL == S) && (TDW_C_FLOAT == C))
+            {
+                return sizeof(float);
+            }
+            if constexpr (((TDW_SQL_DOUBLE == S) || (TDW_SQL_FLOAT == S)) && (TDW_C_DOUBLE == C))
+            {
+                return sizeof(double);
+            }
             if constexpr (SqlToCCells::IsIntegerSql(S) && SqlToCCells::IsIntegerC(C))
             {
                 using TSource = typename SqlToCCells::IntegerOf<S>::type;
@@ -155,6 +165,95 @@ namespace Kelvo::Support
         inline void StoreLength(unsigned char* in_slot, SQLLEN in_value) noexcept
         {
             std::memcpy(in_slot, &in_value, sizeof(in_value));
+        }
+
+        /// CopyPackedRuns with the NULL rows read from their bitmap 64 rows at a time, the
+        /// lengths going straight into SQLLEN slots that lie side by side.
+        inline void CopyPackedRunsByBits(std::uint32_t in_rowCount,
+                                         std::uint32_t in_width,
+                                         const unsigned char* in_data,
+                                         const BulkNullBitmap& in_nulls,
+                                         unsigned char* in_target,
+                                         SQLLEN* out_lengths) noexcept
+        {
+            for (std::uint32_t first = 0; first < in_rowCount; first += 64)
+            {
+                const std::uint32_t count = std::min<std::uint32_t>(64, in_rowCount - first);
+                const std::uint64_t rows = (count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0};
+                std::uint64_t nulls = in_nulls.NullWord(first) & rows;
+                SQLLEN* lengths = out_lengths + first;
+                std::fill_n(lengths, count, static_cast<SQLLEN>(in_width));
+                // Each run of values before a NULL in one copy, then the NULL's length.
+                std::uint32_t start = 0;
+                for (; 0 != nulls; nulls &= nulls - 1)
+                {
+                    const auto row = static_cast<std::uint32_t>(std::countr_zero(nulls));
+                    if (row > start)
+                    {
+                        const std::size_t offset = (static_cast<std::size_t>(first) + start) * in_width;
+                        std::memcpy(in_target + offset, in_data + offset, static_cast<std::size_t>(row - start) * in_width);
+                    }
+                    lengths[row] = SQL_NULL_DATA;
+                    start = row + 1;
+                }
+                if (count > start)
+                {
+                    const std::size_t offset = (static_cast<std::size_t>(first) + start) * in_width;
+                    std::memcpy(in_target + offset, in_data + offset, static_cast<std::size_t>(count - start) * in_width);
+                }
+            }
+        }
+
+        /// Copies the values of in_rowCount rows of in_width bytes that lie side by side,
+        /// a run of rows that are not NULL at a time, and writes their lengths (in_width, or
+        /// SQL_NULL_DATA for a NULL row, whose element is left as it is) into side-by-side
+        /// SQLLEN slots. The source lengths are 32-bit, BULK_NULL_LENGTH for NULL.
+        inline void CopyPackedRuns(std::uint32_t in_rowCount,
+                                   std::uint32_t in_width,
+                                   const unsigned char* in_data,
+                                   const unsigned char* in_sourceLengths,
+                                   unsigned char* in_target,
+                                   unsigned char* in_slots) noexcept
+        {
+            const auto isNullAt = [in_sourceLengths](std::uint32_t in_row) {
+                std::int32_t length = 0;
+                std::memcpy(&length, in_sourceLengths + static_cast<std::size_t>(in_row) * sizeof(length), sizeof(length));
+                return BULK_NULL_LENGTH == length;
+            };
+            // The lengths in one pass without branches, counting the NULLs.
+            std::uint32_t nulls = 0;
+            for (std::uint32_t row = 0; row < in_rowCount; ++row)
+            {
+                const bool isNull = isNullAt(row);
+                nulls += isNull ? 1U : 0U;
+                StoreLength(in_slots + static_cast<std::size_t>(row) * sizeof(SQLLEN), isNull ? SQLLEN{SQL_NULL_DATA} : SQLLEN{in_width});
+            }
+            std::uint32_t row = 0;
+            while (row < in_rowCount)
+            {
+                const std::uint32_t first = row;
+                if (0 == nulls)
+                {
+                    row = in_rowCount;
+                }
+                else
+                {
+                    while ((row < in_rowCount) && !isNullAt(row))
+                    {
+                        ++row;
+                    }
+                }
+                if (row > first)
+                {
+                    const std::size_t offset = static_cast<std::size_t>(first) * in_width;
+                    std::memcpy(in_target + offset, in_data + offset, static_cast<std::size_t>(row - first) * in_width);
+                }
+                if (row < in_rowCount)
+                {
+                    --nulls;
+                    ++row;
+                }
+            }
         }
     }
 
@@ -307,8 +406,7 @@ namespace Kelvo::Support
             const std::int32_t lengthStride = in_source.m_lengthStride;
             if constexpr ((SqlToCBulk::RowValue::Source == VALUE) && (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0))
             {
-                return CopyIdentityRows(in_source.m_rowCount, data, dataStride, lengths, lengthStride, in_target, in_targetStride, in_lengths,
-                                        in_lengthStride, in_listener);
+                return CopyIdentityRows(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
             }
             return ConvertRows<VALUE>(
                 in_source.m_rowCount,
@@ -324,11 +422,7 @@ namespace Kelvo::Support
         /// ConvertRows for a functor that copies its value unchanged: the same values and
         /// lengths in one plain loop (no row posts anything, so the row number moves once).
         std::uint32_t CopyIdentityRows(
-            std::uint32_t in_rowCount,
-            const unsigned char* in_data,
-            std::int32_t in_dataStride,
-            const unsigned char* in_sourceLengths,
-            std::int32_t in_sourceLengthStride,
+            const BulkSourceBlock& in_source,
             void* in_target,
             std::int32_t in_targetStride,
             SQLLEN* in_lengths,
@@ -336,27 +430,45 @@ namespace Kelvo::Support
             IBulkWarningListener& in_listener)
         {
             constexpr std::uint32_t width = SqlToCBulk::IDENTITY_COPY_WIDTH<F>;
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            const auto* data = static_cast<const unsigned char*>(in_source.m_data);
+            const auto* sourceLengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
-            for (std::uint32_t row = 0; row < in_rowCount; ++row)
+            const bool isPacked = (nullptr != target) && (static_cast<std::int32_t>(width) == in_source.m_dataStride) &&
+                                  (static_cast<std::int32_t>(width) == in_targetStride) && (static_cast<std::int32_t>(sizeof(SQLLEN)) == in_lengthStride);
+            // Rows side by side in the source and the application's arrays: each run of
+            // values between NULLs is one copy.
+            if (isPacked && in_source.m_hasNullBitmap && (0 == reinterpret_cast<std::uintptr_t>(in_lengths) % alignof(SQLLEN)))
             {
-                const std::ptrdiff_t index = row;
-                std::int32_t length = 0;
-                std::memcpy(&length, in_sourceLengths + index * in_sourceLengthStride, sizeof(length));
-                if (BULK_NULL_LENGTH == length)
+                SqlToCBulk::CopyPackedRunsByBits(rowCount, width, data, in_source.m_nullBitmap, target, in_lengths);
+            }
+            else if (isPacked && (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_source.m_lengthStride))
+            {
+                SqlToCBulk::CopyPackedRuns(rowCount, width, data, sourceLengths, target, slots);
+            }
+            else
+            {
+                for (std::uint32_t row = 0; row < rowCount; ++row)
                 {
-                    SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
-                    continue;
+                    const std::ptrdiff_t index = row;
+                    std::int32_t length = 0;
+                    std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
+                    if (BULK_NULL_LENGTH == length)
+                    {
+                        SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
+                        continue;
+                    }
+                    if (nullptr != target)
+                    {
+                        std::memcpy(target + index * in_targetStride, data + index * in_source.m_dataStride, width);
+                    }
+                    SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQLLEN{width});
                 }
-                if (nullptr != target)
-                {
-                    std::memcpy(target + index * in_targetStride, in_data + index * in_dataStride, width);
-                }
-                SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQLLEN{width});
             }
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
-            *rowNumber += in_rowCount;
-            return in_rowCount;
+            *rowNumber += rowCount;
+            return rowCount;
         }
 
         /// The time count layout: the counts are made into the timestamp values the staged

@@ -96,6 +96,7 @@ namespace Kelvo::DriverSupport
         m_isDecimal128 = false;
         m_isTimestampCount = false;
         m_isTimestampText = false;
+        m_hasNullBitmap = false;
     }
 
     void DSFixedLengthBulkColumnBuffer::Detach()
@@ -154,6 +155,8 @@ namespace Kelvo::DriverSupport
             std::memcpy(m_data.data(), m_external, bytes);
         }
         m_external = nullptr;
+        // Rows written after these have no bits.
+        m_hasNullBitmap = false;
     }
 
 
@@ -180,6 +183,8 @@ namespace Kelvo::DriverSupport
         m_view.m_timeUnitsPerSecond = m_timeUnitsPerSecond;
         m_view.m_lengths = m_lengths.data();
         m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
+        m_view.m_hasNullBitmap = m_hasNullBitmap;
+        m_view.m_nullBitmap = m_nullBitmap;
         return m_view;
     }
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "Support/TypedDataWrapper/BulkNullBitmap.h"
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
@@ -18,6 +20,9 @@ namespace Kelvo::DriverSupport
 {
     /// What a bulk converter reads: the same record the cursor's bulk converters take.
     using DSBulkColumnView = Support::BulkSourceBlock;
+
+    /// The NULL rows of a block as a bitmap (also a row predicate).
+    using DSBulkNullBitmap = Support::BulkNullBitmap;
 
     class DSBulkColumnBuffer : public Support::SqlData
     {
@@ -211,6 +216,8 @@ namespace Kelvo::DriverSupport
                     m_lengths[i] = Support::BULK_NULL_LENGTH;
                     continue;
                 }
+                // Texts mostly lie one after another: the ones some rows on are asked for now.
+                __builtin_prefetch(static_cast<const char*>(bytes) + 512);
                 if (!Support::TDWTimestamp::IsFixedText(static_cast<const char*>(bytes), size))
                 {
                     return false;
@@ -248,20 +255,15 @@ namespace Kelvo::DriverSupport
                 return false;
             }
             const Support::TimeCountRange range = Support::GetTimeCountRange(in_unitsPerSecond);
-            const auto size = static_cast<std::int32_t>(m_elementSize);
-            std::int32_t* length = m_lengths.data();
+            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
+            const std::int32_t* length = m_lengths.data();
             for (std::uint32_t i = 0; i < in_rowCount; ++i)
             {
-                if (in_isNull(i))
+                if ((Support::BULK_NULL_LENGTH != length[i]) && !range.Contains(in_counts[i]))
                 {
-                    length[i] = Support::BULK_NULL_LENGTH;
-                    continue;
-                }
-                if (!range.Contains(in_counts[i]))
-                {
+                    m_hasNullBitmap = false;
                     return false;
                 }
-                length[i] = size;
             }
             m_external = reinterpret_cast<const unsigned char*>(in_counts);
             m_timeUnitsPerSecond = in_unitsPerSecond;
@@ -294,16 +296,32 @@ namespace Kelvo::DriverSupport
             return (nullptr != m_external) || m_isTimestampText;
         }
 
+        /// The lengths of the first in_rowCount rows: BULK_NULL_LENGTH where in_isNull(i),
+        /// else in_valueLength; a bitmap writes them a word at a time.
+        template <typename IsNull>
+        void MarkRows(std::uint32_t in_rowCount, IsNull& in_isNull, std::int32_t in_valueLength)
+        {
+            std::int32_t* length = m_lengths.data();
+            if constexpr (std::is_same_v<std::decay_t<IsNull>, DSBulkNullBitmap>)
+            {
+                in_isNull.FillLengths(length, in_rowCount, in_valueLength);
+                m_nullBitmap = in_isNull;
+                m_hasNullBitmap = true;
+            }
+            else
+            {
+                for (std::uint32_t i = 0; i < in_rowCount; ++i)
+                {
+                    length[i] = in_isNull(i) ? Support::BULK_NULL_LENGTH : in_valueLength;
+                }
+            }
+        }
+
         /// An empty buffer's rows become the in_rowCount rows at in_values (room checked).
         template <typename IsNull>
         void TakeExternalRows(const unsigned char* in_values, std::uint32_t in_rowCount, IsNull& in_isNull)
         {
-            const auto size = static_cast<std::int32_t>(m_elementSize);
-            std::int32_t* length = m_lengths.data();
-            for (std::uint32_t i = 0; i < in_rowCount; ++i)
-            {
-                length[i] = in_isNull(i) ? Support::BULK_NULL_LENGTH : size;
-            }
+            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
             m_external = in_values;
             m_rowsFilled = in_rowCount;
             m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
@@ -323,6 +341,9 @@ namespace Kelvo::DriverSupport
         bool m_isTimestampCount = false;
         bool m_isTimestampCountReadable = false;
         std::int64_t m_timeUnitsPerSecond = 0;
+        /// The NULL rows of the rows taken in place as their bitmap, when they came with one.
+        bool m_hasNullBitmap = false;
+        DSBulkNullBitmap m_nullBitmap;
         /// The rows are the texts of m_cells (ReferTimestampTextRows).
         bool m_isTimestampText = false;
         bool m_isTimestampTextReadable = false;

@@ -369,3 +369,64 @@ namespace
         EXPECT_EQ(10, length);
     }
 }
+
+namespace
+{
+    // Keyed warnings posted a block at a time read as the same warnings posted one by one:
+    // the same states (ODBC 2 ones for an ODBC 2 application), native codes, texts, row
+    // numbers (mapped to the application's parameter sets when a mapper is registered) and
+    // columns, in the same order, and the area says it holds a warning.
+    TEST_F(DiagManagerTest, KeyedWarningsOfABlockReadAsSinglePosts)
+    {
+        struct Setting
+        {
+            SQLINTEGER m_version;
+            bool m_isMapped;
+        };
+        const Setting settings[] = {{SQL_OV_ODBC3, false}, {SQL_OV_ODBC2, false}, {SQL_OV_ODBC3, true}};
+        const Kelvo::ODBC::TruncatedCell cells[] = {{1, 2}, {2, 2}, {3, 1}, {7, 4}, {-1, 3}};
+        const auto key = kelvo_wstring(u"FractionalTrunc");
+        for (const Setting& setting : settings)
+        {
+            std::vector<std::string> seen[2];
+            for (const bool isBlock : {false, true})
+            {
+                m_diagnostics->Clear();
+                m_diagnostics->SetODBCVersion(setting.m_version);
+                SkippingMapper mapper;
+                if (setting.m_isMapped)
+                {
+                    m_diagnostics->RegisterParameterSetMapper(&mapper);
+                }
+                if (isBlock)
+                {
+                    m_diagnostics->PostKeyedWarnings(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR, key, cells, 5);
+                }
+                else
+                {
+                    for (const Kelvo::ODBC::TruncatedCell& cell : cells)
+                    {
+                        m_diagnostics->PostWarning(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR, key, cell.m_row,
+                                                   cell.m_column);
+                    }
+                }
+                if (setting.m_isMapped)
+                {
+                    m_diagnostics->UnregisterParameterSetMapper(&mapper);
+                }
+                EXPECT_TRUE(m_diagnostics->HasWarning());
+                EXPECT_FALSE(m_diagnostics->HasError());
+                const auto count = static_cast<SQLSMALLINT>(m_diagnostics->GetNumberOfRecords());
+                for (SQLSMALLINT record = 1; record <= count; ++record)
+                {
+                    const auto [state, native, text] = Record(record);
+                    seen[isBlock].push_back(state + " " + std::to_string(native) + " " + text + " row " +
+                                            std::to_string(Field<SQLLEN>(record, SQL_DIAG_ROW_NUMBER)) + " column " +
+                                            std::to_string(Field<SQLINTEGER>(record, SQL_DIAG_COLUMN_NUMBER)));
+                }
+            }
+            EXPECT_EQ(5u, seen[1].size());
+            EXPECT_EQ(seen[0], seen[1]) << "version " << setting.m_version << (setting.m_isMapped ? ", mapped" : "");
+        }
+    }
+}

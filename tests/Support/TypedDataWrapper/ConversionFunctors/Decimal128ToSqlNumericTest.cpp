@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include <sqltypes.h>
 
@@ -113,5 +115,83 @@ namespace
         std::memcpy(&numeric, negative.m_bytes, sizeof(numeric));
         EXPECT_EQ(0, numeric.sign);
         EXPECT_EQ("01S07/0", negative.m_warnings);
+    }
+
+    // Magnitudes at every power of ten and of two (and one either side) through the 128-bit
+    // range, rescaled by 64-bit and 128-bit divisors and multipliers: the struct holds the
+    // magnitude cut or widened digit by digit, and the precision check counts its digits
+    // as repeated comparisons with the powers of ten would.
+    TEST(Decimal128ToSqlNumericTest, DigitsAndRescalingAtPowerEdges)
+    {
+        std::vector<UInt128> magnitudes;
+        for (int k = 0; k <= 38; ++k)
+        {
+            const UInt128 power = Pow10Of128(k);
+            magnitudes.insert(magnitudes.end(), {power - 1, power, power + 1});
+        }
+        for (int k = 1; k < 127; ++k)
+        {
+            const UInt128 power = UInt128{1} << k;
+            magnitudes.insert(magnitudes.end(), {power - 1, power, power + 1});
+        }
+        struct Rescale
+        {
+            std::int16_t m_sourceScale;
+            std::int16_t m_precision;
+            std::int16_t m_scale;
+        };
+        const Rescale rescales[] = {{4, 38, 0}, {4, 18, 4}, {19, 38, 0}, {20, 38, 0}, {38, 38, 0}, {0, 38, 3}, {2, 20, 0}, {6, 19, 2}};
+        for (const UInt128 magnitude : magnitudes)
+        {
+            for (const Rescale& rescale : rescales)
+            {
+                const int power = rescale.m_scale - rescale.m_sourceScale;
+                UInt128 expected = magnitude;
+                bool isTruncated = false;
+                bool isTooWide = false;
+                for (int i = 0; i < power; ++i)
+                {
+                    isTooWide = isTooWide || (expected > ~UInt128{0} / 10);
+                    expected *= 10;
+                }
+                for (int i = 0; i > power; --i)
+                {
+                    isTruncated = isTruncated || (0 != expected % 10);
+                    expected /= 10;
+                }
+                if (isTooWide || (static_cast<Int128>(magnitude) < 0))
+                {
+                    continue;
+                }
+                int digits = 1;
+                for (UInt128 rest = expected / 10; 0 != rest; rest /= 10)
+                {
+                    ++digits;
+                }
+                for (const bool isNegative : {false, true})
+                {
+                    const Int128 value = isNegative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+                    const Outcome actual = InPlace(value, rescale.m_sourceScale, rescale.m_precision, rescale.m_scale);
+                    const bool isOverflow = (digits > 38) || (rescale.m_precision < std::max<int>(digits, rescale.m_scale));
+                    const std::string where = std::to_string(static_cast<unsigned long long>(magnitude >> 64)) + ":" +
+                                              std::to_string(static_cast<unsigned long long>(magnitude)) + " at scale " +
+                                              std::to_string(rescale.m_sourceScale) + " into (" + std::to_string(rescale.m_precision) + "," +
+                                              std::to_string(rescale.m_scale) + ")";
+                    if (isOverflow)
+                    {
+                        EXPECT_EQ("22003", actual.m_warnings.substr(0, 5)) << where;
+                        continue;
+                    }
+                    SQL_NUMERIC_STRUCT numeric;
+                    std::memcpy(&numeric, actual.m_bytes, sizeof(numeric));
+                    UInt128 stored = 0;
+                    std::memcpy(&stored, numeric.val, sizeof(stored));
+                    EXPECT_EQ(expected, stored) << where;
+                    EXPECT_EQ((value < 0) ? 0 : 1, numeric.sign) << where;
+                    EXPECT_EQ(rescale.m_scale, numeric.scale) << where;
+                    EXPECT_EQ(isTruncated, !actual.m_warnings.empty()) << where << ": " << actual.m_warnings;
+                }
+            }
+        }
     }
 }

@@ -413,59 +413,106 @@ namespace Kelvo::Support
         EXPECT_EQ(SQL_NO_TOTAL, measured);
     }
 
-    // Integers into the C integer of their own type take the plain copy loop: the same
-    // values, lengths and row number as the functor gives cell by cell, at odd and negative
-    // strides, with NULL rows and without a target.
+    // Integers into the C integer of their own type, and floating-point values into the C
+    // type of their width, take the plain copy loop: the same values, lengths and row number
+    // as the functor gives cell by cell, at odd and negative strides, with NULL rows and
+    // without a target; and with every array packed, where runs between NULLs are copied
+    // whole, NULLs at the edges of 64-row words, all NULL and none.
     template <TDWType S, TDWType C, typename T>
     void ExpectIdentityLoopAsFunctor()
     {
         static_assert(SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<S, C>> == sizeof(T));
-        constexpr int rows = 5;
-        constexpr std::int32_t stride = sizeof(T) + 3;
-        std::vector<unsigned char> sources(rows * stride, 0);
-        for (int row = 0; row < rows; ++row)
+        struct Shape
         {
-            const T value = static_cast<T>((row % 2) ? std::numeric_limits<T>::min() + row : std::numeric_limits<T>::max() - row);
-            std::memcpy(sources.data() + row * stride, &value, sizeof(T));
+            int m_rows;
+            std::int32_t m_stride;
+            std::vector<int> m_nulls;
+            /// Rows whose length is 1 instead of the value's width (read as the value).
+            std::vector<int> m_short;
+        };
+        constexpr auto width = static_cast<std::int32_t>(sizeof(T));
+        std::vector<int> allRows(130);
+        for (int row = 0; row < 130; ++row)
+        {
+            allRows[static_cast<std::size_t>(row)] = row;
         }
-        const std::int32_t lengths[rows] = {static_cast<std::int32_t>(sizeof(T)), BULK_NULL_LENGTH, 1, static_cast<std::int32_t>(sizeof(T)),
-                                            BULK_NULL_LENGTH};
-        for (const bool isReversed : {false, true})
+        const Shape shapes[] = {
+            {5, width + 3, {1, 4}, {2}},
+            {130, width, {0, 63, 64, 65, 129}, {3}},
+            {130, width, allRows, {}},
+            {130, width, {}, {}},
+            {1, width, {}, {}},
+        };
+        for (const Shape& shape : shapes)
         {
-            for (const bool hasTarget : {true, false})
+            const int rows = shape.m_rows;
+            const std::int32_t stride = shape.m_stride;
+            std::vector<unsigned char> sources(static_cast<std::size_t>(rows * stride), 0);
+            std::vector<std::int32_t> lengths(static_cast<std::size_t>(rows), width);
+            for (int row = 0; row < rows; ++row)
             {
-                BulkSourceBlock block;
-                block.m_rowCount = rows;
-                block.m_data = isReversed ? sources.data() + (rows - 1) * stride : sources.data();
-                block.m_dataStride = isReversed ? -stride : stride;
-                block.m_lengths = lengths;
-                std::vector<unsigned char> targets(rows * stride, FunctorTest::POISON);
-                std::vector<SQLLEN> slots(rows, 0x5A5A);
-                BulkRowListener listener;
-                listener.m_row = 7;
-                SqlToCBulkConverter<SqlToCFunctor<S, C>, 0> converter(FunctorTest::Settings(0));
-                EXPECT_EQ(static_cast<std::uint32_t>(rows),
-                          converter.Convert(block, hasTarget ? targets.data() : nullptr, 0, stride, slots.data(), sizeof(SQLLEN), listener));
-                EXPECT_EQ(7u + rows, listener.m_row);
-                EXPECT_TRUE(listener.m_posted.empty());
-
-                const SqlToCFunctor<S, C> functor{FunctorTest::Settings(0)};
-                FunctorTest::RecordingListener cellListener;
-                for (int row = 0; row < rows; ++row)
+                const T value = static_cast<T>((row % 2) ? std::numeric_limits<T>::lowest() + row : std::numeric_limits<T>::max() - row);
+                std::memcpy(sources.data() + row * stride, &value, sizeof(T));
+            }
+            for (const int row : shape.m_nulls)
+            {
+                lengths[static_cast<std::size_t>(row)] = BULK_NULL_LENGTH;
+            }
+            for (const int row : shape.m_short)
+            {
+                lengths[static_cast<std::size_t>(row)] = 1;
+            }
+            // The same NULLs as a validity bitmap from bit 5, for the blocks that carry one.
+            std::vector<unsigned char> validity(static_cast<std::size_t>((rows + 5 + 7) / 8), 0);
+            for (int row = 0; row < rows; ++row)
+            {
+                if (BULK_NULL_LENGTH != lengths[static_cast<std::size_t>(row)])
                 {
-                    std::vector<unsigned char> expected(stride, FunctorTest::POISON);
-                    SQLLEN expectedSlot = SQL_NULL_DATA;
-                    if (BULK_NULL_LENGTH != lengths[row])
-                    {
-                        std::int32_t length = 0;
-                        functor(static_cast<const unsigned char*>(block.m_data) + static_cast<std::ptrdiff_t>(row) * block.m_dataStride,
-                                lengths[row], hasTarget ? expected.data() : nullptr, length, cellListener);
-                        expectedSlot = length;
-                    }
-                    EXPECT_EQ(expectedSlot, slots[row]) << row;
-                    EXPECT_EQ(0, std::memcmp(expected.data(), targets.data() + row * stride, stride)) << row;
+                    validity[static_cast<std::size_t>((row + 5) / 8)] |= static_cast<unsigned char>(1U << ((row + 5) % 8));
                 }
-                EXPECT_EQ("", cellListener.m_text);
+            }
+            for (int variant = 0; variant < 8; ++variant)
+            {
+                const bool isReversed = (0 != (variant & 1));
+                const bool hasTarget = (0 == (variant & 2));
+                const bool hasBits = (0 != (variant & 4));
+                {
+                    BulkSourceBlock block;
+                    block.m_rowCount = static_cast<std::uint32_t>(rows);
+                    block.m_data = isReversed ? sources.data() + (rows - 1) * stride : sources.data();
+                    block.m_dataStride = isReversed ? -stride : stride;
+                    block.m_lengths = lengths.data();
+                    block.m_hasNullBitmap = hasBits;
+                    block.m_nullBitmap = BulkNullBitmap{validity.data(), validity.size(), 5, true};
+                    std::vector<unsigned char> targets(static_cast<std::size_t>(rows * stride), FunctorTest::POISON);
+                    std::vector<SQLLEN> slots(static_cast<std::size_t>(rows), 0x5A5A);
+                    BulkRowListener listener;
+                    listener.m_row = 7;
+                    SqlToCBulkConverter<SqlToCFunctor<S, C>, 0> converter(FunctorTest::Settings(0));
+                    EXPECT_EQ(static_cast<std::uint32_t>(rows),
+                              converter.Convert(block, hasTarget ? targets.data() : nullptr, 0, stride, slots.data(), sizeof(SQLLEN), listener));
+                    EXPECT_EQ(7u + static_cast<std::uint32_t>(rows), listener.m_row);
+                    EXPECT_TRUE(listener.m_posted.empty());
+
+                    const SqlToCFunctor<S, C> functor{FunctorTest::Settings(0)};
+                    FunctorTest::RecordingListener cellListener;
+                    for (int row = 0; row < rows; ++row)
+                    {
+                        std::vector<unsigned char> expected(static_cast<std::size_t>(stride), FunctorTest::POISON);
+                        SQLLEN expectedSlot = SQL_NULL_DATA;
+                        if (BULK_NULL_LENGTH != lengths[static_cast<std::size_t>(row)])
+                        {
+                            std::int32_t length = 0;
+                            functor(static_cast<const unsigned char*>(block.m_data) + static_cast<std::ptrdiff_t>(row) * block.m_dataStride,
+                                    lengths[static_cast<std::size_t>(row)], hasTarget ? expected.data() : nullptr, length, cellListener);
+                            expectedSlot = length;
+                        }
+                        EXPECT_EQ(expectedSlot, slots[static_cast<std::size_t>(row)]) << rows << " rows, variant " << variant << ", row " << row;
+                        EXPECT_EQ(0, std::memcmp(expected.data(), targets.data() + row * stride, static_cast<std::size_t>(stride)))
+                            << rows << " rows, row " << row;
+                    }
+                    EXPECT_EQ("", cellListener.m_text);
+                }
             }
         }
     }
@@ -478,10 +525,14 @@ namespace Kelvo::Support
         ExpectIdentityLoopAsFunctor<TDW_SQL_SSMALLINT, TDW_C_SSHORT, std::int16_t>();
         ExpectIdentityLoopAsFunctor<TDW_SQL_STINYINT, TDW_C_STINYINT, std::int8_t>();
         ExpectIdentityLoopAsFunctor<TDW_SQL_UTINYINT, TDW_C_TINYINT, std::uint8_t>();
-        // Not copies: a range check or another width.
+        ExpectIdentityLoopAsFunctor<TDW_SQL_DOUBLE, TDW_C_DOUBLE, double>();
+        ExpectIdentityLoopAsFunctor<TDW_SQL_FLOAT, TDW_C_DOUBLE, double>();
+        ExpectIdentityLoopAsFunctor<TDW_SQL_REAL, TDW_C_FLOAT, float>();
+        // Not copies: a range check, another width or a widening.
         static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_SINTEGER, TDW_C_ULONG>>);
         static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_SBIGINT, TDW_C_SLONG>>);
-        static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_DOUBLE, TDW_C_DOUBLE>>);
+        static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_REAL, TDW_C_DOUBLE>>);
+        static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_DOUBLE, TDW_C_FLOAT>>);
     }
 
     // Instance names of the traces are formatted from the functor.

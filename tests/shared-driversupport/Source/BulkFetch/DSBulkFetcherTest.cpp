@@ -357,3 +357,64 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
                   DetachedTimestampTexts(detached));
     }
 }
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    // The word-at-a-time fill of NULL flags gives, row by row, what the bitmap's bits say:
+    // from every bit of the first two bytes, in both senses, for runs ending inside and at
+    // the edges of 64-row words, over bitmaps shorter than the rows (the rows past them are
+    // values), all NULL and without NULL.
+    TEST(DSBulkFetcherTest, NullBitmapFillsLengthsAsItsBitsSay)
+    {
+        std::vector<unsigned char> mixed(40);
+        for (std::size_t i = 0; i < mixed.size(); ++i)
+        {
+            mixed[i] = static_cast<unsigned char>(i * 73 + 29);
+        }
+        mixed[8] = 0x00;
+        mixed[9] = 0xFF;
+        struct Bytes
+        {
+            const char* m_name;
+            std::vector<unsigned char> m_bytes;
+        };
+        const Bytes tables[] = {
+            {"mixed", mixed},
+            {"all set", std::vector<unsigned char>(40, 0xFF)},
+            {"all clear", std::vector<unsigned char>(40, 0x00)},
+            {"short", {0xA5, 0x3C, 0x81}},
+            {"one word and a byte", std::vector<unsigned char>(9, 0x7E)},
+            {"none", {}},
+        };
+        constexpr std::int32_t VALUE = 12;
+        for (const Bytes& table : tables)
+        {
+            for (const bool isValidity : {false, true})
+            {
+                for (std::uint64_t firstBit = 0; firstBit < 16; ++firstBit)
+                {
+                    for (const std::uint32_t rows : {1u, 7u, 63u, 64u, 65u, 128u, 129u, 200u})
+                    {
+                        DSBulkNullBitmap bitmap;
+                        bitmap.m_bytes = table.m_bytes.empty() ? nullptr : table.m_bytes.data();
+                        bitmap.m_size = table.m_bytes.size();
+                        bitmap.m_firstBit = firstBit;
+                        bitmap.m_isValidity = isValidity;
+                        std::vector<std::int32_t> lengths(rows + 1, 0x5A5A);
+                        bitmap.FillLengths(lengths.data(), rows, VALUE);
+                        for (std::uint32_t i = 0; i < rows; ++i)
+                        {
+                            const std::uint64_t bit = firstBit + i;
+                            const bool isSet = (bit / 8 < table.m_bytes.size()) && (0 != ((table.m_bytes[bit / 8] >> (bit % 8)) & 1U));
+                            const bool isNull = (bit / 8 < table.m_bytes.size()) && (isSet != isValidity);
+                            ASSERT_EQ(isNull, bitmap(i)) << table.m_name << " from bit " << firstBit << ", row " << i;
+                            ASSERT_EQ(isNull ? Support::BULK_NULL_LENGTH : VALUE, lengths[i])
+                                << table.m_name << (isValidity ? " (validity)" : "") << " from bit " << firstBit << ", " << rows << " rows, row " << i;
+                        }
+                        EXPECT_EQ(0x5A5A, lengths[rows]) << "nothing written past the rows";
+                    }
+                }
+            }
+        }
+    }
+}

@@ -82,7 +82,7 @@ namespace Kelvo::SQLEngine
                 io_request.GetSqlData()->SetNull(true);
                 return;
             }
-            const R average = AverageOf(in_state.m_sum, in_state.m_count, io_request.GetMetadata()->GetScale());
+            const R average = AverageOf(in_state.m_sum, in_state.m_count, io_request.GetSqlData()->GetMetadata()->GetScale());
             std::memcpy(io_request.GetSqlData()->GetBuffer(), &average, sizeof(R));
         }
     };

@@ -62,7 +62,7 @@ namespace Kelvo::SQLEngine
         std::memcpy(data->GetBuffer(), &in_sum, sizeof(R));
         if constexpr (!std::is_same_v<R, double> && !std::is_same_v<R, Support::TDWExactNumericType>)
         {
-            CheckSumLeadingPrecision(LeadingFieldOf(in_sum), *io_request.GetMetadata());
+            CheckSumLeadingPrecision(LeadingFieldOf(in_sum), *data->GetMetadata());
         }
         data->SetNull(false);
     }

@@ -151,7 +151,7 @@ namespace Kelvo::SQLEngine
         template <bool IsStdDev>
         static void Write(const State& in_state, bool in_isPopulation, ETDataRequest& io_request)
         {
-            const std::int16_t scale = io_request.GetMetadata()->GetScale();
+            const std::int16_t scale = io_request.GetSqlData()->GetMetadata()->GetScale();
             R result;
             if (!VarianceOf(in_state, in_isPopulation, scale, result))
             {

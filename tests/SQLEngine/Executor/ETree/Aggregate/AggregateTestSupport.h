@@ -222,7 +222,11 @@ namespace Kelvo::SQLEngine::AggregateTesting
         {
             Support::SqlData* data = m_result.GetSqlData();
             data->SetNull(false);
-            m_manager->RetrieveDataFromState(io_allocator, m_result, in_state.data());
+            // Read as a result set reads a cell: into the caller's holder, the request itself
+            // without metadata, so a function must take the type from the holder.
+            ETDataRequest request;
+            request.SetSqlData(data);
+            m_manager->RetrieveDataFromState(io_allocator, request, in_state.data());
             if (data->IsNull())
             {
                 return std::nullopt;

@@ -420,7 +420,7 @@ namespace Kelvo::SQLEngine
         // Only derived tables of the kinds the data engine may see are offered; the rest are
         // walked for the rewrites that need no data engine.
         const bool offered = !io_node->IsCorrelated() &&
-                             (io_node->IsScopeKindOne() || io_node->IsScopeKindTwo() || io_node->IsScopeKindSix());
+                             (io_node->IsScopeKindOne() || io_node->IsScopeKindTwo() || io_node->IsInPivotClause());
         if (!PassdownOperand(io_node, offered ? m_factory : nullptr) || !IsTable(io_node->GetOperand()))
         {
             return;

@@ -538,7 +538,7 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         const bool correlated = in_node->IsCorrelated();
-        const bool pinned = in_node->IsScopeKindOne() || in_node->IsScopeKindTwo() || in_node->IsScopeKindSix();
+        const bool pinned = in_node->IsScopeKindOne() || in_node->IsScopeKindTwo() || in_node->IsInPivotClause();
         if (correlated)
         {
             KELVO_ASSERT_MSG(nullptr != GetMaterializerContext(), "m_context");

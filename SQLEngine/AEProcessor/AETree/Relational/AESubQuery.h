@@ -56,7 +56,8 @@ namespace Kelvo::SQLEngine
             return 2 == m_scopeKind;
         }
 
-        bool IsScopeKindSix() const
+        /// A subquery of a pivot clause (scope kind 6, made by the pivot rewrite).
+        bool IsInPivotClause() const
         {
             return 6 == m_scopeKind;
         }

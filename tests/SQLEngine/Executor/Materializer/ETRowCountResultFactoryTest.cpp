@@ -1,0 +1,207 @@
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/DSIConnProperties.h"
+#include "LocalQueryTestSupport.h"
+#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
+#include "Support/AttributeData.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+
+    /// What every copy of table w shares: the rows appended so far and how often the table
+    /// was copied (once per execution tree made).
+    struct AppendedRows
+    {
+        std::vector<std::int16_t> m_rows;
+        int m_copies = 0;
+    };
+
+    /// A table w(k SMALLINT) that takes appended rows; writing -1 fails, as a table refusing
+    /// a value does.
+    class AppendingTable : public KelvoTest::EngineTestTable
+    {
+    public:
+        AppendingTable(Kelvo::Support::SqlTypeMetadataFactory* in_factory, std::shared_ptr<AppendedRows> in_store) :
+            EngineTestTable(in_factory, {{u"k", SQL_SMALLINT}}),
+            m_store(std::move(in_store))
+        {
+            m_tableName = u"w";
+            m_duplicate = [in_factory, store = m_store] {
+                ++store->m_copies;
+                return Kelvo::Support::SharedPtr<DSIExtResultSet>(new AppendingTable(in_factory, store));
+            };
+        }
+
+        void AppendRow() override
+        {
+            m_store->m_rows.push_back(0);
+        }
+
+        bool WriteData(std::uint16_t /*in_column*/, Kelvo::Support::SqlData* in_data, std::uint32_t /*in_offset*/, bool /*in_useDefault*/) override
+        {
+            std::int16_t value = 0;
+            std::memcpy(&value, in_data->GetBuffer(), sizeof(value));
+            if (-1 == value)
+            {
+                SETHROW_INVALID_OPR("RefusedValue");
+            }
+            m_store->m_rows.back() = value;
+            return false;
+        }
+
+    private:
+        std::shared_ptr<AppendedRows> m_store;
+    };
+
+    class ETRowCountResultFactoryTest : public KelvoTest::LocalQueryFixture
+    {
+    protected:
+        ETRowCountResultFactoryTest()
+        {
+            AddTableW();
+        }
+
+        void AddTableW()
+        {
+            Engine().m_tableMakers["w"] = [this] {
+                return Kelvo::Support::SharedPtr<DSIExtResultSet>(
+                    new AppendingTable(Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), m_store));
+            };
+        }
+
+        /// The connection reports one count for a whole parameter array, from the next engine.
+        void CoalesceRowCounts()
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_PARAM_ARRAY_ROW_COUNTS, Kelvo::Support::AttributeData::MakeNewUInt32AttributeData(2));
+            NewEngine();
+            AddTableW();
+        }
+
+        /// The row counts of the last execution with their parameter sets (-1 for a result
+        /// without a count).
+        std::vector<std::pair<std::uint32_t, std::int64_t>> Counts(DSIExtQueryExecutor& io_executor)
+        {
+            Kelvo::DSI::DSIResults* results = io_executor.GetResults();
+            std::vector<std::pair<std::uint32_t, std::int64_t>> counts;
+            results->Reset();
+            while (Kelvo::DSI::IResult* result = results->GetCurrentResult())
+            {
+                EXPECT_EQ(Kelvo::DSI::ROW_COUNT, result->GetResultType());
+                std::uint32_t set = 0;
+                results->GetCurrentParamSet(set);
+                std::uint64_t count = 0;
+                counts.emplace_back(set, result->GetRowCount(count) ? static_cast<std::int64_t>(count) : -1);
+                results->MoveToNextResult();
+            }
+            return counts;
+        }
+
+        std::shared_ptr<AppendedRows> m_store = std::make_shared<AppendedRows>();
+    };
+
+    TEST_F(ETRowCountResultFactoryTest, AnArrayInsertRunsOneTreeForEveryExecutionWithTheSameNumberOfSets)
+    {
+        DSIExtQueryExecutor& executor = Prepare(u"INSERT INTO w VALUES (?)");
+        struct Step
+        {
+            std::int16_t m_sets;
+            int m_trees;
+        };
+        // The tree made for 100 sets serves the next 100 too; 50 sets need a new one.
+        const Step steps[] = {{100, 1}, {100, 1}, {50, 2}};
+        const int copiesAtPrepare = m_store->m_copies;
+        std::vector<std::int16_t> expectedRows;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(std::to_string(step.m_sets) + " sets");
+            std::vector<std::int16_t> values;
+            std::vector<std::pair<std::uint32_t, std::int64_t>> expectedCounts;
+            for (std::int16_t set = 0; set < step.m_sets; ++set)
+            {
+                values.push_back(static_cast<std::int16_t>(expectedRows.size()));
+                expectedRows.push_back(values.back());
+                expectedCounts.emplace_back(set + 1, 1);
+            }
+            Execute(executor, values);
+            EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+            // Every set wrote its own value through the one tree.
+            EXPECT_EQ(expectedRows, m_store->m_rows);
+            EXPECT_EQ(expectedCounts, Counts(executor));
+            EXPECT_EQ(step.m_trees, m_store->m_copies - copiesAtPrepare);
+            executor.ClearCancel();
+        }
+    }
+
+    TEST_F(ETRowCountResultFactoryTest, EachSetHasItsCountOrTheConnectionGetsTheirSum)
+    {
+        struct Case
+        {
+            bool m_coalesce;
+            std::vector<std::pair<std::uint32_t, std::int64_t>> m_counts;
+        };
+        const Case cases[] = {
+            {false, {{1, 2}, {2, 0}, {3, 5}}},
+            {true, {{0, 7}}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_coalesce ? "summed" : "per set");
+            if (c.m_coalesce)
+            {
+                CoalesceRowCounts();
+            }
+            m_store->m_rows.clear();
+            DSIExtQueryExecutor& executor = Prepare(u"INSERT INTO w SELECT k FROM n WHERE k <= ?");
+            Execute(executor, {2, 0, 5});
+            EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+            EXPECT_EQ((std::vector<std::int16_t>{1, 2, 1, 2, 3, 4, 5}), m_store->m_rows);
+            EXPECT_EQ(c.m_counts, Counts(executor));
+        }
+    }
+
+    TEST_F(ETRowCountResultFactoryTest, AFailingSetLeavesTheOthersTheirCountsAndReportsItsOwnError)
+    {
+        DSIExtQueryExecutor& executor = Prepare(u"INSERT INTO w VALUES (?)");
+        Execute(executor, {7, -1, 9});
+        // The second set's value was refused: its row stays as appended, the third set still
+        // ran, and only the second set's error is posted, on its row.
+        EXPECT_EQ((std::vector<std::int16_t>{7, 0, 9}), m_store->m_rows);
+        const std::vector<std::string> posts = m_statementListener.Take();
+        ASSERT_EQ(1U, posts.size());
+        EXPECT_NE(std::string::npos, posts[0].find("InvalidOperation")) << posts[0];
+        EXPECT_NE(std::string::npos, posts[0].find(" 2 ")) << posts[0];
+        EXPECT_EQ((std::vector<std::pair<std::uint32_t, std::int64_t>>{{1, 1}, {3, 1}}), Counts(executor));
+    }
+
+    TEST_F(ETRowCountResultFactoryTest, MoreSetsThanSixteenBitsCountEachOne)
+    {
+        DSIExtQueryExecutor& executor = Prepare(u"INSERT INTO w VALUES (?)");
+        const std::vector<std::int16_t> values(65537, 3);
+        Execute(executor, values);
+        EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+        EXPECT_EQ(65537U, m_store->m_rows.size());
+        Kelvo::DSI::DSIResults* results = executor.GetResults();
+        EXPECT_EQ(65537U, results->GetResultCount());
+        results->Reset();
+        std::uint32_t lastSet = 0;
+        std::uint64_t walked = 0;
+        while (nullptr != results->GetCurrentResult())
+        {
+            results->GetCurrentParamSet(lastSet);
+            ++walked;
+            results->MoveToNextResult();
+        }
+        EXPECT_EQ(65537U, walked);
+        EXPECT_EQ(65537U, lastSet);
+    }
+}

@@ -9,7 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "DSI/DSIConnProperties.h"
+#include "DSI/DSIRowCountResult.h"
 #include "LocalQueryTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AEInsertTarget.h"
+#include "SQLEngine/AEProcessor/AETree/AERowCountStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/Executor/Materializer/ETModifiedRowsResultFactory.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 #include "Support/AttributeData.h"
@@ -59,8 +66,32 @@ namespace
             return false;
         }
 
+        /// A batch that wants values back answers with the number of rows it appended.
+        void OnStartDMLBatch(DSIExtDmlKind in_kind, std::int64_t in_rowCount, const std::vector<std::uint16_t>& in_requestedColumns) override
+        {
+            m_isReturning = !in_requestedColumns.empty();
+            m_batchStart = m_store->m_rows.size();
+            OnStartDMLBatch(in_kind, in_rowCount);
+        }
+
+        using EngineTestTable::OnStartDMLBatch;
+
+        void OnFinishDMLBatch(std::unique_ptr<Kelvo::DSI::IResult>& io_result) override
+        {
+            io_result.reset();
+            if (m_isReturning)
+            {
+                io_result = std::make_unique<Kelvo::DSI::DSIRowCountResult>(static_cast<std::int64_t>(m_store->m_rows.size() - m_batchStart));
+            }
+            OnFinishDMLBatch();
+        }
+
+        using EngineTestTable::OnFinishDMLBatch;
+
     private:
         std::shared_ptr<AppendedRows> m_store;
+        bool m_isReturning = false;
+        std::size_t m_batchStart = 0;
     };
 
     class ETRowCountResultFactoryTest : public KelvoTest::LocalQueryFixture
@@ -108,6 +139,78 @@ namespace
 
         std::shared_ptr<AppendedRows> m_store = std::make_shared<AppendedRows>();
     };
+
+    /// The prepared INSERT asked to return the column k of the rows it appends.
+    class ETModifiedRowsResultFactoryTest : public ETRowCountResultFactoryTest
+    {
+    protected:
+        ETModifiedRowsResultFactoryTest()
+        {
+            s_test = this;
+            m_previous = ETResultFactoryHelper::SetCreator(&Create);
+        }
+
+        ~ETModifiedRowsResultFactoryTest() override
+        {
+            m_executor.reset();
+            ETResultFactoryHelper::SetCreator(m_previous);
+            s_test = nullptr;
+        }
+
+        /// The factory the helper picks for a returning copy of the statement.
+        static std::unique_ptr<ETResultFactory> Create(AEStatement& in_statement, const Kelvo::Support::SharedPtr<DSIExtExecutorContext>& in_context)
+        {
+            std::unique_ptr<AERowCountStatement> insert(static_cast<AERowCountStatement*>(in_statement.Clone()));
+            AENamedRelationalExpr* target = insert->GetAsInsertTarget()->GetTargetTable();
+            s_test->m_returning = std::make_unique<AEModifiedRows>(KelvoTest::List({AEValueExprPtr(new AEColumn(target, 0))}), std::move(insert));
+            ETResultFactoryHelper::SetCreator(nullptr);
+            std::unique_ptr<ETResultFactory> factory = ETResultFactoryHelper::Create(*s_test->m_returning, in_context);
+            ETResultFactoryHelper::SetCreator(&Create);
+            s_test->m_factory = dynamic_cast<ETModifiedRowsResultFactory*>(factory.get());
+            return factory;
+        }
+
+        static ETModifiedRowsResultFactoryTest* s_test;
+        std::unique_ptr<AEModifiedRows> m_returning;
+        ETModifiedRowsResultFactory* m_factory = nullptr;
+        ETResultFactoryHelper::Creator m_previous = nullptr;
+    };
+
+    ETModifiedRowsResultFactoryTest* ETModifiedRowsResultFactoryTest::s_test = nullptr;
+
+    TEST_F(ETModifiedRowsResultFactoryTest, EachSucceededSetReturnsItsRowsOrTheConnectionGetsOneResult)
+    {
+        struct Case
+        {
+            bool m_oneResultSet;
+            std::vector<std::int16_t> m_values;
+            std::vector<std::pair<std::uint32_t, std::int64_t>> m_results;
+        };
+        // The refused value fails its set, which returns nothing.
+        const Case cases[] = {
+            {false, {4, -1, 6}, {{1, 1}, {3, 1}}},
+            {true, {4, 5, 6}, {{0, 3}}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_oneResultSet ? "one result set" : "per set");
+            if (c.m_oneResultSet)
+            {
+                SetConnectionProperty(Kelvo::DSI::DSI_CONN_PARAM_ARRAY_SELECTS, Kelvo::Support::AttributeData::MakeNewUInt32AttributeData(2));
+                NewEngine();
+                AddTableW();
+            }
+            DSIExtQueryExecutor& executor = Prepare(u"INSERT INTO w VALUES (?)");
+            ASSERT_NE(nullptr, m_factory);
+            Kelvo::DSI::IColumns* columns = m_factory->GetPrepareMetadata();
+            ASSERT_NE(nullptr, columns);
+            EXPECT_EQ(1, columns->GetColumnCount());
+            Execute(executor, c.m_values);
+            m_statementListener.Take();
+            EXPECT_EQ(c.m_results, Counts(executor));
+            m_executor.reset();
+        }
+    }
 
     TEST_F(ETRowCountResultFactoryTest, AnArrayInsertRunsOneTreeForEveryExecutionWithTheSameNumberOfSets)
     {

@@ -12,6 +12,7 @@
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETModifiedRowsResultFactory.h"
+#include "SQLEngine/Executor/Materializer/ETProcedureResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultSetFactory.h"
 #include "SQLEngine/Executor/Materializer/ETRowCountResultFactory.h"
 #include "Support/AttributeData.h"
@@ -53,6 +54,12 @@ namespace Kelvo::SQLEngine
             {
                 KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
                 m_factory = std::make_unique<ETResultSetFactory>(in_node, m_executorContext, m_rowCountCumulative, m_resultSetCumulative);
+            }
+
+            void VisitProcedureCall(AEProcedureCall* in_node) override
+            {
+                KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+                m_factory = std::make_unique<ETProcedureResultFactory>(in_node, m_executorContext, m_rowCountCumulative, m_resultSetCumulative);
             }
 
             void VisitModifiedRows(AEModifiedRows* in_node) override

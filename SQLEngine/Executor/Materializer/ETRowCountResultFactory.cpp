@@ -89,11 +89,22 @@ namespace Kelvo::SQLEngine
             execution->ClearBegun();
             DoEndExecution(*execution);
         }
-        std::unique_ptr<ETRowCountResult> counts = execution->TakeResults();
+        return FinishCounts(execution->TakeResults(), in_paramSetStatusSet, execution->GetNumParameterSets(), m_rowCountCumulative,
+                            m_aeStatement->GetExecutedSQLInfo());
+    }
+
+    std::vector<DSI::DSIResults::Record> ETRowCountResultFactory::FinishCounts(
+        std::unique_ptr<ETRowCountResult> in_counts,
+        DSI::IParameterSetStatusSet* in_paramSetStatusSet,
+        std::uint32_t in_paramSetCount,
+        bool in_isCumulative,
+        const DSI::DynamicFunction* in_executedSqlInfo)
+    {
+        std::unique_ptr<ETRowCountResult> counts = std::move(in_counts);
         KELVO_ASSERT_MSG(nullptr != counts, "!m_results.IsNull()");
         if (nullptr != in_paramSetStatusSet)
         {
-            const std::uint32_t last = std::min(in_paramSetStatusSet->GetStatusSetCount(), execution->GetNumParameterSets());
+            const std::uint32_t last = std::min(in_paramSetStatusSet->GetStatusSetCount(), in_paramSetCount);
             for (std::uint32_t set = last; set >= 1; --set)
             {
                 if (DSI::PARAM_SET_ERROR == in_paramSetStatusSet->GetStatus(set))
@@ -107,8 +118,7 @@ namespace Kelvo::SQLEngine
         // The executor lists one result per record: the counts are handed out one by one,
         // each as a finished result of its own set (the sum as the one result of none).
         std::vector<DSI::DSIResults::Record> records;
-        const DSI::DynamicFunction* info = m_aeStatement->GetExecutedSQLInfo();
-        if (m_rowCountCumulative)
+        if (in_isCumulative)
         {
             records.emplace_back(std::move(counts), 0);
             return records;
@@ -118,7 +128,7 @@ namespace Kelvo::SQLEngine
         std::uint32_t set = 0;
         while ((nullptr != counts->GetCurrentResult()) && counts->GetCurrentParamSet(set))
         {
-            auto single = std::make_unique<ETRowCountResult>(1, false, info);
+            auto single = std::make_unique<ETRowCountResult>(1, false, in_executedSqlInfo);
             std::uint64_t count = 0;
             const bool isKnown = counts->GetRowCount(count);
             single->AddRowCount(0, count, isKnown);

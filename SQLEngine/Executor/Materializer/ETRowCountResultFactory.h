@@ -6,6 +6,11 @@
 
 #include "SQLEngine/Executor/Materializer/ETETreeReusingResultFactory.h"
 
+namespace Kelvo::DSI
+{
+    struct DynamicFunction;
+}
+
 namespace Kelvo::SQLEngine
 {
     class AEStatement;
@@ -41,6 +46,15 @@ namespace Kelvo::SQLEngine
         std::vector<DSI::DSIResults::Record> GetResults(
             std::unique_ptr<ETResultFactory::Execution> in_execution,
             DSI::IParameterSetStatusSet* in_paramSetStatusSet) override;
+
+        /// Drops the counts of the sets the status set reports as failed, finalizes the counts
+        /// and hands them out one record each, by set (or the one sum, as set 0).
+        static std::vector<DSI::DSIResults::Record> FinishCounts(
+            std::unique_ptr<ETRowCountResult> in_counts,
+            DSI::IParameterSetStatusSet* in_paramSetStatusSet,
+            std::uint32_t in_paramSetCount,
+            bool in_isCumulative,
+            const DSI::DynamicFunction* in_executedSqlInfo);
 
     protected:
         std::unique_ptr<Execution> CreateExecution(std::uint32_t in_paramSetCount) override;

@@ -16,6 +16,7 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
 #include "SQLEngine/Executor/Materializer/ETModifiedRowsResultFactory.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
@@ -306,5 +307,70 @@ namespace
         }
         EXPECT_EQ(65537U, walked);
         EXPECT_EQ(65537U, lastSet);
+    }
+
+    /// A procedure of one INTEGER argument whose current result is a row count of 3; every
+    /// call is recorded.
+    class ProcedureCallTest : public ETRowCountResultFactoryTest
+    {
+    protected:
+        ProcedureCallTest()
+        {
+            AddProcedure();
+        }
+
+        void AddProcedure()
+        {
+            std::vector<DSIExtParameterMetadata> declared;
+            declared.emplace_back(0, Kelvo::DSI::PARAMETER_TYPE_INPUT, SQL_INTEGER, false, false);
+            m_procedure = Kelvo::Support::SharedPtr<KelvoTest::TestProcedure>(new KelvoTest::TestProcedure(u"p", declared));
+            m_procedure->m_ownResults = std::make_unique<Kelvo::DSI::DSIResults>();
+            m_procedure->m_ownResults->AddResult(std::make_unique<Kelvo::DSI::DSIRowCountResult>(std::int64_t{3}));
+            Engine().m_procedures["p"] = [this] { return Kelvo::Support::SharedPtr<DSIExtProcedure>(m_procedure.Get()); };
+        }
+
+        Kelvo::Support::SharedPtr<KelvoTest::TestProcedure> m_procedure;
+    };
+
+    TEST_F(ProcedureCallTest, EverySetCallsTheProcedureAndCountsItsRows)
+    {
+        struct Case
+        {
+            bool m_coalesce;
+            std::vector<std::pair<std::uint32_t, std::int64_t>> m_counts;
+        };
+        const Case cases[] = {
+            {false, {{1, 3}, {2, 3}, {3, 3}}},
+            {true, {{0, 9}}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_coalesce ? "summed" : "per set");
+            if (c.m_coalesce)
+            {
+                CoalesceRowCounts();
+                AddProcedure();
+            }
+            DSIExtQueryExecutor& executor = Prepare(u"{call p(?)}");
+            std::vector<std::optional<std::string>> values;
+            for (const std::int32_t value : {5, 6, 7})
+            {
+                values.emplace_back(std::string(reinterpret_cast<const char*>(&value), sizeof(value)));
+            }
+            ExecuteTyped(executor, SQL_INTEGER, values, false);
+            EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+            EXPECT_EQ(c.m_counts, Counts(executor));
+            // Each set ran the procedure with its own value.
+            ASSERT_EQ(3U, m_procedure->m_calls.size());
+            for (std::size_t set = 0; set < 3; ++set)
+            {
+                ASSERT_EQ(1U, m_procedure->m_calls[set].size());
+                ASSERT_TRUE(m_procedure->m_calls[set][0].m_bytes.has_value());
+                std::int32_t value = 0;
+                std::memcpy(&value, m_procedure->m_calls[set][0].m_bytes->data(), sizeof(value));
+                EXPECT_EQ(static_cast<std::int32_t>(5 + set), value);
+            }
+            m_executor.reset();
+        }
     }
 }

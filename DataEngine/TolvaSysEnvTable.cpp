@@ -29,6 +29,7 @@ namespace Kelvo::Tolva
         : TolvaTable(in_client, in_logger, in_settings, in_metadataCache, TolvaMetadataCache::SYNTHETIC_CATALOG,
                      in_currentCatalog, TolvaMetadataCache::SYSTEM_ENV_NAME, TolvaMetadataCache::SYSTEM_ENV_NAME,
                      in_settings->m_useSetCommandForSystemTable ? "set" : "set -v"),
+          m_serverVersion(in_serverVersion),
           m_ownRows(TolvaRowSetBuffer::CreateRowSetBuffer(in_logger, *in_settings, false))
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, SYS_ENV_TABLE_LOG_NAMESPACE, SYS_ENV_TABLE_LOG_CLASS);
@@ -67,6 +68,12 @@ namespace Kelvo::Tolva
             // The base must not see the buffer this table owns.
             GetContext()->m_rowCursor.m_rowSetBuffer = nullptr;
         }
+    }
+
+    Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaSysEnvTable::Duplicate()
+    {
+        return Support::SharedPtr<SQLEngine::DSIExtResultSet>(
+            new TolvaSysEnvTable(GetClient(), GetLogger(), GetSettings(), m_metadataCache, m_currentCatalog, m_serverVersion));
     }
 
     bool TolvaSysEnvTable::IsServerRowsFailure(const std::exception& in_exception)

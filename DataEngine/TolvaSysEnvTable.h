@@ -31,6 +31,10 @@ namespace Kelvo::Tolva
         /// The server's rows, then the driver's.
         bool MoveToNextRow() override;
 
+        /// A new system-environment table: it sends the set command again and reads its own
+        /// rows.
+        Support::SharedPtr<SQLEngine::DSIExtResultSet> Duplicate() override;
+
         /// Whether a failure of the set command or of its fetch ends only the server's rows:
         /// not for a cancellation or a lost connection.
         static bool IsServerRowsFailure(const std::exception& in_exception);
@@ -39,6 +43,7 @@ namespace Kelvo::Tolva
         /// Points the row state before the driver's first row.
         void SwitchToOwnRows();
 
+        std::string m_serverVersion;
         std::unique_ptr<TolvaRowSetBuffer> m_ownRows;
         std::int64_t m_ownRowCount = 0;
         bool m_isServingOwnRows = false;

@@ -137,6 +137,13 @@ namespace Kelvo::Tolva
         KELVO_LOG_TRACE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS, "%s", "~QOTable");
     }
 
+    Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaTable::Duplicate()
+    {
+        return Support::SharedPtr<SQLEngine::DSIExtResultSet>(new TolvaTable(GetClient(), GetLogger(), GetSettings(), m_metadataCache,
+                                                                             m_catalog, m_currentCatalog, m_schema, m_table,
+                                                                             m_retrievalStatement));
+    }
+
     std::string TolvaTable::BuildRetrievalStatement(const std::string& in_schema, const std::string& in_backendName)
     {
         return "SELECT * FROM " + TolvaTableQuoted(in_schema) + "." + TolvaTableQuoted(in_backendName);

@@ -78,6 +78,10 @@ namespace Kelvo::Tolva
         /// is refused at its first row with "WriteBackNotSupportedError" (HY000).
         void OnStartRowUpdate() override;
 
+        /// A new table over the same server table, reading its rows on its own (a copied
+        /// statement's tree reads through its own tables).
+        Support::SharedPtr<SQLEngine::DSIExtResultSet> Duplicate() override;
+
         void GetCatalogName(Support::kelvo_wstring& out_catalogName) override;
         void GetSchemaName(Support::kelvo_wstring& out_schemaName) override;
         void GetTableName(Support::kelvo_wstring& out_tableName) override;

@@ -38,7 +38,8 @@ namespace Kelvo::Tolva
                                              std::int32_t in_openMode)
         : TolvaTable(in_client, in_logger, in_settings, in_metadataCache, in_catalog, in_currentCatalog, in_schema, in_table,
                      TemporaryTableRetrieval(*in_manager, in_schema, in_table)),
-          m_manager(in_manager)
+          m_manager(in_manager),
+          m_openMode(in_openMode)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TEMPORARY_TABLE_LOG_NAMESPACE, TEMPORARY_TABLE_LOG_CLASS);
         if (0 == in_openMode)
@@ -52,6 +53,13 @@ namespace Kelvo::Tolva
     TolvaTemporaryTable::~TolvaTemporaryTable()
     {
         KELVO_LOG_TRACE(GetLogger(), TEMPORARY_TABLE_LOG_NAMESPACE, TEMPORARY_TABLE_LOG_CLASS, "%s", "~QOTemporaryTable");
+    }
+
+    Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaTemporaryTable::Duplicate()
+    {
+        return Support::SharedPtr<SQLEngine::DSIExtResultSet>(new TolvaTemporaryTable(GetClient(), GetLogger(), GetSettings(),
+                                                                                      m_metadataCache, m_manager, m_catalog,
+                                                                                      m_currentCatalog, m_schema, m_table, m_openMode));
     }
 
     std::string TolvaTemporaryTable::GetBackendTableName()

@@ -47,8 +47,12 @@ namespace Kelvo::Tolva
 
         std::string GetBackendTableName() override;
 
+        /// A new table over the same temporary table, opened in the same mode.
+        Support::SharedPtr<SQLEngine::DSIExtResultSet> Duplicate() override;
+
     private:
         TolvaTemporaryTableManager* m_manager;
+        std::int32_t m_openMode;
         std::vector<std::optional<std::string>> m_cells;
         std::string m_scratch;
     };

@@ -159,14 +159,7 @@ namespace Kelvo::SQLEngine
         CheckCoalesced();
         KELVO_ASSERT_MSG(m_index < m_results.size(), "m_index < m_results.size()");
         KELVO_ASSERT_MSG(nullptr != io_data, "in_data");
-        const std::int64_t remaining = m_results[m_index].m_resultSet->RetrieveData(
-            in_column, io_data, static_cast<std::uint64_t>(static_cast<std::int64_t>(in_offset)), in_maxSize);
-        if (io_data->IsNull())
-        {
-            return false;
-        }
-        // SQL_NO_TOTAL: more remains, its size unknown.
-        return (-4 == remaining) || (remaining > static_cast<std::int64_t>(io_data->GetLength()));
+        return ETResult::RetrieveThrough(*m_results[m_index].m_resultSet, in_column, io_data, in_offset, in_maxSize);
     }
 
     void ETQueryResult::MarkCell(const void* in_cellMarker)

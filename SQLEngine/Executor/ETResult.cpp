@@ -2,6 +2,8 @@
 
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -25,5 +27,23 @@ namespace Kelvo::SQLEngine
     ETRowCountResult* ETResult::GetAsRowCountResult()
     {
         SETHROW_INVALID_OPR("GetAsRowCountResult");
+    }
+
+    bool ETResult::RetrieveThrough(
+        DSI::IResult& io_result,
+        std::uint16_t in_column,
+        Support::SqlData* io_data,
+        std::int32_t in_offset,
+        std::int32_t in_maxSize)
+    {
+        KELVO_ASSERT_MSG(nullptr != io_data, "io_data");
+        const std::int64_t remaining =
+            io_result.RetrieveData(in_column, io_data, static_cast<std::uint64_t>(static_cast<std::int64_t>(in_offset)), in_maxSize);
+        if (io_data->IsNull())
+        {
+            return false;
+        }
+        // SQL_NO_TOTAL: more remains, its size unknown.
+        return (-4 == remaining) || (remaining > static_cast<std::int64_t>(io_data->GetLength()));
     }
 }

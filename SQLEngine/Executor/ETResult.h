@@ -30,5 +30,14 @@ namespace Kelvo::SQLEngine
         virtual ETProcedureResult* GetAsProcedureResult();
         virtual ETResultSet* GetAsResultSet();
         virtual ETRowCountResult* GetAsRowCountResult();
+
+        /// The 32-bit read through another result's 64-bit one: true when more of the value
+        /// remains past what the holder received.
+        static bool RetrieveThrough(
+            DSI::IResult& io_result,
+            std::uint16_t in_column,
+            Support::SqlData* io_data,
+            std::int32_t in_offset,
+            std::int32_t in_maxSize);
     };
 }

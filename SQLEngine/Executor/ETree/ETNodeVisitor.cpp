@@ -11,6 +11,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETDistinctAggregateFn.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnWrapper.h"
+#include "SQLEngine/Executor/ETree/Statement/ETProcedureCall.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Statement/ETDDLStatements.h"
 #include "SQLEngine/Executor/ETree/Statement/ETDMLStatements.h"
@@ -424,6 +425,11 @@ namespace Kelvo::SQLEngine
     }
 
     void ETNodeVisitor::Visit(ETInsert& in_node)
+    {
+        DefaultVisit(in_node);
+    }
+
+    void ETNodeVisitor::Visit(ETProcedureCall& in_node)
     {
         DefaultVisit(in_node);
     }

@@ -76,6 +76,7 @@ namespace Kelvo::SQLEngine
     class ETDropIndexStatement;
     class ETDropTableStatement;
     class ETInsert;
+    class ETProcedureCall;
     class ETInsertModifiedRows;
     class ETInsertDefaults;
     class ETInsertDefaultsModifiedRows;
@@ -167,6 +168,7 @@ namespace Kelvo::SQLEngine
         virtual void Visit(ETDropIndexStatement& in_node);
         virtual void Visit(ETDropTableStatement& in_node);
         virtual void Visit(ETInsert& in_node);
+        virtual void Visit(ETProcedureCall& in_node);
         virtual void Visit(ETInsertModifiedRows& in_node);
         virtual void Visit(ETInsertDefaults& in_node);
         virtual void Visit(ETInsertDefaultsModifiedRows& in_node);

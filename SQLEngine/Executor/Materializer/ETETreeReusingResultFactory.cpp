@@ -178,11 +178,7 @@ namespace Kelvo::SQLEngine
 
     Support::kelvo_wstring ETETreeReusingResultFactoryBase::GetETreeLog()
     {
-        if (m_materializedStmt.IsNull())
-        {
-            SETHROW_INVALID_OPR("GetETreeLog");
-        }
-        return ETTreeLog::GetTreeLog(m_materializedStmt.Get());
+        return TreeLogOf(m_materializedStmt.Get());
     }
 
     void ETETreeReusingResultFactoryBase::MaterializeETree(

@@ -17,6 +17,8 @@
 #include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
+#include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
+#include "SQLEngine/Executor/ETree/Statement/ETProcedureCall.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/Statement/ETSetClause.h"
@@ -99,14 +101,12 @@ namespace Kelvo::SQLEngine
         return std::make_unique<ETQuery>(std::move(relation), std::move(memory));
     }
 
-#define ET_MATERIALIZER_DEFINE_STATEMENT(in_entry, in_class)                                     \
-    std::unique_ptr<ETStatement> ETMaterializer::Materialize##in_entry(in_class* in_node)         \
-    {                                                                                            \
-        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");                                         \
-        SETHROW_INVALID_OPR("Materialize" #in_entry);                                            \
+    std::unique_ptr<ETStatement> ETMaterializer::MaterializeProcedureCall(AEProcedureCall* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        std::unique_ptr<ETProcedure> procedure = MaterializeProcedure(in_node->GetOperand());
+        return std::make_unique<ETProcedureCall>(std::move(procedure));
     }
-    ET_MATERIALIZER_UNBUILT_STATEMENTS(ET_MATERIALIZER_DEFINE_STATEMENT)
-#undef ET_MATERIALIZER_DEFINE_STATEMENT
 
 #define ET_MATERIALIZER_DEFINE_DDL(in_entry, in_class)                                           \
     std::unique_ptr<ETStatement> ETMaterializer::Materialize##in_entry(in_class* in_node)         \

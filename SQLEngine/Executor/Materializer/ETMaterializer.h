@@ -98,15 +98,15 @@ namespace Kelvo::Support
     X(SearchedUpsert, AESearchedUpsert)                                                          \
     X(ModifiedRows, AEModifiedRows)
 
-// The statement entries that build nothing yet: X(entry, AE class).
-#define ET_MATERIALIZER_UNBUILT_STATEMENTS(X)                                                    \
+// The calls of data-engine procedures: X(entry, AE class).
+#define ET_MATERIALIZER_CALL_STATEMENTS(X)                                                       \
     X(ProcedureCall, AEProcedureCall)
 
 // Every statement entry but the query's.
 #define ET_MATERIALIZER_STATEMENTS(X)                                                            \
     ET_MATERIALIZER_DDL_STATEMENTS(X)                                                            \
     ET_MATERIALIZER_DML_STATEMENTS(X)                                                            \
-    ET_MATERIALIZER_UNBUILT_STATEMENTS(X)
+    ET_MATERIALIZER_CALL_STATEMENTS(X)
 
 namespace Kelvo::SQLEngine
 {
@@ -193,9 +193,8 @@ namespace Kelvo::SQLEngine
         /// (the returning form under AEModifiedRows). A null node is an assertion failure.
         ET_MATERIALIZER_DDL_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
         ET_MATERIALIZER_DML_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
-        /// Procedure calls are executed by nodes not built yet: the entry refuses
-        /// (SEInvalidOperationException naming itself).
-        ET_MATERIALIZER_UNBUILT_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
+        /// A procedure call becomes the statement owning the materialized procedure.
+        ET_MATERIALIZER_CALL_STATEMENTS(ET_MATERIALIZER_DECLARE_STATEMENT)
 #undef ET_MATERIALIZER_DECLARE_STATEMENT
 
         /// One assignment of an UPDATE's SET list, its value converted to the column's type.

@@ -7,6 +7,7 @@
 #include "DSI/DSIException.h"
 #include "DSI/IParameterSource.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
@@ -24,6 +25,7 @@
 #include "SQLEngine/Executor/ETree/ETTreeLog.h"
 #include "SQLEngine/Executor/ETree/Statement/ETStatement.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Parser/ParseTreeLog.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
@@ -408,6 +410,27 @@ namespace Kelvo::SQLEngine
                 parameter->SetOutputData(source->GetSqlDataForOutput());
             }
         }
+    }
+
+    Support::kelvo_wstring ETResultFactory::TreeLogOf(ETStatement* in_tree)
+    {
+        if (nullptr == in_tree)
+        {
+            SETHROW_INVALID_OPR("GetETreeLog");
+        }
+        return ETTreeLog::GetTreeLog(in_tree);
+    }
+
+    std::unique_ptr<ETStatement> ETResultFactory::MaterializeCopy(AEStatement& io_copy, ETKelvoMaterializer& io_materializer) const
+    {
+        SetDataNeededAll(&io_copy);
+        AEKelvoOptimizer(m_executorContext.Get(), 1).Optimize(&io_copy);
+        io_copy.Validate();
+        SetDataNeededAll(&io_copy);
+        std::unique_ptr<ETStatement> materialized = io_materializer.Materialize(&io_copy);
+        KELVO_ASSERT_MSG(nullptr != materialized, "!materializedStmt.IsNull()");
+        PourParameterValues(io_copy);
+        return materialized;
     }
 
     void ETResultFactory::PourParameterValues(AEStatement& io_materialized) const

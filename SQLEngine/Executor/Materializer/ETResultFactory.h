@@ -23,6 +23,7 @@ namespace Kelvo::SQLEngine
     class AEStatement;
     class DSIExtExecutionContext;
     class DSIExtExecutorContext;
+    class ETKelvoMaterializer;
     class ETStatement;
 
     /// Makes the executions of one prepared statement and collects their results: a query,
@@ -171,6 +172,14 @@ namespace Kelvo::SQLEngine
             const std::vector<DSI::IParameterSource*>& in_outputParameters,
             const DSIExtParameterChunks* in_pushedData,
             bool in_refreshTypes);
+
+        /// One set's tree from a copy of the statement: the copy is optimized for one set,
+        /// validated and materialized with the materializer, and its execution data takes the
+        /// bound parameters' values. Never null.
+        std::unique_ptr<ETStatement> MaterializeCopy(AEStatement& io_copy, ETKelvoMaterializer& io_materializer) const;
+
+        /// The tree's text; without a tree (null) SEInvalidOperationException ("GetETreeLog").
+        static Support::kelvo_wstring TreeLogOf(ETStatement* in_tree);
 
         /// Gives the execution data of a materialized statement the values now held by the
         /// bound parameters of the same numbers (default requests and output holders too).

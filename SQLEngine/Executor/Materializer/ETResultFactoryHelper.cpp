@@ -4,12 +4,17 @@
 
 #include "DSI/DSIConnProperties.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/AERowCountStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
+#include "SQLEngine/Executor/Materializer/ETModifiedRowsResultFactory.h"
+#include "SQLEngine/Executor/Materializer/ETProcedureResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultSetFactory.h"
+#include "SQLEngine/Executor/Materializer/ETRowCountResultFactory.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
 
@@ -51,9 +56,28 @@ namespace Kelvo::SQLEngine
                 m_factory = std::make_unique<ETResultSetFactory>(in_node, m_executorContext, m_rowCountCumulative, m_resultSetCumulative);
             }
 
+            void VisitProcedureCall(AEProcedureCall* in_node) override
+            {
+                KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+                m_factory = std::make_unique<ETProcedureResultFactory>(in_node, m_executorContext, m_rowCountCumulative, m_resultSetCumulative);
+            }
+
+            void VisitModifiedRows(AEModifiedRows* in_node) override
+            {
+                KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+                m_factory = std::make_unique<ETModifiedRowsResultFactory>(in_node, m_executorContext, m_rowCountCumulative, m_resultSetCumulative);
+            }
+
+            /// Every statement reporting a row count (the data-changing and definition
+            /// statements) runs one tree over all parameter sets.
             void DefaultVisit(AENode* in_node) override
             {
                 KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+                if (nullptr != dynamic_cast<AERowCountStatement*>(in_node))
+                {
+                    m_factory = std::make_unique<ETRowCountResultFactory>(
+                        static_cast<AEStatement*>(in_node), m_executorContext, m_rowCountCumulative, m_resultSetCumulative);
+                }
             }
 
             std::unique_ptr<ETResultFactory> TakeFactory()

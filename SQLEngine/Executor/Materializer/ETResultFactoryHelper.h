@@ -10,7 +10,9 @@ namespace Kelvo::SQLEngine
     class DSIExtExecutorContext;
     class ETResultFactory;
 
-    /// Picks the result factory of a statement's kind: queries get the result-set factory.
+    /// Picks the result factory of a statement's kind: queries get the result-set factory,
+    /// statements returning the rows they changed the modified-rows factory, the other
+    /// data-changing and the definition statements the row-count factory.
     class ETResultFactoryHelper
     {
     public:

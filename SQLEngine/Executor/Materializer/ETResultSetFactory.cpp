@@ -46,18 +46,10 @@ namespace Kelvo::SQLEngine
             // sorts and proxies are added, filters move): they get a copy, which the result
             // set of this parameter set owns.
             std::unique_ptr<AEQuery> tree(static_cast<AEQuery*>(factory.m_query->Clone()));
-            DSIExtExecutorContext* context = factory.GetExecutorContext().Get();
-            SetDataNeededAll(tree.get());
-            AEKelvoOptimizer(context, 1).Optimize(tree.get());
-            tree->Validate();
-            SetDataNeededAll(tree.get());
-
-            std::unique_ptr<ETStatement> materialized = m_materializer->Materialize(tree.get());
-            KELVO_ASSERT_MSG(nullptr != materialized, "!materializedStmt.IsNull()");
+            std::unique_ptr<ETStatement> materialized = factory.MaterializeCopy(*tree, *m_materializer);
             ETQuery* query = materialized->GetAsQuery();
             static_cast<void>(materialized.release());
             Support::SharedPtr<ETQuery> shared(query);
-            factory.PourParameterValues(*tree);
             factory.m_materializedStmt = shared;
             factory.LogETree(shared.Get());
 
@@ -143,10 +135,6 @@ namespace Kelvo::SQLEngine
 
     Support::kelvo_wstring ETResultSetFactory::GetETreeLog()
     {
-        if (m_materializedStmt.IsNull())
-        {
-            SETHROW_INVALID_OPR("GetETreeLog");
-        }
-        return ETTreeLog::GetTreeLog(m_materializedStmt.Get());
+        return TreeLogOf(m_materializedStmt.Get());
     }
 }

@@ -1146,6 +1146,11 @@ namespace KelvoTest
             std::int32_t /* in_openType */) override
         {
             ++m_opens;
+            const auto made = m_tableMakers.find(in_tableName.GetAsUTF8());
+            if (m_tableMakers.end() != made)
+            {
+                return made->second();
+            }
             if (kelvo_wstring(u"known") == in_tableName)
             {
                 return Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>(new EngineTestTable());
@@ -1272,6 +1277,9 @@ namespace KelvoTest
 
         /// What each opened table of the name gets after construction (indexes, row count).
         std::map<std::string, std::function<void(EngineTestTable&)>> m_tableSetups;
+
+        /// Tables of the name made by the test itself (writable ones, say); looked at first.
+        std::map<std::string, std::function<Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>()>> m_tableMakers;
 
         /// The columns of the tables OpenTable finds, by name.
         std::map<std::string, std::vector<TestColumnSpec>> m_tables;

@@ -50,7 +50,8 @@ namespace KelvoE2ETest
             for (const char* source : {"/Core/Resources/Messages/en-US/FeldspireMessages.xml",
                                        "/shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml",
                                        "/shared-driversupport/Resources/Messages/en-US/DSMessages.xml",
-                                       "/shared-hadoop-driveroauthsupport/Resources/Messages/en-US/DSOAuthMessages.xml"})
+                                       "/shared-hadoop-driveroauthsupport/Resources/Messages/en-US/DSOAuthMessages.xml",
+                                       "/SQLEngine/Resources/Messages/en-US/SQLEngineMessages.xml"})
             {
                 const std::filesystem::path file = std::string(KELVO_SOURCE_DIR) + source;
                 std::filesystem::copy_file(file, messages / file.filename(),

@@ -31,6 +31,7 @@
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 #include "SQLEngine/Executor/Materializer/ETResultSetFactory.h"
+#include "SQLEngine/Executor/Materializer/ETRowCountResultFactory.h"
 #include "Support/AttributeData.h"
 
 namespace
@@ -52,20 +53,25 @@ namespace
     using KelvoTest::FirstCells;
     using ETResultSetFactoryTest = KelvoTest::LocalQueryFixture;
 
-    TEST_F(ETResultSetFactoryTest, QueriesGetTheResultSetFactoryAndOtherKindsAreNotOffered)
+    TEST_F(ETResultSetFactoryTest, EachStatementKindGetsItsFactory)
     {
+        enum class Kind
+        {
+            RESULT_SET,
+            ROW_COUNT
+        };
         struct Case
         {
             const char16_t* m_text;
-            const char* m_error;
+            Kind m_kind;
         };
         const Case cases[] = {
-            {u"SELECT k FROM n", nullptr},
-            {u"SELECT k FROM n WHERE g = ? ORDER BY k", nullptr},
-            {u"VALUES (1), (2)", nullptr},
-            {u"INSERT INTO n VALUES (1, 2)", "FeatureNotSupported"},
-            {u"DELETE FROM n WHERE k = 1", "FeatureNotSupported"},
-            {u"UPDATE n SET k = 1", "FeatureNotSupported"},
+            {u"SELECT k FROM n", Kind::RESULT_SET},
+            {u"SELECT k FROM n WHERE g = ? ORDER BY k", Kind::RESULT_SET},
+            {u"VALUES (1), (2)", Kind::RESULT_SET},
+            {u"INSERT INTO n VALUES (1, 2)", Kind::ROW_COUNT},
+            {u"DELETE FROM n WHERE k = 1", Kind::ROW_COUNT},
+            {u"UPDATE n SET k = 1", Kind::ROW_COUNT},
         };
         for (const Case& entry : cases)
         {
@@ -77,14 +83,16 @@ namespace
             std::unique_ptr<ETResultFactory> factory;
             const Failure failure =
                 CaptureFailure([&] { factory = ETResultFactoryHelper::Create(*statement, m_executor->GetExecutorContext()); });
-            if (nullptr == entry.m_error)
+            EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            if (Kind::RESULT_SET == entry.m_kind)
             {
-                EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
                 EXPECT_NE(nullptr, dynamic_cast<ETResultSetFactory*>(factory.get()));
             }
             else
             {
-                EXPECT_EQ(entry.m_error, failure.m_keyOrText);
+                EXPECT_NE(nullptr, dynamic_cast<ETRowCountResultFactory*>(factory.get()));
+                // A row count has no columns.
+                EXPECT_EQ(nullptr, factory->GetPrepareMetadata());
             }
             factory.reset();
             m_executor.reset();

@@ -1,0 +1,179 @@
+// Statements the SQL engine runs itself, through the driver manager against the service test
+// server: table definitions reach the server as the driver writes them (forms only the server
+// knows still go as written), queries of the system-environment table send no statement of
+// their own, and changes of server rows get the server's refusal.
+
+#include <string>
+#include <vector>
+
+#include "driver/QuarventisServiceJournal.h"
+#include "driver/QuarventisServiceTest.h"
+
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    /// The engine's road (the first value of a key wins over the fixture's native default).
+    constexpr const char* ENGINE_KEYS = ";UseNativeQuery=0";
+
+    /// Table definitions answer without rows, changes of rows are refused, the environment
+    /// read has one row of the server's; a catalog with the tables the engine builds
+    /// statements over.
+    constexpr const char* LOCAL_SCENARIOS =
+        "[{\"pattern\": \"create table .*\", \"modifiedRows\": 0},"
+        " {\"pattern\": \"drop table .*\", \"modifiedRows\": 0},"
+        " {\"pattern\": \"(update|delete) .*\", \"error\": {\"sqlState\": \"HY000\", \"message\": \"UPDATE and DELETE are not supported for this table\"}},"
+        " {\"pattern\": \"select \\\\* from `default`.`orders`\", \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"},"
+        "  {\"name\": \"note\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"test\"]]},"
+        " {\"pattern\": \"set -v\", \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"},"
+        "  {\"name\": \"value\", \"type\": \"STRING\"}], \"rows\": [[\"spark.app.name\", \"test\"]]}]";
+
+    constexpr const char* LOCAL_CATALOG =
+        "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\", \"spark_system\"]},"
+        " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
+        "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}, {\"name\": \"note\", \"type\": \"STRING\"}]},"
+        " {\"catalog\": \"spark_catalog\", \"schema\": \"spark_system\", \"name\": \"spark_system\","
+        "  \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"}, {\"name\": \"value\", \"type\": \"STRING\"}]}]}";
+
+    class QuarventisLocalStatementsTest : public ::testing::Test
+    {
+    protected:
+        QuarventisLocalStatementsTest()
+            : m_config(QuarventisConfiguration()),
+              m_journal(m_config.Folder()),
+              m_server(m_config.Folder(), "3.5.0", 0xA507, LOCAL_SCENARIOS, m_journal.Option() + ", " + LOCAL_CATALOG)
+        {
+        }
+
+        ~QuarventisLocalStatementsTest() override
+        {
+            if (SQL_NULL_HSTMT != m_statement)
+            {
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_statement));
+            }
+        }
+
+        void Connect(const std::string& in_more = std::string())
+        {
+            ASSERT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(m_server.ConnectionKeys(ENGINE_KEYS + in_more))))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &m_statement));
+        }
+
+        SQLRETURN Run(const std::string& in_text)
+        {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS);
+        }
+
+        /// Every statement text the server received so far.
+        std::vector<std::string> Received() const
+        {
+            std::vector<std::string> texts;
+            for (const JournalStatement& statement : m_journal.Statements())
+            {
+                texts.push_back(statement.m_statement);
+            }
+            return texts;
+        }
+
+        E2EConfiguration& m_config;
+        ServiceJournal m_journal;
+        ServiceServerProcess m_server;
+        Handles m_handles;
+        SQLHSTMT m_statement = SQL_NULL_HSTMT;
+    };
+
+    /// Each statement reaches the server once, as the text given.
+    TEST_F(QuarventisLocalStatementsTest, TableDefinitionsReachTheServerAsTheDriverWritesThem)
+    {
+        Connect();
+        struct Case
+        {
+            const char* m_text;
+            const char* m_sent;
+        };
+        const Case cases[] = {
+            {"CREATE TABLE t1 (a INT, b VARCHAR(10))", "CREATE TABLE `default`.`t1` (`a` INT, `b` VARCHAR(10))"},
+            {"DROP TABLE orders", "DROP TABLE IF EXISTS `default`.`orders`"},
+            // Forms only the server knows are refused by the engine before anything is sent,
+            // and go to the server as written.
+            {"CREATE TABLE p1 (a INT) USING parquet", "CREATE TABLE p1 (a INT) USING parquet"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            const std::size_t before = Received().size();
+            EXPECT_EQ(SQL_SUCCESS, Run(c.m_text)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            const std::vector<std::string> received = Received();
+            EXPECT_EQ(std::vector<std::string>{c.m_sent}, std::vector<std::string>(received.begin() + before, received.end()));
+        }
+    }
+
+    /// The system-environment table is read by the driver's own set command; the query over
+    /// it runs in the driver and never reaches the server, alone or joined with a server
+    /// table, which is only read.
+    TEST_F(QuarventisLocalStatementsTest, SystemEnvironmentQueriesRunInTheDriver)
+    {
+        Connect();
+        struct Case
+        {
+            const char* m_text;
+            std::vector<std::string> m_rows;
+            std::vector<std::string> m_sent;
+        };
+        const Case cases[] = {
+            {"SELECT envkey FROM SPARK.spark_system.spark_system WHERE envkey LIKE 'sys%' ORDER BY envkey DESC",
+             {"sys.env.server.version", "sys.env.distribution.vendor"},
+             {"set -v", "set -v"}},
+            {"SELECT envvalue, COUNT(*) FROM SPARK.spark_system.spark_system WHERE envkey = 'spark.app.name' GROUP BY envvalue",
+             {"test|1"},
+             {"set -v", "set -v"}},
+            {"SELECT e.envkey, o.id FROM SPARK.spark_system.spark_system e JOIN orders o ON o.note = e.envvalue",
+             {"spark.app.name|1"},
+             {"set -v", "set -v", "SELECT * FROM `default`.`orders`"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            const std::size_t before = Received().size();
+            ASSERT_EQ(SQL_SUCCESS, Run(c.m_text)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            SQLSMALLINT columns = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
+            std::vector<std::string> rows;
+            while (SQL_SUCCEEDED(SQLFetch(m_statement)))
+            {
+                std::string row;
+                for (SQLSMALLINT column = 1; column <= columns; ++column)
+                {
+                    char cell[128] = {};
+                    SQLLEN length = 0;
+                    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, column, SQL_C_CHAR, cell, sizeof(cell), &length)));
+                    row += (1 == column ? "" : "|") + std::string(cell);
+                }
+                rows.push_back(row);
+            }
+            EXPECT_EQ(c.m_rows, rows);
+            const std::vector<std::string> received = Received();
+            EXPECT_EQ(c.m_sent, std::vector<std::string>(received.begin() + before, received.end()));
+        }
+    }
+
+    /// The service cannot change rows of its tables in place: UPDATE and DELETE reach it and
+    /// its refusal is the statement's error.
+    TEST_F(QuarventisLocalStatementsTest, ChangesOfServerRowsGetTheServersRefusal)
+    {
+        Connect();
+        for (const char* text : {"UPDATE orders SET note = 'x'", "DELETE FROM orders WHERE id = 1"})
+        {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(SQL_ERROR, Run(text));
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, m_statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ("HY000", records[0].m_state);
+            EXPECT_NE(std::string::npos, records[0].m_text.find("not supported for this table")) << records[0].m_text;
+        }
+    }
+}
+#endif

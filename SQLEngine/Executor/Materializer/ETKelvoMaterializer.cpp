@@ -427,8 +427,37 @@ namespace Kelvo::SQLEngine
         {
             metadata.push_back(type.get());
         }
-        ETValueListPtr arguments =
-            in_node->HasArguments() ? MaterializeValueList(in_node->GetArguments()) : std::make_unique<ETValueList>();
+        ETValueListPtr arguments = std::make_unique<ETValueList>();
+        if (in_node->HasArguments())
+        {
+            // Each value reaches the procedure in the type its parameter declares: a holder of
+            // the declared type cannot take the bytes of another type (a SMALLINT bound to an
+            // INTEGER parameter), so a differing value is converted as any other expression
+            // is, its errors (22003 out of range, 22018) the conversion's. A call without a
+            // placeholder of a procedure with a return value shifts the arguments one
+            // position on; the placeholder itself passes no value.
+            const std::size_t shift = (!hasPlaceholder && in_node->DeclaresReturnValue()) ? 1 : 0;
+            const Support::SharedPtr<DSIExtExecutorContext>& context = GetExecutorContext();
+            AEValueList* list = in_node->GetArguments();
+            std::vector<ETValueExprPtr> elements;
+            elements.reserve(list->GetSize());
+            for (std::size_t index = 0; index < list->GetSize(); ++index)
+            {
+                AEValueExpr* element = list->GetElement(index);
+                KELVO_ASSERT_MSG(nullptr != element, "element");
+                ETValueExprPtr value = MaterializeValueExpr(element);
+                const std::size_t position = index + shift;
+                const bool passesValue = !(hasPlaceholder && (0 == index)) && (position < metadata.size()) &&
+                    (nullptr != metadata[position]) && (ET_NT_DEFAULT != value->GetNodeType());
+                if (passesValue)
+                {
+                    value = ETMaterializerUtils::AddConversionNode(
+                        std::move(value), element->GetMetadata(), metadata[position], context->GetWarningListener(), context->GetConnection());
+                }
+                elements.push_back(std::move(value));
+            }
+            arguments = std::make_unique<ETValueList>(std::move(elements));
+        }
         return std::make_unique<ETProcedure>(
             Support::SharedPtr<DSIExtProcedure>(in_node->GetProcedure()), std::move(metadata), std::move(arguments), hasPlaceholder);
     }

@@ -30,6 +30,10 @@ namespace Kelvo::SQLEngine
             {
                 case ET_NT_DEFAULT: return true;
                 case ET_NT_PARAMETER: return in_argument.GetAsParameter()->IsDefault();
+                // A value converted to its parameter's type is still the value it converts.
+                case ET_NT_CONVERT:
+                    return (1 == in_argument.GetChildCount()) &&
+                        IsDefaultArgument(*static_cast<ETValueExpr*>(in_argument.GetChild(0)));
                 default: return false;
             }
         }

@@ -309,7 +309,7 @@ namespace
         EXPECT_EQ(65537U, lastSet);
     }
 
-    /// A procedure of one INTEGER argument whose current result is a row count of 3; every
+    /// A procedure of one argument (INTEGER unless given) whose current result is a row count of 3; every
     /// call is recorded.
     class ProcedureCallTest : public ETRowCountResultFactoryTest
     {
@@ -319,10 +319,10 @@ namespace
             AddProcedure();
         }
 
-        void AddProcedure()
+        void AddProcedure(std::int16_t in_declaredType = SQL_INTEGER, bool in_hasDefault = false)
         {
             std::vector<DSIExtParameterMetadata> declared;
-            declared.emplace_back(0, Kelvo::DSI::PARAMETER_TYPE_INPUT, SQL_INTEGER, false, false);
+            declared.emplace_back(0, Kelvo::DSI::PARAMETER_TYPE_INPUT, in_declaredType, false, in_hasDefault);
             m_procedure = Kelvo::Support::SharedPtr<KelvoTest::TestProcedure>(new KelvoTest::TestProcedure(u"p", declared));
             m_procedure->m_ownResults = std::make_unique<Kelvo::DSI::DSIResults>();
             m_procedure->m_ownResults->AddResult(std::make_unique<Kelvo::DSI::DSIRowCountResult>(std::int64_t{3}));
@@ -372,5 +372,72 @@ namespace
             }
             m_executor.reset();
         }
+    }
+
+    template <typename T>
+    std::string BytesOf(T in_value)
+    {
+        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
+    }
+
+    TEST_F(ProcedureCallTest, AValueBoundInAnotherTypeReachesTheProcedureInTheDeclaredType)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::int16_t m_declared;
+            std::int16_t m_bound;
+            std::string m_value;
+            /// The bytes the procedure reads; none when the set fails with m_state.
+            std::optional<std::string> m_passed;
+            const char* m_state;
+        };
+        const Case cases[] = {
+            {"SMALLINT into INTEGER", SQL_INTEGER, SQL_SMALLINT, BytesOf(std::int16_t{-7}), BytesOf(std::int32_t{-7}), ""},
+            {"BIGINT into INTEGER", SQL_INTEGER, SQL_BIGINT, BytesOf(std::int64_t{2000000000}), BytesOf(std::int32_t{2000000000}), ""},
+            {"DOUBLE into INTEGER", SQL_INTEGER, SQL_DOUBLE, BytesOf(42.0), BytesOf(std::int32_t{42}), ""},
+            {"CHAR text into INTEGER", SQL_INTEGER, SQL_CHAR, "17", BytesOf(std::int32_t{17}), ""},
+            {"SMALLINT into VARCHAR", SQL_VARCHAR, SQL_SMALLINT, BytesOf(std::int16_t{-5}), std::string("-5"), ""},
+            {"BIGINT into VARCHAR", SQL_VARCHAR, SQL_BIGINT, BytesOf(std::int64_t{12345678901}), std::string("12345678901"), ""},
+            {"INTEGER unchanged", SQL_INTEGER, SQL_INTEGER, BytesOf(std::int32_t{9}), BytesOf(std::int32_t{9}), ""},
+            {"BIGINT past INTEGER", SQL_INTEGER, SQL_BIGINT, BytesOf(std::int64_t{1} << 40), std::nullopt, "22003"},
+            {"text that is no number", SQL_INTEGER, SQL_CHAR, "x1", std::nullopt, "22018"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            AddProcedure(c.m_declared);
+            DSIExtQueryExecutor& executor = Prepare(u"{call p(?)}");
+            ExecuteTyped(executor, c.m_bound, {c.m_value}, false);
+            const std::vector<std::string> posts = m_statementListener.Take();
+            if (c.m_passed)
+            {
+                EXPECT_EQ(std::vector<std::string>{}, posts);
+                ASSERT_EQ(1U, m_procedure->m_calls.size());
+                ASSERT_EQ(1U, m_procedure->m_calls[0].size());
+                EXPECT_EQ(c.m_passed, m_procedure->m_calls[0][0].m_bytes);
+                EXPECT_EQ((std::vector<std::pair<std::uint32_t, std::int64_t>>{{1, 3}}), Counts(executor));
+            }
+            else
+            {
+                // The conversion's own error, and the procedure never ran.
+                ASSERT_EQ(1U, posts.size());
+                EXPECT_NE(std::string::npos, posts[0].find(c.m_state)) << posts[0];
+                EXPECT_TRUE(m_procedure->m_calls.empty());
+            }
+            m_executor.reset();
+        }
+    }
+
+    TEST_F(ProcedureCallTest, ADefaultMarkerBoundInAnotherTypeStillLeavesTheProcedureItsDefault)
+    {
+        AddProcedure(SQL_INTEGER, true);
+        DSIExtQueryExecutor& executor = Prepare(u"{call p(?)}");
+        ExecuteTyped(executor, SQL_SMALLINT, {BytesOf(std::int16_t{4}), std::nullopt}, false);
+        EXPECT_EQ(std::vector<std::string>{}, m_statementListener.Take());
+        ASSERT_EQ(2U, m_procedure->m_calls.size());
+        EXPECT_EQ(BytesOf(std::int32_t{4}), m_procedure->m_calls[0][0].m_bytes);
+        EXPECT_TRUE(m_procedure->m_calls[1][0].m_isDefault);
+        EXPECT_FALSE(m_procedure->m_calls[1][0].m_bytes.has_value());
     }
 }

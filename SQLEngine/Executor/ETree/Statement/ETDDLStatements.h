@@ -124,9 +124,9 @@ namespace Kelvo::SQLEngine
     class ETCreateTableAsSelectStatement : public ETDDLStatementBase
     {
     public:
-        /// A null context is an assertion failure "m_deContext"; a null specification, query
-        /// or memory manager raises SEInvalidArgumentException. The query's columns must match
-        /// the specification's in number and type (assertions).
+        /// A null context is an assertion failure "m_deContext"; a null table definition,
+        /// query or memory manager raises SEInvalidArgumentException. The query's columns must
+        /// match the table definition's in number and type (assertions).
         ETCreateTableAsSelectStatement(DSIExtDataEngineContext* in_deContext,
                                        Support::SharedPtr<TableSpecification> in_tableSpecification,
                                        std::unique_ptr<ETRelationalExpr> in_relExp,

@@ -544,6 +544,13 @@ namespace Kelvo::Tolva
         if (isHive1OrLater || (s.m_hiveMinorVersion >= 14))
         {
             s.m_isEnableTempTable = true;
+            // The connect stage that prepares the emulation only runs when it is already on,
+            // which it never is on a first connect: without this every connection's backend
+            // tables and data files would share one name, and WebHDFS would have no host.
+            if (s.m_tempTableNameSuffix.empty())
+            {
+                PrepareTemporaryTableSettings(in_read);
+            }
         }
 
         kelvo_string keywords;

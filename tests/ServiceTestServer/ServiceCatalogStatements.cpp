@@ -98,6 +98,119 @@ namespace KelvoTest
         }
     }
 
+    std::optional<thrift_cli::TTypeId::type> ServiceCatalogStatements::TypeId(const std::string& in_name)
+    {
+        const std::string full = in_name + "_TYPE";
+        for (const auto& [value, typeName] : thrift_cli::_TTypeId_VALUES_TO_NAMES)
+        {
+            if ((full == typeName) || (in_name == typeName))
+            {
+                return static_cast<TTypeId::type>(value);
+            }
+        }
+        return std::nullopt;
+    }
+
+    void ServiceCatalogStatements::Define(ServiceCatalogModel& io_model, const std::string& in_statement)
+    {
+        static const std::string name = R"((?:`[^`]*`|\w+)(?:\s*\.\s*(?:`[^`]*`|\w+)){0,2})";
+        static const std::regex create(R"(^\s*create\s+(?:temporary\s+)?table\s+(?:if\s+not\s+exists\s+)?()" + name +
+                                           R"()\s*\(([\s\S]*?)\)(?:\s+row\s+format[\s\S]*)?\s*$)",
+                                       std::regex::icase);
+        static const std::regex drop(R"(^\s*drop\s+table\s+(?:if\s+exists\s+)?()" + name + R"()\s*$)", std::regex::icase);
+        std::smatch match;
+        const bool isCreate = std::regex_match(in_statement, match, create);
+        if (!isCreate && !std::regex_match(in_statement, match, drop))
+        {
+            return;
+        }
+        std::string qualified;
+        for (char c : match[1].str())
+        {
+            if (!std::isspace(static_cast<unsigned char>(c)))
+            {
+                qualified += c;
+            }
+        }
+        std::vector<std::string> parts = CatalogNameParts(qualified);
+        while (parts.size() < 3)
+        {
+            parts.insert(parts.begin(), parts.size() == 2 ? std::string("spark_catalog") : std::string("default"));
+        }
+        const auto same = [](const std::string& a, const std::string& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+            });
+        };
+        auto& tables = io_model.m_tables;
+        tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                    [&](const ServiceCatalogTable& t) {
+                                        return same(t.m_catalog, parts[0]) && same(t.m_schema, parts[1]) &&
+                                               same(t.m_name, parts[2]);
+                                    }),
+                     tables.end());
+        if (!isCreate)
+        {
+            return;
+        }
+        ServiceCatalogTable table;
+        table.m_catalog = parts[0];
+        table.m_schema = parts[1];
+        table.m_name = parts[2];
+        // Columns are split at the commas outside parentheses ("DECIMAL(10,2)").
+        const std::string list = match[2].str();
+        std::vector<std::string> items(1);
+        int depth = 0;
+        for (char c : list)
+        {
+            depth += ('(' == c) ? 1 : (')' == c) ? -1 : 0;
+            if ((',' == c) && (0 == depth))
+            {
+                items.emplace_back();
+            }
+            else
+            {
+                items.back() += c;
+            }
+        }
+        static const std::regex column(R"(^\s*(`[^`]*`|\w+)\s+(\w+)(\s*\([^)]*\))?[\s\S]*$)");
+        for (const std::string& item : items)
+        {
+            std::smatch parts2;
+            if (!std::regex_match(item, parts2, column))
+            {
+                continue;
+            }
+            std::string columnName = parts2[1].str();
+            if (!columnName.empty() && ('`' == columnName.front()))
+            {
+                columnName = columnName.substr(1, columnName.size() - 2);
+            }
+            std::string base = parts2[2].str();
+            std::transform(base.begin(), base.end(), base.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            std::string size;
+            for (char c : parts2[3].str())
+            {
+                if (!std::isspace(static_cast<unsigned char>(c)))
+                {
+                    size += c;
+                }
+            }
+            ServiceCatalogColumn definition;
+            definition.m_name = columnName;
+            definition.m_typeName = base + size;
+            definition.m_type = ("INTEGER" == base) ? TTypeId::INT_TYPE : TypeId(base).value_or(TTypeId::STRING_TYPE);
+            table.m_columns.push_back(definition);
+        }
+        std::vector<std::string>& schemas = io_model.m_schemas[table.m_catalog];
+        if (std::find(schemas.begin(), schemas.end(), table.m_schema) == schemas.end())
+        {
+            schemas.push_back(table.m_schema);
+        }
+        tables.push_back(std::move(table));
+    }
+
     bool ServiceCatalogStatements::Like(const std::string& in_pattern, const std::string& in_text)
     {
         if (in_pattern.empty())

@@ -39,6 +39,14 @@ namespace KelvoTest
         static ServiceScenario InformationSchema(const ServiceCatalogModel& in_model, const std::smatch& in_match,
                                                  bool in_parameters);
 
+        /// The wire type of a type name ("INT" or "INT_TYPE"); none for a name the wire lacks.
+        static std::optional<thrift_cli::TTypeId::type> TypeId(const std::string& in_name);
+
+        /// Applies a table definition the client ran (CREATE [TEMPORARY] TABLE name (columns),
+        /// DROP TABLE [IF EXISTS] name) to the model, so that later catalog calls see it;
+        /// any other statement leaves the model as it is.
+        static void Define(ServiceCatalogModel& io_model, const std::string& in_statement);
+
         /// A LIKE pattern (% any run, _ one character, backslash escapes); empty matches all.
         static bool Like(const std::string& in_pattern, const std::string& in_text);
     };

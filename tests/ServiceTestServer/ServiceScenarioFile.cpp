@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "ServiceTestServer/ServiceScenarioFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -11,6 +11,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "ServiceTestServer/ServiceCatalogStatements.h"
 
 namespace KelvoTest
 {
@@ -57,13 +59,9 @@ namespace KelvoTest
 
         thrift_cli::TTypeId::type ScenarioFileType(const std::string& in_name)
         {
-            const std::string full = in_name + "_TYPE";
-            for (const auto& [value, name] : thrift_cli::_TTypeId_VALUES_TO_NAMES)
+            if (const std::optional<thrift_cli::TTypeId::type> type = ServiceCatalogStatements::TypeId(in_name))
             {
-                if ((full == name) || (in_name == name))
-                {
-                    return static_cast<thrift_cli::TTypeId::type>(value);
-                }
+                return *type;
             }
             throw std::runtime_error("unknown column type \"" + in_name + "\"");
         }
@@ -140,6 +138,7 @@ namespace KelvoTest
                     scenario.m_parameters->push_back(value.IsNull() ? ServiceCell() : ServiceCell(value.GetString()));
                 }
             }
+            scenario.m_definesTables = ScenarioFileFlag(in_object, "definesTables", false);
             if (in_object.HasMember("modifiedRows"))
             {
                 scenario.m_hasResultSet = false;

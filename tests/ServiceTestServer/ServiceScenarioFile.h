@@ -26,6 +26,8 @@
 //                 "parameters": ["1", null] (only for a statement whose parameters are these),
 //                 "rows": [["1"], [null]], "repeatRows": 100000 (the rows repeated up to
 //                 this count), "modifiedRows": 3, "runningPolls": 2,
+//                 "definesTables": false (true: a CREATE or DROP TABLE it answers changes
+//                                         the catalog),
 //                 "format": "columns" | "rows" | "arrow" | "links", "lz4": false,
 //                 "rowsPerBatch": 0, "timestampsAsArrow": false,
 //                 "expiredLinkPages": 0 (the first pages of links are already expired),

@@ -779,6 +779,10 @@ namespace KelvoTest
                         break;
                     }
                 }
+                if (scenario && scenario->m_definesTables && !scenario->m_error)
+                {
+                    ServiceCatalogStatements::Define(m_impl.m_catalog, in_request.statement);
+                }
                 if (!scenario && !m_impl.m_forwarder)
                 {
                     scenario = ServiceCatalogStatements::Answer(m_impl.m_catalog, in_request.statement);

@@ -101,6 +101,9 @@ namespace KelvoTest
         /// No result set: the operation reports this many modified rows.
         bool m_hasResultSet = true;
         std::int64_t m_modifiedRows = 0;
+        /// A CREATE TABLE or DROP TABLE the statement runs changes the catalog, as on a
+        /// real service (see ServiceCatalogStatements::Define).
+        bool m_definesTables = false;
         /// An error, answered by ExecuteStatement itself or, after the polls, as ERROR_STATE.
         bool m_error = false;
         bool m_errorAtPoll = false;

@@ -860,6 +860,53 @@ TEST(ServiceTestServerCatalog, LikePatterns)
     }
 }
 
+TEST(ServiceTestServerCatalog, TableDefinitionsChangeTheCatalog)
+{
+    ServiceCatalogModel model;
+    ServiceCatalogTable old;
+    old.m_catalog = "spark_catalog";
+    old.m_schema = "default";
+    old.m_name = "old";
+    model.m_tables.push_back(old);
+    const auto describe = [&model] {
+        std::vector<std::string> tables;
+        for (const ServiceCatalogTable& table : model.m_tables)
+        {
+            std::string text = table.m_catalog + "." + table.m_schema + "." + table.m_name + ":";
+            for (const ServiceCatalogColumn& column : table.m_columns)
+            {
+                text += " " + column.m_name + " " + column.m_typeName + "/" + thrift_cli::to_string(column.m_type);
+            }
+            tables.push_back(text);
+        }
+        return tables;
+    };
+    struct Case
+    {
+        const char* m_statement;
+        std::vector<std::string> m_tables;
+    };
+    const Case cases[] = {
+        {"CREATE TEMPORARY TABLE `sales`.`TMP_1` (`a` INT, `d` DECIMAL(10, 2), `s` VARCHAR(5)) ROW FORMAT DELIMITED "
+         "FIELDS TERMINATED BY '\\t' LINES TERMINATED BY '\\n'",
+         {"spark_catalog.default.old:", "spark_catalog.sales.TMP_1: a INT/INT_TYPE d DECIMAL(10,2)/DECIMAL_TYPE s VARCHAR(5)/VARCHAR_TYPE"}},
+        {"create table t (x string)",
+         {"spark_catalog.default.old:", "spark_catalog.sales.TMP_1: a INT/INT_TYPE d DECIMAL(10,2)/DECIMAL_TYPE s VARCHAR(5)/VARCHAR_TYPE",
+          "spark_catalog.default.t: x STRING/STRING_TYPE"}},
+        {"DROP TABLE IF EXISTS `sales`.`tmp_1`", {"spark_catalog.default.old:", "spark_catalog.default.t: x STRING/STRING_TYPE"}},
+        // Not a definition: nothing changes.
+        {"INSERT INTO t VALUES ('x')", {"spark_catalog.default.old:", "spark_catalog.default.t: x STRING/STRING_TYPE"}},
+        {"DROP TABLE old", {"spark_catalog.default.t: x STRING/STRING_TYPE"}},
+    };
+    for (const Case& c : cases)
+    {
+        ServiceCatalogStatements::Define(model, c.m_statement);
+        EXPECT_EQ(c.m_tables, describe()) << c.m_statement;
+    }
+    EXPECT_NE(model.m_schemas["spark_catalog"].end(),
+              std::find(model.m_schemas["spark_catalog"].begin(), model.m_schemas["spark_catalog"].end(), "sales"));
+}
+
 // Side endpoints -----------------------------------------------------------------------------
 
 TEST(ServiceTestServerEndpoints, StatusDocumentAndTokenRefresh)

@@ -3,6 +3,7 @@
 // knows still go as written), queries of the system-environment table send no statement of
 // their own, and changes of server rows get the server's refusal.
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ namespace
     /// read has one row of the server's; a catalog with the tables the engine builds
     /// statements over.
     constexpr const char* LOCAL_SCENARIOS =
-        "[{\"pattern\": \"create table .*\", \"modifiedRows\": 0},"
-        " {\"pattern\": \"drop table .*\", \"modifiedRows\": 0},"
+        "[{\"pattern\": \"create (temporary )?table .*\", \"modifiedRows\": 0, \"definesTables\": true},"
+        " {\"pattern\": \"drop table .*\", \"modifiedRows\": 0, \"definesTables\": true},"
+        " {\"pattern\": \"insert into .*\", \"modifiedRows\": 2},"
+        " {\"pattern\": \"select .* from `default`.`tmp_[0-9a-f]+`.*\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"},"
+        "  {\"name\": \"b\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"x\"], [\"2\", null]]},"
         " {\"pattern\": \"(update|delete) .*\", \"error\": {\"sqlState\": \"HY000\", \"message\": \"UPDATE and DELETE are not supported for this table\"}},"
         " {\"pattern\": \"select \\\\* from `default`.`orders`\", \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"},"
         "  {\"name\": \"note\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"test\"]]},"
@@ -158,6 +162,63 @@ namespace
             const std::vector<std::string> received = Received();
             EXPECT_EQ(c.m_sent, std::vector<std::string>(received.begin() + before, received.end()));
         }
+    }
+
+    /// A server that has TEMPORARY tables turns the emulation on: a "#" table is the
+    /// driver's, its definition goes to the temporary-table manager, which makes a backend table of the session on the server;
+    /// rows inserted and read reach that backend table, never a table named "#t"; dropping
+    /// it drops the backend table.
+    TEST_F(QuarventisLocalStatementsTest, TemporaryTablesLiveInBackendTablesOfTheSession)
+    {
+        Connect();
+        const std::size_t before = Received().size();
+        ASSERT_EQ(SQL_SUCCESS, Run("CREATE TABLE \"#t\" (a INT, b VARCHAR(10))")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        ASSERT_EQ(SQL_SUCCESS, Run("INSERT INTO \"#t\" VALUES (1, 'x'), (2, NULL)"))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        ASSERT_EQ(SQL_SUCCESS, Run("SELECT a, b FROM \"#t\" ORDER BY a")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        std::vector<std::string> rows;
+        while (SQL_SUCCEEDED(SQLFetch(m_statement)))
+        {
+            char a[16] = {};
+            char b[16] = {};
+            SQLLEN lengthA = 0;
+            SQLLEN lengthB = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, 1, SQL_C_CHAR, a, sizeof(a), &lengthA)));
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, 2, SQL_C_CHAR, b, sizeof(b), &lengthB)));
+            rows.push_back(std::string(a) + "|" + (SQL_NULL_DATA == lengthB ? std::string("NULL") : std::string(b)));
+        }
+        EXPECT_EQ((std::vector<std::string>{"1|x", "2|NULL"}), rows);
+        ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        const std::vector<std::string> received = Received();
+        const std::vector<std::string> sent(received.begin() + before, received.end());
+        ASSERT_EQ(4u, sent.size());
+        // The backend name: the connection's own 32-digit id, then schema and table in hexadecimal.
+        const std::smatch name = [&] {
+            std::smatch match;
+            EXPECT_TRUE(std::regex_search(sent[0], match, std::regex("`default`\\.`(TMP_[0-9a-f]{32}64656661756c742374)`")))
+                << sent[0];
+            return match;
+        }();
+        ASSERT_FALSE(name.empty());
+        const std::string backend = "`default`.`" + name[1].str() + "`";
+        EXPECT_EQ(0u, sent[0].rfind("CREATE TEMPORARY TABLE " + backend + " (`a` INT, `b` VARCHAR(10)) ROW FORMAT DELIMITED", 0))
+            << sent[0];
+        EXPECT_EQ("INSERT INTO TABLE " + backend + " VALUES (1, 'x'), (2, NULL)", sent[1]);
+        EXPECT_NE(std::string::npos, sent[2].find(" FROM " + backend)) << sent[2];
+        EXPECT_EQ("DROP TABLE IF EXISTS " + backend, sent[3]);
+
+        // A second connection's backend table of the same name is another one.
+        Handles other;
+        ASSERT_TRUE(SQL_SUCCEEDED(other.DriverConnect(m_server.ConnectionKeys(ENGINE_KEYS))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, other.Connection());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, other.Connection(), &statement));
+        EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("CREATE TABLE \"#t\" (a INT)")), SQL_NTS))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        const std::string created = Received().back();
+        EXPECT_EQ(0u, created.rfind("CREATE TEMPORARY TABLE `default`.`TMP_", 0)) << created;
+        EXPECT_EQ(std::string::npos, created.find(backend)) << created;
     }
 
     /// The service cannot change rows of its tables in place: UPDATE and DELETE reach it and

@@ -28,9 +28,12 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
         // The result set reads Arrow sub-pages in place through its Arrow retrievers: copying
         // them into HiveServer2 columns as well would only cost time, and fails on the types
-        // that travel as Arrow's own (decimal128).
-        m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
-        m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, false);
+        // that travel as Arrow's own (decimal128). A system table's rows are read (and the
+        // driver's own rows added) as HiveServer2 text columns whatever form the server
+        // sends them in: its Arrow pages are copied.
+        const bool isCopyingToColumns = (nullptr != in_context) && in_context->m_isSystemTableQuery;
+        m_buffers[0] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, isCopyingToColumns);
+        m_buffers[1] = TolvaRowSetBuffer::CreateRowSetBuffer(m_logger, in_settings, isCopyingToColumns);
         m_free.Up();
     }
 

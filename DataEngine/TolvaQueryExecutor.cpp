@@ -1,5 +1,6 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 
+#include "Core/TolvaConnection.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
 #include "Core/TolvaStatement.h"
@@ -16,6 +17,14 @@
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaLoggedStatement.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
+#include "HiveClient/TolvaUniqueColumnNameManager.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -44,6 +53,59 @@ namespace Kelvo::Tolva
 
         /// The transport mode of HTTP (TESettings::m_transportMode).
         constexpr std::int32_t QUERY_EXECUTOR_HTTP_TRANSPORT = 2;
+
+        /// The relations of a query's projected columns, for names qualified by them.
+        class QueryExecutorStatementView : public ITolvaAEStatementView
+        {
+        public:
+            explicit QueryExecutorStatementView(SQLEngine::AEStatement& in_statement) : m_statement(in_statement)
+            {
+            }
+
+            bool GetProjectionRelations(std::vector<std::optional<kelvo_string>>& out_relations) const override
+            {
+                SQLEngine::AETreeWalker walker(&m_statement);
+                while (walker.HasMore())
+                {
+                    SQLEngine::AENode* const node = walker.GetNext();
+                    if (SQLEngine::AE_NT_RX_PROJECT != node->GetNodeType())
+                    {
+                        continue;
+                    }
+                    SQLEngine::AEValueList* const list = static_cast<SQLEngine::AEProject*>(node->GetAsRelationalExpr())->GetProjectionList();
+                    out_relations.clear();
+                    for (std::uint32_t i = 0; i < list->GetChildCount(); ++i)
+                    {
+                        SQLEngine::AENode* item = list->GetChild(i);
+                        if (SQLEngine::AE_NT_VX_RENAME == item->GetNodeType())
+                        {
+                            item = static_cast<SQLEngine::AERename*>(item->GetAsValueExpr())->GetOperand();
+                        }
+                        SQLEngine::AENamedRelationalExpr* const relation =
+                            (SQLEngine::AE_NT_VX_COLUMN == item->GetNodeType())
+                                ? static_cast<SQLEngine::AEColumn*>(item->GetAsValueExpr())->GetNamedRelationalExpr()
+                                : nullptr;
+                        out_relations.push_back(relation ? std::optional<kelvo_string>(RelationName(*relation)) : std::nullopt);
+                    }
+                    return true;
+                }
+                return false;
+            }
+
+        private:
+            /// The correlation name when the statement gives one, the table's name otherwise.
+            static kelvo_string RelationName(const SQLEngine::AENamedRelationalExpr& in_relation)
+            {
+                Support::kelvo_wstring name = in_relation.GetCorrelationName();
+                if (0 == name.GetLength())
+                {
+                    in_relation.GetTableName(name);
+                }
+                return name.GetAsUTF8();
+            }
+
+            SQLEngine::AEStatement& m_statement;
+        };
     }
 
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
@@ -114,6 +176,21 @@ namespace Kelvo::Tolva
                                           Support::kelvo_wstring(u"TolvaTooManyParameterMarkers"), values);
         }
         m_paramCount = static_cast<std::uint16_t>(parameters);
+        SQLEngine::AEStatement* const statement =
+            (m_aeStatements && (m_aeStatements->GetCount() > 0)) ? m_aeStatements->GetStatement(0) : nullptr;
+        if ((nullptr != statement) && (SQLEngine::AE_NT_STMT_QUERY == statement->GetNodeType()) &&
+            !TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings))
+        {
+            TolvaConnection* const connection = in_statement->GetConnection();
+            TolvaUniqueColumnNameManager* const unique =
+                (nullptr != connection) ? connection->GetUniqueColumnNameManager() : nullptr;
+            const bool isUniqueNames = (1 != m_settings->m_serverType) && m_settings->m_isEnableUniqueColumnName &&
+                                       (nullptr != unique) && unique->IsUniqueColumnNameEnabled(m_client);
+            const QueryExecutorStatementView view(*statement);
+            m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(
+                *statement->GetAsQuery()->CreateResultColumns(), *m_settings, m_logger, isUniqueNames,
+                isUniqueNames ? &view : nullptr);
+        }
         Initialize();
     }
 
@@ -160,8 +237,10 @@ namespace Kelvo::Tolva
         // The text before translation has parameter markers where the translated text has
         // values: it is no stand-in for a text with values.
         const kelvo_string* const original = (in_withOriginalText && m_generator) ? &m_textBeforeTranslation : nullptr;
-        return ContextPtr(m_client->CreateQueryExecutionContext(in_text, m_isCanceled, in_isNoResultSet, m_dsiStatement,
-                                                                 nullptr, original));
+        ContextPtr context(m_client->CreateQueryExecutionContext(in_text, m_isCanceled, in_isNoResultSet, m_dsiStatement,
+                                                                  nullptr, original));
+        context->GetResultColumns().m_callerColumns = m_resultColumns.get();
+        return context;
     }
 
     std::unique_ptr<DSI::IResult> TolvaQueryExecutor::CreateResultSet(TolvaQueryExecutionContext* in_context)

@@ -206,6 +206,10 @@ namespace Kelvo::Tolva
         Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> m_engineContext;
         std::unique_ptr<SQLEngine::AEStatements> m_aeStatements;
         std::unique_ptr<TolvaPushdownGenerator> m_generator;
+        /// The result columns of a translated query, named as the application's statement
+        /// names them (the generated text names them by generated aliases); every context
+        /// of the executor reports them. Null for native text and for statements without rows.
+        std::unique_ptr<DSI::DSIResultSetColumns> m_resultColumns;
         kelvo_string m_textBeforeTranslation;
         std::uint16_t m_paramCount = 0;
         bool m_isNative = true;

@@ -19,7 +19,8 @@ namespace
     constexpr const char* ENGINE_KEYS = ";UseNativeQuery=0";
 
     /// Table definitions answer without rows, changes of rows are refused, the environment
-    /// read has one row of the server's; a catalog with the tables the engine builds
+    /// read has one row of the server's (in Arrow batches, with a third column, as the
+    /// service sends it); a catalog with the tables the engine builds
     /// statements over.
     constexpr const char* LOCAL_SCENARIOS =
         "[{\"pattern\": \"create (temporary )?table .*\", \"modifiedRows\": 0, \"definesTables\": true},"
@@ -30,8 +31,9 @@ namespace
         " {\"pattern\": \"(update|delete) .*\", \"error\": {\"sqlState\": \"HY000\", \"message\": \"UPDATE and DELETE are not supported for this table\"}},"
         " {\"pattern\": \"select \\\\* from `default`.`orders`\", \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"},"
         "  {\"name\": \"note\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"test\"]]},"
-        " {\"pattern\": \"set -v\", \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"},"
-        "  {\"name\": \"value\", \"type\": \"STRING\"}], \"rows\": [[\"spark.app.name\", \"test\"]]}]";
+        " {\"pattern\": \"set -v\", \"format\": \"arrow\", \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"},"
+        "  {\"name\": \"value\", \"type\": \"STRING\"}, {\"name\": \"meaning\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"spark.app.name\", \"test\", \"The application's name\"]]}]";
 
     constexpr const char* LOCAL_CATALOG =
         "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\", \"spark_system\"]},"
@@ -176,6 +178,14 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, Run("INSERT INTO \"#t\" VALUES (1, 'x'), (2, NULL)"))
             << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
         ASSERT_EQ(SQL_SUCCESS, Run("SELECT a, b FROM \"#t\" ORDER BY a")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        // The columns carry the statement's names, not the aliases of the text sent.
+        for (SQLUSMALLINT column = 1; column <= 2; ++column)
+        {
+            SQLCHAR name[32] = {};
+            SQLSMALLINT length = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLColAttribute(m_statement, column, SQL_DESC_NAME, name, sizeof(name), &length, nullptr));
+            EXPECT_EQ(1 == column ? "a" : "b", std::string(reinterpret_cast<char*>(name)));
+        }
         std::vector<std::string> rows;
         while (SQL_SUCCEEDED(SQLFetch(m_statement)))
         {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/QuarventisServiceJournal.h"
 #include "driver/QuarventisServiceTest.h"
 #include "fixtures/SparkServerFixture.h"
 
@@ -60,9 +61,10 @@ namespace
                 return;
             }
             E2EConfiguration& config = QuarventisConfiguration();
+            s_journal = std::make_unique<ServiceJournal>(config.Folder());
             s_server = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, "[]",
                                                               "\"forwardPort\": " + std::to_string(s_spark.m_port) +
-                                                                  ", \"forwardWaitMs\": 2000");
+                                                                  ", \"forwardWaitMs\": 2000, " + s_journal->Option());
             KelvoE2ETest::Handles handles;
             ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(s_server->ConnectionKeys())))
                 << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
@@ -75,6 +77,7 @@ namespace
         static void TearDownTestSuite()
         {
             s_server.reset();
+            s_journal.reset();
         }
 
         void SetUp() override
@@ -137,10 +140,13 @@ namespace
         };
 
         static KelvoTest::SparkServerInfo s_spark;
+        /// Every request the forwarding server read.
+        static std::unique_ptr<ServiceJournal> s_journal;
         static std::unique_ptr<ServiceServerProcess> s_server;
     };
 
     KelvoTest::SparkServerInfo QuarventisSparkTest::s_spark;
+    std::unique_ptr<ServiceJournal> QuarventisSparkTest::s_journal;
     std::unique_ptr<ServiceServerProcess> QuarventisSparkTest::s_server;
 
     TEST_F(QuarventisSparkTest, EveryBasicTypeComesBackIntoBoundBuffersOfItsOwnCType)
@@ -543,6 +549,93 @@ namespace
                 EXPECT_NE(std::string::npos, failed.m_output.find("PARSE_SYNTAX_ERROR")) << failed.m_output;
             }
         }
+    }
+
+    /// Statements the driver runs itself, through pyodbc and isql: queries of the
+    /// system-environment table (filtered, sorted, grouped, joined with a Spark table, which
+    /// is only read) reach Spark only as the driver's own set command; table definitions and
+    /// INSERT reach it as the driver writes them, a query's columns carry the statement's
+    /// names; Spark's refusal of UPDATE and DELETE is the statement's error.
+    TEST_F(QuarventisSparkTest, LocalStatementsRunInTheDriverThroughPyodbcAndIsql)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        struct Step
+        {
+            const char* m_text;
+            std::vector<std::string> m_lines;
+        };
+        const Step steps[] = {
+            {"SELECT envkey FROM SPARK.spark_system.spark_system WHERE envkey LIKE 'sys.env.%' ORDER BY envkey DESC",
+             {"columns=envkey", "row=('sys.env.server.version',)", "row=('sys.env.distribution.vendor',)"}},
+            {"SELECT envkey, COUNT(*) AS n FROM SPARK.spark_system.spark_system WHERE envkey LIKE 'sys.env.%' "
+             "GROUP BY envkey ORDER BY envkey",
+             {"columns=envkey,n", "row=('sys.env.distribution.vendor', 1)", "row=('sys.env.server.version', 1)"}},
+            {"SELECT e.envkey, b.i FROM SPARK.spark_system.spark_system e JOIN e2e_basic_types b ON b.i = 3 "
+             "WHERE e.envkey = 'sys.env.server.version'",
+             {"columns=envkey,i", "row=('sys.env.server.version', 3)"}},
+            {"DROP TABLE IF EXISTS e2e_local", {"rowcount=-1"}},
+            {"CREATE TABLE e2e_local (a INT, b VARCHAR(10))", {"rowcount=-1"}},
+            {"INSERT INTO e2e_local VALUES (1, 'x')", {"rowcount=-1"}},
+            {"SELECT a, b FROM e2e_local", {"columns=a,b", "row=(1, 'x')"}},
+            {"UPDATE e2e_local SET b = 'y'", {"error=0A000"}},
+            {"DELETE FROM e2e_local WHERE a = 1", {"error=0A000"}},
+            {"DROP TABLE e2e_local", {"rowcount=-1"}}};
+        std::vector<std::string> arguments = {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_STATEMENTS_SCRIPT, s_server->ConnectionKeys()};
+        std::vector<std::string> expected;
+        for (const Step& step : steps)
+        {
+            arguments.push_back(step.m_text);
+            expected.insert(expected.end(), step.m_lines.begin(), step.m_lines.end());
+        }
+        expected.push_back("closed");
+        const std::size_t before = s_journal->Statements().size();
+        const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(arguments, config.Variables());
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end = result.m_output.find('\n'); std::string::npos != end; end = result.m_output.find('\n', start))
+        {
+            const std::string line = result.m_output.substr(start, end - start);
+            start = end + 1;
+            // Messages run over several lines (Spark's traces): only the steps' own lines count.
+            for (const char* prefix : {"columns=", "row=", "rowcount=", "error=", "closed"})
+            {
+                if (0 == line.rfind(prefix, 0))
+                {
+                    lines.push_back(line);
+                }
+            }
+        }
+        EXPECT_EQ(expected, lines) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("does not support UPDATE TABLE")) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("does not support DELETE")) << result.m_output;
+
+        const std::vector<JournalStatement> received = s_journal->Statements();
+        std::vector<std::string> sent;
+        for (std::size_t i = before; i < received.size(); ++i)
+        {
+            const std::string& text = received[i].m_statement;
+            EXPECT_EQ(std::string::npos, text.find("spark_system")) << text;
+            EXPECT_EQ(std::string::npos, text.find("envkey")) << text;
+            if ((0 == text.rfind("CREATE", 0)) || (0 == text.rfind("INSERT", 0)) || (0 == text.rfind("UPDATE", 0)) ||
+                (0 == text.rfind("DELETE", 0)))
+            {
+                sent.push_back(text);
+            }
+        }
+        EXPECT_EQ((std::vector<std::string>{"CREATE TABLE `default`.`e2e_local` (`a` INT, `b` VARCHAR(10))",
+                                            "INSERT INTO TABLE `default`.`e2e_local` VALUES (1, 'x')",
+                                            "UPDATE `default`.`e2e_local`  SET `b` = 'y'",
+                                            "DELETE FROM `default`.`e2e_local` WHERE (`a` = 1)"}),
+                  sent);
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+        const KelvoE2ETest::ProcessResult isql = KelvoE2ETest::RunProcess(
+            {"isql", "-b", "-v", "-d|", "-k", s_server->ConnectionKeys()}, config.Variables(),
+            "SELECT e.envkey, b.i FROM SPARK.spark_system.spark_system e JOIN e2e_basic_types b ON b.i = 3 "
+            "WHERE e.envkey LIKE 'sys.env.s%'\n");
+        EXPECT_NE(std::string::npos, isql.m_output.find("sys.env.server.version|3\n")) << isql.m_output;
+        EXPECT_EQ(std::string::npos, isql.m_output.find("ERROR")) << isql.m_output;
+#endif
     }
 
     /// Native parameters reach Spark through the forwarding server bound as typed literals:

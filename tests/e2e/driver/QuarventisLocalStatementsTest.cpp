@@ -164,12 +164,33 @@ namespace
             const std::vector<std::string> received = Received();
             EXPECT_EQ(c.m_sent, std::vector<std::string>(received.begin() + before, received.end()));
         }
+
+        // Prepared once, executed three times: the same rows each time.
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        const char* prepared = "SELECT envkey FROM SPARK.spark_system.spark_system WHERE envkey LIKE 'sys%' ORDER BY envkey";
+        ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(prepared)), SQL_NTS))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        for (int run = 0; run < 3; ++run)
+        {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            std::vector<std::string> rows;
+            while (SQL_SUCCEEDED(SQLFetch(m_statement)))
+            {
+                char cell[128] = {};
+                SQLLEN length = 0;
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, 1, SQL_C_CHAR, cell, sizeof(cell), &length)));
+                rows.emplace_back(cell);
+            }
+            EXPECT_EQ((std::vector<std::string>{"sys.env.distribution.vendor", "sys.env.server.version"}), rows);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
+        }
     }
 
     /// A server that has TEMPORARY tables turns the emulation on: a "#" table is the
-    /// driver's, its definition goes to the temporary-table manager, which makes a backend table of the session on the server;
-    /// rows inserted and read reach that backend table, never a table named "#t"; dropping
-    /// it drops the backend table.
+    /// driver's, its definition goes to the temporary-table manager, which makes a backend
+    /// table of the session on the server; rows inserted and read reach that backend table,
+    /// never a table named "#t"; dropping it drops the backend table.
     TEST_F(QuarventisLocalStatementsTest, TemporaryTablesLiveInBackendTablesOfTheSession)
     {
         Connect();
@@ -230,6 +251,40 @@ namespace
         EXPECT_EQ(0u, created.rfind("CREATE TEMPORARY TABLE `default`.`TMP_", 0)) << created;
         EXPECT_EQ(std::string::npos, created.find(backend)) << created;
     }
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+    /// The same statements through pyodbc and isql: the system-environment query sends no
+    /// statement of its own, a "#" table goes through its backend table, a change of a server
+    /// table gets the server's refusal.
+    TEST_F(QuarventisLocalStatementsTest, PyodbcAndIsqlRunTheSameStatements)
+    {
+        E2EConfiguration& config = m_config;
+        const std::string keys = m_server.ConnectionKeys(ENGINE_KEYS);
+        const std::size_t before = Received().size();
+        const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+            {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_STATEMENTS_SCRIPT, keys,
+             "SELECT envkey, envvalue FROM SPARK.spark_system.spark_system WHERE envkey LIKE 'spark.%' ORDER BY envkey",
+             "CREATE TABLE \"#t\" (a INT, b VARCHAR(10))", "INSERT INTO \"#t\" VALUES (1, 'x'), (2, NULL)",
+             "SELECT a, b FROM \"#t\" ORDER BY a", "DROP TABLE \"#t\"", "UPDATE orders SET note = 'x'"},
+            config.Variables());
+        for (const char* line : {"columns=envkey,envvalue\nrow=('spark.app.name', 'test')\n",
+                                 "rowcount=-1\nrowcount=-1\ncolumns=a,b\nrow=(1, 'x')\nrow=(2, None)\nrowcount=-1\n",
+                                 "error=HY000\n", "closed\n"})
+        {
+            EXPECT_NE(std::string::npos, result.m_output.find(line)) << line << "\n" << result.m_output;
+        }
+        const KelvoE2ETest::ProcessResult isql = KelvoE2ETest::RunProcess(
+            {"isql", "-b", "-v", "-d|", "-k", keys}, config.Variables(),
+            "SELECT envkey, COUNT(*) FROM SPARK.spark_system.spark_system WHERE envkey = 'spark.app.name' GROUP BY envkey\n");
+        EXPECT_NE(std::string::npos, isql.m_output.find("spark.app.name|1\n")) << isql.m_output;
+        const std::vector<std::string> received = Received();
+        for (std::size_t i = before; i < received.size(); ++i)
+        {
+            EXPECT_EQ(std::string::npos, received[i].find("spark_system")) << received[i];
+            EXPECT_EQ(std::string::npos, received[i].find("#t")) << received[i];
+        }
+    }
+#endif
 
     /// The service cannot change rows of its tables in place: UPDATE and DELETE reach it and
     /// its refusal is the statement's error.

@@ -19,6 +19,8 @@
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "Support/AttributeData.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -68,6 +70,10 @@ namespace Kelvo::Tolva
         m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
                                                      in_statement->GetWarningListener(), temporaryTables);
         m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetParentConnection(), m_settings);
+        // The driver's tables are read forward once, from one server statement: a relation
+        // that a correlated subquery or a join reads again must be kept as it is first read.
+        SetProperty(SQLEngine::DEP_RELATIONAL_POST_PASS,
+                    Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
     }
 
     TolvaDataEngine::~TolvaDataEngine()

@@ -139,6 +139,11 @@ namespace
             {"SELECT e.envkey, o.id FROM SPARK.spark_system.spark_system e JOIN orders o ON o.note = e.envvalue",
              {"spark.app.name|1"},
              {"set -v", "set -v", "SELECT * FROM `default`.`orders`"}},
+            // A correlated subquery reads its table again for every outer row.
+            {"SELECT e.envkey, (SELECT COUNT(*) FROM SPARK.spark_system.spark_system x WHERE x.envkey <= e.envkey) "
+             "FROM SPARK.spark_system.spark_system e ORDER BY e.envkey",
+             {"spark.app.name|1", "sys.env.distribution.vendor|2", "sys.env.server.version|3"},
+             {"set -v", "set -v", "set -v", "set -v"}},
         };
         for (const Case& c : cases)
         {

@@ -3,6 +3,7 @@
 // knows still go as written), queries of the system-environment table send no statement of
 // their own, and changes of server rows get the server's refusal.
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -190,6 +191,33 @@ namespace
             EXPECT_EQ((std::vector<std::string>{"sys.env.distribution.vendor", "sys.env.server.version"}), rows);
             ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
         }
+
+        // A parameter of a local query, one value per execution.
+        const char* parameterized = "SELECT envvalue FROM SPARK.spark_system.spark_system WHERE envkey = ?";
+        ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(parameterized)), SQL_NTS))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        char key[64] = {};
+        SQLLEN keyLength = SQL_NTS;
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 63, 0, key, sizeof(key),
+                                                &keyLength));
+        const std::pair<const char*, const char*> lookups[] = {{"spark.app.name", "test"}, {"sys.env.server.version", "3.5.0"}};
+        for (const auto& [name, value] : lookups)
+        {
+            SCOPED_TRACE(name);
+            std::snprintf(key, sizeof(key), "%s", name);
+            ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            std::vector<std::string> rows;
+            while (SQL_SUCCEEDED(SQLFetch(m_statement)))
+            {
+                char cell[128] = {};
+                SQLLEN length = 0;
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, 1, SQL_C_CHAR, cell, sizeof(cell), &length)));
+                rows.emplace_back(cell);
+            }
+            EXPECT_EQ(std::vector<std::string>{value}, rows);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
+        }
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
     }
 
     /// A server that has TEMPORARY tables turns the emulation on: a "#" table is the

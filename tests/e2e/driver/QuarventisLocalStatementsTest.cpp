@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/QuarventisServiceJournal.h"
-#include "driver/QuarventisServiceTest.h"
+#include "driver/QuarventisJournalledServiceTest.h"
 
 #ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
 namespace
@@ -43,53 +42,17 @@ namespace
         " {\"catalog\": \"spark_catalog\", \"schema\": \"spark_system\", \"name\": \"spark_system\","
         "  \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"}, {\"name\": \"value\", \"type\": \"STRING\"}]}]}";
 
-    class QuarventisLocalStatementsTest : public ::testing::Test
+    class QuarventisLocalStatementsTest : public JournalledServiceTest
     {
     protected:
-        QuarventisLocalStatementsTest()
-            : m_config(QuarventisConfiguration()),
-              m_journal(m_config.Folder()),
-              m_server(m_config.Folder(), "3.5.0", 0xA507, LOCAL_SCENARIOS, m_journal.Option() + ", " + LOCAL_CATALOG)
+        QuarventisLocalStatementsTest() : JournalledServiceTest(LOCAL_SCENARIOS, LOCAL_CATALOG)
         {
-        }
-
-        ~QuarventisLocalStatementsTest() override
-        {
-            if (SQL_NULL_HSTMT != m_statement)
-            {
-                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_statement));
-            }
         }
 
         void Connect(const std::string& in_more = std::string())
         {
-            ASSERT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(m_server.ConnectionKeys(ENGINE_KEYS + in_more))))
-                << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
-            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &m_statement));
+            JournalledServiceTest::Connect(ENGINE_KEYS + in_more);
         }
-
-        SQLRETURN Run(const std::string& in_text)
-        {
-            SQLFreeStmt(m_statement, SQL_CLOSE);
-            return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS);
-        }
-
-        /// Every statement text the server received so far.
-        std::vector<std::string> Received() const
-        {
-            std::vector<std::string> texts;
-            for (const JournalStatement& statement : m_journal.Statements())
-            {
-                texts.push_back(statement.m_statement);
-            }
-            return texts;
-        }
-
-        E2EConfiguration& m_config;
-        ServiceJournal m_journal;
-        ServiceServerProcess m_server;
-        Handles m_handles;
-        SQLHSTMT m_statement = SQL_NULL_HSTMT;
     };
 
     /// Each statement reaches the server once, as the text given.

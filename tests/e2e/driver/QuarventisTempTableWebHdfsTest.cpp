@@ -13,8 +13,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "driver/QuarventisServiceJournal.h"
-#include "driver/QuarventisServiceTest.h"
+#include "driver/QuarventisJournalledServiceTest.h"
 
 #ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
 namespace
@@ -86,35 +85,12 @@ namespace
         return body;
     }
 
-    class QuarventisTempTableWebHdfsTest : public ::testing::Test
+    class QuarventisTempTableWebHdfsTest : public JournalledServiceTest
     {
     protected:
-        QuarventisTempTableWebHdfsTest()
-            : m_config(QuarventisConfiguration()),
-              m_journal(m_config.Folder()),
-              m_server(m_config.Folder(), "3.5.0", 0xA507, TEMP_TABLE_SCENARIOS, m_journal.Option() + ", " + TEMP_TABLE_CATALOG)
+        QuarventisTempTableWebHdfsTest() : JournalledServiceTest(TEMP_TABLE_SCENARIOS, TEMP_TABLE_CATALOG)
         {
         }
-
-        ~QuarventisTempTableWebHdfsTest() override
-        {
-            if (SQL_NULL_HSTMT != m_statement)
-            {
-                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_statement));
-            }
-        }
-
-        SQLRETURN Run(const std::string& in_text)
-        {
-            SQLFreeStmt(m_statement, SQL_CLOSE);
-            return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS);
-        }
-
-        E2EConfiguration& m_config;
-        ServiceJournal m_journal;
-        ServiceServerProcess m_server;
-        Handles m_handles;
-        SQLHSTMT m_statement = SQL_NULL_HSTMT;
     };
 
     /// INSERT ... SELECT over the system-environment table runs in the driver: its rows go to
@@ -129,10 +105,7 @@ namespace
             GTEST_SKIP() << reason;
         }
         const std::string directory = "/kelvo-e2e/" + std::to_string(::getpid());
-        ASSERT_TRUE(SQL_SUCCEEDED(m_handles.DriverConnect(m_server.ConnectionKeys(
-            ";UseNativeQuery=0;WebHDFSHost=127.0.0.1;WebHDFSPort=" + *port + ";HDFSTempTableDir=" + directory))))
-            << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles.Connection(), &m_statement));
+        Connect(";UseNativeQuery=0;WebHDFSHost=127.0.0.1;WebHDFSPort=" + *port + ";HDFSTempTableDir=" + directory);
 
         ASSERT_EQ(SQL_SUCCESS, Run("CREATE TABLE \"#t\" (k VARCHAR(64), v VARCHAR(64))"))
             << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
@@ -145,13 +118,13 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, Run("SELECT k FROM \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
 
         std::string load;
-        for (const JournalStatement& statement : m_journal.Statements())
+        for (const std::string& statement : Received())
         {
-            EXPECT_EQ(std::string::npos, statement.m_statement.find("INSERT")) << statement.m_statement;
-            if (0 == statement.m_statement.rfind("LOAD DATA INPATH", 0))
+            EXPECT_EQ(std::string::npos, statement.find("INSERT")) << statement;
+            if (0 == statement.rfind("LOAD DATA INPATH", 0))
             {
-                EXPECT_TRUE(load.empty()) << "loaded twice: " << statement.m_statement;
-                load = statement.m_statement;
+                EXPECT_TRUE(load.empty()) << "loaded twice: " << statement;
+                load = statement;
             }
         }
         std::smatch match;

@@ -3,6 +3,7 @@
 // knows still go as written), queries of the system-environment table send no statement of
 // their own, and changes of server rows get the server's refusal.
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -194,6 +195,23 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, Run("CREATE TABLE \"#t\" (a INT, b VARCHAR(10))")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
         ASSERT_EQ(SQL_SUCCESS, Run("INSERT INTO \"#t\" VALUES (1, 'x'), (2, NULL)"))
             << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        // The catalog shows the table by its own name (a server that lists its session's
+        // TEMPORARY tables shows the backend table too: only older servers' backend names are
+        // recognised and hidden).
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        ASSERT_EQ(SQL_SUCCESS, SQLTables(m_statement, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("default")), SQL_NTS,
+                                         reinterpret_cast<SQLCHAR*>(const_cast<char*>("%")), SQL_NTS, nullptr, 0))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        std::vector<std::string> tables;
+        while (SQL_SUCCEEDED(SQLFetch(m_statement)))
+        {
+            char name[128] = {};
+            SQLLEN length = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, 3, SQL_C_CHAR, name, sizeof(name), &length)));
+            tables.emplace_back(name);
+        }
+        EXPECT_NE(tables.end(), std::find(tables.begin(), tables.end(), "#t"));
+        EXPECT_NE(tables.end(), std::find(tables.begin(), tables.end(), "orders"));
         ASSERT_EQ(SQL_SUCCESS, Run("SELECT a, b FROM \"#t\" ORDER BY a")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
         // The columns carry the statement's names, not the aliases of the text sent.
         for (SQLUSMALLINT column = 1; column <= 2; ++column)

@@ -27,6 +27,7 @@ namespace
         "[{\"pattern\": \"create (temporary )?table .*\", \"modifiedRows\": 0, \"definesTables\": true},"
         " {\"pattern\": \"drop table .*\", \"modifiedRows\": 0, \"definesTables\": true},"
         " {\"pattern\": \"insert into .*\", \"modifiedRows\": 2},"
+        " {\"pattern\": \"set hive\\\\..*\", \"modifiedRows\": 0},"
         " {\"pattern\": \"select .* from `default`.`tmp_[0-9a-f]+`.*\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"},"
         "  {\"name\": \"b\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"x\"], [\"2\", null]]},"
         " {\"pattern\": \"(update|delete) .*\", \"error\": {\"sqlState\": \"HY000\", \"message\": \"UPDATE and DELETE are not supported for this table\"}},"
@@ -213,14 +214,25 @@ namespace
         EXPECT_NE(tables.end(), std::find(tables.begin(), tables.end(), "#t"));
         EXPECT_NE(tables.end(), std::find(tables.begin(), tables.end(), "orders"));
         ASSERT_EQ(SQL_SUCCESS, Run("SELECT a, b FROM \"#t\" ORDER BY a")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
-        // The columns carry the statement's names, not the aliases of the text sent.
-        for (SQLUSMALLINT column = 1; column <= 2; ++column)
-        {
-            SQLCHAR name[32] = {};
-            SQLSMALLINT length = 0;
-            EXPECT_EQ(SQL_SUCCESS, SQLColAttribute(m_statement, column, SQL_DESC_NAME, name, sizeof(name), &length, nullptr));
-            EXPECT_EQ(1 == column ? "a" : "b", std::string(reinterpret_cast<char*>(name)));
-        }
+        // The columns carry the statement's names, not the aliases of the text sent;
+        // qualified by their table once the session names result columns uniquely.
+        const auto names = [this] {
+            std::vector<std::string> found;
+            for (SQLUSMALLINT column = 1; column <= 2; ++column)
+            {
+                SQLCHAR name[32] = {};
+                SQLSMALLINT length = 0;
+                EXPECT_EQ(SQL_SUCCESS, SQLColAttribute(m_statement, column, SQL_DESC_NAME, name, sizeof(name), &length, nullptr));
+                found.emplace_back(reinterpret_cast<char*>(name));
+            }
+            return found;
+        };
+        EXPECT_EQ((std::vector<std::string>{"a", "b"}), names());
+        ASSERT_EQ(SQL_SUCCESS, Run("SET hive.resultset.use.unique.column.names=true"))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        ASSERT_EQ(SQL_SUCCESS, Run("SELECT x.a, b FROM \"#t\" x")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        EXPECT_EQ((std::vector<std::string>{"x.a", "x.b"}), names());
+        ASSERT_EQ(SQL_SUCCESS, Run("SELECT a, b FROM \"#t\" ORDER BY a")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
         std::vector<std::string> rows;
         while (SQL_SUCCEEDED(SQLFetch(m_statement)))
         {
@@ -236,7 +248,8 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
         const std::vector<std::string> received = Received();
         const std::vector<std::string> sent(received.begin() + before, received.end());
-        ASSERT_EQ(4u, sent.size());
+        // CREATE, INSERT, three SELECTs around the SET, DROP.
+        ASSERT_EQ(7u, sent.size());
         // The backend name: the connection's own 32-digit id, then schema and table in hexadecimal.
         const std::smatch name = [&] {
             std::smatch match;
@@ -249,8 +262,12 @@ namespace
         EXPECT_EQ(0u, sent[0].rfind("CREATE TEMPORARY TABLE " + backend + " (`a` INT, `b` VARCHAR(10)) ROW FORMAT DELIMITED", 0))
             << sent[0];
         EXPECT_EQ("INSERT INTO TABLE " + backend + " VALUES (1, 'x'), (2, NULL)", sent[1]);
-        EXPECT_NE(std::string::npos, sent[2].find(" FROM " + backend)) << sent[2];
-        EXPECT_EQ("DROP TABLE IF EXISTS " + backend, sent[3]);
+        for (std::size_t select : {2, 4, 5})
+        {
+            EXPECT_NE(std::string::npos, sent[select].find(" FROM " + backend)) << sent[select];
+        }
+        EXPECT_EQ("SET hive.resultset.use.unique.column.names=true", sent[3]);
+        EXPECT_EQ("DROP TABLE IF EXISTS " + backend, sent[6]);
 
         // A second connection's backend table of the same name is another one.
         Handles other;

@@ -182,7 +182,7 @@ namespace Kelvo::Support
                 const std::uint64_t rows = (count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0};
                 std::uint64_t nulls = in_nulls.NullWord(first) & rows;
                 SQLLEN* lengths = out_lengths + first;
-                std::fill_n(lengths, count, static_cast<SQLLEN>(in_width));
+                FillBulkRows(lengths, count, static_cast<SQLLEN>(in_width));
                 // Each run of values before a NULL in one copy, then the NULL's length.
                 std::uint32_t start = 0;
                 for (; 0 != nulls; nulls &= nulls - 1)

@@ -302,6 +302,13 @@ namespace Kelvo::Support
             }
             if (in_source.m_layout >= BULK_LAYOUT_CUSTOM_MIN)
             {
+                if (SqlToCBulkConverter::ReadsLayout(in_source.m_layout))
+                {
+                    // Its own custom layouts end in ConvertRows or the identity copy, which
+                    // leave every length in its final form already.
+                    return SqlToCBulkConverter::ConvertCustom(
+                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
                 const std::uint32_t handled =
                     ConvertCustom(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 SqlToCBulk::FinishCustomLengths(in_lengths, in_lengthStride, handled);
@@ -318,13 +325,16 @@ namespace Kelvo::Support
         bool ReadsLayout(std::uint32_t in_layout) const override
         {
             return (SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout)) ||
+                   ((SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0) && (BULK_LAYOUT_STRIDED_NULL_BITMAP == in_layout)) ||
                    (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> &&
                     ((BULK_LAYOUT_TIMESTAMP_TEXT == in_layout) || (BULK_LAYOUT_TIMESTAMP_COUNT == in_layout)));
         }
 
-        /// The decimal128 layout for exact numeric sources and the timestamp text and time
-        /// count layouts for timestamp sources; this template knows no other custom layout (a derived converter
-        /// that does overrides it).
+        /// The decimal128 layout for exact numeric sources, the timestamp text and time
+        /// count layouts for timestamp sources and the NULL bitmap layout for identity
+        /// copies, every length left in its final form; this template knows no other custom
+        /// layout (a derived converter that does overrides it, and Convert hands it only
+        /// those).
         std::uint32_t ConvertCustom(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -334,6 +344,18 @@ namespace Kelvo::Support
             std::int32_t in_lengthStride,
             IBulkWarningListener& in_listener) override
         {
+            if constexpr (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0)
+            {
+                if (BULK_LAYOUT_STRIDED_NULL_BITMAP == in_source.m_layout)
+                {
+                    if (!in_source.m_hasNullBitmap)
+                    {
+                        SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                    }
+                    CheckValueStride(in_source, SqlToCBulk::IDENTITY_COPY_WIDTH<F>);
+                    return CopyIdentityRows(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+            }
             if constexpr (SqlToCBulk::IS_EXACT_SOURCE<F>)
             {
                 if (BULK_LAYOUT_DECIMAL128 == in_source.m_layout)
@@ -421,6 +443,7 @@ namespace Kelvo::Support
 
         /// ConvertRows for a functor that copies its value unchanged: the same values and
         /// lengths in one plain loop (no row posts anything, so the row number moves once).
+        /// Without source lengths (the NULL bitmap layout) the bitmap marks the NULL rows.
         std::uint32_t CopyIdentityRows(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -443,7 +466,7 @@ namespace Kelvo::Support
             {
                 SqlToCBulk::CopyPackedRunsByBits(rowCount, width, data, in_source.m_nullBitmap, target, in_lengths);
             }
-            else if (isPacked && (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_source.m_lengthStride))
+            else if (isPacked && (nullptr != sourceLengths) && (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_source.m_lengthStride))
             {
                 SqlToCBulk::CopyPackedRuns(rowCount, width, data, sourceLengths, target, slots);
             }
@@ -453,7 +476,14 @@ namespace Kelvo::Support
                 {
                     const std::ptrdiff_t index = row;
                     std::int32_t length = 0;
-                    std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
+                    if (nullptr == sourceLengths)
+                    {
+                        length = in_source.m_nullBitmap(row) ? BULK_NULL_LENGTH : 0;
+                    }
+                    else
+                    {
+                        std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
+                    }
                     if (BULK_NULL_LENGTH == length)
                     {
                         SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include <sqltypes.h>
 
@@ -162,6 +163,35 @@ namespace
         }
         return (in_value < 0) ? "-INFINITY" : "INFINITY";
     }
+
+    /// in_value divided by 10^N and the remainder, N known when compiling: a
+    /// multiplication, where a division by a power read from a table takes tens of cycles.
+    template <int N>
+    std::uint64_t DivideByPow10(std::uint64_t in_value, std::uint64_t& out_remainder) noexcept
+    {
+        constexpr std::uint64_t divisor = [] {
+            std::uint64_t power = 1;
+            for (int i = 0; i < N; ++i)
+            {
+                power *= 10;
+            }
+            return power;
+        }();
+        const std::uint64_t quotient = in_value / divisor;
+        out_remainder = in_value - quotient * divisor;
+        return quotient;
+    }
+
+    using DivideByPow10Function = std::uint64_t (*)(std::uint64_t, std::uint64_t&) noexcept;
+
+    template <int... N>
+    constexpr std::array<DivideByPow10Function, sizeof...(N)> DivideByPow10Table(std::integer_sequence<int, N...>)
+    {
+        return {&DivideByPow10<N>...};
+    }
+
+    /// DivideByPow10 by the power, 0 to 19 (every power of ten a 64-bit value holds).
+    constexpr std::array<DivideByPow10Function, 20> DIVIDE_BY_POW10 = DivideByPow10Table(std::make_integer_sequence<int, 20>());
 }
 
 // Construction ------------------------------------------------------------------------------
@@ -1453,11 +1483,10 @@ bool TDWExactNumericType::ToSqlNumericStructFrom128(
         }
         else if ((0 == (magnitude >> 64)) && (-power <= 19))
         {
-            // Both fit 64 bits: one machine division gives quotient and remainder.
-            const auto narrow = static_cast<std::uint64_t>(magnitude);
-            const auto divisor = static_cast<std::uint64_t>(s_powers[-power]);
-            truncated = (0 != narrow % divisor);
-            magnitude = narrow / divisor;
+            // Both fit 64 bits: quotient and remainder by the power's own constant divisor.
+            std::uint64_t remainder = 0;
+            magnitude = DIVIDE_BY_POW10[static_cast<std::size_t>(-power)](static_cast<std::uint64_t>(magnitude), remainder);
+            truncated = (0 != remainder);
         }
         else
         {

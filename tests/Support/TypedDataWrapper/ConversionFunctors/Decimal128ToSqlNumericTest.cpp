@@ -79,7 +79,12 @@ namespace
         // too small, beyond 38 and beyond the clamps, and negative scales (general road).
         const Target targets[] = {{38, 0}, {18, 4}, {38, 10}, {38, 38}, {1, 0}, {4, 4}, {5, 2}, {0, 0}, {38, 40},
                                   {60, 0}, {127, 5}, {200, 300}, {38, -2}, {10, -5}, {38, -128}};
-        const std::int16_t sourceScales[] = {0, 4, 18, 38};
+        // Every scale from 0 to 20, so every power of ten a cut divides by in 64 bits.
+        std::vector<std::int16_t> sourceScales = {38};
+        for (std::int16_t scale = 0; scale <= 20; ++scale)
+        {
+            sourceScales.push_back(scale);
+        }
         for (const Int128 value : values)
         {
             for (const std::int16_t sourceScale : sourceScales)

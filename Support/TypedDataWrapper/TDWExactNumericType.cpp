@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Support/TypedDataWrapper/DivideByPow10.h"
 #include "Support/TypedDataWrapper/HashBytes.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
-#include <utility>
 
 #include <sqltypes.h>
 
@@ -163,35 +163,6 @@ namespace
         }
         return (in_value < 0) ? "-INFINITY" : "INFINITY";
     }
-
-    /// in_value divided by 10^N and the remainder, N known when compiling: a
-    /// multiplication, where a division by a power read from a table takes tens of cycles.
-    template <int N>
-    std::uint64_t DivideByPow10(std::uint64_t in_value, std::uint64_t& out_remainder) noexcept
-    {
-        constexpr std::uint64_t divisor = [] {
-            std::uint64_t power = 1;
-            for (int i = 0; i < N; ++i)
-            {
-                power *= 10;
-            }
-            return power;
-        }();
-        const std::uint64_t quotient = in_value / divisor;
-        out_remainder = in_value - quotient * divisor;
-        return quotient;
-    }
-
-    using DivideByPow10Function = std::uint64_t (*)(std::uint64_t, std::uint64_t&) noexcept;
-
-    template <int... N>
-    constexpr std::array<DivideByPow10Function, sizeof...(N)> DivideByPow10Table(std::integer_sequence<int, N...>)
-    {
-        return {&DivideByPow10<N>...};
-    }
-
-    /// DivideByPow10 by the power, 0 to 19 (every power of ten a 64-bit value holds).
-    constexpr std::array<DivideByPow10Function, 20> DIVIDE_BY_POW10 = DivideByPow10Table(std::make_integer_sequence<int, 20>());
 }
 
 // Construction ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -679,10 +680,15 @@ namespace Kelvo::Support
         {
             if constexpr (SqlToCBulk::IS_NUMERIC_TARGET<F>)
             {
-                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                // The rescaling is worked out once per source scale (the target's is the
+                // converter's own).
+                if (!m_numericRescaler.has_value() || (m_numericRescaler->GetSourceScale() != in_scale))
+                {
+                    const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                    m_numericRescaler.emplace(in_scale, settings.m_targetPrecision, settings.m_targetScale);
+                }
                 io_length = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
-                NumericTypesConversion::ConvertDecimal128ToSqlNumeric(
-                    in_value, in_scale, in_target, settings.m_targetPrecision, settings.m_targetScale, in_listener);
+                m_numericRescaler->Convert(in_value, in_target, in_listener);
             }
             else if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
             {
@@ -732,6 +738,8 @@ namespace Kelvo::Support
         }
 
         F m_functor;
+        /// The decimal128 rescaling of an SQL_C_NUMERIC target, once a block asked for it.
+        std::optional<Decimal128NumericRescaler> m_numericRescaler;
     };
 
     /// The bulk converter over F, for code that takes a converter template of one argument.

@@ -611,12 +611,14 @@ namespace Kelvo::Support
         StoreSqlNumeric(numeric, overflow, truncated, isNegative, in_target, in_listener);
     }
 
-    Decimal128NumericRescaler::Decimal128NumericRescaler(std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale) noexcept :
+    Decimal128NumericRescaler::Decimal128NumericRescaler(std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale) :
         m_sourceScale(in_sourceScale), m_precision(in_precision), m_scale(in_scale)
     {
         // The clamps and the 64-bit cases of TDWExactNumericType::ToSqlNumericStructFrom128.
         const int precision = std::clamp<int>(in_precision, 0, 127);
         const int scale = std::clamp<int>(in_scale, -128, 127);
+        m_truncations[0] = &ConversionResult::MAKE_FRACTIONAL_TRUNCATION(TruncationKind(false));
+        m_truncations[1] = &ConversionResult::MAKE_FRACTIONAL_TRUNCATION(TruncationKind(true));
         m_structPrecision = static_cast<SQLCHAR>(precision);
         m_structScale = static_cast<SQLSCHAR>(scale);
         const int power = scale - in_sourceScale;
@@ -652,11 +654,6 @@ namespace Kelvo::Support
     void Decimal128NumericRescaler::PostOutOfRange(bool in_isNegative, IConversionListener& in_listener)
     {
         in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(in_isNegative)));
-    }
-
-    void Decimal128NumericRescaler::PostTruncation(bool in_isNegative, IConversionListener& in_listener)
-    {
-        in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(TruncationKind(in_isNegative)));
     }
 
     bool NumericTypesConversion::ConvertExactNumericToInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int8_t& out_value)

@@ -7,6 +7,7 @@
 
 #include "Support/EncodingType.h"
 #include "Support/TypedDataWrapper/DivideByPow10.h"
+#include "Support/TypedDataWrapper/IConversionListener.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 namespace Kelvo::Support
@@ -177,7 +178,7 @@ namespace Kelvo::Support
     class Decimal128NumericRescaler
     {
     public:
-        Decimal128NumericRescaler(std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale) noexcept;
+        Decimal128NumericRescaler(std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale);
 
         std::int16_t GetSourceScale() const noexcept
         {
@@ -225,7 +226,7 @@ namespace Kelvo::Support
                     }
                     if (0 != remainder)
                     {
-                        PostTruncation(isNegative, in_listener);
+                        in_listener.PostWarning(*m_truncations[isNegative ? 1 : 0]);
                     }
                     return;
                 }
@@ -236,7 +237,6 @@ namespace Kelvo::Support
     private:
         void Convert128(const void* in_bytes, void* in_target, IConversionListener& in_listener) const;
         static void PostOutOfRange(bool in_isNegative, IConversionListener& in_listener);
-        static void PostTruncation(bool in_isNegative, IConversionListener& in_listener);
 
         std::int16_t m_sourceScale;
         std::int16_t m_precision;
@@ -253,5 +253,8 @@ namespace Kelvo::Support
         std::uint64_t m_largestToMultiply = 0;
         /// The largest rescaled magnitude the precision holds.
         std::uint64_t m_largest = 0;
+        /// The shared fractional truncation outcomes of a positive and a negative value,
+        /// looked up once.
+        const ConversionResult* m_truncations[2] = {nullptr, nullptr};
     };
 }

@@ -57,7 +57,19 @@ namespace Kelvo::Tolva
             const std::int32_t* offsets = in_data.GetValues<std::int32_t>(1);
             const std::int64_t dataSize = (in_data.buffers.size() > 2 && in_data.buffers[2]) ? in_data.buffers[2]->size() : 0;
             bool isValid = (nullptr != offsets) && (offsets[0] >= 0);
-            for (std::int64_t i = 0; isValid && (i < in_data.length); ++i)
+            std::int64_t i = 0;
+            // 64 offsets a step, a count known when compiling, which the compiler compares a
+            // vector at a time; the rest one by one.
+            for (; isValid && (i + 64 <= in_data.length); i += 64)
+            {
+                unsigned goesBack = 0;
+                for (int k = 0; k < 64; ++k)
+                {
+                    goesBack |= static_cast<unsigned>(offsets[i + k] > offsets[i + k + 1]);
+                }
+                isValid = (0 == goesBack);
+            }
+            for (; isValid && (i < in_data.length); ++i)
             {
                 isValid = offsets[i] <= offsets[i + 1];
             }

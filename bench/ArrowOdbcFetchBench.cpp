@@ -57,7 +57,7 @@ namespace
         // keeps the worker pool out).
         const char* extra = std::getenv("KELVO_ROAD_KEYS");
         const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.m_port) +
-                                 ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;EnableQueryResultLZ4Compression=" +
+                                 ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;UseNativeQuery=1;EnableQueryResultLZ4Compression=" +
                                  (lz4 ? "1;" : "0;") + (extra ? extra : "");
         if (!SQL_SUCCEEDED(odbc.DriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
                                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))

@@ -474,7 +474,7 @@ namespace
             odbc.AllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
             const char* extra = std::getenv("KELVO_ROAD_KEYS");
             const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_server->m_port) +
-                                     ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;EnableQueryResultLZ4Compression=0;" +
+                                     ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;EnableQueryResultLZ4Compression=0;UseNativeQuery=1;" +
                                      (extra ? extra : "");
             m_isConnected = SQL_SUCCEEDED(odbc.DriverConnect(m_connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
                                                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));

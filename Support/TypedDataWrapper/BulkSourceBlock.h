@@ -28,6 +28,11 @@ namespace Kelvo::Support
     /// of a row that is not NULL lies in GetTimeCountRange of that unit. The converters of
     /// timestamp sources read it.
     inline constexpr std::uint32_t BULK_LAYOUT_TIMESTAMP_COUNT = BULK_LAYOUT_CUSTOM_MIN + 0x12A;
+    /// Fixed-width values read where the Arrow batch holds them, their NULL rows given by
+    /// the bitmap alone: the strided fields without lengths (m_lengths null, m_hasNullBitmap
+    /// set), every row the bitmap does not mark NULL a value of the column's width. The
+    /// converters that copy values unchanged read it.
+    inline constexpr std::uint32_t BULK_LAYOUT_STRIDED_NULL_BITMAP = BULK_LAYOUT_CUSTOM_MIN + 0x12B;
 
     /// The source length of a NULL row; its value address is never read.
     inline constexpr std::int32_t BULK_NULL_LENGTH = -2147483647 - 1;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Support/TypedDataWrapper/DivideByPow10.h"
 #include "Support/TypedDataWrapper/HashBytes.h"
 
 #include <algorithm>
@@ -1453,11 +1454,10 @@ bool TDWExactNumericType::ToSqlNumericStructFrom128(
         }
         else if ((0 == (magnitude >> 64)) && (-power <= 19))
         {
-            // Both fit 64 bits: one machine division gives quotient and remainder.
-            const auto narrow = static_cast<std::uint64_t>(magnitude);
-            const auto divisor = static_cast<std::uint64_t>(s_powers[-power]);
-            truncated = (0 != narrow % divisor);
-            magnitude = narrow / divisor;
+            // Both fit 64 bits: quotient and remainder by the power's own constant divisor.
+            std::uint64_t remainder = 0;
+            magnitude = DIVIDE_BY_POW10[static_cast<std::size_t>(-power)](static_cast<std::uint64_t>(magnitude), remainder);
+            truncated = (0 != remainder);
         }
         else
         {

@@ -293,6 +293,21 @@ namespace
         return message;
     }
 
+    /// A batch of in_rows texts "ab" whose offset of row in_row goes past the next one (the
+    /// checks go 64 offsets a step, then one by one).
+    std::string LongStringBatchWithBadOffsets(std::int32_t in_rows, std::int32_t in_row)
+    {
+        std::vector<std::optional<std::string>> values(static_cast<std::size_t>(in_rows), std::string("ab"));
+        auto batch = arrow::RecordBatch::Make(arrow::schema({arrow::field("v", arrow::utf8())}), in_rows, {Strings(values)});
+        std::string message = BatchMessage(*batch);
+        const std::int32_t around[3] = {2 * (in_row - 1), 2 * in_row, 2 * (in_row + 1)};
+        const std::size_t at = message.find(std::string(reinterpret_cast<const char*>(around), sizeof(around)));
+        EXPECT_NE(std::string::npos, at);
+        const std::int32_t bad = 2 * (in_row + 1) + 1;
+        message.replace(at + sizeof(std::int32_t), sizeof(bad), std::string(reinterpret_cast<const char*>(&bad), sizeof(bad)));
+        return message;
+    }
+
     TEST(TolvaArrowRowSetBuffer, HostileBatchesFailCleanly)
     {
         const auto strings = [] { return std::vector<thrift::TColumnDesc>{Desc("v", thrift::TTypeId::STRING_TYPE)}; };
@@ -339,6 +354,15 @@ namespace
              },
              "DSLZ4FDecompressionError"},
             {"offsets out of order", strings(), [](ArrowBufferFixture& f) { f.InlineBatches({{StringBatchWithBadOffsets(), 3}}); },
+             "TolvaArrowRecordDeserializationError"},
+            {"offsets out of order in the second 64", strings(),
+             [](ArrowBufferFixture& f) { f.InlineBatches({{LongStringBatchWithBadOffsets(200, 130), 200}}); },
+             "TolvaArrowRecordDeserializationError"},
+            {"offsets out of order at the last row", strings(),
+             [](ArrowBufferFixture& f) { f.InlineBatches({{LongStringBatchWithBadOffsets(200, 199), 200}}); },
+             "TolvaArrowRecordDeserializationError"},
+            {"offsets out of order at row 63", strings(),
+             [](ArrowBufferFixture& f) { f.InlineBatches({{LongStringBatchWithBadOffsets(128, 63), 128}}); },
              "TolvaArrowRecordDeserializationError"},
             {"file column of another type", CountingColumns(),
              [&](ArrowBufferFixture& f) {

@@ -611,6 +611,51 @@ namespace Kelvo::Support
         StoreSqlNumeric(numeric, overflow, truncated, isNegative, in_target, in_listener);
     }
 
+    Decimal128NumericRescaler::Decimal128NumericRescaler(std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale) :
+        m_sourceScale(in_sourceScale), m_precision(in_precision), m_scale(in_scale)
+    {
+        // The clamps and the 64-bit cases of TDWExactNumericType::ToSqlNumericStructFrom128.
+        const int precision = std::clamp<int>(in_precision, 0, 127);
+        const int scale = std::clamp<int>(in_scale, -128, 127);
+        m_truncations[0] = &ConversionResult::MAKE_FRACTIONAL_TRUNCATION(TruncationKind(false));
+        m_truncations[1] = &ConversionResult::MAKE_FRACTIONAL_TRUNCATION(TruncationKind(true));
+        m_structPrecision = static_cast<SQLCHAR>(precision);
+        m_structScale = static_cast<SQLSCHAR>(scale);
+        const int power = scale - in_sourceScale;
+        // Below 1 digit or the scale, every value is out of range: the general road says so.
+        m_isShort = (0 <= scale) && (1 <= precision) && (scale <= precision) && (-19 <= power) && (power <= 19);
+        if (!m_isShort)
+        {
+            return;
+        }
+        std::uint64_t powers[20] = {1};
+        for (int i = 1; i < 20; ++i)
+        {
+            powers[i] = powers[i - 1] * 10;
+        }
+        if (power < 0)
+        {
+            m_divide = DIVIDE_BY_POW10[static_cast<std::size_t>(-power)];
+        }
+        else
+        {
+            m_multiplier = powers[power];
+            m_largestToMultiply = UINT64_MAX / m_multiplier;
+        }
+        // A 64-bit magnitude has at most 20 digits, which a precision of 20 or more holds.
+        m_largest = (precision < 20) ? powers[precision] - 1 : UINT64_MAX;
+    }
+
+    void Decimal128NumericRescaler::Convert128(const void* in_bytes, void* in_target, IConversionListener& in_listener) const
+    {
+        NumericTypesConversion::ConvertDecimal128ToSqlNumeric(in_bytes, m_sourceScale, in_target, m_precision, m_scale, in_listener);
+    }
+
+    void Decimal128NumericRescaler::PostOutOfRange(bool in_isNegative, IConversionListener& in_listener)
+    {
+        in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(in_isNegative)));
+    }
+
     bool NumericTypesConversion::ConvertExactNumericToInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int8_t& out_value)
     {
         return ConvertExactInteger(in_value, in_listener, out_value);

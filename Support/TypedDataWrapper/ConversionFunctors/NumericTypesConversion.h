@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include <sqltypes.h>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/DivideByPow10.h"
+#include "Support/TypedDataWrapper/IConversionListener.h"
+#include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 namespace Kelvo::Support
 {
@@ -163,5 +169,92 @@ namespace Kelvo::Support
             void* in_target,
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
+    };
+
+    /// ConvertDecimal128ToSqlNumeric for decimal128 values of one source scale into structs
+    /// of one precision and scale, what depends on those alone worked out once: a magnitude
+    /// of 64 bits rescaled by at most 19 digits takes a multiplication or two, everything
+    /// else the general conversion. The same struct and the same warnings.
+    class Decimal128NumericRescaler
+    {
+    public:
+        Decimal128NumericRescaler(std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale);
+
+        std::int16_t GetSourceScale() const noexcept
+        {
+            return m_sourceScale;
+        }
+
+        void Convert(const void* in_bytes, void* in_target, IConversionListener& in_listener) const
+        {
+            if (m_isShort)
+            {
+                bool isNegative = false;
+                const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
+                if (0 == (magnitude >> 64))
+                {
+                    auto value = static_cast<std::uint64_t>(magnitude);
+                    std::uint64_t remainder = 0;
+                    if (nullptr != m_divide)
+                    {
+                        value = m_divide(value, remainder);
+                    }
+                    else if (value <= m_largestToMultiply)
+                    {
+                        value *= m_multiplier;
+                    }
+                    else
+                    {
+                        Convert128(in_bytes, in_target, in_listener);
+                        return;
+                    }
+                    if (value > m_largest)
+                    {
+                        PostOutOfRange(isNegative, in_listener);
+                        return;
+                    }
+                    if (nullptr != in_target)
+                    {
+                        // Field by field where the application reads it: a struct made aside
+                        // and copied would be read back while still being stored.
+                        auto* numeric = static_cast<SQL_NUMERIC_STRUCT*>(in_target);
+                        numeric->precision = m_structPrecision;
+                        numeric->scale = m_structScale;
+                        numeric->sign = isNegative ? 0 : 1;
+                        const unsigned __int128 wide = value;
+                        std::memcpy(numeric->val, &wide, sizeof(wide));
+                    }
+                    if (0 != remainder)
+                    {
+                        in_listener.PostWarning(*m_truncations[isNegative ? 1 : 0]);
+                    }
+                    return;
+                }
+            }
+            Convert128(in_bytes, in_target, in_listener);
+        }
+
+    private:
+        void Convert128(const void* in_bytes, void* in_target, IConversionListener& in_listener) const;
+        static void PostOutOfRange(bool in_isNegative, IConversionListener& in_listener);
+
+        std::int16_t m_sourceScale;
+        std::int16_t m_precision;
+        std::int16_t m_scale;
+        /// The struct's fields, as the general conversion clamps them.
+        SQLCHAR m_structPrecision = 0;
+        SQLSCHAR m_structScale = 0;
+        /// The scales and precision allow the 64-bit road.
+        bool m_isShort = false;
+        /// A cut by 10^1 to 10^19, or else a multiplication by m_multiplier (10^0 to 10^19)
+        /// of a magnitude up to m_largestToMultiply.
+        DivideByPow10Function m_divide = nullptr;
+        std::uint64_t m_multiplier = 1;
+        std::uint64_t m_largestToMultiply = 0;
+        /// The largest rescaled magnitude the precision holds.
+        std::uint64_t m_largest = 0;
+        /// The shared fractional truncation outcomes of a positive and a negative value,
+        /// looked up once.
+        const ConversionResult* m_truncations[2] = {nullptr, nullptr};
     };
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -182,7 +183,7 @@ namespace Kelvo::Support
                 const std::uint64_t rows = (count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0};
                 std::uint64_t nulls = in_nulls.NullWord(first) & rows;
                 SQLLEN* lengths = out_lengths + first;
-                std::fill_n(lengths, count, static_cast<SQLLEN>(in_width));
+                FillBulkRows(lengths, count, static_cast<SQLLEN>(in_width));
                 // Each run of values before a NULL in one copy, then the NULL's length.
                 std::uint32_t start = 0;
                 for (; 0 != nulls; nulls &= nulls - 1)
@@ -302,6 +303,13 @@ namespace Kelvo::Support
             }
             if (in_source.m_layout >= BULK_LAYOUT_CUSTOM_MIN)
             {
+                if (SqlToCBulkConverter::ReadsLayout(in_source.m_layout))
+                {
+                    // Its own custom layouts end in ConvertRows or the identity copy, which
+                    // leave every length in its final form already.
+                    return SqlToCBulkConverter::ConvertCustom(
+                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
                 const std::uint32_t handled =
                     ConvertCustom(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 SqlToCBulk::FinishCustomLengths(in_lengths, in_lengthStride, handled);
@@ -318,13 +326,16 @@ namespace Kelvo::Support
         bool ReadsLayout(std::uint32_t in_layout) const override
         {
             return (SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout)) ||
+                   ((SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0) && (BULK_LAYOUT_STRIDED_NULL_BITMAP == in_layout)) ||
                    (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> &&
                     ((BULK_LAYOUT_TIMESTAMP_TEXT == in_layout) || (BULK_LAYOUT_TIMESTAMP_COUNT == in_layout)));
         }
 
-        /// The decimal128 layout for exact numeric sources and the timestamp text and time
-        /// count layouts for timestamp sources; this template knows no other custom layout (a derived converter
-        /// that does overrides it).
+        /// The decimal128 layout for exact numeric sources, the timestamp text and time
+        /// count layouts for timestamp sources and the NULL bitmap layout for identity
+        /// copies, every length left in its final form; this template knows no other custom
+        /// layout (a derived converter that does overrides it, and Convert hands it only
+        /// those).
         std::uint32_t ConvertCustom(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -334,6 +345,18 @@ namespace Kelvo::Support
             std::int32_t in_lengthStride,
             IBulkWarningListener& in_listener) override
         {
+            if constexpr (SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0)
+            {
+                if (BULK_LAYOUT_STRIDED_NULL_BITMAP == in_source.m_layout)
+                {
+                    if (!in_source.m_hasNullBitmap)
+                    {
+                        SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                    }
+                    CheckValueStride(in_source, SqlToCBulk::IDENTITY_COPY_WIDTH<F>);
+                    return CopyIdentityRows(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+            }
             if constexpr (SqlToCBulk::IS_EXACT_SOURCE<F>)
             {
                 if (BULK_LAYOUT_DECIMAL128 == in_source.m_layout)
@@ -421,6 +444,7 @@ namespace Kelvo::Support
 
         /// ConvertRows for a functor that copies its value unchanged: the same values and
         /// lengths in one plain loop (no row posts anything, so the row number moves once).
+        /// Without source lengths (the NULL bitmap layout) the bitmap marks the NULL rows.
         std::uint32_t CopyIdentityRows(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -443,7 +467,7 @@ namespace Kelvo::Support
             {
                 SqlToCBulk::CopyPackedRunsByBits(rowCount, width, data, in_source.m_nullBitmap, target, in_lengths);
             }
-            else if (isPacked && (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_source.m_lengthStride))
+            else if (isPacked && (nullptr != sourceLengths) && (static_cast<std::int32_t>(sizeof(std::int32_t)) == in_source.m_lengthStride))
             {
                 SqlToCBulk::CopyPackedRuns(rowCount, width, data, sourceLengths, target, slots);
             }
@@ -453,7 +477,14 @@ namespace Kelvo::Support
                 {
                     const std::ptrdiff_t index = row;
                     std::int32_t length = 0;
-                    std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
+                    if (nullptr == sourceLengths)
+                    {
+                        length = in_source.m_nullBitmap(row) ? BULK_NULL_LENGTH : 0;
+                    }
+                    else
+                    {
+                        std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
+                    }
                     if (BULK_NULL_LENGTH == length)
                     {
                         SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
@@ -649,10 +680,15 @@ namespace Kelvo::Support
         {
             if constexpr (SqlToCBulk::IS_NUMERIC_TARGET<F>)
             {
-                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                // The rescaling is worked out once per source scale (the target's is the
+                // converter's own).
+                if (!m_numericRescaler.has_value() || (m_numericRescaler->GetSourceScale() != in_scale))
+                {
+                    const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                    m_numericRescaler.emplace(in_scale, settings.m_targetPrecision, settings.m_targetScale);
+                }
                 io_length = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
-                NumericTypesConversion::ConvertDecimal128ToSqlNumeric(
-                    in_value, in_scale, in_target, settings.m_targetPrecision, settings.m_targetScale, in_listener);
+                m_numericRescaler->Convert(in_value, in_target, in_listener);
             }
             else if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
             {
@@ -702,6 +738,8 @@ namespace Kelvo::Support
         }
 
         F m_functor;
+        /// The decimal128 rescaling of an SQL_C_NUMERIC target, once a block asked for it.
+        std::optional<Decimal128NumericRescaler> m_numericRescaler;
     };
 
     /// The bulk converter over F, for code that takes a converter template of one argument.

@@ -97,6 +97,7 @@ namespace Kelvo::DriverSupport
         m_isTimestampCount = false;
         m_isTimestampText = false;
         m_hasNullBitmap = false;
+        m_isBitmapAlone = false;
     }
 
     void DSFixedLengthBulkColumnBuffer::Detach()
@@ -110,6 +111,8 @@ namespace Kelvo::DriverSupport
         {
             ThrowInvalidBufferOffset();
         }
+        // The rows written after these are marked by their lengths.
+        WriteBitmapLengths();
         if (m_isTimestampText)
         {
             // Each text was checked to be of the fixed form when it was taken.
@@ -173,6 +176,7 @@ namespace Kelvo::DriverSupport
         }
         m_view.m_layout = m_isDecimal128       ? Support::BULK_LAYOUT_DECIMAL128
                           : m_isTimestampCount ? Support::BULK_LAYOUT_TIMESTAMP_COUNT
+                          : m_isBitmapAlone    ? Support::BULK_LAYOUT_STRIDED_NULL_BITMAP
                                                : Support::BULK_LAYOUT_STRIDED;
         m_view.m_rowCount = m_rowsFilled;
         m_view.m_data = (nullptr != m_external) ? m_external : m_data.data();
@@ -181,7 +185,7 @@ namespace Kelvo::DriverSupport
                                                                              : m_elementSize);
         m_view.m_decimalScale = m_decimal128Scale;
         m_view.m_timeUnitsPerSecond = m_timeUnitsPerSecond;
-        m_view.m_lengths = m_lengths.data();
+        m_view.m_lengths = m_isBitmapAlone ? nullptr : m_lengths.data();
         m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
         m_view.m_hasNullBitmap = m_hasNullBitmap;
         m_view.m_nullBitmap = m_nullBitmap;

@@ -157,7 +157,15 @@ namespace Kelvo::DriverSupport
             {
                 ThrowInvalidBufferOffset();
             }
-            TakeExternalRows(in_values, in_rowCount, in_isNull);
+            TakeExternalRows(in_values, in_rowCount, in_isNull, m_isNullBitmapReadable);
+        }
+
+        /// Whether the block's reader takes values whose NULL rows come as the bitmap alone
+        /// (SetNullBitmapReadable, off until set): rows taken in place with a bitmap then
+        /// get no lengths until something else needs them (Detach).
+        void SetNullBitmapReadable(bool in_isReadable)
+        {
+            m_isNullBitmapReadable = in_isReadable;
         }
 
         /// Takes a whole block of in_rowCount exact numeric rows in place as decimal128 values
@@ -175,7 +183,7 @@ namespace Kelvo::DriverSupport
             {
                 return false;
             }
-            TakeExternalRows(in_values, in_rowCount, in_isNull);
+            TakeExternalRows(in_values, in_rowCount, in_isNull, false);
             m_decimal128Scale = in_scale;
             m_isDecimal128 = true;
             return true;
@@ -318,10 +326,28 @@ namespace Kelvo::DriverSupport
         }
 
         /// An empty buffer's rows become the in_rowCount rows at in_values (room checked).
+        /// With in_isBitmapAlone and a bitmap, their lengths are left unwritten: the bitmap
+        /// says which rows are NULL until WriteBitmapLengths.
         template <typename IsNull>
-        void TakeExternalRows(const unsigned char* in_values, std::uint32_t in_rowCount, IsNull& in_isNull)
+        void TakeExternalRows(const unsigned char* in_values, std::uint32_t in_rowCount, IsNull& in_isNull, bool in_isBitmapAlone)
         {
-            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
+            if constexpr (std::is_same_v<std::decay_t<IsNull>, DSBulkNullBitmap>)
+            {
+                if (in_isBitmapAlone)
+                {
+                    m_nullBitmap = in_isNull;
+                    m_hasNullBitmap = true;
+                    m_isBitmapAlone = true;
+                }
+                else
+                {
+                    MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
+                }
+            }
+            else
+            {
+                MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
+            }
             m_external = in_values;
             m_rowsFilled = in_rowCount;
             m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
@@ -341,8 +367,21 @@ namespace Kelvo::DriverSupport
         bool m_isTimestampCount = false;
         bool m_isTimestampCountReadable = false;
         std::int64_t m_timeUnitsPerSecond = 0;
+        /// Writes the lengths of rows taken with their bitmap alone.
+        void WriteBitmapLengths() noexcept
+        {
+            if (m_isBitmapAlone)
+            {
+                m_nullBitmap.FillLengths(m_lengths.data(), m_rowsFilled, static_cast<std::int32_t>(m_elementSize));
+                m_isBitmapAlone = false;
+            }
+        }
+
         /// The NULL rows of the rows taken in place as their bitmap, when they came with one.
         bool m_hasNullBitmap = false;
+        /// The rows taken in place have no lengths yet: their bitmap alone marks the NULLs.
+        bool m_isBitmapAlone = false;
+        bool m_isNullBitmapReadable = false;
         DSBulkNullBitmap m_nullBitmap;
         /// The rows are the texts of m_cells (ReferTimestampTextRows).
         bool m_isTimestampText = false;

@@ -1,6 +1,7 @@
-// A decimal128 read where it lies into SQL_NUMERIC_STRUCT gives what the value-object road
-// gives: the same struct bytes and the same warnings, across the 128-bit and 38-digit edges,
-// cut fractions, overflow, both signs and the scales that take the general arithmetic.
+// A decimal128 read where it lies into SQL_NUMERIC_STRUCT, alone or by the rescaler the
+// bulk road keeps per source scale, gives what the value-object road gives: the same struct
+// bytes and the same warnings, across the 64-bit, 128-bit and 38-digit edges, cut fractions,
+// overflow, both signs and the scales that take the general arithmetic.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,18 @@ namespace
         return outcome;
     }
 
+    /// The rescaler the bulk road keeps per source scale.
+    Outcome Rescaled(Int128 in_value, std::int16_t in_sourceScale, std::int16_t in_precision, std::int16_t in_scale)
+    {
+        Outcome outcome;
+        std::memset(outcome.m_bytes, FILL, sizeof(outcome.m_bytes));
+        FunctorTest::RecordingListener listener;
+        const Decimal128NumericRescaler rescaler(in_sourceScale, in_precision, in_scale);
+        rescaler.Convert(&in_value, outcome.m_bytes, listener);
+        outcome.m_warnings = listener.m_text;
+        return outcome;
+    }
+
     TEST(Decimal128ToSqlNumericTest, SameStructAndWarningsAsTheValueRoad)
     {
         const Int128 max38 = static_cast<Int128>(Pow10Of128(38) - 1);
@@ -79,7 +92,12 @@ namespace
         // too small, beyond 38 and beyond the clamps, and negative scales (general road).
         const Target targets[] = {{38, 0}, {18, 4}, {38, 10}, {38, 38}, {1, 0}, {4, 4}, {5, 2}, {0, 0}, {38, 40},
                                   {60, 0}, {127, 5}, {200, 300}, {38, -2}, {10, -5}, {38, -128}};
-        const std::int16_t sourceScales[] = {0, 4, 18, 38};
+        // Every scale from 0 to 20, so every power of ten a cut divides by in 64 bits.
+        std::vector<std::int16_t> sourceScales = {38};
+        for (std::int16_t scale = 0; scale <= 20; ++scale)
+        {
+            sourceScales.push_back(scale);
+        }
         for (const Int128 value : values)
         {
             for (const std::int16_t sourceScale : sourceScales)
@@ -93,6 +111,9 @@ namespace
                                               std::to_string(target.m_scale) + ")";
                     EXPECT_EQ(0, std::memcmp(expected.m_bytes, actual.m_bytes, sizeof(expected.m_bytes))) << where;
                     EXPECT_EQ(expected.m_warnings, actual.m_warnings) << where;
+                    const Outcome rescaled = Rescaled(value, sourceScale, target.m_precision, target.m_scale);
+                    EXPECT_EQ(0, std::memcmp(expected.m_bytes, rescaled.m_bytes, sizeof(expected.m_bytes))) << "rescaler, " << where;
+                    EXPECT_EQ(expected.m_warnings, rescaled.m_warnings) << "rescaler, " << where;
                 }
             }
         }
@@ -177,6 +198,9 @@ namespace
                                               std::to_string(static_cast<unsigned long long>(magnitude)) + " at scale " +
                                               std::to_string(rescale.m_sourceScale) + " into (" + std::to_string(rescale.m_precision) + "," +
                                               std::to_string(rescale.m_scale) + ")";
+                    const Outcome rescaled = Rescaled(value, rescale.m_sourceScale, rescale.m_precision, rescale.m_scale);
+                    EXPECT_EQ(0, std::memcmp(actual.m_bytes, rescaled.m_bytes, sizeof(actual.m_bytes))) << "rescaler, " << where;
+                    EXPECT_EQ(actual.m_warnings, rescaled.m_warnings) << "rescaler, " << where;
                     if (isOverflow)
                     {
                         EXPECT_EQ("22003", actual.m_warnings.substr(0, 5)) << where;

@@ -471,17 +471,20 @@ namespace Kelvo::Support
                     validity[static_cast<std::size_t>((row + 5) / 8)] |= static_cast<unsigned char>(1U << ((row + 5) % 8));
                 }
             }
-            for (int variant = 0; variant < 8; ++variant)
+            // Variants 8 to 11: the NULL rows as the bitmap alone, without lengths.
+            for (int variant = 0; variant < 12; ++variant)
             {
                 const bool isReversed = (0 != (variant & 1));
                 const bool hasTarget = (0 == (variant & 2));
-                const bool hasBits = (0 != (variant & 4));
+                const bool isBitmapAlone = (0 != (variant & 8));
+                const bool hasBits = isBitmapAlone || (0 != (variant & 4));
                 {
                     BulkSourceBlock block;
+                    block.m_layout = isBitmapAlone ? BULK_LAYOUT_STRIDED_NULL_BITMAP : BULK_LAYOUT_STRIDED;
                     block.m_rowCount = static_cast<std::uint32_t>(rows);
                     block.m_data = isReversed ? sources.data() + (rows - 1) * stride : sources.data();
                     block.m_dataStride = isReversed ? -stride : stride;
-                    block.m_lengths = lengths.data();
+                    block.m_lengths = isBitmapAlone ? nullptr : lengths.data();
                     block.m_hasNullBitmap = hasBits;
                     block.m_nullBitmap = BulkNullBitmap{validity.data(), validity.size(), 5, true};
                     std::vector<unsigned char> targets(static_cast<std::size_t>(rows * stride), FunctorTest::POISON);
@@ -489,6 +492,7 @@ namespace Kelvo::Support
                     BulkRowListener listener;
                     listener.m_row = 7;
                     SqlToCBulkConverter<SqlToCFunctor<S, C>, 0> converter(FunctorTest::Settings(0));
+                    EXPECT_TRUE(converter.ReadsLayout(BULK_LAYOUT_STRIDED_NULL_BITMAP));
                     EXPECT_EQ(static_cast<std::uint32_t>(rows),
                               converter.Convert(block, hasTarget ? targets.data() : nullptr, 0, stride, slots.data(), sizeof(SQLLEN), listener));
                     EXPECT_EQ(7u + static_cast<std::uint32_t>(rows), listener.m_row);
@@ -533,6 +537,11 @@ namespace Kelvo::Support
         static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_SBIGINT, TDW_C_SLONG>>);
         static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_REAL, TDW_C_DOUBLE>>);
         static_assert(0 == SqlToCBulk::IDENTITY_COPY_WIDTH<SqlToCFunctor<TDW_SQL_DOUBLE, TDW_C_FLOAT>>);
+        // Which read values whose NULL rows come as the bitmap alone, and which need lengths.
+        EXPECT_FALSE((SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_SINTEGER, TDW_C_ULONG>, 0>(FunctorTest::Settings(0))
+                          .ReadsLayout(BULK_LAYOUT_STRIDED_NULL_BITMAP)));
+        EXPECT_FALSE((SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_SBIGINT, TDW_C_CHAR>, 0>(FunctorTest::Settings(0))
+                          .ReadsLayout(BULK_LAYOUT_STRIDED_NULL_BITMAP)));
     }
 
     // Instance names of the traces are formatted from the functor.

@@ -1,6 +1,7 @@
 #include "DSBulkFetchTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "Support/ErrorException.h"
 #include "shared-driversupport/Source/BulkFetch/DSBulkFetcher.h"
@@ -202,6 +203,56 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
 
 namespace Kelvo::DriverSupport::BulkFetchTesting
 {
+    // Rows taken in place with their bitmap, for a reader of the NULL bitmap layout, get no
+    // lengths: the block is the values and the bitmap alone. Once detached (here by rows
+    // written after them) their lengths are what the bitmap says, as for any other reader.
+    TEST(DSBulkFetcherTest, RowsTakenWithTheirBitmapAloneGetLengthsOnceDetached)
+    {
+        ScriptedColumns columns;
+        std::vector<std::int32_t> source(70);
+        for (std::size_t i = 0; i < source.size(); ++i)
+        {
+            source[i] = static_cast<std::int32_t>(i) * 3 - 5;
+        }
+        // NULL at rows 1, 64 and 69, as a validity bitmap from bit 3.
+        const std::vector<int> nullRows = {1, 64, 69};
+        std::vector<unsigned char> validity(10, 0xFF);
+        for (const int row : nullRows)
+        {
+            validity[static_cast<std::size_t>((row + 3) / 8)] &= static_cast<unsigned char>(~(1U << ((row + 3) % 8)));
+        }
+        const DSBulkNullBitmap bitmap{validity.data(), validity.size(), 3, true};
+        for (const bool isReadable : {true, false})
+        {
+            DSFixedLengthBulkColumnBuffer fixed(columns.m_columns[0], 72);
+            fixed.SetNullBitmapReadable(isReadable);
+            fixed.ReferRows(reinterpret_cast<const unsigned char*>(source.data()), 70, bitmap);
+            const DSBulkColumnView& view = fixed.GetBulkData();
+            EXPECT_EQ(isReadable ? Support::BULK_LAYOUT_STRIDED_NULL_BITMAP : Support::BULK_LAYOUT_STRIDED, view.m_layout);
+            EXPECT_EQ(isReadable, nullptr == view.m_lengths);
+            EXPECT_TRUE(view.m_hasNullBitmap);
+            EXPECT_EQ(static_cast<const void*>(source.data()), view.m_data) << "read in place, not copied";
+
+            const std::int32_t more[] = {8, 9};
+            fixed.ReferRows(reinterpret_cast<const unsigned char*>(more), 2, [](std::uint32_t in_index) { return 1 == in_index; });
+            const DSBulkColumnView& detached = fixed.GetBulkData();
+            EXPECT_EQ(Support::BULK_LAYOUT_STRIDED, detached.m_layout);
+            ASSERT_NE(nullptr, detached.m_lengths);
+            EXPECT_EQ(72u, detached.m_rowCount);
+            for (std::uint32_t row = 0; row < 72; ++row)
+            {
+                const bool isNull = (71 == row) || (nullRows.end() != std::find(nullRows.begin(), nullRows.end(), static_cast<int>(row)));
+                EXPECT_EQ(isNull ? Support::BULK_NULL_LENGTH : 4, detached.m_lengths[row]) << (isReadable ? "bitmap alone" : "lengths") << ", row " << row;
+                if (!isNull)
+                {
+                    std::int32_t value = 0;
+                    std::memcpy(&value, static_cast<const unsigned char*>(detached.m_data) + row * 4, sizeof(value));
+                    EXPECT_EQ((row < 70) ? source[row] : more[row - 70], value) << "row " << row;
+                }
+            }
+        }
+    }
+
     // Decimal128 rows are taken in place only when the block's reader says it reads their
     // layout; once detached they are the column's exact numeric values, so rows written
     // after them and every reader of the strided layout see one kind of value.

@@ -54,8 +54,10 @@ namespace
     /// row, close), disconnects; false when a call failed.
     bool ScalingBenchWorker(const ScalingBenchManager& in_odbc, SQLHENV in_environment, std::uint16_t in_port)
     {
+        // The query goes to the server as written: the server answers it from a scenario and
+        // has no table the engine could look up.
         const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(in_port) +
-                                 ";AuthMech=0;ThriftTransport=0";
+                                 ";AuthMech=0;ThriftTransport=0;UseNativeQuery=1";
         SQLHDBC connection = SQL_NULL_HDBC;
         in_odbc.AllocHandle(SQL_HANDLE_DBC, in_environment, &connection);
         if (!SQL_SUCCEEDED(in_odbc.DriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),

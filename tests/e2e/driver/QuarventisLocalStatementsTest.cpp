@@ -228,6 +228,11 @@ namespace
             return found;
         };
         EXPECT_EQ((std::vector<std::string>{"a", "b"}), names());
+        // Described before execution too.
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT a, b FROM \"#t\"")), SQL_NTS))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        EXPECT_EQ((std::vector<std::string>{"a", "b"}), names());
         ASSERT_EQ(SQL_SUCCESS, Run("SET hive.resultset.use.unique.column.names=true"))
             << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
         ASSERT_EQ(SQL_SUCCESS, Run("SELECT x.a, b FROM \"#t\" x")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
@@ -248,8 +253,8 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
         const std::vector<std::string> received = Received();
         const std::vector<std::string> sent(received.begin() + before, received.end());
-        // CREATE, INSERT, three SELECTs around the SET, DROP.
-        ASSERT_EQ(7u, sent.size());
+        // CREATE, INSERT, SELECT, the prepared SELECT's description, SET, two SELECTs, DROP.
+        ASSERT_EQ(8u, sent.size()) << ::testing::PrintToString(sent);
         // The backend name: the connection's own 32-digit id, then schema and table in hexadecimal.
         const std::smatch name = [&] {
             std::smatch match;
@@ -262,12 +267,12 @@ namespace
         EXPECT_EQ(0u, sent[0].rfind("CREATE TEMPORARY TABLE " + backend + " (`a` INT, `b` VARCHAR(10)) ROW FORMAT DELIMITED", 0))
             << sent[0];
         EXPECT_EQ("INSERT INTO TABLE " + backend + " VALUES (1, 'x'), (2, NULL)", sent[1]);
-        for (std::size_t select : {2, 4, 5})
+        for (std::size_t select : {2, 3, 5, 6})
         {
             EXPECT_NE(std::string::npos, sent[select].find(" FROM " + backend)) << sent[select];
         }
-        EXPECT_EQ("SET hive.resultset.use.unique.column.names=true", sent[3]);
-        EXPECT_EQ("DROP TABLE IF EXISTS " + backend, sent[6]);
+        EXPECT_EQ("SET hive.resultset.use.unique.column.names=true", sent[4]);
+        EXPECT_EQ("DROP TABLE IF EXISTS " + backend, sent[7]);
 
         // A second connection's backend table of the same name is another one.
         Handles other;

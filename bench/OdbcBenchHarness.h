@@ -124,17 +124,20 @@ namespace KelvoBench
         std::uint16_t m_port = 0;
     };
 
-    /// Points the driver manager at a configuration naming the built driver.
+    /// Points the driver manager at a configuration naming the built driver, or the library
+    /// KELVO_BENCH_DRIVER names (another build of it, to compare two in one session).
     inline void ArrowOdbcBenchConfigure()
     {
         static const std::filesystem::path s_folder = [] {
+            const char* other = std::getenv("KELVO_BENCH_DRIVER");
+            const std::string driver = ((nullptr != other) && ('\0' != *other)) ? std::string(other) : std::string(KELVO_DRIVER_LIBRARY);
             std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-arrow-bench-XXXXXX").string();
             if (nullptr == mkdtemp(pattern.data()))
             {
                 std::abort();
             }
             std::ofstream(std::filesystem::path(pattern) / "odbcinst.ini")
-                << "[Quarventis]\nDriver=" << KELVO_DRIVER_LIBRARY << "\nThreading=0\n";
+                << "[Quarventis]\nDriver=" << driver << "\nThreading=0\n";
             std::ofstream(std::filesystem::path(pattern) / "odbc.ini") << "";
             std::filesystem::create_directories(std::filesystem::path(pattern) / "config");
             return std::filesystem::path(pattern);

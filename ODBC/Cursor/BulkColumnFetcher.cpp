@@ -277,16 +277,17 @@ namespace Kelvo::ODBC
             }
             for (const std::uint32_t row : listener.GetTruncatedRows())
             {
-                m_truncatedCells.emplace_back(row, listener.GetColumnNumber());
+                m_truncatedCells.push_back({static_cast<std::int32_t>(row), listener.GetColumnNumber()});
             }
         }
 
-        // One 01004 record per truncated cell, with its row and column.
-        for (const auto& [row, column] : m_truncatedCells)
+        // One 01004 record per truncated cell, with its row and column, all of them under
+        // one hold of the diagnostics' lock.
+        if (!m_truncatedCells.empty())
         {
-            m_diagManager.PostWarning(
+            m_diagManager.PostKeyedWarnings(
                 Support::DIAG_STR_RIGHT_TRUNC_WARNING, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::StrRightTruncWarn),
-                static_cast<std::int32_t>(row), column);
+                m_truncatedCells.data(), m_truncatedCells.size());
         }
 
         if (0 != failedRows)

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
+
 namespace Kelvo::DSI
 {
     class IBulkFetchColumn;
@@ -20,7 +22,6 @@ namespace Kelvo::ODBC
 {
     class AppDescriptor;
     class AppDescriptorRecord;
-    class DiagManager;
     class SqlToCBulkConverterWrapper;
     struct BulkColumnBuffers;
 
@@ -116,7 +117,7 @@ namespace Kelvo::ODBC
         /// Row statuses when the application has no array.
         std::vector<SQLUSMALLINT> m_statusScratch;
         /// Truncated cells of the rowset: row, column number.
-        std::vector<std::pair<std::uint32_t, std::uint16_t>> m_truncatedCells;
+        std::vector<TruncatedCell> m_truncatedCells;
 
         bool m_bulkSupported = false;
         bool m_wrappersStale = true;

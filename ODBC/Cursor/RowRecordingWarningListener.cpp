@@ -121,14 +121,16 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        std::vector<TruncatedCell> cells;
-        cells.reserve(m_heldRows.size());
+        // The cells' list is kept from block to block: a block of cut values allocates nothing.
+        m_heldCells.clear();
+        m_heldCells.reserve(m_heldRows.size());
         for (const std::uint32_t row : m_heldRows)
         {
-            cells.push_back({static_cast<std::int32_t>(std::min<std::uint32_t>(row, std::numeric_limits<std::int32_t>::max())), m_columnNumber});
+            m_heldCells.push_back({static_cast<std::int32_t>(std::min<std::uint32_t>(row, std::numeric_limits<std::int32_t>::max())), m_columnNumber});
         }
         m_heldRows.clear();
-        m_diagManager.PostKeyedWarnings(Support::DIAG_FRACTIONAL_TRUNC, m_heldComponentId, m_heldMessageKey, cells.data(), cells.size());
+        m_diagManager.PostKeyedWarnings(
+            Support::DIAG_FRACTIONAL_TRUNC, m_heldComponentId, m_heldMessageKey, m_heldCells.data(), m_heldCells.size());
     }
 
     void RowRecordingWarningListener::ClearWarningRows()

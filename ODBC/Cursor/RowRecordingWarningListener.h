@@ -4,13 +4,12 @@
 #include <set>
 #include <vector>
 
+#include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/TypedDataWrapper/IBulkWarningListener.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::ODBC
 {
-    class DiagManager;
-
     /// The listener of one bound column's bulk conversion. It charges every outcome to the
     /// current row of the rowset (the number the converter advances) and remembers which
     /// rows had warnings and which failed, so that the fetch can set the row statuses.
@@ -90,6 +89,8 @@ namespace Kelvo::ODBC
         /// Fractional truncations not posted yet, and the component and message key they
         /// share (copied: an outcome may not outlive its post).
         std::vector<std::uint32_t> m_heldRows;
+        /// The held rows as cells while they are posted (kept for its room).
+        std::vector<TruncatedCell> m_heldCells;
         std::int32_t m_heldComponentId = 0;
         Support::kelvo_wstring m_heldMessageKey;
         /// Whether the held rows' key is that of the shared fractional truncation outcomes.

@@ -1,6 +1,7 @@
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -396,19 +397,17 @@ namespace Kelvo::ODBC
             return;
         }
         KELVO_ASSERT_MSG(nullptr != in_cells, "%s", "in_cells");
+        CriticalSectionLock lock(m_lock);
         if (IsTruncationWarning(in_componentId, in_messageKey))
         {
-            for (std::size_t i = 0; i < in_count; ++i)
-            {
-                PostKeyedWarning(
-                    in_diagState, SQLState(), in_componentId, in_messageKey, std::vector<LocalizableString>(), in_cells[i].m_row,
-                    in_cells[i].m_column);
-            }
+            // The cached truncation text, as each single post would take it (its missing
+            // text said once, before the first record).
+            GetTruncationWarning();
+            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, in_cells, in_count);
             return;
         }
         // The text names neither row nor column: one lookup serves every cell, and every
         // record points at the kept text rather than holding a copy.
-        CriticalSectionLock lock(m_lock);
         const KeyedText& text = GetKeyedText(in_diagState, in_componentId, in_messageKey, in_cells[0]);
         PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, in_cells, in_count);
     }
@@ -430,27 +429,20 @@ namespace Kelvo::ODBC
         {
             state = SQLStateTables::MapToODBC2(state);
         }
+        const std::size_t first = m_records.size();
         std::size_t posted = 0;
         try
         {
-            m_records.reserve(m_records.size() + in_count);
+            TakeRecords(in_count);
+            IParameterSetMapper* const mapper = m_parameterSetMapper;
             for (; posted < in_count; ++posted)
             {
-                DiagRecord* const record = TakeRecord();
                 std::int64_t rowNumber = in_cells[posted].m_row;
-                if ((nullptr != m_parameterSetMapper) && (rowNumber > 0))
+                if ((nullptr != mapper) && (rowNumber > 0))
                 {
-                    try
-                    {
-                        rowNumber = m_parameterSetMapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
-                    }
-                    catch (...)
-                    {
-                        m_pool.push_back(std::move(m_records.back()));
-                        m_records.pop_back();
-                        throw;
-                    }
+                    rowNumber = mapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
                 }
+                DiagRecord* const record = m_records[first + posted].get();
                 record->m_rowNumber = rowNumber;
                 record->m_columnNumber = in_cells[posted].m_column;
                 record->m_diagState = in_diagState;
@@ -461,6 +453,8 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // The records taken but not filled go back to the pool; those filled stay.
+            ReturnRecords(first + posted);
             if (0 != posted)
             {
                 m_isSorted = false;
@@ -472,6 +466,45 @@ namespace Kelvo::ODBC
         {
             m_isSorted = false;
             SetPostedFlag(POSTED_WARNING);
+        }
+    }
+
+    void DiagManager::TakeRecords(std::size_t in_count)
+    {
+        const std::size_t first = m_records.size();
+        m_records.reserve(first + in_count);
+        // The pool's last records move over as one run; only what it lacks is made.
+        const std::size_t fromPool = std::min(in_count, m_pool.size());
+        try
+        {
+            m_records.insert(
+                m_records.end(), std::make_move_iterator(m_pool.end() - static_cast<std::ptrdiff_t>(fromPool)),
+                std::make_move_iterator(m_pool.end()));
+            m_pool.resize(m_pool.size() - fromPool);
+            for (std::size_t i = fromPool; i < in_count; ++i)
+            {
+                m_records.push_back(std::make_unique<DiagRecord>());
+            }
+        }
+        catch (...)
+        {
+            ReturnRecords(first);
+            throw;
+        }
+    }
+
+    void DiagManager::ReturnRecords(std::size_t in_keep) noexcept
+    {
+        // The pool had room for them before they were taken; records made here and
+        // not taken back are freed.
+        while (m_records.size() > in_keep)
+        {
+            std::unique_ptr<DiagRecord> record = std::move(m_records.back());
+            m_records.pop_back();
+            if (m_pool.size() < m_pool.capacity())
+            {
+                m_pool.push_back(std::move(record));
+            }
         }
     }
 

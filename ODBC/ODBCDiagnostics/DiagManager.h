@@ -289,6 +289,14 @@ namespace Kelvo::ODBC
             const TruncatedCell* in_cells,
             std::size_t in_count);
 
+        /// Appends in_count records to the list, the pool's first (as one run), new ones
+        /// for the rest; nothing taken when it throws. The lock is held.
+        void TakeRecords(std::size_t in_count);
+
+        /// Moves the records past the first in_keep back to the pool (freeing those it has
+        /// no room for). The lock is held.
+        void ReturnRecords(std::size_t in_keep) noexcept;
+
         /// An exception's text and native code in the area's locale (its own description
         /// and -1 when the message files cannot give one). The lock is held.
         void LookUpText(const Support::ErrorException& in_exception, Support::kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode);

@@ -81,66 +81,6 @@ TDWTimestamp::TDWTimestamp(TDWSortKeyBytes in_sortKeyBuff, std::size_t in_length
     }
 }
 
-namespace
-{
-    /// Eight bytes of text as one little-endian word.
-    std::uint64_t LoadWord(const unsigned char* in_text)
-    {
-        std::uint64_t word = 0;
-        std::memcpy(&word, in_text, sizeof(word));
-        if constexpr (std::endian::big == std::endian::native)
-        {
-            word = __builtin_bswap64(word);
-        }
-        return word;
-    }
-
-    constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0ULL;
-    constexpr std::uint64_t ZERO_DIGITS = 0x3030303030303030ULL;
-
-    /// Whether the word's bytes are ASCII digits where in_digits has 0xFF and equal
-    /// in_fixed elsewhere: the other bytes are made '0' before the digit test (a byte is a
-    /// digit when its high nibble is 3 and adding 6 keeps it there).
-    bool IsWordOfForm(std::uint64_t in_word, std::uint64_t in_digits, std::uint64_t in_fixed)
-    {
-        const std::uint64_t digits = (in_word & in_digits) | (ZERO_DIGITS & ~in_digits);
-        return ((in_word & ~in_digits) == in_fixed) && ((digits & HIGH_NIBBLES) == ZERO_DIGITS) &&
-               (((digits + 0x0606060606060606ULL) & HIGH_NIBBLES) == ZERO_DIGITS);
-    }
-}
-
-bool TDWTimestamp::IsFixedText(const char* in_value, std::size_t in_length)
-{
-    // 19 characters without a fraction, 21 to 29 with one of one to nine digits.
-    if ((nullptr == in_value) || ((19 != in_length) && ((in_length < 21) || (in_length > 29))))
-    {
-        return false;
-    }
-    const auto* text = reinterpret_cast<const unsigned char*>(in_value);
-    // "YYYY-MM-", "DD HH:MM" and, overlapping, "HH:MM:SS" (bytes 11 to 18); byte i of a
-    // word is bits 8i to 8i + 7.
-    if (!IsWordOfForm(LoadWord(text), 0x00FFFF00FFFFFFFFULL, 0x2D00002D00000000ULL) ||
-        !IsWordOfForm(LoadWord(text + 8), 0xFFFF00FFFF00FFFFULL, 0x00003A0000200000ULL) ||
-        !IsWordOfForm(LoadWord(text + 11), 0xFFFF00FFFF00FFFFULL, 0x00003A00003A0000ULL))
-    {
-        return false;
-    }
-    if (19 == in_length)
-    {
-        return true;
-    }
-    if ('.' != text[19])
-    {
-        return false;
-    }
-    // The last eight bytes hold the fraction's last digits in their high end (the bytes
-    // before them were checked above); a ninth digit is byte 20.
-    const std::size_t digits = in_length - 20;
-    const std::uint64_t last = (digits >= 8) ? ~0ULL : (~0ULL << (8 * (8 - digits)));
-    const std::uint64_t word = LoadWord(text + in_length - 8);
-    return IsWordOfForm(word, last, word & ~last) && ((9 != digits) || (static_cast<unsigned>(text[20] - '0') <= 9));
-}
-
 bool TDWTimestamp::ReadFixedText(const char* in_value, std::size_t in_length)
 {
     if (!IsFixedText(in_value, in_length))

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
@@ -54,6 +56,7 @@ namespace Kelvo::Support
 
         /// Whether the text has the fixed form ReadFixedText reads (the form only: fields out
         /// of range pass). A few word compares, for callers that check whole blocks.
+        /// Inline: the bulk fetch checks every timestamp text of a block with it.
         static bool IsFixedText(const char* in_value, std::size_t in_length);
 
         bool IsValid() const;
@@ -134,4 +137,65 @@ namespace Kelvo::Support
     };
 
     static_assert(sizeof(TDWTimestamp) == 16, "six 16-bit fields and a 32-bit fraction");
+
+    namespace TimestampTextForm
+    {
+        /// Eight bytes of text as one little-endian word.
+        inline std::uint64_t LoadWord(const unsigned char* in_text)
+        {
+            std::uint64_t word = 0;
+            std::memcpy(&word, in_text, sizeof(word));
+            if constexpr (std::endian::big == std::endian::native)
+            {
+                word = __builtin_bswap64(word);
+            }
+            return word;
+        }
+
+        constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0ULL;
+        constexpr std::uint64_t ZERO_DIGITS = 0x3030303030303030ULL;
+
+        /// Zero when the word's bytes are ASCII digits where in_digits has 0xFF and equal
+        /// in_fixed elsewhere: the other bytes are made '0' before the digit test (a byte is
+        /// a digit when its high nibble is 3 and adding 6 keeps it there; a byte that is not
+        /// may carry into the next, but the answer is then non-zero already). Mismatches of
+        /// several words are or-ed and tested once.
+        inline std::uint64_t Mismatch(std::uint64_t in_word, std::uint64_t in_digits, std::uint64_t in_fixed)
+        {
+            const std::uint64_t digits = (in_word & in_digits) | (ZERO_DIGITS & ~in_digits);
+            return ((in_word & ~in_digits) ^ in_fixed) | ((digits & HIGH_NIBBLES) ^ ZERO_DIGITS) |
+                (((digits + 0x0606060606060606ULL) & HIGH_NIBBLES) ^ ZERO_DIGITS);
+        }
+    }
+
+    inline bool TDWTimestamp::IsFixedText(const char* in_value, std::size_t in_length)
+    {
+        using namespace TimestampTextForm;
+        // 19 characters without a fraction, 21 to 29 with one of one to nine digits.
+        if ((nullptr == in_value) || ((19 != in_length) && ((in_length < 21) || (in_length > 29))))
+        {
+            return false;
+        }
+        const auto* text = reinterpret_cast<const unsigned char*>(in_value);
+        // "YYYY-MM-", "DD HH:MM" and, overlapping, "HH:MM:SS" (bytes 11 to 18); byte i of a
+        // word is bits 8i to 8i + 7.
+        std::uint64_t mismatch = Mismatch(LoadWord(text), 0x00FFFF00FFFFFFFFULL, 0x2D00002D00000000ULL) |
+            Mismatch(LoadWord(text + 8), 0xFFFF00FFFF00FFFFULL, 0x00003A0000200000ULL) |
+            Mismatch(LoadWord(text + 11), 0xFFFF00FFFF00FFFFULL, 0x00003A00003A0000ULL);
+        if (19 == in_length)
+        {
+            return 0 == mismatch;
+        }
+        // The last eight bytes hold the fraction's last digits in their high end (the bytes
+        // before them were checked above); a ninth digit is byte 20.
+        const std::size_t digits = in_length - 20;
+        const std::uint64_t last = (digits >= 8) ? ~0ULL : (~0ULL << (8 * (8 - digits)));
+        const std::uint64_t word = LoadWord(text + in_length - 8);
+        mismatch |= Mismatch(word, last, word & ~last) | static_cast<std::uint64_t>(text[19] ^ '.');
+        if (9 == digits)
+        {
+            mismatch |= static_cast<std::uint64_t>(static_cast<unsigned>(text[20] - '0') > 9);
+        }
+        return 0 == mismatch;
+    }
 }

@@ -383,11 +383,23 @@ namespace
             SQLINTEGER m_version;
             bool m_isMapped;
         };
+        struct Key
+        {
+            Kelvo::Support::DiagState m_state;
+            std::int32_t m_component;
+            const char16_t* m_key;
+        };
         const Setting settings[] = {{SQL_OV_ODBC3, false}, {SQL_OV_ODBC2, false}, {SQL_OV_ODBC3, true}};
+        // A keyed text, and the truncation text the area keeps apart.
+        const Key keys[] = {{Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR, u"FractionalTrunc"},
+                            {Kelvo::Support::DIAG_STR_RIGHT_TRUNC_WARNING, ODBC_ERROR, u"StrRightTruncWarn"}};
         const Kelvo::ODBC::TruncatedCell cells[] = {{1, 2}, {2, 2}, {3, 1}, {7, 4}, {-1, 3}};
-        const auto key = kelvo_wstring(u"FractionalTrunc");
+        // One block, then (the cleared records pooled) more blocks than the pool holds.
+        for (const int blocks : {1, 3})
+        for (const Key& keyed : keys)
         for (const Setting& setting : settings)
         {
+            const auto key = kelvo_wstring(keyed.m_key);
             std::vector<std::string> seen[2];
             for (const bool isBlock : {false, true})
             {
@@ -398,16 +410,16 @@ namespace
                 {
                     m_diagnostics->RegisterParameterSetMapper(&mapper);
                 }
-                if (isBlock)
+                for (int block = 0; block < blocks; ++block)
                 {
-                    m_diagnostics->PostKeyedWarnings(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR, key, cells, 5);
-                }
-                else
-                {
+                    if (isBlock)
+                    {
+                        m_diagnostics->PostKeyedWarnings(keyed.m_state, keyed.m_component, key, cells, 5);
+                        continue;
+                    }
                     for (const Kelvo::ODBC::TruncatedCell& cell : cells)
                     {
-                        m_diagnostics->PostWarning(Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR, key, cell.m_row,
-                                                   cell.m_column);
+                        m_diagnostics->PostWarning(keyed.m_state, keyed.m_component, key, cell.m_row, cell.m_column);
                     }
                 }
                 if (setting.m_isMapped)
@@ -425,8 +437,9 @@ namespace
                                             std::to_string(Field<SQLINTEGER>(record, SQL_DIAG_COLUMN_NUMBER)));
                 }
             }
-            EXPECT_EQ(5u, seen[1].size());
-            EXPECT_EQ(seen[0], seen[1]) << "version " << setting.m_version << (setting.m_isMapped ? ", mapped" : "");
+            EXPECT_EQ(5u * blocks, seen[1].size());
+            EXPECT_EQ(seen[0], seen[1]) << "version " << setting.m_version << (setting.m_isMapped ? ", mapped" : "") << ", "
+                                        << blocks << " blocks of " << key.GetAsUTF8();
         }
     }
 }

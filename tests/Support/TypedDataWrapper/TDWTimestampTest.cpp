@@ -106,6 +106,12 @@ TEST(TDWTimestampTest, FixedFormIsReadByPositionLikeTheGeneralForm)
         {"2024-02-29 13:45:1\xB0", false, untouched},
         {"+024-02-29 13:45:10", false, untouched},
         {"2024-02-29 13:45:10 ", false, untouched},
+        // The ninth fraction digit (outside the last word), and the point before a fraction.
+        {"2024-02-29 13:45:10.x23456789", false, untouched},
+        {"2024-02-29 13:45:10.\x80" "23456789", false, untouched},
+        {"2024-02-29 13:45:10x123", false, untouched},
+        {"2024-02-29 13:45:10:123456789", false, untouched},
+        {"2024-02-29 13:45:10.000000000", true, TDWTimestamp(2024, 2, 29, 13, 45, 10, 0)},
     };
     for (const Case& c : cases)
     {

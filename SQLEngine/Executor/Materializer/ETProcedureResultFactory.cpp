@@ -130,27 +130,14 @@ namespace Kelvo::SQLEngine
         bool in_hasDescriptorChanged,
         DSIExtExecutionContext& /*in_executionContext*/)
     {
-        if (0 == in_paramSetCount)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        auto execution = std::make_unique<CallExecution>(*this, in_paramSetCount);
-        m_numParameterSets = in_paramSetCount;
-        m_hasDescriptorChanged = in_hasDescriptorChanged;
-        return execution;
+        return StartExecution<CallExecution>(*this, in_paramSetCount, in_hasDescriptorChanged);
     }
 
     std::vector<DSI::DSIResults::Record> ETProcedureResultFactory::GetResults(
         std::unique_ptr<Execution> in_execution,
         DSI::IParameterSetStatusSet* in_paramSetStatusSet)
     {
-        if (!in_execution)
-        {
-            SETHROW_INVALID_OPR("GetResults");
-        }
-        auto* execution = dynamic_cast<CallExecution*>(in_execution.get());
-        KELVO_ASSERT_MSG(nullptr != execution, "execution");
-        return execution->TakeResults(in_paramSetStatusSet);
+        return ExecutionToFinish<CallExecution>(in_execution).TakeResults(in_paramSetStatusSet);
     }
 
     Support::kelvo_wstring ETProcedureResultFactory::GetETreeLog()

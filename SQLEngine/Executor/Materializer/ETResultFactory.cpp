@@ -412,6 +412,23 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    void ETResultFactory::CheckParameterSetCount(std::uint32_t in_paramSetCount)
+    {
+        if (0 == in_paramSetCount)
+        {
+            SETHROW_INVALID_ARG();
+        }
+    }
+
+    void ETResultFactory::CheckExecutionToFinish(const Execution* in_execution, bool in_isOfKind)
+    {
+        if (nullptr == in_execution)
+        {
+            SETHROW_INVALID_OPR("GetResults");
+        }
+        KELVO_ASSERT_MSG(in_isOfKind, "execution");
+    }
+
     Support::kelvo_wstring ETResultFactory::TreeLogOf(ETStatement* in_tree)
     {
         if (nullptr == in_tree)

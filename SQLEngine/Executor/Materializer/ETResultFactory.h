@@ -178,6 +178,30 @@ namespace Kelvo::SQLEngine
         /// bound parameters' values. Never null.
         std::unique_ptr<ETStatement> MaterializeCopy(AEStatement& io_copy, ETKelvoMaterializer& io_materializer) const;
 
+        /// A new execution of kind TExecution over the sets, made for io_self (the factory
+        /// itself, as its derived kind), which becomes the factory's set count; 0 sets raise
+        /// SEInvalidArgumentException, an open execution SEInvalidOperationException
+        /// ("Execution").
+        template <typename TExecution, typename TFactory>
+        std::unique_ptr<Execution> StartExecution(TFactory& io_self, std::uint32_t in_paramSetCount, bool in_hasDescriptorChanged)
+        {
+            CheckParameterSetCount(in_paramSetCount);
+            auto execution = std::make_unique<TExecution>(io_self, in_paramSetCount);
+            m_numParameterSets = in_paramSetCount;
+            m_hasDescriptorChanged = in_hasDescriptorChanged;
+            return execution;
+        }
+
+        /// The execution handed back for its results, as the kind this factory made; a null
+        /// execution raises SEInvalidOperationException ("GetResults").
+        template <typename TExecution>
+        static TExecution& ExecutionToFinish(const std::unique_ptr<Execution>& in_execution)
+        {
+            auto* const execution = dynamic_cast<TExecution*>(in_execution.get());
+            CheckExecutionToFinish(in_execution.get(), nullptr != execution);
+            return *execution;
+        }
+
         /// The tree's text; without a tree (null) SEInvalidOperationException ("GetETreeLog").
         static Support::kelvo_wstring TreeLogOf(ETStatement* in_tree);
 
@@ -215,6 +239,13 @@ namespace Kelvo::SQLEngine
         bool m_hasDescriptorChanged = false;
 
     private:
+        /// 0 sets raise SEInvalidArgumentException.
+        static void CheckParameterSetCount(std::uint32_t in_paramSetCount);
+
+        /// Null raises SEInvalidOperationException ("GetResults"); another factory's kind
+        /// of execution is an internal error.
+        static void CheckExecutionToFinish(const Execution* in_execution, bool in_isOfKind);
+
         Execution* m_currentExecution = nullptr;
     };
 }

@@ -110,27 +110,14 @@ namespace Kelvo::SQLEngine
         bool in_hasDescriptorChanged,
         DSIExtExecutionContext& /*in_executionContext*/)
     {
-        if (0 == in_paramSetCount)
-        {
-            SETHROW_INVALID_ARG();
-        }
-        auto execution = std::make_unique<QueryExecution>(*this, in_paramSetCount);
-        m_numParameterSets = in_paramSetCount;
-        m_hasDescriptorChanged = in_hasDescriptorChanged;
-        return execution;
+        return StartExecution<QueryExecution>(*this, in_paramSetCount, in_hasDescriptorChanged);
     }
 
     std::vector<DSI::DSIResults::Record> ETResultSetFactory::GetResults(
         std::unique_ptr<Execution> in_execution,
         DSI::IParameterSetStatusSet* /*in_paramSetStatusSet*/)
     {
-        if (!in_execution)
-        {
-            SETHROW_INVALID_OPR("GetResults");
-        }
-        QueryExecution* execution = dynamic_cast<QueryExecution*>(in_execution.get());
-        KELVO_ASSERT_MSG(nullptr != execution, "execution");
-        return execution->TakeResults();
+        return ExecutionToFinish<QueryExecution>(in_execution).TakeResults();
     }
 
     Support::kelvo_wstring ETResultSetFactory::GetETreeLog()

@@ -3,21 +3,23 @@
 //
 // For each column type (INT, BIGINT, DOUBLE, DECIMAL(18,4), STRING of 8 and of 100 bytes,
 // DATE, TIMESTAMP) the service test server (in a child process, on loopback) answers a
-// result of four columns of that type, 250,000 rows, as Arrow batches of 20,000 rows; a
+// result of four columns of that type, 1,000,000 rows, as Arrow batches of 20,000 rows; a
 // NULL in every 97th row. The driver is loaded through the driver manager, every column is
 // bound column-wise as the natural C type, SQL_C_CHAR or SQL_C_WCHAR, and SQLFetch runs
 // with a rowset of 1,000 rows. The reference decodes the same IPC batches with Arrow and
 // copies every cell into the same bound arrays (std::to_chars and std::from_chars where
 // the driver formats or parses). Counters: millions of cells per CPU second of each
 // (driver_Mcps, reference_Mcps) and their ratio (reference over driver: how many times
-// slower the driver is).
+// slower the driver is). The driver also receives the batches, which the reference does
+// not: receive_Mcps is the generated client's own fetch loop over the same result (socket
+// reads and the response's decoding, no Arrow), for scale.
 //
 // DECIMAL is bound as SQL_C_NUMERIC with the default precision and scale (scale 0, so every
 // cell with a fraction is cut and warned about), as most applications bind it, and once
 // more with the column's precision and scale set in the ARD.
 //
 // KELVO_ROAD_ITERATIONS sets the timed rounds of each (2 by default; more for steadier
-// figures or a profile).
+// figures or a profile); KELVO_ROAD_ROWS the rows of each result (1,000,000 by default).
 //
 // KELVO_ROAD_KEYS adds connection keys, to compare settings in one build: for instance
 // "BulkFetchBatchSizeThreshold=1000000000" keeps the worker pool out, "EnableBulkFetch=0"
@@ -41,7 +43,16 @@ namespace
     using apache::hive::service::cli::thrift::TFetchResultsResp;
     using apache::hive::service::cli::thrift::TSparkArrowBatch;
 
-    constexpr int ROAD_ROWS = 250000;
+    /// The rows of each result: KELVO_ROAD_ROWS, else 1,000,000.
+    int RoadRows()
+    {
+        static const int s_rows = [] {
+            const char* text = std::getenv("KELVO_ROAD_ROWS");
+            const int rows = (nullptr != text) ? std::atoi(text) : 0;
+            return (rows > 0) ? rows : 1000000;
+        }();
+        return s_rows;
+    }
     constexpr int ROAD_COLUMNS = 4;
     constexpr SQLULEN ROAD_ROWSET = 1000;
     constexpr int ROAD_NULL_EVERY = 97;
@@ -147,8 +158,8 @@ namespace
                 }
                 scenario.m_columns.push_back({"c" + std::to_string(c), InfoOf(type).m_type, qualifiers});
             }
-            scenario.m_rows.reserve(ROAD_ROWS);
-            for (int r = 0; r < ROAD_ROWS; ++r)
+            scenario.m_rows.reserve(static_cast<std::size_t>(RoadRows()));
+            for (int r = 0; r < RoadRows(); ++r)
             {
                 std::vector<KelvoTest::ServiceCell> row;
                 for (int c = 0; c < ROAD_COLUMNS; ++c)
@@ -500,6 +511,31 @@ namespace
         bool m_isConnected = false;
     };
 
+    /// Runs in_query on the generated client and receives every page: the Arrow batches.
+    std::vector<std::string> RoadReceive(std::uint16_t in_port, const std::string& in_query, RoadType in_type)
+    {
+        std::vector<std::string> batches;
+        GeneratedClientSession client(in_port, in_query, [in_type](TExecuteStatementReq& io_request) {
+            io_request.__set_canReadArrowResult(true);
+            if (RoadType::Decimal == in_type)
+            {
+                apache::hive::service::cli::thrift::TSparkArrowTypes types;
+                types.__set_decimalAsArrow(true);
+                io_request.__set_useArrowNativeTypes(types);
+            }
+        });
+        TFetchResultsResp page;
+        do
+        {
+            client.Fetch(page, 100000);
+            for (TSparkArrowBatch& batch : page.results.arrowBatches)
+            {
+                batches.push_back(std::move(batch.batch));
+            }
+        } while (page.hasMoreRows);
+        return batches;
+    }
+
     void BM_BulkRoad(benchmark::State& io_state, RoadType in_type, RoadTarget in_target)
     {
         RoadSession& session = RoadSession::Get();
@@ -536,27 +572,7 @@ namespace
         }
 
         // The batches the reference decodes: the same the driver reads, fetched once.
-        std::vector<std::string> batches;
-        {
-            GeneratedClientSession client(session.m_server->m_port, query, [in_type](TExecuteStatementReq& io_request) {
-                io_request.__set_canReadArrowResult(true);
-                if (RoadType::Decimal == in_type)
-                {
-                    apache::hive::service::cli::thrift::TSparkArrowTypes types;
-                    types.__set_decimalAsArrow(true);
-                    io_request.__set_useArrowNativeTypes(types);
-                }
-            });
-            TFetchResultsResp page;
-            do
-            {
-                client.Fetch(page, 100000);
-                for (TSparkArrowBatch& batch : page.results.arrowBatches)
-                {
-                    batches.push_back(std::move(batch.batch));
-                }
-            } while (page.hasMoreRows);
-        }
+        std::vector<std::string> batches = RoadReceive(session.m_server->m_port, query, in_type);
         std::vector<RoadColumn> reference = RoadColumns(in_type, in_target);
         const auto schema = RoadSchema(in_type);
 
@@ -567,13 +583,14 @@ namespace
 
         double driverSeconds = 0;
         double referenceSeconds = 0;
+        double receiveSeconds = 0;
         std::int64_t cells = 0;
         for (auto _ : io_state)
         {
             const double start = ArrowOdbcBenchProcessSeconds();
             const std::int64_t rows = ArrowOdbcBenchFetchAll(odbc, statement, query, fetched, columns[0].m_values.data());
             driverSeconds += ArrowOdbcBenchProcessSeconds() - start;
-            if (ROAD_ROWS != rows)
+            if (RoadRows() != rows)
             {
                 io_state.SkipWithError("the fetch failed or ended early");
                 break;
@@ -587,12 +604,17 @@ namespace
                 break;
             }
             referenceSeconds += ThreadCpuSeconds() - referenceStart;
+
+            const double receiveStart = ThreadCpuSeconds();
+            benchmark::DoNotOptimize(RoadReceive(session.m_server->m_port, query, in_type).size());
+            receiveSeconds += ThreadCpuSeconds() - receiveStart;
         }
         odbc.FreeHandle(SQL_HANDLE_STMT, statement);
         const auto iterations = static_cast<double>(io_state.iterations());
         io_state.counters["driver_Mcps"] = static_cast<double>(cells) * iterations / driverSeconds / 1e6;
         io_state.counters["reference_Mcps"] = static_cast<double>(cells) * iterations / referenceSeconds / 1e6;
         io_state.counters["ratio"] = driverSeconds / referenceSeconds;
+        io_state.counters["receive_Mcps"] = static_cast<double>(cells) * iterations / receiveSeconds / 1e6;
     }
 
     const struct RoadRegistration

@@ -26,17 +26,6 @@ namespace Kelvo::ODBC
                 (Support::kelvo_wstring(MessageKeys::StrRightTrunc) == in_result.GetMessageKey());
         }
 
-        /// One of the shared fractional truncation outcomes: their key and component are
-        /// the same, so rows held for one of them are held for any of them without comparing
-        /// keys cell by cell.
-        bool IsSharedFractionalTruncation(const Support::ConversionResult& in_result)
-        {
-            static const Support::ConversionResult* const s_shared[] = {&Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(0),
-                                                                        &Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1),
-                                                                        &Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(2)};
-            return (&in_result == s_shared[0]) || (&in_result == s_shared[1]) || (&in_result == s_shared[2]);
-        }
-
         /// A fractional truncation posted as a plain keyed warning: the outcome whose posts
         /// differ only in row and column.
         bool IsHeldWarning(const Support::ConversionResult& in_result)
@@ -50,7 +39,9 @@ namespace Kelvo::ODBC
         std::uint16_t in_columnNumber,
         std::uint32_t* in_rowNumber,
         DiagManager& in_diagManager) :
-        m_columnNumber(in_columnNumber), m_rowNumber(in_rowNumber), m_diagManager(in_diagManager)
+        m_columnNumber(in_columnNumber), m_rowNumber(in_rowNumber), m_diagManager(in_diagManager),
+        m_sharedTruncations{&Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(0), &Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1),
+                            &Support::ConversionResult::MAKE_FRACTIONAL_TRUNCATION(2)}
     {
         KELVO_ASSERT(nullptr != in_rowNumber);
     }
@@ -58,7 +49,8 @@ namespace Kelvo::ODBC
     void RowRecordingWarningListener::PostWarning(const Support::ConversionResult& in_result)
     {
         const std::uint32_t row = *m_rowNumber;
-        const bool isShared = IsSharedFractionalTruncation(in_result);
+        const bool isShared = (&in_result == m_sharedTruncations[0]) || (&in_result == m_sharedTruncations[1]) ||
+                              (&in_result == m_sharedTruncations[2]);
         if (isShared && m_isHeldShared && !m_heldRows.empty())
         {
             m_heldRows.push_back(row);
@@ -121,16 +113,18 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        // The cells' list is kept from block to block: a block of cut values allocates nothing.
-        m_heldCells.clear();
-        m_heldCells.reserve(m_heldRows.size());
-        for (const std::uint32_t row : m_heldRows)
+        // The rows go over as they are: the diagnostics keep each as a pending cell.
+        try
         {
-            m_heldCells.push_back({static_cast<std::int32_t>(std::min<std::uint32_t>(row, std::numeric_limits<std::int32_t>::max())), m_columnNumber});
+            m_diagManager.PostKeyedWarnings(
+                Support::DIAG_FRACTIONAL_TRUNC, m_heldComponentId, m_heldMessageKey, m_columnNumber, m_heldRows.data(), m_heldRows.size());
+        }
+        catch (...)
+        {
+            m_heldRows.clear();
+            throw;
         }
         m_heldRows.clear();
-        m_diagManager.PostKeyedWarnings(
-            Support::DIAG_FRACTIONAL_TRUNC, m_heldComponentId, m_heldMessageKey, m_heldCells.data(), m_heldCells.size());
     }
 
     void RowRecordingWarningListener::ClearWarningRows()

@@ -89,11 +89,13 @@ namespace Kelvo::ODBC
         /// Fractional truncations not posted yet, and the component and message key they
         /// share (copied: an outcome may not outlive its post).
         std::vector<std::uint32_t> m_heldRows;
-        /// The held rows as cells while they are posted (kept for its room).
-        std::vector<TruncatedCell> m_heldCells;
         std::int32_t m_heldComponentId = 0;
         Support::kelvo_wstring m_heldMessageKey;
         /// Whether the held rows' key is that of the shared fractional truncation outcomes.
         bool m_isHeldShared = false;
+        /// The shared fractional truncation outcomes: their key and component are the same,
+        /// so rows held for one of them are held for any of them without comparing keys
+        /// cell by cell.
+        const Support::ConversionResult* const m_sharedTruncations[3];
     };
 }

@@ -398,30 +398,65 @@ namespace Kelvo::ODBC
         }
         KELVO_ASSERT_MSG(nullptr != in_cells, "%s", "in_cells");
         CriticalSectionLock lock(m_lock);
+        const auto cellOf = [in_cells](std::size_t in_index) { return in_cells[in_index]; };
         if (IsTruncationWarning(in_componentId, in_messageKey))
         {
             // The cached truncation text, as each single post would take it (its missing
             // text said once, before the first record).
             GetTruncationWarning();
-            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, in_cells, in_count);
+            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, cellOf, in_count);
             return;
         }
         // The text names neither row nor column: one lookup serves every cell, and every
         // record points at the kept text rather than holding a copy.
         const KeyedText& text = GetKeyedText(in_diagState, in_componentId, in_messageKey, in_cells[0]);
-        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, in_cells, in_count);
+        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_count);
     }
 
+    void DiagManager::PostKeyedWarnings(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        std::uint16_t in_column,
+        const std::uint32_t* in_rows,
+        std::size_t in_count)
+    {
+        if (0 == in_count)
+        {
+            return;
+        }
+        KELVO_ASSERT_MSG(nullptr != in_rows, "%s", "in_rows");
+        const auto cellOf = [in_rows, in_column](std::size_t in_index) {
+            return TruncatedCell{
+                static_cast<std::int32_t>(std::min<std::uint32_t>(in_rows[in_index], std::numeric_limits<std::int32_t>::max())), in_column};
+        };
+        CriticalSectionLock lock(m_lock);
+        if (IsTruncationWarning(in_componentId, in_messageKey))
+        {
+            GetTruncationWarning();
+            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, cellOf, in_count);
+            return;
+        }
+        const KeyedText& text = GetKeyedText(in_diagState, in_componentId, in_messageKey, cellOf(0));
+        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_count);
+    }
+
+    template <typename TCellOf>
     void DiagManager::PostWarningRecords(
-        DiagState in_diagState, std::int32_t in_nativeErrorCode, const kelvo_wstring& in_text, const TruncatedCell* in_cells, std::size_t in_count)
+        DiagState in_diagState, std::int32_t in_nativeErrorCode, const kelvo_wstring& in_text, TCellOf in_cellOf, std::size_t in_count)
     {
         if (KELVO_TRACE_ENABLED())
         {
             // Each record traced as it goes in.
             for (std::size_t i = 0; i < in_count; ++i)
             {
-                PostDiagnostic(false, in_cells[i].m_row, in_cells[i].m_column, in_diagState, SQLState(), in_nativeErrorCode, in_text, false);
+                const TruncatedCell cell = in_cellOf(i);
+                PostDiagnostic(false, cell.m_row, cell.m_column, in_diagState, SQLState(), in_nativeErrorCode, in_text, false);
             }
+            return;
+        }
+        if (0 == in_count)
+        {
             return;
         }
         SQLState state(in_diagState);
@@ -429,44 +464,58 @@ namespace Kelvo::ODBC
         {
             state = SQLStateTables::MapToODBC2(state);
         }
+        // Room first: once the run is in, appending the cells cannot fail.
+        const std::size_t first = m_pendingCells.size();
+        m_pendingCells.reserve(first + in_count);
+        const bool extendsLastRun = !m_pendingRuns.empty() && (m_pendingRuns.back().m_text == &in_text) &&
+                                    (m_pendingRuns.back().m_diagState == in_diagState) && (m_pendingRuns.back().m_sqlState == state) &&
+                                    (m_pendingRuns.back().m_nativeErrorCode == in_nativeErrorCode);
+        if (!extendsLastRun)
+        {
+            m_pendingRuns.push_back({in_diagState, state, in_nativeErrorCode, &in_text, first});
+        }
+        m_pendingCells.resize(first + in_count);
+        PendingCell* const cells = m_pendingCells.data() + first;
+        IParameterSetMapper* const mapper = m_parameterSetMapper;
+        for (std::size_t i = 0; i < in_count; ++i)
+        {
+            const TruncatedCell cell = in_cellOf(i);
+            std::int64_t rowNumber = cell.m_row;
+            if ((nullptr != mapper) && (rowNumber > 0))
+            {
+                rowNumber = mapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
+            }
+            cells[i] = PendingCell{rowNumber, cell.m_column};
+        }
+        m_pendingRuns.back().m_end = m_pendingCells.size();
+        SetPostedFlag(POSTED_WARNING);
+    }
+
+    void DiagManager::MakePendingRecords()
+    {
+        if (m_pendingCells.empty())
+        {
+            return;
+        }
         const std::size_t first = m_records.size();
-        std::size_t posted = 0;
-        try
+        TakeRecords(m_pendingCells.size());
+        std::size_t index = 0;
+        for (const PendingRun& run : m_pendingRuns)
         {
-            TakeRecords(in_count);
-            IParameterSetMapper* const mapper = m_parameterSetMapper;
-            for (; posted < in_count; ++posted)
+            for (; index < run.m_end; ++index)
             {
-                std::int64_t rowNumber = in_cells[posted].m_row;
-                if ((nullptr != mapper) && (rowNumber > 0))
-                {
-                    rowNumber = mapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
-                }
-                DiagRecord* const record = m_records[first + posted].get();
-                record->m_rowNumber = rowNumber;
-                record->m_columnNumber = in_cells[posted].m_column;
-                record->m_diagState = in_diagState;
-                record->m_sqlState = state;
-                record->m_nativeErrorCode = in_nativeErrorCode;
-                record->m_messageText = &in_text;
+                DiagRecord* const record = m_records[first + index].get();
+                record->m_rowNumber = m_pendingCells[index].m_row;
+                record->m_columnNumber = m_pendingCells[index].m_column;
+                record->m_diagState = run.m_diagState;
+                record->m_sqlState = run.m_sqlState;
+                record->m_nativeErrorCode = run.m_nativeErrorCode;
+                record->m_messageText = run.m_text;
             }
         }
-        catch (...)
-        {
-            // The records taken but not filled go back to the pool; those filled stay.
-            ReturnRecords(first + posted);
-            if (0 != posted)
-            {
-                m_isSorted = false;
-                SetPostedFlag(POSTED_WARNING);
-            }
-            throw;
-        }
-        if (0 != in_count)
-        {
-            m_isSorted = false;
-            SetPostedFlag(POSTED_WARNING);
-        }
+        m_pendingRuns.clear();
+        m_pendingCells.clear();
+        m_isSorted = false;
     }
 
     void DiagManager::TakeRecords(std::size_t in_count)
@@ -540,7 +589,8 @@ namespace Kelvo::ODBC
         m_parameterSetMapper = nullptr;
         try
         {
-            PostWarningRecords(Support::DIAG_STR_RIGHT_TRUNC_WARNING, m_truncationWarningNativeCode, m_truncationWarning, in_cells, in_count);
+            PostWarningRecords(Support::DIAG_STR_RIGHT_TRUNC_WARNING, m_truncationWarningNativeCode, m_truncationWarning,
+                               [in_cells](std::size_t in_index) { return in_cells[in_index]; }, in_count);
         }
         catch (...)
         {
@@ -612,6 +662,8 @@ namespace Kelvo::ODBC
                 state.GetCString(), in_nativeErrorCode, in_text.GetAsUTF8().c_str());
         }
 
+        // The pending warnings were posted first: they become records before this one.
+        MakePendingRecords();
         const std::size_t previousCount = m_records.size();
         DiagRecord* record = nullptr;
         try
@@ -677,6 +729,8 @@ namespace Kelvo::ODBC
     void DiagManager::Clear()
     {
         CriticalSectionLock lock(m_lock);
+        m_pendingRuns.clear();
+        m_pendingCells.clear();
         if (m_pool.empty())
         {
             // The pool takes the records and the record list the pool's empty buffer.
@@ -741,6 +795,7 @@ namespace Kelvo::ODBC
         std::vector<std::unique_ptr<DiagRecord>> copies;
         {
             CriticalSectionLock lock(m_lock);
+            MakePendingRecords();
             copies.reserve(m_records.size());
             for (const auto& record : m_records)
             {
@@ -769,6 +824,7 @@ namespace Kelvo::ODBC
         const std::uint32_t flags = GetPostedFlags();
         {
             CriticalSectionLock lock(out_target.m_lock);
+            out_target.MakePendingRecords();
             const std::size_t previousCount = out_target.m_records.size();
             try
             {
@@ -805,8 +861,11 @@ namespace Kelvo::ODBC
             (IsODBCVersion(SQL_OV_ODBC3)) ? in_state : SQLStateTables::MapToODBC2(in_state);
         CriticalSectionLock lock(m_lock);
         return std::any_of(m_records.begin(), m_records.end(), [&wanted](const auto& in_record) {
-            return in_record->m_sqlState == wanted;
-        });
+                   return in_record->m_sqlState == wanted;
+               }) ||
+               std::any_of(m_pendingRuns.begin(), m_pendingRuns.end(), [&wanted](const PendingRun& in_run) {
+                   return in_run.m_sqlState == wanted;
+               });
     }
 
     bool DiagManager::IsODBCVersion(std::int32_t in_version) const
@@ -867,7 +926,7 @@ namespace Kelvo::ODBC
     std::size_t DiagManager::GetNumberOfRecords()
     {
         CriticalSectionLock lock(m_lock);
-        return m_records.size();
+        return CountRecords();
     }
 
     // Queries --------------------------------------------------------------------------------
@@ -929,7 +988,7 @@ namespace Kelvo::ODBC
                     case SQL_DIAG_NUMBER:
                     {
                         const auto count = static_cast<SQLINTEGER>(
-                            std::min<std::size_t>(m_records.size(), static_cast<std::size_t>(MAX_REPORTED_RECORDS)));
+                            std::min<std::size_t>(CountRecords(), static_cast<std::size_t>(MAX_REPORTED_RECORDS)));
                         KELVO_TRACE(4, "Reporting %ld records", static_cast<long>(count));
                         WriteInteger<SQLINTEGER>(out_diagInfo, count);
                         break;
@@ -961,6 +1020,7 @@ namespace Kelvo::ODBC
             {
                 return SQL_ERROR;
             }
+            MakePendingRecords();
             if (static_cast<std::size_t>(in_recNumber) > m_records.size())
             {
                 return SQL_NO_DATA;
@@ -1044,6 +1104,7 @@ namespace Kelvo::ODBC
                 KELVO_TRACE(2, "RecNumber == %d <= 0", static_cast<int>(in_recNumber));
                 return SQL_ERROR;
             }
+            MakePendingRecords();
             const std::size_t reported =
                 std::min<std::size_t>(m_records.size(), static_cast<std::size_t>(MAX_REPORTED_RECORDS));
             if (static_cast<std::size_t>(in_recNumber) > reported)

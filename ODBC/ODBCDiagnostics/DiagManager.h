@@ -175,6 +175,16 @@ namespace Kelvo::ODBC
             const TruncatedCell* in_cells,
             std::size_t in_count);
 
+        /// PostKeyedWarnings for in_count cells of one column, given by their rows (a row
+        /// beyond the largest 32-bit row number is reported as that number).
+        void PostKeyedWarnings(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            std::uint16_t in_column,
+            const std::uint32_t* in_rows,
+            std::size_t in_count);
+
         /// A text with a native code, as a warning or an error of a diagnostic state and an
         /// optional SQLSTATE (unset: the state's own).
         void PostText(
@@ -279,15 +289,30 @@ namespace Kelvo::ODBC
             const Support::kelvo_wstring& in_text,
             bool in_copyText);
 
-        /// Appends one warning record per cell, all of one state, native code and kept
-        /// text: what PostDiagnostic gives for each in turn, with the state worked out and
-        /// the posted flag set once. The lock is held.
+        /// Appends one warning per cell, all of one state, native code and kept text: what
+        /// PostDiagnostic gives for each in turn, with the state worked out and the posted
+        /// flag set once. The cells are kept as pending cells (a row and a column each) and
+        /// become records only when something reads or copies the records or posts one of
+        /// another kind, so that a rowset whose every cell warns costs no record per cell
+        /// unless the application looks at them. in_cellOf(i) gives the i-th cell's row and
+        /// column. The lock is held.
+        template <typename TCellOf>
         void PostWarningRecords(
             Support::DiagState in_diagState,
             std::int32_t in_nativeErrorCode,
             const Support::kelvo_wstring& in_text,
-            const TruncatedCell* in_cells,
+            TCellOf in_cellOf,
             std::size_t in_count);
+
+        /// Makes the pending cells into records, in the order they were posted, after the
+        /// records there are; nothing changes when it throws. The lock is held.
+        void MakePendingRecords();
+
+        /// The records and the pending cells. The lock is held.
+        std::size_t CountRecords() const
+        {
+            return m_records.size() + m_pendingCells.size();
+        }
 
         /// Appends in_count records to the list, the pool's first (as one run), new ones
         /// for the rest; nothing taken when it throws. The lock is held.
@@ -360,6 +385,25 @@ namespace Kelvo::ODBC
         mutable Support::CriticalSection m_lock;
         std::vector<std::unique_ptr<DiagRecord>> m_pool;
         std::vector<std::unique_ptr<DiagRecord>> m_records;
+        /// Warnings of blocks that are not records yet, posted after every record: runs of
+        /// cells that share a state, native code and text, and the cells' rows (mapped to
+        /// parameter sets as they were posted) and columns.
+        struct PendingRun
+        {
+            Support::DiagState m_diagState;
+            Support::SQLState m_sqlState;
+            std::int32_t m_nativeErrorCode;
+            const Support::kelvo_wstring* m_text;
+            /// The end of the run's cells in m_pendingCells.
+            std::size_t m_end;
+        };
+        struct PendingCell
+        {
+            std::int64_t m_row;
+            std::int32_t m_column;
+        };
+        std::vector<PendingRun> m_pendingRuns;
+        std::vector<PendingCell> m_pendingCells;
         Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
         IParameterSetMapper* m_parameterSetMapper = nullptr;
         Support::kelvo_wstring m_truncationWarning;

@@ -1461,9 +1461,11 @@ bool TDWExactNumericType::ToSqlNumericStructFrom128(
         }
         else
         {
+            // One division: the remainder follows from the quotient.
             const UInt128 divisor = s_powers[-power];
-            truncated = (0 != magnitude % divisor);
-            magnitude /= divisor;
+            const UInt128 quotient = magnitude / divisor;
+            truncated = (quotient * divisor != magnitude);
+            magnitude = quotient;
         }
     }
     // The digits from the bit width: floor(width × log10(2)) is the number of digits or one

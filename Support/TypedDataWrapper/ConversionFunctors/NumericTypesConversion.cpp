@@ -623,8 +623,9 @@ namespace Kelvo::Support
         m_structScale = static_cast<SQLSCHAR>(scale);
         const int power = scale - in_sourceScale;
         // Below 1 digit or the scale, every value is out of range: the general road says so.
-        m_isShort = (0 <= scale) && (1 <= precision) && (scale <= precision) && (-19 <= power) && (power <= 19);
-        if (!m_isShort)
+        // A cut by 10^20 or more leaves 0 of every 64-bit magnitude; a widening by more than
+        // 10^19 fits no 64-bit result.
+        if ((scale < 0) || (precision < 1) || (precision < scale) || (19 < power))
         {
             return;
         }
@@ -633,12 +634,18 @@ namespace Kelvo::Support
         {
             powers[i] = powers[i - 1] * 10;
         }
-        if (power < 0)
+        if (power < -19)
         {
-            m_divide = DIVIDE_BY_POW10[static_cast<std::size_t>(-power)];
+            m_road = Road::CutAll;
+        }
+        else if (power < 0)
+        {
+            m_road = Road::Cut;
+            m_divider = Pow10Divider(-power);
         }
         else
         {
+            m_road = Road::Widen;
             m_multiplier = powers[power];
             m_largestToMultiply = UINT64_MAX / m_multiplier;
         }

@@ -173,8 +173,9 @@ namespace Kelvo::Support
 
     /// ConvertDecimal128ToSqlNumeric for decimal128 values of one source scale into structs
     /// of one precision and scale, what depends on those alone worked out once: a magnitude
-    /// of 64 bits rescaled by at most 19 digits takes a multiplication or two, everything
-    /// else the general conversion. The same struct and the same warnings.
+    /// of 64 bits is cut by a multiplication (at most 19 digits; more leave nothing) or
+    /// widened by one, everything else takes the general conversion. The same struct and
+    /// the same warnings.
     class Decimal128NumericRescaler
     {
     public:
@@ -187,7 +188,7 @@ namespace Kelvo::Support
 
         void Convert(const void* in_bytes, void* in_target, IConversionListener& in_listener) const
         {
-            if (m_isShort)
+            if (Road::General != m_road)
             {
                 bool isNegative = false;
                 const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
@@ -195,9 +196,14 @@ namespace Kelvo::Support
                 {
                     auto value = static_cast<std::uint64_t>(magnitude);
                     std::uint64_t remainder = 0;
-                    if (nullptr != m_divide)
+                    if (Road::Cut == m_road)
                     {
-                        value = m_divide(value, remainder);
+                        value = m_divider.Divide(value, remainder);
+                    }
+                    else if (Road::CutAll == m_road)
+                    {
+                        remainder = value;
+                        value = 0;
                     }
                     else if (value <= m_largestToMultiply)
                     {
@@ -244,11 +250,18 @@ namespace Kelvo::Support
         /// The struct's fields, as the general conversion clamps them.
         SQLCHAR m_structPrecision = 0;
         SQLSCHAR m_structScale = 0;
-        /// The scales and precision allow the 64-bit road.
-        bool m_isShort = false;
-        /// A cut by 10^1 to 10^19, or else a multiplication by m_multiplier (10^0 to 10^19)
-        /// of a magnitude up to m_largestToMultiply.
-        DivideByPow10Function m_divide = nullptr;
+        /// How a 64-bit magnitude is rescaled: cut by 10^1 to 10^19 (m_divider), cut by
+        /// 10^20 or more (nothing is left), multiplied by m_multiplier (10^0 to 10^19) when
+        /// it is at most m_largestToMultiply, or not at all (the general conversion).
+        enum class Road : std::uint8_t
+        {
+            General,
+            Cut,
+            CutAll,
+            Widen
+        };
+        Road m_road = Road::General;
+        Pow10Divider m_divider{1};
         std::uint64_t m_multiplier = 1;
         std::uint64_t m_largestToMultiply = 0;
         /// The largest rescaled magnitude the precision holds.

@@ -443,3 +443,123 @@ namespace
         }
     }
 }
+
+namespace
+{
+    /// Every record of an area as one line: state, native code, text, row and column, read
+    /// through SQLGetDiagRecW and SQLGetDiagFieldW.
+    std::vector<std::string> RecordLines(DiagManager& in_area)
+    {
+        std::vector<std::string> lines;
+        SQLINTEGER count = 0;
+        EXPECT_EQ(SQL_SUCCESS, in_area.SQLGetDiagFieldW(0, SQL_DIAG_NUMBER, &count, 0, nullptr));
+        EXPECT_EQ(static_cast<std::size_t>(count), in_area.GetNumberOfRecords());
+        for (SQLSMALLINT record = 1; record <= count; ++record)
+        {
+            SQLWCHAR state[6] = {};
+            SQLINTEGER native = 0;
+            SQLWCHAR text[512] = {};
+            EXPECT_EQ(SQL_SUCCESS, in_area.SQLGetDiagRecW(record, state, &native, text, 512, nullptr));
+            SQLLEN row = 0;
+            SQLINTEGER column = 0;
+            EXPECT_EQ(SQL_SUCCESS, in_area.SQLGetDiagFieldW(record, SQL_DIAG_ROW_NUMBER, &row, 0, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, in_area.SQLGetDiagFieldW(record, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr));
+            lines.push_back(KelvoTest::Utf8(state) + " " + std::to_string(native) + " " + KelvoTest::Utf8(text) + " row " +
+                            std::to_string(row) + " column " + std::to_string(column));
+        }
+        return lines;
+    }
+
+    // Warnings of blocks are kept as cells until something reads them: posted between single
+    // warnings and errors, in blocks of one column (by rows) or of cells, they read back in
+    // the order and with the fields the same posts made one by one give; the area counts
+    // them, finds their state, copies them behind the target's own records, and forgets
+    // them at the next call.
+    TEST_F(DiagManagerTest, BlockWarningsKeepTheirPlaceAmongSinglePosts)
+    {
+        using Kelvo::Support::DIAG_FRACTIONAL_TRUNC;
+        using Kelvo::Support::SUPPORT_ERROR;
+        const auto fractional = kelvo_wstring(u"FractionalTrunc");
+        const auto truncation = kelvo_wstring(u"StrRightTruncWarn");
+        const auto general = kelvo_wstring(u"GenErr1");
+        const std::uint32_t rows[] = {1, 2, 4, 0x80000005u};
+        const Kelvo::ODBC::TruncatedCell cells[] = {{3, 1}, {1, 2}};
+
+        // One post after another: a row-less warning, a block of rows of column 2, an error
+        // on row 2, a block of truncation cells, another block of rows (the same text, so
+        // it could run on from the first), a single fractional warning.
+        const auto post = [&](DiagManager& io_area, bool in_isBlock) {
+            io_area.PostWarning(Kelvo::Support::DIAG_GENERAL_WARNING, ODBC_ERROR, general, -1, -1);
+            const auto single = [&](Kelvo::Support::DiagState in_state, std::int32_t in_component, const kelvo_wstring& in_key,
+                                    std::int32_t in_row, std::int32_t in_column) {
+                io_area.PostWarning(in_state, in_component, in_key, in_row, in_column);
+            };
+            const auto rowsOfColumn = [&](std::uint16_t in_column, std::size_t in_count) {
+                if (in_isBlock)
+                {
+                    io_area.PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, in_column, rows, in_count);
+                    return;
+                }
+                for (std::size_t i = 0; i < in_count; ++i)
+                {
+                    single(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, static_cast<std::int32_t>(std::min<std::uint32_t>(rows[i], 0x7FFFFFFF)),
+                           in_column);
+                }
+            };
+            rowsOfColumn(2, 4);
+            io_area.PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, general, 2, 3);
+            if (in_isBlock)
+            {
+                io_area.PostKeyedWarnings(Kelvo::Support::DIAG_STR_RIGHT_TRUNC_WARNING, ODBC_ERROR, truncation, cells, 2);
+            }
+            else
+            {
+                for (const Kelvo::ODBC::TruncatedCell& cell : cells)
+                {
+                    single(Kelvo::Support::DIAG_STR_RIGHT_TRUNC_WARNING, ODBC_ERROR, truncation, cell.m_row, cell.m_column);
+                }
+            }
+            rowsOfColumn(1, 3);
+            single(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 4, 4);
+        };
+        for (const SQLINTEGER version : {SQL_OV_ODBC3, SQL_OV_ODBC2})
+        {
+            DiagManager singles(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+            singles.SetODBCVersion(version);
+            post(singles, false);
+            m_diagnostics->Clear();
+            m_diagnostics->SetODBCVersion(version);
+            post(*m_diagnostics, true);
+            EXPECT_TRUE(m_diagnostics->HasWarning());
+            EXPECT_TRUE(m_diagnostics->HasError());
+            EXPECT_EQ(12u, m_diagnostics->GetNumberOfRecords());
+            EXPECT_TRUE(m_diagnostics->HasSQLState(Kelvo::Support::SQLState("01S07")));
+            const std::vector<std::string> expected = RecordLines(singles);
+            ASSERT_EQ(12u, expected.size());
+            EXPECT_EQ(expected, RecordLines(*m_diagnostics)) << "version " << version;
+        }
+
+        // Blocks still pending in both areas: the copies come after the target's own.
+        m_diagnostics->Clear();
+        m_diagnostics->SetODBCVersion(SQL_OV_ODBC3);
+        m_diagnostics->PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 3, rows, 2);
+        DiagManager target(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+        target.PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 1, rows + 2, 1);
+        m_diagnostics->CopyDiagnosticsTo(target);
+        DiagManager expectedTarget(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+        expectedTarget.PostWarning(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 4, 1);
+        expectedTarget.PostWarning(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 1, 3);
+        expectedTarget.PostWarning(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 2, 3);
+        EXPECT_EQ(RecordLines(expectedTarget), RecordLines(target));
+
+        // The next call starts empty, and its blocks are its own.
+        m_diagnostics->Clear();
+        EXPECT_EQ(0u, m_diagnostics->GetNumberOfRecords());
+        EXPECT_FALSE(m_diagnostics->HasWarning());
+        EXPECT_FALSE(m_diagnostics->HasSQLState(Kelvo::Support::SQLState("01S07")));
+        m_diagnostics->PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 5, rows + 1, 1);
+        DiagManager expectedNext(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+        expectedNext.PostWarning(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 2, 5);
+        EXPECT_EQ(RecordLines(expectedNext), RecordLines(*m_diagnostics));
+    }
+}

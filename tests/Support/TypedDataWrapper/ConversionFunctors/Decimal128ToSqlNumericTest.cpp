@@ -82,7 +82,12 @@ namespace
         const Int128 min128 = -max128 - 1;
         const Int128 values[] = {0, 1, -1, 5, -5, 12345678, -12345678, 9999, 10000, -10001,
                                  static_cast<Int128>(Pow10Of128(18)) - 1, -static_cast<Int128>(Pow10Of128(18)) + 1, static_cast<Int128>(Pow10Of128(18)),
-                                 max38, -max38, max38 + 1, -max38 - 1, max128, min128, max128 / 7, min128 / 3};
+                                 max38, -max38, max38 + 1, -max38 - 1, max128, min128, max128 / 7, min128 / 3,
+                                 // The edges of the 64-bit magnitudes the rescaler cuts by a multiplication.
+                                 static_cast<Int128>(~std::uint64_t{0}), -static_cast<Int128>(~std::uint64_t{0}),
+                                 static_cast<Int128>(~std::uint64_t{0}) + 1, -static_cast<Int128>(~std::uint64_t{0}) - 1,
+                                 static_cast<Int128>(Pow10Of128(19)) - 1, static_cast<Int128>(Pow10Of128(19)),
+                                 -static_cast<Int128>(Pow10Of128(19)) - 7, -static_cast<Int128>(Pow10Of128(20)) + 1};
         struct Target
         {
             std::int16_t m_precision;
@@ -91,10 +96,11 @@ namespace
         // Default binding (38, 0), the column's own, wider and narrower scales, precisions
         // too small, beyond 38 and beyond the clamps, and negative scales (general road).
         const Target targets[] = {{38, 0}, {18, 4}, {38, 10}, {38, 38}, {1, 0}, {4, 4}, {5, 2}, {0, 0}, {38, 40},
-                                  {60, 0}, {127, 5}, {200, 300}, {38, -2}, {10, -5}, {38, -128}};
-        // Every scale from 0 to 20, so every power of ten a cut divides by in 64 bits.
-        std::vector<std::int16_t> sourceScales = {38};
-        for (std::int16_t scale = 0; scale <= 20; ++scale)
+                                  {60, 0}, {127, 5}, {200, 300}, {38, -2}, {10, -5}, {38, -128}, {19, 0}, {20, 1}, {9, 3}};
+        // Every scale a decimal128 column has, so every power of ten a cut divides by in
+        // 64 bits and those that leave nothing of a 64-bit magnitude.
+        std::vector<std::int16_t> sourceScales;
+        for (std::int16_t scale = 0; scale <= 38; ++scale)
         {
             sourceScales.push_back(scale);
         }

@@ -249,35 +249,37 @@ namespace Kelvo::ODBC
         }
         std::fill(statuses, statuses + in_fetched, static_cast<SQLUSMALLINT>(SQL_ROW_SUCCESS));
 
-        std::uint64_t failedRows = 0;
+        // Warnings first, for every column, then errors over them: a row with both fails.
         bool withInfo = false;
         m_truncatedCells.clear();
         for (const std::unique_ptr<SqlToCBulkConverterWrapper>& wrapper : m_wrappers)
         {
             const RowRecordingWarningListener& listener = wrapper->GetListener();
-            // The lists may repeat a row: marking it again changes nothing.
-            for (const std::uint32_t row : listener.GetErrorRowList())
+            // The runs may repeat a row: marking it again changes nothing.
+            for (const RowRun& run : listener.GetWarningRuns())
             {
                 // The row numbers index the application's status array.
+                KELVO_ASSERT_MSG((run.m_first >= 1) && (run.m_count <= in_fetched) && (run.m_first - 1 <= in_fetched - run.m_count), "%s",
+                                 "warning rows within the rowset");
+                withInfo = true;
+                std::fill_n(statuses + (run.m_first - 1), run.m_count, static_cast<SQLUSMALLINT>(SQL_ROW_SUCCESS_WITH_INFO));
+            }
+            for (const std::uint32_t row : listener.GetTruncatedRows())
+            {
+                m_truncatedCells.push_back({static_cast<std::int32_t>(row), listener.GetColumnNumber()});
+            }
+        }
+        std::uint64_t failedRows = 0;
+        for (const std::unique_ptr<SqlToCBulkConverterWrapper>& wrapper : m_wrappers)
+        {
+            for (const std::uint32_t row : wrapper->GetListener().GetErrorRowList())
+            {
                 KELVO_ASSERT_MSG((row >= 1) && (row <= in_fetched), "%s", "*errorIter >= 1");
                 if (SQL_ROW_ERROR != statuses[row - 1])
                 {
                     statuses[row - 1] = SQL_ROW_ERROR;
                     ++failedRows;
                 }
-            }
-            for (const std::uint32_t row : listener.GetWarningRowList())
-            {
-                KELVO_ASSERT_MSG((row >= 1) && (row <= in_fetched), "%s", "*warningIter >= 1");
-                withInfo = true;
-                if (SQL_ROW_SUCCESS == statuses[row - 1])
-                {
-                    statuses[row - 1] = SQL_ROW_SUCCESS_WITH_INFO;
-                }
-            }
-            for (const std::uint32_t row : listener.GetTruncatedRows())
-            {
-                m_truncatedCells.push_back({static_cast<std::int32_t>(row), listener.GetColumnNumber()});
             }
         }
 

@@ -51,33 +51,33 @@ namespace Kelvo::ODBC
         const std::uint32_t row = *m_rowNumber;
         const bool isShared = (&in_result == m_sharedTruncations[0]) || (&in_result == m_sharedTruncations[1]) ||
                               (&in_result == m_sharedTruncations[2]);
-        if (isShared && m_isHeldShared && !m_heldRows.empty())
+        if (isShared && m_isHeldShared && !m_heldRuns.empty())
         {
-            m_heldRows.push_back(row);
-            m_warningRows.push_back(row);
+            AddRow(m_heldRuns, row);
+            AddRow(m_warningRuns, row);
             return;
         }
         if (IsBulkRightTruncation(in_result))
         {
             m_truncatedRows.push_back(row);
-            m_warningRows.push_back(row);
+            AddRow(m_warningRuns, row);
             return;
         }
         if (IsHeldWarning(in_result))
         {
-            if (!m_heldRows.empty() &&
+            if (!m_heldRuns.empty() &&
                 ((m_heldComponentId != in_result.GetComponentId()) || !(m_heldMessageKey == in_result.GetMessageKey())))
             {
                 PostHeldWarnings();
             }
-            if (m_heldRows.empty())
+            if (m_heldRuns.empty())
             {
                 m_heldComponentId = in_result.GetComponentId();
                 m_heldMessageKey = in_result.GetMessageKey();
                 m_isHeldShared = isShared;
             }
-            m_heldRows.push_back(row);
-            m_warningRows.push_back(row);
+            AddRow(m_heldRuns, row);
+            AddRow(m_warningRuns, row);
             return;
         }
         // What is held goes first, so that the records keep the order of the posts.
@@ -103,13 +103,13 @@ namespace Kelvo::ODBC
         }
         else
         {
-            m_warningRows.push_back(row);
+            AddRow(m_warningRuns, row);
         }
     }
 
     void RowRecordingWarningListener::PostHeldWarnings()
     {
-        if (m_heldRows.empty())
+        if (m_heldRuns.empty())
         {
             return;
         }
@@ -117,20 +117,20 @@ namespace Kelvo::ODBC
         try
         {
             m_diagManager.PostKeyedWarnings(
-                Support::DIAG_FRACTIONAL_TRUNC, m_heldComponentId, m_heldMessageKey, m_columnNumber, m_heldRows.data(), m_heldRows.size());
+                Support::DIAG_FRACTIONAL_TRUNC, m_heldComponentId, m_heldMessageKey, m_columnNumber, m_heldRuns.data(), m_heldRuns.size());
         }
         catch (...)
         {
-            m_heldRows.clear();
+            m_heldRuns.clear();
             throw;
         }
-        m_heldRows.clear();
+        m_heldRuns.clear();
     }
 
     void RowRecordingWarningListener::ClearWarningRows()
     {
-        m_heldRows.clear();
-        m_warningRows.clear();
+        m_heldRuns.clear();
+        m_warningRuns.clear();
         m_errorRows.clear();
         m_truncatedRows.clear();
     }

@@ -53,7 +53,15 @@ namespace Kelvo::ODBC
         /// Rows (1-based) with a warning, truncations included.
         std::set<std::uint32_t> GetWarningRows() const
         {
-            return std::set<std::uint32_t>(m_warningRows.begin(), m_warningRows.end());
+            std::set<std::uint32_t> rows;
+            for (const RowRun& run : m_warningRuns)
+            {
+                for (std::uint32_t k = 0; k < run.m_count; ++k)
+                {
+                    rows.insert(run.m_first + k);
+                }
+            }
+            return rows;
         }
 
         std::set<std::uint32_t> GetErrorRows() const
@@ -61,11 +69,12 @@ namespace Kelvo::ODBC
             return std::set<std::uint32_t>(m_errorRows.begin(), m_errorRows.end());
         }
 
-        /// The same rows in the order they were posted, a row as often as it was (a list
-        /// grows without a node per row, which matters when every cell warns).
-        const std::vector<std::uint32_t>& GetWarningRowList() const
+        /// The same rows as runs of rows, in the order they were posted; a row may be in
+        /// more than one run. (A run grows by a comparison per row, which matters when
+        /// every cell warns.)
+        const std::vector<RowRun>& GetWarningRuns() const
         {
-            return m_warningRows;
+            return m_warningRuns;
         }
 
         const std::vector<std::uint32_t>& GetErrorRowList() const
@@ -83,12 +92,23 @@ namespace Kelvo::ODBC
         std::uint16_t m_columnNumber;
         std::uint32_t* m_rowNumber;
         DiagManager& m_diagManager;
-        std::vector<std::uint32_t> m_warningRows;
+        /// Adds a row to the last run when it follows it, else a run of its own.
+        static void AddRow(std::vector<RowRun>& io_runs, std::uint32_t in_row)
+        {
+            if (!io_runs.empty() && (io_runs.back().m_first + io_runs.back().m_count == in_row))
+            {
+                ++io_runs.back().m_count;
+                return;
+            }
+            io_runs.push_back({in_row, 1});
+        }
+
+        std::vector<RowRun> m_warningRuns;
         std::vector<std::uint32_t> m_errorRows;
         std::vector<std::uint32_t> m_truncatedRows;
-        /// Fractional truncations not posted yet, and the component and message key they
-        /// share (copied: an outcome may not outlive its post).
-        std::vector<std::uint32_t> m_heldRows;
+        /// Fractional truncations not posted yet, as runs of rows, and the component and
+        /// message key they share (copied: an outcome may not outlive its post).
+        std::vector<RowRun> m_heldRuns;
         std::int32_t m_heldComponentId = 0;
         Support::kelvo_wstring m_heldMessageKey;
         /// Whether the held rows' key is that of the shared fractional truncation outcomes.

@@ -385,6 +385,12 @@ namespace Kelvo::ODBC
         PostException(false, warning, in_diagState, in_customState);
     }
 
+    namespace
+    {
+        /// The largest row number a diagnostic of a rowset reports.
+        constexpr std::uint32_t MAX_CELL_ROW = std::numeric_limits<std::int32_t>::max();
+    }
+
     void DiagManager::PostKeyedWarnings(
         DiagState in_diagState,
         std::int32_t in_componentId,
@@ -398,7 +404,9 @@ namespace Kelvo::ODBC
         }
         KELVO_ASSERT_MSG(nullptr != in_cells, "%s", "in_cells");
         CriticalSectionLock lock(m_lock);
-        const auto cellOf = [in_cells](std::size_t in_index) { return in_cells[in_index]; };
+        const auto cellOf = [in_cells](std::size_t in_index) {
+            return PendingCells{in_cells[in_index].m_row, in_cells[in_index].m_column, 1};
+        };
         if (IsTruncationWarning(in_componentId, in_messageKey))
         {
             // The cached truncation text, as each single post would take it (its missing
@@ -418,27 +426,57 @@ namespace Kelvo::ODBC
         std::int32_t in_componentId,
         const kelvo_wstring& in_messageKey,
         std::uint16_t in_column,
-        const std::uint32_t* in_rows,
-        std::size_t in_count)
+        const RowRun* in_runs,
+        std::size_t in_runCount)
     {
-        if (0 == in_count)
+        if (0 == in_runCount)
         {
             return;
         }
-        KELVO_ASSERT_MSG(nullptr != in_rows, "%s", "in_rows");
-        const auto cellOf = [in_rows, in_column](std::size_t in_index) {
-            return TruncatedCell{
-                static_cast<std::int32_t>(std::min<std::uint32_t>(in_rows[in_index], std::numeric_limits<std::int32_t>::max())), in_column};
+        KELVO_ASSERT_MSG(nullptr != in_runs, "%s", "in_runs");
+        // Runs of rows beyond the largest reported row are cut there, and their rows
+        // beyond it each reported as it (rows of a rowset never get there).
+        std::size_t cells = 0;
+        for (std::size_t i = 0; i < in_runCount; ++i)
+        {
+            if ((in_runs[i].m_count > 1) && (in_runs[i].m_first > MAX_CELL_ROW - (in_runs[i].m_count - 1)))
+            {
+                std::vector<RowRun> single;
+                for (std::size_t j = 0; j < in_runCount; ++j)
+                {
+                    for (std::uint32_t k = 0; k < in_runs[j].m_count; ++k)
+                    {
+                        single.push_back({in_runs[j].m_first + k, 1});
+                    }
+                }
+                PostKeyedWarnings(in_diagState, in_componentId, in_messageKey, in_column, single.data(), single.size());
+                return;
+            }
+            cells += in_runs[i].m_count;
+        }
+        if (0 == cells)
+        {
+            return;
+        }
+        const auto cellOf = [in_runs, in_column](std::size_t in_index) {
+            return PendingCells{static_cast<std::int32_t>(std::min(in_runs[in_index].m_first, MAX_CELL_ROW)), in_column, in_runs[in_index].m_count};
         };
         CriticalSectionLock lock(m_lock);
         if (IsTruncationWarning(in_componentId, in_messageKey))
         {
             GetTruncationWarning();
-            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, cellOf, in_count);
+            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, cellOf, in_runCount);
             return;
         }
-        const KeyedText& text = GetKeyedText(in_diagState, in_componentId, in_messageKey, cellOf(0));
-        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_count);
+        std::size_t first = 0;
+        while (0 == in_runs[first].m_count)
+        {
+            ++first;
+        }
+        const PendingCells firstCells = cellOf(first);
+        const KeyedText& text =
+            GetKeyedText(in_diagState, in_componentId, in_messageKey, TruncatedCell{static_cast<std::int32_t>(firstCells.m_firstRow), in_column});
+        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_runCount);
     }
 
     template <typename TCellOf>
@@ -450,8 +488,12 @@ namespace Kelvo::ODBC
             // Each record traced as it goes in.
             for (std::size_t i = 0; i < in_count; ++i)
             {
-                const TruncatedCell cell = in_cellOf(i);
-                PostDiagnostic(false, cell.m_row, cell.m_column, in_diagState, SQLState(), in_nativeErrorCode, in_text, false);
+                const PendingCells cells = in_cellOf(i);
+                for (std::uint32_t k = 0; k < cells.m_count; ++k)
+                {
+                    PostDiagnostic(
+                        false, cells.m_firstRow + k, cells.m_column, in_diagState, SQLState(), in_nativeErrorCode, in_text, false);
+                }
             }
             return;
         }
@@ -464,9 +506,20 @@ namespace Kelvo::ODBC
         {
             state = SQLStateTables::MapToODBC2(state);
         }
+        IParameterSetMapper* const mapper = m_parameterSetMapper;
+        // Mapped rows go in one by one (a mapping need not keep rows in a run).
+        std::size_t runs = in_count;
+        if (nullptr != mapper)
+        {
+            runs = 0;
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                runs += in_cellOf(i).m_count;
+            }
+        }
         // Room first: once the run is in, appending the cells cannot fail.
         const std::size_t first = m_pendingCells.size();
-        m_pendingCells.reserve(first + in_count);
+        m_pendingCells.reserve(first + runs);
         const bool extendsLastRun = !m_pendingRuns.empty() && (m_pendingRuns.back().m_text == &in_text) &&
                                     (m_pendingRuns.back().m_diagState == in_diagState) && (m_pendingRuns.back().m_sqlState == state) &&
                                     (m_pendingRuns.back().m_nativeErrorCode == in_nativeErrorCode);
@@ -474,47 +527,71 @@ namespace Kelvo::ODBC
         {
             m_pendingRuns.push_back({in_diagState, state, in_nativeErrorCode, &in_text, first});
         }
-        m_pendingCells.resize(first + in_count);
-        PendingCell* const cells = m_pendingCells.data() + first;
-        IParameterSetMapper* const mapper = m_parameterSetMapper;
+        std::size_t added = 0;
         for (std::size_t i = 0; i < in_count; ++i)
         {
-            const TruncatedCell cell = in_cellOf(i);
-            std::int64_t rowNumber = cell.m_row;
-            if ((nullptr != mapper) && (rowNumber > 0))
+            const PendingCells cells = in_cellOf(i);
+            if (0 == cells.m_count)
             {
-                rowNumber = mapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
+                continue;
             }
-            cells[i] = PendingCell{rowNumber, cell.m_column};
+            added += cells.m_count;
+            if (nullptr == mapper)
+            {
+                m_pendingCells.push_back(cells);
+                continue;
+            }
+            for (std::uint32_t k = 0; k < cells.m_count; ++k)
+            {
+                std::int64_t rowNumber = cells.m_firstRow + k;
+                if (rowNumber > 0)
+                {
+                    rowNumber = mapper->MapDSIIParameterSetToApplicationParameterSet(rowNumber);
+                }
+                m_pendingCells.push_back({rowNumber, cells.m_column, 1});
+            }
         }
         m_pendingRuns.back().m_end = m_pendingCells.size();
-        SetPostedFlag(POSTED_WARNING);
+        m_pendingCount += added;
+        if (0 != added)
+        {
+            SetPostedFlag(POSTED_WARNING);
+        }
     }
 
     void DiagManager::MakePendingRecords()
     {
-        if (m_pendingCells.empty())
+        if (0 == m_pendingCount)
         {
+            m_pendingRuns.clear();
+            m_pendingCells.clear();
             return;
         }
         const std::size_t first = m_records.size();
-        TakeRecords(m_pendingCells.size());
+        TakeRecords(m_pendingCount);
         std::size_t index = 0;
+        std::size_t record = first;
         for (const PendingRun& run : m_pendingRuns)
         {
             for (; index < run.m_end; ++index)
             {
-                DiagRecord* const record = m_records[first + index].get();
-                record->m_rowNumber = m_pendingCells[index].m_row;
-                record->m_columnNumber = m_pendingCells[index].m_column;
-                record->m_diagState = run.m_diagState;
-                record->m_sqlState = run.m_sqlState;
-                record->m_nativeErrorCode = run.m_nativeErrorCode;
-                record->m_messageText = run.m_text;
+                const PendingCells& cells = m_pendingCells[index];
+                for (std::uint32_t k = 0; k < cells.m_count; ++k)
+                {
+                    DiagRecord* const made = m_records[record++].get();
+                    made->m_rowNumber = cells.m_firstRow + k;
+                    made->m_columnNumber = cells.m_column;
+                    made->m_diagState = run.m_diagState;
+                    made->m_sqlState = run.m_sqlState;
+                    made->m_nativeErrorCode = run.m_nativeErrorCode;
+                    made->m_messageText = run.m_text;
+                }
             }
         }
+        KELVO_ASSERT_MSG(record == m_records.size(), "%s", "record == m_records.size()");
         m_pendingRuns.clear();
         m_pendingCells.clear();
+        m_pendingCount = 0;
         m_isSorted = false;
     }
 
@@ -590,7 +667,10 @@ namespace Kelvo::ODBC
         try
         {
             PostWarningRecords(Support::DIAG_STR_RIGHT_TRUNC_WARNING, m_truncationWarningNativeCode, m_truncationWarning,
-                               [in_cells](std::size_t in_index) { return in_cells[in_index]; }, in_count);
+                               [in_cells](std::size_t in_index) {
+                                   return PendingCells{in_cells[in_index].m_row, in_cells[in_index].m_column, 1};
+                               },
+                               in_count);
         }
         catch (...)
         {
@@ -731,6 +811,7 @@ namespace Kelvo::ODBC
         CriticalSectionLock lock(m_lock);
         m_pendingRuns.clear();
         m_pendingCells.clear();
+        m_pendingCount = 0;
         if (m_pool.empty())
         {
             // The pool takes the records and the record list the pool's empty buffer.

@@ -32,6 +32,13 @@ namespace Kelvo::ODBC
         std::uint16_t m_column;
     };
 
+    /// Rows m_first to m_first + m_count - 1 of a rowset, in that order.
+    struct RowRun
+    {
+        std::uint32_t m_first;
+        std::uint32_t m_count;
+    };
+
     /// The ODBC behaviour versions a diagnostics area reports for.
     enum ODBCBehaviourVersion : std::int32_t
     {
@@ -175,15 +182,16 @@ namespace Kelvo::ODBC
             const TruncatedCell* in_cells,
             std::size_t in_count);
 
-        /// PostKeyedWarnings for in_count cells of one column, given by their rows (a row
-        /// beyond the largest 32-bit row number is reported as that number).
+        /// PostKeyedWarnings for the cells of one column in in_runCount runs of rows, one
+        /// cell per row of each run in turn (a row beyond the largest 32-bit row number is
+        /// reported as that number).
         void PostKeyedWarnings(
             Support::DiagState in_diagState,
             std::int32_t in_componentId,
             const Support::kelvo_wstring& in_messageKey,
             std::uint16_t in_column,
-            const std::uint32_t* in_rows,
-            std::size_t in_count);
+            const RowRun* in_runs,
+            std::size_t in_runCount);
 
         /// A text with a native code, as a warning or an error of a diagnostic state and an
         /// optional SQLSTATE (unset: the state's own).
@@ -291,11 +299,11 @@ namespace Kelvo::ODBC
 
         /// Appends one warning per cell, all of one state, native code and kept text: what
         /// PostDiagnostic gives for each in turn, with the state worked out and the posted
-        /// flag set once. The cells are kept as pending cells (a row and a column each) and
+        /// flag set once. The cells are kept pending, as runs of rows of a column, and
         /// become records only when something reads or copies the records or posts one of
         /// another kind, so that a rowset whose every cell warns costs no record per cell
-        /// unless the application looks at them. in_cellOf(i) gives the i-th cell's row and
-        /// column. The lock is held.
+        /// unless the application looks at them. in_cellOf(i) gives the i-th run of cells
+        /// (in_count of them). The lock is held.
         template <typename TCellOf>
         void PostWarningRecords(
             Support::DiagState in_diagState,
@@ -311,7 +319,7 @@ namespace Kelvo::ODBC
         /// The records and the pending cells. The lock is held.
         std::size_t CountRecords() const
         {
-            return m_records.size() + m_pendingCells.size();
+            return m_records.size() + m_pendingCount;
         }
 
         /// Appends in_count records to the list, the pool's first (as one run), new ones
@@ -386,8 +394,8 @@ namespace Kelvo::ODBC
         std::vector<std::unique_ptr<DiagRecord>> m_pool;
         std::vector<std::unique_ptr<DiagRecord>> m_records;
         /// Warnings of blocks that are not records yet, posted after every record: runs of
-        /// cells that share a state, native code and text, and the cells' rows (mapped to
-        /// parameter sets as they were posted) and columns.
+        /// cells that share a state, native code and text, and the cells as runs of rows
+        /// (mapped to parameter sets as they were posted, a row a run then) of a column.
         struct PendingRun
         {
             Support::DiagState m_diagState;
@@ -397,13 +405,16 @@ namespace Kelvo::ODBC
             /// The end of the run's cells in m_pendingCells.
             std::size_t m_end;
         };
-        struct PendingCell
+        struct PendingCells
         {
-            std::int64_t m_row;
+            std::int64_t m_firstRow;
             std::int32_t m_column;
+            std::uint32_t m_count;
         };
         std::vector<PendingRun> m_pendingRuns;
-        std::vector<PendingCell> m_pendingCells;
+        std::vector<PendingCells> m_pendingCells;
+        /// The cells of m_pendingCells.
+        std::size_t m_pendingCount = 0;
         Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
         IParameterSetMapper* m_parameterSetMapper = nullptr;
         Support::kelvo_wstring m_truncationWarning;

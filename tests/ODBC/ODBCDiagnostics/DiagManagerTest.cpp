@@ -482,7 +482,10 @@ namespace
         const auto fractional = kelvo_wstring(u"FractionalTrunc");
         const auto truncation = kelvo_wstring(u"StrRightTruncWarn");
         const auto general = kelvo_wstring(u"GenErr1");
-        const std::uint32_t rows[] = {1, 2, 4, 0x80000005u};
+        // Rows 1 to 3 of a run, row 3 again, a row past the largest a rowset reports and a
+        // run across it.
+        const Kelvo::ODBC::RowRun runs[] = {{1, 3}, {3, 1}, {0x80000005u, 1}, {0x7FFFFFFEu, 3}};
+        const std::uint32_t rows[] = {1, 2, 3, 3, 0x80000005u, 0x7FFFFFFEu, 0x7FFFFFFFu, 0x80000000u};
         const Kelvo::ODBC::TruncatedCell cells[] = {{3, 1}, {1, 2}};
 
         // One post after another: a row-less warning, a block of rows of column 2, an error
@@ -494,19 +497,20 @@ namespace
                                     std::int32_t in_row, std::int32_t in_column) {
                 io_area.PostWarning(in_state, in_component, in_key, in_row, in_column);
             };
-            const auto rowsOfColumn = [&](std::uint16_t in_column, std::size_t in_count) {
+            // The first in_runCount runs (in_rowCount rows).
+            const auto rowsOfColumn = [&](std::uint16_t in_column, std::size_t in_runCount, std::size_t in_rowCount) {
                 if (in_isBlock)
                 {
-                    io_area.PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, in_column, rows, in_count);
+                    io_area.PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, in_column, runs, in_runCount);
                     return;
                 }
-                for (std::size_t i = 0; i < in_count; ++i)
+                for (std::size_t i = 0; i < in_rowCount; ++i)
                 {
                     single(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, static_cast<std::int32_t>(std::min<std::uint32_t>(rows[i], 0x7FFFFFFF)),
                            in_column);
                 }
             };
-            rowsOfColumn(2, 4);
+            rowsOfColumn(2, 4, 8);
             io_area.PostError(Kelvo::Support::DIAG_GENERAL_ERROR, ODBC_ERROR, general, 2, 3);
             if (in_isBlock)
             {
@@ -519,7 +523,7 @@ namespace
                     single(Kelvo::Support::DIAG_STR_RIGHT_TRUNC_WARNING, ODBC_ERROR, truncation, cell.m_row, cell.m_column);
                 }
             }
-            rowsOfColumn(1, 3);
+            rowsOfColumn(1, 1, 3);
             single(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 4, 4);
         };
         for (const SQLINTEGER version : {SQL_OV_ODBC3, SQL_OV_ODBC2})
@@ -532,19 +536,21 @@ namespace
             post(*m_diagnostics, true);
             EXPECT_TRUE(m_diagnostics->HasWarning());
             EXPECT_TRUE(m_diagnostics->HasError());
-            EXPECT_EQ(12u, m_diagnostics->GetNumberOfRecords());
+            EXPECT_EQ(16u, m_diagnostics->GetNumberOfRecords());
             EXPECT_TRUE(m_diagnostics->HasSQLState(Kelvo::Support::SQLState("01S07")));
             const std::vector<std::string> expected = RecordLines(singles);
-            ASSERT_EQ(12u, expected.size());
+            ASSERT_EQ(16u, expected.size());
             EXPECT_EQ(expected, RecordLines(*m_diagnostics)) << "version " << version;
         }
 
         // Blocks still pending in both areas: the copies come after the target's own.
         m_diagnostics->Clear();
         m_diagnostics->SetODBCVersion(SQL_OV_ODBC3);
-        m_diagnostics->PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 3, rows, 2);
+        const Kelvo::ODBC::RowRun firstTwo[] = {{1, 2}};
+        const Kelvo::ODBC::RowRun fourth[] = {{4, 1}};
+        m_diagnostics->PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 3, firstTwo, 1);
         DiagManager target(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
-        target.PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 1, rows + 2, 1);
+        target.PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 1, fourth, 1);
         m_diagnostics->CopyDiagnosticsTo(target);
         DiagManager expectedTarget(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
         expectedTarget.PostWarning(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 4, 1);
@@ -557,7 +563,8 @@ namespace
         EXPECT_EQ(0u, m_diagnostics->GetNumberOfRecords());
         EXPECT_FALSE(m_diagnostics->HasWarning());
         EXPECT_FALSE(m_diagnostics->HasSQLState(Kelvo::Support::SQLState("01S07")));
-        m_diagnostics->PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 5, rows + 1, 1);
+        const Kelvo::ODBC::RowRun second[] = {{2, 1}, {7, 0}};
+        m_diagnostics->PostKeyedWarnings(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 5, second, 2);
         DiagManager expectedNext(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
         expectedNext.PostWarning(DIAG_FRACTIONAL_TRUNC, SUPPORT_ERROR, fractional, 2, 5);
         EXPECT_EQ(RecordLines(expectedNext), RecordLines(*m_diagnostics));

@@ -48,15 +48,22 @@ namespace Kelvo::ODBC
 
     void RowRecordingWarningListener::PostWarning(const Support::ConversionResult& in_result)
     {
-        const std::uint32_t row = *m_rowNumber;
         const bool isShared = (&in_result == m_sharedTruncations[0]) || (&in_result == m_sharedTruncations[1]) ||
                               (&in_result == m_sharedTruncations[2]);
         if (isShared && m_isHeldShared && !m_heldRuns.empty())
         {
+            const std::uint32_t row = *m_rowNumber;
             AddRow(m_heldRuns, row);
             AddRow(m_warningRuns, row);
             return;
         }
+        PostUnheld(in_result, isShared);
+    }
+
+    void RowRecordingWarningListener::PostUnheld(const Support::ConversionResult& in_result, bool in_isShared)
+    {
+        const std::uint32_t row = *m_rowNumber;
+        const bool isShared = in_isShared;
         if (IsBulkRightTruncation(in_result))
         {
             m_truncatedRows.push_back(row);
@@ -125,6 +132,11 @@ namespace Kelvo::ODBC
             throw;
         }
         m_heldRuns.clear();
+    }
+
+    void RowRecordingWarningListener::AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_row)
+    {
+        io_runs.push_back({in_row, 1});
     }
 
     void RowRecordingWarningListener::ClearWarningRows()

@@ -89,19 +89,30 @@ namespace Kelvo::ODBC
         }
 
     private:
+        /// PostWarning of an outcome that does not join the held rows (out of line: the
+        /// held case, a cut in a column of cut values, stays a few comparisons).
+        [[gnu::noinline]] void PostUnheld(const Support::ConversionResult& in_result, bool in_isShared);
+
         std::uint16_t m_columnNumber;
         std::uint32_t* m_rowNumber;
         DiagManager& m_diagManager;
-        /// Adds a row to the last run when it follows it, else a run of its own.
-        static void AddRow(std::vector<RowRun>& io_runs, std::uint32_t in_row)
+        /// Adds a row to the last run when it follows it, else a run of its own (out of
+        /// line: the common case stays a comparison and an increment where it is used).
+        [[gnu::always_inline]] static void AddRow(std::vector<RowRun>& io_runs, std::uint32_t in_row)
         {
-            if (!io_runs.empty() && (io_runs.back().m_first + io_runs.back().m_count == in_row))
+            if (!io_runs.empty())
             {
-                ++io_runs.back().m_count;
-                return;
+                RowRun& last = io_runs.back();
+                if (last.m_first + last.m_count == in_row)
+                {
+                    ++last.m_count;
+                    return;
+                }
             }
-            io_runs.push_back({in_row, 1});
+            AddRun(io_runs, in_row);
         }
+
+        static void AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_row);
 
         std::vector<RowRun> m_warningRuns;
         std::vector<std::uint32_t> m_errorRows;

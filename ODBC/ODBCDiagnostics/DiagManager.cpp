@@ -332,12 +332,13 @@ namespace Kelvo::ODBC
 
     // Posting --------------------------------------------------------------------------------
 
-    void DiagManager::LookUpText(const ErrorException& in_exception, kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode)
+    bool DiagManager::LookUpText(const ErrorException& in_exception, kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode)
     {
         try
         {
             out_text = in_exception.GetLocalizedMessage(m_messageSource.Get(), m_locale);
             out_nativeErrorCode = in_exception.GetNativeErrorCode();
+            return true;
         }
         catch (...)
         {
@@ -347,6 +348,7 @@ namespace Kelvo::ODBC
             out_text = in_exception.GetMessageText();
             out_nativeErrorCode = -1;
         }
+        return false;
     }
 
     void DiagManager::PostException(bool in_isError, const ErrorException& in_exception, DiagState in_diagState, SQLState in_sqlState)
@@ -377,6 +379,19 @@ namespace Kelvo::ODBC
                 false, in_rowNumber, in_columnNumber, in_diagState, in_customState, m_truncationWarningNativeCode,
                 m_truncationWarning, false);
             return;
+        }
+        if (in_messageParams.empty() && !in_customState.IsSet())
+        {
+            // A text without parameters names neither row nor column: looked up once per key
+            // and locale and kept, the record pointing at it (a text the message files do not
+            // give is left to the road below, which names the row and column in it).
+            CriticalSectionLock lock(m_lock);
+            const KeyedText* const text = GetKeyedText(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber, false);
+            if (nullptr != text)
+            {
+                PostDiagnostic(false, in_rowNumber, in_columnNumber, in_diagState, SQLState(), text->m_nativeErrorCode, text->m_text, false);
+                return;
+            }
         }
         const ErrorException warning =
             in_customState.IsSet()
@@ -417,7 +432,7 @@ namespace Kelvo::ODBC
         }
         // The text names neither row nor column: one lookup serves every cell, and every
         // record points at the kept text rather than holding a copy.
-        const KeyedText& text = GetKeyedText(in_diagState, in_componentId, in_messageKey, in_cells[0]);
+        const KeyedText& text = *GetKeyedText(in_diagState, in_componentId, in_messageKey, in_cells[0].m_row, in_cells[0].m_column, true);
         PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_count);
     }
 
@@ -475,7 +490,7 @@ namespace Kelvo::ODBC
         }
         const PendingCells firstCells = cellOf(first);
         const KeyedText& text =
-            GetKeyedText(in_diagState, in_componentId, in_messageKey, TruncatedCell{static_cast<std::int32_t>(firstCells.m_firstRow), in_column});
+            *GetKeyedText(in_diagState, in_componentId, in_messageKey, static_cast<std::int32_t>(firstCells.m_firstRow), in_column, true);
         PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_runCount);
     }
 
@@ -634,22 +649,31 @@ namespace Kelvo::ODBC
         }
     }
 
-    const DiagManager::KeyedText& DiagManager::GetKeyedText(
-        DiagState in_diagState, std::int32_t in_componentId, const kelvo_wstring& in_messageKey, const TruncatedCell& in_firstCell)
+    const DiagManager::KeyedText* DiagManager::GetKeyedText(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber,
+        bool in_keepUnformatted)
     {
         for (const KeyedText& kept : m_keyedTexts)
         {
             if ((kept.m_componentId == in_componentId) && (kept.m_locale == m_locale) && (kept.m_messageKey == in_messageKey))
             {
-                return kept;
+                return (kept.m_isLookedUp || in_keepUnformatted) ? &kept : nullptr;
             }
         }
         const ErrorException warning(
-            in_diagState, in_componentId, in_messageKey, std::vector<LocalizableString>(), in_firstCell.m_row, in_firstCell.m_column);
-        KeyedText kept{m_locale, in_componentId, in_messageKey, kelvo_wstring(), 0};
-        LookUpText(warning, kept.m_text, kept.m_nativeErrorCode);
+            in_diagState, in_componentId, in_messageKey, std::vector<LocalizableString>(), in_rowNumber, in_columnNumber);
+        KeyedText kept{m_locale, in_componentId, in_messageKey, kelvo_wstring(), 0, false};
+        kept.m_isLookedUp = LookUpText(warning, kept.m_text, kept.m_nativeErrorCode);
+        if (!kept.m_isLookedUp && !in_keepUnformatted)
+        {
+            return nullptr;
+        }
         m_keyedTexts.push_back(std::move(kept));
-        return m_keyedTexts.back();
+        return &m_keyedTexts.back();
     }
 
     void DiagManager::PostTruncationWarnings(const TruncatedCell* in_cells, std::size_t in_count)

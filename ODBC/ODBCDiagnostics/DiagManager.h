@@ -331,8 +331,8 @@ namespace Kelvo::ODBC
         void ReturnRecords(std::size_t in_keep) noexcept;
 
         /// An exception's text and native code in the area's locale (its own description
-        /// and -1 when the message files cannot give one). The lock is held.
-        void LookUpText(const Support::ErrorException& in_exception, Support::kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode);
+        /// and -1 when the message files cannot give one: false then). The lock is held.
+        bool LookUpText(const Support::ErrorException& in_exception, Support::kelvo_wstring& out_text, std::int32_t& out_nativeErrorCode);
 
         /// An exception's text and native code in the area's locale (its own description
         /// when the message files cannot give one), posted as an error or a warning.
@@ -364,9 +364,15 @@ namespace Kelvo::ODBC
             Support::kelvo_wstring m_messageKey;
             Support::kelvo_wstring m_text;
             std::int32_t m_nativeErrorCode;
+            /// False: the message files did not give it, and m_text is the unformatted
+            /// description of the first post (naming its row and column).
+            bool m_isLookedUp;
         };
-        const KeyedText& GetKeyedText(Support::DiagState in_diagState, std::int32_t in_componentId, const Support::kelvo_wstring& in_messageKey,
-                                      const TruncatedCell& in_firstCell);
+        /// The kept text of a key, looked up (for the row and column given) when there is
+        /// none yet; an unformatted description is kept and returned only with
+        /// in_keepUnformatted, else null.
+        const KeyedText* GetKeyedText(Support::DiagState in_diagState, std::int32_t in_componentId, const Support::kelvo_wstring& in_messageKey,
+                                      std::int32_t in_rowNumber, std::int32_t in_columnNumber, bool in_keepUnformatted);
 
         /// Sorts the records into reporting order when a post came since. The lock is held.
         void SortRecords();

@@ -570,3 +570,42 @@ namespace
         EXPECT_EQ(RecordLines(expectedNext), RecordLines(*m_diagnostics));
     }
 }
+
+namespace
+{
+    // A keyed warning without parameters keeps its text for the next post of its key; it
+    // reads as the same warning posted as an exception (looked up afresh each time), in
+    // either locale, for keys the message files give and one they do not (whose description
+    // names each post's own row and column).
+    TEST_F(DiagManagerTest, KeyedWarningsReadAsTheSameWarningsPostedAsExceptions)
+    {
+        struct Key
+        {
+            Kelvo::Support::DiagState m_state;
+            std::int32_t m_component;
+            const char16_t* m_key;
+        };
+        const Key keys[] = {{Kelvo::Support::DIAG_FRACTIONAL_TRUNC, Kelvo::Support::SUPPORT_ERROR, u"FractionalTrunc"},
+                            {Kelvo::Support::DIAG_GENERAL_WARNING, ODBC_ERROR, u"GenErr1"},
+                            {Kelvo::Support::DIAG_CANCEL_TREATED_AS_CLOSE, ODBC_ERROR, u"CancelTreatedAsCloseWarn"},
+                            {Kelvo::Support::DIAG_GENERAL_WARNING, 77, u"NoSuchKey"}};
+        const std::pair<std::int32_t, std::int32_t> cells[] = {{1, 2}, {5, 1}, {-1, -1}};
+        for (const char* locale : {"en-US", "fr-FR"})
+        {
+            DiagManager exceptions(Kelvo::DSI::DSIDriverSingleton::GetDSIDriver()->GetMessageSource());
+            m_diagnostics->Clear();
+            m_diagnostics->SetLocale(locale);
+            exceptions.SetLocale(locale);
+            for (const Key& key : keys)
+            {
+                for (const auto& [row, column] : cells)
+                {
+                    m_diagnostics->PostWarning(key.m_state, key.m_component, kelvo_wstring(key.m_key), row, column);
+                    exceptions.PostWarning(
+                        Kelvo::Support::ErrorException(key.m_state, key.m_component, kelvo_wstring(key.m_key), row, column));
+                }
+            }
+            EXPECT_EQ(RecordLines(exceptions), RecordLines(*m_diagnostics)) << locale;
+        }
+    }
+}

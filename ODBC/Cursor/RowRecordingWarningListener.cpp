@@ -63,7 +63,6 @@ namespace Kelvo::ODBC
     void RowRecordingWarningListener::PostUnheld(const Support::ConversionResult& in_result, bool in_isShared)
     {
         const std::uint32_t row = *m_rowNumber;
-        const bool isShared = in_isShared;
         if (IsBulkRightTruncation(in_result))
         {
             m_truncatedRows.push_back(row);
@@ -81,7 +80,7 @@ namespace Kelvo::ODBC
             {
                 m_heldComponentId = in_result.GetComponentId();
                 m_heldMessageKey = in_result.GetMessageKey();
-                m_isHeldShared = isShared;
+                m_isHeldShared = in_isShared;
             }
             AddRow(m_heldRuns, row);
             AddRow(m_warningRuns, row);
@@ -120,7 +119,7 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        // The rows go over as they are: the diagnostics keep each as a pending cell.
+        // The runs go over as they are: the diagnostics keep each as one pending entry.
         try
         {
             m_diagManager.PostKeyedWarnings(

@@ -93,11 +93,8 @@ namespace Kelvo::ODBC
         /// held case, a cut in a column of cut values, stays a few comparisons).
         [[gnu::noinline]] void PostUnheld(const Support::ConversionResult& in_result, bool in_isShared);
 
-        std::uint16_t m_columnNumber;
-        std::uint32_t* m_rowNumber;
-        DiagManager& m_diagManager;
-        /// Adds a row to the last run when it follows it, else a run of its own (out of
-        /// line: the common case stays a comparison and an increment where it is used).
+        /// Adds a row to the last run when it follows it, else a run of its own (AddRun, out
+        /// of line: the common case stays a comparison and an increment where it is used).
         [[gnu::always_inline]] static void AddRow(std::vector<RowRun>& io_runs, std::uint32_t in_row)
         {
             if (!io_runs.empty())
@@ -114,6 +111,9 @@ namespace Kelvo::ODBC
 
         static void AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_row);
 
+        std::uint16_t m_columnNumber;
+        std::uint32_t* m_rowNumber;
+        DiagManager& m_diagManager;
         std::vector<RowRun> m_warningRuns;
         std::vector<std::uint32_t> m_errorRows;
         std::vector<std::uint32_t> m_truncatedRows;

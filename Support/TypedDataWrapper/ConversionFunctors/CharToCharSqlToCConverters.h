@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -53,10 +54,7 @@ namespace Kelvo::Support
             }
             static constexpr unsigned char TERMINATOR[W] = {};
             auto* target = static_cast<unsigned char*>(in_target);
-            if (length > 0)
-            {
-                std::memcpy(target, in_source, static_cast<std::size_t>(length));
-            }
+            CopyText(static_cast<const unsigned char*>(in_source), static_cast<std::size_t>(length), target);
             std::memcpy(target + length, TERMINATOR, W);
             io_targetLength = length;
         }
@@ -64,6 +62,47 @@ namespace Kelvo::Support
         static void AppendName(std::string& io_name)
         {
             io_name += "class Kelvo::Support::CharToCharIdentEncCvtFunctor<" + std::to_string(W) + ">";
+        }
+
+    private:
+        /// The first and the last sizeof(T) bytes of in_count (from sizeof(T) to twice that),
+        /// overlapping in the middle.
+        template <typename T>
+        static void CopyHeadAndTail(const unsigned char* in_source, std::size_t in_count, unsigned char* out_target) noexcept
+        {
+            T head{};
+            T tail{};
+            std::memcpy(&head, in_source, sizeof(T));
+            std::memcpy(&tail, in_source + in_count - sizeof(T), sizeof(T));
+            std::memcpy(out_target, &head, sizeof(T));
+            std::memcpy(out_target + in_count - sizeof(T), &tail, sizeof(T));
+        }
+
+        /// The bytes of a text: short ones (most column values) by two overlapping loads and
+        /// stores each, without a call; none outside the in_count bytes is read or written.
+        static void CopyText(const unsigned char* in_source, std::size_t in_count, unsigned char* out_target) noexcept
+        {
+            if (in_count > 16)
+            {
+                std::memcpy(out_target, in_source, in_count);
+            }
+            else if (in_count >= 8)
+            {
+                CopyHeadAndTail<std::uint64_t>(in_source, in_count, out_target);
+            }
+            else if (in_count >= 4)
+            {
+                CopyHeadAndTail<std::uint32_t>(in_source, in_count, out_target);
+            }
+            else if (in_count > 0)
+            {
+                const unsigned char first = in_source[0];
+                const unsigned char middle = in_source[in_count / 2];
+                const unsigned char last = in_source[in_count - 1];
+                out_target[0] = first;
+                out_target[in_count / 2] = middle;
+                out_target[in_count - 1] = last;
+            }
         }
     };
 
@@ -85,9 +124,16 @@ namespace Kelvo::Support
             std::int32_t& io_targetLength,
             IConversionListener& in_listener) const
         {
-            ConvertDirect(
-                TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
-                ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength, in_listener);
+            if constexpr ((ENC_UTF8 == S) && (ENC_UTF16_LE == T))
+            {
+                ConvertUtf8ToUtf16Le(static_cast<const unsigned char*>(in_source), in_sourceLength, in_target, io_targetLength, in_listener);
+            }
+            else
+            {
+                ConvertDirect(
+                    TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
+                    ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength, in_listener);
+            }
         }
 
         static void AppendName(std::string& io_name)

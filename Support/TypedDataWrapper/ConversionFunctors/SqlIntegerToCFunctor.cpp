@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SingleFieldIntervalStruct.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
@@ -90,6 +91,25 @@ namespace Kelvo::Support
         io_targetLength = Capacity(in_bufferLength, io_targetLength);
         char text[INTEGER_TEXT_SCRATCH];
         const std::int32_t length = FormatText(in_value, text);
+        if ((ENC_UTF16_LE == in_encoding) && (nullptr != in_target) && (2 * (length + 1) <= io_targetLength))
+        {
+            // The usual wide target: the digits widened here, eight a step, and the NUL.
+            const auto* digits = reinterpret_cast<const unsigned char*>(text);
+            auto* target = static_cast<unsigned char*>(in_target);
+            const std::size_t count = static_cast<std::size_t>(length);
+            std::size_t i = 0;
+            for (; i + 8 <= count; i += 8)
+            {
+                AsciiWidening::WidenEight(digits + i, target + 2 * i);
+            }
+            for (; i <= count; ++i)
+            {
+                target[2 * i] = (i < count) ? digits[i] : 0;
+                target[2 * i + 1] = 0;
+            }
+            io_targetLength = 2 * length;
+            return;
+        }
         if (ConversionUtilities::ConvertIntegerTextToWChar(text, length, in_target, io_targetLength, in_encoding, true))
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));

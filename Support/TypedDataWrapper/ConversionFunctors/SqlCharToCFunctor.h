@@ -111,8 +111,9 @@ namespace Kelvo::Support
         /// ConvertDirect from UTF-8 into UTF-16LE, with the same results: the leading ASCII
         /// bytes are widened here eight at a time, and the transcoder takes over from the
         /// first byte that is not ASCII (or the first that no longer fits), given the room
-        /// that is left. Without a target, text that is all ASCII is measured here.
-        static void ConvertUtf8ToUtf16Le(
+        /// that is left. Without a target, text that is all ASCII is measured here. Inlined
+        /// into the bulk converter's row loop: most values are a few ASCII bytes.
+        [[gnu::always_inline]] static void ConvertUtf8ToUtf16Le(
             const unsigned char* in_source,
             std::int32_t in_length,
             void* in_target,

@@ -1,9 +1,10 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlIntegerToCFunctor.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
-#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SingleFieldIntervalStruct.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
@@ -19,6 +20,37 @@ namespace Kelvo::Support
 
         /// Largest value a leading interval field holds.
         constexpr std::uint64_t INTEGER_INTERVAL_FIELD_LIMIT = 999999999;
+
+        /// The UTF-16LE units of each number from 0 to 99 as two digits, the first in the
+        /// low half (one four-byte store).
+        constexpr auto UTF16_DIGIT_PAIRS = [] {
+            std::array<std::uint32_t, 100> pairs{};
+            for (std::uint32_t i = 0; i < 100; ++i)
+            {
+                pairs[i] = (static_cast<std::uint32_t>('0') + i / 10) | ((static_cast<std::uint32_t>('0') + i % 10) << 16);
+            }
+            return pairs;
+        }();
+
+        /// The in_digits decimal digits of in_value as UTF-16LE units from out_target, two
+        /// at a time from the last.
+        void WriteUtf16Digits(std::uint64_t in_value, std::int32_t in_digits, unsigned char* out_target) noexcept
+        {
+            static_assert(std::endian::native == std::endian::little, "the digit pairs are stored as little-endian words");
+            std::uint64_t value = in_value;
+            std::int32_t position = in_digits;
+            while (position >= 2)
+            {
+                position -= 2;
+                std::memcpy(out_target + 2 * position, &UTF16_DIGIT_PAIRS[value % 100], 4);
+                value /= 100;
+            }
+            if (0 != position)
+            {
+                out_target[0] = static_cast<unsigned char>('0' + value);
+                out_target[1] = 0;
+            }
+        }
     }
 
     std::int32_t SqlIntegerToCFunctor::FormatText(Value in_value, char* out_text) noexcept
@@ -89,27 +121,30 @@ namespace Kelvo::Support
         IConversionListener& in_listener)
     {
         io_targetLength = Capacity(in_bufferLength, io_targetLength);
+        if ((ENC_UTF16_LE == in_encoding) && (nullptr != in_target))
+        {
+            // The usual wide target: the digits written as UTF-16LE units where they go,
+            // when they fit with the NUL.
+            const std::int32_t sign = in_value.m_isNegative ? 1 : 0;
+            const std::int32_t digits = NumberConverter::CountDigitsUInt64(in_value.m_magnitude);
+            const std::int32_t length = sign + digits;
+            if (2 * (length + 1) <= io_targetLength)
+            {
+                auto* target = static_cast<unsigned char*>(in_target);
+                if (in_value.m_isNegative)
+                {
+                    target[0] = '-';
+                    target[1] = 0;
+                }
+                WriteUtf16Digits(in_value.m_magnitude, digits, target + 2 * sign);
+                target[2 * length] = 0;
+                target[2 * length + 1] = 0;
+                io_targetLength = 2 * length;
+                return;
+            }
+        }
         char text[INTEGER_TEXT_SCRATCH];
         const std::int32_t length = FormatText(in_value, text);
-        if ((ENC_UTF16_LE == in_encoding) && (nullptr != in_target) && (2 * (length + 1) <= io_targetLength))
-        {
-            // The usual wide target: the digits widened here, eight a step, and the NUL.
-            const auto* digits = reinterpret_cast<const unsigned char*>(text);
-            auto* target = static_cast<unsigned char*>(in_target);
-            const std::size_t count = static_cast<std::size_t>(length);
-            std::size_t i = 0;
-            for (; i + 8 <= count; i += 8)
-            {
-                AsciiWidening::WidenEight(digits + i, target + 2 * i);
-            }
-            for (; i <= count; ++i)
-            {
-                target[2 * i] = (i < count) ? digits[i] : 0;
-                target[2 * i + 1] = 0;
-            }
-            io_targetLength = 2 * length;
-            return;
-        }
         if (ConversionUtilities::ConvertIntegerTextToWChar(text, length, in_target, io_targetLength, in_encoding, true))
         {
             in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(KIND_BUFFER));

@@ -246,11 +246,19 @@ namespace Kelvo::Support
         struct Value
         {
             std::int64_t m_value;
-            const char* m_text;
+            std::string m_text;
         };
-        const Value values[] = {{0, "0"}, {-1, "-1"}, {7, "7"}, {12345678, "12345678"}, {-1234567, "-1234567"},
-                                {123456789, "123456789"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"},
-                                {INT64_MIN, "-9223372036854775808"}, {INT64_MAX, "9223372036854775807"}};
+        std::vector<Value> values = {{0, "0"}, {-1, "-1"}, {7, "7"}, {12345678, "12345678"}, {-1234567, "-1234567"},
+                                     {123456789, "123456789"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"},
+                                     {INT64_MIN, "-9223372036854775808"}, {INT64_MAX, "9223372036854775807"}};
+        // Every digit count, at both of its ends, of either sign.
+        for (std::int64_t power = 10; power <= 1000000000000000000; power *= 10)
+        {
+            for (const std::int64_t v : {power - 1, power, -(power - 1), -power})
+            {
+                values.push_back({v, std::to_string(v)});
+            }
+        }
         for (const Value& value : values)
         {
             const std::string text = value.m_text;
@@ -286,7 +294,7 @@ namespace Kelvo::Support
                     expected.resize(static_cast<std::size_t>(capacity), POISON);
                     EXPECT_EQ(expected, little.m_bytes);
                 }
-                if (std::int32_t(2 * (units + 1)) <= capacity)
+                if (2 * (units + 1) <= capacity)
                 {
                     const std::int32_t narrow = static_cast<std::int32_t>(value.m_value);
                     if (narrow == value.m_value)
@@ -297,5 +305,18 @@ namespace Kelvo::Support
                 }
             }
         }
+        // The longest text, of an unsigned source.
+        const std::uint64_t highest = UINT64_MAX;
+        const Outcome widest = Convert<TDW_SQL_UBIGINT, TDW_C_WCHAR>(&highest, 8, 42, Settings(42));
+        std::vector<unsigned char> expected;
+        for (const char digit : std::string("18446744073709551615"))
+        {
+            expected.push_back(static_cast<unsigned char>(digit));
+            expected.push_back(0);
+        }
+        expected.push_back(0);
+        expected.push_back(0);
+        EXPECT_EQ(40, widest.m_length);
+        EXPECT_EQ(expected, widest.m_bytes);
     }
 }

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Kelvo::Support::AsciiWidening
 {
     /// The high bit of each byte of a word: set in a word with a byte that is not ASCII.
@@ -23,6 +27,10 @@ namespace Kelvo::Support::AsciiWidening
     /// Writes the eight bytes at in_source as eight UTF-16LE units (16 bytes) at out_target.
     inline void WidenEight(const unsigned char* in_source, unsigned char* out_target) noexcept
     {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in_source));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out_target), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
         static_assert(std::endian::native == std::endian::little, "the units are built in a little-endian word");
         std::uint64_t word = 0;
         std::memcpy(&word, in_source, sizeof(word));
@@ -30,6 +38,7 @@ namespace Kelvo::Support::AsciiWidening
         const std::uint64_t high = SpreadFour(word >> 32);
         std::memcpy(out_target, &low, sizeof(low));
         std::memcpy(out_target + 8, &high, sizeof(high));
+#endif
     }
 
     /// The leading ASCII bytes of the in_count bytes at in_source, counted and, with WIDEN,

@@ -116,8 +116,8 @@ namespace Kelvo::Support
         OptimizedSqlToCEncodingConverter(const SqlTypeMetadata& in_sqlMetadata, const SqlCTypeMetadata& in_cMetadata);
 
         /// The direct way with the pair's transcoder codes and code unit known when compiled
-        /// (a row of a bulk block pays no choice or lookup).
-        void operator()(
+        /// (a row of a bulk block pays no choice or lookup), inlined into the row loop.
+        [[gnu::always_inline]] void operator()(
             const void* in_source,
             std::int32_t in_sourceLength,
             void* in_target,

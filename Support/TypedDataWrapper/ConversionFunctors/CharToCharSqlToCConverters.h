@@ -46,17 +46,36 @@ namespace Kelvo::Support
             IConversionListener& in_listener) const
         {
             const std::int32_t length = ConversionUtilities::NormalizeTargetLength(in_sourceLength);
-            const std::int32_t capacity = SqlToCSupport::Capacity(GetBufferLength(), io_targetLength);
-            if ((nullptr == in_target) || (static_cast<std::int64_t>(capacity) < static_cast<std::int64_t>(length) + W))
+            if ((nullptr == in_target) || !Fits(length, GetCapacity(io_targetLength)))
             {
                 SqlCharToCFunctor::operator()(in_source, in_sourceLength, in_target, io_targetLength, in_listener);
                 return;
             }
-            static constexpr unsigned char TERMINATOR[W] = {};
-            auto* target = static_cast<unsigned char*>(in_target);
-            CopyText(static_cast<const unsigned char*>(in_source), static_cast<std::size_t>(length), target);
-            std::memcpy(target + length, TERMINATOR, W);
+            CopyFitting(static_cast<const unsigned char*>(in_source), length, static_cast<unsigned char*>(in_target));
             io_targetLength = length;
+        }
+
+        /// The code unit, for a bulk loop that copies the texts that fit itself.
+        static constexpr std::int32_t TEXT_COPY_UNIT = W;
+
+        /// The capacity of an element given in_incomingLength bytes.
+        std::int32_t GetCapacity(std::int32_t in_incomingLength) const noexcept
+        {
+            return SqlToCSupport::Capacity(GetBufferLength(), in_incomingLength);
+        }
+
+        /// Whether a text of in_length bytes and its terminator fit in_capacity bytes.
+        static bool Fits(std::int32_t in_length, std::int32_t in_capacity) noexcept
+        {
+            return static_cast<std::int64_t>(in_capacity) >= static_cast<std::int64_t>(in_length) + W;
+        }
+
+        /// A text that Fits: its in_length bytes and the terminator.
+        static void CopyFitting(const unsigned char* in_source, std::int32_t in_length, unsigned char* out_target) noexcept
+        {
+            static constexpr unsigned char TERMINATOR[W] = {};
+            CopyText(in_source, static_cast<std::size_t>(in_length), out_target);
+            std::memcpy(out_target + in_length, TERMINATOR, W);
         }
 
         static void AppendName(std::string& io_name)

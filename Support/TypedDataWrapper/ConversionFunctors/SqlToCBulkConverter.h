@@ -618,6 +618,13 @@ namespace Kelvo::Support
             }
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            if constexpr (requires { F::TEXT_COPY_UNIT; })
+            {
+                if (nullptr != target)
+                {
+                    return CopyTextRows(in_source, target, in_elementLength, in_targetStride, slots, in_lengthStride, in_listener);
+                }
+            }
             for (std::uint32_t first = 0; first < rowCount; first += 64)
             {
                 const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
@@ -635,6 +642,55 @@ namespace Kelvo::Support
                     (nullptr == target) ? nullptr : target + offset * in_targetStride, in_elementLength, in_targetStride,
                     reinterpret_cast<SQLLEN*>(slots + offset * in_lengthStride), in_lengthStride, in_listener, in_source);
             }
+            return rowCount;
+        }
+
+        /// ConvertValueOffsets for a functor that copies text already in the target's
+        /// encoding, into elements: each text that fits with its terminator is copied here,
+        /// the others (cut, with their warning) go through ConvertRow with the row number on
+        /// their row, as ConvertRows would have it.
+        std::uint32_t CopyTextRows(
+            const BulkSourceBlock& in_source,
+            unsigned char* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            unsigned char* in_slots,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            const std::int32_t* offsets = in_source.m_valueOffsets;
+            const auto* bytes = static_cast<const unsigned char*>(in_source.m_data);
+            const std::int32_t capacity = m_functor.GetCapacity(in_elementLength);
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            const std::uint32_t start = *rowNumber;
+            for (std::uint32_t first = 0; first < rowCount; first += 64)
+            {
+                const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
+                const std::uint64_t nulls = in_source.m_hasNullBitmap ? in_source.m_nullBitmap.NullWord(first) : 0;
+                for (std::uint32_t k = 0; k < count; ++k)
+                {
+                    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + k;
+                    unsigned char* slot = in_slots + index * in_lengthStride;
+                    if (0 != ((nulls >> k) & 1U))
+                    {
+                        SqlToCBulk::StoreLength(slot, SQL_NULL_DATA);
+                        continue;
+                    }
+                    const std::int32_t begin = offsets[index];
+                    const std::int32_t length = offsets[index + 1] - begin;
+                    unsigned char* element = in_target + index * in_targetStride;
+                    if (F::Fits(length, capacity))
+                    {
+                        F::CopyFitting(bytes + begin, length, element);
+                        SqlToCBulk::StoreLength(slot, length);
+                        continue;
+                    }
+                    *rowNumber = start + static_cast<std::uint32_t>(index);
+                    ConvertRow<SqlToCBulk::RowValue::Source>(bytes + begin, length, element, in_elementLength, slot, in_listener, in_source);
+                }
+            }
+            *rowNumber = start + rowCount;
             return rowCount;
         }
 

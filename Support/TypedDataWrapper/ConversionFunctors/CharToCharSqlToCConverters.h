@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlCharToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -55,8 +56,20 @@ namespace Kelvo::Support
             io_targetLength = length;
         }
 
-        /// The code unit, for a bulk loop that copies the texts that fit itself.
-        static constexpr std::int32_t TEXT_COPY_UNIT = W;
+        /// A text that fits whole with its terminator into in_capacity bytes: written, its
+        /// length left in out_length, true. Otherwise false, nothing written (for a bulk loop
+        /// that writes such texts itself and hands the others to the call).
+        static bool TryWriteWhole(
+            const unsigned char* in_source, std::int32_t in_length, unsigned char* out_target, std::int32_t in_capacity, std::int32_t& out_length) noexcept
+        {
+            if (!Fits(in_length, in_capacity))
+            {
+                return false;
+            }
+            CopyFitting(in_source, in_length, out_target);
+            out_length = in_length;
+            return true;
+        }
 
         /// The capacity of an element given in_incomingLength bytes.
         std::int32_t GetCapacity(std::int32_t in_incomingLength) const noexcept
@@ -153,6 +166,36 @@ namespace Kelvo::Support
                     TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
                     ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength, in_listener);
             }
+        }
+
+        /// UTF-8 into UTF-16LE: a text all of ASCII that fits whole with its terminator into
+        /// in_capacity bytes is written, its length left in out_length, true. Otherwise false:
+        /// the ASCII bytes before the first other one may have been written, as the call
+        /// writes them again (for a bulk loop that writes such texts itself and hands the
+        /// others to the call).
+        static bool TryWriteWhole(
+            const unsigned char* in_source, std::int32_t in_length, unsigned char* out_target, std::int32_t in_capacity, std::int32_t& out_length) noexcept
+            requires((ENC_UTF8 == S) && (ENC_UTF16_LE == T))
+        {
+            if ((static_cast<std::int64_t>(in_length) + 1) * 2 > in_capacity)
+            {
+                return false;
+            }
+            const auto length = static_cast<std::size_t>(in_length);
+            if (AsciiWidening::WidenAsciiPrefix(in_source, length, out_target) != length)
+            {
+                return false;
+            }
+            out_target[2 * length] = 0;
+            out_target[2 * length + 1] = 0;
+            out_length = 2 * in_length;
+            return true;
+        }
+
+        /// The capacity of an element given in_incomingLength bytes.
+        std::int32_t GetCapacity(std::int32_t in_incomingLength) const noexcept
+        {
+            return ConversionUtilities::NormalizeTargetLength(in_incomingLength);
         }
 
         static void AppendName(std::string& io_name)

@@ -105,6 +105,14 @@ namespace Kelvo::Support
         inline constexpr bool IS_BYTES_SOURCE<SqlToCFunctor<S, C>> =
             ((TDW_SQL_CHAR <= S) && (S <= TDW_SQL_WLONGVARCHAR)) || ((TDW_SQL_BINARY <= S) && (S <= TDW_SQL_LONGVARBINARY));
 
+        /// Whether a functor writes the texts that fit whole itself, for a bulk loop
+        /// (TryWriteWhole and GetCapacity).
+        template <typename F>
+        inline constexpr bool WRITES_WHOLE_TEXT = requires(const F& in_functor, const unsigned char* in_bytes, unsigned char* in_target, std::int32_t& io_length) {
+            F::TryWriteWhole(in_bytes, io_length, in_target, io_length, io_length);
+            in_functor.GetCapacity(io_length);
+        };
+
         /// How ConvertRows reads a row's value: as the functor's source value, as a
         /// decimal128 (BULK_LAYOUT_DECIMAL128) or as a timestamp's fixed text
         /// (BULK_LAYOUT_TIMESTAMP_TEXT).
@@ -618,11 +626,11 @@ namespace Kelvo::Support
             }
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
-            if constexpr (requires { F::TEXT_COPY_UNIT; })
+            if constexpr (SqlToCBulk::WRITES_WHOLE_TEXT<F>)
             {
                 if (nullptr != target)
                 {
-                    return CopyTextRows(in_source, target, in_elementLength, in_targetStride, slots, in_lengthStride, in_listener);
+                    return WriteWholeTextRows(in_source, target, in_elementLength, in_targetStride, slots, in_lengthStride, in_listener);
                 }
             }
             for (std::uint32_t first = 0; first < rowCount; first += 64)
@@ -645,11 +653,11 @@ namespace Kelvo::Support
             return rowCount;
         }
 
-        /// ConvertValueOffsets for a functor that copies text already in the target's
-        /// encoding, into elements: each text that fits with its terminator is copied here,
-        /// the others (cut, with their warning) go through ConvertRow with the row number on
-        /// their row, as ConvertRows would have it.
-        std::uint32_t CopyTextRows(
+        /// ConvertValueOffsets into elements for a functor that writes whole texts itself
+        /// (WRITES_WHOLE_TEXT): each text it takes is written here, the others (cut, with
+        /// their warning, or re-encoded) go through ConvertRow with the row number on their
+        /// row, as ConvertRows would have it.
+        std::uint32_t WriteWholeTextRows(
             const BulkSourceBlock& in_source,
             unsigned char* in_target,
             std::int32_t in_elementLength,
@@ -680,10 +688,10 @@ namespace Kelvo::Support
                     const std::int32_t begin = offsets[index];
                     const std::int32_t length = offsets[index + 1] - begin;
                     unsigned char* element = in_target + index * in_targetStride;
-                    if (F::Fits(length, capacity))
+                    std::int32_t written = 0;
+                    if (F::TryWriteWhole(bytes + begin, length, element, capacity, written))
                     {
-                        F::CopyFitting(bytes + begin, length, element);
-                        SqlToCBulk::StoreLength(slot, length);
+                        SqlToCBulk::StoreLength(slot, written);
                         continue;
                     }
                     *rowNumber = start + static_cast<std::uint32_t>(index);

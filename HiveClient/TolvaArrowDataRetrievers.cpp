@@ -538,9 +538,9 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 // where the converter takes them (checked when the batch arrived), else each
                 // row's cell points at them.
                 const Block block = OpenBlock(in_rowCount);
-                if (io_buffer->ReferValueOffsetRows(block.m_view.m_offsets + block.m_start,
-                                                    reinterpret_cast<const unsigned char*>(block.m_view.m_data), in_rowCount,
-                                                    block.GetNulls()))
+                if (io_buffer->ReferValueOffsetRows(
+                        block.m_view.m_offsets + block.m_start,
+                        reinterpret_cast<const unsigned char*>(block.m_view.m_data), in_rowCount, block.GetNulls()))
                 {
                     return;
                 }

@@ -44,7 +44,10 @@ namespace Kelvo::Support::AsciiWidening
     /// The leading ASCII bytes of the in_count bytes at in_source, counted and, with WIDEN,
     /// widened into UTF-16LE units at out_target (two bytes each, nothing after them).
     template <bool WIDEN>
-    inline std::size_t TakeAsciiPrefix(const unsigned char* in_source, std::size_t in_count, unsigned char* out_target) noexcept
+    inline std::size_t TakeAsciiPrefix(
+        const unsigned char* in_source,
+        std::size_t in_count,
+        unsigned char* out_target) noexcept
     {
         std::size_t i = 0;
         for (; i + 8 <= in_count; i += 8)
@@ -74,7 +77,10 @@ namespace Kelvo::Support::AsciiWidening
     /// Widens the leading ASCII bytes of the in_count bytes at in_source into UTF-16LE units
     /// at out_target and returns how many there were: in_count, or the index of the first
     /// byte that is not ASCII.
-    inline std::size_t WidenAsciiPrefix(const unsigned char* in_source, std::size_t in_count, unsigned char* out_target) noexcept
+    inline std::size_t WidenAsciiPrefix(
+        const unsigned char* in_source,
+        std::size_t in_count,
+        unsigned char* out_target) noexcept
     {
         return TakeAsciiPrefix<true>(in_source, in_count, out_target);
     }

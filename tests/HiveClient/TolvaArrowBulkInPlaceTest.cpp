@@ -397,18 +397,38 @@ namespace
     TEST_F(TolvaArrowBulkInPlaceTest, TextReadThroughItsOffsetsLeavesTheSameArrays)
     {
         std::vector<std::optional<std::string>> values = {
-            std::nullopt, std::string(), "a", "abcdefg", "abcdefgh", "abcdefghi",
-            "abcdefg\xC3\xA9", "abcdefgh\xC3\xA9", "abcdefghi\xC3\xA9",
-            "abcdefg\xE2\x82\xAC", "abcdefgh\xE2\x82\xAC", "abcdefghi\xF0\x9F\x98\x80",
+            std::nullopt,
+            std::string(),
+            "a",
+            "abcdefg",
+            "abcdefgh",
+            "abcdefghi",
+            "abcdefg\xC3\xA9",
+            "abcdefgh\xC3\xA9",
+            "abcdefghi\xC3\xA9",
+            "abcdefg\xE2\x82\xAC",
+            "abcdefgh\xE2\x82\xAC",
+            "abcdefghi\xF0\x9F\x98\x80",
             "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
             "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD",
             "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-            "abc\xE2\x82", "abcdefghijk\xF0\x9F", "\xFF\xFEnot utf-8\x80", std::string(11, 'x'), std::string(12, 'y'),
-            std::string(23, 'z'), std::string(24, 'w'), std::string(47, 'v'), std::string(300, 'u') + "\xC3\xA9", std::nullopt};
+            "abc\xE2\x82",
+            "abcdefghijk\xF0\x9F",
+            "\xFF\xFEnot utf-8\x80",
+            std::string(11, 'x'),
+            std::string(12, 'y'),
+            std::string(23, 'z'),
+            std::string(24, 'w'),
+            std::string(47, 'v'),
+            std::string(300, 'u') + "\xC3\xA9",
+            std::nullopt};
         // Past a 64-row word, and a last row that is NULL.
         for (int i = 0; i < 70; ++i)
         {
-            values.push_back((0 == i % 9) ? std::nullopt : std::optional<std::string>(std::string(static_cast<std::size_t>(i % 13), 'a' + static_cast<char>(i % 26))));
+            values.push_back(
+                (0 == i % 9) ? std::nullopt
+                             : std::optional<std::string>(
+                                   std::string(static_cast<std::size_t>(i % 13), 'a' + static_cast<char>(i % 26))));
         }
         values.push_back(std::nullopt);
         const auto texts = InPlaceArray<arrow::StringBuilder, std::string>(arrow::utf8(), values);
@@ -418,42 +438,62 @@ namespace
         const auto slicedTexts = InPlaceArray<arrow::StringBuilder, std::string>(arrow::utf8(), shifted)->Slice(3);
         // No NULL at all: the array has no bitmap.
         arrow::StringBuilder plain(arrow::utf8(), arrow::system_memory_pool());
-        EXPECT_TRUE(plain.AppendValues(std::vector<std::string>{"one", "", "three\xC3\xA9", std::string(30, 'q'), "abcdefgh"}).ok());
+        EXPECT_TRUE(
+            plain.AppendValues(std::vector<std::string>{"one", "", "three\xC3\xA9", std::string(30, 'q'), "abcdefgh"})
+                .ok());
         const std::shared_ptr<arrow::Array> noNulls = ArrowOk(plain.Finish());
         const auto bytes = InPlaceArray<arrow::BinaryBuilder, std::string>(
-            arrow::binary(), {std::nullopt, std::string("\0\x01\xFF", 3), std::string(), std::string(11, '\x80'), std::string(12, '\x7F'),
-                              std::string(40, '\xAB'), std::nullopt});
+            arrow::binary(), {std::nullopt, std::string("\0\x01\xFF", 3), std::string(), std::string(11, '\x80'),
+                              std::string(12, '\x7F'), std::string(40, '\xAB'), std::nullopt});
 
         std::vector<InPlaceCase> cases;
-        for (const auto& [arrayName, array] : {std::pair{"texts", texts}, std::pair{"texts from bit 3", slicedTexts}, std::pair{"no NULL", noNulls}})
+        for (const auto& [arrayName, array] :
+             {std::pair{"texts", texts}, std::pair{"texts from bit 3", slicedTexts}, std::pair{"no NULL", noNulls}})
         {
             for (const std::uint32_t blockRows : {IN_PLACE_BLOCK, 100U})
             {
                 for (const std::int32_t bound : {1, 8, 9, 12, 24, 64})
                 {
-                    cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, bound, -1, blockRows});
-                    cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 2 * bound, -1, blockRows});
+                    cases.push_back(
+                        {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, bound, -1, blockRows});
+                    cases.push_back(
+                        {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 2 * bound, -1,
+                         blockRows});
                 }
-                cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 17, -1, blockRows});
-                cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_BINARY, true, 0, 12, -1, blockRows});
-                cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 12, -1, blockRows, true});
-                cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 18, -1, blockRows, true});
-                cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 12, -1, blockRows, false, true});
-                cases.push_back({arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 12, -1, blockRows, false, true});
-                cases.push_back({arrayName, array, SQL_WVARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 24, -1, blockRows});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 17, -1, blockRows});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_BINARY, true, 0, 12, -1, blockRows});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 12, -1, blockRows, true});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 18, -1, blockRows, true});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 12, -1, blockRows, false,
+                     true});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 12, -1, blockRows, false,
+                     true});
+                cases.push_back(
+                    {arrayName, array, SQL_WVARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 24, -1, blockRows});
             }
         }
         for (const std::int32_t bound : {1, 6, 12, 24, 81})
         {
             cases.push_back({"bytes", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_BINARY, true, 0, bound});
             cases.push_back({"bytes to hex", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_CHAR, true, 0, bound});
-            cases.push_back({"bytes to wide hex", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_WCHAR, true, 0, 2 * bound});
+            cases.push_back(
+                {"bytes to wide hex", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_WCHAR, true, 0, 2 * bound});
         }
-        cases.push_back({"bytes, row-wise", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_BINARY, true, 0, 12, -1, IN_PLACE_BLOCK, true});
+        cases.push_back(
+            {"bytes, row-wise", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_BINARY, true, 0, 12, -1, IN_PLACE_BLOCK,
+             true});
         for (const InPlaceCase& c : cases)
         {
-            SCOPED_TRACE(std::string(c.m_name) + ", C type " + std::to_string(c.m_cType) + ", " + std::to_string(c.m_bound) + " bytes, blocks of " +
-                         std::to_string(c.m_blockRows) + (c.m_isRowWise ? ", row-wise" : "") + (c.m_hasNoTarget ? ", no element" : ""));
+            SCOPED_TRACE(
+                std::string(c.m_name) + ", C type " + std::to_string(c.m_cType) + ", " + std::to_string(c.m_bound) +
+                " bytes, blocks of " + std::to_string(c.m_blockRows) + (c.m_isRowWise ? ", row-wise" : "") +
+                (c.m_hasNoTarget ? ", no element" : ""));
             const InPlaceOutcome outcome = ExpectSameOnBothRoads(c);
             EXPECT_EQ("", outcome.m_error);
             // Read through the offsets, not through a cell per row.

@@ -60,7 +60,11 @@ namespace Kelvo::Support
         /// length left in out_length, true. Otherwise false, nothing written (for a bulk loop
         /// that writes such texts itself and hands the others to the call).
         static bool TryWriteWhole(
-            const unsigned char* in_source, std::int32_t in_length, unsigned char* out_target, std::int32_t in_capacity, std::int32_t& out_length) noexcept
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            unsigned char* out_target,
+            std::int32_t in_capacity,
+            std::int32_t& out_length) noexcept
         {
             if (!Fits(in_length, in_capacity))
             {
@@ -84,7 +88,10 @@ namespace Kelvo::Support
         }
 
         /// A text that Fits: its in_length bytes and the terminator.
-        static void CopyFitting(const unsigned char* in_source, std::int32_t in_length, unsigned char* out_target) noexcept
+        static void CopyFitting(
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            unsigned char* out_target) noexcept
         {
             static constexpr unsigned char TERMINATOR[W] = {};
             CopyText(in_source, static_cast<std::size_t>(in_length), out_target);
@@ -100,7 +107,10 @@ namespace Kelvo::Support
         /// The first and the last sizeof(T) bytes of in_count (from sizeof(T) to twice that),
         /// overlapping in the middle.
         template <typename T>
-        static void CopyHeadAndTail(const unsigned char* in_source, std::size_t in_count, unsigned char* out_target) noexcept
+        static void CopyHeadAndTail(
+            const unsigned char* in_source,
+            std::size_t in_count,
+            unsigned char* out_target) noexcept
         {
             T head{};
             T tail{};
@@ -158,13 +168,16 @@ namespace Kelvo::Support
         {
             if constexpr ((ENC_UTF8 == S) && (ENC_UTF16_LE == T))
             {
-                ConvertUtf8ToUtf16Le(static_cast<const unsigned char*>(in_source), in_sourceLength, in_target, io_targetLength, in_listener);
+                ConvertUtf8ToUtf16Le(
+                    static_cast<const unsigned char*>(in_source), in_sourceLength, in_target, io_targetLength,
+                    in_listener);
             }
             else
             {
                 ConvertDirect(
                     TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
-                    ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength, in_listener);
+                    ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength,
+                    in_listener);
             }
         }
 
@@ -174,8 +187,11 @@ namespace Kelvo::Support
         /// writes them again (for a bulk loop that writes such texts itself and hands the
         /// others to the call).
         static bool TryWriteWhole(
-            const unsigned char* in_source, std::int32_t in_length, unsigned char* out_target, std::int32_t in_capacity, std::int32_t& out_length) noexcept
-            requires((ENC_UTF8 == S) && (ENC_UTF16_LE == T))
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            unsigned char* out_target,
+            std::int32_t in_capacity,
+            std::int32_t& out_length) noexcept requires((ENC_UTF8 == S) && (ENC_UTF16_LE == T))
         {
             if ((static_cast<std::int64_t>(in_length) + 1) * 2 > in_capacity)
             {

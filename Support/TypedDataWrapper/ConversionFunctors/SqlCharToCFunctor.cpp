@@ -350,7 +350,9 @@ namespace Kelvo::Support
             ConvertUtf8ToUtf16Le(in_source, in_length, in_target, io_targetLength, in_listener);
             return;
         }
-        ConvertDirect(source, target, EncodingInfo::GetNumBytesInCodeUnit(m_target), in_source, in_length, in_target, io_targetLength, in_listener);
+        ConvertDirect(
+            source, target, EncodingInfo::GetNumBytesInCodeUnit(m_target), in_source, in_length, in_target,
+            io_targetLength, in_listener);
     }
 
     void SqlCharToCFunctor::ConvertDirect(

@@ -146,12 +146,18 @@ namespace Kelvo::Support
                 // The rest into the rest of the element: the room left for its characters is
                 // the room the whole text had less the units written.
                 std::int32_t rest = capacity - static_cast<std::int32_t>(UNIT * ascii);
-                ConvertDirect(SICONV_UTF8, SICONV_UTF16LE, UNIT, in_source + ascii, static_cast<std::int32_t>(length - ascii),
-                              target + UNIT * ascii, rest, in_listener);
-                io_targetLength = (rest < 0) ? rest : SqlToCSupport::ReportedLength(static_cast<std::int64_t>(rest) + UNIT * static_cast<std::int64_t>(ascii));
+                ConvertDirect(
+                    SICONV_UTF8, SICONV_UTF16LE, UNIT, in_source + ascii, static_cast<std::int32_t>(length - ascii),
+                    target + UNIT * ascii, rest, in_listener);
+                io_targetLength = (rest < 0)
+                                      ? rest
+                                      : SqlToCSupport::ReportedLength(
+                                            static_cast<std::int64_t>(rest) + UNIT * static_cast<std::int64_t>(ascii));
                 return;
             }
-            ConvertDirect(SICONV_UTF8, SICONV_UTF16LE, UNIT, in_source, static_cast<std::int32_t>(length), in_target, io_targetLength, in_listener);
+            ConvertDirect(
+                SICONV_UTF8, SICONV_UTF16LE, UNIT, in_source, static_cast<std::int32_t>(length), in_target,
+                io_targetLength, in_listener);
         }
 
     protected:

@@ -23,11 +23,13 @@ namespace Kelvo::Support
 
         /// The UTF-16LE units of each number from 0 to 99 as two digits, the first in the
         /// low half (one four-byte store).
-        constexpr auto UTF16_DIGIT_PAIRS = [] {
+        constexpr auto UTF16_DIGIT_PAIRS = []
+        {
             std::array<std::uint32_t, 100> pairs{};
             for (std::uint32_t i = 0; i < 100; ++i)
             {
-                pairs[i] = (static_cast<std::uint32_t>('0') + i / 10) | ((static_cast<std::uint32_t>('0') + i % 10) << 16);
+                pairs[i] =
+                    (static_cast<std::uint32_t>('0') + i / 10) | ((static_cast<std::uint32_t>('0') + i % 10) << 16);
             }
             return pairs;
         }();
@@ -36,7 +38,8 @@ namespace Kelvo::Support
         /// at a time from the last.
         void WriteUtf16Digits(std::uint64_t in_value, std::int32_t in_digits, unsigned char* out_target) noexcept
         {
-            static_assert(std::endian::native == std::endian::little, "the digit pairs are stored as little-endian words");
+            static_assert(
+                std::endian::native == std::endian::little, "the digit pairs are stored as little-endian words");
             std::uint64_t value = in_value;
             std::int32_t position = in_digits;
             while (position >= 2)

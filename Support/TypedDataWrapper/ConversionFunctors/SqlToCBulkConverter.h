@@ -102,13 +102,20 @@ namespace Kelvo::Support
         inline constexpr bool IS_BYTES_SOURCE = std::is_base_of_v<SqlCharToCFunctor, F>;
 
         template <TDWType S, TDWType C>
-        inline constexpr bool IS_BYTES_SOURCE<SqlToCFunctor<S, C>> =
-            ((TDW_SQL_CHAR <= S) && (S <= TDW_SQL_WLONGVARCHAR)) || ((TDW_SQL_BINARY <= S) && (S <= TDW_SQL_LONGVARBINARY));
+        inline constexpr bool IS_BYTES_SOURCE<SqlToCFunctor<S, C>> = ((TDW_SQL_CHAR <= S) &&
+                                                                      (S <= TDW_SQL_WLONGVARCHAR)) ||
+                                                                     ((TDW_SQL_BINARY <= S) &&
+                                                                      (S <= TDW_SQL_LONGVARBINARY));
 
         /// Whether a functor writes the texts that fit whole itself, for a bulk loop
         /// (TryWriteWhole and GetCapacity).
         template <typename F>
-        inline constexpr bool WRITES_WHOLE_TEXT = requires(const F& in_functor, const unsigned char* in_bytes, unsigned char* in_target, std::int32_t& io_length) {
+        inline constexpr bool WRITES_WHOLE_TEXT = requires(
+            const F& in_functor,
+            const unsigned char* in_bytes,
+            unsigned char* in_target,
+            std::int32_t& io_length)
+        {
             F::TryWriteWhole(in_bytes, io_length, in_target, io_length, io_length);
             in_functor.GetCapacity(io_length);
         };
@@ -406,7 +413,9 @@ namespace Kelvo::Support
             {
                 if (BULK_LAYOUT_VALUE_OFFSETS == in_source.m_layout)
                 {
-                    return ConvertValueOffsets(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    return ConvertValueOffsets(
+                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride,
+                        in_listener);
                 }
             }
             SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
@@ -630,7 +639,8 @@ namespace Kelvo::Support
             {
                 if (nullptr != target)
                 {
-                    return WriteWholeTextRows(in_source, target, in_elementLength, in_targetStride, slots, in_lengthStride, in_listener);
+                    return WriteWholeTextRows(
+                        in_source, target, in_elementLength, in_targetStride, slots, in_lengthStride, in_listener);
                 }
             }
             for (std::uint32_t first = 0; first < rowCount; first += 64)
@@ -645,10 +655,12 @@ namespace Kelvo::Support
                     {
                         const std::int32_t begin = runOffsets[in_index];
                         const bool isNull = 0 != ((nulls >> in_index) & 1U);
-                        return BulkSourceCell{bytes + begin, isNull ? BULK_NULL_LENGTH : runOffsets[in_index + 1] - begin};
+                        return BulkSourceCell{
+                            bytes + begin, isNull ? BULK_NULL_LENGTH : runOffsets[in_index + 1] - begin};
                     },
-                    (nullptr == target) ? nullptr : target + offset * in_targetStride, in_elementLength, in_targetStride,
-                    reinterpret_cast<SQLLEN*>(slots + offset * in_lengthStride), in_lengthStride, in_listener, in_source);
+                    (nullptr == target) ? nullptr : target + offset * in_targetStride, in_elementLength,
+                    in_targetStride, reinterpret_cast<SQLLEN*>(slots + offset * in_lengthStride), in_lengthStride,
+                    in_listener, in_source);
             }
             return rowCount;
         }
@@ -695,7 +707,8 @@ namespace Kelvo::Support
                         continue;
                     }
                     *rowNumber = start + static_cast<std::uint32_t>(index);
-                    ConvertRow<SqlToCBulk::RowValue::Source>(bytes + begin, length, element, in_elementLength, slot, in_listener, in_source);
+                    ConvertRow<SqlToCBulk::RowValue::Source>(
+                        bytes + begin, length, element, in_elementLength, slot, in_listener, in_source);
                 }
             }
             *rowNumber = start + rowCount;

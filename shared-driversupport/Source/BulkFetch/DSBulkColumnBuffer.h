@@ -463,10 +463,11 @@ namespace Kelvo::DriverSupport
         /// holds rows or its reader does not take the layout (SetValueOffsetsReadable); the
         /// caller then takes the rows with ReferRows. Detach copies them into the buffer's
         /// own area.
-        bool ReferValueOffsetRows(const std::int32_t* in_offsets,
-                                  const unsigned char* in_bytes,
-                                  std::uint32_t in_rowCount,
-                                  const DSBulkNullBitmap& in_nulls)
+        bool ReferValueOffsetRows(
+            const std::int32_t* in_offsets,
+            const unsigned char* in_bytes,
+            std::uint32_t in_rowCount,
+            const DSBulkNullBitmap& in_nulls)
         {
             if (!m_isValueOffsetsReadable || (0 != m_rowsFilled) || (nullptr == in_offsets) || (nullptr == in_bytes) ||
                 (in_rowCount > m_rowCapacity))

@@ -248,9 +248,17 @@ namespace Kelvo::Support
             std::int64_t m_value;
             std::string m_text;
         };
-        std::vector<Value> values = {{0, "0"}, {-1, "-1"}, {7, "7"}, {12345678, "12345678"}, {-1234567, "-1234567"},
-                                     {123456789, "123456789"}, {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"},
-                                     {INT64_MIN, "-9223372036854775808"}, {INT64_MAX, "9223372036854775807"}};
+        std::vector<Value> values = {
+            {0, "0"},
+            {-1, "-1"},
+            {7, "7"},
+            {12345678, "12345678"},
+            {-1234567, "-1234567"},
+            {123456789, "123456789"},
+            {INT32_MIN, "-2147483648"},
+            {INT32_MAX, "2147483647"},
+            {INT64_MIN, "-9223372036854775808"},
+            {INT64_MAX, "9223372036854775807"}};
         // Every digit count, at both of its ends, of either sign.
         for (std::int64_t power = 10; power <= 1000000000000000000; power *= 10)
         {
@@ -300,7 +308,9 @@ namespace Kelvo::Support
                     if (narrow == value.m_value)
                     {
                         settings.m_targetEncoding = ENC_UTF16_LE;
-                        EXPECT_EQ(little.m_bytes, (Convert<TDW_SQL_SINTEGER, TDW_C_WCHAR>(&narrow, 4, capacity, settings).m_bytes));
+                        EXPECT_EQ(
+                            little.m_bytes,
+                            (Convert<TDW_SQL_SINTEGER, TDW_C_WCHAR>(&narrow, 4, capacity, settings).m_bytes));
                     }
                 }
             }

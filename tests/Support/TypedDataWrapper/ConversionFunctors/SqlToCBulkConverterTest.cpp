@@ -712,7 +712,14 @@ namespace Kelvo::Support
         std::vector<std::int32_t> offsets = {0};
         std::vector<unsigned char> validity(ROWS / 8 + 2, 0);
         constexpr std::uint64_t FIRST_BIT = 5;
-        const std::string pieces[] = {"", "abc", "abcdefgh", "abcdefghi", "caf\xC3\xA9", "abcdefgh\xE2\x82\xAC", "\xF0\x9F\x98\x80", "xyzxyzxyzxyzxyzxyz"};
+        const std::string pieces[] = {"",
+                                      "abc",
+                                      "abcdefgh",
+                                      "abcdefghi",
+                                      "caf\xC3\xA9",
+                                      "abcdefgh\xE2\x82\xAC",
+                                      "\xF0\x9F\x98\x80",
+                                      "xyzxyzxyzxyzxyzxyz"};
         std::vector<BulkSourceCell> cells;
         for (std::uint32_t row = 0; row < ROWS; ++row)
         {
@@ -727,8 +734,9 @@ namespace Kelvo::Support
         for (std::uint32_t row = 0; row < ROWS; ++row)
         {
             const bool isNull = 0 == ((validity[(FIRST_BIT + row) / 8] >> ((FIRST_BIT + row) % 8)) & 1U);
-            cells.push_back(isNull ? BulkSourceCell{nullptr, BULK_NULL_LENGTH}
-                                   : BulkSourceCell{bytes.data() + offsets[row], offsets[row + 1] - offsets[row]});
+            cells.push_back(
+                isNull ? BulkSourceCell{nullptr, BULK_NULL_LENGTH}
+                       : BulkSourceCell{bytes.data() + offsets[row], offsets[row + 1] - offsets[row]});
         }
         BulkSourceBlock cellBlock;
         cellBlock.m_layout = BULK_LAYOUT_CELLS;
@@ -752,14 +760,19 @@ namespace Kelvo::Support
             std::vector<std::string> m_posted;
             std::uint32_t m_row = 0;
         };
-        const auto convert = [ROWS](ISqlToCBulkConverter& io_converter, const BulkSourceBlock& in_block, std::int32_t in_element, bool in_withTarget) {
+        const auto convert = [ROWS](
+                                 ISqlToCBulkConverter& io_converter, const BulkSourceBlock& in_block,
+                                 std::int32_t in_element, bool in_withTarget)
+        {
             Outcome outcome;
             outcome.m_bytes.assign(static_cast<std::size_t>(in_element) * ROWS, FunctorTest::POISON);
             outcome.m_lengths.assign(ROWS, 0x5A5A);
             BulkRowListener listener;
             listener.m_row = UINT32_MAX - 40;
-            EXPECT_EQ(ROWS, io_converter.Convert(in_block, in_withTarget ? outcome.m_bytes.data() : nullptr, in_element, in_element,
-                                                 outcome.m_lengths.data(), static_cast<std::int32_t>(sizeof(SQLLEN)), listener));
+            EXPECT_EQ(
+                ROWS, io_converter.Convert(
+                          in_block, in_withTarget ? outcome.m_bytes.data() : nullptr, in_element, in_element,
+                          outcome.m_lengths.data(), static_cast<std::int32_t>(sizeof(SQLLEN)), listener));
             outcome.m_posted = listener.m_posted;
             outcome.m_row = listener.m_row;
             return outcome;
@@ -776,8 +789,11 @@ namespace Kelvo::Support
                 target.SetBufferLength(element);
                 for (const bool withTarget : {true, false})
                 {
-                    SCOPED_TRACE("encoding " + std::to_string(encoding) + ", " + std::to_string(element) + " bytes" + (withTarget ? "" : ", no element"));
-                    std::unique_ptr<ISqlToCBulkConverter> converter = CreateCharToCharSqlToCBulkConverter(*source, target);
+                    SCOPED_TRACE(
+                        "encoding " + std::to_string(encoding) + ", " + std::to_string(element) + " bytes" +
+                        (withTarget ? "" : ", no element"));
+                    std::unique_ptr<ISqlToCBulkConverter> converter =
+                        CreateCharToCharSqlToCBulkConverter(*source, target);
                     ASSERT_TRUE(converter->ReadsLayout(BULK_LAYOUT_VALUE_OFFSETS));
                     const Outcome fromCells = convert(*converter, cellBlock, element, withTarget);
                     const Outcome fromOffsets = convert(*converter, offsetBlock, element, withTarget);
@@ -798,7 +814,11 @@ namespace Kelvo::Support
         std::vector<SQLLEN> lengths(ROWS, 0x5A5A);
         BulkRowListener listener;
         const Testing::RaisedError error = Testing::CatchError(
-            [&] { converter->Convert(missing, nullptr, 0, 0, lengths.data(), static_cast<std::int32_t>(sizeof(SQLLEN)), listener); });
+            [&]
+            {
+                converter->Convert(
+                    missing, nullptr, 0, 0, lengths.data(), static_cast<std::int32_t>(sizeof(SQLLEN)), listener);
+            });
         EXPECT_EQ("InvalidArgument", error.m_key);
         EXPECT_EQ(std::vector<SQLLEN>(ROWS, 0x5A5A), lengths);
         EXPECT_EQ(1u, listener.m_row);

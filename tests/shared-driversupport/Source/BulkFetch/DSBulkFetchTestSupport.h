@@ -138,10 +138,14 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
                 else if (Support::BULK_LAYOUT_VALUE_OFFSETS == in_block.m_layout)
                 {
                     const std::int32_t* offsets = in_block.m_valueOffsets;
-                    m_values.push_back((in_block.m_hasNullBitmap && in_block.m_nullBitmap(i))
-                                           ? "NULL"
-                                           : "'" + std::string(static_cast<const char*>(in_block.m_data) + offsets[i],
-                                                               static_cast<std::size_t>(offsets[i + 1] - offsets[i])) + "'");
+                    m_values.push_back(
+                        (in_block.m_hasNullBitmap && in_block.m_nullBitmap(i))
+                            ? "NULL"
+                            : "'" +
+                                  std::string(
+                                      static_cast<const char*>(in_block.m_data) + offsets[i],
+                                      static_cast<std::size_t>(offsets[i + 1] - offsets[i])) +
+                                  "'");
                 }
                 else
                 {

@@ -517,13 +517,17 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         bytes = "xyz";
         const std::int32_t shortOffsets[] = {0, 0, 3};
         variable.Reset(8);
-        ASSERT_TRUE(variable.ReferValueOffsetRows(shortOffsets, reinterpret_cast<const unsigned char*>(bytes.data()), 2, DSBulkNullBitmap()));
+        ASSERT_TRUE(variable.ReferValueOffsetRows(
+            shortOffsets, reinterpret_cast<const unsigned char*>(bytes.data()), 2, DSBulkNullBitmap()));
         std::string scratch(100, 'k');
-        variable.FillRows(1, [&](std::uint32_t, const void*& out_bytes, std::size_t& out_size) {
-            out_bytes = scratch.data();
-            out_size = scratch.size();
-            return false;
-        });
+        variable.FillRows(
+            1,
+            [&](std::uint32_t, const void*& out_bytes, std::size_t& out_size)
+            {
+                out_bytes = scratch.data();
+                out_size = scratch.size();
+                return false;
+            });
         variable.SetNull(true);
         variable.NextRow();
         RecordingColumn mixed(1);

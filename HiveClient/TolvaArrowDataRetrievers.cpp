@@ -534,8 +534,16 @@ namespace Kelvo::Tolva::ArrowRetrieval
         {
             if constexpr (IsReadInPlace<ValueTemplate>() && ((NATIVE_STRING == S) || (NATIVE_BINARY == S)))
             {
-                // Text and bytes as they lie in the array: each row's cell points at them.
+                // Text and bytes as they lie in the array: read through the array's offsets
+                // where the converter takes them (checked when the batch arrived), else each
+                // row's cell points at them.
                 const Block block = OpenBlock(in_rowCount);
+                if (io_buffer->ReferValueOffsetRows(
+                        block.m_view.m_offsets + block.m_start,
+                        reinterpret_cast<const unsigned char*>(block.m_view.m_data), in_rowCount, block.GetNulls()))
+                {
+                    return;
+                }
                 io_buffer->ReferRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
                     return block.ReadBytes(in_index, out_bytes, out_size);
                 });

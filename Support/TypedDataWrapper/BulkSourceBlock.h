@@ -33,6 +33,13 @@ namespace Kelvo::Support
     /// set), every row the bitmap does not mark NULL a value of the column's width. The
     /// converters that copy values unchanged read it.
     inline constexpr std::uint32_t BULK_LAYOUT_STRIDED_NULL_BITMAP = BULK_LAYOUT_CUSTOM_MIN + 0x12B;
+    /// Text and bytes read where a columnar batch holds them: row i's value is the
+    /// m_valueOffsets[i + 1] - m_valueOffsets[i] bytes from m_data + m_valueOffsets[i]
+    /// (m_rowCount + 1 offsets that never go back and stay inside the batch's data, checked
+    /// when the batch arrived), NULL where m_nullBitmap says (with m_hasNullBitmap; without
+    /// it no row is NULL). The same rows the cell layout would describe, without a cell per
+    /// row. The converters of text and bytes sources read it.
+    inline constexpr std::uint32_t BULK_LAYOUT_VALUE_OFFSETS = BULK_LAYOUT_CUSTOM_MIN + 0x12C;
 
     /// The source length of a NULL row; its value address is never read.
     inline constexpr std::int32_t BULK_NULL_LENGTH = -2147483647 - 1;
@@ -76,5 +83,8 @@ namespace Kelvo::Support
 
         // BULK_LAYOUT_TIMESTAMP_COUNT (with the strided fields)
         std::int64_t m_timeUnitsPerSecond = 0;
+
+        // BULK_LAYOUT_VALUE_OFFSETS (with m_data and the NULL bitmap)
+        const std::int32_t* m_valueOffsets = nullptr;
     };
 }

@@ -90,8 +90,10 @@ namespace
         std::set<std::uint32_t> m_errorRows;
         std::vector<std::uint32_t> m_truncatedRows;
         std::vector<std::string> m_diagnostics;
-        /// Whether the first block's values were read where they lie in the array.
+        /// Whether the first block's values were read where they lie in the array, and the
+        /// layout the converter read them in.
         bool m_isReadInPlace = false;
+        std::uint32_t m_firstLayout = 0;
         /// The error that ended the fetch ("" when it ended with the rows), with the row it
         /// names, and the rows fetched before it.
         std::string m_error;
@@ -117,6 +119,10 @@ namespace
         std::int16_t m_precision = -1;
         /// Rows per block the fetch asks for.
         std::uint32_t m_blockRows = IN_PLACE_BLOCK;
+        /// Each row's element and length side by side in one record (row-wise binding).
+        bool m_isRowWise = false;
+        /// No element bound: only the lengths are written.
+        bool m_hasNoTarget = false;
     };
 
     template <typename Builder, typename Value>
@@ -182,14 +188,28 @@ namespace
 
             const auto rows = static_cast<std::size_t>(array->length());
             const auto width = static_cast<std::size_t>(in_case.m_bound);
-            std::vector<unsigned char> values(rows * width, tdw::FunctorTest::POISON);
+            // Row-wise, each record holds the element and then its length.
+            const std::size_t lengthAt = (width + sizeof(SQLLEN) - 1) / sizeof(SQLLEN) * sizeof(SQLLEN);
+            const std::size_t stride = in_case.m_isRowWise ? lengthAt + sizeof(SQLLEN) : width;
+            std::vector<unsigned char> values(rows * stride, tdw::FunctorTest::POISON);
             std::vector<SQLLEN> lengths(rows, 0x5A5A);
             ODBC::BulkColumnBuffers bound;
-            bound.m_data = values.data();
+            bound.m_data = in_case.m_hasNoTarget ? nullptr : values.data();
             bound.m_bufferLength = in_case.m_bound;
-            bound.m_dataStride = in_case.m_bound;
+            bound.m_dataStride = static_cast<std::int32_t>(stride);
             bound.m_octetLength = lengths.data();
             bound.m_indicator = lengths.data();
+            if (in_case.m_isRowWise)
+            {
+                for (std::size_t row = 0; row < rows; ++row)
+                {
+                    const SQLLEN unset = 0x5A5A;
+                    std::memcpy(values.data() + row * stride + lengthAt, &unset, sizeof(unset));
+                }
+                bound.m_octetLength = reinterpret_cast<SQLLEN*>(values.data() + lengthAt);
+                bound.m_indicator = bound.m_octetLength;
+                bound.m_lengthStride = static_cast<std::int32_t>(stride);
+            }
             std::unique_ptr<tdw::SqlCTypeMetadata> target = Target(in_case.m_cType, in_case.m_bound);
             ODBC::SqlToCBulkConverterWrapper wrapper(0, metadata.get(), target.get(), bound, m_diagnostics,
                                                      *m_connection->GetTypeConversionInfo(), *m_factory);
@@ -208,6 +228,7 @@ namespace
                         // Where the converter read the first block: in the array's buffers or in
                         // the fetcher's own.
                         const tdw::BulkSourceBlock& view = fetcher.GetColumnBuffer(0)->GetBulkData();
+                        outcome.m_firstLayout = view.m_layout;
                         const void* first = view.m_data;
                         const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout) || (tdw::BULK_LAYOUT_TIMESTAMP_TEXT == view.m_layout);
                         for (std::uint32_t i = 0; isCells && (i < view.m_rowCount); ++i)
@@ -242,9 +263,13 @@ namespace
                 EXPECT_EQ(rows, fetched);
             }
 
+            for (std::size_t row = 0; in_case.m_isRowWise && (row < rows); ++row)
+            {
+                std::memcpy(&lengths[row], values.data() + row * stride + lengthAt, sizeof(SQLLEN));
+            }
             for (std::size_t row = 0; row < rows; ++row)
             {
-                const auto begin = values.begin() + static_cast<std::ptrdiff_t>(row * width);
+                const auto begin = values.begin() + static_cast<std::ptrdiff_t>(row * stride);
                 outcome.m_bytes.emplace_back((SQL_NULL_DATA == lengths[row]) ? std::vector<unsigned char>()
                                                                              : std::vector<unsigned char>(begin, begin + static_cast<std::ptrdiff_t>(width)));
             }
@@ -361,6 +386,118 @@ namespace
         for (const InPlaceCase& c : cases)
         {
             ExpectSameOnBothRoads(c);
+        }
+    }
+
+    // Text and bytes read through the array's offsets (no cell per row) against the staged
+    // copy: NULL first and last rows, a bitmap that starts inside a byte, empty values,
+    // values about the element size, multi-byte UTF-8 cut anywhere and non-ASCII after 7, 8
+    // and 9 ASCII bytes, bytes that are not UTF-8, blocks across 64-row words, row-wise
+    // records and lengths without elements.
+    TEST_F(TolvaArrowBulkInPlaceTest, TextReadThroughItsOffsetsLeavesTheSameArrays)
+    {
+        std::vector<std::optional<std::string>> values = {
+            std::nullopt,
+            std::string(),
+            "a",
+            "abcdefg",
+            "abcdefgh",
+            "abcdefghi",
+            "abcdefg\xC3\xA9",
+            "abcdefgh\xC3\xA9",
+            "abcdefghi\xC3\xA9",
+            "abcdefg\xE2\x82\xAC",
+            "abcdefgh\xE2\x82\xAC",
+            "abcdefghi\xF0\x9F\x98\x80",
+            "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+            "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD",
+            "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+            "abc\xE2\x82",
+            "abcdefghijk\xF0\x9F",
+            "\xFF\xFEnot utf-8\x80",
+            std::string(11, 'x'),
+            std::string(12, 'y'),
+            std::string(23, 'z'),
+            std::string(24, 'w'),
+            std::string(47, 'v'),
+            std::string(300, 'u') + "\xC3\xA9",
+            std::nullopt};
+        // Past a 64-row word, and a last row that is NULL.
+        for (int i = 0; i < 70; ++i)
+        {
+            values.push_back(
+                (0 == i % 9) ? std::nullopt
+                             : std::optional<std::string>(
+                                   std::string(static_cast<std::size_t>(i % 13), 'a' + static_cast<char>(i % 26))));
+        }
+        values.push_back(std::nullopt);
+        const auto texts = InPlaceArray<arrow::StringBuilder, std::string>(arrow::utf8(), values);
+        // The same rows with three leading rows sliced off: the block's first row is bit 3.
+        std::vector<std::optional<std::string>> shifted = {"lead", std::nullopt, "in"};
+        shifted.insert(shifted.end(), values.begin(), values.end());
+        const auto slicedTexts = InPlaceArray<arrow::StringBuilder, std::string>(arrow::utf8(), shifted)->Slice(3);
+        // No NULL at all: the array has no bitmap.
+        arrow::StringBuilder plain(arrow::utf8(), arrow::system_memory_pool());
+        EXPECT_TRUE(
+            plain.AppendValues(std::vector<std::string>{"one", "", "three\xC3\xA9", std::string(30, 'q'), "abcdefgh"})
+                .ok());
+        const std::shared_ptr<arrow::Array> noNulls = ArrowOk(plain.Finish());
+        const auto bytes = InPlaceArray<arrow::BinaryBuilder, std::string>(
+            arrow::binary(), {std::nullopt, std::string("\0\x01\xFF", 3), std::string(), std::string(11, '\x80'),
+                              std::string(12, '\x7F'), std::string(40, '\xAB'), std::nullopt});
+
+        std::vector<InPlaceCase> cases;
+        for (const auto& [arrayName, array] :
+             {std::pair{"texts", texts}, std::pair{"texts from bit 3", slicedTexts}, std::pair{"no NULL", noNulls}})
+        {
+            for (const std::uint32_t blockRows : {IN_PLACE_BLOCK, 100U})
+            {
+                for (const std::int32_t bound : {1, 8, 9, 12, 24, 64})
+                {
+                    cases.push_back(
+                        {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, bound, -1, blockRows});
+                    cases.push_back(
+                        {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 2 * bound, -1,
+                         blockRows});
+                }
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 17, -1, blockRows});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_BINARY, true, 0, 12, -1, blockRows});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 12, -1, blockRows, true});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 18, -1, blockRows, true});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 12, -1, blockRows, false,
+                     true});
+                cases.push_back(
+                    {arrayName, array, SQL_VARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 12, -1, blockRows, false,
+                     true});
+                cases.push_back(
+                    {arrayName, array, SQL_WVARCHAR, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 24, -1, blockRows});
+            }
+        }
+        for (const std::int32_t bound : {1, 6, 12, 24, 81})
+        {
+            cases.push_back({"bytes", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_BINARY, true, 0, bound});
+            cases.push_back({"bytes to hex", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_CHAR, true, 0, bound});
+            cases.push_back(
+                {"bytes to wide hex", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_WCHAR, true, 0, 2 * bound});
+        }
+        cases.push_back(
+            {"bytes, row-wise", bytes, SQL_VARBINARY, NATIVE_BINARY, tdw::TDW_C_BINARY, true, 0, 12, -1, IN_PLACE_BLOCK,
+             true});
+        for (const InPlaceCase& c : cases)
+        {
+            SCOPED_TRACE(
+                std::string(c.m_name) + ", C type " + std::to_string(c.m_cType) + ", " + std::to_string(c.m_bound) +
+                " bytes, blocks of " + std::to_string(c.m_blockRows) + (c.m_isRowWise ? ", row-wise" : "") +
+                (c.m_hasNoTarget ? ", no element" : ""));
+            const InPlaceOutcome outcome = ExpectSameOnBothRoads(c);
+            EXPECT_EQ("", outcome.m_error);
+            // Read through the offsets, not through a cell per row.
+            EXPECT_EQ(tdw::BULK_LAYOUT_VALUE_OFFSETS, outcome.m_firstLayout);
         }
     }
 

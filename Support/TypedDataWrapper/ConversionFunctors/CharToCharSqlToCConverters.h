@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlCharToCFunctor.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -45,25 +47,104 @@ namespace Kelvo::Support
             IConversionListener& in_listener) const
         {
             const std::int32_t length = ConversionUtilities::NormalizeTargetLength(in_sourceLength);
-            const std::int32_t capacity = SqlToCSupport::Capacity(GetBufferLength(), io_targetLength);
-            if ((nullptr == in_target) || (static_cast<std::int64_t>(capacity) < static_cast<std::int64_t>(length) + W))
+            if ((nullptr == in_target) || !Fits(length, GetCapacity(io_targetLength)))
             {
                 SqlCharToCFunctor::operator()(in_source, in_sourceLength, in_target, io_targetLength, in_listener);
                 return;
             }
-            static constexpr unsigned char TERMINATOR[W] = {};
-            auto* target = static_cast<unsigned char*>(in_target);
-            if (length > 0)
-            {
-                std::memcpy(target, in_source, static_cast<std::size_t>(length));
-            }
-            std::memcpy(target + length, TERMINATOR, W);
+            CopyFitting(static_cast<const unsigned char*>(in_source), length, static_cast<unsigned char*>(in_target));
             io_targetLength = length;
+        }
+
+        /// A text that fits whole with its terminator into in_capacity bytes: written, its
+        /// length left in out_length, true. Otherwise false, nothing written (for a bulk loop
+        /// that writes such texts itself and hands the others to the call).
+        static bool TryWriteWhole(
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            unsigned char* out_target,
+            std::int32_t in_capacity,
+            std::int32_t& out_length) noexcept
+        {
+            if (!Fits(in_length, in_capacity))
+            {
+                return false;
+            }
+            CopyFitting(in_source, in_length, out_target);
+            out_length = in_length;
+            return true;
+        }
+
+        /// The capacity of an element given in_incomingLength bytes.
+        std::int32_t GetCapacity(std::int32_t in_incomingLength) const noexcept
+        {
+            return SqlToCSupport::Capacity(GetBufferLength(), in_incomingLength);
+        }
+
+        /// Whether a text of in_length bytes and its terminator fit in_capacity bytes.
+        static bool Fits(std::int32_t in_length, std::int32_t in_capacity) noexcept
+        {
+            return static_cast<std::int64_t>(in_capacity) >= static_cast<std::int64_t>(in_length) + W;
+        }
+
+        /// A text that Fits: its in_length bytes and the terminator.
+        static void CopyFitting(
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            unsigned char* out_target) noexcept
+        {
+            static constexpr unsigned char TERMINATOR[W] = {};
+            CopyText(in_source, static_cast<std::size_t>(in_length), out_target);
+            std::memcpy(out_target + in_length, TERMINATOR, W);
         }
 
         static void AppendName(std::string& io_name)
         {
             io_name += "class Kelvo::Support::CharToCharIdentEncCvtFunctor<" + std::to_string(W) + ">";
+        }
+
+    private:
+        /// The first and the last sizeof(T) bytes of in_count (from sizeof(T) to twice that),
+        /// overlapping in the middle.
+        template <typename T>
+        static void CopyHeadAndTail(
+            const unsigned char* in_source,
+            std::size_t in_count,
+            unsigned char* out_target) noexcept
+        {
+            T head{};
+            T tail{};
+            std::memcpy(&head, in_source, sizeof(T));
+            std::memcpy(&tail, in_source + in_count - sizeof(T), sizeof(T));
+            std::memcpy(out_target, &head, sizeof(T));
+            std::memcpy(out_target + in_count - sizeof(T), &tail, sizeof(T));
+        }
+
+        /// The bytes of a text: short ones (most column values) by two overlapping loads and
+        /// stores each, without a call; none outside the in_count bytes is read or written.
+        static void CopyText(const unsigned char* in_source, std::size_t in_count, unsigned char* out_target) noexcept
+        {
+            if (in_count > 16)
+            {
+                std::memcpy(out_target, in_source, in_count);
+            }
+            else if (in_count >= 8)
+            {
+                CopyHeadAndTail<std::uint64_t>(in_source, in_count, out_target);
+            }
+            else if (in_count >= 4)
+            {
+                CopyHeadAndTail<std::uint32_t>(in_source, in_count, out_target);
+            }
+            else if (in_count > 0)
+            {
+                const unsigned char first = in_source[0];
+                const unsigned char middle = in_source[in_count / 2];
+                const unsigned char last = in_source[in_count - 1];
+                out_target[0] = first;
+                out_target[in_count / 2] = middle;
+                out_target[in_count - 1] = last;
+            }
         }
     };
 
@@ -77,17 +158,60 @@ namespace Kelvo::Support
         OptimizedSqlToCEncodingConverter(const SqlTypeMetadata& in_sqlMetadata, const SqlCTypeMetadata& in_cMetadata);
 
         /// The direct way with the pair's transcoder codes and code unit known when compiled
-        /// (a row of a bulk block pays no choice or lookup).
-        void operator()(
+        /// (a row of a bulk block pays no choice or lookup), inlined into the row loop.
+        [[gnu::always_inline]] void operator()(
             const void* in_source,
             std::int32_t in_sourceLength,
             void* in_target,
             std::int32_t& io_targetLength,
             IConversionListener& in_listener) const
         {
-            ConvertDirect(
-                TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
-                ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength, in_listener);
+            if constexpr ((ENC_UTF8 == S) && (ENC_UTF16_LE == T))
+            {
+                ConvertUtf8ToUtf16Le(
+                    static_cast<const unsigned char*>(in_source), in_sourceLength, in_target, io_targetLength,
+                    in_listener);
+            }
+            else
+            {
+                ConvertDirect(
+                    TranscoderCode(S), TranscoderCode(T), TARGET_UNIT, static_cast<const unsigned char*>(in_source),
+                    ConversionUtilities::NormalizeTargetLength(in_sourceLength), in_target, io_targetLength,
+                    in_listener);
+            }
+        }
+
+        /// UTF-8 into UTF-16LE: a text all of ASCII that fits whole with its terminator into
+        /// in_capacity bytes is written, its length left in out_length, true. Otherwise false:
+        /// the ASCII bytes before the first other one may have been written, as the call
+        /// writes them again (for a bulk loop that writes such texts itself and hands the
+        /// others to the call).
+        static bool TryWriteWhole(
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            unsigned char* out_target,
+            std::int32_t in_capacity,
+            std::int32_t& out_length) noexcept requires((ENC_UTF8 == S) && (ENC_UTF16_LE == T))
+        {
+            if ((static_cast<std::int64_t>(in_length) + 1) * 2 > in_capacity)
+            {
+                return false;
+            }
+            const auto length = static_cast<std::size_t>(in_length);
+            if (AsciiWidening::WidenAsciiPrefix(in_source, length, out_target) != length)
+            {
+                return false;
+            }
+            out_target[2 * length] = 0;
+            out_target[2 * length + 1] = 0;
+            out_length = 2 * in_length;
+            return true;
+        }
+
+        /// The capacity of an element given in_incomingLength bytes.
+        std::int32_t GetCapacity(std::int32_t in_incomingLength) const noexcept
+        {
+            return ConversionUtilities::NormalizeTargetLength(in_incomingLength);
         }
 
         static void AppendName(std::string& io_name)

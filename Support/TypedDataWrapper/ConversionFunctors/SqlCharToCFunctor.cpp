@@ -343,9 +343,16 @@ namespace Kelvo::Support
         std::int32_t& io_targetLength,
         IConversionListener& in_listener) const
     {
+        const int source = siconv_encoding(m_source);
+        const int target = siconv_encoding(m_target);
+        if ((SICONV_UTF8 == source) && (SICONV_UTF16LE == target))
+        {
+            ConvertUtf8ToUtf16Le(in_source, in_length, in_target, io_targetLength, in_listener);
+            return;
+        }
         ConvertDirect(
-            siconv_encoding(m_source), siconv_encoding(m_target), EncodingInfo::GetNumBytesInCodeUnit(m_target), in_source, in_length,
-            in_target, io_targetLength, in_listener);
+            source, target, EncodingInfo::GetNumBytesInCodeUnit(m_target), in_source, in_length, in_target,
+            io_targetLength, in_listener);
     }
 
     void SqlCharToCFunctor::ConvertDirect(

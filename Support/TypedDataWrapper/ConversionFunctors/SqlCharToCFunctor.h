@@ -1,11 +1,17 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "Support/EncodingType.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
+#include "Support/TypedDataWrapper/ConversionUtilities.h"
 #include "Support/TypedDataWrapper/TDWType.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CharToOtherTypesConversion.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
+#include "tools/siconv.h"
 
 namespace Kelvo::Support
 {
@@ -101,6 +107,58 @@ namespace Kelvo::Support
             void* in_target,
             std::int32_t& io_targetLength,
             IConversionListener& in_listener);
+
+        /// ConvertDirect from UTF-8 into UTF-16LE, with the same results: the leading ASCII
+        /// bytes are widened here eight at a time, and the transcoder takes over from the
+        /// first byte that is not ASCII (or the first that no longer fits), given the room
+        /// that is left. Without a target, text that is all ASCII is measured here. Inlined
+        /// into the bulk converter's row loop: most values are a few ASCII bytes.
+        [[gnu::always_inline]] static void ConvertUtf8ToUtf16Le(
+            const unsigned char* in_source,
+            std::int32_t in_length,
+            void* in_target,
+            std::int32_t& io_targetLength,
+            IConversionListener& in_listener)
+        {
+            constexpr std::int32_t UNIT = 2;
+            const std::int32_t capacity = ConversionUtilities::NormalizeTargetLength(io_targetLength);
+            const auto length = static_cast<std::size_t>(ConversionUtilities::NormalizeTargetLength(in_length));
+            if (nullptr == in_target)
+            {
+                if (AsciiWidening::CountAsciiPrefix(in_source, length) == length)
+                {
+                    io_targetLength = SqlToCSupport::ReportedLength(static_cast<std::int64_t>(length) * UNIT);
+                    return;
+                }
+            }
+            else if (capacity >= UNIT)
+            {
+                auto* target = static_cast<unsigned char*>(in_target);
+                const std::size_t room = static_cast<std::size_t>(capacity - UNIT) / UNIT;
+                const std::size_t ascii = AsciiWidening::WidenAsciiPrefix(in_source, std::min(length, room), target);
+                if (ascii == length)
+                {
+                    target[UNIT * ascii] = 0;
+                    target[UNIT * ascii + 1] = 0;
+                    io_targetLength = static_cast<std::int32_t>(UNIT * ascii);
+                    return;
+                }
+                // The rest into the rest of the element: the room left for its characters is
+                // the room the whole text had less the units written.
+                std::int32_t rest = capacity - static_cast<std::int32_t>(UNIT * ascii);
+                ConvertDirect(
+                    SICONV_UTF8, SICONV_UTF16LE, UNIT, in_source + ascii, static_cast<std::int32_t>(length - ascii),
+                    target + UNIT * ascii, rest, in_listener);
+                io_targetLength = (rest < 0)
+                                      ? rest
+                                      : SqlToCSupport::ReportedLength(
+                                            static_cast<std::int64_t>(rest) + UNIT * static_cast<std::int64_t>(ascii));
+                return;
+            }
+            ConvertDirect(
+                SICONV_UTF8, SICONV_UTF16LE, UNIT, in_source, static_cast<std::int32_t>(length), in_target,
+                io_targetLength, in_listener);
+        }
 
     protected:
         /// The capacity captured when the functor was made.

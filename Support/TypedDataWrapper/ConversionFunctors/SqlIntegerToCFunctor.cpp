@@ -1,5 +1,7 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlIntegerToCFunctor.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -18,6 +20,40 @@ namespace Kelvo::Support
 
         /// Largest value a leading interval field holds.
         constexpr std::uint64_t INTEGER_INTERVAL_FIELD_LIMIT = 999999999;
+
+        /// The UTF-16LE units of each number from 0 to 99 as two digits, the first in the
+        /// low half (one four-byte store).
+        constexpr auto UTF16_DIGIT_PAIRS = []
+        {
+            std::array<std::uint32_t, 100> pairs{};
+            for (std::uint32_t i = 0; i < 100; ++i)
+            {
+                pairs[i] =
+                    (static_cast<std::uint32_t>('0') + i / 10) | ((static_cast<std::uint32_t>('0') + i % 10) << 16);
+            }
+            return pairs;
+        }();
+
+        /// The in_digits decimal digits of in_value as UTF-16LE units from out_target, two
+        /// at a time from the last.
+        void WriteUtf16Digits(std::uint64_t in_value, std::int32_t in_digits, unsigned char* out_target) noexcept
+        {
+            static_assert(
+                std::endian::native == std::endian::little, "the digit pairs are stored as little-endian words");
+            std::uint64_t value = in_value;
+            std::int32_t position = in_digits;
+            while (position >= 2)
+            {
+                position -= 2;
+                std::memcpy(out_target + 2 * position, &UTF16_DIGIT_PAIRS[value % 100], 4);
+                value /= 100;
+            }
+            if (0 != position)
+            {
+                out_target[0] = static_cast<unsigned char>('0' + value);
+                out_target[1] = 0;
+            }
+        }
     }
 
     std::int32_t SqlIntegerToCFunctor::FormatText(Value in_value, char* out_text) noexcept
@@ -88,6 +124,28 @@ namespace Kelvo::Support
         IConversionListener& in_listener)
     {
         io_targetLength = Capacity(in_bufferLength, io_targetLength);
+        if ((ENC_UTF16_LE == in_encoding) && (nullptr != in_target))
+        {
+            // The usual wide target: the digits written as UTF-16LE units where they go,
+            // when they fit with the NUL.
+            const std::int32_t sign = in_value.m_isNegative ? 1 : 0;
+            const std::int32_t digits = NumberConverter::CountDigitsUInt64(in_value.m_magnitude);
+            const std::int32_t length = sign + digits;
+            if (2 * (length + 1) <= io_targetLength)
+            {
+                auto* target = static_cast<unsigned char*>(in_target);
+                if (in_value.m_isNegative)
+                {
+                    target[0] = '-';
+                    target[1] = 0;
+                }
+                WriteUtf16Digits(in_value.m_magnitude, digits, target + 2 * sign);
+                target[2 * length] = 0;
+                target[2 * length + 1] = 0;
+                io_targetLength = 2 * length;
+                return;
+            }
+        }
         char text[INTEGER_TEXT_SCRATCH];
         const std::int32_t length = FormatText(in_value, text);
         if (ConversionUtilities::ConvertIntegerTextToWChar(text, length, in_target, io_targetLength, in_encoding, true))

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <sql.h>
@@ -26,6 +27,8 @@
 
 namespace Kelvo::Support
 {
+    class SqlCharToCFunctor;
+
     /// What every bulk converter shares outside its row loop: the failure paths (kept out
     /// of line, so that a converter instance carries only its loop) and the final form of
     /// custom layouts' lengths.
@@ -91,6 +94,31 @@ namespace Kelvo::Support
 
         template <TDWType S, TDWType C>
         inline constexpr bool IS_TIMESTAMP_SOURCE<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_TIMESTAMP == S);
+
+        /// Whether a functor converts text or bytes of varying length (it also reads the
+        /// value offsets layout): the character-to-character functors and the typed ones of
+        /// the character and binary SQL types.
+        template <typename F>
+        inline constexpr bool IS_BYTES_SOURCE = std::is_base_of_v<SqlCharToCFunctor, F>;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_BYTES_SOURCE<SqlToCFunctor<S, C>> = ((TDW_SQL_CHAR <= S) &&
+                                                                      (S <= TDW_SQL_WLONGVARCHAR)) ||
+                                                                     ((TDW_SQL_BINARY <= S) &&
+                                                                      (S <= TDW_SQL_LONGVARBINARY));
+
+        /// Whether a functor writes the texts that fit whole itself, for a bulk loop
+        /// (TryWriteWhole and GetCapacity).
+        template <typename F>
+        inline constexpr bool WRITES_WHOLE_TEXT = requires(
+            const F& in_functor,
+            const unsigned char* in_bytes,
+            unsigned char* in_target,
+            std::int32_t& io_length)
+        {
+            F::TryWriteWhole(in_bytes, io_length, in_target, io_length, io_length);
+            in_functor.GetCapacity(io_length);
+        };
 
         /// How ConvertRows reads a row's value: as the functor's source value, as a
         /// decimal128 (BULK_LAYOUT_DECIMAL128) or as a timestamp's fixed text
@@ -328,7 +356,8 @@ namespace Kelvo::Support
             return (SqlToCBulk::IS_EXACT_SOURCE<F> && (BULK_LAYOUT_DECIMAL128 == in_layout)) ||
                    ((SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0) && (BULK_LAYOUT_STRIDED_NULL_BITMAP == in_layout)) ||
                    (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> &&
-                    ((BULK_LAYOUT_TIMESTAMP_TEXT == in_layout) || (BULK_LAYOUT_TIMESTAMP_COUNT == in_layout)));
+                    ((BULK_LAYOUT_TIMESTAMP_TEXT == in_layout) || (BULK_LAYOUT_TIMESTAMP_COUNT == in_layout))) ||
+                   (SqlToCBulk::IS_BYTES_SOURCE<F> && (BULK_LAYOUT_VALUE_OFFSETS == in_layout));
         }
 
         /// The decimal128 layout for exact numeric sources, the timestamp text and time
@@ -378,6 +407,15 @@ namespace Kelvo::Support
                 if (BULK_LAYOUT_TIMESTAMP_COUNT == in_source.m_layout)
                 {
                     return ConvertTimeCounts(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+            }
+            if constexpr (SqlToCBulk::IS_BYTES_SOURCE<F>)
+            {
+                if (BULK_LAYOUT_VALUE_OFFSETS == in_source.m_layout)
+                {
+                    return ConvertValueOffsets(
+                        in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride,
+                        in_listener);
                 }
             }
             SqlToCBulk::ThrowConvertCustom(&AppendFunctorName);
@@ -575,6 +613,106 @@ namespace Kelvo::Support
                     reinterpret_cast<SQLLEN*>(slots + offset * in_lengthStride), in_lengthStride, in_listener, in_source);
             }
             return in_source.m_rowCount;
+        }
+
+        /// The value offsets layout: ConvertRows over each 64 rows, every row's value read
+        /// between its two offsets and the NULL rows from one word of their bitmap.
+        std::uint32_t ConvertValueOffsets(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            const std::int32_t* offsets = in_source.m_valueOffsets;
+            const auto* bytes = static_cast<const unsigned char*>(in_source.m_data);
+            if ((0 != rowCount) && ((nullptr == offsets) || (nullptr == bytes)))
+            {
+                SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+            }
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            if constexpr (SqlToCBulk::WRITES_WHOLE_TEXT<F>)
+            {
+                if (nullptr != target)
+                {
+                    return WriteWholeTextRows(
+                        in_source, target, in_elementLength, in_targetStride, slots, in_lengthStride, in_listener);
+                }
+            }
+            for (std::uint32_t first = 0; first < rowCount; first += 64)
+            {
+                const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
+                const std::uint64_t nulls = in_source.m_hasNullBitmap ? in_source.m_nullBitmap.NullWord(first) : 0;
+                const std::int32_t* runOffsets = offsets + first;
+                const std::ptrdiff_t offset = first;
+                ConvertRows(
+                    count,
+                    [runOffsets, bytes, nulls](std::ptrdiff_t in_index)
+                    {
+                        const std::int32_t begin = runOffsets[in_index];
+                        const bool isNull = 0 != ((nulls >> in_index) & 1U);
+                        return BulkSourceCell{
+                            bytes + begin, isNull ? BULK_NULL_LENGTH : runOffsets[in_index + 1] - begin};
+                    },
+                    (nullptr == target) ? nullptr : target + offset * in_targetStride, in_elementLength,
+                    in_targetStride, reinterpret_cast<SQLLEN*>(slots + offset * in_lengthStride), in_lengthStride,
+                    in_listener, in_source);
+            }
+            return rowCount;
+        }
+
+        /// ConvertValueOffsets into elements for a functor that writes whole texts itself
+        /// (WRITES_WHOLE_TEXT): each text it takes is written here, the others (cut, with
+        /// their warning, or re-encoded) go through ConvertRow with the row number on their
+        /// row, as ConvertRows would have it.
+        std::uint32_t WriteWholeTextRows(
+            const BulkSourceBlock& in_source,
+            unsigned char* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            unsigned char* in_slots,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            const std::int32_t* offsets = in_source.m_valueOffsets;
+            const auto* bytes = static_cast<const unsigned char*>(in_source.m_data);
+            const std::int32_t capacity = m_functor.GetCapacity(in_elementLength);
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            const std::uint32_t start = *rowNumber;
+            for (std::uint32_t first = 0; first < rowCount; first += 64)
+            {
+                const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
+                const std::uint64_t nulls = in_source.m_hasNullBitmap ? in_source.m_nullBitmap.NullWord(first) : 0;
+                for (std::uint32_t k = 0; k < count; ++k)
+                {
+                    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + k;
+                    unsigned char* slot = in_slots + index * in_lengthStride;
+                    if (0 != ((nulls >> k) & 1U))
+                    {
+                        SqlToCBulk::StoreLength(slot, SQL_NULL_DATA);
+                        continue;
+                    }
+                    const std::int32_t begin = offsets[index];
+                    const std::int32_t length = offsets[index + 1] - begin;
+                    unsigned char* element = in_target + index * in_targetStride;
+                    std::int32_t written = 0;
+                    if (F::TryWriteWhole(bytes + begin, length, element, capacity, written))
+                    {
+                        SqlToCBulk::StoreLength(slot, written);
+                        continue;
+                    }
+                    *rowNumber = start + static_cast<std::uint32_t>(index);
+                    ConvertRow<SqlToCBulk::RowValue::Source>(
+                        bytes + begin, length, element, in_elementLength, slot, in_listener, in_source);
+                }
+            }
+            *rowNumber = start + rowCount;
+            return rowCount;
         }
 
         std::uint32_t ConvertCells(

@@ -214,12 +214,31 @@ namespace Kelvo::DriverSupport
         m_currentOffset = 0;
         m_isAllocated = false;
         m_hasExternal = false;
+        m_isValueOffsets = false;
         StoreLength(0);
         SetNull(false);
     }
 
+    void DSVariableLengthBulkColumnBuffer::ReferOffsetRowsAsCells()
+    {
+        for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+        {
+            if (m_valueNulls(i))
+            {
+                m_cells[i] = NullCell();
+                continue;
+            }
+            const std::int32_t first = m_valueOffsets[i];
+            const std::int32_t length = m_valueOffsets[i + 1] - first;
+            m_cells[i] = (0 == length) ? ValueCell(0, 0) : Support::BulkSourceCell{m_valueBytes + first, length};
+        }
+        m_hasExternal = true;
+        m_isValueOffsets = false;
+    }
+
     void DSVariableLengthBulkColumnBuffer::Detach()
     {
+        MakeOffsetCells();
         if (!m_hasExternal)
         {
             return;
@@ -263,8 +282,17 @@ namespace Kelvo::DriverSupport
     const DSBulkColumnView& DSVariableLengthBulkColumnBuffer::GetBulkData()
     {
         m_view = DSBulkColumnView();
-        m_view.m_layout = Support::BULK_LAYOUT_CELLS;
         m_view.m_rowCount = m_rowsFilled;
+        if (m_isValueOffsets)
+        {
+            m_view.m_layout = Support::BULK_LAYOUT_VALUE_OFFSETS;
+            m_view.m_data = m_valueBytes;
+            m_view.m_valueOffsets = m_valueOffsets;
+            m_view.m_hasNullBitmap = true;
+            m_view.m_nullBitmap = m_valueNulls;
+            return m_view;
+        }
+        m_view.m_layout = Support::BULK_LAYOUT_CELLS;
         m_view.m_cells = m_cells.data();
         return m_view;
     }

@@ -412,6 +412,7 @@ namespace Kelvo::DriverSupport
 
         void SetLength(std::uint32_t in_length) override
         {
+            MakeOffsetCells();
             m_currentOffset = TakeSlot(in_length);
             m_isAllocated = true;
             StoreLength(in_length);
@@ -419,6 +420,7 @@ namespace Kelvo::DriverSupport
 
         bool NextRow() override
         {
+            MakeOffsetCells();
             if (m_rowsFilled >= m_rowCapacity)
             {
                 ThrowInvalidBufferOffset();
@@ -452,16 +454,67 @@ namespace Kelvo::DriverSupport
             TakeRows<true>(in_rowCount, in_read);
         }
 
+        /// Takes a whole block of in_rowCount rows in place as a columnar batch holds them:
+        /// row i's bytes run from in_bytes + in_offsets[i] to in_bytes + in_offsets[i + 1],
+        /// NULL where in_nulls says; the converter reads them through the offsets, and no
+        /// cell is made per row. The caller has checked the offsets (none going back, all
+        /// inside the bytes), and the offsets, bytes and bitmap must stay until the block is
+        /// converted or Detach is called. False, taking nothing, when the buffer already
+        /// holds rows or its reader does not take the layout (SetValueOffsetsReadable); the
+        /// caller then takes the rows with ReferRows. Detach copies them into the buffer's
+        /// own area.
+        bool ReferValueOffsetRows(
+            const std::int32_t* in_offsets,
+            const unsigned char* in_bytes,
+            std::uint32_t in_rowCount,
+            const DSBulkNullBitmap& in_nulls)
+        {
+            if (!m_isValueOffsetsReadable || (0 != m_rowsFilled) || (nullptr == in_offsets) || (nullptr == in_bytes) ||
+                (in_rowCount > m_rowCapacity))
+            {
+                return false;
+            }
+            m_valueOffsets = in_offsets;
+            m_valueBytes = in_bytes;
+            m_valueNulls = in_nulls;
+            m_isValueOffsets = true;
+            m_rowsFilled = in_rowCount;
+            m_currentOffset = 0;
+            m_isAllocated = false;
+            StoreLength(0);
+            SetNull(false);
+            return true;
+        }
+
+        /// Whether the block's reader takes rows as value offsets (off until set).
+        void SetValueOffsetsReadable(bool in_isReadable)
+        {
+            m_isValueOffsetsReadable = in_isReadable;
+        }
+
         void Detach() override;
         void Reset(std::uint32_t in_rowCount) override;
         const DSBulkColumnView& GetBulkData() override;
 
     private:
+        /// Rows held as value offsets become cells that point at the same bytes, before
+        /// anything else is written into the block.
+        void MakeOffsetCells()
+        {
+            if (m_isValueOffsets)
+            {
+                ReferOffsetRowsAsCells();
+            }
+        }
+
+        void ReferOffsetRowsAsCells();
+
         /// FillRows (copies) and ReferRows (IN_PLACE) in one loop; room for the rows is
         /// checked once for the whole run.
         template <bool IN_PLACE, typename Read>
         void TakeRows(std::uint32_t in_rowCount, Read& in_read)
         {
+            MakeOffsetCells();
             if (in_rowCount > m_rowCapacity - m_rowsFilled)
             {
                 ThrowInvalidBufferOffset();
@@ -563,5 +616,12 @@ namespace Kelvo::DriverSupport
         bool m_isAllocated = false;
         /// Some cells of the block point into the source's memory.
         bool m_hasExternal = false;
+        /// The rows are the values of m_valueOffsets and m_valueBytes, NULL as
+        /// m_valueNulls says (ReferValueOffsetRows); m_cells is not written.
+        bool m_isValueOffsets = false;
+        bool m_isValueOffsetsReadable = false;
+        const std::int32_t* m_valueOffsets = nullptr;
+        const unsigned char* m_valueBytes = nullptr;
+        DSBulkNullBitmap m_valueNulls;
     };
 }

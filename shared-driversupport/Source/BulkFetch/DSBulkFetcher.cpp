@@ -148,6 +148,12 @@ namespace Kelvo::DriverSupport
                 fixed->SetTimestampCountReadable(converter->ReadsLayout(Support::BULK_LAYOUT_TIMESTAMP_COUNT));
                 fixed->SetNullBitmapReadable(converter->ReadsLayout(Support::BULK_LAYOUT_STRIDED_NULL_BITMAP));
             }
+            else if (
+                auto* variable =
+                    dynamic_cast<DSVariableLengthBulkColumnBuffer*>(m_buffers[converter->GetColumnIndex()].get()))
+            {
+                variable->SetValueOffsetsReadable(converter->ReadsLayout(Support::BULK_LAYOUT_VALUE_OFFSETS));
+            }
         }
 
         std::uint32_t rows = 0;

@@ -225,3 +225,54 @@ namespace Kelvo::Support
         EXPECT_EQ(9, none.m_length);
     }
 }
+
+namespace Kelvo::Support
+{
+    using namespace FunctorTest;
+
+    // UTF-8 into UTF-16LE with its ASCII bytes widened ahead of the transcoder leaves what
+    // the transcoder alone leaves: the same bytes (none past the terminator), lengths and
+    // truncation warnings, for every element size, and the same length without an element.
+    TEST(SqlCharToCFunctorTest, WidenedAsciiAheadOfTheTranscoderGivesItsResults)
+    {
+        using Bytes = std::vector<unsigned char>;
+        const std::string texts[] = {
+            "", "a", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmnopq",
+            // Non-ASCII after 7, 8 and 9 ASCII bytes, of two, three and four bytes.
+            "abcdefg\xC3\xA9", "abcdefgh\xC3\xA9xyz", "abcdefghi\xC3\xA9", "abcdefg\xE2\x82\xAC",
+            "abcdefgh\xE2\x82\xAC", "abcdefghi\xE2\x82\xAC", "abcdefg\xF0\x9F\x98\x80", "abcdefgh\xF0\x9F\x98\x80!",
+            "abcdefghi\xF0\x9F\x98\x80",
+            // Cut inside a sequence, bytes that are not UTF-8, ASCII after non-ASCII.
+            "abcdefgh\xE2\x82", "abcdefgh\xF0\x9F\x98", "abcdefgh\xC3", "\x80\x80\x80\x80\x80\x80\x80\x80\x80",
+            "\xC3\xA9"
+            "abcdefghijklmnop",
+            "abcdefgh\xFF"
+            "abcdefgh",
+            std::string("abc\0defgh", 9)};
+        for (const std::string& text : texts)
+        {
+            const auto* source = reinterpret_cast<const unsigned char*>(text.data());
+            const auto length = static_cast<std::int32_t>(text.size());
+            for (std::int32_t capacity = -1; capacity <= 2 * length + 6; ++capacity)
+            {
+                SCOPED_TRACE(
+                    "text of " + std::to_string(length) + " bytes from '" + text.substr(0, 3) + "', capacity " +
+                    std::to_string(capacity));
+                Bytes widened(static_cast<std::size_t>(std::max(capacity, 0)) + 4, POISON);
+                Bytes transcoded = widened;
+                RecordingListener widenedResults;
+                RecordingListener transcodedResults;
+                std::int32_t widenedLength = std::max(capacity, 0);
+                std::int32_t transcodedLength = widenedLength;
+                SqlCharToCFunctor::ConvertUtf8ToUtf16Le(
+                    source, length, (capacity < 0) ? nullptr : widened.data(), widenedLength, widenedResults);
+                SqlCharToCFunctor::ConvertDirect(
+                    SICONV_UTF8, SICONV_UTF16LE, 2, source, length, (capacity < 0) ? nullptr : transcoded.data(),
+                    transcodedLength, transcodedResults);
+                EXPECT_EQ(transcodedLength, widenedLength);
+                EXPECT_EQ(transcodedResults.m_text, widenedResults.m_text);
+                EXPECT_EQ(transcoded, widened);
+            }
+        }
+    }
+}

@@ -233,3 +233,100 @@ namespace Kelvo::Support
         EXPECT_EQ("22015/2", (Convert<TDW_SQL_STINYINT, TDW_C_INTERVAL_HOUR_TO_SECOND>(&one, 1, 28).m_results));
     }
 }
+
+namespace Kelvo::Support
+{
+    using namespace FunctorTest;
+
+    // Integers into UTF-16LE text (written directly) and into the other wide encodings
+    // (through the platform's widening) leave the same digits, lengths and 22003 results for
+    // every element size about the text's; nothing is written past the terminator.
+    TEST(SqlIntegerToCFunctorTest, WideTextIsTheWidenedDigitsForEveryElementSize)
+    {
+        struct Value
+        {
+            std::int64_t m_value;
+            std::string m_text;
+        };
+        std::vector<Value> values = {
+            {0, "0"},
+            {-1, "-1"},
+            {7, "7"},
+            {12345678, "12345678"},
+            {-1234567, "-1234567"},
+            {123456789, "123456789"},
+            {INT32_MIN, "-2147483648"},
+            {INT32_MAX, "2147483647"},
+            {INT64_MIN, "-9223372036854775808"},
+            {INT64_MAX, "9223372036854775807"}};
+        // Every digit count, at both of its ends, of either sign.
+        for (std::int64_t power = 10; power <= 1000000000000000000; power *= 10)
+        {
+            for (const std::int64_t v : {power - 1, power, -(power - 1), -power})
+            {
+                values.push_back({v, std::to_string(v)});
+            }
+        }
+        for (const Value& value : values)
+        {
+            const std::string text = value.m_text;
+            const auto units = static_cast<std::int32_t>(text.size());
+            for (std::int32_t capacity = 0; capacity <= 2 * units + 5; ++capacity)
+            {
+                SCOPED_TRACE(text + " into " + std::to_string(capacity) + " bytes");
+                SqlToCFunctorSettings settings = Settings(capacity);
+                settings.m_targetEncoding = ENC_UTF16_LE;
+                const Outcome little = Convert<TDW_SQL_SBIGINT, TDW_C_WCHAR>(&value.m_value, 8, capacity, settings);
+                settings.m_targetEncoding = ENC_UTF16_BE;
+                const Outcome big = Convert<TDW_SQL_SBIGINT, TDW_C_WCHAR>(&value.m_value, 8, capacity, settings);
+                EXPECT_EQ(2 * units, little.m_length);
+                EXPECT_EQ(big.m_length, little.m_length);
+                EXPECT_EQ(big.m_results, little.m_results);
+                EXPECT_EQ((capacity < 2 * (units + 1)) ? "22003/2" : "", little.m_results);
+                // The big-endian bytes swapped in pairs are the little-endian ones.
+                std::vector<unsigned char> swapped = big.m_bytes;
+                for (std::size_t i = 0; i + 1 < swapped.size(); i += 2)
+                {
+                    std::swap(swapped[i], swapped[i + 1]);
+                }
+                EXPECT_EQ(swapped, little.m_bytes);
+                if (little.m_results.empty())
+                {
+                    std::vector<unsigned char> expected;
+                    for (const char digit : text)
+                    {
+                        expected.push_back(static_cast<unsigned char>(digit));
+                        expected.push_back(0);
+                    }
+                    expected.resize(static_cast<std::size_t>(2 * units + 2), 0);
+                    expected.resize(static_cast<std::size_t>(capacity), POISON);
+                    EXPECT_EQ(expected, little.m_bytes);
+                }
+                if (2 * (units + 1) <= capacity)
+                {
+                    const std::int32_t narrow = static_cast<std::int32_t>(value.m_value);
+                    if (narrow == value.m_value)
+                    {
+                        settings.m_targetEncoding = ENC_UTF16_LE;
+                        EXPECT_EQ(
+                            little.m_bytes,
+                            (Convert<TDW_SQL_SINTEGER, TDW_C_WCHAR>(&narrow, 4, capacity, settings).m_bytes));
+                    }
+                }
+            }
+        }
+        // The longest text, of an unsigned source.
+        const std::uint64_t highest = UINT64_MAX;
+        const Outcome widest = Convert<TDW_SQL_UBIGINT, TDW_C_WCHAR>(&highest, 8, 42, Settings(42));
+        std::vector<unsigned char> expected;
+        for (const char digit : std::string("18446744073709551615"))
+        {
+            expected.push_back(static_cast<unsigned char>(digit));
+            expected.push_back(0);
+        }
+        expected.push_back(0);
+        expected.push_back(0);
+        EXPECT_EQ(40, widest.m_length);
+        EXPECT_EQ(expected, widest.m_bytes);
+    }
+}

@@ -695,3 +695,132 @@ namespace Kelvo::Support
                   std::vector<unsigned char>(refused.m_target.begin() + 64 * TARGET_STRIDE, refused.m_target.end()));
     }
 }
+
+namespace Kelvo::Support
+{
+    using FunctorTest::BulkRowListener;
+
+    // Rows given as value offsets with a NULL bitmap leave what the same rows given as cells
+    // leave, for the copy, the widening and the direct character converters: bytes, lengths,
+    // truncation warnings on their rows (the row number running across 2^32), NULLs across
+    // 64-row words and a bitmap from bit 5, with and without elements. Offsets missing from
+    // the block refuse it before anything is written.
+    TEST(SqlToCBulkConverterTest, ValueOffsetsGiveWhatCellsGive)
+    {
+        constexpr std::uint32_t ROWS = 150;
+        std::string bytes;
+        std::vector<std::int32_t> offsets = {0};
+        std::vector<unsigned char> validity(ROWS / 8 + 2, 0);
+        constexpr std::uint64_t FIRST_BIT = 5;
+        const std::string pieces[] = {"",
+                                      "abc",
+                                      "abcdefgh",
+                                      "abcdefghi",
+                                      "caf\xC3\xA9",
+                                      "abcdefgh\xE2\x82\xAC",
+                                      "\xF0\x9F\x98\x80",
+                                      "xyzxyzxyzxyzxyzxyz"};
+        std::vector<BulkSourceCell> cells;
+        for (std::uint32_t row = 0; row < ROWS; ++row)
+        {
+            const bool isNull = (0 == row % 7) || (63 == row) || (64 == row) || (ROWS - 1 == row);
+            bytes += isNull ? std::string("skipped") : pieces[row % std::size(pieces)];
+            offsets.push_back(static_cast<std::int32_t>(bytes.size()));
+            if (!isNull)
+            {
+                validity[(FIRST_BIT + row) / 8] |= static_cast<unsigned char>(1U << ((FIRST_BIT + row) % 8));
+            }
+        }
+        for (std::uint32_t row = 0; row < ROWS; ++row)
+        {
+            const bool isNull = 0 == ((validity[(FIRST_BIT + row) / 8] >> ((FIRST_BIT + row) % 8)) & 1U);
+            cells.push_back(
+                isNull ? BulkSourceCell{nullptr, BULK_NULL_LENGTH}
+                       : BulkSourceCell{bytes.data() + offsets[row], offsets[row + 1] - offsets[row]});
+        }
+        BulkSourceBlock cellBlock;
+        cellBlock.m_layout = BULK_LAYOUT_CELLS;
+        cellBlock.m_rowCount = ROWS;
+        cellBlock.m_cells = cells.data();
+        BulkSourceBlock offsetBlock;
+        offsetBlock.m_layout = BULK_LAYOUT_VALUE_OFFSETS;
+        offsetBlock.m_rowCount = ROWS;
+        offsetBlock.m_data = bytes.data();
+        offsetBlock.m_valueOffsets = offsets.data();
+        offsetBlock.m_hasNullBitmap = true;
+        offsetBlock.m_nullBitmap.m_bytes = validity.data();
+        offsetBlock.m_nullBitmap.m_size = validity.size();
+        offsetBlock.m_nullBitmap.m_firstBit = FIRST_BIT;
+        offsetBlock.m_nullBitmap.m_isValidity = true;
+
+        struct Outcome
+        {
+            std::vector<unsigned char> m_bytes;
+            std::vector<SQLLEN> m_lengths;
+            std::vector<std::string> m_posted;
+            std::uint32_t m_row = 0;
+        };
+        const auto convert = [ROWS](
+                                 ISqlToCBulkConverter& io_converter, const BulkSourceBlock& in_block,
+                                 std::int32_t in_element, bool in_withTarget)
+        {
+            Outcome outcome;
+            outcome.m_bytes.assign(static_cast<std::size_t>(in_element) * ROWS, FunctorTest::POISON);
+            outcome.m_lengths.assign(ROWS, 0x5A5A);
+            BulkRowListener listener;
+            listener.m_row = UINT32_MAX - 40;
+            EXPECT_EQ(
+                ROWS, io_converter.Convert(
+                          in_block, in_withTarget ? outcome.m_bytes.data() : nullptr, in_element, in_element,
+                          outcome.m_lengths.data(), static_cast<std::int32_t>(sizeof(SQLLEN)), listener));
+            outcome.m_posted = listener.m_posted;
+            outcome.m_row = listener.m_row;
+            return outcome;
+        };
+        SqlTypeMetadataFactory sqlFactory(ENC_UTF8, ENC_UTF16_LE);
+        std::unique_ptr<SqlTypeMetadata> source = sqlFactory.CreateNewSqlTypeMetadata(SQL_VARCHAR);
+        source->SetEncoding(ENC_UTF8);
+        for (const EncodingType encoding : {ENC_UTF8, ENC_UTF16_LE, ENC_UTF32_LE, ENC_UTF16_BE, ENC_LATIN1})
+        {
+            SqlCTypeMetadata target((ENC_UTF8 == encoding) || (ENC_LATIN1 == encoding) ? SQL_C_CHAR : SQL_C_WCHAR);
+            target.SetEncoding(encoding);
+            for (const std::int32_t element : {1, 4, 9, 10, 20, 40, 80})
+            {
+                target.SetBufferLength(element);
+                for (const bool withTarget : {true, false})
+                {
+                    SCOPED_TRACE(
+                        "encoding " + std::to_string(encoding) + ", " + std::to_string(element) + " bytes" +
+                        (withTarget ? "" : ", no element"));
+                    std::unique_ptr<ISqlToCBulkConverter> converter =
+                        CreateCharToCharSqlToCBulkConverter(*source, target);
+                    ASSERT_TRUE(converter->ReadsLayout(BULK_LAYOUT_VALUE_OFFSETS));
+                    const Outcome fromCells = convert(*converter, cellBlock, element, withTarget);
+                    const Outcome fromOffsets = convert(*converter, offsetBlock, element, withTarget);
+                    EXPECT_EQ(fromCells.m_bytes, fromOffsets.m_bytes);
+                    EXPECT_EQ(fromCells.m_lengths, fromOffsets.m_lengths);
+                    EXPECT_EQ(fromCells.m_posted, fromOffsets.m_posted);
+                    EXPECT_EQ(fromCells.m_row, fromOffsets.m_row);
+                    EXPECT_EQ(SQLLEN{SQL_NULL_DATA}, fromOffsets.m_lengths[64]);
+                }
+            }
+        }
+
+        SqlCTypeMetadata target(SQL_C_CHAR);
+        target.SetEncoding(ENC_UTF8);
+        std::unique_ptr<ISqlToCBulkConverter> converter = CreateCharToCharSqlToCBulkConverter(*source, target);
+        BulkSourceBlock missing = offsetBlock;
+        missing.m_valueOffsets = nullptr;
+        std::vector<SQLLEN> lengths(ROWS, 0x5A5A);
+        BulkRowListener listener;
+        const Testing::RaisedError error = Testing::CatchError(
+            [&]
+            {
+                converter->Convert(
+                    missing, nullptr, 0, 0, lengths.data(), static_cast<std::int32_t>(sizeof(SQLLEN)), listener);
+            });
+        EXPECT_EQ("InvalidArgument", error.m_key);
+        EXPECT_EQ(std::vector<SQLLEN>(ROWS, 0x5A5A), lengths);
+        EXPECT_EQ(1u, listener.m_row);
+    }
+}

@@ -135,6 +135,18 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
                     }
                     m_values.push_back((Support::BULK_NULL_LENGTH == length) ? "NULL" : std::to_string(value));
                 }
+                else if (Support::BULK_LAYOUT_VALUE_OFFSETS == in_block.m_layout)
+                {
+                    const std::int32_t* offsets = in_block.m_valueOffsets;
+                    m_values.push_back(
+                        (in_block.m_hasNullBitmap && in_block.m_nullBitmap(i))
+                            ? "NULL"
+                            : "'" +
+                                  std::string(
+                                      static_cast<const char*>(in_block.m_data) + offsets[i],
+                                      static_cast<std::size_t>(offsets[i + 1] - offsets[i])) +
+                                  "'");
+                }
                 else
                 {
                     const Support::BulkSourceCell& cell = in_block.m_cells[i];

@@ -469,3 +469,70 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         }
     }
 }
+
+namespace Kelvo::DriverSupport::BulkFetchTesting
+{
+    // Text taken through its offsets is handed on as offsets, bytes and bitmap (no cell per
+    // row) only to a reader of that layout and only into an empty block; once detached, or
+    // once rows are written after it, the block holds cells with the same values, which
+    // outlive the source.
+    TEST(DSBulkFetcherTest, TextTakenThroughItsOffsetsBecomesCellsWhenDetached)
+    {
+        ScriptedColumns columns;
+        std::string bytes = "alphabetagammadelta";
+        const std::int32_t offsets[] = {0, 5, 9, 9, 14, 19};
+        // Validity bits from bit 3: rows 0, 1, 3 and 4 hold values, row 2 is NULL.
+        const unsigned char validity[] = {0xD8, 0x00};
+        DSBulkNullBitmap nulls;
+        nulls.m_bytes = validity;
+        nulls.m_size = sizeof(validity);
+        nulls.m_firstBit = 3;
+        nulls.m_isValidity = true;
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+
+        DSVariableLengthBulkColumnBuffer variable(columns.m_columns[1], 8);
+        EXPECT_FALSE(variable.ReferValueOffsetRows(offsets, data, 5, nulls)) << "the reader does not take the layout";
+        variable.SetValueOffsetsReadable(true);
+        EXPECT_FALSE(variable.ReferValueOffsetRows(offsets, data, 9, nulls)) << "more rows than the block holds";
+        ASSERT_TRUE(variable.ReferValueOffsetRows(offsets, data, 5, nulls));
+        const DSBulkColumnView& view = variable.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_VALUE_OFFSETS, view.m_layout);
+        EXPECT_EQ(static_cast<const void*>(data), view.m_data);
+        EXPECT_EQ(offsets, view.m_valueOffsets);
+        EXPECT_EQ(5u, view.m_rowCount);
+        const std::vector<std::string> expected = {"'alpha'", "'beta'", "NULL", "'gamma'", "'delta'"};
+        RecordingColumn inPlace(1);
+        inPlace.Convert(view);
+        EXPECT_EQ(expected, inPlace.m_values);
+        EXPECT_FALSE(variable.ReferValueOffsetRows(offsets, data, 1, nulls)) << "the block already holds rows";
+
+        variable.Detach();
+        bytes.assign(bytes.size(), '#');
+        RecordingColumn detached(1);
+        EXPECT_EQ(Support::BULK_LAYOUT_CELLS, variable.GetBulkData().m_layout);
+        detached.Convert(variable.GetBulkData());
+        EXPECT_EQ(expected, detached.m_values);
+
+        // Rows written after rows taken through offsets: the taken ones become cells first.
+        bytes = "xyz";
+        const std::int32_t shortOffsets[] = {0, 0, 3};
+        variable.Reset(8);
+        ASSERT_TRUE(variable.ReferValueOffsetRows(
+            shortOffsets, reinterpret_cast<const unsigned char*>(bytes.data()), 2, DSBulkNullBitmap()));
+        std::string scratch(100, 'k');
+        variable.FillRows(
+            1,
+            [&](std::uint32_t, const void*& out_bytes, std::size_t& out_size)
+            {
+                out_bytes = scratch.data();
+                out_size = scratch.size();
+                return false;
+            });
+        variable.SetNull(true);
+        variable.NextRow();
+        RecordingColumn mixed(1);
+        EXPECT_EQ(Support::BULK_LAYOUT_CELLS, variable.GetBulkData().m_layout);
+        mixed.Convert(variable.GetBulkData());
+        EXPECT_EQ((std::vector<std::string>{"''", "'xyz'", "'" + scratch + "'", "NULL"}), mixed.m_values);
+    }
+}

@@ -209,7 +209,7 @@ namespace
                         // the fetcher's own.
                         const tdw::BulkSourceBlock& view = fetcher.GetColumnBuffer(0)->GetBulkData();
                         const void* first = view.m_data;
-                        const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout) || (tdw::BULK_LAYOUT_TIMESTAMP_TEXT == view.m_layout);
+                        const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout);
                         for (std::uint32_t i = 0; isCells && (i < view.m_rowCount); ++i)
                         {
                             if (view.m_cells[i].m_length > 0)

@@ -369,11 +369,7 @@ namespace Kelvo::Support
             {
                 if (BULK_LAYOUT_TIMESTAMP_TEXT == in_source.m_layout)
                 {
-                    const BulkSourceCell* cells = in_source.m_cells;
-                    return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
-                        in_source.m_rowCount,
-                        [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
-                        in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+                    return ConvertTimestampTexts(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
                 if (BULK_LAYOUT_TIMESTAMP_COUNT == in_source.m_layout)
                 {
@@ -577,6 +573,110 @@ namespace Kelvo::Support
             return in_source.m_rowCount;
         }
 
+        /// The timestamp text layout: each row's text read through the block's offsets. Into
+        /// text, a text that already is what the formatting writes and fits is copied (or
+        /// widened) here as it stands, without a call; every other row, and every row of
+        /// another target, goes through ConvertRow as the staged road's values would.
+        std::uint32_t ConvertTimestampTexts(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const auto* texts = static_cast<const char*>(in_source.m_data);
+            const std::int32_t* offsets = in_source.m_textOffsets;
+            const std::int32_t* sourceLengths = in_source.m_lengths;
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            if ((0 != rowCount) && ((nullptr == texts) || (nullptr == offsets) || (nullptr == sourceLengths)))
+            {
+                SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+            }
+            const auto rowOf = [texts, offsets, sourceLengths](std::ptrdiff_t in_index) {
+                if (BULK_NULL_LENGTH == sourceLengths[in_index])
+                {
+                    return BulkSourceCell{nullptr, BULK_NULL_LENGTH};
+                }
+                return BulkSourceCell{texts + offsets[in_index], offsets[in_index + 1] - offsets[in_index]};
+            };
+            if constexpr (SqlToCBulk::IS_CHAR_TARGET<F> || SqlToCBulk::IS_WCHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                const TimestampTextCopyRule rule(settings.m_sourcePrecision, settings.m_keepFractionZero);
+                if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
+                {
+                    return CopyTimestampTexts<1>(rowOf, rule, in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+                else
+                {
+                    // Other encodings are widened by the general road, row by row.
+                    switch (SqlDateTimeToCFunctor::GetWideCopyUnit(settings.m_targetEncoding))
+                    {
+                    case 2:
+                        return CopyTimestampTexts<2>(rowOf, rule, in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    case 4:
+                        return CopyTimestampTexts<4>(rowOf, rule, in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    default:
+                        break;
+                    }
+                }
+            }
+            return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
+                rowCount, rowOf, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+        }
+
+        /// ConvertRows for timestamp texts into text of UNIT-byte characters: a text the rule
+        /// says is as written, with room for it and its NUL, is copied here; any other row
+        /// goes through ConvertRow with the row number its own. The row number moves as
+        /// ConvertRows moves it (only rows that go through ConvertRow can post).
+        template <std::size_t UNIT, typename TRowOf>
+        std::uint32_t CopyTimestampTexts(
+            TRowOf in_rowOf,
+            const TimestampTextCopyRule& in_rule,
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            const std::uint32_t first = *rowNumber;
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            // Texts of up to this many bytes fit an element with their NUL.
+            const std::int64_t roomy = (nullptr == target) ? -1 : static_cast<std::int64_t>(in_elementLength) / static_cast<std::int64_t>(UNIT) - 1;
+            for (std::uint32_t row = 0; row < in_source.m_rowCount; ++row)
+            {
+                const std::ptrdiff_t index = row;
+                const BulkSourceCell cell = in_rowOf(index);
+                unsigned char* slot = slots + index * in_lengthStride;
+                unsigned char* element = (nullptr == target) ? nullptr : target + index * in_targetStride;
+                const auto* text = static_cast<const char*>(cell.m_data);
+                const auto size = static_cast<std::size_t>(cell.m_length);
+                if ((BULK_NULL_LENGTH != cell.m_length) && (cell.m_length <= roomy) && in_rule.IsAsWritten(text, size))
+                {
+                    if constexpr (1 == UNIT)
+                    {
+                        SqlDateTimeToCFunctor::CopyTimestampText(text, size, element);
+                    }
+                    else
+                    {
+                        SqlDateTimeToCFunctor::CopyWideTimestampText<UNIT>(text, size, element);
+                    }
+                    SqlToCBulk::StoreLength(slot, static_cast<SQLLEN>(size * UNIT));
+                    continue;
+                }
+                *rowNumber = first + row;
+                ConvertRow<SqlToCBulk::RowValue::TimestampText>(cell.m_data, cell.m_length, element, in_elementLength, slot, in_listener, in_source);
+            }
+            *rowNumber = first + in_source.m_rowCount;
+            return in_source.m_rowCount;
+        }
+
         std::uint32_t ConvertCells(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -732,7 +832,7 @@ namespace Kelvo::Support
             else
             {
                 TDWTimestamp value;
-                value.ReadFixedText(in_text, size);
+                value.ReadFixedFields(in_text, size);
                 SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
             }
         }

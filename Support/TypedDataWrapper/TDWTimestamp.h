@@ -258,24 +258,39 @@ namespace Kelvo::Support
             }
             return 0 == (word >> (8 * (8 - digits)));
         }
+
+        /// Whether a text of in_length bytes can have the fixed form: 19 characters without a
+        /// fraction, 21 to 29 with one of one to nine digits.
+        inline bool IsFixedLength(std::size_t in_length) noexcept
+        {
+            // The subtraction wraps for shorter texts.
+            const std::size_t form = in_length - 19;
+            return (form <= 10) && (1 != form);
+        }
+
+        /// Non-zero bytes where a text of a fixed length (IsFixedLength) is not of the fixed
+        /// form: its first and its last sixteen bytes, which overlap and together cover it.
+        /// Mismatches of several texts may be or-ed and tested once (IsAllZero).
+        inline Bytes16 FormMismatch(const char* in_value, std::size_t in_length) noexcept
+        {
+            return Outside(LoadBytes16(in_value), HEAD_WINDOW) | Outside(LoadBytes16(in_value + in_length - 16), TAIL_WINDOWS[in_length - 19]);
+        }
+
+        inline bool IsAllZero(Bytes16 in_bytes) noexcept
+        {
+            std::uint64_t words[2];
+            std::memcpy(words, &in_bytes, sizeof(words));
+            return 0 == (words[0] | words[1]);
+        }
+
+        /// A text of the fixed form, checked in place of texts that are not read.
+        inline constexpr char SAMPLE_TEXT[] = "2000-01-01 00:00:00";
     }
 
     inline bool TDWTimestamp::IsFixedText(const char* in_value, std::size_t in_length)
     {
         using namespace TimestampTextForm;
-        // 19 characters without a fraction, 21 to 29 with one of one to nine digits (the
-        // subtraction wraps for shorter texts).
-        const std::size_t form = in_length - 19;
-        if ((nullptr == in_value) || (form > 10) || (1 == form))
-        {
-            return false;
-        }
-        // The first and the last sixteen bytes, which overlap and together cover the text.
-        const Bytes16 outside =
-            Outside(LoadBytes16(in_value), HEAD_WINDOW) | Outside(LoadBytes16(in_value + in_length - 16), TAIL_WINDOWS[form]);
-        std::uint64_t words[2];
-        std::memcpy(words, &outside, sizeof(words));
-        return 0 == (words[0] | words[1]);
+        return (nullptr != in_value) && IsFixedLength(in_length) && IsAllZero(FormMismatch(in_value, in_length));
     }
 
     inline void TDWTimestamp::ReadFixedFields(const char* in_value, std::size_t in_length) noexcept

@@ -168,6 +168,55 @@ namespace Kelvo::Support
             std::memcpy(in_slot, &in_value, sizeof(in_value));
         }
 
+        /// Rows of a timestamp text block (BULK_LAYOUT_TIMESTAMP_TEXT) from in_row on, as
+        /// long as each is NULL (its slot made SQL_NULL_DATA) or a text of at most in_roomy
+        /// bytes that in_rule says is as written (copied, or widened into UNIT-byte code
+        /// units, with its NUL; its slot the length in bytes); the first row that is neither
+        /// is left as it is and returned (in_rowCount when none). No call in the loop: the
+        /// rows' values stay in registers.
+        template <std::size_t UNIT>
+        inline std::uint32_t CopyTimestampTextRun(const char* in_texts,
+                                                  const std::int32_t* in_offsets,
+                                                  const std::int32_t* in_sourceLengths,
+                                                  std::uint32_t in_row,
+                                                  std::uint32_t in_rowCount,
+                                                  unsigned char* in_target,
+                                                  std::ptrdiff_t in_targetStride,
+                                                  unsigned char* in_slots,
+                                                  std::ptrdiff_t in_lengthStride,
+                                                  std::int64_t in_roomy,
+                                                  const TimestampTextCopyRule in_rule) noexcept
+        {
+            for (; in_row < in_rowCount; ++in_row)
+            {
+                const std::ptrdiff_t index = in_row;
+                unsigned char* slot = in_slots + index * in_lengthStride;
+                if (BULK_NULL_LENGTH == in_sourceLengths[index])
+                {
+                    StoreLength(slot, SQL_NULL_DATA);
+                    continue;
+                }
+                const std::int32_t begin = in_offsets[index];
+                const std::int32_t size = in_offsets[index + 1] - begin;
+                const char* text = in_texts + begin;
+                if ((size > in_roomy) || !in_rule.IsAsWritten(text, static_cast<std::size_t>(size)))
+                {
+                    break;
+                }
+                unsigned char* element = in_target + index * in_targetStride;
+                if constexpr (1 == UNIT)
+                {
+                    SqlDateTimeToCFunctor::CopyTimestampText(text, static_cast<std::size_t>(size), element);
+                }
+                else
+                {
+                    SqlDateTimeToCFunctor::CopyWideTimestampText<UNIT>(text, static_cast<std::size_t>(size), element);
+                }
+                StoreLength(slot, static_cast<SQLLEN>(size) * static_cast<SQLLEN>(UNIT));
+            }
+            return in_row;
+        }
+
         /// CopyPackedRuns with the NULL rows read from their bitmap 64 rows at a time, the
         /// lengths going straight into SQLLEN slots that lie side by side.
         inline void CopyPackedRunsByBits(std::uint32_t in_rowCount,
@@ -627,10 +676,11 @@ namespace Kelvo::Support
                 rowCount, rowOf, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
         }
 
-        /// ConvertRows for timestamp texts into text of UNIT-byte characters: a text the rule
-        /// says is as written, with room for it and its NUL, is copied here; any other row
-        /// goes through ConvertRow with the row number its own. The row number moves as
-        /// ConvertRows moves it (only rows that go through ConvertRow can post).
+        /// ConvertRows for timestamp texts into text of UNIT-byte characters: runs of rows
+        /// whose texts the rule says are as written, with room for them and their NUL, are
+        /// copied by SqlToCBulk::CopyTimestampTextRun; a row that is not goes through
+        /// ConvertRow with the row number its own. The row number moves as ConvertRows moves
+        /// it (only rows that go through ConvertRow can post).
         template <std::size_t UNIT, typename TRowOf>
         std::uint32_t CopyTimestampTexts(
             TRowOf in_rowOf,
@@ -645,36 +695,27 @@ namespace Kelvo::Support
         {
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
             const std::uint32_t first = *rowNumber;
+            const std::uint32_t rowCount = in_source.m_rowCount;
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
             // Texts of up to this many bytes fit an element with their NUL.
             const std::int64_t roomy = (nullptr == target) ? -1 : static_cast<std::int64_t>(in_elementLength) / static_cast<std::int64_t>(UNIT) - 1;
-            for (std::uint32_t row = 0; row < in_source.m_rowCount; ++row)
+            for (std::uint32_t row = 0;; ++row)
             {
+                row = SqlToCBulk::CopyTimestampTextRun<UNIT>(static_cast<const char*>(in_source.m_data), in_source.m_textOffsets, in_source.m_lengths,
+                                                             row, rowCount, target, in_targetStride, slots, in_lengthStride, roomy, in_rule);
+                if (row >= rowCount)
+                {
+                    break;
+                }
                 const std::ptrdiff_t index = row;
                 const BulkSourceCell cell = in_rowOf(index);
-                unsigned char* slot = slots + index * in_lengthStride;
-                unsigned char* element = (nullptr == target) ? nullptr : target + index * in_targetStride;
-                const auto* text = static_cast<const char*>(cell.m_data);
-                const auto size = static_cast<std::size_t>(cell.m_length);
-                if ((BULK_NULL_LENGTH != cell.m_length) && (cell.m_length <= roomy) && in_rule.IsAsWritten(text, size))
-                {
-                    if constexpr (1 == UNIT)
-                    {
-                        SqlDateTimeToCFunctor::CopyTimestampText(text, size, element);
-                    }
-                    else
-                    {
-                        SqlDateTimeToCFunctor::CopyWideTimestampText<UNIT>(text, size, element);
-                    }
-                    SqlToCBulk::StoreLength(slot, static_cast<SQLLEN>(size * UNIT));
-                    continue;
-                }
                 *rowNumber = first + row;
-                ConvertRow<SqlToCBulk::RowValue::TimestampText>(cell.m_data, cell.m_length, element, in_elementLength, slot, in_listener, in_source);
+                ConvertRow<SqlToCBulk::RowValue::TimestampText>(cell.m_data, cell.m_length, (nullptr == target) ? nullptr : target + index * in_targetStride,
+                                                                in_elementLength, slots + index * in_lengthStride, in_listener, in_source);
             }
-            *rowNumber = first + in_source.m_rowCount;
-            return in_source.m_rowCount;
+            *rowNumber = first + rowCount;
+            return rowCount;
         }
 
         std::uint32_t ConvertCells(

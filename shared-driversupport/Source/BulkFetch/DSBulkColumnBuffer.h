@@ -213,15 +213,10 @@ namespace Kelvo::DriverSupport
                 return false;
             }
             MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
-            const std::int32_t* length = m_lengths.data();
-            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            if (!AreFixedTexts(in_texts, in_offsets, in_rowCount))
             {
-                if ((Support::BULK_NULL_LENGTH != length[i]) &&
-                    !Support::TDWTimestamp::IsFixedText(in_texts + in_offsets[i], static_cast<std::size_t>(in_offsets[i + 1] - in_offsets[i])))
-                {
-                    m_hasNullBitmap = false;
-                    return false;
-                }
+                m_hasNullBitmap = false;
+                return false;
             }
             m_timestampTexts = in_texts;
             m_textOffsets = in_offsets;
@@ -294,6 +289,31 @@ namespace Kelvo::DriverSupport
         bool HasExternal() const
         {
             return (nullptr != m_external) || m_isTimestampText;
+        }
+
+        /// Whether every text of the first in_rowCount rows that is not NULL (by m_lengths)
+        /// has the fixed form (TDWTimestamp::IsFixedText). One pass without branches: a NULL
+        /// row, or a text of no fixed length, has a sample text checked in its place, and the
+        /// answers are or-ed and tested at the end.
+        bool AreFixedTexts(const char* in_texts, const std::int32_t* in_offsets, std::uint32_t in_rowCount) const noexcept
+        {
+            using namespace Support::TimestampTextForm;
+            const std::int32_t* length = m_lengths.data();
+            Bytes16 mismatch{};
+            bool isLengthRight = true;
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                // This is the first read of the texts since they arrived: the ones some rows
+                // on are asked for now.
+                __builtin_prefetch(in_texts + in_offsets[i] + TEXT_PREFETCH_DISTANCE);
+                const auto size = static_cast<std::size_t>(in_offsets[i + 1] - in_offsets[i]);
+                const bool isNull = Support::BULK_NULL_LENGTH == length[i];
+                const bool isFixedLength = IsFixedLength(size);
+                isLengthRight &= isNull | isFixedLength;
+                const bool isRead = !isNull & isFixedLength;
+                mismatch |= FormMismatch(isRead ? in_texts + in_offsets[i] : SAMPLE_TEXT, isRead ? size : sizeof(SAMPLE_TEXT) - 1);
+            }
+            return isLengthRight && IsAllZero(mismatch);
         }
 
         /// The lengths of the first in_rowCount rows: BULK_NULL_LENGTH where in_isNull(i),
@@ -375,6 +395,8 @@ namespace Kelvo::DriverSupport
         bool m_isBitmapAlone = false;
         bool m_isNullBitmapReadable = false;
         DSBulkNullBitmap m_nullBitmap;
+        /// How far ahead of the text it checks ReferTimestampTextRows asks for the texts' bytes.
+        static constexpr std::size_t TEXT_PREFETCH_DISTANCE = 1024;
         /// The rows are the texts m_textOffsets places in m_timestampTexts
         /// (ReferTimestampTextRows).
         bool m_isTimestampText = false;

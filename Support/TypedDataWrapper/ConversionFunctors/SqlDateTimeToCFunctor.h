@@ -27,6 +27,8 @@ namespace Kelvo::Support
     public:
         TimestampTextCopyRule(std::int16_t in_precision, bool in_keepZeroFraction) noexcept :
             m_fractionSize(((in_precision > 0) && (in_precision <= 9)) ? 20 + static_cast<std::size_t>(in_precision) : 0),
+            m_fractionShift(((in_precision > 0) && (in_precision < 8)) ? 8 * (8 - static_cast<unsigned>(in_precision)) : 0),
+            m_ninthDigitMask((9 == in_precision) ? 0xFF : 0),
             m_isBareAsWritten((0 == in_precision) || ((in_precision > 0) && (in_precision <= 9) && !in_keepZeroFraction)),
             m_keepZeroFraction(in_keepZeroFraction)
         {
@@ -38,14 +40,29 @@ namespace Kelvo::Support
             {
                 return m_isBareAsWritten;
             }
-            return (m_fractionSize == in_size) &&
-                   (m_keepZeroFraction || !TimestampTextForm::IsZeroFraction(reinterpret_cast<const unsigned char*>(in_text), in_size));
+            if (m_fractionSize != in_size)
+            {
+                return false;
+            }
+            if (m_keepZeroFraction)
+            {
+                return true;
+            }
+            // The fraction's digits are the last eight bytes' high ones, and with nine digits
+            // also byte 20 (TimestampTextForm::IsZeroFraction with the shift worked out once).
+            const auto* text = reinterpret_cast<const unsigned char*>(in_text);
+            const std::uint64_t word = TimestampTextForm::LoadWord(text + in_size - 8) ^ TimestampTextForm::ZERO_DIGITS;
+            return 0 != ((word >> m_fractionShift) | (m_ninthDigitMask & static_cast<unsigned>(text[20] ^ '0')));
         }
 
     private:
         /// The length of a text with the precision's fraction digits; 0 (no text's length)
         /// when no fraction is written.
         std::size_t m_fractionSize;
+        /// The bits of the last eight bytes before the fraction's digits (fewer than eight).
+        unsigned m_fractionShift;
+        /// 0xFF when the fraction's first digit lies before the last eight bytes.
+        unsigned m_ninthDigitMask;
         bool m_isBareAsWritten;
         bool m_keepZeroFraction;
     };

@@ -172,10 +172,10 @@ namespace Kelvo::Support
         /// long as each is NULL (its slot made SQL_NULL_DATA) or a text of at most in_roomy
         /// bytes that in_rule says is as written (copied, or widened into UNIT-byte code
         /// units, with its NUL; its slot the length in bytes); the first row that is neither
-        /// is left as it is and returned (in_rowCount when none). No call in the loop: the
-        /// rows' values stay in registers.
+        /// is left as it is and returned (in_rowCount when none). Kept out of its caller's
+        /// loop, which calls out for the other rows: this one's values stay in registers.
         template <std::size_t UNIT>
-        inline std::uint32_t CopyTimestampTextRun(const char* in_texts,
+        [[gnu::noinline]] std::uint32_t CopyTimestampTextRun(const char* in_texts,
                                                   const std::int32_t* in_offsets,
                                                   const std::int32_t* in_sourceLengths,
                                                   std::uint32_t in_row,

@@ -243,22 +243,6 @@ namespace Kelvo::Support
             return EightDigits(word >> (8 * (8 - digits))) * 10U;
         }
 
-        /// Whether a fixed text's fraction digits are all 0 (true without a fraction).
-        inline bool IsZeroFraction(const unsigned char* in_text, std::size_t in_length) noexcept
-        {
-            if (in_length < 21)
-            {
-                return true;
-            }
-            const std::size_t digits = in_length - 20;
-            const std::uint64_t word = LoadWord(in_text + in_length - 8) ^ ZERO_DIGITS;
-            if (9 == digits)
-            {
-                return (0 == word) && ('0' == in_text[20]);
-            }
-            return 0 == (word >> (8 * (8 - digits)));
-        }
-
         /// Whether a text of in_length bytes can have the fixed form: 19 characters without a
         /// fraction, 21 to 29 with one of one to nine digits.
         inline bool IsFixedLength(std::size_t in_length) noexcept

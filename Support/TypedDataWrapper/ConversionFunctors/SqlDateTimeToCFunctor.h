@@ -48,8 +48,8 @@ namespace Kelvo::Support
             {
                 return true;
             }
-            // The fraction's digits are the last eight bytes' high ones, and with nine digits
-            // also byte 20 (TimestampTextForm::IsZeroFraction with the shift worked out once).
+            // Whether a fraction digit is not 0: the digits are the last eight bytes' high ones
+            // (the bytes before them shifted out), and with nine digits also byte 20.
             const auto* text = reinterpret_cast<const unsigned char*>(in_text);
             const std::uint64_t word = TimestampTextForm::LoadWord(text + in_size - 8) ^ TimestampTextForm::ZERO_DIGITS;
             return 0 != ((word >> m_fractionShift) | (m_ninthDigitMask & static_cast<unsigned>(text[20] ^ '0')));

@@ -488,12 +488,11 @@ namespace Kelvo::Tolva::ArrowRetrieval
             }
             if constexpr ((NATIVE_STRING == S) && std::is_same_v<ValueTemplate, TolvaArrowTimestampDataRetriever<S>>)
             {
-                // Timestamp texts of the fixed form are read by the converters where they lie:
-                // text targets mostly take them as they stand.
+                // Timestamp texts of the fixed form are read by the converters where they lie,
+                // through the array's offsets (checked with the batch): text targets mostly
+                // take them as they stand.
                 const Block block = OpenBlock(in_rowCount);
-                if (io_buffer->ReferTimestampTextRows(in_rowCount, [&](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
-                        return block.ReadBytes(in_index, out_bytes, out_size);
-                    }))
+                if (io_buffer->ReferTimestampTextRows(block.m_view.m_data, block.m_view.m_offsets + block.m_start, in_rowCount, block.GetNulls()))
                 {
                     return;
                 }

@@ -17,10 +17,14 @@ namespace Kelvo::Support
     /// m_decimalScale instead of the driver's exact numeric values. The converters of exact
     /// numeric sources read it.
     inline constexpr std::uint32_t BULK_LAYOUT_DECIMAL128 = BULK_LAYOUT_CUSTOM_MIN + 0x128;
-    /// Timestamp columns read where the Arrow batch holds their text: the cell fields
-    /// describe texts of the fixed form "YYYY-MM-DD HH:MM:SS" with none or one to nine
-    /// fraction digits (every one checked by TDWTimestamp::IsFixedText) instead of the
-    /// driver's timestamp values. The converters of timestamp sources read it.
+    /// Timestamp columns read where the Arrow batch holds their text, by the batch's own
+    /// offsets: row i's text is the bytes from m_data + m_valueOffsets[i] to m_data +
+    /// m_valueOffsets[i + 1] (m_rowCount + 1 offsets, never decreasing), of the fixed form
+    /// "YYYY-MM-DD HH:MM:SS" with none or one to nine fraction digits (every one checked by
+    /// TDWTimestamp::IsFixedText) instead of the driver's timestamp values. The NULL rows
+    /// are those whose length (m_lengths, side by side) is BULK_NULL_LENGTH, and with
+    /// m_hasNullBitmap those the bitmap marks; their texts are never read. The converters of
+    /// timestamp sources read it.
     inline constexpr std::uint32_t BULK_LAYOUT_TIMESTAMP_TEXT = BULK_LAYOUT_CUSTOM_MIN + 0x129;
     /// Timestamp columns read where the Arrow batch holds them as 64-bit counts of time
     /// units since 1970-01-01 00:00:00 UTC: the strided fields describe the counts instead
@@ -75,7 +79,7 @@ namespace Kelvo::Support
         bool m_hasNullBitmap = false;
         BulkNullBitmap m_nullBitmap;
 
-        // BULK_LAYOUT_CELLS and BULK_LAYOUT_TIMESTAMP_TEXT
+        // BULK_LAYOUT_CELLS
         const BulkSourceCell* m_cells = nullptr;
 
         // BULK_LAYOUT_DECIMAL128 (with the strided fields)
@@ -84,7 +88,8 @@ namespace Kelvo::Support
         // BULK_LAYOUT_TIMESTAMP_COUNT (with the strided fields)
         std::int64_t m_timeUnitsPerSecond = 0;
 
-        // BULK_LAYOUT_VALUE_OFFSETS (with m_data and the NULL bitmap)
+        // BULK_LAYOUT_VALUE_OFFSETS (with m_data and the NULL bitmap) and
+        // BULK_LAYOUT_TIMESTAMP_TEXT (with m_data, m_lengths and the bitmap)
         const std::int32_t* m_valueOffsets = nullptr;
     };
 }

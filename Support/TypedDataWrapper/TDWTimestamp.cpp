@@ -87,33 +87,7 @@ bool TDWTimestamp::ReadFixedText(const char* in_value, std::size_t in_length)
     {
         return false;
     }
-    const auto* text = reinterpret_cast<const unsigned char*>(in_value);
-    std::uint32_t fraction = 0;
-    for (std::size_t i = 20; i < in_length; ++i)
-    {
-        fraction = fraction * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    if (19 != in_length)
-    {
-        for (std::size_t i = in_length; i < 29; ++i)
-        {
-            fraction *= 10;
-        }
-    }
-    const auto two = [text](std::size_t in_at) {
-        return static_cast<std::uint16_t>((text[in_at] - '0') * 10 + (text[in_at + 1] - '0'));
-    };
-    // The fields go in as two whole words: a reader that takes the value at once is not held
-    // up putting one word together from six narrow stores.
-    static_assert(std::is_trivially_copyable_v<TDWTimestamp> && (16 == sizeof(TDWTimestamp)) && (0 == offsetof(TDWTimestamp, Year)) &&
-                  (2 == offsetof(TDWTimestamp, Month)) && (4 == offsetof(TDWTimestamp, Day)) && (6 == offsetof(TDWTimestamp, Hour)) &&
-                  (8 == offsetof(TDWTimestamp, Minute)) && (10 == offsetof(TDWTimestamp, Second)) && (12 == offsetof(TDWTimestamp, Fraction)) &&
-                  (std::endian::native == std::endian::little));
-    const std::uint64_t words[2] = {
-        static_cast<std::uint64_t>(static_cast<std::uint16_t>(two(0) * 100 + two(2))) | (static_cast<std::uint64_t>(two(5)) << 16) |
-            (static_cast<std::uint64_t>(two(8)) << 32) | (static_cast<std::uint64_t>(two(11)) << 48),
-        static_cast<std::uint64_t>(two(14)) | (static_cast<std::uint64_t>(two(17)) << 16) | (static_cast<std::uint64_t>(fraction) << 32)};
-    std::memcpy(static_cast<void*>(this), words, sizeof(words));
+    ReadFixedFields(in_value, in_length);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
@@ -54,8 +55,13 @@ namespace Kelvo::Support
         /// False (nothing written) for any other text, which Set then reads.
         bool ReadFixedText(const char* in_value, std::size_t in_length);
 
+        /// ReadFixedText for a text already known to have the fixed form (IsFixedText): the
+        /// fields by position, nothing checked. Inline: the bulk fetch reads every timestamp
+        /// text of a block with it.
+        void ReadFixedFields(const char* in_value, std::size_t in_length) noexcept;
+
         /// Whether the text has the fixed form ReadFixedText reads (the form only: fields out
-        /// of range pass). A few word compares, for callers that check whole blocks.
+        /// of range pass). Two sixteen-byte range tests, for callers that check whole blocks.
         /// Inline: the bulk fetch checks every timestamp text of a block with it.
         static bool IsFixedText(const char* in_value, std::size_t in_length);
 
@@ -141,7 +147,7 @@ namespace Kelvo::Support
     namespace TimestampTextForm
     {
         /// Eight bytes of text as one little-endian word.
-        inline std::uint64_t LoadWord(const unsigned char* in_text)
+        inline std::uint64_t LoadWord(const unsigned char* in_text) noexcept
         {
             std::uint64_t word = 0;
             std::memcpy(&word, in_text, sizeof(word));
@@ -152,50 +158,140 @@ namespace Kelvo::Support
             return word;
         }
 
-        constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0ULL;
         constexpr std::uint64_t ZERO_DIGITS = 0x3030303030303030ULL;
 
-        /// Zero when the word's bytes are ASCII digits where in_digits has 0xFF and equal
-        /// in_fixed elsewhere: the other bytes are made '0' before the digit test (a byte is
-        /// a digit when its high nibble is 3 and adding 6 keeps it there; a byte that is not
-        /// may carry into the next, but the answer is then non-zero already). Mismatches of
-        /// several words are or-ed and tested once.
-        inline std::uint64_t Mismatch(std::uint64_t in_word, std::uint64_t in_digits, std::uint64_t in_fixed)
+        /// Sixteen bytes handled at once (one vector register where the machine has them).
+        using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+        /// Sixteen characters widened into 16- or 32-bit code units.
+        using Utf16Units16 = std::uint16_t __attribute__((vector_size(32)));
+        using Utf32Units16 = std::uint32_t __attribute__((vector_size(64)));
+
+        inline Bytes16 LoadBytes16(const char* in_text) noexcept
         {
-            const std::uint64_t digits = (in_word & in_digits) | (ZERO_DIGITS & ~in_digits);
-            return ((in_word & ~in_digits) ^ in_fixed) | ((digits & HIGH_NIBBLES) ^ ZERO_DIGITS) |
-                (((digits + 0x0606060606060606ULL) & HIGH_NIBBLES) ^ ZERO_DIGITS);
+            Bytes16 bytes;
+            std::memcpy(&bytes, in_text, sizeof(bytes));
+            return bytes;
         }
+
+        /// The fixed form with nine fraction digits, 'd' for a digit.
+        inline constexpr char FORM[] = "dddd-dd-dd dd:dd:dd.ddddddddd";
+
+        /// What sixteen bytes of the form from one position allow: byte i is right when it
+        /// lies from m_low[i] to m_low[i] + m_span[i] (a digit's span is 9, a separator's 0).
+        struct FormWindow
+        {
+            unsigned char m_low[16];
+            unsigned char m_span[16];
+        };
+
+        constexpr FormWindow WindowAt(std::size_t in_first) noexcept
+        {
+            FormWindow window{};
+            for (std::size_t i = 0; i < 16; ++i)
+            {
+                const char expected = FORM[in_first + i];
+                window.m_low[i] = static_cast<unsigned char>(('d' == expected) ? '0' : expected);
+                window.m_span[i] = ('d' == expected) ? 9 : 0;
+            }
+            return window;
+        }
+
+        /// The first sixteen bytes of every length, and the last sixteen of the lengths 19 to
+        /// 29 (by length - 19; 20 is no length of the form and is refused before).
+        inline constexpr FormWindow HEAD_WINDOW = WindowAt(0);
+        inline constexpr FormWindow TAIL_WINDOWS[11] = {WindowAt(3), WindowAt(4), WindowAt(5), WindowAt(6), WindowAt(7), WindowAt(8),
+                                                        WindowAt(9), WindowAt(10), WindowAt(11), WindowAt(12), WindowAt(13)};
+
+        /// Non-zero bytes where in_bytes does not lie in the window's ranges (the subtraction
+        /// wraps, so a byte below its low end is far above the span).
+        inline Bytes16 Outside(Bytes16 in_bytes, const FormWindow& in_window) noexcept
+        {
+            Bytes16 low;
+            Bytes16 span;
+            std::memcpy(&low, in_window.m_low, sizeof(low));
+            std::memcpy(&span, in_window.m_span, sizeof(span));
+            return reinterpret_cast<Bytes16>((in_bytes - low) > span);
+        }
+
+        /// The value of eight digit values (0 to 9, one a byte, the first the lowest byte),
+        /// in three multiplications.
+        inline std::uint32_t EightDigits(std::uint64_t in_digits) noexcept
+        {
+            std::uint64_t value = (in_digits * 10) + (in_digits >> 8);
+            value = (((value & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+                     (((value >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+                    32;
+            return static_cast<std::uint32_t>(value);
+        }
+
+        /// The fraction of a text of the fixed form in nanoseconds (0 without one).
+        inline std::uint32_t FixedFraction(const unsigned char* in_text, std::size_t in_length) noexcept
+        {
+            if (in_length < 21)
+            {
+                return 0;
+            }
+            // The last eight bytes, the bytes before the fraction shifted out: its digits are
+            // then followed by zeros up to eight, a ninth digit standing before them.
+            const std::size_t digits = in_length - 20;
+            const std::uint64_t word = LoadWord(in_text + in_length - 8) ^ ZERO_DIGITS;
+            if (9 == digits)
+            {
+                return static_cast<std::uint32_t>(in_text[20] - '0') * 100000000U + EightDigits(word);
+            }
+            return EightDigits(word >> (8 * (8 - digits))) * 10U;
+        }
+
+        /// Whether a text of in_length bytes can have the fixed form: 19 characters without a
+        /// fraction, 21 to 29 with one of one to nine digits.
+        inline bool IsFixedLength(std::size_t in_length) noexcept
+        {
+            // The subtraction wraps for shorter texts.
+            const std::size_t form = in_length - 19;
+            return (form <= 10) && (1 != form);
+        }
+
+        /// Non-zero bytes where a text of a fixed length (IsFixedLength) is not of the fixed
+        /// form: its first and its last sixteen bytes, which overlap and together cover it.
+        /// Mismatches of several texts may be or-ed and tested once (IsAllZero).
+        inline Bytes16 FormMismatch(const char* in_value, std::size_t in_length) noexcept
+        {
+            return Outside(LoadBytes16(in_value), HEAD_WINDOW) | Outside(LoadBytes16(in_value + in_length - 16), TAIL_WINDOWS[in_length - 19]);
+        }
+
+        inline bool IsAllZero(Bytes16 in_bytes) noexcept
+        {
+            std::uint64_t words[2];
+            std::memcpy(words, &in_bytes, sizeof(words));
+            return 0 == (words[0] | words[1]);
+        }
+
+        /// A text of the fixed form, checked in place of texts that are not read.
+        inline constexpr char SAMPLE_TEXT[] = "2000-01-01 00:00:00";
     }
 
     inline bool TDWTimestamp::IsFixedText(const char* in_value, std::size_t in_length)
     {
         using namespace TimestampTextForm;
-        // 19 characters without a fraction, 21 to 29 with one of one to nine digits.
-        if ((nullptr == in_value) || ((19 != in_length) && ((in_length < 21) || (in_length > 29))))
-        {
-            return false;
-        }
+        return (nullptr != in_value) && IsFixedLength(in_length) && IsAllZero(FormMismatch(in_value, in_length));
+    }
+
+    inline void TDWTimestamp::ReadFixedFields(const char* in_value, std::size_t in_length) noexcept
+    {
         const auto* text = reinterpret_cast<const unsigned char*>(in_value);
-        // "YYYY-MM-", "DD HH:MM" and, overlapping, "HH:MM:SS" (bytes 11 to 18); byte i of a
-        // word is bits 8i to 8i + 7.
-        std::uint64_t mismatch = Mismatch(LoadWord(text), 0x00FFFF00FFFFFFFFULL, 0x2D00002D00000000ULL) |
-            Mismatch(LoadWord(text + 8), 0xFFFF00FFFF00FFFFULL, 0x00003A0000200000ULL) |
-            Mismatch(LoadWord(text + 11), 0xFFFF00FFFF00FFFFULL, 0x00003A00003A0000ULL);
-        if (19 == in_length)
-        {
-            return 0 == mismatch;
-        }
-        // The last eight bytes hold the fraction's last digits in their high end (the bytes
-        // before them were checked above); a ninth digit is byte 20.
-        const std::size_t digits = in_length - 20;
-        const std::uint64_t last = (digits >= 8) ? ~0ULL : (~0ULL << (8 * (8 - digits)));
-        const std::uint64_t word = LoadWord(text + in_length - 8);
-        mismatch |= Mismatch(word, last, word & ~last) | static_cast<std::uint64_t>(text[19] ^ '.');
-        if (9 == digits)
-        {
-            mismatch |= static_cast<std::uint64_t>(static_cast<unsigned>(text[20] - '0') > 9);
-        }
-        return 0 == mismatch;
+        const auto two = [text](std::size_t in_at) {
+            return static_cast<std::uint64_t>(static_cast<std::uint16_t>(text[in_at] * 10 + text[in_at + 1] - '0' * 11));
+        };
+        // The fields go in as two whole words: a reader that takes the value at once is not
+        // held up putting one word together from six narrow stores.
+        static_assert(std::is_trivially_copyable_v<TDWTimestamp> && (16 == sizeof(TDWTimestamp)) && (0 == offsetof(TDWTimestamp, Year)) &&
+                      (2 == offsetof(TDWTimestamp, Month)) && (4 == offsetof(TDWTimestamp, Day)) && (6 == offsetof(TDWTimestamp, Hour)) &&
+                      (8 == offsetof(TDWTimestamp, Minute)) && (10 == offsetof(TDWTimestamp, Second)) &&
+                      (12 == offsetof(TDWTimestamp, Fraction)) && (std::endian::native == std::endian::little));
+        const std::uint64_t words[2] = {
+            ((two(0) * 100 + two(2)) & 0xFFFF) | (two(5) << 16) | (two(8) << 32) | (two(11) << 48),
+            two(14) | (two(17) << 16) | (static_cast<std::uint64_t>(TimestampTextForm::FixedFraction(text, in_length)) << 32)};
+        std::memcpy(static_cast<void*>(this), words, sizeof(words));
     }
 }

@@ -230,7 +230,7 @@ namespace
                         const tdw::BulkSourceBlock& view = fetcher.GetColumnBuffer(0)->GetBulkData();
                         outcome.m_firstLayout = view.m_layout;
                         const void* first = view.m_data;
-                        const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout) || (tdw::BULK_LAYOUT_TIMESTAMP_TEXT == view.m_layout);
+                        const bool isCells = (tdw::BULK_LAYOUT_CELLS == view.m_layout);
                         for (std::uint32_t i = 0; isCells && (i < view.m_rowCount); ++i)
                         {
                             if (view.m_cells[i].m_length > 0)
@@ -532,6 +532,42 @@ namespace
         {
             SCOPED_TRACE(std::string(c.m_name) + ", precision " + std::to_string(c.m_precision) + ", " + std::to_string(c.m_bound) + " bytes");
             ExpectSameOnBothRoads(c);
+        }
+    }
+
+    TEST_F(TolvaArrowBulkInPlaceTest, TimestampTextsOutOfTheFixedFormTakeTheGeneralRoad)
+    {
+        // One text out of the fixed form in the second block of four: the first block is read
+        // as text, the block holding it is written as values (the general reading takes it
+        // or refuses it in its row, as the staged road does), and whatever follows is the
+        // same on both roads. Also the edges of the form that are read as text.
+        const std::vector<std::string> outOfForm = {
+            "2024/02/29 13:45:10", "2024-02-29T13:45:10", "2024-02-29 13-45-10", "2024-02-29 1a:45:10", "2O24-02-29 13:45:10",
+            "2024-02-29 13:45", "2024-02-29 13:45:1", "2024-02-29 13:45:10.", "2024-02-29 13:45:10.1234567890", "2024-02-29 13:45:10 ",
+            " 2024-02-29 13:45:10", "", "2024-02-29", "2024-02-29 ", "13:45:10.5", "-2024-02-29 13:45:10.5", "+024-02-29 13:45:10",
+            "2024-02-29 13:45:10.12345678x", "2024-02-29 13:45:10,123", "2024-02-29 13:45:10.1\xC3\xA9"};
+        const std::vector<std::string> inForm = {"0000-01-01 00:00:00", "9999-12-31 23:59:59.999999999", "2023-02-29 00:00:00.000000",
+                                                 "2024-13-32 24:60:60.5", "0000-00-00 99:99:99.00"};
+        std::vector<std::string> odd = outOfForm;
+        odd.insert(odd.end(), inForm.begin(), inForm.end());
+        for (const std::string& text : odd)
+        {
+            const auto texts = InPlaceArray<arrow::StringBuilder, std::string>(
+                arrow::utf8(), {"2024-02-29 13:45:10.123456", std::nullopt, "1999-12-31 23:59:59", "2000-01-01 00:00:00.100000",
+                                "2024-02-29 13:45:10.5", text, std::nullopt, "2001-02-03 04:05:06.000001",
+                                "2024-02-29 13:45:10.000000", "2002-03-04 05:06:07.89"});
+            const InPlaceCase cases[] = {
+                {"to char", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 27, 6},
+                {"to char, cut", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_CHAR, true, 0, 22, 6},
+                {"to wchar", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_WCHAR, true, 0, 64, 9},
+                {"as timestamp", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_TYPE_TIMESTAMP, true, 0, IN_PLACE_BOUND, 3},
+                {"to date", texts, SQL_TYPE_TIMESTAMP, NATIVE_STRING, tdw::TDW_C_TYPE_DATE, true, 0, IN_PLACE_BOUND, 6},
+            };
+            for (const InPlaceCase& c : cases)
+            {
+                SCOPED_TRACE("\"" + text + "\"");
+                ExpectSameOnBothRoads(c);
+            }
         }
     }
 }

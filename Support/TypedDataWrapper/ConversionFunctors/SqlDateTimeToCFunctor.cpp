@@ -63,37 +63,6 @@ namespace Kelvo::Support
             }
         }
 
-        /// Whether a timestamp's fixed text (TDWTimestamp::IsFixedText) is already what
-        /// TimestampToChar writes of its value: a fraction of exactly the precision's digits,
-        /// shown when it is not 0 or zeros are kept, or no fraction where none is shown.
-        bool IsTimestampTextAsWritten(const char* in_text, std::size_t in_size, std::int16_t in_precision, bool in_keepZeroFraction) noexcept
-        {
-            if ((in_precision < 0) || (in_precision > 9))
-            {
-                return false;
-            }
-            if (19 == in_size)
-            {
-                return (0 == in_precision) || !in_keepZeroFraction;
-            }
-            if (in_size != static_cast<std::size_t>(20 + in_precision))
-            {
-                return false;
-            }
-            if (in_keepZeroFraction)
-            {
-                return true;
-            }
-            for (std::size_t i = 20; i < in_size; ++i)
-            {
-                if ('0' != in_text[i])
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
         bool IsFractionPrecision(std::int16_t in_precision, IConversionListener& in_listener)
         {
             if ((in_precision < 0) || (in_precision > 9))
@@ -308,15 +277,14 @@ namespace Kelvo::Support
     {
         // Room for the whole text and its NUL: nothing is cut and nothing is posted.
         if ((nullptr != in_target) && (io_targetLength > 0) && (static_cast<std::size_t>(io_targetLength) > in_size) &&
-            IsTimestampTextAsWritten(in_text, in_size, in_precision, in_keepZeroFraction))
+            TimestampTextCopyRule(in_precision, in_keepZeroFraction).IsAsWritten(in_text, in_size))
         {
-            std::memcpy(in_target, in_text, in_size);
-            static_cast<char*>(in_target)[in_size] = '\0';
+            CopyTimestampText(in_text, in_size, in_target);
             io_targetLength = static_cast<std::int32_t>(in_size);
             return;
         }
         TDWTimestamp value;
-        value.ReadFixedText(in_text, in_size);
+        value.ReadFixedFields(in_text, in_size);
         TimestampToChar(&value, in_precision, in_keepZeroFraction, in_target, io_targetLength, in_listener);
     }
 
@@ -330,13 +298,13 @@ namespace Kelvo::Support
         std::int32_t& io_targetLength,
         IConversionListener& in_listener)
     {
-        if (IsTimestampTextAsWritten(in_text, in_size, in_precision, in_keepZeroFraction))
+        if (TimestampTextCopyRule(in_precision, in_keepZeroFraction).IsAsWritten(in_text, in_size))
         {
             WidenText(in_text, static_cast<std::int32_t>(in_size), in_encoding, in_target, io_targetLength, in_listener);
             return;
         }
         TDWTimestamp value;
-        value.ReadFixedText(in_text, in_size);
+        value.ReadFixedFields(in_text, in_size);
         DateTimeTypesConversion::ConvertTimestampToWChar(
             &value, in_precision, in_encoding, in_target, io_targetLength, in_listener, in_keepZeroFraction);
     }

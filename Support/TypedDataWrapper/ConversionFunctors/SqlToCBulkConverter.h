@@ -196,6 +196,55 @@ namespace Kelvo::Support
             std::memcpy(in_slot, &in_value, sizeof(in_value));
         }
 
+        /// Rows of a timestamp text block (BULK_LAYOUT_TIMESTAMP_TEXT) from in_row on, as
+        /// long as each is NULL (its slot made SQL_NULL_DATA) or a text of at most in_roomy
+        /// bytes that in_rule says is as written (copied, or widened into UNIT-byte code
+        /// units, with its NUL; its slot the length in bytes); the first row that is neither
+        /// is left as it is and returned (in_rowCount when none). Kept out of its caller's
+        /// loop, which calls out for the other rows: this one's values stay in registers.
+        template <std::size_t UNIT>
+        [[gnu::noinline]] std::uint32_t CopyTimestampTextRun(const char* in_texts,
+                                                  const std::int32_t* in_offsets,
+                                                  const std::int32_t* in_sourceLengths,
+                                                  std::uint32_t in_row,
+                                                  std::uint32_t in_rowCount,
+                                                  unsigned char* in_target,
+                                                  std::ptrdiff_t in_targetStride,
+                                                  unsigned char* in_slots,
+                                                  std::ptrdiff_t in_lengthStride,
+                                                  std::int64_t in_roomy,
+                                                  const TimestampTextCopyRule in_rule) noexcept
+        {
+            for (; in_row < in_rowCount; ++in_row)
+            {
+                const std::ptrdiff_t index = in_row;
+                unsigned char* slot = in_slots + index * in_lengthStride;
+                if (BULK_NULL_LENGTH == in_sourceLengths[index])
+                {
+                    StoreLength(slot, SQL_NULL_DATA);
+                    continue;
+                }
+                const std::int32_t begin = in_offsets[index];
+                const std::int32_t size = in_offsets[index + 1] - begin;
+                const char* text = in_texts + begin;
+                if ((size > in_roomy) || !in_rule.IsAsWritten(text, static_cast<std::size_t>(size)))
+                {
+                    break;
+                }
+                unsigned char* element = in_target + index * in_targetStride;
+                if constexpr (1 == UNIT)
+                {
+                    SqlDateTimeToCFunctor::CopyTimestampText(text, static_cast<std::size_t>(size), element);
+                }
+                else
+                {
+                    SqlDateTimeToCFunctor::CopyWideTimestampText<UNIT>(text, static_cast<std::size_t>(size), element);
+                }
+                StoreLength(slot, static_cast<SQLLEN>(size) * static_cast<SQLLEN>(UNIT));
+            }
+            return in_row;
+        }
+
         /// CopyPackedRuns with the NULL rows read from their bitmap 64 rows at a time, the
         /// lengths going straight into SQLLEN slots that lie side by side.
         inline void CopyPackedRunsByBits(std::uint32_t in_rowCount,
@@ -398,11 +447,7 @@ namespace Kelvo::Support
             {
                 if (BULK_LAYOUT_TIMESTAMP_TEXT == in_source.m_layout)
                 {
-                    const BulkSourceCell* cells = in_source.m_cells;
-                    return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
-                        in_source.m_rowCount,
-                        [cells](std::ptrdiff_t in_index) { return cells[in_index]; },
-                        in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+                    return ConvertTimestampTexts(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
                 }
                 if (BULK_LAYOUT_TIMESTAMP_COUNT == in_source.m_layout)
                 {
@@ -715,6 +760,102 @@ namespace Kelvo::Support
             return rowCount;
         }
 
+        /// The timestamp text layout: each row's text read through the block's offsets. Into
+        /// text, a text that already is what the formatting writes and fits is copied (or
+        /// widened) here as it stands, without a call; every other row, and every row of
+        /// another target, goes through ConvertRow as the staged road's values would.
+        std::uint32_t ConvertTimestampTexts(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const auto* texts = static_cast<const char*>(in_source.m_data);
+            const std::int32_t* offsets = in_source.m_valueOffsets;
+            const std::int32_t* sourceLengths = in_source.m_lengths;
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            if ((0 != rowCount) && ((nullptr == texts) || (nullptr == offsets) || (nullptr == sourceLengths)))
+            {
+                SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+            }
+            const auto rowOf = [texts, offsets, sourceLengths](std::ptrdiff_t in_index) {
+                if (BULK_NULL_LENGTH == sourceLengths[in_index])
+                {
+                    return BulkSourceCell{nullptr, BULK_NULL_LENGTH};
+                }
+                return BulkSourceCell{texts + offsets[in_index], offsets[in_index + 1] - offsets[in_index]};
+            };
+            if constexpr (SqlToCBulk::IS_CHAR_TARGET<F> || SqlToCBulk::IS_WCHAR_TARGET<F>)
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                const TimestampTextCopyRule rule(settings.m_sourcePrecision, settings.m_keepFractionZero);
+                if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
+                {
+                    return CopyTimestampTexts<1>(rowOf, rule, in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+                else
+                {
+                    // Other encodings are widened by the general road, row by row.
+                    switch (SqlDateTimeToCFunctor::GetWideCopyUnit(settings.m_targetEncoding))
+                    {
+                    case 2:
+                        return CopyTimestampTexts<2>(rowOf, rule, in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    case 4:
+                        return CopyTimestampTexts<4>(rowOf, rule, in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    default:
+                        break;
+                    }
+                }
+            }
+            return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
+                rowCount, rowOf, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+        }
+
+        /// ConvertRows for timestamp texts into text of UNIT-byte characters: runs of rows
+        /// whose texts the rule says are as written, with room for them and their NUL, are
+        /// copied by SqlToCBulk::CopyTimestampTextRun; a row that is not goes through
+        /// ConvertRow with the row number its own. The row number moves as ConvertRows moves
+        /// it (only rows that go through ConvertRow can post).
+        template <std::size_t UNIT, typename TRowOf>
+        std::uint32_t CopyTimestampTexts(
+            TRowOf in_rowOf,
+            const TimestampTextCopyRule& in_rule,
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            const std::uint32_t first = *rowNumber;
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            // Texts of up to this many bytes fit an element with their NUL.
+            const std::int64_t roomy = (nullptr == target) ? -1 : static_cast<std::int64_t>(in_elementLength) / static_cast<std::int64_t>(UNIT) - 1;
+            for (std::uint32_t row = 0;; ++row)
+            {
+                row = SqlToCBulk::CopyTimestampTextRun<UNIT>(static_cast<const char*>(in_source.m_data), in_source.m_valueOffsets, in_source.m_lengths,
+                                                             row, rowCount, target, in_targetStride, slots, in_lengthStride, roomy, in_rule);
+                if (row >= rowCount)
+                {
+                    break;
+                }
+                const std::ptrdiff_t index = row;
+                const BulkSourceCell cell = in_rowOf(index);
+                *rowNumber = first + row;
+                ConvertRow<SqlToCBulk::RowValue::TimestampText>(cell.m_data, cell.m_length, (nullptr == target) ? nullptr : target + index * in_targetStride,
+                                                                in_elementLength, slots + index * in_lengthStride, in_listener, in_source);
+            }
+            *rowNumber = first + rowCount;
+            return rowCount;
+        }
+
         std::uint32_t ConvertCells(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -870,7 +1011,7 @@ namespace Kelvo::Support
             else
             {
                 TDWTimestamp value;
-                value.ReadFixedText(in_text, size);
+                value.ReadFixedFields(in_text, size);
                 SqlToCSupport::CallFunctor(m_functor, &value, static_cast<std::int32_t>(sizeof(value)), in_target, io_length, in_listener);
             }
         }

@@ -121,7 +121,7 @@ namespace Kelvo::DriverSupport
                 if (Support::BULK_NULL_LENGTH != m_lengths[i])
                 {
                     auto* value = new (m_data.data() + static_cast<std::size_t>(i) * m_elementSize) Support::TDWTimestamp();
-                    value->ReadFixedText(static_cast<const char*>(m_cells[i].m_data), static_cast<std::size_t>(m_cells[i].m_length));
+                    value->ReadFixedFields(m_timestampTexts + m_valueOffsets[i], static_cast<std::size_t>(m_valueOffsets[i + 1] - m_valueOffsets[i]));
                 }
             }
             m_isTimestampText = false;
@@ -171,7 +171,12 @@ namespace Kelvo::DriverSupport
         {
             m_view.m_layout = Support::BULK_LAYOUT_TIMESTAMP_TEXT;
             m_view.m_rowCount = m_rowsFilled;
-            m_view.m_cells = m_cells.data();
+            m_view.m_data = m_timestampTexts;
+            m_view.m_valueOffsets = m_valueOffsets;
+            m_view.m_lengths = m_lengths.data();
+            m_view.m_lengthStride = static_cast<std::int32_t>(sizeof(std::int32_t));
+            m_view.m_hasNullBitmap = m_hasNullBitmap;
+            m_view.m_nullBitmap = m_nullBitmap;
             return m_view;
         }
         m_view.m_layout = m_isDecimal128       ? Support::BULK_LAYOUT_DECIMAL128

@@ -195,44 +195,31 @@ namespace Kelvo::DriverSupport
             m_isDecimal128Readable = in_isReadable;
         }
 
-        /// Takes a whole block of in_rowCount timestamp rows in place as their texts:
-        /// in_read(i, out_bytes, out_size) gives row i's text, or answers true for NULL; the
-        /// texts must stay until the block is converted or Detach is called. False, taking
-        /// nothing, when the buffer already holds rows, is not of a timestamp column, its
-        /// reader does not take the timestamp text layout (SetTimestampTextReadable) or a
-        /// text is not of the fixed form; the caller then writes the rows as values. Detach
-        /// turns the texts into the column's values.
-        template <typename Read>
-        bool ReferTimestampTextRows(std::uint32_t in_rowCount, Read&& in_read)
+        /// Takes a whole block of in_rowCount timestamp rows in place as their texts, where a
+        /// columnar batch holds them: row i's text is the bytes from in_texts + in_offsets[i]
+        /// to in_texts + in_offsets[i + 1] (offsets checked by the caller never to decrease
+        /// nor to pass the texts' end), in_isNull(i) for NULL rows, whose texts are not read.
+        /// The texts and offsets must stay until the block is converted or Detach is called.
+        /// False, taking nothing, when the buffer already holds rows, is not of a timestamp
+        /// column, its reader does not take the timestamp text layout
+        /// (SetTimestampTextReadable) or a text is not of the fixed form; the caller then
+        /// writes the rows as values. Detach turns the texts into the column's values.
+        template <typename IsNull>
+        bool ReferTimestampTextRows(const char* in_texts, const std::int32_t* in_offsets, std::uint32_t in_rowCount, IsNull&& in_isNull)
         {
-            if (!m_isTimestampTextReadable || (0 != m_rowsFilled) || (sizeof(Support::TDWTimestamp) != m_elementSize) ||
-                (in_rowCount > m_rowCapacity))
+            if (!m_isTimestampTextReadable || (0 != m_rowsFilled) || (nullptr == in_texts) || (nullptr == in_offsets) ||
+                (sizeof(Support::TDWTimestamp) != m_elementSize) || (in_rowCount > m_rowCapacity))
             {
                 return false;
             }
-            if (m_cells.size() < in_rowCount)
+            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
+            if (!AreFixedTexts(in_texts, in_offsets, in_rowCount))
             {
-                m_cells.resize(in_rowCount);
+                m_hasNullBitmap = false;
+                return false;
             }
-            for (std::uint32_t i = 0; i < in_rowCount; ++i)
-            {
-                const void* bytes = nullptr;
-                std::size_t size = 0;
-                if (in_read(i, bytes, size))
-                {
-                    m_cells[i] = Support::BulkSourceCell{nullptr, Support::BULK_NULL_LENGTH};
-                    m_lengths[i] = Support::BULK_NULL_LENGTH;
-                    continue;
-                }
-                // Texts mostly lie one after another: the ones some rows on are asked for now.
-                __builtin_prefetch(static_cast<const char*>(bytes) + 512);
-                if (!Support::TDWTimestamp::IsFixedText(static_cast<const char*>(bytes), size))
-                {
-                    return false;
-                }
-                m_cells[i] = Support::BulkSourceCell{bytes, static_cast<std::int32_t>(size)};
-                m_lengths[i] = static_cast<std::int32_t>(m_elementSize);
-            }
+            m_timestampTexts = in_texts;
+            m_valueOffsets = in_offsets;
             m_isTimestampText = true;
             m_rowsFilled = in_rowCount;
             m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
@@ -302,6 +289,31 @@ namespace Kelvo::DriverSupport
         bool HasExternal() const
         {
             return (nullptr != m_external) || m_isTimestampText;
+        }
+
+        /// Whether every text of the first in_rowCount rows that is not NULL (by m_lengths)
+        /// has the fixed form (TDWTimestamp::IsFixedText). One pass without branches: a NULL
+        /// row, or a text of no fixed length, has a sample text checked in its place, and the
+        /// answers are or-ed and tested at the end.
+        bool AreFixedTexts(const char* in_texts, const std::int32_t* in_offsets, std::uint32_t in_rowCount) const noexcept
+        {
+            using namespace Support::TimestampTextForm;
+            const std::int32_t* length = m_lengths.data();
+            Bytes16 mismatch{};
+            bool isLengthRight = true;
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                // This is the first read of the texts since they arrived: the ones some rows
+                // on are asked for now.
+                __builtin_prefetch(in_texts + in_offsets[i] + TEXT_PREFETCH_DISTANCE);
+                const auto size = static_cast<std::size_t>(in_offsets[i + 1] - in_offsets[i]);
+                const bool isNull = Support::BULK_NULL_LENGTH == length[i];
+                const bool isFixedLength = IsFixedLength(size);
+                isLengthRight &= isNull | isFixedLength;
+                const bool isRead = !isNull & isFixedLength;
+                mismatch |= FormMismatch(isRead ? in_texts + in_offsets[i] : SAMPLE_TEXT, isRead ? size : sizeof(SAMPLE_TEXT) - 1);
+            }
+            return isLengthRight && IsAllZero(mismatch);
         }
 
         /// The lengths of the first in_rowCount rows: BULK_NULL_LENGTH where in_isNull(i),
@@ -383,10 +395,14 @@ namespace Kelvo::DriverSupport
         bool m_isBitmapAlone = false;
         bool m_isNullBitmapReadable = false;
         DSBulkNullBitmap m_nullBitmap;
-        /// The rows are the texts of m_cells (ReferTimestampTextRows).
+        /// How far ahead of the text it checks ReferTimestampTextRows asks for the texts' bytes.
+        static constexpr std::size_t TEXT_PREFETCH_DISTANCE = 1024;
+        /// The rows are the texts m_valueOffsets places in m_timestampTexts
+        /// (ReferTimestampTextRows).
         bool m_isTimestampText = false;
         bool m_isTimestampTextReadable = false;
-        std::vector<Support::BulkSourceCell> m_cells;
+        const char* m_timestampTexts = nullptr;
+        const std::int32_t* m_valueOffsets = nullptr;
     };
 
     /// Values of varying length, packed into one growing area in 16-byte-aligned slots. A

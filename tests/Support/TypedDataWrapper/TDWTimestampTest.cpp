@@ -132,6 +132,91 @@ TEST(TDWTimestampTest, FixedFormIsReadByPositionLikeTheGeneralForm)
     EXPECT_FALSE(loose.IsValid());
 }
 
+namespace
+{
+    /// The fixed form told byte by byte: 19 characters, or 21 to 29 with a fraction;
+    /// digits where the longest form "dddd-dd-dd dd:dd:dd.ddddddddd" has 'd', its other
+    /// characters where it has them.
+    bool IsFixedTextByteByByte(const std::string& in_text)
+    {
+        const std::string form = "dddd-dd-dd dd:dd:dd.ddddddddd";
+        const std::size_t length = in_text.size();
+        if ((19 != length) && ((length < 21) || (length > 29)))
+        {
+            return false;
+        }
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const bool isDigit = (in_text[i] >= '0') && (in_text[i] <= '9');
+            if (('d' == form[i]) ? !isDigit : (form[i] != in_text[i]))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+}
+
+// Every byte value at every position of texts of every length from 17 to 31: the form check
+// answers what a byte-by-byte reading answers, and a text it takes is read into the fields
+// its digits spell.
+TEST(TDWTimestampTest, FixedFormCheckAgreesWithAByteByByteReading)
+{
+    const std::string longest = "2024-02-29 13:45:10.123456789";
+    for (std::size_t length = 17; length <= 31; ++length)
+    {
+        std::string valid = (length <= longest.size()) ? longest.substr(0, length) : longest + std::string(length - longest.size(), '7');
+        if (20 == length)
+        {
+            valid[19] = '5';
+        }
+        for (std::size_t position = 0; position < length; ++position)
+        {
+            for (int byte = 0; byte < 256; ++byte)
+            {
+                std::string text = valid;
+                text[position] = static_cast<char>(byte);
+                const bool expected = IsFixedTextByteByByte(text);
+                ASSERT_EQ(expected, TDWTimestamp::IsFixedText(text.data(), text.size())) << "length " << length << " byte " << byte << " at " << position;
+                if (!expected)
+                {
+                    continue;
+                }
+                TDWTimestamp read;
+                read.ReadFixedFields(text.data(), text.size());
+                const auto number = [&text](std::size_t in_at, std::size_t in_count) { return std::stoul(text.substr(in_at, in_count)); };
+                const std::string fraction = (length > 20) ? text.substr(20) + std::string(29 - length, '0') : "0";
+                ASSERT_EQ((std::array<unsigned long, 7>{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2),
+                                                        std::stoul(fraction)}),
+                          (std::array<unsigned long, 7>{static_cast<unsigned long>(read.Year), read.Month, read.Day, read.Hour, read.Minute,
+                                                        read.Second, read.Fraction}))
+                    << text;
+            }
+        }
+    }
+}
+
+// Fractions of every digit count, each digit every value, read by position as the general
+// reading reads them.
+TEST(TDWTimestampTest, FractionDigitsAreReadAtEveryCount)
+{
+    for (std::size_t digits = 1; digits <= 9; ++digits)
+    {
+        for (std::size_t at = 0; at < digits; ++at)
+        {
+            for (char digit = '0'; digit <= '9'; ++digit)
+            {
+                std::string fraction = std::string("908070605").substr(0, digits);
+                fraction[at] = digit;
+                const std::string text = "1999-12-31 23:59:59." + fraction;
+                TDWTimestamp read;
+                read.ReadFixedFields(text.data(), text.size());
+                EXPECT_EQ(std::stoul(fraction + std::string(9 - digits, '0')), read.Fraction) << text;
+            }
+        }
+    }
+}
+
 TEST(TDWTimestampTest, RejectsMalformedTexts)
 {
     struct Case

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,63 @@ namespace Kelvo::Support
             }
             SqlToCBulkConverter<SqlToCFunctor<S, TDW_C_WCHAR>, 0> converter(in_settings);
             return RunBulkColumn(converter, in_values, {}, DATETIME_BULK_ELEMENT);
+        }
+
+        /// The bulk converter of a timestamp column into in_cType.
+        std::unique_ptr<ISqlToCBulkConverter> MakeTimestampBulkConverter(TDWType in_cType, const SqlToCFunctorSettings& in_settings)
+        {
+            switch (in_cType)
+            {
+            case TDW_C_CHAR: return std::make_unique<SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_TIMESTAMP, TDW_C_CHAR>, 0>>(in_settings);
+            case TDW_C_WCHAR: return std::make_unique<SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_TIMESTAMP, TDW_C_WCHAR>, 0>>(in_settings);
+            case TDW_C_TYPE_TIMESTAMP:
+                return std::make_unique<SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_TIMESTAMP, TDW_C_TYPE_TIMESTAMP>, 0>>(in_settings);
+            case TDW_C_TYPE_DATE: return std::make_unique<SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_TIMESTAMP, TDW_C_TYPE_DATE>, 0>>(in_settings);
+            case TDW_C_TYPE_TIME: return std::make_unique<SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_TIMESTAMP, TDW_C_TYPE_TIME>, 0>>(in_settings);
+            default: return nullptr;
+            }
+        }
+
+        /// What one block left in row-wise bound arrays: per row the element's bytes, the
+        /// length slot and what was posted for the row, and the row number after the block.
+        struct TimestampBlockRun
+        {
+            std::vector<std::vector<unsigned char>> m_elements;
+            std::vector<SQLLEN> m_slots;
+            std::vector<std::string> m_posted;
+            std::uint32_t m_rowAfter = 0;
+        };
+
+        /// Row-wise binding: each row's element and length slot lie in one record of
+        /// in_recordSize bytes, the slot (at an odd offset) after the element.
+        TimestampBlockRun ConvertTimestampBlock(ISqlToCBulkConverter& io_converter, const BulkSourceBlock& in_block, std::int32_t in_element,
+                                                std::int32_t in_recordSize)
+        {
+            const std::size_t rows = in_block.m_rowCount;
+            const std::size_t slotAt = static_cast<std::size_t>(in_element) + 3;
+            std::vector<unsigned char> records(rows * static_cast<std::size_t>(in_recordSize) + sizeof(SQLLEN), FunctorTest::POISON);
+            FunctorTest::BulkRowListener listener;
+            listener.m_row = 7;
+            io_converter.Convert(in_block, records.data(), in_element, in_recordSize, reinterpret_cast<SQLLEN*>(records.data() + slotAt),
+                                 in_recordSize, listener);
+            TimestampBlockRun run;
+            run.m_rowAfter = listener.m_row;
+            run.m_posted.assign(rows, "");
+            for (const std::string& posted : listener.m_posted)
+            {
+                const std::size_t colon = posted.find(':');
+                std::string& text = run.m_posted.at(std::stoul(posted.substr(0, colon)) - 7);
+                text += (text.empty() ? "" : ",") + posted.substr(colon + 1);
+            }
+            for (std::size_t row = 0; row < rows; ++row)
+            {
+                const unsigned char* record = records.data() + row * static_cast<std::size_t>(in_recordSize);
+                run.m_elements.emplace_back(record, record + in_element);
+                SQLLEN slot = 0;
+                std::memcpy(&slot, record + slotAt, sizeof(slot));
+                run.m_slots.push_back(slot);
+            }
+            return run;
         }
 
         /// The clock of the midnight test: each read returns the next moment of its script.
@@ -120,6 +178,101 @@ namespace Kelvo::Support
                 EXPECT_EQ(f.m_text, DateTimeElementText(run.m_elements[0], encoding)) << where;
                 EXPECT_EQ(static_cast<SQLLEN>(std::strlen(f.m_text) * UnitOf(encoding)), run.m_slots[0]) << where;
                 EXPECT_EQ("", run.m_posted[0]) << where;
+            }
+        }
+    }
+
+    // Timestamp texts read through their offsets leave what the staged road's values leave:
+    // the same bytes (a text as written copied or widened as it stands, any other written
+    // from its value), lengths, row numbers and posted states, in row-wise bound records, for
+    // every precision and zero-fraction setting, element size and target.
+    TEST(SqlDateTimeToCBulkTest, TimestampTextBlocksLeaveWhatTheirValuesLeave)
+    {
+        // Fixed forms only (the layout holds no other): no fraction, one to nine digits,
+        // trailing zeros, zero fractions, a leap day and a day no calendar has, the first and
+        // last years, fields out of range; NULL rows between them (their bytes not a text).
+        const std::vector<const char*> texts = {
+            "2024-02-29 13:45:10", nullptr, "2024-02-29 13:45:10.1", "2024-02-29 13:45:10.12", "2024-02-29 13:45:10.123",
+            "2024-02-29 13:45:10.1234", "2024-02-29 13:45:10.12345", "2024-02-29 13:45:10.123456", "2024-02-29 13:45:10.1234567",
+            "2024-02-29 13:45:10.12345678", "2024-02-29 13:45:10.123456789", "1999-12-31 23:59:59.100000", "1999-12-31 23:59:59.000",
+            "1999-12-31 23:59:59.0", "1999-12-31 23:59:59.000000000", "2000-01-01 00:00:00.000000001", nullptr, "2023-02-29 00:00:00.5",
+            "0000-01-01 00:00:00", "9999-12-31 23:59:59.999999999", "2023-13-45 25:61:99.5", "2024-00-00 00:00:00.000100", nullptr};
+        std::string bytes;
+        std::vector<std::int32_t> offsets = {0};
+        std::vector<std::int32_t> lengths;
+        std::vector<TDWTimestamp> values;
+        for (const char* text : texts)
+        {
+            bytes += (nullptr == text) ? "NULL" : text;
+            offsets.push_back(static_cast<std::int32_t>(bytes.size()));
+            lengths.push_back((nullptr == text) ? BULK_NULL_LENGTH : static_cast<std::int32_t>(sizeof(TDWTimestamp)));
+            values.push_back((nullptr == text) ? TDWTimestamp() : TDWTimestamp(text, std::strlen(text), false));
+        }
+        BulkSourceBlock textBlock;
+        textBlock.m_layout = BULK_LAYOUT_TIMESTAMP_TEXT;
+        textBlock.m_rowCount = static_cast<std::uint32_t>(texts.size());
+        textBlock.m_data = bytes.data();
+        textBlock.m_valueOffsets = offsets.data();
+        textBlock.m_lengths = lengths.data();
+        BulkSourceBlock valueBlock;
+        valueBlock.m_rowCount = textBlock.m_rowCount;
+        valueBlock.m_data = values.data();
+        valueBlock.m_dataStride = static_cast<std::int32_t>(sizeof(TDWTimestamp));
+        valueBlock.m_lengths = lengths.data();
+
+        struct Target
+        {
+            TDWType m_cType;
+            EncodingType m_encoding;
+            std::vector<std::int32_t> m_elements;
+        };
+        std::vector<std::int32_t> narrow;
+        std::vector<std::int32_t> wide;
+        for (std::int32_t characters = 0; characters <= 31; ++characters)
+        {
+            narrow.push_back(characters);
+            wide.push_back(2 * characters);
+        }
+        const std::vector<std::int32_t> widest = {0, 4, 76, 79, 80, 84, 116, 119, 120, 124};
+        const Target targets[] = {
+            {TDW_C_CHAR, ENC_UTF8, narrow},
+            {TDW_C_WCHAR, ENC_UTF16_LE, wide},
+            {TDW_C_WCHAR, ENC_UTF16_BE, {40, 42, 60}},
+            {TDW_C_WCHAR, ENC_UTF32_LE, widest},
+            {TDW_C_WCHAR, ENC_UTF32_BE, {80, 120}},
+            {TDW_C_TYPE_TIMESTAMP, ENC_UTF8, {16}},
+            {TDW_C_TYPE_DATE, ENC_UTF8, {6}},
+            {TDW_C_TYPE_TIME, ENC_UTF8, {6}},
+        };
+        for (const Target& target : targets)
+        {
+            for (const std::int16_t precision : {0, 1, 3, 6, 8, 9, 10})
+            {
+                for (const bool keepZero : {false, true})
+                {
+                    SqlToCFunctorSettings settings;
+                    settings.m_sourcePrecision = precision;
+                    settings.m_keepFractionZero = keepZero;
+                    settings.m_targetEncoding = target.m_encoding;
+                    for (const std::int32_t element : target.m_elements)
+                    {
+                        settings.m_bufferLength = element;
+                        const std::unique_ptr<ISqlToCBulkConverter> converter = MakeTimestampBulkConverter(target.m_cType, settings);
+                        ASSERT_TRUE(converter);
+                        ASSERT_TRUE(converter->ReadsLayout(BULK_LAYOUT_TIMESTAMP_TEXT));
+                        const std::int32_t record = element + 3 + static_cast<std::int32_t>(sizeof(SQLLEN)) + 2;
+                        const TimestampBlockRun fromTexts = ConvertTimestampBlock(*converter, textBlock, element, record);
+                        const TimestampBlockRun fromValues = ConvertTimestampBlock(*converter, valueBlock, element, record);
+                        const std::string where = "C type " + std::to_string(target.m_cType) + " encoding " + std::to_string(target.m_encoding) +
+                                                  " precision " + std::to_string(precision) + (keepZero ? " keeping zeros" : "") + " element " +
+                                                  std::to_string(element);
+                        EXPECT_EQ(fromValues.m_elements, fromTexts.m_elements) << where;
+                        EXPECT_EQ(fromValues.m_slots, fromTexts.m_slots) << where;
+                        EXPECT_EQ(fromValues.m_posted, fromTexts.m_posted) << where;
+                        EXPECT_EQ(fromValues.m_rowAfter, fromTexts.m_rowAfter) << where;
+                        EXPECT_EQ(7u + texts.size(), fromTexts.m_rowAfter) << where;
+                    }
+                }
             }
         }
     }

@@ -331,33 +331,30 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
     {
         std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_TYPE_TIMESTAMP);
         DSFixedLengthBulkColumnBuffer buffer(metadata.get(), 4);
-        std::vector<std::string> source = {"2024-02-29 13:45:10.5", "", "0001-01-01 00:00:00", "not a timestamp"};
-        const auto readFrom = [&source](std::uint32_t in_index, const void*& out_bytes, std::size_t& out_size) {
-            if (1 == in_index)
-            {
-                return true;
-            }
-            out_bytes = source[in_index].data();
-            out_size = source[in_index].size();
-            return false;
-        };
+        // The texts one after another, as a columnar batch holds them; row 1 is NULL (and its
+        // bytes, which are not a timestamp, are never read).
+        std::string source = std::string("2024-02-29 13:45:10.5") + "NULL" + "0001-01-01 00:00:00" + "not a timestamp";
+        const std::vector<std::int32_t> offsets = {0, 21, 25, 44, 59};
+        const auto isNull = [](std::uint32_t in_index) { return 1 == in_index; };
 
-        EXPECT_FALSE(buffer.ReferTimestampTextRows(3, readFrom)) << "not taken before the reader says it reads the layout";
+        EXPECT_FALSE(buffer.ReferTimestampTextRows(source.data(), offsets.data(), 3, isNull)) << "not taken before the reader says it reads the layout";
         buffer.SetTimestampTextReadable(true);
-        EXPECT_FALSE(buffer.ReferTimestampTextRows(4, readFrom)) << "a text out of the fixed form leaves the block to the values";
+        EXPECT_FALSE(buffer.ReferTimestampTextRows(source.data(), offsets.data(), 4, isNull)) << "a text out of the fixed form leaves the block to the values";
         EXPECT_EQ(0u, buffer.GetRowsFilled());
-        ASSERT_TRUE(buffer.ReferTimestampTextRows(3, readFrom));
+        ASSERT_TRUE(buffer.ReferTimestampTextRows(source.data(), offsets.data(), 3, isNull));
         const Support::BulkSourceBlock& view = buffer.GetBulkData();
         EXPECT_EQ(Support::BULK_LAYOUT_TIMESTAMP_TEXT, view.m_layout);
         ASSERT_EQ(3u, view.m_rowCount);
-        EXPECT_EQ(static_cast<const void*>(source[0].data()), view.m_cells[0].m_data);
-        EXPECT_EQ(Support::BULK_NULL_LENGTH, view.m_cells[1].m_length);
-        EXPECT_FALSE(buffer.ReferTimestampTextRows(1, readFrom)) << "a buffer holding rows takes no more in place";
+        EXPECT_EQ(static_cast<const void*>(source.data()), view.m_data);
+        EXPECT_EQ(offsets.data(), view.m_valueOffsets);
+        EXPECT_EQ(Support::BULK_NULL_LENGTH, view.m_lengths[1]);
+        EXPECT_NE(Support::BULK_NULL_LENGTH, view.m_lengths[2]);
+        EXPECT_FALSE(buffer.ReferTimestampTextRows(source.data(), offsets.data(), 1, isNull)) << "a buffer holding rows takes no more in place";
 
         // A row written as a value detaches the texts first.
         buffer.SetNull(false);
         *new (buffer.GetBuffer()) Support::TDWTimestamp() = Support::TDWTimestamp(1999, 12, 31, 23, 59, 59, 7);
-        source.assign(4, std::string(21, 'x'));
+        source.assign(source.size(), 'x');
         buffer.NextRow();
 
         const Support::BulkSourceBlock& detached = buffer.GetBulkData();

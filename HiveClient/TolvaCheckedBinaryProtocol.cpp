@@ -66,8 +66,24 @@ namespace Kelvo::Tolva
             throw TProtocolException(TProtocolException::SIZE_LIMIT);
         }
         const auto count = static_cast<std::uint32_t>(size);
+        if (nullptr != m_buffered)
+        {
+            // The buffered reads' own check, once for the whole binary and before any storage
+            // is sized for it.
+            m_buffered->checkReadBytesAvailable(count);
+        }
+        // The storage is not zeroed: every byte comes from the reply. A reply that ends or
+        // fails early leaves the binary empty, never holding bytes of an earlier page.
         TolvaReceiveSpares::SizeForOverwrite(out_bytes, count);
-        ReadAllDirect(reinterpret_cast<std::uint8_t*>(out_bytes.data()), count);
+        try
+        {
+            ReadAllDirect(reinterpret_cast<std::uint8_t*>(out_bytes.data()), count);
+        }
+        catch (...)
+        {
+            out_bytes.clear();
+            throw;
+        }
         return result + count;
     }
 
@@ -78,9 +94,8 @@ namespace Kelvo::Tolva
             trans_->readAll(out_bytes, in_size);
             return;
         }
-        // The checks the buffered reads make, once for the whole binary; then what the buffer
-        // holds, and the rest from the transport under it, as the buffer would have read it.
-        m_buffered->checkReadBytesAvailable(in_size);
+        // What the buffer holds, and the rest from the transport under it, as the buffer
+        // would have read it (the caller made the buffer's size check).
         std::uint32_t held = 0;
         m_buffered->borrow(nullptr, &held);
         held = std::min(held, in_size);

@@ -44,6 +44,7 @@ namespace Kelvo::Tolva
         /// is a spare of the page being replaced where one is lent (TolvaReceiveSpares) and
         /// is not zeroed first, and over a buffered transport the bytes past what the buffer
         /// holds are read from the socket straight into it rather than through the buffer.
+        /// A read that fails leaves out_bytes empty.
         std::uint32_t readBinary(std::string& out_bytes);
 
         // The runtime's other readers, unchanged (the ones above hide their namesakes).

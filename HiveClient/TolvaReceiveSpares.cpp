@@ -7,6 +7,18 @@ namespace Kelvo::Tolva
     namespace
     {
         thread_local std::vector<std::string>* t_lentSpares = nullptr;
+
+        /// Makes io_bytes in_size bytes long without writing them: the reply overwrites every
+        /// one, so zeroing them first would only cost a pass over megabytes. Without the
+        /// library's way to do that, a plain resize.
+        void SizeWithoutFill(std::string& io_bytes, std::size_t in_size)
+        {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+            io_bytes.resize_and_overwrite(in_size, [](char*, std::size_t in_count) noexcept { return in_count; });
+#else
+            io_bytes.resize(in_size);
+#endif
+        }
     }
 
     TolvaReceiveSpares::TolvaReceiveSpares(std::vector<std::string> in_spares) : m_spares(std::move(in_spares))
@@ -39,25 +51,13 @@ namespace Kelvo::Tolva
         if ((nullptr != spares) && (io_bytes.capacity() < in_size))
         {
             // Only a spare that holds the bytes without reallocating (growing one would copy
-            // its old bytes too); of those the one that needs the least zeroing (resizing
-            // within a spare's length writes nothing), then the smallest.
+            // its old bytes too); of those the smallest, so that larger ones stay for larger
+            // batches.
             std::size_t chosen = spares->size();
             for (std::size_t i = 0; i < spares->size(); ++i)
             {
-                const std::string& spare = (*spares)[i];
-                if (spare.capacity() < in_size)
-                {
-                    continue;
-                }
-                if (chosen == spares->size())
-                {
-                    chosen = i;
-                    continue;
-                }
-                const std::string& best = (*spares)[chosen];
-                const std::size_t zeroing = (spare.size() >= in_size) ? 0 : in_size - spare.size();
-                const std::size_t bestZeroing = (best.size() >= in_size) ? 0 : in_size - best.size();
-                if ((zeroing < bestZeroing) || ((zeroing == bestZeroing) && (spare.capacity() < best.capacity())))
+                const std::size_t capacity = (*spares)[i].capacity();
+                if ((capacity >= in_size) && ((chosen == spares->size()) || (capacity < (*spares)[chosen].capacity())))
                 {
                     chosen = i;
                 }
@@ -78,7 +78,7 @@ namespace Kelvo::Tolva
                 io_bytes.reserve(static_cast<std::size_t>(in_size) + in_size / 16);
             }
         }
-        io_bytes.resize(in_size);
+        SizeWithoutFill(io_bytes, in_size);
     }
 
     void TolvaPageShelf::Put(std::vector<std::string> in_bytes)

@@ -2,9 +2,8 @@
 // Storage of a page being replaced, lent to the reply that replaces it.
 //
 // A fetch drops the previous page's Arrow batches and reads the next page's, usually of
-// about the same sizes. Allocating each batch afresh costs a zero fill of every byte
-// (std::string::resize) and, for batches of megabytes, fresh pages from the system faulted
-// in one by one. While a TolvaReceiveSpares is in scope on a thread, the protocol reading a
+// about the same sizes. Allocating each batch afresh costs, for batches of megabytes, fresh
+// pages from the system faulted in one by one. While a TolvaReceiveSpares is in scope on a thread, the protocol reading a
 // large binary on that thread takes one of the spares instead: its bytes are overwritten by
 // the reply, none is zeroed, no page is faulted. Spares not taken go with the scope.
 #include <cstddef>
@@ -26,9 +25,9 @@ namespace Kelvo::Tolva
         TolvaReceiveSpares(const TolvaReceiveSpares&) = delete;
         TolvaReceiveSpares& operator=(const TolvaReceiveSpares&) = delete;
 
-        /// Makes io_bytes in_size bytes long for the reply to overwrite whole: in a lent spare
-        /// whose storage holds them (the one needing the least zeroing, then the smallest),
-        /// else in io_bytes itself. The bytes' values are unspecified.
+        /// Makes io_bytes in_size bytes long for the reply to overwrite whole: in the smallest
+        /// lent spare whose storage holds them, else in io_bytes itself. The bytes are not
+        /// written (not zeroed): their values are unspecified until the reply's overwrite them.
         static void SizeForOverwrite(std::string& io_bytes, std::uint32_t in_size);
 
         /// The spares not taken (the scope lends nothing more).

@@ -243,3 +243,86 @@ TEST(TolvaLargeBinaryRead, PageShelfKeepsPagesUpToItsBound)
     shelf.TakeAll(again);
     EXPECT_TRUE(again.empty());
 }
+
+// Lent storage holds an earlier page's bytes and is not zeroed before the reply overwrites it:
+// a batch longer than what the spare held, or shorter, reads exactly the reply's bytes; a
+// hostile reply (cut short inside a batch, a length over the limit) is refused, and the batch read so far holds none of the earlier
+// page's bytes. A length refused before its bytes are read takes no storage.
+TEST(TolvaLargeBinaryRead, LentStorageIsOverwrittenOrLeftEmptyNeverShowingAnEarlierPage)
+{
+    struct Case
+    {
+        const char* m_name;
+        /// The spare's length and the storage it holds.
+        std::size_t m_spareSize;
+        std::size_t m_spareCapacity;
+        /// The batch written, and how much of the serialized reply arrives (0: all of it).
+        std::size_t m_batchSize;
+        std::size_t m_bytesCut;
+        /// The string limit (0: the default).
+        std::int32_t m_stringLimit;
+        /// 0: read; else the exception expected: 1 a transport end of file, 2 a size limit.
+        int m_refusal;
+        bool m_isSpareTaken;
+    };
+    const Case cases[] = {
+        {"longer than the spare's bytes", 1000, 300000, 250000, 0, 0, 0, true},
+        {"shorter than the spare's bytes", 300000, 300000, 120000, 0, 0, 0, true},
+        {"cut short inside the batch", 300000, 300000, 250000, 100000, 0, 1, true},
+        {"over the string limit", 300000, 300000, 250000, 0, 249999, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        for (const std::uint32_t bufferBytes : {0u, 4096u})
+        {
+            SCOPED_TRACE(std::string(c.m_name) + ", buffer " + std::to_string(bufferBytes));
+            const cli::TRowSet written = LargeBinaryRowSet({c.m_batchSize});
+            std::string bytes = LargeBinarySerialized(written);
+            bytes.resize(bytes.size() - c.m_bytesCut);
+            std::string spare(c.m_spareCapacity, 's');
+            spare.resize(c.m_spareSize);
+            const void* const storage = spare.data();
+            std::vector<std::string> spares;
+            spares.push_back(std::move(spare));
+
+            TolvaProtocolLimits limits;
+            if (0 != c.m_stringLimit)
+            {
+                limits.m_maxStringBytes = c.m_stringLimit;
+            }
+            std::shared_ptr<TTransport> transport = LargeBinaryTransport(bytes, bufferBytes);
+            cli::TRowSet read;
+            int refusal = 0;
+            std::vector<std::string> unused;
+            {
+                TolvaReceiveSpares lent(std::move(spares));
+                try
+                {
+                    read.read(CreateLimitedBinaryProtocol(transport, limits).get());
+                }
+                catch (const TTransportException&)
+                {
+                    refusal = 1;
+                }
+                catch (const TProtocolException& e)
+                {
+                    refusal = (TProtocolException::SIZE_LIMIT == e.getType()) ? 2 : 3;
+                }
+                unused = lent.TakeUnused();
+            }
+            EXPECT_EQ(c.m_refusal, refusal);
+            EXPECT_EQ(c.m_isSpareTaken, unused.empty());
+            if (0 == c.m_refusal)
+            {
+                EXPECT_EQ(written, read);
+                ASSERT_EQ(1u, read.arrowBatches.size());
+                EXPECT_EQ(storage, read.arrowBatches[0].batch.data());
+                continue;
+            }
+            for (const cli::TSparkArrowBatch& batch : read.arrowBatches)
+            {
+                EXPECT_TRUE(batch.batch.empty());
+            }
+        }
+    }
+}

@@ -3,9 +3,10 @@
 //
 // A fetch drops the previous page's Arrow batches and reads the next page's, usually of
 // about the same sizes. Allocating each batch afresh costs, for batches of megabytes, fresh
-// pages from the system faulted in one by one. While a TolvaReceiveSpares is in scope on a thread, the protocol reading a
-// large binary on that thread takes one of the spares instead: its bytes are overwritten by
-// the reply, none is zeroed, no page is faulted. Spares not taken go with the scope.
+// pages from the system faulted in one by one. While a TolvaReceiveSpares is in scope on a
+// thread, the protocol reading a large binary on that thread takes one of the spares
+// instead: its bytes are overwritten by the reply, no page is faulted. Spares not taken go
+// with the scope.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>

@@ -14,7 +14,6 @@
 #include <arrow/builder.h>
 #include <arrow/type.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +22,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "BenchCivil.h"
 #include "BulkBenchListener.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSettings.h"
@@ -33,6 +33,7 @@
 namespace
 {
     using namespace Kelvo::Support;
+    using KelvoBench::TimestampFromFixedText;
     using Kelvo::DriverSupport::DSBulkNullBitmap;
     using Kelvo::DriverSupport::DSFixedLengthBulkColumnBuffer;
 
@@ -155,20 +156,7 @@ namespace
                     }
                     else
                     {
-                        const char* p = text.data();
-                        const auto field = [p](std::size_t in_at, std::size_t in_size) {
-                            unsigned number = 0;
-                            std::from_chars(p + in_at, p + in_at + in_size, number);
-                            return number;
-                        };
-                        SQL_TIMESTAMP_STRUCT value{};
-                        value.year = static_cast<SQLSMALLINT>(field(0, 4));
-                        value.month = static_cast<SQLUSMALLINT>(field(5, 2));
-                        value.day = static_cast<SQLUSMALLINT>(field(8, 2));
-                        value.hour = static_cast<SQLUSMALLINT>(field(11, 2));
-                        value.minute = static_cast<SQLUSMALLINT>(field(14, 2));
-                        value.second = static_cast<SQLUSMALLINT>(field(17, 2));
-                        value.fraction = field(20, text.size() - 20) * 1000;
+                        const SQL_TIMESTAMP_STRUCT value = TimestampFromFixedText(text);
                         std::memcpy(out, &value, sizeof(value));
                         slots[i] = sizeof(value);
                     }

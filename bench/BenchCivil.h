@@ -1,9 +1,14 @@
 #pragma once
 
-// The proleptic Gregorian date of a day count since 1970-01-01, written out as a plain loop
-// would, for the benchmarks' reference loops.
+// Dates and timestamps as a plain loop would read them, for the benchmarks' reference
+// loops: the proleptic Gregorian date of a day count since 1970-01-01, and a timestamp of the
+// fixed text form read field by field.
 
+#include <charconv>
 #include <cstdint>
+#include <string_view>
+
+#include <sql.h>
 
 namespace KelvoBench
 {
@@ -18,5 +23,34 @@ namespace KelvoBench
         out_day = doy - (153 * mp + 2) / 5 + 1;
         out_month = mp < 10 ? mp + 3 : mp - 9;
         out_year = static_cast<int>(yoe + era * 400) + (out_month <= 2 ? 1 : 0);
+    }
+
+    /// "YYYY-MM-DD HH:MM:SS[.f...]" read field by field with std::from_chars, the fraction
+    /// scaled to nanoseconds.
+    inline SQL_TIMESTAMP_STRUCT TimestampFromFixedText(std::string_view in_text)
+    {
+        const char* p = in_text.data();
+        const auto field = [p](std::size_t in_at, std::size_t in_size) {
+            unsigned number = 0;
+            std::from_chars(p + in_at, p + in_at + in_size, number);
+            return number;
+        };
+        SQL_TIMESTAMP_STRUCT timestamp{};
+        timestamp.year = static_cast<SQLSMALLINT>(field(0, 4));
+        timestamp.month = static_cast<SQLUSMALLINT>(field(5, 2));
+        timestamp.day = static_cast<SQLUSMALLINT>(field(8, 2));
+        timestamp.hour = static_cast<SQLUSMALLINT>(field(11, 2));
+        timestamp.minute = static_cast<SQLUSMALLINT>(field(14, 2));
+        timestamp.second = static_cast<SQLUSMALLINT>(field(17, 2));
+        if (in_text.size() > 20)
+        {
+            SQLUINTEGER fraction = field(20, in_text.size() - 20);
+            for (std::size_t digits = in_text.size() - 20; digits < 9; ++digits)
+            {
+                fraction *= 10;
+            }
+            timestamp.fraction = fraction;
+        }
+        return timestamp;
     }
 }

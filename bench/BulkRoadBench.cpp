@@ -348,30 +348,7 @@ namespace
                 RoadPutText(value.data(), value.size(), io_column, in_row);
                 return;
             }
-            // "YYYY-MM-DD HH:MM:SS[.ffffff]" read field by field.
-            const char* p = value.data();
-            const auto field = [p](std::size_t in_at, std::size_t in_size) {
-                unsigned number = 0;
-                std::from_chars(p + in_at, p + in_at + in_size, number);
-                return number;
-            };
-            SQL_TIMESTAMP_STRUCT timestamp{};
-            timestamp.year = static_cast<SQLSMALLINT>(field(0, 4));
-            timestamp.month = static_cast<SQLUSMALLINT>(field(5, 2));
-            timestamp.day = static_cast<SQLUSMALLINT>(field(8, 2));
-            timestamp.hour = static_cast<SQLUSMALLINT>(field(11, 2));
-            timestamp.minute = static_cast<SQLUSMALLINT>(field(14, 2));
-            timestamp.second = static_cast<SQLUSMALLINT>(field(17, 2));
-            if (value.size() > 20)
-            {
-                SQLUINTEGER fraction = field(20, value.size() - 20);
-                for (std::size_t digits = value.size() - 20; digits < 9; ++digits)
-                {
-                    fraction *= 10;
-                }
-                timestamp.fraction = fraction;
-            }
-            RoadPutFixed(timestamp, io_column, in_row);
+            RoadPutFixed(TimestampFromFixedText(value), io_column, in_row);
             return;
         }
         }

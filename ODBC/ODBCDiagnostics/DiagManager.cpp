@@ -418,22 +418,10 @@ namespace Kelvo::ODBC
             return;
         }
         KELVO_ASSERT_MSG(nullptr != in_cells, "%s", "in_cells");
-        CriticalSectionLock lock(m_lock);
-        const auto cellOf = [in_cells](std::size_t in_index) {
-            return PendingCells{in_cells[in_index].m_row, in_cells[in_index].m_column, 1};
-        };
-        if (IsTruncationWarning(in_componentId, in_messageKey))
-        {
-            // The cached truncation text, as each single post would take it (its missing
-            // text said once, before the first record).
-            GetTruncationWarning();
-            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, cellOf, in_count);
-            return;
-        }
-        // The text names neither row nor column: one lookup serves every cell, and every
-        // record points at the kept text rather than holding a copy.
-        const KeyedText& text = *GetKeyedText(in_diagState, in_componentId, in_messageKey, in_cells[0].m_row, in_cells[0].m_column, true);
-        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_count);
+        PostKeyedCells(
+            in_diagState, in_componentId, in_messageKey, in_cells[0].m_row, in_cells[0].m_column,
+            [in_cells](std::size_t in_index) { return PendingCells{in_cells[in_index].m_row, in_cells[in_index].m_column, 1}; },
+            in_count);
     }
 
     void DiagManager::PostKeyedWarnings(
@@ -473,25 +461,42 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        const auto cellOf = [in_runs, in_column](std::size_t in_index) {
-            return PendingCells{static_cast<std::int32_t>(std::min(in_runs[in_index].m_first, MAX_CELL_ROW)), in_column, in_runs[in_index].m_count};
-        };
-        CriticalSectionLock lock(m_lock);
-        if (IsTruncationWarning(in_componentId, in_messageKey))
-        {
-            GetTruncationWarning();
-            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, cellOf, in_runCount);
-            return;
-        }
         std::size_t first = 0;
         while (0 == in_runs[first].m_count)
         {
             ++first;
         }
-        const PendingCells firstCells = cellOf(first);
-        const KeyedText& text =
-            *GetKeyedText(in_diagState, in_componentId, in_messageKey, static_cast<std::int32_t>(firstCells.m_firstRow), in_column, true);
-        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, cellOf, in_runCount);
+        PostKeyedCells(
+            in_diagState, in_componentId, in_messageKey, static_cast<std::int32_t>(std::min(in_runs[first].m_first, MAX_CELL_ROW)), in_column,
+            [in_runs, in_column](std::size_t in_index) {
+                return PendingCells{static_cast<std::int32_t>(std::min(in_runs[in_index].m_first, MAX_CELL_ROW)), in_column, in_runs[in_index].m_count};
+            },
+            in_runCount);
+    }
+
+    template <typename TCellOf>
+    void DiagManager::PostKeyedCells(
+        DiagState in_diagState,
+        std::int32_t in_componentId,
+        const kelvo_wstring& in_messageKey,
+        std::int32_t in_firstRow,
+        std::int32_t in_firstColumn,
+        TCellOf in_cellOf,
+        std::size_t in_count)
+    {
+        CriticalSectionLock lock(m_lock);
+        if (IsTruncationWarning(in_componentId, in_messageKey))
+        {
+            // The cached truncation text, as each single post would take it (its missing
+            // text said once, before the first record).
+            GetTruncationWarning();
+            PostWarningRecords(in_diagState, m_truncationWarningNativeCode, m_truncationWarning, in_cellOf, in_count);
+            return;
+        }
+        // The text names neither row nor column: one lookup serves every cell, and every
+        // record points at the kept text rather than holding a copy.
+        const KeyedText& text = *GetKeyedText(in_diagState, in_componentId, in_messageKey, in_firstRow, in_firstColumn, true);
+        PostWarningRecords(in_diagState, text.m_nativeErrorCode, text.m_text, in_cellOf, in_count);
     }
 
     template <typename TCellOf>

@@ -297,6 +297,19 @@ namespace Kelvo::ODBC
             const Support::kelvo_wstring& in_text,
             bool in_copyText);
 
+        /// The keyed warnings of in_count runs of cells (in_cellOf(i) the i-th), under the
+        /// lock: the truncation text, or the key's kept text (looked up for the first cell,
+        /// in_firstRow and in_firstColumn), posted by PostWarningRecords.
+        template <typename TCellOf>
+        void PostKeyedCells(
+            Support::DiagState in_diagState,
+            std::int32_t in_componentId,
+            const Support::kelvo_wstring& in_messageKey,
+            std::int32_t in_firstRow,
+            std::int32_t in_firstColumn,
+            TCellOf in_cellOf,
+            std::size_t in_count);
+
         /// Appends one warning per cell, all of one state, native code and kept text: what
         /// PostDiagnostic gives for each in turn, with the state worked out and the posted
         /// flag set once. The cells are kept pending, as runs of rows of a column, and

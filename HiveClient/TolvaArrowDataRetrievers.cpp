@@ -293,6 +293,20 @@ namespace Kelvo::Tolva::ArrowRetrieval
     };
 
     /// Dates, timestamps and intervals: from a day or time count, or parsed from text.
+    /// Whether each of the in_count day counts is of a date a 16-bit year holds (one pass,
+    /// no branch per count).
+    inline bool AreDateDayCounts(const std::int32_t* in_counts, std::uint32_t in_count) noexcept
+    {
+        std::int32_t lowest = 0;
+        std::int32_t highest = 0;
+        for (std::uint32_t i = 0; i < in_count; ++i)
+        {
+            lowest = std::min(lowest, in_counts[i]);
+            highest = std::max(highest, in_counts[i]);
+        }
+        return (lowest >= Support::CIVIL_SHORT_FIRST_DAY) && (highest <= Support::CIVIL_SHORT_LAST_DAY);
+    }
+
     template <std::int16_t S, typename Value>
     struct TolvaArrowTemporalDataRetriever
     {
@@ -507,6 +521,28 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 if (io_buffer->ReferTimestampCountRows(block.m_view.m_values + block.m_start, GetArrowTimeUnitsPerSecond(*block.m_array.type()),
                                                        in_rowCount, block.GetNulls()))
                 {
+                    return;
+                }
+            }
+            if constexpr ((NATIVE_INT32 == S) && std::is_same_v<ValueTemplate, TolvaArrowDateDataRetriever<S>>)
+            {
+                // Day counts all of dates (a NULL row's slot included) are made into dates in
+                // one pass; a block holding any other count takes the row-by-row road, which
+                // fails at the row that holds it.
+                const Block block = OpenBlock(in_rowCount);
+                const std::int32_t* counts = block.m_view.m_values + block.m_start;
+                if (AreDateDayCounts(counts, in_rowCount))
+                {
+                    // A NULL row's slot takes the date of its count too (no branch per row):
+                    // its length says NULL, and nothing reads it.
+                    io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
+                        const Support::CivilDate civil = Support::CivilFromDays(counts[in_index]);
+                        Support::TDWDate& date = *new (in_slot) Support::TDWDate();
+                        date.Year = static_cast<std::int16_t>(civil.m_year);
+                        date.Month = civil.m_month;
+                        date.Day = civil.m_day;
+                        return block.IsNull(block.m_start + in_index);
+                    });
                     return;
                 }
             }

@@ -432,18 +432,8 @@ namespace Kelvo::Tolva
         ThrowTolvaBinaryDataConversionError(std::string(in_bytes), NATIVE_BIT);
     }
 
-    void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day)
+    void ThrowDayCountOutOfRange(std::int64_t in_days)
     {
-        const Support::CivilDate date = Support::CivilFromDays(in_days);
-        // A day count the server sends can lie far beyond what a date's 16-bit year holds:
-        // an error, never a wrapped year.
-        if ((date.m_year < std::numeric_limits<std::int16_t>::min()) ||
-            (date.m_year > std::numeric_limits<std::int16_t>::max()))
-        {
-            ThrowTolvaDataConversionError(std::to_string(in_days), NATIVE_INT32, NATIVE_INT32);
-        }
-        out_year = static_cast<std::int16_t>(date.m_year);
-        out_month = date.m_month;
-        out_day = date.m_day;
+        ThrowTolvaDataConversionError(std::to_string(in_days), NATIVE_INT32, NATIVE_INT32);
     }
 }

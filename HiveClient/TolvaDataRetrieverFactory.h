@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Support/TypedDataWrapper/CivilDays.h"
 #include "generated/TCLIService.h"
 
 namespace Kelvo::Support
@@ -222,7 +223,22 @@ namespace Kelvo::Tolva
     /// raises "DataConversionError" with the bytes in hexadecimal.
     std::uint8_t BinaryToBitValue(std::string_view in_bytes);
 
+    /// Raises "DataConversionError" for a day count whose year lies beyond the 16-bit range.
+    [[noreturn]] void ThrowDayCountOutOfRange(std::int64_t in_days);
+
     /// Days since 1970-01-01 to a proleptic Gregorian date; a year beyond the 16-bit range
-    /// raises "DataConversionError".
-    void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day);
+    /// raises "DataConversionError". Inline: a bulk fetch of dates runs it per row.
+    inline void DaysToCivilDate(std::int64_t in_days, std::int16_t& out_year, std::uint16_t& out_month, std::uint16_t& out_day)
+    {
+        // A day count the server sends can lie far beyond what a date's 16-bit year holds:
+        // an error, never a wrapped year.
+        if ((in_days < Support::CIVIL_SHORT_FIRST_DAY) || (in_days > Support::CIVIL_SHORT_LAST_DAY))
+        {
+            ThrowDayCountOutOfRange(in_days);
+        }
+        const Support::CivilDate date = Support::CivilFromDays(in_days);
+        out_year = static_cast<std::int16_t>(date.m_year);
+        out_month = date.m_month;
+        out_day = date.m_day;
+    }
 }

@@ -21,6 +21,13 @@
 // KELVO_ROAD_ITERATIONS sets the timed rounds of each (2 by default; more for steadier
 // figures or a profile); KELVO_ROAD_ROWS the rows of each result (1,000,000 by default).
 //
+// Where the driver's time goes: calling_ratio is the thread that calls SQLFetch (the
+// conversion into the bound arrays, and the first page, which comes with the execution)
+// over the reference; other_threads the share of the driver's time on its other threads
+// (the receive thread, and the worker pool where the driver uses it).
+// KELVO_ROAD_DRIVER_ONLY=1 runs the driver alone, for a profile: "timed rounds start" on
+// standard error marks the end of the set-up; only driver_Mcps is then meaningful.
+//
 // KELVO_ROAD_KEYS adds connection keys, to compare settings in one build: for instance
 // "BulkFetchBatchSizeThreshold=1000000000" keeps the worker pool out, "EnableBulkFetch=0"
 // takes the row-by-row road.
@@ -558,14 +565,23 @@ namespace
         ArrowOdbcBenchFetchAll(odbc, statement, query, fetched, columns[0].m_values.data());
         RoadReference(in_type, batches, schema, reference);
 
+        const bool driverOnly = nullptr != std::getenv("KELVO_ROAD_DRIVER_ONLY");
         double driverSeconds = 0;
+        double callingSeconds = 0;
         double referenceSeconds = 0;
         double receiveSeconds = 0;
         std::int64_t cells = 0;
+        if (driverOnly)
+        {
+            // For a profiler waiting to attach after the set-up.
+            std::fprintf(stderr, "timed rounds start\n");
+        }
         for (auto _ : io_state)
         {
             const double start = ArrowOdbcBenchProcessSeconds();
+            const double callingStart = ThreadCpuSeconds();
             const std::int64_t rows = ArrowOdbcBenchFetchAll(odbc, statement, query, fetched, columns[0].m_values.data());
+            callingSeconds += ThreadCpuSeconds() - callingStart;
             driverSeconds += ArrowOdbcBenchProcessSeconds() - start;
             if (RoadRows() != rows)
             {
@@ -573,6 +589,10 @@ namespace
                 break;
             }
             cells = rows * ROAD_COLUMNS;
+            if (driverOnly)
+            {
+                continue;
+            }
 
             const double referenceStart = ThreadCpuSeconds();
             if (cells != RoadReference(in_type, batches, schema, reference))
@@ -591,6 +611,8 @@ namespace
         io_state.counters["driver_Mcps"] = static_cast<double>(cells) * iterations / driverSeconds / 1e6;
         io_state.counters["reference_Mcps"] = static_cast<double>(cells) * iterations / referenceSeconds / 1e6;
         io_state.counters["ratio"] = driverSeconds / referenceSeconds;
+        io_state.counters["calling_ratio"] = callingSeconds / referenceSeconds;
+        io_state.counters["other_threads"] = 1.0 - callingSeconds / driverSeconds;
         io_state.counters["receive_Mcps"] = static_cast<double>(cells) * iterations / receiveSeconds / 1e6;
     }
 

@@ -13,12 +13,18 @@ namespace Kelvo::Support
         std::uint16_t m_day;
     };
 
-    inline CivilDate CivilFromDays(std::int64_t in_days)
+    /// The first and the last day count of the dates whose year a 16-bit field holds
+    /// (-32768-01-01 and 32767-12-31): the counts CivilFromDays reads by its short road.
+    inline constexpr std::int64_t CIVIL_SHORT_FIRST_DAY = -12687794;
+    inline constexpr std::int64_t CIVIL_SHORT_LAST_DAY = 11248737;
+
+    /// Any day count, by 400-year eras (the general road).
+    inline CivilDate CivilFromDaysByEras(std::int64_t in_days)
     {
         const std::int64_t days = in_days + 719468;
         const std::int64_t era = ((days >= 0) ? days : days - 146096) / 146097;
         // Within an era every field is small and not negative: 32-bit unsigned arithmetic,
-        // whose divisions by constants are the cheapest (bulk fetches run this per row).
+        // whose divisions by constants are the cheapest.
         const auto dayOfEra = static_cast<std::uint32_t>(days - era * 146097);
         const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
         const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
@@ -27,6 +33,37 @@ namespace Kelvo::Support
         const std::uint32_t month = (shiftedMonth < 10) ? shiftedMonth + 3 : shiftedMonth - 9;
         return CivilDate{static_cast<std::int64_t>(yearOfEra) + era * 400 + ((month <= 2) ? 1 : 0),
                          static_cast<std::uint16_t>(month),
+                         static_cast<std::uint16_t>(day)};
+    }
+
+    inline CivilDate CivilFromDays(std::int64_t in_days)
+    {
+        if ((in_days < CIVIL_SHORT_FIRST_DAY) || (in_days > CIVIL_SHORT_LAST_DAY))
+        {
+            return CivilFromDaysByEras(in_days);
+        }
+        // The dates of 16-bit years (every date a row can hold) without a division: the
+        // count is moved 82 eras on so that every value is unsigned, and each step divides
+        // by a constant as a multiplication and a shift. Counts from March 1st of year 0 of
+        // the moved calendar: centuries, the year in the century, the day in a year that
+        // starts in March, then month and day from one product.
+        constexpr std::uint32_t SHIFT_ERAS = 82;
+        const auto days = static_cast<std::uint32_t>(in_days + 719468 + (146097 * std::int64_t{SHIFT_ERAS}));
+        const std::uint32_t centuryNumerator = (4 * days) + 3;
+        const std::uint32_t century = centuryNumerator / 146097;
+        const std::uint32_t dayOfCentury = (centuryNumerator % 146097) / 4;
+        // The year of the century in the high half of the product, the day of the year
+        // (times 4, plus the remainder) in the low half.
+        const std::uint64_t yearProduct = std::uint64_t{2939745} * ((4 * dayOfCentury) + 3);
+        const auto yearOfCentury = static_cast<std::uint32_t>(yearProduct >> 32);
+        const std::uint32_t dayOfYear = static_cast<std::uint32_t>(yearProduct) / 2939745 / 4;
+        const std::uint32_t monthProduct = (2141 * dayOfYear) + 197913;
+        const std::uint32_t shiftedMonth = monthProduct >> 16;
+        const std::uint32_t day = ((monthProduct & 0xFFFF) / 2141) + 1;
+        // January and February belong to the year that began the March before.
+        const std::uint32_t isJanuaryOrFebruary = (dayOfYear >= 306) ? 1 : 0;
+        return CivilDate{static_cast<std::int64_t>((100 * century) + yearOfCentury + isJanuaryOrFebruary) - (400 * std::int64_t{SHIFT_ERAS}),
+                         static_cast<std::uint16_t>(shiftedMonth - (12 * isJanuaryOrFebruary)),
                          static_cast<std::uint16_t>(day)};
     }
 }

@@ -399,6 +399,45 @@ namespace
         EXPECT_EQ(2u, block.GetRowsFilled());
     }
 
+    // Day counts become dates a block at a time when every count is of a date; a count of
+    // no date (beyond the 16-bit year) fails at its row, and one under a NULL is never read.
+    TEST(TolvaArrowDataRetrievers, DateBlocksFailAtACountOfNoDateUnlessItIsNull)
+    {
+        const auto dates = [](const std::vector<std::optional<std::int32_t>>& in_days) {
+            arrow::Date32Builder builder;
+            for (const std::optional<std::int32_t>& days : in_days)
+            {
+                EXPECT_TRUE((days ? builder.Append(*days) : builder.AppendNull()).ok());
+            }
+            return ArrowOk(builder.Finish());
+        };
+        {
+            ArrowCells cells(OneColumnBatch(dates({0, -719162, std::nullopt, 2932896, 11016})));
+            auto retriever = cells.Make(tdw::TDW_SQL_TYPE_DATE, NATIVE_INT32);
+            EXPECT_EQ((std::vector<std::string>{"1970-01-01", "0001-01-01", "NULL", "9999-12-31", "2000-02-29"}), cells.Block(*retriever, 0, 5));
+        }
+        {
+            ArrowCells cells(OneColumnBatch(dates({1, 2, 11248738, 4})));
+            auto retriever = cells.Make(tdw::TDW_SQL_TYPE_DATE, NATIVE_INT32);
+            Kelvo::DriverSupport::DSFixedLengthBulkColumnBuffer block(cells.m_columnMetadata, 4);
+            EXPECT_EQ("DataConversionError", CatchError([&] { retriever->BulkRetrieveData(&block, 4); }).m_key);
+            EXPECT_EQ(2u, block.GetRowsFilled());
+        }
+        {
+            // A NULL row's slot may hold any count.
+            std::shared_ptr<arrow::Array> array = dates({1, INT32_MAX, 3});
+            std::shared_ptr<arrow::ArrayData> data = array->data()->Copy();
+            auto bitmap = ArrowOk(arrow::AllocateBitmap(3));
+            arrow::bit_util::SetBitsTo(bitmap->mutable_data(), 0, 3, true);
+            arrow::bit_util::ClearBit(bitmap->mutable_data(), 1);
+            data->buffers[0] = std::move(bitmap);
+            data->null_count = 1;
+            ArrowCells cells(OneColumnBatch(arrow::MakeArray(data)));
+            auto retriever = cells.Make(tdw::TDW_SQL_TYPE_DATE, NATIVE_INT32);
+            EXPECT_EQ((std::vector<std::string>{"1970-01-02", "NULL", "1970-01-04"}), cells.Block(*retriever, 0, 3));
+        }
+    }
+
     TEST(TolvaArrowDataRetrievers, NullCellsOfEveryKind)
     {
         ArrowCells cells(OneColumnBatch(Strings({std::nullopt})));

@@ -31,19 +31,6 @@ namespace Kelvo::Support
 
         constexpr const char* EMPTY_COUNTED_TEXT = "Cannot convert an empty string to an integer";
 
-        // "00" to "99": two digits per division.
-        constexpr std::array<char, 200> MakeDigitPairs()
-        {
-            std::array<char, 200> pairs{};
-            for (int i = 0; i < 100; ++i)
-            {
-                pairs[2 * i] = static_cast<char>('0' + (i / 10));
-                pairs[2 * i + 1] = static_cast<char>('0' + (i % 10));
-            }
-            return pairs;
-        }
-        constexpr std::array<char, 200> DIGIT_PAIRS = MakeDigitPairs();
-
         // Exact powers of ten as doubles (every one up to 10^22 is representable).
         constexpr double POWERS_OF_TEN[] = {
             1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -119,30 +106,26 @@ namespace Kelvo::Support
 
         // Digit counts ------------------------------------------------------------------
 
+        /// 10^0 to 10^19.
+        constexpr std::array<std::uint64_t, 20> POWERS_OF_10 = [] {
+            std::array<std::uint64_t, 20> powers{};
+            std::uint64_t power = 1;
+            for (std::uint64_t& entry : powers)
+            {
+                entry = power;
+                power *= 10;
+            }
+            return powers;
+        }();
+
+        /// The decimal digits of a value (1 for 0): its bit width gives the count or one less
+        /// (1233 / 4096 is just above log10(2)), one comparison the rest. The lowest bit set
+        /// makes 0 count as 1 and moves no value across a power of ten (those are even).
         constexpr std::uint8_t CountDigits(std::uint64_t in_value)
         {
-            std::uint8_t digits = 1;
-            for (;;)
-            {
-                if (in_value < 10ULL)
-                {
-                    return digits;
-                }
-                if (in_value < 100ULL)
-                {
-                    return digits + 1;
-                }
-                if (in_value < 1000ULL)
-                {
-                    return digits + 2;
-                }
-                if (in_value < 10000ULL)
-                {
-                    return digits + 3;
-                }
-                in_value /= 10000ULL;
-                digits += 4;
-            }
+            const std::uint64_t value = in_value | 1;
+            const auto estimate = static_cast<std::uint32_t>((std::bit_width(value) * 1233) >> 12);
+            return static_cast<std::uint8_t>(estimate + ((value >= POWERS_OF_10[estimate]) ? 1 : 0));
         }
 
         /// The magnitude of a signed or unsigned value as an unsigned 64-bit number.
@@ -160,29 +143,6 @@ namespace Kelvo::Support
         }
 
         // Integer writer ----------------------------------------------------------------
-
-        /// Writes the digits of a non-zero magnitude of in_digits digits so that the last one
-        /// lands on io_buffer[in_last]; returns the index of the first.
-        std::size_t WriteDigits(std::uint64_t in_magnitude, std::uint8_t in_digits, char* io_buffer, std::size_t in_last)
-        {
-            std::size_t position = in_last;
-            std::uint8_t remaining = in_digits;
-            while (remaining >= 2)
-            {
-                const std::size_t pair = static_cast<std::size_t>(in_magnitude % 100) * 2;
-                in_magnitude /= 100;
-                io_buffer[position] = DIGIT_PAIRS[pair + 1];
-                io_buffer[position - 1] = DIGIT_PAIRS[pair];
-                remaining -= 2;
-                if (0 == remaining)
-                {
-                    return position - 1;
-                }
-                position -= 2;
-            }
-            io_buffer[position] = static_cast<char>('0' + in_magnitude);
-            return position;
-        }
 
         /// Copies the text so that it ends on io_buffer[in_last] when in_usable bytes hold it;
         /// otherwise raises "StrToNumConvFailed" naming it.
@@ -220,42 +180,30 @@ namespace Kelvo::Support
             }
             const std::size_t usable = last + 1;
 
-            if (0 == in_value)
-            {
-                io_buffer[last] = '0';
-                return io_buffer + last;
-            }
-
-            bool negative = false;
+            // The text's length first, so that the standard writer puts it where it ends on
+            // the last usable byte.
+            bool isNegative = false;
             if constexpr (std::is_signed_v<T>)
             {
-                if (std::numeric_limits<T>::min() == in_value)
+                isNegative = in_value < 0;
+            }
+            const std::size_t length = CountDigits(Magnitude(in_value)) + (isNegative ? 1u : 0u);
+            if (length > usable)
+            {
+                if constexpr (std::is_signed_v<T> && ((sizeof(T) == 8) || (sizeof(T) == 4)))
                 {
-                    // The minimum has no positive counterpart; its text is copied whole.
-                    if constexpr (sizeof(T) == 8)
+                    // The minimum has no positive counterpart: refused as its own text, as
+                    // callers have seen it.
+                    if (std::numeric_limits<T>::min() == in_value)
                     {
-                        return CopyStringToBufferEnd("-9223372036854775808", usable, io_buffer, last);
-                    }
-                    else if constexpr (sizeof(T) == 4)
-                    {
-                        return CopyStringToBufferEnd("-2147483648", usable, io_buffer, last);
+                        CopyStringToBufferEnd((sizeof(T) == 8) ? "-9223372036854775808" : "-2147483648", usable, io_buffer, last);
                     }
                 }
-                negative = (in_value < 0);
-            }
-
-            const std::uint64_t magnitude = Magnitude(in_value);
-            const std::uint8_t digits = CountDigits(magnitude);
-            if ((digits + (negative ? 1u : 0u)) > usable)
-            {
                 ThrowNumToStrConvFailed();
             }
-            std::size_t first = WriteDigits(magnitude, digits, io_buffer, last);
-            if (negative)
-            {
-                io_buffer[--first] = '-';
-            }
-            return io_buffer + first;
+            char* const first = io_buffer + (usable - length);
+            std::to_chars(first, io_buffer + usable, in_value);
+            return first;
         }
 
         /// The signed writer (int32, int64).
@@ -293,10 +241,10 @@ namespace Kelvo::Support
         template <std::size_t N, typename TWriter, typename T>
         std::string ToStdString(T in_value)
         {
+            // Left-aligned: the standard writer as it is, nothing counted first.
             char buffer[N];
-            const char* first = AnyIntegerToString<TWriter>(static_cast<TWriter>(in_value), N, buffer, true);
-            const char* const end = buffer + N - 1;
-            return std::string(first, end);
+            const char* const end = std::to_chars(buffer, buffer + N, static_cast<TWriter>(in_value)).ptr;
+            return std::string(static_cast<const char*>(buffer), end);
         }
 
         template <std::size_t N, typename TWriter, typename T>
@@ -465,10 +413,26 @@ namespace Kelvo::Support
             return value;
         }
 
+        /// Text that is a sign-less or '-' signed run of digits whose value fits T, read
+        /// whole by the standard parser: what StringToInteger makes of it, without its checks
+        /// per digit. Anything else (a '+', spaces, other characters, out of range) is left
+        /// to StringToInteger, which reads or refuses it.
+        template <typename T>
+        bool TryParseDigits(const char* in_begin, const char* in_end, T& out_value)
+        {
+            const std::from_chars_result result = std::from_chars(in_begin, in_end, out_value);
+            return (std::errc() == result.ec) && (in_end == result.ptr);
+        }
+
         template <typename T>
         T ParseTerminated(const char* in_strValue, bool in_strict)
         {
             KELVO_ASSERT(in_strValue);
+            T value = 0;
+            if (TryParseDigits(in_strValue, in_strValue + std::strlen(in_strValue), value))
+            {
+                return value;
+            }
             TerminatedCursor cursor(in_strValue);
             return StringToInteger<T>(cursor, in_strict);
         }
@@ -477,6 +441,11 @@ namespace Kelvo::Support
         T ParseCounted(const char* in_strValue, std::size_t in_length, bool in_strict)
         {
             KELVO_ASSERT(in_strValue);
+            T value = 0;
+            if (TryParseDigits(in_strValue, in_strValue + in_length, value))
+            {
+                return value;
+            }
             const std::int32_t length = KELVO_NUMERIC_CAST(std::int32_t, in_length);
             if (0 == length)
             {

@@ -531,6 +531,11 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 // fails at the row that holds it.
                 const Block block = OpenBlock(in_rowCount);
                 const std::int32_t* counts = block.m_view.m_values + block.m_start;
+                // Read by the converters where they lie, each date made as it is written.
+                if (io_buffer->ReferDateCountRows(counts, in_rowCount, block.GetNulls()))
+                {
+                    return;
+                }
                 if (AreDateDayCounts(counts, in_rowCount))
                 {
                     // A NULL row's slot takes the date of its count too (no branch per row):

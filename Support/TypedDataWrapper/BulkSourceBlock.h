@@ -44,6 +44,12 @@ namespace Kelvo::Support
     /// it no row is NULL). The same rows the cell layout would describe, without a cell per
     /// row. The converters of text and bytes sources read it.
     inline constexpr std::uint32_t BULK_LAYOUT_VALUE_OFFSETS = BULK_LAYOUT_CUSTOM_MIN + 0x12C;
+    /// Date columns read where the Arrow batch holds them as 32-bit counts of days since
+    /// 1970-01-01: the strided fields describe the counts instead of the driver's date
+    /// values, and every count of a row that is not NULL is of a date a 16-bit year holds
+    /// (CIVIL_SHORT_FIRST_DAY to CIVIL_SHORT_LAST_DAY). The converters of date sources read
+    /// it.
+    inline constexpr std::uint32_t BULK_LAYOUT_DATE_COUNT = BULK_LAYOUT_CUSTOM_MIN + 0x12D;
 
     /// The source length of a NULL row; its value address is never read.
     inline constexpr std::int32_t BULK_NULL_LENGTH = -2147483647 - 1;

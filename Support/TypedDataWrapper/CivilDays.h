@@ -36,12 +36,10 @@ namespace Kelvo::Support
                          static_cast<std::uint16_t>(day)};
     }
 
-    inline CivilDate CivilFromDays(std::int64_t in_days)
+    /// A count from CIVIL_SHORT_FIRST_DAY to CIVIL_SHORT_LAST_DAY (not checked), by the
+    /// short road.
+    inline CivilDate CivilFromShortDays(std::int64_t in_days)
     {
-        if ((in_days < CIVIL_SHORT_FIRST_DAY) || (in_days > CIVIL_SHORT_LAST_DAY))
-        {
-            return CivilFromDaysByEras(in_days);
-        }
         // The dates of 16-bit years (every date a row can hold) without a division: the
         // count is moved 82 eras on so that every value is unsigned, and each step divides
         // by a constant as a multiplication and a shift. Counts from March 1st of year 0 of
@@ -65,5 +63,14 @@ namespace Kelvo::Support
         return CivilDate{static_cast<std::int64_t>((100 * century) + yearOfCentury + isJanuaryOrFebruary) - (400 * std::int64_t{SHIFT_ERAS}),
                          static_cast<std::uint16_t>(shiftedMonth - (12 * isJanuaryOrFebruary)),
                          static_cast<std::uint16_t>(day)};
+    }
+
+    inline CivilDate CivilFromDays(std::int64_t in_days)
+    {
+        if ((in_days < CIVIL_SHORT_FIRST_DAY) || (in_days > CIVIL_SHORT_LAST_DAY))
+        {
+            return CivilFromDaysByEras(in_days);
+        }
+        return CivilFromShortDays(in_days);
     }
 }

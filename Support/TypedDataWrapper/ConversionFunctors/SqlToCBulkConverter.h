@@ -21,6 +21,8 @@
 #include "Support/TypedDataWrapper/ConversionFunctors/SqlToCFunctorSupport.h"
 #include "Support/TypedDataWrapper/IBulkWarningListener.h"
 #include "Support/TypedDataWrapper/ISqlToCBulkConverter.h"
+#include "Support/TypedDataWrapper/CivilDays.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/TimestampTimeCount.h"
@@ -95,6 +97,35 @@ namespace Kelvo::Support
         template <TDWType S, TDWType C>
         inline constexpr bool IS_TIMESTAMP_SOURCE<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_TIMESTAMP == S);
 
+        /// Whether a functor converts a date source (it also reads the day count layout).
+        template <typename F>
+        inline constexpr bool IS_DATE_SOURCE = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_DATE_SOURCE<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_DATE == S);
+
+        /// Whether a functor copies dates into SQL_DATE_STRUCT as they are.
+        template <typename F>
+        inline constexpr bool IS_DATE_COPY = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_DATE_COPY<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_DATE == S) && (TDW_C_TYPE_DATE == C);
+
+        /// The date of a day count of the day count layout into out_date; false for a count
+        /// of no date a 16-bit year holds.
+        inline bool DateFromDayCount(std::int32_t in_days, TDWDate& out_date) noexcept
+        {
+            if ((in_days < CIVIL_SHORT_FIRST_DAY) || (in_days > CIVIL_SHORT_LAST_DAY))
+            {
+                return false;
+            }
+            const CivilDate civil = CivilFromDays(in_days);
+            out_date.Year = static_cast<std::int16_t>(civil.m_year);
+            out_date.Month = civil.m_month;
+            out_date.Day = civil.m_day;
+            return true;
+        }
+
         /// Whether a functor converts text or bytes of varying length (it also reads the
         /// value offsets layout): the character-to-character functors and the typed ones of
         /// the character and binary SQL types.
@@ -133,7 +164,10 @@ namespace Kelvo::Support
         /// The bytes of a time count (BULK_LAYOUT_TIMESTAMP_COUNT).
         inline constexpr std::uint32_t TIME_COUNT_SIZE = 8;
 
-        /// The rows whose time counts are made into timestamps before they are converted:
+        /// The bytes of a day count (BULK_LAYOUT_DATE_COUNT).
+        inline constexpr std::uint32_t DAY_COUNT_SIZE = 4;
+
+        /// The rows whose time or day counts are made into values before they are converted:
         /// few enough for the values to stay in the first-level cache.
         inline constexpr std::uint32_t TIME_COUNT_RUN = 64;
 
@@ -406,7 +440,8 @@ namespace Kelvo::Support
                    ((SqlToCBulk::IDENTITY_COPY_WIDTH<F> > 0) && (BULK_LAYOUT_STRIDED_NULL_BITMAP == in_layout)) ||
                    (SqlToCBulk::IS_TIMESTAMP_SOURCE<F> &&
                     ((BULK_LAYOUT_TIMESTAMP_TEXT == in_layout) || (BULK_LAYOUT_TIMESTAMP_COUNT == in_layout))) ||
-                   (SqlToCBulk::IS_BYTES_SOURCE<F> && (BULK_LAYOUT_VALUE_OFFSETS == in_layout));
+                   (SqlToCBulk::IS_BYTES_SOURCE<F> && (BULK_LAYOUT_VALUE_OFFSETS == in_layout)) ||
+                   (SqlToCBulk::IS_DATE_SOURCE<F> && (BULK_LAYOUT_DATE_COUNT == in_layout));
         }
 
         /// The decimal128 layout for exact numeric sources, the timestamp text and time
@@ -452,6 +487,20 @@ namespace Kelvo::Support
                 if (BULK_LAYOUT_TIMESTAMP_COUNT == in_source.m_layout)
                 {
                     return ConvertTimeCounts(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+            }
+            if constexpr (SqlToCBulk::IS_DATE_SOURCE<F>)
+            {
+                if (BULK_LAYOUT_DATE_COUNT == in_source.m_layout)
+                {
+                    CheckValueStride(in_source, SqlToCBulk::DAY_COUNT_SIZE);
+                    if constexpr (SqlToCBulk::IS_DATE_COPY<F>)
+                    {
+                        return WriteDateCounts(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                    }
+                    return ConvertCountRuns<std::int32_t, TDWDate>(
+                        in_source, &SqlToCBulk::DateFromDayCount, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride,
+                        in_listener);
                 }
             }
             if constexpr (SqlToCBulk::IS_BYTES_SOURCE<F>)
@@ -523,6 +572,62 @@ namespace Kelvo::Support
                     return BulkSourceCell{data + in_index * dataStride, length};
                 },
                 in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+        }
+
+        /// The day count layout into SQL_DATE_STRUCT: each date written where it goes as the
+        /// copy of the staged road's value would write it, no call per row. The dates of a
+        /// run are worked out first in a pass without branches (a NULL row's count is held to
+        /// the dates' range and its date not written), then written. A count of no date breaks
+        /// the layout's promise: the block is refused at its run, the runs before keeping
+        /// their results.
+        std::uint32_t WriteDateCounts(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            const auto* data = static_cast<const unsigned char*>(in_source.m_data);
+            const auto* sourceLengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            SQL_DATE_STRUCT dates[SqlToCBulk::TIME_COUNT_RUN];
+            std::int32_t days[SqlToCBulk::TIME_COUNT_RUN];
+            for (std::uint32_t first = 0; first < rowCount; first += SqlToCBulk::TIME_COUNT_RUN)
+            {
+                const std::uint32_t count = std::min(SqlToCBulk::TIME_COUNT_RUN, rowCount - first);
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    std::memcpy(&days[i], data + (static_cast<std::size_t>(first) + i) * SqlToCBulk::DAY_COUNT_SIZE, sizeof(std::int32_t));
+                    const CivilDate civil = CivilFromShortDays(std::clamp<std::int64_t>(days[i], CIVIL_SHORT_FIRST_DAY, CIVIL_SHORT_LAST_DAY));
+                    dates[i] = SQL_DATE_STRUCT{static_cast<SQLSMALLINT>(civil.m_year), civil.m_month, civil.m_day};
+                }
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + i;
+                    std::int32_t length = 0;
+                    std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
+                    if (BULK_NULL_LENGTH == length)
+                    {
+                        SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
+                        continue;
+                    }
+                    if ((days[i] < CIVIL_SHORT_FIRST_DAY) || (days[i] > CIVIL_SHORT_LAST_DAY))
+                    {
+                        SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                    }
+                    if (nullptr != target)
+                    {
+                        std::memcpy(target + index * in_targetStride, &dates[i], sizeof(SQL_DATE_STRUCT));
+                    }
+                    SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQLLEN{sizeof(SQL_DATE_STRUCT)});
+                }
+            }
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            *rowNumber += rowCount;
+            return rowCount;
         }
 
         /// ConvertRows for a functor that copies its value unchanged: the same values and
@@ -622,10 +727,32 @@ namespace Kelvo::Support
             std::int32_t in_lengthStride,
             IBulkWarningListener& in_listener)
         {
+            return ConvertCountRuns<std::int64_t, TDWTimestamp>(
+                in_source,
+                [in_units](std::int64_t in_count, TDWTimestamp& out_value) { return TimestampFromTimeCountIn(in_count, in_units, out_value); },
+                in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+        }
+
+        /// A layout of counts (time or day counts, of Count each): a run of rows at a time,
+        /// each count made into the Value the staged road would have held by in_make (false
+        /// for a count of no value, which breaks the layout's promise: the block is refused
+        /// at its run, the runs before keeping their results), then the run converted as
+        /// values are.
+        template <typename Count, typename Value, typename Make>
+        std::uint32_t ConvertCountRuns(
+            const BulkSourceBlock& in_source,
+            Make&& in_make,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
             const std::int32_t dataStride = in_source.m_dataStride;
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
-            TDWTimestamp values[SqlToCBulk::TIME_COUNT_RUN];
+            Value values[SqlToCBulk::TIME_COUNT_RUN];
             BulkSourceCell cells[SqlToCBulk::TIME_COUNT_RUN];
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
@@ -642,13 +769,13 @@ namespace Kelvo::Support
                     {
                         continue;
                     }
-                    std::int64_t timeCount = 0;
-                    std::memcpy(&timeCount, data + index * dataStride, sizeof(timeCount));
-                    if (!TimestampFromTimeCountIn(timeCount, in_units, values[i]))
+                    Count sourceCount = 0;
+                    std::memcpy(&sourceCount, data + index * dataStride, sizeof(sourceCount));
+                    if (!in_make(sourceCount, values[i]))
                     {
                         SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
                     }
-                    cells[i] = BulkSourceCell{&values[i], static_cast<std::int32_t>(sizeof(TDWTimestamp))};
+                    cells[i] = BulkSourceCell{&values[i], static_cast<std::int32_t>(sizeof(Value))};
                 }
                 const std::ptrdiff_t offset = first;
                 ConvertRows(

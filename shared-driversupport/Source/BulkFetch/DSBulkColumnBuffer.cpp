@@ -95,6 +95,7 @@ namespace Kelvo::DriverSupport
         m_external = nullptr;
         m_isDecimal128 = false;
         m_isTimestampCount = false;
+        m_isDateCount = false;
         m_isTimestampText = false;
         m_hasNullBitmap = false;
         m_isBitmapAlone = false;
@@ -153,6 +154,23 @@ namespace Kelvo::DriverSupport
             }
             m_isTimestampCount = false;
         }
+        else if (m_isDateCount)
+        {
+            // Each count was checked to be of a date when it was taken.
+            const auto* counts = reinterpret_cast<const std::int32_t*>(m_external);
+            for (std::uint32_t i = 0; i < m_rowsFilled; ++i)
+            {
+                if (Support::BULK_NULL_LENGTH != m_lengths[i])
+                {
+                    const Support::CivilDate civil = Support::CivilFromDays(counts[i]);
+                    auto* value = new (m_data.data() + static_cast<std::size_t>(i) * m_elementSize) Support::TDWDate();
+                    value->Year = static_cast<std::int16_t>(civil.m_year);
+                    value->Month = civil.m_month;
+                    value->Day = civil.m_day;
+                }
+            }
+            m_isDateCount = false;
+        }
         else if (0 != bytes)
         {
             std::memcpy(m_data.data(), m_external, bytes);
@@ -181,12 +199,14 @@ namespace Kelvo::DriverSupport
         }
         m_view.m_layout = m_isDecimal128       ? Support::BULK_LAYOUT_DECIMAL128
                           : m_isTimestampCount ? Support::BULK_LAYOUT_TIMESTAMP_COUNT
+                          : m_isDateCount      ? Support::BULK_LAYOUT_DATE_COUNT
                           : m_isBitmapAlone    ? Support::BULK_LAYOUT_STRIDED_NULL_BITMAP
                                                : Support::BULK_LAYOUT_STRIDED;
         m_view.m_rowCount = m_rowsFilled;
         m_view.m_data = (nullptr != m_external) ? m_external : m_data.data();
         m_view.m_dataStride = static_cast<std::int32_t>(m_isDecimal128       ? DECIMAL128_SIZE
                                                         : m_isTimestampCount ? sizeof(std::int64_t)
+                                                        : m_isDateCount      ? sizeof(std::int32_t)
                                                                              : m_elementSize);
         m_view.m_decimalScale = m_decimal128Scale;
         m_view.m_timeUnitsPerSecond = m_timeUnitsPerSecond;

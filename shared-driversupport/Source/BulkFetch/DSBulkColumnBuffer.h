@@ -11,7 +11,9 @@
 
 #include "Support/TypedDataWrapper/BulkNullBitmap.h"
 #include "Support/TypedDataWrapper/BulkSourceBlock.h"
+#include "Support/TypedDataWrapper/CivilDays.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/TimestampTimeCount.h"
@@ -244,29 +246,42 @@ namespace Kelvo::DriverSupport
         template <typename IsNull>
         bool ReferTimestampCountRows(const std::int64_t* in_counts, std::int64_t in_unitsPerSecond, std::uint32_t in_rowCount, IsNull&& in_isNull)
         {
-            if (!m_isTimestampCountReadable || (0 != m_rowsFilled) || (nullptr == in_counts) ||
-                (sizeof(Support::TDWTimestamp) != m_elementSize) || (in_rowCount > m_rowCapacity))
+            const Support::TimeCountRange range = Support::GetTimeCountRange(in_unitsPerSecond);
+            if (!m_isTimestampCountReadable || (sizeof(Support::TDWTimestamp) != m_elementSize) ||
+                !ReferCountRows(in_counts, in_rowCount, in_isNull, [&range](std::int64_t in_count) { return range.Contains(in_count); }))
             {
                 return false;
             }
-            const Support::TimeCountRange range = Support::GetTimeCountRange(in_unitsPerSecond);
-            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
-            const std::int32_t* length = m_lengths.data();
-            for (std::uint32_t i = 0; i < in_rowCount; ++i)
-            {
-                if ((Support::BULK_NULL_LENGTH != length[i]) && !range.Contains(in_counts[i]))
-                {
-                    m_hasNullBitmap = false;
-                    return false;
-                }
-            }
-            m_external = reinterpret_cast<const unsigned char*>(in_counts);
             m_timeUnitsPerSecond = in_unitsPerSecond;
             m_isTimestampCount = true;
-            m_rowsFilled = in_rowCount;
-            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
-            SetNull(false);
             return true;
+        }
+
+        /// Takes a whole block of in_rowCount date rows in place as 32-bit counts of days
+        /// since 1970-01-01 (4 bytes each from in_counts, in_isNull(i) for NULL rows): the
+        /// converters make each date as they write it. False, taking nothing, when the buffer
+        /// already holds rows, is not of a date column, its reader does not take the day
+        /// count layout (SetDateCountReadable) or a count is of no date a 16-bit year holds;
+        /// the caller then writes the rows as values (which raises that count's error in its
+        /// row). Detach turns the counts into the column's values.
+        template <typename IsNull>
+        bool ReferDateCountRows(const std::int32_t* in_counts, std::uint32_t in_rowCount, IsNull&& in_isNull)
+        {
+            if (!m_isDateCountReadable || (sizeof(Support::TDWDate) != m_elementSize) ||
+                !ReferCountRows(in_counts, in_rowCount, in_isNull, [](std::int32_t in_days) {
+                    return (in_days >= Support::CIVIL_SHORT_FIRST_DAY) && (in_days <= Support::CIVIL_SHORT_LAST_DAY);
+                }))
+            {
+                return false;
+            }
+            m_isDateCount = true;
+            return true;
+        }
+
+        /// Whether the block's reader takes the day count layout (off until set).
+        void SetDateCountReadable(bool in_isReadable)
+        {
+            m_isDateCountReadable = in_isReadable;
         }
 
         /// Whether the block's reader takes the time count layout (off until set).
@@ -289,6 +304,33 @@ namespace Kelvo::DriverSupport
         bool HasExternal() const
         {
             return (nullptr != m_external) || m_isTimestampText;
+        }
+
+        /// An empty buffer's rows become the in_rowCount counts at in_counts when in_isValid
+        /// takes the count of every row that is not NULL (lengths marked from in_isNull);
+        /// false, taking nothing, otherwise.
+        template <typename Count, typename IsNull, typename IsValid>
+        bool ReferCountRows(const Count* in_counts, std::uint32_t in_rowCount, IsNull& in_isNull, IsValid&& in_isValid)
+        {
+            if ((0 != m_rowsFilled) || (nullptr == in_counts) || (in_rowCount > m_rowCapacity))
+            {
+                return false;
+            }
+            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
+            const std::int32_t* length = m_lengths.data();
+            for (std::uint32_t i = 0; i < in_rowCount; ++i)
+            {
+                if ((Support::BULK_NULL_LENGTH != length[i]) && !in_isValid(in_counts[i]))
+                {
+                    m_hasNullBitmap = false;
+                    return false;
+                }
+            }
+            m_external = reinterpret_cast<const unsigned char*>(in_counts);
+            m_rowsFilled = in_rowCount;
+            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
+            SetNull(false);
+            return true;
         }
 
         /// Whether every text of the first in_rowCount rows that is not NULL (by m_lengths)
@@ -378,6 +420,9 @@ namespace Kelvo::DriverSupport
         /// The external values are time counts of m_timeUnitsPerSecond (ReferTimestampCountRows).
         bool m_isTimestampCount = false;
         bool m_isTimestampCountReadable = false;
+        /// The external values are day counts (ReferDateCountRows).
+        bool m_isDateCount = false;
+        bool m_isDateCountReadable = false;
         std::int64_t m_timeUnitsPerSecond = 0;
         /// Writes the lengths of rows taken with their bitmap alone.
         void WriteBitmapLengths() noexcept

@@ -146,6 +146,7 @@ namespace Kelvo::DriverSupport
                 fixed->SetDecimal128Readable(converter->ReadsLayout(Support::BULK_LAYOUT_DECIMAL128));
                 fixed->SetTimestampTextReadable(converter->ReadsLayout(Support::BULK_LAYOUT_TIMESTAMP_TEXT));
                 fixed->SetTimestampCountReadable(converter->ReadsLayout(Support::BULK_LAYOUT_TIMESTAMP_COUNT));
+                fixed->SetDateCountReadable(converter->ReadsLayout(Support::BULK_LAYOUT_DATE_COUNT));
                 fixed->SetNullBitmapReadable(converter->ReadsLayout(Support::BULK_LAYOUT_STRIDED_NULL_BITMAP));
             }
             else if (

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Support/TypedDataWrapper/CivilDays.h"
+
 #include <climits>
 #include <limits>
 #include <memory>
@@ -613,6 +615,96 @@ namespace Kelvo::Support
             target.SetEncoding(ENC_UTF8);
             ExpectSameAsSharedWay(OptimizedSqlToCEncodingConverter<ENC_UTF16_LE, ENC_UTF8>(*source, target), SqlCharToCFunctor(ENC_UTF16_LE, ENC_UTF8, INT32_MAX), utf16, capacity);
         }
+    }
+
+    // Day counts read where the batch holds them give, into every target of a date, what
+    // the same dates give as values (bytes, lengths, posted results and the row each is
+    // charged to, rows counted on), over several runs of rows with NULLs and odd strides,
+    // also without a data buffer; a count of no date refuses the block where it lies.
+    template <TDWType C>
+    void ExpectDayCountsGiveTheirDateValues(std::int32_t in_elementLength)
+    {
+        SCOPED_TRACE(static_cast<int>(C));
+        SCOPED_TRACE(in_elementLength);
+        constexpr std::uint32_t ROWS = 150;
+        constexpr std::int32_t LENGTH_STRIDE = 12;
+        const std::int32_t targetStride = in_elementLength + 3;
+        std::vector<std::int32_t> counts(ROWS);
+        std::vector<std::int32_t> lengths(ROWS, static_cast<std::int32_t>(sizeof(TDWDate)));
+        std::vector<TDWDate> values(ROWS);
+        for (std::uint32_t row = 0; row < ROWS; ++row)
+        {
+            // From year 1 to 9999, leap days among them.
+            counts[row] = -719162 + static_cast<std::int32_t>(row) * 24000 + ((0 == row % 5) ? 59 : 0);
+            if (0 == row % 7)
+            {
+                lengths[row] = BULK_NULL_LENGTH;
+                counts[row] = std::numeric_limits<std::int32_t>::max();  // never read
+                continue;
+            }
+            const CivilDate civil = CivilFromDays(counts[row]);
+            values[row] = TDWDate(static_cast<std::int16_t>(civil.m_year), civil.m_month, civil.m_day);
+        }
+        BulkSourceBlock countBlock;
+        countBlock.m_layout = BULK_LAYOUT_DATE_COUNT;
+        countBlock.m_rowCount = ROWS;
+        countBlock.m_data = counts.data();
+        countBlock.m_dataStride = sizeof(std::int32_t);
+        countBlock.m_lengths = lengths.data();
+        BulkSourceBlock valueBlock = countBlock;
+        valueBlock.m_layout = BULK_LAYOUT_STRIDED;
+        valueBlock.m_data = values.data();
+        valueBlock.m_dataStride = sizeof(TDWDate);
+
+        using DateConverter = SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_DATE, C>, 0>;
+        SqlToCFunctorSettings settings;
+        settings.m_bufferLength = in_elementLength;
+        settings.m_targetEncoding = ENC_UTF16_LE;
+        struct Outcome
+        {
+            std::vector<unsigned char> m_target;
+            std::vector<unsigned char> m_slots = std::vector<unsigned char>(ROWS * LENGTH_STRIDE, 0x5A);
+            BulkRowListener m_listener;
+            std::uint32_t m_converted = 0;
+        };
+        const auto convert = [&](const BulkSourceBlock& in_block, Outcome& io_outcome, bool in_hasTarget) {
+            DateConverter converter{settings};
+            io_outcome.m_target.assign(ROWS * static_cast<std::size_t>(targetStride), FunctorTest::POISON);
+            io_outcome.m_listener.m_row = 7;
+            io_outcome.m_converted = converter.Convert(in_block, in_hasTarget ? io_outcome.m_target.data() : nullptr, in_elementLength, targetStride,
+                                                       reinterpret_cast<SQLLEN*>(io_outcome.m_slots.data()), LENGTH_STRIDE, io_outcome.m_listener);
+        };
+        ASSERT_TRUE(DateConverter{settings}.ReadsLayout(BULK_LAYOUT_DATE_COUNT));
+        for (const bool hasTarget : {true, false})
+        {
+            Outcome fromCounts;
+            Outcome fromValues;
+            convert(countBlock, fromCounts, hasTarget);
+            convert(valueBlock, fromValues, hasTarget);
+            EXPECT_EQ(ROWS, fromCounts.m_converted);
+            EXPECT_EQ(fromValues.m_target, fromCounts.m_target);
+            EXPECT_EQ(fromValues.m_slots, fromCounts.m_slots);
+            EXPECT_EQ(fromValues.m_listener.m_posted, fromCounts.m_listener.m_posted);
+            EXPECT_EQ(7 + ROWS, fromCounts.m_listener.m_row);
+        }
+
+        // Row 100 breaks the layout: the rows of the runs before it keep their results.
+        counts[100] = static_cast<std::int32_t>(CIVIL_SHORT_LAST_DAY + 1);
+        Outcome refused;
+        Outcome fromValues;
+        convert(valueBlock, fromValues, true);
+        EXPECT_EQ("InvalidArgument", Testing::CatchError([&] { convert(countBlock, refused, true); }).m_key);
+        const std::ptrdiff_t kept = 64 * targetStride;
+        EXPECT_TRUE(std::equal(refused.m_target.begin(), refused.m_target.begin() + kept, fromValues.m_target.begin()));
+    }
+
+    TEST(SqlToCBulkConverterTest, DayCountsGiveWhatTheirDateValuesGive)
+    {
+        ExpectDayCountsGiveTheirDateValues<TDW_C_TYPE_DATE>(sizeof(SQL_DATE_STRUCT));
+        ExpectDayCountsGiveTheirDateValues<TDW_C_CHAR>(11);
+        ExpectDayCountsGiveTheirDateValues<TDW_C_CHAR>(5);
+        ExpectDayCountsGiveTheirDateValues<TDW_C_WCHAR>(22);
+        ExpectDayCountsGiveTheirDateValues<TDW_C_TYPE_TIMESTAMP>(sizeof(SQL_TIMESTAMP_STRUCT));
     }
 
     // Time counts are made into timestamps a run of rows at a time: a block of several runs

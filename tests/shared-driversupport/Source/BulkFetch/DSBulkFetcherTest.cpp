@@ -370,6 +370,46 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
     // Timestamps sent as time counts are taken in place only when the block's reader says it
     // reads their layout and every count of the block makes a timestamp; once detached they
     // are the column's timestamp values, made from counts that are gone by then.
+    TEST(DSBulkFetcherTest, DayCountsTakenInPlaceBecomeValuesOnceDetached)
+    {
+        std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_TYPE_DATE);
+        DSFixedLengthBulkColumnBuffer buffer(metadata.get(), 4);
+        std::vector<std::int32_t> counts = {11016, std::numeric_limits<std::int32_t>::max(), -1,
+                                            static_cast<std::int32_t>(Support::CIVIL_SHORT_LAST_DAY + 1)};
+        const auto isNull = [](std::uint32_t in_index) { return 1 == in_index; };
+
+        EXPECT_FALSE(buffer.ReferDateCountRows(counts.data(), 3, isNull)) << "not taken before the reader says it reads the layout";
+        buffer.SetDateCountReadable(true);
+        EXPECT_FALSE(buffer.ReferDateCountRows(counts.data(), 4, isNull)) << "a count of no date leaves the block to the values";
+        EXPECT_EQ(0u, buffer.GetRowsFilled());
+        ASSERT_TRUE(buffer.ReferDateCountRows(counts.data(), 3, isNull)) << "a NULL row's count is not read";
+        const Support::BulkSourceBlock& view = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_DATE_COUNT, view.m_layout);
+        ASSERT_EQ(3u, view.m_rowCount);
+        EXPECT_EQ(static_cast<const void*>(counts.data()), view.m_data);
+        EXPECT_EQ(4, view.m_dataStride);
+        EXPECT_EQ(Support::BULK_NULL_LENGTH, view.m_lengths[1]);
+        EXPECT_FALSE(buffer.ReferDateCountRows(counts.data(), 1, isNull)) << "a buffer holding rows takes no more in place";
+
+        // A row written as a value detaches the counts first.
+        buffer.SetNull(false);
+        *new (buffer.GetBuffer()) Support::TDWDate() = Support::TDWDate(1999, 12, 31);
+        counts.assign(4, 0);
+        buffer.NextRow();
+
+        const Support::BulkSourceBlock& detached = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_STRIDED, detached.m_layout);
+        ASSERT_EQ(4u, detached.m_rowCount);
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < detached.m_rowCount; ++i)
+        {
+            Support::TDWDate value;
+            std::memcpy(static_cast<void*>(&value), static_cast<const unsigned char*>(detached.m_data) + i * detached.m_dataStride, sizeof(value));
+            texts.push_back((Support::BULK_NULL_LENGTH == detached.m_lengths[i]) ? "NULL" : value.ToString());
+        }
+        EXPECT_EQ((std::vector<std::string>{"2000-02-29", "NULL", "1969-12-31", "1999-12-31"}), texts);
+    }
+
     TEST(DSBulkFetcherTest, TimeCountsTakenInPlaceBecomeValuesOnceDetached)
     {
         std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_TYPE_TIMESTAMP);

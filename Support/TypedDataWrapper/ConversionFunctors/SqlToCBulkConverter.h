@@ -514,6 +514,10 @@ namespace Kelvo::Support
             {
                 return CopyIdentityRows(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
             }
+            if constexpr ((SqlToCBulk::RowValue::Decimal128 == VALUE) && SqlToCBulk::IS_NUMERIC_TARGET<F>)
+            {
+                return ConvertDecimal128Numerics(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+            }
             return ConvertRows<VALUE>(
                 in_source.m_rowCount,
                 [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
@@ -523,6 +527,120 @@ namespace Kelvo::Support
                     return BulkSourceCell{data + in_index * dataStride, length};
                 },
                 in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
+        }
+
+        /// ConvertStrided of decimal128 values into SQL_C_NUMERIC, 64 rows at a time: a row
+        /// the rescaler converts quietly is written here and, when cut, set in a word of cut
+        /// rows that is handed to the listener once for the 64 rows (PostRowWarnings). A row
+        /// it does not goes through ConvertRow with the row number its own, after the cut
+        /// rows before it were handed over, so that the posts keep the rows' order.
+        std::uint32_t ConvertDecimal128Numerics(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            if (0 == rowCount)
+            {
+                return 0;
+            }
+            // A copy of its own: the bytes stored into the application's structs could be
+            // any object's, and would make every row read the rescaler's fields again.
+            const Decimal128NumericRescaler rescaler = NumericRescalerFor(in_source.m_decimalScale);
+            const ConversionResult* const truncations[2] = {&rescaler.TruncationOf(false), &rescaler.TruncationOf(true)};
+            const std::ptrdiff_t dataStride = in_source.m_dataStride;
+            const std::ptrdiff_t sourceLengthStride = in_source.m_lengthStride;
+            const std::ptrdiff_t targetStride = in_targetStride;
+            const std::ptrdiff_t lengthStride = in_lengthStride;
+            const bool hasTarget = nullptr != in_target;
+            const auto* value = static_cast<const unsigned char*>(in_source.m_data);
+            auto* element = static_cast<unsigned char*>(in_target);
+            auto* slot = reinterpret_cast<unsigned char*>(in_lengths);
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            const std::uint32_t start = *rowNumber;
+            for (std::uint32_t first = 0; first < rowCount; first += 64)
+            {
+                const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
+                std::uint64_t nulls = 0;
+                if (in_source.m_hasNullBitmap)
+                {
+                    nulls = in_source.m_nullBitmap.NullWord(first);
+                }
+                else
+                {
+                    const auto* sourceLengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths) + first * sourceLengthStride;
+                    for (std::uint32_t k = 0; k < count; ++k)
+                    {
+                        std::int32_t length = 0;
+                        std::memcpy(&length, sourceLengths + k * sourceLengthStride, sizeof(length));
+                        nulls |= static_cast<std::uint64_t>(BULK_NULL_LENGTH == length) << k;
+                    }
+                }
+                std::uint64_t cut = 0;
+                std::uint64_t negative = 0;
+                for (std::uint32_t k = 0; k < count; ++k, value += dataStride, element += targetStride, slot += lengthStride)
+                {
+                    if (0 != ((nulls >> k) & 1U))
+                    {
+                        SqlToCBulk::StoreLength(slot, SQL_NULL_DATA);
+                        continue;
+                    }
+                    // The values were just received, most likely by another core: the ones a
+                    // word on are asked for now (a prefetch never faults).
+                    __builtin_prefetch(value + 64 * dataStride);
+                    bool isNegative = false;
+                    const Decimal128NumericRescaler::Outcome outcome = rescaler.ConvertQuietly(value, hasTarget ? element : nullptr, isNegative);
+                    if (Decimal128NumericRescaler::Outcome::NotQuiet == outcome)
+                    {
+                        PostCutRows(in_listener, rowNumber, start + first, cut, negative, truncations);
+                        cut = 0;
+                        *rowNumber = start + first + k;
+                        ConvertRow<SqlToCBulk::RowValue::Decimal128>(value, static_cast<std::int32_t>(SqlToCBulk::DECIMAL128_SIZE),
+                                                                     hasTarget ? element : nullptr, in_elementLength, slot, in_listener, in_source);
+                        continue;
+                    }
+                    const std::uint64_t bit = std::uint64_t{1} << k;
+                    cut |= (Decimal128NumericRescaler::Outcome::Cut == outcome) ? bit : 0;
+                    negative |= isNegative ? bit : 0;
+                    SqlToCBulk::StoreLength(slot, NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE);
+                }
+                PostCutRows(in_listener, rowNumber, start + first, cut, negative, truncations);
+            }
+            *rowNumber = start + rowCount;
+            return rowCount;
+        }
+
+        /// Hands the cut rows of a word (bit k: row in_firstRow + k) to the listener, the
+        /// row number on the first of them while it takes them.
+        static void PostCutRows(IBulkWarningListener& in_listener,
+                                std::uint32_t* in_rowNumber,
+                                std::uint32_t in_firstRow,
+                                std::uint64_t in_cut,
+                                std::uint64_t in_negative,
+                                const ConversionResult* const (&in_truncations)[2])
+        {
+            if (0 == in_cut)
+            {
+                return;
+            }
+            *in_rowNumber = in_firstRow + static_cast<std::uint32_t>(std::countr_zero(in_cut));
+            in_listener.PostRowWarnings(in_firstRow, in_cut, in_negative & in_cut, *in_truncations[0], *in_truncations[1]);
+        }
+
+        /// The rescaler of decimal128 values of in_scale into the converter's SQL_C_NUMERIC
+        /// target, worked out once per source scale (the target's is the converter's own).
+        const Decimal128NumericRescaler& NumericRescalerFor(std::int16_t in_scale)
+        {
+            if (!m_numericRescaler.has_value() || (m_numericRescaler->GetSourceScale() != in_scale))
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                m_numericRescaler.emplace(in_scale, settings.m_targetPrecision, settings.m_targetScale);
+            }
+            return *m_numericRescaler;
         }
 
         /// ConvertRows for a functor that copies its value unchanged: the same values and
@@ -959,15 +1077,8 @@ namespace Kelvo::Support
         {
             if constexpr (SqlToCBulk::IS_NUMERIC_TARGET<F>)
             {
-                // The rescaling is worked out once per source scale (the target's is the
-                // converter's own).
-                if (!m_numericRescaler.has_value() || (m_numericRescaler->GetSourceScale() != in_scale))
-                {
-                    const SqlToCFunctorSettings& settings = m_functor.GetSettings();
-                    m_numericRescaler.emplace(in_scale, settings.m_targetPrecision, settings.m_targetScale);
-                }
                 io_length = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
-                m_numericRescaler->Convert(in_value, in_target, in_listener);
+                NumericRescalerFor(in_scale).Convert(in_value, in_target, in_listener);
             }
             else if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
             {

@@ -16,6 +16,7 @@
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
+#include "Support/TypedDataWrapper/BulkNullBitmap.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/kelvo_wstring.h"
 #include "ODBC/MessageKeys.h"
@@ -247,7 +248,9 @@ namespace Kelvo::ODBC
             m_statusScratch.resize(in_fetched);
             statuses = m_statusScratch.data();
         }
-        std::fill(statuses, statuses + in_fetched, static_cast<SQLUSMALLINT>(SQL_ROW_SUCCESS));
+        // Rows of a rowset are counted in 32 bits (FetchBulk takes no more). The statuses are
+        // written 64 at a time: where every cell warns, each column marks every row.
+        Support::FillBulkRows(statuses, static_cast<std::uint32_t>(in_fetched), static_cast<SQLUSMALLINT>(SQL_ROW_SUCCESS));
 
         // Warnings first, for every column, then errors over them: a row with both fails.
         bool withInfo = false;
@@ -262,7 +265,7 @@ namespace Kelvo::ODBC
                 KELVO_ASSERT_MSG((run.m_first >= 1) && (run.m_count <= in_fetched) && (run.m_first - 1 <= in_fetched - run.m_count), "%s",
                                  "warning rows within the rowset");
                 withInfo = true;
-                std::fill_n(statuses + (run.m_first - 1), run.m_count, static_cast<SQLUSMALLINT>(SQL_ROW_SUCCESS_WITH_INFO));
+                Support::FillBulkRows(statuses + (run.m_first - 1), run.m_count, static_cast<SQLUSMALLINT>(SQL_ROW_SUCCESS_WITH_INFO));
             }
             for (const std::uint32_t row : listener.GetTruncatedRows())
             {

@@ -1,6 +1,7 @@
 #include "ODBC/Cursor/RowRecordingWarningListener.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
@@ -48,8 +49,7 @@ namespace Kelvo::ODBC
 
     void RowRecordingWarningListener::PostWarning(const Support::ConversionResult& in_result)
     {
-        const bool isShared = (&in_result == m_sharedTruncations[0]) || (&in_result == m_sharedTruncations[1]) ||
-                              (&in_result == m_sharedTruncations[2]);
+        const bool isShared = IsSharedTruncation(in_result);
         if (isShared && m_isHeldShared && !m_heldRuns.empty())
         {
             const std::uint32_t row = *m_rowNumber;
@@ -71,17 +71,7 @@ namespace Kelvo::ODBC
         }
         if (IsHeldWarning(in_result))
         {
-            if (!m_heldRuns.empty() &&
-                ((m_heldComponentId != in_result.GetComponentId()) || !(m_heldMessageKey == in_result.GetMessageKey())))
-            {
-                PostHeldWarnings();
-            }
-            if (m_heldRuns.empty())
-            {
-                m_heldComponentId = in_result.GetComponentId();
-                m_heldMessageKey = in_result.GetMessageKey();
-                m_isHeldShared = in_isShared;
-            }
+            HoldFor(in_result, in_isShared);
             AddRow(m_heldRuns, row);
             AddRow(m_warningRuns, row);
             return;
@@ -111,6 +101,73 @@ namespace Kelvo::ODBC
         {
             AddRow(m_warningRuns, row);
         }
+    }
+
+    void RowRecordingWarningListener::HoldFor(const Support::ConversionResult& in_result, bool in_isShared)
+    {
+        if (!m_heldRuns.empty() &&
+            ((m_heldComponentId != in_result.GetComponentId()) || !(m_heldMessageKey == in_result.GetMessageKey())))
+        {
+            PostHeldWarnings();
+        }
+        if (m_heldRuns.empty())
+        {
+            m_heldComponentId = in_result.GetComponentId();
+            m_heldMessageKey = in_result.GetMessageKey();
+            m_isHeldShared = in_isShared;
+        }
+    }
+
+    void RowRecordingWarningListener::PostRowWarnings(std::uint32_t in_firstRow,
+                                                      std::uint64_t in_rows,
+                                                      std::uint64_t in_seconds,
+                                                      const Support::ConversionResult& in_first,
+                                                      const Support::ConversionResult& in_second)
+    {
+        if (0 == in_rows)
+        {
+            return;
+        }
+        // The shared truncations share one key: the rows join one held run whatever their
+        // sign. Any other pair goes row by row, as its posts would.
+        const bool isSecondUsed = 0 != (in_rows & in_seconds);
+        const bool isFirstUsed = 0 != (in_rows & ~in_seconds);
+        if ((isFirstUsed && !IsSharedTruncation(in_first)) || (isSecondUsed && !IsSharedTruncation(in_second)))
+        {
+            IBulkWarningListener::PostRowWarnings(in_firstRow, in_rows, in_seconds, in_first, in_second);
+            return;
+        }
+        if (!(m_isHeldShared && !m_heldRuns.empty()))
+        {
+            HoldFor(isFirstUsed ? in_first : in_second, true);
+        }
+        std::uint32_t last = 0;
+        // Each run of set bits is one run of rows.
+        while (0 != in_rows)
+        {
+            const auto start = static_cast<std::uint32_t>(std::countr_zero(in_rows));
+            const auto count = static_cast<std::uint32_t>(std::countr_one(in_rows >> start));
+            AddRows(m_heldRuns, in_firstRow + start, count);
+            AddRows(m_warningRuns, in_firstRow + start, count);
+            last = start + count - 1;
+            // A run of 64 bits would shift by the word's width.
+            in_rows = (count >= 64) ? 0 : in_rows & ~(((std::uint64_t{1} << count) - 1) << start);
+        }
+        *m_rowNumber = in_firstRow + last;
+    }
+
+    void RowRecordingWarningListener::AddRows(std::vector<RowRun>& io_runs, std::uint32_t in_first, std::uint32_t in_count)
+    {
+        if (!io_runs.empty())
+        {
+            RowRun& last = io_runs.back();
+            if (last.m_first + last.m_count == in_first)
+            {
+                last.m_count += in_count;
+                return;
+            }
+        }
+        io_runs.push_back({in_first, in_count});
     }
 
     void RowRecordingWarningListener::PostHeldWarnings()

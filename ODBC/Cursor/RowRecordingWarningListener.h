@@ -40,6 +40,15 @@ namespace Kelvo::ODBC
         /// Forgets the rows with warnings, the failed rows and the truncated rows.
         void ClearWarningRows() override;
 
+        /// Rows cut by the shared fractional truncations join the held rows a run of set
+        /// bits at a time (the same runs, records and order as posting them row by row);
+        /// any other outcome is posted row by row.
+        void PostRowWarnings(std::uint32_t in_firstRow,
+                             std::uint64_t in_rows,
+                             std::uint64_t in_seconds,
+                             const Support::ConversionResult& in_first,
+                             const Support::ConversionResult& in_second) override;
+
         /// Posts the fractional truncations held back since the last call, all with one
         /// text: the converter calls this after each block, so that a block of cut values
         /// costs one message lookup and one hold of the diagnostics' lock, not one per cell.
@@ -93,6 +102,16 @@ namespace Kelvo::ODBC
         /// held case, a cut in a column of cut values, stays a few comparisons).
         [[gnu::noinline]] void PostUnheld(const Support::ConversionResult& in_result, bool in_isShared);
 
+        bool IsSharedTruncation(const Support::ConversionResult& in_result) const
+        {
+            return (&in_result == m_sharedTruncations[0]) || (&in_result == m_sharedTruncations[1]) ||
+                   (&in_result == m_sharedTruncations[2]);
+        }
+
+        /// Makes the held rows those of in_result's key (posting rows held for another
+        /// first), so that the rows that follow can join them.
+        void HoldFor(const Support::ConversionResult& in_result, bool in_isShared);
+
         /// Adds a row to the last run when it follows it, else a run of its own (AddRun, out
         /// of line: the common case stays a comparison and an increment where it is used).
         [[gnu::always_inline]] static void AddRow(std::vector<RowRun>& io_runs, std::uint32_t in_row)
@@ -110,6 +129,10 @@ namespace Kelvo::ODBC
         }
 
         static void AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_row);
+
+        /// Adds in_count rows from in_first to the last run when they follow it, else as a
+        /// run of their own.
+        static void AddRows(std::vector<RowRun>& io_runs, std::uint32_t in_first, std::uint32_t in_count);
 
         std::uint16_t m_columnNumber;
         std::uint32_t* m_rowNumber;

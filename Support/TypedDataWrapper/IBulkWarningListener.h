@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "Support/TypedDataWrapper/IConversionListener.h"
@@ -22,5 +23,26 @@ namespace Kelvo::Support
 
         /// Forgets the rows recorded with warnings or errors so far.
         virtual void ClearWarningRows() = 0;
+
+        /// The warnings of up to 64 rows in one call: for each set bit k of in_rows, from
+        /// the lowest, row in_firstRow + k posts in_second where bit k of in_seconds is set,
+        /// else in_first, as PostWarning with the row number on that row would (the number
+        /// is left on the last of them). A converter whose rows mostly warn alike hands
+        /// them over a word at a time; a listener that records them as rows can take the
+        /// word as it is.
+        virtual void PostRowWarnings(std::uint32_t in_firstRow,
+                                     std::uint64_t in_rows,
+                                     std::uint64_t in_seconds,
+                                     const ConversionResult& in_first,
+                                     const ConversionResult& in_second)
+        {
+            std::uint32_t* rowNumber = GetRowNumberPtr();
+            for (; 0 != in_rows; in_rows &= in_rows - 1)
+            {
+                const auto bit = static_cast<std::uint32_t>(std::countr_zero(in_rows));
+                *rowNumber = in_firstRow + bit;
+                PostWarning((0 != ((in_seconds >> bit) & 1U)) ? in_second : in_first);
+            }
+        }
     };
 }

@@ -123,6 +123,10 @@ namespace
         bool m_isRowWise = false;
         /// No element bound: only the lengths are written.
         bool m_hasNoTarget = false;
+        /// An SQL_C_NUMERIC target's precision and scale as bound (precision 0: the
+        /// default binding).
+        std::int16_t m_numericPrecision = 0;
+        std::int16_t m_numericScale = 0;
     };
 
     template <typename Builder, typename Value>
@@ -211,6 +215,11 @@ namespace
                 bound.m_lengthStride = static_cast<std::int32_t>(stride);
             }
             std::unique_ptr<tdw::SqlCTypeMetadata> target = Target(in_case.m_cType, in_case.m_bound);
+            if (0 != in_case.m_numericPrecision)
+            {
+                target->SetPrecision(in_case.m_numericPrecision);
+                target->SetScale(in_case.m_numericScale);
+            }
             ODBC::SqlToCBulkConverterWrapper wrapper(0, metadata.get(), target.get(), bound, m_diagnostics,
                                                      *m_connection->GetTypeConversionInfo(), *m_factory);
             DriverSupport::DSBulkFetcher fetcher({metadata.get()}, 1000000, 100);
@@ -730,6 +739,99 @@ namespace
                 for (int row = 0; row < ROWS; ++row)
                 {
                     EXPECT_EQ(pattern.m_nulls.count(row) > 0, SQL_NULL_DATA == outcome.m_lengths[static_cast<std::size_t>(row)]) << c.m_name << ", row " << row;
+                }
+            }
+        }
+    }
+
+    // Decimals into SQL_C_NUMERIC whose cut rows are handed over 64 rows at a time leave the
+    // records, rows and structs of the row-by-row road: cut rows at the first and last bit of
+    // a word, words all cut and none cut, alternating rows, runs across words and blocks,
+    // values out of range (64 and 128 bits) and 128-bit values cut between cut rows, both
+    // signs, NULLs between; bound with the default scale, a precision too small for some,
+    // and a scale of its own.
+    TEST_F(TolvaArrowBulkInPlaceTest, CutDecimalRowsHandedOverByWordsLeaveTheRowByRowRecords)
+    {
+        constexpr int ROWS = 200;
+        std::set<int> every;
+        std::set<int> even;
+        std::set<int> thirds;
+        for (int i = 0; i < ROWS; ++i)
+        {
+            every.insert(i);
+            if (0 == i % 2)
+            {
+                even.insert(i);
+            }
+            if (0 == i % 3)
+            {
+                thirds.insert(i);
+            }
+        }
+        struct Pattern
+        {
+            const char* m_name;
+            std::set<int> m_cut;
+            std::set<int> m_negative;
+            std::set<int> m_nulls;
+            /// 123456.5: cut by a precision of 38, out of range of a precision of 5.
+            std::set<int> m_large;
+            /// 2^64 + 5 at scale 4: a magnitude of more than 64 bits, cut or out of range.
+            std::set<int> m_wide;
+            int m_skip = 0;
+        };
+        const Pattern patterns[] = {
+            {"cut at the words' first and last bits", {0, 63, 64, 127, 128, 191, 192, ROWS - 1}, {63, 128}, {}, {}, {}},
+            {"all cut", every, {}, {}, {}, {}},
+            {"all cut, negative", every, every, {}, {}, {}, 3},
+            {"none cut", {}, thirds, {1, 64}, {}, {}},
+            {"alternating, signs by thirds", even, thirds, {}, {}, {}},
+            {"runs across words", {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 120, 127, 128, 129, 130, 131, 132, 133, 134, 135}, {62, 130}, {}, {}, {}},
+            {"out of range and wide between cut rows", every, thirds, {}, {5, 63, 64, 100, ROWS - 1}, {0, 62, 65, 150}},
+            {"NULLs between cut rows", every, even, {0, 1, 63, 64, 65, 130, ROWS - 1}, {2}, {66}, 5},
+        };
+        for (const Pattern& pattern : patterns)
+        {
+            const auto decimalOf = [&pattern](int in_row) {
+                arrow::Decimal128 value(static_cast<std::int64_t>(in_row) * 10000 + (pattern.m_cut.count(in_row) ? 5000 + in_row % 7 : 0));
+                if (pattern.m_large.count(in_row))
+                {
+                    value = arrow::Decimal128(1234565000);
+                }
+                if (pattern.m_wide.count(in_row))
+                {
+                    value = arrow::Decimal128(1, 5);
+                }
+                return pattern.m_negative.count(in_row) ? arrow::Decimal128(value).Negate() : value;
+            };
+            const auto decimals = PatternArray<arrow::Decimal128Builder, arrow::Decimal128>(arrow::decimal128(38, 4), ROWS, pattern.m_skip,
+                                                                                            pattern.m_nulls, decimalOf);
+            InPlaceCase cases[] = {
+                {"default binding, blocks of 70", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4, IN_PLACE_BOUND, -1, 70},
+                {"default binding, blocks of 64", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4, IN_PLACE_BOUND, -1, 64},
+                {"default binding, one block", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4, IN_PLACE_BOUND, -1, ROWS},
+                {"precision 5", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4, IN_PLACE_BOUND, -1, 70},
+                {"scale 2, row-wise", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4, IN_PLACE_BOUND, -1, 70, true},
+                {"default binding, no element", decimals, SQL_DECIMAL, NATIVE_DECIMAL128, tdw::TDW_C_NUMERIC, true, 4, IN_PLACE_BOUND, -1, 70, false, true},
+            };
+            cases[3].m_numericPrecision = 5;
+            cases[4].m_numericPrecision = 20;
+            cases[4].m_numericScale = 2;
+            for (const InPlaceCase& c : cases)
+            {
+                SCOPED_TRACE(std::string(pattern.m_name) + ", " + c.m_name);
+                const InPlaceOutcome outcome = ExpectSameOnBothRoads(c);
+                ASSERT_EQ(static_cast<std::uint32_t>(ROWS), outcome.m_fetched) << outcome.m_error;
+                // Every cut row of the default binding has its record, in row order.
+                if ((0 == c.m_numericPrecision) && pattern.m_large.empty() && pattern.m_wide.empty())
+                {
+                    std::size_t cutRows = 0;
+                    for (const int row : pattern.m_cut)
+                    {
+                        cutRows += pattern.m_nulls.count(row) ? 0 : 1;
+                    }
+                    EXPECT_EQ(cutRows, outcome.m_diagnostics.size());
+                    EXPECT_EQ(cutRows, outcome.m_warningRows.size());
                 }
             }
         }

@@ -653,14 +653,21 @@ namespace Kelvo::Support
         m_largest = (precision < 20) ? powers[precision] - 1 : UINT64_MAX;
     }
 
-    void Decimal128NumericRescaler::Convert128(const void* in_bytes, void* in_target, IConversionListener& in_listener) const
+    void Decimal128NumericRescaler::ConvertLoud(const void* in_bytes, void* in_target, IConversionListener& in_listener) const
     {
+        if (Road::General != m_road)
+        {
+            bool isNegative = false;
+            const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
+            // A 64-bit magnitude the quiet road gave back is out of range unless it is one
+            // too wide to multiply in 64 bits.
+            if ((0 == (magnitude >> 64)) && ((Road::Widen != m_road) || (static_cast<std::uint64_t>(magnitude) <= m_largestToMultiply)))
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(isNegative)));
+                return;
+            }
+        }
         NumericTypesConversion::ConvertDecimal128ToSqlNumeric(in_bytes, m_sourceScale, in_target, m_precision, m_scale, in_listener);
-    }
-
-    void Decimal128NumericRescaler::PostOutOfRange(bool in_isNegative, IConversionListener& in_listener)
-    {
-        in_listener.PostWarning(ConversionResult::MAKE_NUMERIC_OUT_OF_RANGE(RangeKind(in_isNegative)));
     }
 
     bool NumericTypesConversion::ConvertExactNumericToInt8(const TDWExactNumericType& in_value, IConversionListener& in_listener, std::int8_t& out_value)

@@ -186,63 +186,96 @@ namespace Kelvo::Support
             return m_sourceScale;
         }
 
+        /// What ConvertQuietly did with a value.
+        enum class Outcome : std::uint8_t
+        {
+            /// The struct is written as it stands.
+            Written,
+            /// The struct is written with the fraction cut: the value warns of a fractional
+            /// truncation, TruncationOf its sign.
+            Cut,
+            /// Nothing was done: Convert gives the value's struct and outcomes.
+            NotQuiet
+        };
+
+        /// The conversion of a value whose outcome is known without posting: a 64-bit
+        /// magnitude that fits the precision is written and said to be cut or not, with
+        /// out_isNegative its sign; any other value (out of range, 128 bits, the general
+        /// arithmetic) is left to Convert, nothing written.
+        [[gnu::always_inline]] Outcome ConvertQuietly(const void* in_bytes, void* in_target, bool& out_isNegative) const noexcept
+        {
+            if (Road::General == m_road)
+            {
+                return Outcome::NotQuiet;
+            }
+            const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, out_isNegative);
+            if (0 != (magnitude >> 64))
+            {
+                return Outcome::NotQuiet;
+            }
+            auto value = static_cast<std::uint64_t>(magnitude);
+            std::uint64_t remainder = 0;
+            if (Road::Cut == m_road)
+            {
+                value = m_divider.Divide(value, remainder);
+            }
+            else if (Road::CutAll == m_road)
+            {
+                remainder = value;
+                value = 0;
+            }
+            else if (value <= m_largestToMultiply)
+            {
+                value *= m_multiplier;
+            }
+            else
+            {
+                return Outcome::NotQuiet;
+            }
+            if (value > m_largest)
+            {
+                return Outcome::NotQuiet;
+            }
+            if (nullptr != in_target)
+            {
+                // Field by field where the application reads it: a struct made aside and
+                // copied would be read back while still being stored.
+                auto* numeric = static_cast<SQL_NUMERIC_STRUCT*>(in_target);
+                numeric->precision = m_structPrecision;
+                numeric->scale = m_structScale;
+                numeric->sign = out_isNegative ? 0 : 1;
+                const unsigned __int128 wide = value;
+                std::memcpy(numeric->val, &wide, sizeof(wide));
+            }
+            return (0 != remainder) ? Outcome::Cut : Outcome::Written;
+        }
+
+        /// The shared fractional truncation outcome of a value of the sign.
+        const ConversionResult& TruncationOf(bool in_isNegative) const noexcept
+        {
+            return *m_truncations[in_isNegative ? 1 : 0];
+        }
+
         void Convert(const void* in_bytes, void* in_target, IConversionListener& in_listener) const
         {
-            if (Road::General != m_road)
+            bool isNegative = false;
+            const Outcome outcome = ConvertQuietly(in_bytes, in_target, isNegative);
+            if (Outcome::Written == outcome)
             {
-                bool isNegative = false;
-                const unsigned __int128 magnitude = TDWExactNumericType::Decimal128Magnitude(in_bytes, isNegative);
-                if (0 == (magnitude >> 64))
-                {
-                    auto value = static_cast<std::uint64_t>(magnitude);
-                    std::uint64_t remainder = 0;
-                    if (Road::Cut == m_road)
-                    {
-                        value = m_divider.Divide(value, remainder);
-                    }
-                    else if (Road::CutAll == m_road)
-                    {
-                        remainder = value;
-                        value = 0;
-                    }
-                    else if (value <= m_largestToMultiply)
-                    {
-                        value *= m_multiplier;
-                    }
-                    else
-                    {
-                        Convert128(in_bytes, in_target, in_listener);
-                        return;
-                    }
-                    if (value > m_largest)
-                    {
-                        PostOutOfRange(isNegative, in_listener);
-                        return;
-                    }
-                    if (nullptr != in_target)
-                    {
-                        // Field by field where the application reads it: a struct made aside
-                        // and copied would be read back while still being stored.
-                        auto* numeric = static_cast<SQL_NUMERIC_STRUCT*>(in_target);
-                        numeric->precision = m_structPrecision;
-                        numeric->scale = m_structScale;
-                        numeric->sign = isNegative ? 0 : 1;
-                        const unsigned __int128 wide = value;
-                        std::memcpy(numeric->val, &wide, sizeof(wide));
-                    }
-                    if (0 != remainder)
-                    {
-                        in_listener.PostWarning(*m_truncations[isNegative ? 1 : 0]);
-                    }
-                    return;
-                }
+                return;
             }
-            Convert128(in_bytes, in_target, in_listener);
+            if (Outcome::Cut == outcome)
+            {
+                in_listener.PostWarning(TruncationOf(isNegative));
+                return;
+            }
+            ConvertLoud(in_bytes, in_target, in_listener);
         }
 
     private:
-        void Convert128(const void* in_bytes, void* in_target, IConversionListener& in_listener) const;
-        static void PostOutOfRange(bool in_isNegative, IConversionListener& in_listener);
+        /// Convert of a value ConvertQuietly leaves: a 64-bit magnitude out of range posts
+        /// numeric value out of range, anything else takes the general conversion.
+        void ConvertLoud(const void* in_bytes, void* in_target, IConversionListener& in_listener) const;
 
         std::int16_t m_sourceScale;
         std::int16_t m_precision;

@@ -279,6 +279,67 @@ namespace Kelvo::Support
             return in_row;
         }
 
+        /// The cut rows (and, of those written, the negative ones) of a word of decimal128
+        /// rows converted into SQL_C_NUMERIC, bit k for row k of the word.
+        struct NumericWord
+        {
+            std::uint64_t m_cut = 0;
+            std::uint64_t m_negative = 0;
+        };
+
+        /// Rows in_row to in_count - 1 of a word of decimal128 values into SQL_C_NUMERIC, as
+        /// long as each is NULL (bit set in in_nulls; its slot made SQL_NULL_DATA) or one the
+        /// rescaler converts quietly (written, its slot the struct's length, a cut one set in
+        /// io_word); the first row that is neither is left as it is and returned (in_count
+        /// when none). Kept out of its caller's loop, which calls out for the other rows:
+        /// this one's values stay in registers.
+        [[gnu::noinline]] inline std::uint32_t ConvertQuietNumericRun(const Decimal128NumericRescaler& in_rescaler,
+                                                                      const unsigned char* in_values,
+                                                                      std::ptrdiff_t in_dataStride,
+                                                                      unsigned char* in_target,
+                                                                      std::ptrdiff_t in_targetStride,
+                                                                      unsigned char* in_slots,
+                                                                      std::ptrdiff_t in_lengthStride,
+                                                                      std::uint64_t in_nulls,
+                                                                      std::uint32_t in_row,
+                                                                      std::uint32_t in_count,
+                                                                      NumericWord& io_word) noexcept
+        {
+            // A copy of its own: the bytes stored into the application's structs could be
+            // any object's, and would make every row read the rescaler's fields again.
+            const Decimal128NumericRescaler rescaler = in_rescaler;
+            std::uint64_t cut = io_word.m_cut;
+            std::uint64_t negative = io_word.m_negative;
+            const unsigned char* value = in_values + static_cast<std::ptrdiff_t>(in_row) * in_dataStride;
+            unsigned char* element = (nullptr == in_target) ? nullptr : in_target + static_cast<std::ptrdiff_t>(in_row) * in_targetStride;
+            const std::ptrdiff_t targetStride = (nullptr == in_target) ? 0 : in_targetStride;
+            unsigned char* slot = in_slots + static_cast<std::ptrdiff_t>(in_row) * in_lengthStride;
+            for (; in_row < in_count; ++in_row, value += in_dataStride, element += targetStride, slot += in_lengthStride)
+            {
+                if (0 != ((in_nulls >> in_row) & 1U))
+                {
+                    StoreLength(slot, SQL_NULL_DATA);
+                    continue;
+                }
+                // The values were just received, most likely by another core: the ones a
+                // word on are asked for now (a prefetch never faults).
+                __builtin_prefetch(value + 64 * in_dataStride);
+                bool isNegative = false;
+                const Decimal128NumericRescaler::Outcome outcome = rescaler.ConvertQuietly(value, element, isNegative);
+                if (Decimal128NumericRescaler::Outcome::NotQuiet == outcome)
+                {
+                    break;
+                }
+                const std::uint64_t bit = std::uint64_t{1} << in_row;
+                cut |= (Decimal128NumericRescaler::Outcome::Cut == outcome) ? bit : 0;
+                negative |= isNegative ? bit : 0;
+                StoreLength(slot, NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE);
+            }
+            io_word.m_cut = cut;
+            io_word.m_negative = negative;
+            return in_row;
+        }
+
         /// CopyPackedRuns with the NULL rows read from their bitmap 64 rows at a time, the
         /// lengths going straight into SQLLEN slots that lie side by side.
         inline void CopyPackedRunsByBits(std::uint32_t in_rowCount,
@@ -563,6 +624,10 @@ namespace Kelvo::Support
             {
                 return CopyIdentityRows(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
             }
+            if constexpr ((SqlToCBulk::RowValue::Decimal128 == VALUE) && SqlToCBulk::IS_NUMERIC_TARGET<F>)
+            {
+                return ConvertDecimal128Numerics(in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+            }
             return ConvertRows<VALUE>(
                 in_source.m_rowCount,
                 [data, lengths, dataStride, lengthStride](std::ptrdiff_t in_index)
@@ -628,6 +693,106 @@ namespace Kelvo::Support
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
             *rowNumber += rowCount;
             return rowCount;
+        }
+
+        /// ConvertStrided of decimal128 values into SQL_C_NUMERIC, 64 rows at a time: a row
+        /// the rescaler converts quietly is written here and, when cut, set in a word of cut
+        /// rows that is handed to the listener once for the 64 rows (PostRowWarnings). A row
+        /// it does not goes through ConvertRow with the row number its own, after the cut
+        /// rows before it were handed over, so that the posts keep the rows' order.
+        std::uint32_t ConvertDecimal128Numerics(
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            const std::uint32_t rowCount = in_source.m_rowCount;
+            if (0 == rowCount)
+            {
+                return 0;
+            }
+            const Decimal128NumericRescaler& rescaler = NumericRescalerFor(in_source.m_decimalScale);
+            const ConversionResult* const truncations[2] = {&rescaler.TruncationOf(false), &rescaler.TruncationOf(true)};
+            const std::ptrdiff_t dataStride = in_source.m_dataStride;
+            const std::ptrdiff_t sourceLengthStride = in_source.m_lengthStride;
+            const std::ptrdiff_t targetStride = in_targetStride;
+            const std::ptrdiff_t lengthStride = in_lengthStride;
+            auto* target = static_cast<unsigned char*>(in_target);
+            auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
+            const std::uint32_t start = *rowNumber;
+            for (std::uint32_t first = 0; first < rowCount; first += 64)
+            {
+                const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
+                std::uint64_t nulls = 0;
+                if (in_source.m_hasNullBitmap)
+                {
+                    nulls = in_source.m_nullBitmap.NullWord(first);
+                }
+                else
+                {
+                    const auto* sourceLengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths) + first * sourceLengthStride;
+                    for (std::uint32_t k = 0; k < count; ++k)
+                    {
+                        std::int32_t length = 0;
+                        std::memcpy(&length, sourceLengths + k * sourceLengthStride, sizeof(length));
+                        nulls |= static_cast<std::uint64_t>(BULK_NULL_LENGTH == length) << k;
+                    }
+                }
+                const unsigned char* values = static_cast<const unsigned char*>(in_source.m_data) + first * dataStride;
+                unsigned char* elements = (nullptr == target) ? nullptr : target + first * targetStride;
+                unsigned char* wordSlots = slots + first * lengthStride;
+                SqlToCBulk::NumericWord word;
+                for (std::uint32_t k = 0;; ++k)
+                {
+                    k = SqlToCBulk::ConvertQuietNumericRun(rescaler, values, dataStride, elements, targetStride, wordSlots, lengthStride, nulls, k, count, word);
+                    if (k >= count)
+                    {
+                        break;
+                    }
+                    PostCutRows(in_listener, rowNumber, start + first, word, truncations);
+                    word = SqlToCBulk::NumericWord();
+                    *rowNumber = start + first + k;
+                    const std::ptrdiff_t index = k;
+                    ConvertRow<SqlToCBulk::RowValue::Decimal128>(values + index * dataStride, static_cast<std::int32_t>(SqlToCBulk::DECIMAL128_SIZE),
+                                                                 (nullptr == elements) ? nullptr : elements + index * targetStride, in_elementLength,
+                                                                 wordSlots + index * lengthStride, in_listener, in_source);
+                }
+                PostCutRows(in_listener, rowNumber, start + first, word, truncations);
+            }
+            *rowNumber = start + rowCount;
+            return rowCount;
+        }
+
+        /// Hands the cut rows of a word (bit k: row in_firstRow + k) to the listener, the
+        /// row number on the first of them while it takes them.
+        static void PostCutRows(IBulkWarningListener& in_listener,
+                                std::uint32_t* in_rowNumber,
+                                std::uint32_t in_firstRow,
+                                const SqlToCBulk::NumericWord& in_word,
+                                const ConversionResult* const (&in_truncations)[2])
+        {
+            if (0 == in_word.m_cut)
+            {
+                return;
+            }
+            *in_rowNumber = in_firstRow + static_cast<std::uint32_t>(std::countr_zero(in_word.m_cut));
+            in_listener.PostRowWarnings(in_firstRow, in_word.m_cut, in_word.m_negative & in_word.m_cut, *in_truncations[0], *in_truncations[1]);
+        }
+
+        /// The rescaler of decimal128 values of in_scale into the converter's SQL_C_NUMERIC
+        /// target, worked out once per source scale (the target's is the converter's own).
+        const Decimal128NumericRescaler& NumericRescalerFor(std::int16_t in_scale)
+        {
+            if (!m_numericRescaler.has_value() || (m_numericRescaler->GetSourceScale() != in_scale))
+            {
+                const SqlToCFunctorSettings& settings = m_functor.GetSettings();
+                m_numericRescaler.emplace(in_scale, settings.m_targetPrecision, settings.m_targetScale);
+            }
+            return *m_numericRescaler;
         }
 
         /// ConvertRows for a functor that copies its value unchanged: the same values and
@@ -1086,15 +1251,8 @@ namespace Kelvo::Support
         {
             if constexpr (SqlToCBulk::IS_NUMERIC_TARGET<F>)
             {
-                // The rescaling is worked out once per source scale (the target's is the
-                // converter's own).
-                if (!m_numericRescaler.has_value() || (m_numericRescaler->GetSourceScale() != in_scale))
-                {
-                    const SqlToCFunctorSettings& settings = m_functor.GetSettings();
-                    m_numericRescaler.emplace(in_scale, settings.m_targetPrecision, settings.m_targetScale);
-                }
                 io_length = NumericTypesConversion::SQL_NUMERIC_STRUCT_SIZE;
-                m_numericRescaler->Convert(in_value, in_target, in_listener);
+                NumericRescalerFor(in_scale).Convert(in_value, in_target, in_listener);
             }
             else if constexpr (SqlToCBulk::IS_CHAR_TARGET<F>)
             {

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <set>
 
 #include <sqltypes.h>
 
+#include "Support/TypedDataWrapper/BulkSourceBlock.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/SqlToCBulkConverter.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
 #include "FunctorTestHelpers.h"
@@ -220,6 +223,142 @@ namespace
                     EXPECT_EQ((value < 0) ? 0 : 1, numeric.sign) << where;
                     EXPECT_EQ(rescale.m_scale, numeric.scale) << where;
                     EXPECT_EQ(isTruncated, !actual.m_warnings.empty()) << where << ": " << actual.m_warnings;
+                }
+            }
+        }
+    }
+
+    // The bulk converter of a decimal128 block into SQL_C_NUMERIC, which hands the cut rows
+    // of each 64 over in one call, leaves what converting the rows one by one leaves (the
+    // listener's default takes a word row by row): the same structs, lengths, and posts with
+    // their rows in row order, across 64-row words and blocks, with values out of range
+    // (64 and 128 bits) and wide values between cut rows, both signs and NULLs between; the
+    // NULLs read from the lengths or from a bitmap, the values at a stride of their own.
+    TEST(Decimal128ToSqlNumericTest, BulkBlocksLeaveTheStructsAndPostsOfOneByOne)
+    {
+        constexpr std::uint32_t ROWS = 200;
+        constexpr std::size_t VALUE_STRIDE = 20;
+        constexpr std::size_t ELEMENT_STRIDE = 21;
+        struct Pattern
+        {
+            const char* m_name;
+            std::set<std::uint32_t> (*m_cut)();
+            std::set<std::uint32_t> m_negative;
+            std::set<std::uint32_t> m_nulls;
+            std::set<std::uint32_t> m_large;
+            std::set<std::uint32_t> m_wide;
+        };
+        const auto all = [] {
+            std::set<std::uint32_t> rows;
+            for (std::uint32_t i = 0; i < ROWS; ++i)
+            {
+                rows.insert(i);
+            }
+            return rows;
+        };
+        const auto wordEdges = [] { return std::set<std::uint32_t>{0, 63, 64, 127, 128, 191, 192, ROWS - 1}; };
+        const auto alternating = [] {
+            std::set<std::uint32_t> rows;
+            for (std::uint32_t i = 0; i < ROWS; i += 2)
+            {
+                rows.insert(i);
+            }
+            return rows;
+        };
+        const auto none = [] { return std::set<std::uint32_t>(); };
+        const Pattern patterns[] = {
+            {"word edges", +wordEdges, {63, 64}, {}, {}, {}},
+            {"all cut", +all, {}, {}, {}, {}},
+            {"all cut, NULLs between", +all, {1, 2, 3, 100}, {0, 1, 62, 63, 64, 65, ROWS - 1}, {}, {}},
+            {"alternating", +alternating, {0, 5, 10, 64, 66}, {}, {}, {}},
+            {"none cut", +none, {7, 70}, {3}, {}, {}},
+            {"out of range and wide between cut rows", +all, {3, 4, 63, 64}, {}, {4, 63, 64, 100, ROWS - 1}, {0, 62, 65, 150}},
+        };
+        struct Target
+        {
+            std::int16_t m_precision;
+            std::int16_t m_scale;
+        };
+        // The default binding, a precision too small for the large values, a scale of its own.
+        const Target targets[] = {{38, 0}, {5, 0}, {20, 2}};
+        const std::uint32_t blockSizes[] = {70, 64, ROWS};
+        for (const Pattern& pattern : patterns)
+        {
+            const std::set<std::uint32_t> cut = pattern.m_cut();
+            std::vector<Int128> values(ROWS);
+            std::vector<unsigned char> data(ROWS * VALUE_STRIDE, 0xEE);
+            std::vector<std::int32_t> lengths(ROWS, 16);
+            std::vector<unsigned char> nullBits((ROWS + 7) / 8, 0);
+            for (std::uint32_t row = 0; row < ROWS; ++row)
+            {
+                Int128 value = static_cast<Int128>(row) * 10000 + (cut.count(row) ? 5000 + row % 7 : 0);
+                value = pattern.m_large.count(row) ? Int128{1234565000} : value;
+                value = pattern.m_wide.count(row) ? (Int128{1} << 64) + 5 : value;
+                values[row] = pattern.m_negative.count(row) ? -value : value;
+                std::memcpy(data.data() + row * VALUE_STRIDE, &values[row], sizeof(Int128));
+                if (pattern.m_nulls.count(row))
+                {
+                    lengths[row] = BULK_NULL_LENGTH;
+                    nullBits[row / 8] = static_cast<unsigned char>(nullBits[row / 8] | (1U << (row % 8)));
+                }
+            }
+            for (const Target& target : targets)
+            {
+                // One by one: each row's struct and posts, charged to the row (1-based).
+                std::vector<unsigned char> expectedBytes(ROWS * ELEMENT_STRIDE, FILL);
+                std::vector<SQLLEN> expectedLengths(ROWS, SQL_NULL_DATA);
+                std::vector<std::string> expectedPosts;
+                for (std::uint32_t row = 0; row < ROWS; ++row)
+                {
+                    if (pattern.m_nulls.count(row))
+                    {
+                        continue;
+                    }
+                    const Outcome one = ThroughValue(values[row], 4, target.m_precision, target.m_scale);
+                    std::memcpy(expectedBytes.data() + row * ELEMENT_STRIDE, one.m_bytes, sizeof(one.m_bytes));
+                    expectedLengths[row] = sizeof(SQL_NUMERIC_STRUCT);
+                    if (!one.m_warnings.empty())
+                    {
+                        expectedPosts.push_back(std::to_string(row + 1) + ":" + one.m_warnings);
+                    }
+                }
+                for (const std::uint32_t blockSize : blockSizes)
+                {
+                    for (const bool hasBitmap : {false, true})
+                    {
+                        SCOPED_TRACE(std::string(pattern.m_name) + ", target (" + std::to_string(target.m_precision) + "," +
+                                     std::to_string(target.m_scale) + "), blocks of " + std::to_string(blockSize) +
+                                     (hasBitmap ? ", bitmap" : ", lengths"));
+                        SqlToCFunctorSettings settings;
+                        settings.m_targetPrecision = target.m_precision;
+                        settings.m_targetScale = target.m_scale;
+                        settings.m_bufferLength = sizeof(SQL_NUMERIC_STRUCT);
+                        SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_DECIMAL, TDW_C_NUMERIC>, 0> converter(settings);
+                        FunctorTest::BulkRowListener listener;
+                        std::vector<unsigned char> bytes(ROWS * ELEMENT_STRIDE, FILL);
+                        std::vector<SQLLEN> slots(ROWS, 0x5A5A);
+                        for (std::uint32_t first = 0; first < ROWS; first += blockSize)
+                        {
+                            BulkSourceBlock block;
+                            block.m_layout = BULK_LAYOUT_DECIMAL128;
+                            block.m_rowCount = std::min(blockSize, ROWS - first);
+                            block.m_data = data.data() + first * VALUE_STRIDE;
+                            block.m_dataStride = static_cast<std::int32_t>(VALUE_STRIDE);
+                            block.m_lengths = lengths.data() + first;
+                            block.m_decimalScale = 4;
+                            block.m_hasNullBitmap = hasBitmap;
+                            block.m_nullBitmap.m_bytes = nullBits.data();
+                            block.m_nullBitmap.m_size = nullBits.size();
+                            block.m_nullBitmap.m_firstBit = first;
+                            EXPECT_EQ(block.m_rowCount, converter.Convert(block, bytes.data() + first * ELEMENT_STRIDE, sizeof(SQL_NUMERIC_STRUCT),
+                                                                          static_cast<std::int32_t>(ELEMENT_STRIDE), slots.data() + first,
+                                                                          static_cast<std::int32_t>(sizeof(SQLLEN)), listener));
+                            EXPECT_EQ(first + block.m_rowCount + 1, listener.m_row);
+                        }
+                        EXPECT_EQ(expectedBytes, bytes);
+                        EXPECT_EQ(expectedLengths, slots);
+                        EXPECT_EQ(expectedPosts, listener.m_posted);
+                    }
                 }
             }
         }

@@ -47,6 +47,9 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(in_key), parameters);
         }
 
+        /// How many offsets ahead of the ones it compares the offsets check asks for.
+        constexpr std::int64_t OFFSET_PREFETCH_DISTANCE = 256;
+
         /// The value offsets of a text or bytes array: never going back, inside the data.
         void ArrowReadingCheckOffsets(const arrow::ArrayData& in_data, int in_column)
         {
@@ -59,9 +62,15 @@ namespace Kelvo::Tolva
             bool isValid = (nullptr != offsets) && (offsets[0] >= 0);
             std::int64_t i = 0;
             // 64 offsets a step, a count known when compiling, which the compiler compares a
-            // vector at a time; the rest one by one.
+            // vector at a time; the rest one by one. This is the first read of the offsets
+            // since they arrived (written on another thread): the lines some steps on are
+            // asked for now, a step's four at a time.
             for (; isValid && (i + 64 <= in_data.length); i += 64)
             {
+                for (int line = 0; line < 64; line += 16)
+                {
+                    __builtin_prefetch(offsets + i + OFFSET_PREFETCH_DISTANCE + line);
+                }
                 unsigned goesBack = 0;
                 for (int k = 0; k < 64; ++k)
                 {

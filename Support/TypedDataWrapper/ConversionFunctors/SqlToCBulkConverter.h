@@ -340,6 +340,51 @@ namespace Kelvo::Support
             return in_row;
         }
 
+        /// How far ahead of the text it writes a whole-text loop asks for the source's bytes:
+        /// its rows are the first read of the texts since they arrived.
+        inline constexpr std::ptrdiff_t TEXT_PREFETCH_DISTANCE = 1024;
+
+        /// Rows in_row to in_count - 1 of a value offsets block (row k's text between
+        /// in_offsets[k] and in_offsets[k + 1] of in_bytes), as long as each is NULL (bit k of
+        /// in_nulls; its slot made SQL_NULL_DATA, its element untouched) or a text F writes
+        /// whole into its element of in_capacity bytes (its slot the length F gives); the
+        /// first row that is neither is left as it is and returned (in_count when none). Kept
+        /// out of its caller's loop, as CopyTimestampTextRun is; without NULLs in the rows
+        /// (HAS_NULLS false) the bitmap is not looked at.
+        template <typename F, bool HAS_NULLS>
+        [[gnu::noinline]] std::uint32_t WriteWholeTextRun(const unsigned char* in_bytes,
+                                                          const std::int32_t* in_offsets,
+                                                          std::uint64_t in_nulls,
+                                                          std::uint32_t in_row,
+                                                          std::uint32_t in_count,
+                                                          unsigned char* in_target,
+                                                          std::ptrdiff_t in_targetStride,
+                                                          unsigned char* in_slots,
+                                                          std::ptrdiff_t in_lengthStride,
+                                                          std::int32_t in_capacity) noexcept
+        {
+            for (; in_row < in_count; ++in_row)
+            {
+                const std::ptrdiff_t index = in_row;
+                unsigned char* slot = in_slots + index * in_lengthStride;
+                if (HAS_NULLS && (0 != ((in_nulls >> in_row) & 1U)))
+                {
+                    StoreLength(slot, SQL_NULL_DATA);
+                    continue;
+                }
+                const std::int32_t begin = in_offsets[index];
+                const std::int32_t length = in_offsets[index + 1] - begin;
+                __builtin_prefetch(in_bytes + begin + TEXT_PREFETCH_DISTANCE);
+                std::int32_t written = 0;
+                if (!F::TryWriteWhole(in_bytes + begin, length, in_target + index * in_targetStride, in_capacity, written))
+                {
+                    break;
+                }
+                StoreLength(slot, written);
+            }
+            return in_row;
+        }
+
         /// CopyPackedRuns with the NULL rows read from their bitmap 64 rows at a time, the
         /// lengths going straight into SQLLEN slots that lie side by side.
         inline void CopyPackedRunsByBits(std::uint32_t in_rowCount,
@@ -1024,28 +1069,26 @@ namespace Kelvo::Support
             for (std::uint32_t first = 0; first < rowCount; first += 64)
             {
                 const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
-                const std::uint64_t nulls = in_source.m_hasNullBitmap ? in_source.m_nullBitmap.NullWord(first) : 0;
-                for (std::uint32_t k = 0; k < count; ++k)
+                const std::uint64_t rows = (count < 64) ? ((std::uint64_t{1} << count) - 1) : ~std::uint64_t{0};
+                const std::uint64_t nulls = in_source.m_hasNullBitmap ? (in_source.m_nullBitmap.NullWord(first) & rows) : 0;
+                const std::int32_t* runOffsets = offsets + first;
+                unsigned char* runTarget = in_target + static_cast<std::ptrdiff_t>(first) * in_targetStride;
+                unsigned char* runSlots = in_slots + static_cast<std::ptrdiff_t>(first) * in_lengthStride;
+                for (std::uint32_t k = 0;; ++k)
                 {
-                    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + k;
-                    unsigned char* slot = in_slots + index * in_lengthStride;
-                    if (0 != ((nulls >> k) & 1U))
+                    k = (0 == nulls) ? SqlToCBulk::WriteWholeTextRun<F, false>(bytes, runOffsets, nulls, k, count, runTarget, in_targetStride,
+                                                                                  runSlots, in_lengthStride, capacity)
+                                     : SqlToCBulk::WriteWholeTextRun<F, true>(bytes, runOffsets, nulls, k, count, runTarget, in_targetStride,
+                                                                                 runSlots, in_lengthStride, capacity);
+                    if (k >= count)
                     {
-                        SqlToCBulk::StoreLength(slot, SQL_NULL_DATA);
-                        continue;
+                        break;
                     }
-                    const std::int32_t begin = offsets[index];
-                    const std::int32_t length = offsets[index + 1] - begin;
-                    unsigned char* element = in_target + index * in_targetStride;
-                    std::int32_t written = 0;
-                    if (F::TryWriteWhole(bytes + begin, length, element, capacity, written))
-                    {
-                        SqlToCBulk::StoreLength(slot, written);
-                        continue;
-                    }
-                    *rowNumber = start + static_cast<std::uint32_t>(index);
-                    ConvertRow<SqlToCBulk::RowValue::Source>(
-                        bytes + begin, length, element, in_elementLength, slot, in_listener, in_source);
+                    const std::ptrdiff_t index = k;
+                    const std::int32_t begin = runOffsets[index];
+                    *rowNumber = start + first + k;
+                    ConvertRow<SqlToCBulk::RowValue::Source>(bytes + begin, runOffsets[index + 1] - begin, runTarget + index * in_targetStride,
+                                                             in_elementLength, runSlots + index * in_lengthStride, in_listener, in_source);
                 }
             }
             *rowNumber = start + rowCount;

@@ -792,59 +792,91 @@ namespace Kelvo::Support
 {
     using FunctorTest::BulkRowListener;
 
+    /// The rows of the value offsets tests: texts of every kind (empty, cut at each element
+    /// size, multi-byte), their offsets, and the same rows as cells.
+    struct OffsetRows
+    {
+        static constexpr std::uint32_t ROWS = 150;
+        static constexpr std::uint64_t FIRST_BIT = 5;
+
+        /// How the NULL rows lie: across the 64-row words (every word has some), in the
+        /// first word alone (the others have none), or none at all without a bitmap.
+        enum class Nulls
+        {
+            AcrossWords,
+            FirstWordOnly,
+            NoBitmap
+        };
+
+        explicit OffsetRows(Nulls in_nulls)
+        {
+            const std::string pieces[] = {"",
+                                          "abc",
+                                          "abcdefgh",
+                                          "abcdefghi",
+                                          "caf\xC3\xA9",
+                                          "abcdefgh\xE2\x82\xAC",
+                                          "\xF0\x9F\x98\x80",
+                                          "xyzxyzxyzxyzxyzxyz"};
+            const auto isNullAt = [in_nulls](std::uint32_t in_row) {
+                switch (in_nulls)
+                {
+                case Nulls::AcrossWords: return (0 == in_row % 7) || (63 == in_row) || (64 == in_row) || (ROWS - 1 == in_row);
+                case Nulls::FirstWordOnly: return (0 == in_row % 7) && (in_row < 64);
+                case Nulls::NoBitmap: break;
+                }
+                return false;
+            };
+            for (std::uint32_t row = 0; row < ROWS; ++row)
+            {
+                const bool isNull = isNullAt(row);
+                m_bytes += isNull ? std::string("skipped") : pieces[row % std::size(pieces)];
+                m_offsets.push_back(static_cast<std::int32_t>(m_bytes.size()));
+                if (!isNull)
+                {
+                    m_validity[(FIRST_BIT + row) / 8] |= static_cast<unsigned char>(1U << ((FIRST_BIT + row) % 8));
+                }
+            }
+            for (std::uint32_t row = 0; row < ROWS; ++row)
+            {
+                const bool isNull = 0 == ((m_validity[(FIRST_BIT + row) / 8] >> ((FIRST_BIT + row) % 8)) & 1U);
+                m_cells.push_back(isNull ? BulkSourceCell{nullptr, BULK_NULL_LENGTH}
+                                         : BulkSourceCell{m_bytes.data() + m_offsets[row], m_offsets[row + 1] - m_offsets[row]});
+            }
+            m_cellBlock.m_layout = BULK_LAYOUT_CELLS;
+            m_cellBlock.m_rowCount = ROWS;
+            m_cellBlock.m_cells = m_cells.data();
+            m_offsetBlock.m_layout = BULK_LAYOUT_VALUE_OFFSETS;
+            m_offsetBlock.m_rowCount = ROWS;
+            m_offsetBlock.m_data = m_bytes.data();
+            m_offsetBlock.m_valueOffsets = m_offsets.data();
+            m_offsetBlock.m_hasNullBitmap = Nulls::NoBitmap != in_nulls;
+            m_offsetBlock.m_nullBitmap.m_bytes = m_validity.data();
+            m_offsetBlock.m_nullBitmap.m_size = m_validity.size();
+            m_offsetBlock.m_nullBitmap.m_firstBit = FIRST_BIT;
+            m_offsetBlock.m_nullBitmap.m_isValidity = true;
+        }
+
+        OffsetRows(const OffsetRows&) = delete;
+        OffsetRows& operator=(const OffsetRows&) = delete;
+
+        std::string m_bytes;
+        std::vector<std::int32_t> m_offsets = {0};
+        std::vector<unsigned char> m_validity = std::vector<unsigned char>(ROWS / 8 + 2, 0);
+        std::vector<BulkSourceCell> m_cells;
+        BulkSourceBlock m_cellBlock;
+        BulkSourceBlock m_offsetBlock;
+    };
+
     // Rows given as value offsets with a NULL bitmap leave what the same rows given as cells
     // leave, for the copy, the widening and the direct character converters: bytes, lengths,
     // truncation warnings on their rows (the row number running across 2^32), NULLs across
-    // 64-row words and a bitmap from bit 5, with and without elements. Offsets missing from
-    // the block refuse it before anything is written.
+    // 64-row words and a bitmap from bit 5, words without NULLs and blocks without a bitmap,
+    // with and without elements. Offsets missing from the block refuse it before anything is
+    // written.
     TEST(SqlToCBulkConverterTest, ValueOffsetsGiveWhatCellsGive)
     {
-        constexpr std::uint32_t ROWS = 150;
-        std::string bytes;
-        std::vector<std::int32_t> offsets = {0};
-        std::vector<unsigned char> validity(ROWS / 8 + 2, 0);
-        constexpr std::uint64_t FIRST_BIT = 5;
-        const std::string pieces[] = {"",
-                                      "abc",
-                                      "abcdefgh",
-                                      "abcdefghi",
-                                      "caf\xC3\xA9",
-                                      "abcdefgh\xE2\x82\xAC",
-                                      "\xF0\x9F\x98\x80",
-                                      "xyzxyzxyzxyzxyzxyz"};
-        std::vector<BulkSourceCell> cells;
-        for (std::uint32_t row = 0; row < ROWS; ++row)
-        {
-            const bool isNull = (0 == row % 7) || (63 == row) || (64 == row) || (ROWS - 1 == row);
-            bytes += isNull ? std::string("skipped") : pieces[row % std::size(pieces)];
-            offsets.push_back(static_cast<std::int32_t>(bytes.size()));
-            if (!isNull)
-            {
-                validity[(FIRST_BIT + row) / 8] |= static_cast<unsigned char>(1U << ((FIRST_BIT + row) % 8));
-            }
-        }
-        for (std::uint32_t row = 0; row < ROWS; ++row)
-        {
-            const bool isNull = 0 == ((validity[(FIRST_BIT + row) / 8] >> ((FIRST_BIT + row) % 8)) & 1U);
-            cells.push_back(
-                isNull ? BulkSourceCell{nullptr, BULK_NULL_LENGTH}
-                       : BulkSourceCell{bytes.data() + offsets[row], offsets[row + 1] - offsets[row]});
-        }
-        BulkSourceBlock cellBlock;
-        cellBlock.m_layout = BULK_LAYOUT_CELLS;
-        cellBlock.m_rowCount = ROWS;
-        cellBlock.m_cells = cells.data();
-        BulkSourceBlock offsetBlock;
-        offsetBlock.m_layout = BULK_LAYOUT_VALUE_OFFSETS;
-        offsetBlock.m_rowCount = ROWS;
-        offsetBlock.m_data = bytes.data();
-        offsetBlock.m_valueOffsets = offsets.data();
-        offsetBlock.m_hasNullBitmap = true;
-        offsetBlock.m_nullBitmap.m_bytes = validity.data();
-        offsetBlock.m_nullBitmap.m_size = validity.size();
-        offsetBlock.m_nullBitmap.m_firstBit = FIRST_BIT;
-        offsetBlock.m_nullBitmap.m_isValidity = true;
-
+        constexpr std::uint32_t ROWS = OffsetRows::ROWS;
         struct Outcome
         {
             std::vector<unsigned char> m_bytes;
@@ -872,32 +904,41 @@ namespace Kelvo::Support
         SqlTypeMetadataFactory sqlFactory(ENC_UTF8, ENC_UTF16_LE);
         std::unique_ptr<SqlTypeMetadata> source = sqlFactory.CreateNewSqlTypeMetadata(SQL_VARCHAR);
         source->SetEncoding(ENC_UTF8);
-        for (const EncodingType encoding : {ENC_UTF8, ENC_UTF16_LE, ENC_UTF32_LE, ENC_UTF16_BE, ENC_LATIN1})
+        for (const OffsetRows::Nulls nulls : {OffsetRows::Nulls::AcrossWords, OffsetRows::Nulls::FirstWordOnly, OffsetRows::Nulls::NoBitmap})
         {
-            SqlCTypeMetadata target((ENC_UTF8 == encoding) || (ENC_LATIN1 == encoding) ? SQL_C_CHAR : SQL_C_WCHAR);
-            target.SetEncoding(encoding);
-            for (const std::int32_t element : {1, 4, 9, 10, 20, 40, 80})
+            const OffsetRows rows(nulls);
+            for (const EncodingType encoding : {ENC_UTF8, ENC_UTF16_LE, ENC_UTF32_LE, ENC_UTF16_BE, ENC_LATIN1})
             {
-                target.SetBufferLength(element);
-                for (const bool withTarget : {true, false})
+                SqlCTypeMetadata target((ENC_UTF8 == encoding) || (ENC_LATIN1 == encoding) ? SQL_C_CHAR : SQL_C_WCHAR);
+                target.SetEncoding(encoding);
+                for (const std::int32_t element : {1, 4, 9, 10, 20, 40, 80})
                 {
-                    SCOPED_TRACE(
-                        "encoding " + std::to_string(encoding) + ", " + std::to_string(element) + " bytes" +
-                        (withTarget ? "" : ", no element"));
-                    std::unique_ptr<ISqlToCBulkConverter> converter =
-                        CreateCharToCharSqlToCBulkConverter(*source, target);
-                    ASSERT_TRUE(converter->ReadsLayout(BULK_LAYOUT_VALUE_OFFSETS));
-                    const Outcome fromCells = convert(*converter, cellBlock, element, withTarget);
-                    const Outcome fromOffsets = convert(*converter, offsetBlock, element, withTarget);
-                    EXPECT_EQ(fromCells.m_bytes, fromOffsets.m_bytes);
-                    EXPECT_EQ(fromCells.m_lengths, fromOffsets.m_lengths);
-                    EXPECT_EQ(fromCells.m_posted, fromOffsets.m_posted);
-                    EXPECT_EQ(fromCells.m_row, fromOffsets.m_row);
-                    EXPECT_EQ(SQLLEN{SQL_NULL_DATA}, fromOffsets.m_lengths[64]);
+                    target.SetBufferLength(element);
+                    for (const bool withTarget : {true, false})
+                    {
+                        SCOPED_TRACE(
+                            "NULL rows " + std::to_string(static_cast<int>(nulls)) + ", encoding " + std::to_string(encoding) + ", " +
+                            std::to_string(element) + " bytes" + (withTarget ? "" : ", no element"));
+                        std::unique_ptr<ISqlToCBulkConverter> converter =
+                            CreateCharToCharSqlToCBulkConverter(*source, target);
+                        ASSERT_TRUE(converter->ReadsLayout(BULK_LAYOUT_VALUE_OFFSETS));
+                        const Outcome fromCells = convert(*converter, rows.m_cellBlock, element, withTarget);
+                        const Outcome fromOffsets = convert(*converter, rows.m_offsetBlock, element, withTarget);
+                        EXPECT_EQ(fromCells.m_bytes, fromOffsets.m_bytes);
+                        EXPECT_EQ(fromCells.m_lengths, fromOffsets.m_lengths);
+                        EXPECT_EQ(fromCells.m_posted, fromOffsets.m_posted);
+                        EXPECT_EQ(fromCells.m_row, fromOffsets.m_row);
+                        if (OffsetRows::Nulls::AcrossWords == nulls)
+                        {
+                            EXPECT_EQ(SQLLEN{SQL_NULL_DATA}, fromOffsets.m_lengths[64]);
+                        }
+                    }
                 }
             }
         }
 
+        const OffsetRows rows(OffsetRows::Nulls::AcrossWords);
+        const BulkSourceBlock& offsetBlock = rows.m_offsetBlock;
         SqlCTypeMetadata target(SQL_C_CHAR);
         target.SetEncoding(ENC_UTF8);
         std::unique_ptr<ISqlToCBulkConverter> converter = CreateCharToCharSqlToCBulkConverter(*source, target);

@@ -304,7 +304,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
             lowest = std::min(lowest, in_counts[i]);
             highest = std::max(highest, in_counts[i]);
         }
-        return (lowest >= Support::CIVIL_SHORT_FIRST_DAY) && (highest <= Support::CIVIL_SHORT_LAST_DAY);
+        return Support::IsCivilShortDay(lowest) && Support::IsCivilShortDay(highest);
     }
 
     template <std::int16_t S, typename Value>
@@ -541,11 +541,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                     // A NULL row's slot takes the date of its count too (no branch per row):
                     // its length says NULL, and nothing reads it.
                     io_buffer->FillRows(in_rowCount, [&](std::uint32_t in_index, void* in_slot) {
-                        const Support::CivilDate civil = Support::CivilFromDays(counts[in_index]);
-                        Support::TDWDate& date = *new (in_slot) Support::TDWDate();
-                        date.Year = static_cast<std::int16_t>(civil.m_year);
-                        date.Month = civil.m_month;
-                        date.Day = civil.m_day;
+                        Support::DateFromDayCount(counts[in_index], *new (in_slot) Support::TDWDate());
                         return block.IsNull(block.m_start + in_index);
                     });
                     return;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Support/TypedDataWrapper/CivilDays.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
 #include "generated/TCLIService.h"
 
 namespace Kelvo::Support
@@ -232,13 +232,13 @@ namespace Kelvo::Tolva
     {
         // A day count the server sends can lie far beyond what a date's 16-bit year holds:
         // an error, never a wrapped year.
-        if ((in_days < Support::CIVIL_SHORT_FIRST_DAY) || (in_days > Support::CIVIL_SHORT_LAST_DAY))
+        Support::TDWDate date;
+        if (!Support::DateFromDayCount(in_days, date))
         {
             ThrowDayCountOutOfRange(in_days);
         }
-        const Support::CivilDate date = Support::CivilFromDays(in_days);
-        out_year = static_cast<std::int16_t>(date.m_year);
-        out_month = date.m_month;
-        out_day = date.m_day;
+        out_year = date.Year;
+        out_month = date.Month;
+        out_day = date.Day;
     }
 }

@@ -156,20 +156,6 @@ namespace Kelvo::ODBC
         *m_rowNumber = in_firstRow + last;
     }
 
-    void RowRecordingWarningListener::AddRows(std::vector<RowRun>& io_runs, std::uint32_t in_first, std::uint32_t in_count)
-    {
-        if (!io_runs.empty())
-        {
-            RowRun& last = io_runs.back();
-            if (last.m_first + last.m_count == in_first)
-            {
-                last.m_count += in_count;
-                return;
-            }
-        }
-        io_runs.push_back({in_first, in_count});
-    }
-
     void RowRecordingWarningListener::PostHeldWarnings()
     {
         if (m_heldRuns.empty())
@@ -190,9 +176,9 @@ namespace Kelvo::ODBC
         m_heldRuns.clear();
     }
 
-    void RowRecordingWarningListener::AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_row)
+    void RowRecordingWarningListener::AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_first, std::uint32_t in_count)
     {
-        io_runs.push_back({in_row, 1});
+        io_runs.push_back({in_first, in_count});
     }
 
     void RowRecordingWarningListener::ClearWarningRows()

@@ -112,27 +112,29 @@ namespace Kelvo::ODBC
         /// first), so that the rows that follow can join them.
         void HoldFor(const Support::ConversionResult& in_result, bool in_isShared);
 
-        /// Adds a row to the last run when it follows it, else a run of its own (AddRun, out
-        /// of line: the common case stays a comparison and an increment where it is used).
-        [[gnu::always_inline]] static void AddRow(std::vector<RowRun>& io_runs, std::uint32_t in_row)
+        /// Adds in_count rows from in_first to the last run when they follow it, else a run
+        /// of their own (AddRun, out of line: the common case stays a comparison and an
+        /// addition where it is used).
+        [[gnu::always_inline]] static void AddRows(std::vector<RowRun>& io_runs, std::uint32_t in_first, std::uint32_t in_count)
         {
             if (!io_runs.empty())
             {
                 RowRun& last = io_runs.back();
-                if (last.m_first + last.m_count == in_row)
+                if (last.m_first + last.m_count == in_first)
                 {
-                    ++last.m_count;
+                    last.m_count += in_count;
                     return;
                 }
             }
-            AddRun(io_runs, in_row);
+            AddRun(io_runs, in_first, in_count);
         }
 
-        static void AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_row);
+        [[gnu::always_inline]] static void AddRow(std::vector<RowRun>& io_runs, std::uint32_t in_row)
+        {
+            AddRows(io_runs, in_row, 1);
+        }
 
-        /// Adds in_count rows from in_first to the last run when they follow it, else as a
-        /// run of their own.
-        static void AddRows(std::vector<RowRun>& io_runs, std::uint32_t in_first, std::uint32_t in_count);
+        static void AddRun(std::vector<RowRun>& io_runs, std::uint32_t in_first, std::uint32_t in_count);
 
         std::uint16_t m_columnNumber;
         std::uint32_t* m_rowNumber;

@@ -18,6 +18,12 @@ namespace Kelvo::Support
     inline constexpr std::int64_t CIVIL_SHORT_FIRST_DAY = -12687794;
     inline constexpr std::int64_t CIVIL_SHORT_LAST_DAY = 11248737;
 
+    /// Whether a day count is of a date a 16-bit year holds.
+    constexpr bool IsCivilShortDay(std::int64_t in_days) noexcept
+    {
+        return (in_days >= CIVIL_SHORT_FIRST_DAY) && (in_days <= CIVIL_SHORT_LAST_DAY);
+    }
+
     /// Any day count, by 400-year eras (the general road).
     inline CivilDate CivilFromDaysByEras(std::int64_t in_days)
     {
@@ -67,10 +73,6 @@ namespace Kelvo::Support
 
     inline CivilDate CivilFromDays(std::int64_t in_days)
     {
-        if ((in_days < CIVIL_SHORT_FIRST_DAY) || (in_days > CIVIL_SHORT_LAST_DAY))
-        {
-            return CivilFromDaysByEras(in_days);
-        }
-        return CivilFromShortDays(in_days);
+        return IsCivilShortDay(in_days) ? CivilFromShortDays(in_days) : CivilFromDaysByEras(in_days);
     }
 }

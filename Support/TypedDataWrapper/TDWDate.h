@@ -5,6 +5,7 @@
 
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
+#include "Support/TypedDataWrapper/CivilDays.h"
 #include "Support/TypedDataWrapper/TDWSortKeyBytes.h"
 
 namespace Kelvo::Support
@@ -108,4 +109,20 @@ namespace Kelvo::Support
     };
 
     static_assert(sizeof(TDWDate) == 6, "a date is three packed 16-bit fields");
+
+    /// The date of a count of days since 1970-01-01 into out_date (the astronomical year,
+    /// as the server counts), inline for the fetch's use per row; false, nothing written,
+    /// for a count of no date a 16-bit year holds.
+    inline bool DateFromDayCount(std::int64_t in_days, TDWDate& out_date) noexcept
+    {
+        if (!IsCivilShortDay(in_days))
+        {
+            return false;
+        }
+        const CivilDate civil = CivilFromShortDays(in_days);
+        out_date.Year = static_cast<std::int16_t>(civil.m_year);
+        out_date.Month = civil.m_month;
+        out_date.Day = civil.m_day;
+        return true;
+    }
 }

@@ -111,21 +111,6 @@ namespace Kelvo::Support
         template <TDWType S, TDWType C>
         inline constexpr bool IS_DATE_COPY<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_DATE == S) && (TDW_C_TYPE_DATE == C);
 
-        /// The date of a day count of the day count layout into out_date; false for a count
-        /// of no date a 16-bit year holds.
-        inline bool DateFromDayCount(std::int32_t in_days, TDWDate& out_date) noexcept
-        {
-            if ((in_days < CIVIL_SHORT_FIRST_DAY) || (in_days > CIVIL_SHORT_LAST_DAY))
-            {
-                return false;
-            }
-            const CivilDate civil = CivilFromDays(in_days);
-            out_date.Year = static_cast<std::int16_t>(civil.m_year);
-            out_date.Month = civil.m_month;
-            out_date.Day = civil.m_day;
-            return true;
-        }
-
         /// Whether a functor converts text or bytes of varying length (it also reads the
         /// value offsets layout): the character-to-character functors and the typed ones of
         /// the character and binary SQL types.
@@ -605,7 +590,7 @@ namespace Kelvo::Support
                         return WriteDateCounts(in_source, in_target, in_targetStride, in_lengths, in_lengthStride, in_listener);
                     }
                     return ConvertCountRuns<std::int32_t, TDWDate>(
-                        in_source, &SqlToCBulk::DateFromDayCount, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride,
+                        in_source, &DateFromDayCount, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride,
                         in_listener);
                 }
             }
@@ -724,7 +709,7 @@ namespace Kelvo::Support
                         SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
                         continue;
                     }
-                    if ((days[i] < CIVIL_SHORT_FIRST_DAY) || (days[i] > CIVIL_SHORT_LAST_DAY))
+                    if (!IsCivilShortDay(days[i]))
                     {
                         SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
                     }

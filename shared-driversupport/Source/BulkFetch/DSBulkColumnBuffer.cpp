@@ -162,11 +162,7 @@ namespace Kelvo::DriverSupport
             {
                 if (Support::BULK_NULL_LENGTH != m_lengths[i])
                 {
-                    const Support::CivilDate civil = Support::CivilFromDays(counts[i]);
-                    auto* value = new (m_data.data() + static_cast<std::size_t>(i) * m_elementSize) Support::TDWDate();
-                    value->Year = static_cast<std::int16_t>(civil.m_year);
-                    value->Month = civil.m_month;
-                    value->Day = civil.m_day;
+                    Support::DateFromDayCount(counts[i], *new (m_data.data() + static_cast<std::size_t>(i) * m_elementSize) Support::TDWDate());
                 }
             }
             m_isDateCount = false;

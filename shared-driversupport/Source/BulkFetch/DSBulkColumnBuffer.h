@@ -268,9 +268,7 @@ namespace Kelvo::DriverSupport
         bool ReferDateCountRows(const std::int32_t* in_counts, std::uint32_t in_rowCount, IsNull&& in_isNull)
         {
             if (!m_isDateCountReadable || (sizeof(Support::TDWDate) != m_elementSize) ||
-                !ReferCountRows(in_counts, in_rowCount, in_isNull, [](std::int32_t in_days) {
-                    return (in_days >= Support::CIVIL_SHORT_FIRST_DAY) && (in_days <= Support::CIVIL_SHORT_LAST_DAY);
-                }))
+                !ReferCountRows(in_counts, in_rowCount, in_isNull, [](std::int32_t in_days) { return Support::IsCivilShortDay(in_days); }))
             {
                 return false;
             }

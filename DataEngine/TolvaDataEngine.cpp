@@ -15,6 +15,7 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 #include "DataEngine/TolvaPushdownGenerator.h"
 #include "DataEngine/TolvaStatementText.h"
+#include "DataEngine/TolvaServerScalarFunction.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
@@ -212,6 +213,12 @@ namespace Kelvo::Tolva
         {
             return CreateNativeExecutor(rewritten, false);
         }
+        if (TolvaStatementText::HoldsOdbcEscape(in_cleanedText))
+        {
+            // The server reads no escape clause and would only report a syntax error at the
+            // brace: the engine's own reason (the function it does not know, say) is reported.
+            return PrepareWithSqlEngine(kelvo_wstring::CreateFromUTF8(prepared), in_isAutoIPD);
+        }
         return CreateNativeExecutor(in_cleanedText, in_isCall);
     }
 
@@ -261,6 +268,12 @@ namespace Kelvo::Tolva
                 throw;
             }
         }
+    }
+
+    Support::SharedPtr<SQLEngine::DSIExtCustomScalarFunction> TolvaDataEngine::OpenScalarFunction(const kelvo_wstring& in_name,
+                                                                                                  std::size_t in_argumentCount)
+    {
+        return TolvaServerScalarFunction::Open(in_name, in_argumentCount);
     }
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring& in_text, bool in_isAutoIPD)

@@ -1,6 +1,8 @@
 #include "DataEngine/TolvaStatementText.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Core/TolvaCurrentDatabaseManager.h"
@@ -365,14 +367,13 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    std::size_t TolvaStatementText::CountParameterMarkers(const kelvo_string& in_text)
+    void TolvaStatementText::VisitCodeCharacters(const kelvo_string& in_text, const std::function<void(std::size_t)>& in_visit)
     {
         bool inDoubleQuotes = false;
         bool inSingleQuotes = false;
         bool inBackquotes = false;
         bool inLineComment = false;
         std::size_t commentDepth = 0;
-        std::size_t count = 0;
         const std::size_t length = in_text.size();
         for (std::size_t i = 0; i < length; ++i)
         {
@@ -439,12 +440,49 @@ namespace Kelvo::Tolva
             {
                 inBackquotes = true;
             }
-            else if ('?' == character)
+            else
             {
-                ++count;
+                in_visit(i);
             }
         }
+    }
+
+
+    std::size_t TolvaStatementText::CountParameterMarkers(const kelvo_string& in_text)
+    {
+        std::size_t count = 0;
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) { count += ('?' == in_text[in_index]) ? 1 : 0; });
         return count;
+    }
+
+    bool TolvaStatementText::HoldsOdbcEscape(const kelvo_string& in_text)
+    {
+        // The words that may open an escape clause in braces; the server's own texts never
+        // hold such a brace outside literals and comments.
+        static constexpr std::string_view ESCAPE_WORDS[] = {"fn", "d", "t", "ts", "guid", "oj", "call", "escape", "interval", "limit"};
+        bool found = false;
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) {
+            if (found || ('{' != in_text[in_index]))
+            {
+                return;
+            }
+            std::size_t at = in_text.find_first_not_of(" \t\r\n", in_index + 1);
+            if (std::string::npos == at)
+            {
+                return;
+            }
+            if ('?' == in_text[at])
+            {
+                found = true;
+                return;
+            }
+            const std::size_t end = std::min(in_text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", at), in_text.size());
+            for (const std::string_view word : ESCAPE_WORDS)
+            {
+                found = found || Support::EqualsNoCase(in_text.data() + at, end - at, word.data(), word.size());
+            }
+        });
+        return found;
     }
 
     bool TolvaStatementText::SplitInsertSelect(const kelvo_string& in_text, kelvo_string& out_insertClause, kelvo_string& out_select)

@@ -5,6 +5,7 @@
 // regular-expression engine nor take quadratic time.
 
 #include <cstddef>
+#include <functional>
 
 #include "Support/KelvoStringUtils.h"
 
@@ -59,6 +60,15 @@ namespace Kelvo::Tolva
         /// other quote is open, a backslash in a quoted part escapes the next character, and
         /// block comments nest.
         static std::size_t CountParameterMarkers(const kelvo_string& in_text);
+
+        /// Whether an ODBC escape clause in braces ("{fn", "{d", "{ts", "{oj", "{?=", ...: a
+        /// brace, blanks, then an escape keyword or a parameter marker) stands outside quotes
+        /// and comments, which are read as CountParameterMarkers reads them.
+        static bool HoldsOdbcEscape(const kelvo_string& in_text);
+
+        /// Calls in_visit with the index of every character outside quotes and comments (the
+        /// quotes and comment marks themselves excluded), as CountParameterMarkers reads them.
+        static void VisitCodeCharacters(const kelvo_string& in_text, const std::function<void(std::size_t)>& in_visit);
 
         /// INSERT INTO|OVERWRITE [TABLE] name ... SELECT ...: the clause written out
         /// ("INSERT INTO TABLE name " and one more blank) and the SELECT part. False when

@@ -141,6 +141,36 @@ namespace
         }
     }
 
+    TEST(TolvaStatementTextTest, EscapesAreFoundOutsideQuotesAndComments)
+    {
+        const std::pair<std::string, bool> cases[] = {
+            {"select {fn ucase(a)} from t", true},
+            {"select { FN ucase(a)}", true},
+            {"select {d '2020-01-01'}", true},
+            {"select {ts '2020-01-01 00:00:00'}", true},
+            {"select * from {oj a left outer join b on a.x = b.x}", true},
+            {"{?= call f(?)}", true},
+            {"{ ? = call f(?)}", true},
+            {"select {guid '1'}", true},
+            {"select a from t where b like 'x%' {escape '\\'}", true},
+            // Not an escape word: the server's own texts ("${var}", map literals) stay theirs.
+            {"select ${x}", false},
+            {"select {fnord}", false},
+            {"select {dd '2020'}", false},
+            {"select '{fn x()}'", false},
+            {"select \"{d '1'}\"", false},
+            {"select `{fn`", false},
+            {"select 1 -- {fn x()}\n", false},
+            {"select /* {fn /* x */ y()} */ 1", false},
+            {"select {", false},
+            {"", false},
+        };
+        for (const auto& [text, holds] : cases)
+        {
+            EXPECT_EQ(holds, TolvaStatementText::HoldsOdbcEscape(text)) << text;
+        }
+    }
+
     TEST(TolvaStatementTextTest, InsertSelectSplitsIntoClauseAndSelect)
     {
         struct Case

@@ -203,7 +203,7 @@ namespace
         {u"SELECT {fn CONVERT(a, SQL_VARCHAR)} FROM t", SERVER_2_2, -1, -1,
          R"(SELECT CAST(`C_74`.`a` AS VARCHAR(255)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn CONVERT(a, SQL_NUMERIC)} FROM t", SERVER_2_2, -1, -1,
-         R"(error TolvaUnsupportSQLType)"},
+         R"(SELECT CAST(`C_74`.`a` AS DECIMAL(38,0)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 4, -1,
          R"(SELECT CAST(`C_74`.`a` AS DECIMAL(10,2)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 3, -1,
@@ -246,6 +246,39 @@ namespace
             EXPECT_EQ(c.m_text, Text(c.m_query));
             // Generating again gives the same text.
             EXPECT_EQ(c.m_text, Generated());
+        }
+    }
+
+    // Each ODBC escape reaches the server as a form it takes with ODBC's meaning; the texts
+    // around the call (aliases, spacing) are the golden corpus's business.
+    TEST_F(TolvaSQLizerTest, EscapesAreWrittenInTheServersTerms)
+    {
+        const std::pair<const char16_t*, const char*> cases[] = {
+            {u"SELECT {fn INSERT(y, 2, 3, 'XY')} FROM n", "overlay(`C_6e`.`y` PLACING 'XY' FROM 2 FOR 3)"},
+            {u"SELECT {fn LENGTH(y)} FROM n", "LENGTH(RTRIM(`C_6e`.`y`))"},
+            {u"SELECT {fn TRUNCATE(x, 1)} FROM n",
+             "CAST(CASE WHEN ABS(`C_6e`.`x`) >= 1e15 THEN `C_6e`.`x` WHEN `C_6e`.`x` < 0 THEN CEIL(`C_6e`.`x`, 1) ELSE "
+             "FLOOR(`C_6e`.`x`, 1) END AS DOUBLE)"},
+            {u"SELECT {fn TRUNCATE(-1.2345, 2)} FROM n", "CASE WHEN (- 1.2345) < 0 THEN CEIL((- 1.2345), 2) ELSE FLOOR((- 1.2345), 2) END"},
+            {u"SELECT {fn DATABASE()} FROM n", "SELECT current_database() AS"},
+            {u"SELECT {fn CURTIME()}, {fn CURRENT_TIME()} FROM n",
+             "SELECT date_format(current_timestamp(), 'HH:mm:ss') AS `C_455850525f31`, date_format(current_timestamp(), 'HH:mm:ss') AS"},
+            {u"SELECT {fn CURRENT_TIME(3)} FROM n", "date_format(current_timestamp(), 'HH:mm:ss.SSS')"},
+            {u"SELECT {guid '12345678-1234-1234-1234-123456789012'} FROM n", "SELECT '12345678-1234-1234-1234-123456789012' AS"},
+            {u"SELECT {t '13:45:30'} FROM n", "SELECT '13:45:30' AS"},
+            {u"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 3, {d '2020-01-01'})} FROM n",
+             "CAST(DATE '2020-01-01' AS TIMESTAMP) + make_interval(0, 0, 0, 3)"},
+            {u"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 3, z)} FROM n", "SELECT `C_6e`.`z` + make_interval(0, 0, 0, 3)"},
+            {u"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, 500000000, z)} FROM n",
+             "make_interval(0, 0, 0, 0, 0, 0, 0.000000001 * 500000000)"},
+            {u"SELECT {fn EXTRACT(YEAR FROM {d '2020-02-03'})} FROM n", "EXTRACT(YEAR FROM DATE '2020-02-03')"},
+            {u"SELECT {fn CONVERT(y, SQL_FLOAT)}, {fn CONVERT(y, SQL_BINARY)} FROM n",
+             "CAST(`C_6e`.`y` AS DOUBLE) AS `C_455850525f31`, CAST(`C_6e`.`y` AS BINARY)"},
+        };
+        for (const auto& [query, fragment] : cases)
+        {
+            const std::string text = Text(query);
+            EXPECT_NE(std::string::npos, text.find(fragment)) << kelvo_wstring(query).GetAsUTF8() << "\n" << text;
         }
     }
 

@@ -171,6 +171,9 @@ namespace Kelvo::Tolva
         m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
                         GetTextLabel(), m_ansiText.c_str());
+        // The engine's grammar knows the row limit as LIMIT; the standard OFFSET/FETCH form
+        // becomes that (the server reads neither form as the engine does).
+        TolvaStatementText::RewriteOffsetFetch(prepared);
         if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(prepared, true, false))
         {
             return executor;
@@ -213,10 +216,16 @@ namespace Kelvo::Tolva
         {
             return CreateNativeExecutor(rewritten, false);
         }
-        if (TolvaStatementText::HoldsOdbcEscape(in_cleanedText))
+        const TolvaSelectTop top = TolvaStatementText::GetSelectTop(in_cleanedText);
+        if (TolvaSelectTop::Percent == top)
         {
-            // The server reads no escape clause and would only report a syntax error at the
-            // brace: the engine's own reason (the function it does not know, say) is reported.
+            throw Support::ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, 100, kelvo_wstring(u"TolvaTopPercentUsed"));
+        }
+        if (TolvaStatementText::HoldsOdbcEscape(in_cleanedText) || (TolvaSelectTop::Rows == top))
+        {
+            // The server reads no escape clause and no TOP and would only report a syntax
+            // error there: the engine's own reason (the function it does not know, TOP n
+            // PERCENT) is reported.
             return PrepareWithSqlEngine(kelvo_wstring::CreateFromUTF8(prepared), in_isAutoIPD);
         }
         return CreateNativeExecutor(in_cleanedText, in_isCall);

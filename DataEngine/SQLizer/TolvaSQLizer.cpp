@@ -349,6 +349,22 @@ namespace Kelvo::Tolva
         GenerateTopOperand(in_operand, io_text);
         io_text += " LIMIT ";
         GenerateTopValue(in_count, io_text);
+        // LIMIT skip, count (and OFFSET ... FETCH): the rows skipped must be skipped on the
+        // server too, or the first rows come back in their place.
+        AENode* skip = nullptr;
+        if (AE_NT_RX_TOPNSORT == in_operand->GetNodeType())
+        {
+            skip = static_cast<AETopNSort*>(in_operand)->GetSkipExpr().Get();
+        }
+        else if ((nullptr != in_operand->GetParent()) && (AE_NT_RX_TOP == in_operand->GetParent()->GetNodeType()))
+        {
+            skip = static_cast<AETop*>(in_operand->GetParent())->GetSkipExpr();
+        }
+        if (nullptr != skip)
+        {
+            io_text += "OFFSET ";
+            GenerateTopValue(skip, io_text);
+        }
         AppendSpace(io_text);
     }
 

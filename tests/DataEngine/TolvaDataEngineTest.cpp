@@ -139,6 +139,10 @@ namespace
             EXPECT_EQ("InvalidScalarFnName", outcome.m_key) << text;
             EXPECT_EQ("42000", outcome.m_state) << text;
         }
+        // Nor does the server read TOP: a percentage is refused as such.
+        const KelvoTest::ExecuteOutcome percent = ExecuteOutcomeOf([&] { fixture.Prepare("SELECT TOP 50 PERCENT a FROM t"); });
+        EXPECT_EQ("TolvaTopPercentUsed", percent.m_key);
+        EXPECT_EQ("HYC00", percent.m_state);
         // Braces in a literal or a comment are no escape: the server's own syntax goes as written.
         for (const char* text : {"select '{fn x()}' from u cluster by a", "select a /* {fn x()} */ from u cluster by a"})
         {

@@ -10,6 +10,7 @@
 namespace
 {
     using Kelvo::Tolva::TolvaStatementText;
+    using Kelvo::Tolva::TolvaSelectTop;
 
     TEST(TolvaStatementTextTest, TrailingSemicolonsBecomeBlanksButNeverTheFirstCharacter)
     {
@@ -168,6 +169,55 @@ namespace
         for (const auto& [text, holds] : cases)
         {
             EXPECT_EQ(holds, TolvaStatementText::HoldsOdbcEscape(text)) << text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, StandardRowLimitsBecomeTheEnginesLimit)
+    {
+        const std::pair<std::string, std::string> cases[] = {
+            {"select a from t order by a offset 1 rows fetch next 2 rows only", "select a from t order by a LIMIT 1, 2"},
+            {"SELECT a FROM t ORDER BY a OFFSET 0 ROW FETCH FIRST 10 ROW ONLY", "SELECT a FROM t ORDER BY a LIMIT 0, 10"},
+            {"select a from t fetch first 3 rows only", "select a from t LIMIT 3"},
+            {"select a from t fetch next row only", "select a from t LIMIT 1"},
+            // The server wants skip and count within a 32-bit integer together.
+            {"select a from t order by a offset 5 rows", "select a from t order by a LIMIT 5, 2147483642"},
+            {"select a from t order by a offset ? rows", "select a from t order by a offset ? rows"},
+            {"select a from t order by a offset 2147483648 rows", "select a from t order by a offset 2147483648 rows"},
+            {"select a from t order by a offset ? rows fetch next ? rows only\n", "select a from t order by a LIMIT ?, ?"},
+            // Anything else stays as it is.
+            {"select a from t where b = 'offset 1 rows'", "select a from t where b = 'offset 1 rows'"},
+            {"select a from t -- fetch first 3 rows only", "select a from t -- fetch first 3 rows only"},
+            {"select a from t fetch first 3 rows only /* x */", "select a from t fetch first 3 rows only /* x */"},
+            {"select a from t offset 'x' rows", "select a from t offset 'x' rows"},
+            {"select a from t fetch first -1 rows only", "select a from t fetch first -1 rows only"},
+            {"select a from t offset 1 rows fetch", "select a from t offset 1 rows fetch"},
+            {"select rows, only from t", "select rows, only from t"},
+            {"fetch first 3 rows only", "fetch first 3 rows only"},
+            {"", ""},
+        };
+        for (const auto& [text, expected] : cases)
+        {
+            std::string rewritten = text;
+            EXPECT_EQ(text != expected, TolvaStatementText::RewriteOffsetFetch(rewritten)) << text;
+            EXPECT_EQ(expected, rewritten) << text;
+        }
+        const std::pair<const char*, TolvaSelectTop> tops[] = {
+            {"SELECT TOP 50 PERCENT a FROM t", TolvaSelectTop::Percent},
+            {"select top (50) percent a from t", TolvaSelectTop::Percent},
+            {" select distinct top 5 a from t", TolvaSelectTop::Rows},
+            {"/* c */ select all top 5 a from t", TolvaSelectTop::Rows},
+            {"select top (?) a from t", TolvaSelectTop::Rows},
+            {"select top 5 percent from t", TolvaSelectTop::Percent},
+            // A column named top, or the word in a literal, is no TOP clause.
+            {"select top from t", TolvaSelectTop::None},
+            {"select top, a from t", TolvaSelectTop::None},
+            {"select topic from t", TolvaSelectTop::None},
+            {"select 'top' 5 from t", TolvaSelectTop::None},
+            {"", TolvaSelectTop::None},
+        };
+        for (const auto& [text, top] : tops)
+        {
+            EXPECT_EQ(top, TolvaStatementText::GetSelectTop(text)) << text;
         }
     }
 

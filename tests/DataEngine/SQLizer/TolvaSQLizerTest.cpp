@@ -272,6 +272,9 @@ namespace
             {u"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, 500000000, z)} FROM n",
              "make_interval(0, 0, 0, 0, 0, 0, 0.000000001 * 500000000)"},
             {u"SELECT {fn EXTRACT(YEAR FROM {d '2020-02-03'})} FROM n", "EXTRACT(YEAR FROM DATE '2020-02-03')"},
+            // LIMIT skip, count (also the standard OFFSET ... FETCH): the skip reaches the server.
+            {u"SELECT x FROM n ORDER BY x LIMIT 1, 2", "LIMIT 2 OFFSET 1 "},
+            {u"SELECT x FROM n LIMIT 3, 4", "LIMIT 4 OFFSET 3 "},
             {u"SELECT {fn CONVERT(y, SQL_FLOAT)}, {fn CONVERT(y, SQL_BINARY)} FROM n",
              "CAST(`C_6e`.`y` AS DOUBLE) AS `C_455850525f31`, CAST(`C_6e`.`y` AS BINARY)"},
         };

@@ -828,6 +828,39 @@ namespace
         EXPECT_EQ(3u, yearMonth.intval.year_month.month);
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
 
+        // Row limits: LIMIT with a skip, the standard OFFSET and FETCH forms.
+        for (const char* setup : {"DROP TABLE IF EXISTS e2e_escapes", "CREATE TABLE e2e_escapes (id INT) USING parquet",
+                                  "INSERT INTO e2e_escapes VALUES (0), (1), (2), (3), (4)"})
+        {
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(setup))) << setup << "\n" << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        }
+        const auto ids = [&](const std::string& in_text) {
+            EXPECT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(in_text))) << in_text << "\n" << connection.Diagnostics();
+            std::string all;
+            SQLINTEGER id = 0;
+            SQLLEN indicator = 0;
+            while (SQL_SUCCESS == SQLFetch(statement))
+            {
+                EXPECT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_SLONG, &id, 0, &indicator));
+                all += std::to_string(id);
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+            return all;
+        };
+        EXPECT_EQ("12", ids("SELECT id FROM e2e_escapes ORDER BY id LIMIT 1, 2"));
+        EXPECT_EQ("12", ids("SELECT id FROM e2e_escapes ORDER BY id OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY"));
+        EXPECT_EQ("01", ids("SELECT id FROM e2e_escapes ORDER BY id FETCH FIRST 2 ROWS ONLY"));
+        EXPECT_EQ("34", ids("SELECT id FROM e2e_escapes ORDER BY id OFFSET 3 ROWS"));
+        EXPECT_EQ("43", ids("SELECT TOP 2 id FROM e2e_escapes ORDER BY id DESC"));
+        EXPECT_EQ(SQL_ERROR, connection.ExecDirect("SELECT TOP 50 PERCENT id FROM e2e_escapes"));
+        const std::string percent = connection.Diagnostics();
+        EXPECT_NE(std::string::npos, percent.find("HYC00")) << percent;
+        EXPECT_NE(std::string::npos, percent.find("PERCENT")) << percent;
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("DROP TABLE IF EXISTS e2e_escapes"))) << connection.Diagnostics();
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
         // The server has no DIFFERENCE: the engine says so and names it.
         EXPECT_EQ(SQL_ERROR, connection.ExecDirect("SELECT {fn DIFFERENCE('Robert', 'Rupert')}"));
         const std::string refusal = connection.Diagnostics();

@@ -807,6 +807,17 @@ namespace
         // The arguments keep the order their rewrite gives: atan(1 / 2).
         EXPECT_EQ(0u, firstCell("SELECT {fn ATAN2(1, 2)}").rfind("0.4636", 0));
 
+        // A time text reads into a time structure.
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT {t '13:45:30'}"))) << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        SQL_TIME_STRUCT time = {};
+        SQLLEN timeLength = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_TYPE_TIME, &time, sizeof(time), &timeLength)) << connection.Diagnostics();
+        EXPECT_EQ(13, time.hour);
+        EXPECT_EQ(45, time.minute);
+        EXPECT_EQ(30, time.second);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
         // An interval column arrives in an Arrow batch and is read as text and as a structure.
         EXPECT_EQ("1 02:03:04.500000000", firstCell("SELECT INTERVAL '1 02:03:04.5' DAY TO SECOND"));
         ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT INTERVAL '1 02:03:04.5' DAY TO SECOND, INTERVAL '2-3' YEAR TO MONTH")))

@@ -880,6 +880,19 @@ namespace
         EXPECT_EQ(std::string::npos, refusal.find("PARSE_SYNTAX_ERROR")) << refusal;
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
 
+        // Nor has it procedures that return a value: the engine names the one it did not find.
+        SQLINTEGER result = 0;
+        SQLINTEGER argument = 1;
+        SQLLEN resultLength = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &result, 0, &resultLength));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &argument, 0, nullptr));
+        EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call e2e_no_such_function(?)}"));
+        const std::string call = connection.Diagnostics();
+        EXPECT_NE(std::string::npos, call.find("e2e_no_such_function")) << call;
+        EXPECT_EQ(std::string::npos, call.find("PARSE_SYNTAX_ERROR")) << call;
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
         // The bitmaps list what the engine writes: bits or-ed, DIFFERENCE left out.
         const auto info = [&](SQLUSMALLINT in_type) {
             SQLUINTEGER bits = 0;

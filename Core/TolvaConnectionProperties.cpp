@@ -540,6 +540,8 @@ namespace Kelvo::Tolva
         // the engine before its statement.
         TolvaCurrentDatabaseManager* const manager = GetCurrentDatabaseManager();
         const auto statement = std::make_unique<TolvaStatement>(this, &m_settings, GetClientFactory(), manager);
+        // What preparation warns of belongs to this call: the connection's diagnostics.
+        statement->RegisterWarningListener(GetWarningListener());
         TolvaDataEngine engine(statement.get(), &m_settings, manager);
         engine.SetTranslationOnly(true);
         const std::unique_ptr<DSI::IQueryExecutor> executor = engine.Prepare(in_string, false);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
 {
@@ -390,6 +391,10 @@ namespace
             {"SELECT COUNT(*) AS n, MAX(name) AS m FROM t", {"n", "m"}},
             {"SELECT * FROM (SELECT id AS z, name AS y FROM t) s", {"z", "y"}},
             {"SELECT z AS w, y FROM (SELECT id AS z, name AS y FROM t) s", {"w", "y"}},
+            {"SELECT id AS a, name AS b FROM t UNION SELECT id, name FROM t", {"a", "b"}},
+            {"SELECT DISTINCT id AS d, name FROM t ORDER BY d", {"d", "name"}},
+            {"SELECT TOP 1 id + 1 AS k, CASE WHEN id > 1 THEN name END AS c FROM t ORDER BY k", {"k", "c"}},
+            {"SELECT id AS g, COUNT(*) AS n FROM t GROUP BY id", {"g", "n"}},
             {"SELECT upper(name), id + 1 FROM t", {"EXPR_1", "EXPR_2"}},
         };
         for (const auto& c : cases)
@@ -445,5 +450,24 @@ namespace
                 EXPECT_EQ(std::string::npos, native.GetAsUTF8().find('{')) << native.GetAsUTF8();
             }
         }
+    }
+
+    TEST(TolvaPushdownRoadTest, NativeSqlOfAStatementTheEngineRunsItselfRunsNothing)
+    {
+        // The engine makes and drops tables itself when the statement runs: asked only for
+        // the text, it makes and drops nothing and answers the text as written.
+        RoadFixture fixture;
+        // As the ODBC connection does: the preparation's warnings go to the connection.
+        Kelvo::Support::Testing::RecordingWarningListener warnings;
+        fixture.m_connection->RegisterWarningListener(&warnings);
+        for (const char* text : {"CREATE TABLE u (a INT)", "DROP TABLE t"})
+        {
+            const std::size_t before = fixture.Statements().size();
+            Kelvo::Support::kelvo_wstring native;
+            fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(text), native);
+            EXPECT_EQ(text, native.GetAsUTF8());
+            EXPECT_EQ(before, fixture.Statements().size()) << text;
+        }
+        fixture.m_connection->RegisterWarningListener(nullptr);
     }
 }

@@ -880,6 +880,19 @@ namespace
             EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), answer)) << answer << "\nsent:\n"
                                                                                << ::testing::PrintToString(sent);
         }
+
+        // A table the engine would make itself when the statement runs: asked only for the
+        // text, nothing is made.
+        const char* const create = "CREATE TABLE e2e_native_never (a INT)";
+        const std::size_t before = s_journal->Statements().size();
+        SQLCHAR native[256] = {};
+        SQLINTEGER length = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLNativeSql(connection.m_handles.Connection(),
+                                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(create)), SQL_NTS, native,
+                                            sizeof(native), &length))
+            << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, connection.m_handles.Connection());
+        EXPECT_EQ(std::string(create), std::string(reinterpret_cast<char*>(native), static_cast<std::size_t>(length)));
+        EXPECT_EQ(before, s_journal->Statements().size());
     }
 
 #ifdef KELVO_E2E_RUN_CLIENTS

@@ -854,17 +854,20 @@ namespace
     TEST_F(QuarventisSparkTest, SQLNativeSqlAnswersTheTextTheServerReceivesAndSendsNothing)
     {
         Connection connection;
+        const auto nativeSql = [&connection](const char* in_text) {
+            SQLCHAR native[1024] = {};
+            SQLINTEGER length = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNativeSql(connection.m_handles.Connection(),
+                                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS, native,
+                                                sizeof(native), &length))
+                << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, connection.m_handles.Connection());
+            return std::string(reinterpret_cast<char*>(native), static_cast<std::size_t>(std::max<SQLINTEGER>(length, 0)));
+        };
         for (const char* text : {"SELECT {fn UCASE('hello')}", "SELECT {fn LCASE(str)} AS s FROM e2e_basic_types WHERE i = 3"})
         {
             SCOPED_TRACE(text);
             const std::size_t before = s_journal->Statements().size();
-            SQLCHAR native[1024] = {};
-            SQLINTEGER length = 0;
-            ASSERT_EQ(SQL_SUCCESS, SQLNativeSql(connection.m_handles.Connection(),
-                                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS, native,
-                                                sizeof(native), &length))
-                << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, connection.m_handles.Connection());
-            const std::string answer(reinterpret_cast<char*>(native), static_cast<std::size_t>(length));
+            const std::string answer = nativeSql(text);
             EXPECT_EQ(before, s_journal->Statements().size());
             EXPECT_EQ(std::string::npos, answer.find('{')) << answer;
 
@@ -885,13 +888,7 @@ namespace
         // text, nothing is made.
         const char* const create = "CREATE TABLE e2e_native_never (a INT)";
         const std::size_t before = s_journal->Statements().size();
-        SQLCHAR native[256] = {};
-        SQLINTEGER length = 0;
-        ASSERT_EQ(SQL_SUCCESS, SQLNativeSql(connection.m_handles.Connection(),
-                                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(create)), SQL_NTS, native,
-                                            sizeof(native), &length))
-            << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, connection.m_handles.Connection());
-        EXPECT_EQ(std::string(create), std::string(reinterpret_cast<char*>(native), static_cast<std::size_t>(length)));
+        EXPECT_EQ(create, nativeSql(create));
         EXPECT_EQ(before, s_journal->Statements().size());
     }
 

@@ -242,13 +242,30 @@ namespace Kelvo::ThriftExtension
 
         /// The end of the literal in quotation marks that begins at in_position: after its
         /// closing mark, or the end of the text when it is not closed. With in_isEscaping a
-        /// backslash takes the character after it into the literal. The mark is searched for
-        /// ever further on, and escapes only before the mark found, so each character is looked
-        /// at twice at the most, however many escapes and literals the text holds.
+        /// backslash takes the character after it into the literal.
         std::size_t EndOfQuoted(std::string_view in_text, std::size_t in_position, char in_mark, bool in_isEscaping)
         {
+            const std::size_t size = in_text.size();
+            // Most literals are short: their characters are looked at one by one, which costs
+            // less than a search call per literal.
+            constexpr std::size_t shortLiteral = 64;
+            const std::size_t shortEnd = std::min(size, in_position + 1 + shortLiteral);
             std::size_t from = in_position + 1;
-            std::size_t mark = in_text.find(in_mark, from);
+            for (; from < shortEnd; ++from)
+            {
+                if (in_mark == in_text[from])
+                {
+                    return from + 1;
+                }
+                if (in_isEscaping && ('\\' == in_text[from]))
+                {
+                    ++from;
+                }
+            }
+            // A longer one: the mark is searched for ever further on, and escapes only before
+            // the mark found, so each character is looked at twice at the most, however many
+            // escapes the literal holds.
+            std::size_t mark = (from < size) ? in_text.find(in_mark, from) : std::string_view::npos;
             while (std::string_view::npos != mark)
             {
                 const void* const escape =
@@ -260,10 +277,10 @@ namespace Kelvo::ThriftExtension
                 from = static_cast<std::size_t>(static_cast<const char*>(escape) - in_text.data()) + 2;
                 if (from > mark)
                 {
-                    mark = (from < in_text.size()) ? in_text.find(in_mark, from) : std::string_view::npos;
+                    mark = (from < size) ? in_text.find(in_mark, from) : std::string_view::npos;
                 }
             }
-            return in_text.size();
+            return size;
         }
 
         /// The end of the literal, quoted name or comment that begins at in_position; in_position
@@ -371,15 +388,25 @@ namespace Kelvo::ThriftExtension
                 write += in_end - read;
                 read = in_end;
             };
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
             std::size_t at = 0;
             while (at < size)
             {
-                const std::uint8_t stop = stops[static_cast<unsigned char>(text[at])];
-                if (0 == stop)
+                // Four bytes a step over the characters that stop nothing, most of the text.
+                while ((at + 4 <= size) &&
+                       (0 == (stops[bytes[at]] | stops[bytes[at + 1]] | stops[bytes[at + 2]] | stops[bytes[at + 3]])))
+                {
+                    at += 4;
+                }
+                while ((at < size) && (0 == stops[bytes[at]]))
                 {
                     ++at;
-                    continue;
                 }
+                if (at == size)
+                {
+                    break;
+                }
+                const std::uint8_t stop = stops[bytes[at]];
                 // The character before must still be there: not part of a removed qualifier.
                 const QualifierPrefix prefix =
                     (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;

@@ -114,7 +114,9 @@ namespace Kelvo::Tolva
         /// switches, an empty name only when allowed.
         bool IsValidCatalog(const kelvo_wstring& in_catalog) override;
 
-        /// The text as written (the data engine's preparation is not wired here yet).
+        /// The text execution would send: the statement's data engine prepares it (escapes
+        /// translated, the driver's rewriting applied; the cleaned text where the engine passes
+        /// it through) and nothing is sent. Errors of the preparation pass on.
         void ToNativeSQL(const kelvo_wstring& in_string, kelvo_wstring& out_nativeString) override;
 
         /// The driver-support rule when transactions are not enabled; otherwise a commit

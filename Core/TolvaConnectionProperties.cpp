@@ -11,10 +11,13 @@
 
 #include "Core/TolvaConnection.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
+#include "Core/TolvaStatement.h"
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIPropertyUtilities.h"
 #include "DSI/ITransactionStateListener.h"
+#include "DataEngine/TolvaDataEngine.h"
 #include "DataEngine/TolvaMetadataCache.h"
+#include "DataEngine/TolvaQueryExecutor.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -557,9 +560,20 @@ namespace Kelvo::Tolva
     void TolvaConnection::ToNativeSQL(const kelvo_wstring& in_string, kelvo_wstring& out_nativeString)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), PROPERTIES_NAMESPACE, PROPERTIES_CLASS);
-        // The translation is the data engine's preparation; until it is wired here the text
-        // goes to the server as written, which is what this answer says.
-        OAuthConnection::ToNativeSQL(in_string, out_nativeString);
+        // The answer is the text execution would send: the data engine prepares it exactly
+        // as for execution, and nothing runs. The executor goes before the engine it reads,
+        // the engine before its statement.
+        TolvaCurrentDatabaseManager* const manager = GetCurrentDatabaseManager();
+        const auto statement = std::make_unique<TolvaStatement>(this, &m_settings, GetClientFactory(), manager);
+        // What preparation warns of belongs to this call: the connection's diagnostics.
+        statement->RegisterWarningListener(GetWarningListener());
+        TolvaDataEngine engine(statement.get(), &m_settings, manager);
+        engine.SetTranslationOnly(true);
+        const std::unique_ptr<DSI::IQueryExecutor> executor = engine.Prepare(in_string, false);
+        const auto* const server = dynamic_cast<const TolvaQueryExecutor*>(executor.get());
+        // A statement the engine runs itself (a table it makes or drops, the system table)
+        // has no server text: it is answered as the application wrote it.
+        out_nativeString = (nullptr != server) ? kelvo_wstring::CreateFromUTF8(server->GetStatementString()) : in_string;
     }
 
     void TolvaConnection::RefreshOAuthParams(const kelvo_wstring& in_connectionString)

@@ -358,7 +358,7 @@ namespace Kelvo::Tolva
     void TolvaDataEngine::NotifyTransactionStatement(const kelvo_string& in_text)
     {
         TolvaConnection* const connection = m_statement->GetConnection();
-        if ((nullptr == connection) || !connection->IsTransactionEnabled())
+        if (m_isTranslationOnly || (nullptr == connection) || !connection->IsTransactionEnabled())
         {
             return;
         }

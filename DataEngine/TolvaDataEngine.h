@@ -59,6 +59,13 @@ namespace Kelvo::Tolva
         /// "TolvaTooManyParameterMarkers" (07001).
         std::unique_ptr<DSI::IQueryExecutor> Prepare(const Support::kelvo_wstring& in_sqlQuery, bool in_isAutoIPD) override;
 
+        /// Prepares the text only to learn the server text (SQLNativeSql): the statement
+        /// will never run, so a transaction statement among them tells the connection nothing.
+        void SetTranslationOnly(bool in_isTranslationOnly)
+        {
+            m_isTranslationOnly = in_isTranslationOnly;
+        }
+
         // Catalog, table and procedure services ----------------------------------------------
 
         /// A catalog function with the server's case rules: keys go to the server's key
@@ -265,6 +272,7 @@ namespace Kelvo::Tolva
         kelvo_string m_insertClause;
         kelvo_string m_ansiText;
         bool m_isPrepared = false;
+        bool m_isTranslationOnly = false;
         std::unique_ptr<TolvaMetadataCache> m_metadataCache;
         /// Made on the first tree logged.
         std::unique_ptr<TolvaAETreeXmlGenerator> m_aeTreeXmlGenerator;

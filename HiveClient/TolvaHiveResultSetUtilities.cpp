@@ -631,6 +631,12 @@ namespace Kelvo::Tolva
                 type->SetEncoding(Support::ENC_UTF8);
             }
             auto metadata = std::make_unique<DSI::DSIColumnMetadata>(*source->GetColumnMetadata());
+            // The names come from the column itself, not its metadata: an alias's metadata
+            // follows the expression it renames and keeps the alias only as the column's
+            // own answer, and a column of a derived table answers with the inner alias.
+            metadata->m_name = source->GetName();
+            metadata->m_label = source->GetLabel();
+            metadata->m_unnamed = source->IsUnnamed();
             metadata->m_baseColumnName = kelvo_wstring();
             metadata->m_baseTableName = kelvo_wstring();
             metadata->m_updatable = in_settings.m_updatableColumns ? SQL_ATTR_WRITE : SQL_ATTR_READONLY;
@@ -694,6 +700,7 @@ namespace Kelvo::Tolva
         {
             const thrift::TColumnDesc& descriptor = descriptors[i];
             kelvo_string name;
+            const DSI::IColumn* caller = nullptr;
             bool isNtz = false;
             if (nullptr != in_callerColumns)
             {
@@ -701,7 +708,7 @@ namespace Kelvo::Tolva
                 {
                     break;
                 }
-                const DSI::IColumn* const caller = in_callerColumns->GetColumn(static_cast<std::uint16_t>(i));
+                caller = in_callerColumns->GetColumn(static_cast<std::uint16_t>(i));
                 name = caller->GetName().GetAsUTF8();
                 if (in_settings.m_isTimestampNTZAsNative)
                 {
@@ -768,6 +775,15 @@ namespace Kelvo::Tolva
                                        RsuBeginsWithKeyword(arrowTypeName.data(), arrowTypeName.size(), "geometry");
                 column = CreateTypedColumn(catalog, schema, table, name, in_settings, sqlType,
                                            isSpatial ? arrowTypeName : kelvo_string());
+            }
+            if (nullptr != caller)
+            {
+                // The server knows the generated aliases of the translated text; the
+                // application's label and an expression it left unnamed come from the
+                // caller's columns.
+                DSI::DSIColumnMetadata* const metadata = column->GetColumnMetadata();
+                metadata->m_label = caller->GetLabel();
+                metadata->m_unnamed = caller->IsUnnamed();
             }
             columns->AddColumn(std::move(column));
         }

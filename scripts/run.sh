@@ -10,6 +10,7 @@
 # Usage: bash scripts/run.sh [--demo]
 #   --demo  no Spark: the service test server serves a small demo table of its own, and isql
 #           runs a SELECT on it.
+# It ends non-zero when a step fails, isql's statements included.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -19,7 +20,7 @@ case "${1:-}" in
   "") ;;
   --demo) mode=demo ;;
   -h | --help)
-    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
   *)
@@ -65,13 +66,19 @@ if [ "$mode" = spark ]; then
  "forwardPort": $(cat "$spark_state/binary.port"), "scenarios": []}
 EOF
 else
+  # The SQL engine looks the table up in the catalog before it writes the server's text, so
+  # the catalog holds the demo table. The patterns take the SELECT as the engine writes it
+  # and as written (UseNativeQuery=1), and answer the column probe ("... LIMIT 0") with the
+  # columns alone.
+  columns='[{"name": "id", "type": "INT"}, {"name": "name", "type": "STRING"},
+            {"name": "price", "type": "DOUBLE"}, {"name": "day", "type": "DATE"}]'
   cat >"$cfg/scenario.json" <<EOF
 {"serverVersion": "3.5.0", "protocol": 42249,
- "scenarios": [{"pattern": "select id, name, price, day from demo",
-   "columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "STRING"},
-               {"name": "price", "type": "DOUBLE"}, {"name": "day", "type": "DATE"}],
-   "rows": [["1", "Zürich", "12.5", "2026-12-17"], ["2", null, "0.25", "2026-01-01"],
-            ["3", "北京", null, null]]}]}
+ "catalog": {"tables": [{"schema": "default", "name": "demo", "columns": $columns}]},
+ "scenarios": [{"pattern": "select .*demo.* limit 0", "columns": $columns, "rows": []},
+               {"pattern": "select .* from .*demo.*", "columns": $columns,
+                "rows": [["1", "Zürich", "12.5", "2026-12-17"], ["2", null, "0.25", "2026-01-01"],
+                         ["3", "北京", null, null]]}]}
 EOF
 fi
 ./build/tests/ServiceTestServer/kelvo_service_test_server_program "$cfg/scenario.json" >"$cfg/server.out" &
@@ -84,31 +91,51 @@ while [ -z "$port" ]; do
 done
 
 # The driver and a data source for the server, with the driver's messages and its logs in
-# the temporary folder.
-mkdir -p "$cfg/config/kelvo" "$cfg/logs" "$cfg/messages/en-US"
-cp Core/Resources/Messages/en-US/FeldspireMessages.xml \
-   shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml \
-   shared-driversupport/Resources/Messages/en-US/DSMessages.xml \
-   ODBC/Resources/Messages/en-US/*.xml "$cfg/messages/en-US/"
+# the temporary folder. The messages are every file the build puts beside the library (a
+# folder per locale), so whichever part of the driver raises an error finds its text. The
+# driver keeps its data-protection key in $XDG_CONFIG_HOME/kelvo and refuses that folder
+# when others may read it.
+mkdir -p "$cfg/config" "$cfg/logs" "$cfg/messages"
+mkdir -m 0700 "$cfg/config/kelvo"
+for locale_dir in build/[a-z][a-z]-[A-Z][A-Z]/; do
+  if [ -d "$locale_dir" ]; then cp -R "${locale_dir%/}" "$cfg/messages/"; fi
+done
+if ! compgen -G "$cfg/messages/*/ODBCMessages.xml" >/dev/null; then
+  echo "run: no message files beside the driver library in $top/build" >&2
+  exit 1
+fi
 printf '[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\nLogLevel=4\nLogPath=%s/logs/\nERRORMESSAGESPATH=%s/messages/\n' \
   "$cfg" "$cfg" >"$cfg/config/kelvo/registry.ini"
 printf '[Quarventis]\nDriver=%s\nSetup=%s\n' "$top/build/libQuarventisODBC32.so" "$top/build/libQuarventisODBC32.so" >"$cfg/odbcinst.ini"
 printf '[demo]\nDriver=Quarventis\nHost=127.0.0.1\nPort=%s\nAuthMech=0\nThriftTransport=0\n' "$port" >"$cfg/odbc.ini"
 export ODBCSYSINI="$cfg" ODBCINSTINI=odbcinst.ini ODBCINI="$cfg/odbc.ini" XDG_CONFIG_HOME="$cfg/config"
 
+# isql on the data source, with the statements of standard input and the given options. isql
+# ends with 0 after a failed statement too, so its output decides: an "[ISQL]ERROR" line or a
+# diagnostic whose SQLSTATE is not a warning (class 01) fails the run.
+run_isql() {
+  local out status=0
+  out=$(isql demo -b -v -d'|' "$@" 2>&1) || status=$?
+  if [ -n "$out" ]; then printf '%s\n' "$out"; fi
+  if [ "$status" -ne 0 ] || grep -Eq '^\[ISQL\]ERROR|^\[(0[02-9A-Z]|[1-9A-Z][0-9A-Z])[0-9A-Z]{3}\]' <<<"$out"; then
+    echo "run: isql reported an error" >&2
+    exit 1
+  fi
+}
+
 if [ "$mode" = spark ]; then
   echo "isql: CREATE, INSERT and SELECT through the driver on Spark (prepared)"
-  isql demo -b -v -d'|' <<'EOF'
+  run_isql <<'EOF'
 DROP TABLE IF EXISTS demo
 CREATE TABLE demo (id INT, name STRING, price DOUBLE, day DATE) USING parquet
 INSERT INTO demo VALUES (1, 'Zürich', 12.5, DATE'2026-12-17'), (2, NULL, 0.25, DATE'2026-01-01'), (3, '北京', NULL, NULL)
 SELECT id, name, price, day FROM demo ORDER BY id
 EOF
   echo "isql: the same SELECT executed directly"
-  echo "SELECT id, name, price, day FROM demo ORDER BY id" | isql demo -b -v -e -d'|'
+  echo "SELECT id, name, price, day FROM demo ORDER BY id" | run_isql -e
 else
   echo "isql: SELECT through the driver (prepared)"
-  echo "select id, name, price, day from demo" | isql demo -b -v -d'|'
+  echo "select id, name, price, day from demo" | run_isql
   echo "isql: the same SELECT executed directly"
-  echo "select id, name, price, day from demo" | isql demo -b -v -e -d'|'
+  echo "select id, name, price, day from demo" | run_isql -e
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite: the normal build, the
-# AddressSanitizer+UndefinedBehaviorSanitizer build, and the concurrent tests under
-# ThreadSanitizer. Usage: bash scripts/test.sh
+# Sets everything up and runs the whole test suite: the normal build, the quick start's demo
+# (scripts/run.sh --demo) on it, the AddressSanitizer+UndefinedBehaviorSanitizer build, and
+# the concurrent tests under ThreadSanitizer. Usage: bash scripts/test.sh
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -54,6 +54,16 @@ run_build() {  # <dir> <sanitizer> <build target> <ctest args...>
 }
 
 run_build build "" all || status=1
+# The README's quick start without Java, on the normal build: the driver loaded by the driver
+# manager, its message files, and the README's three rows through isql, prepared and direct.
+d0=$SECONDS
+if bash scripts/run.sh --demo 2>&1 | tee build/run-demo.log &&
+   [ "$(grep -cxF -e '1|Zürich|12.5|2026-12-17' -e '2||0.25|2026-01-01' -e '3|北京||' build/run-demo.log)" -eq 6 ]; then
+  summary+=("run.sh --demo: passed in $((SECONDS - d0)) s")
+else
+  summary+=("run.sh --demo: FAILED after $((SECONDS - d0)) s (build/run-demo.log)")
+  status=1
+fi
 run_build build-asan address all || status=1
 # ThreadSanitizer builds only the programs of concurrent code.
 run_build build-tsan thread kelvo_concurrent_tests -L concurrent --no-tests=ignore || status=1

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
 {
@@ -344,5 +345,129 @@ namespace
         std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> native = fixture.Prepare("SHOW TABLES IN default");
         ASSERT_NE(nullptr, native);
         EXPECT_EQ("SHOW TABLES IN default", native->GetStatementString());
+    }
+}
+
+namespace
+{
+    using KelvoTest::DataEngineFixture;
+
+    /// The name, label and unnamed mark of every result column.
+    struct ColumnNames
+    {
+        std::vector<std::string> m_names;
+        std::vector<std::string> m_labels;
+        std::vector<bool> m_unnamed;
+    };
+
+    ColumnNames ResultColumnNames(Kelvo::DSI::IResult& io_result)
+    {
+        ColumnNames names;
+        Kelvo::DSI::IColumns* const columns = io_result.GetSelectColumns();
+        for (std::uint16_t i = 0; (nullptr != columns) && (i < columns->GetColumnCount()); ++i)
+        {
+            const Kelvo::DSI::IColumn* const column = columns->GetColumn(i);
+            names.m_names.push_back(column->GetName().GetAsUTF8());
+            names.m_labels.push_back(column->GetLabel().GetAsUTF8());
+            names.m_unnamed.push_back(column->IsUnnamed());
+        }
+        return names;
+    }
+
+    TEST(TolvaPushdownRoadTest, ResultColumnsAreNamedAsTheStatementNamesThemNotAsTheGeneratedAliases)
+    {
+        // The server text names every column with a generated alias; the application sees
+        // its own: an alias at any depth, a plain column by its name, an expression it did
+        // not name by the engine's generated name. Before execution (the LIMIT 0 probe) and
+        // after it alike.
+        RoadFixture fixture;
+        const struct
+        {
+            const char* m_text;
+            std::vector<std::string> m_names;
+        } cases[] = {
+            {"SELECT 1 AS COL1, 'hello' AS COL2", {"COL1", "COL2"}},
+            {"SELECT id AS k, name FROM t", {"k", "name"}},
+            {"SELECT COUNT(*) AS n, MAX(name) AS m FROM t", {"n", "m"}},
+            {"SELECT * FROM (SELECT id AS z, name AS y FROM t) s", {"z", "y"}},
+            {"SELECT z AS w, y FROM (SELECT id AS z, name AS y FROM t) s", {"w", "y"}},
+            {"SELECT id AS a, name AS b FROM t UNION SELECT id, name FROM t", {"a", "b"}},
+            {"SELECT DISTINCT id AS d, name FROM t ORDER BY d", {"d", "name"}},
+            {"SELECT TOP 1 id + 1 AS k, CASE WHEN id > 1 THEN name END AS c FROM t ORDER BY k", {"k", "c"}},
+            {"SELECT id AS g, COUNT(*) AS n FROM t GROUP BY id", {"g", "n"}},
+            {"SELECT upper(name), id + 1 FROM t", {"EXPR_1", "EXPR_2"}},
+        };
+        for (const auto& c : cases)
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(c.m_text);
+            ASSERT_NE(nullptr, executor) << c.m_text;
+            ASSERT_EQ(std::string::npos, executor->GetStatementString().find(c.m_text)) << "not translated: " << c.m_text;
+            for (const char* when : {"prepared", "executed"})
+            {
+                if (std::string("executed") == when)
+                {
+                    KelvoTest::EngineExecute(*executor);
+                }
+                const ColumnNames names = ResultColumnNames(*executor->GetResults()->GetCurrentResult());
+                EXPECT_EQ(c.m_names, names.m_names) << c.m_text << " (" << when << ")";
+                EXPECT_EQ(c.m_names, names.m_labels) << c.m_text << " (" << when << ")";
+                EXPECT_EQ(std::vector<bool>(c.m_names.size(), false), names.m_unnamed) << c.m_text << " (" << when << ")";
+            }
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, NativeSqlIsTheTextExecutionWouldSendAndSendsNothing)
+    {
+        const struct
+        {
+            const char* m_keys;
+            const char* m_text;
+            /// Whether the answer differs from the text (escapes translated).
+            bool m_isTranslated;
+        } cases[] = {
+            {"0", "SELECT {fn UCASE(name)} FROM t", true},
+            {"0", "SELECT id FROM t WHERE {d '2024-01-02'} > {d '2020-01-01'}", true},
+            {"0", "SELECT 1 AS COL1", true},
+            // Text the engine passes through as written.
+            {"0", "SHOW TABLES IN default", false},
+            // UseNativeQuery=1: nothing is translated.
+            {"1", "SELECT {fn UCASE(name)} FROM t", false},
+        };
+        for (const auto& c : cases)
+        {
+            RoadFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", c.m_keys}});
+            const std::size_t before = fixture.Statements().size();
+            Kelvo::Support::kelvo_wstring native;
+            fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_text), native);
+            EXPECT_EQ(before, fixture.Statements().size()) << c.m_text;
+
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(c.m_text);
+            ASSERT_NE(nullptr, executor) << c.m_text;
+            EXPECT_EQ(executor->GetStatementString(), native.GetAsUTF8()) << c.m_text;
+            EXPECT_EQ(c.m_isTranslated, c.m_text != native.GetAsUTF8()) << native.GetAsUTF8();
+            if (c.m_isTranslated)
+            {
+                EXPECT_EQ(std::string::npos, native.GetAsUTF8().find('{')) << native.GetAsUTF8();
+            }
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, NativeSqlOfAStatementTheEngineRunsItselfRunsNothing)
+    {
+        // The engine makes and drops tables itself when the statement runs: asked only for
+        // the text, it makes and drops nothing and answers the text as written.
+        RoadFixture fixture;
+        // As the ODBC connection does: the preparation's warnings go to the connection.
+        Kelvo::Support::Testing::RecordingWarningListener warnings;
+        fixture.m_connection->RegisterWarningListener(&warnings);
+        for (const char* text : {"CREATE TABLE u (a INT)", "DROP TABLE t"})
+        {
+            const std::size_t before = fixture.Statements().size();
+            Kelvo::Support::kelvo_wstring native;
+            fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(text), native);
+            EXPECT_EQ(text, native.GetAsUTF8());
+            EXPECT_EQ(before, fixture.Statements().size()) << text;
+        }
+        fixture.m_connection->RegisterWarningListener(nullptr);
     }
 }

@@ -1,13 +1,17 @@
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <string_view>
 
 #include <openssl/err.h>
@@ -74,6 +78,362 @@ namespace Kelvo::ThriftExtension
             {
                 // The runtime's diagnostics must never end the call that produced them.
             }
+        }
+    }
+
+    namespace
+    {
+        /// The bytes one character of a qualifier name accepts.
+        using QualifierNameCharacter = std::bitset<256>;
+
+        [[noreturn]] void ThrowUnsupportedNameFragment(const kelvo_string& in_fragment)
+        {
+            throw std::invalid_argument("qualifier name \"" + in_fragment +
+                                        "\": only characters, backslash-escaped punctuation and [...] classes");
+        }
+
+        /// The name fragment, one set of bytes per character: literal characters, a backslash
+        /// before punctuation, and bracketed classes of characters and ranges ("[Tt]",
+        /// "[a-z]"). Any other form raises std::invalid_argument: the callers pass constants.
+        std::vector<QualifierNameCharacter> CompileQualifierName(const kelvo_string& in_fragment)
+        {
+            constexpr std::string_view special = "\\^$.|?*+()[]{}";
+            const std::size_t size = in_fragment.size();
+            std::vector<QualifierNameCharacter> name;
+            std::size_t i = 0;
+            while (i < size)
+            {
+                const unsigned char character = static_cast<unsigned char>(in_fragment[i]);
+                QualifierNameCharacter accepted;
+                if ('\\' == character)
+                {
+                    // A backslash before a letter or digit names a class ("\\s", "\\d"): refused.
+                    const char escaped = (i + 1 < size) ? in_fragment[i + 1] : '\0';
+                    if (('\0' == escaped) || (('0' <= escaped) && (escaped <= '9')) ||
+                        (('A' <= (escaped & ~0x20)) && ((escaped & ~0x20) <= 'Z')))
+                    {
+                        ThrowUnsupportedNameFragment(in_fragment);
+                    }
+                    accepted.set(static_cast<unsigned char>(in_fragment[i + 1]));
+                    i += 2;
+                }
+                else if ('[' == character)
+                {
+                    ++i;
+                    while ((i < size) && (']' != in_fragment[i]))
+                    {
+                        const unsigned char low = static_cast<unsigned char>(in_fragment[i]);
+                        if (('\\' == low) || ('^' == low) || ('[' == low))
+                        {
+                            ThrowUnsupportedNameFragment(in_fragment);
+                        }
+                        unsigned char high = low;
+                        if ((i + 2 < size) && ('-' == in_fragment[i + 1]) && (']' != in_fragment[i + 2]))
+                        {
+                            high = static_cast<unsigned char>(in_fragment[i + 2]);
+                            i += 2;
+                        }
+                        if (high < low)
+                        {
+                            ThrowUnsupportedNameFragment(in_fragment);
+                        }
+                        for (unsigned int byte = low; byte <= high; ++byte)
+                        {
+                            accepted.set(byte);
+                        }
+                        ++i;
+                    }
+                    if ((i >= size) || accepted.none())
+                    {
+                        ThrowUnsupportedNameFragment(in_fragment);
+                    }
+                    ++i;
+                }
+                else if (std::string_view::npos != special.find(static_cast<char>(character)))
+                {
+                    ThrowUnsupportedNameFragment(in_fragment);
+                }
+                else
+                {
+                    accepted.set(character);
+                    ++i;
+                }
+                name.push_back(accepted);
+            }
+            return name;
+        }
+
+        /// What a qualifier may follow, and what stays of it when the qualifier goes.
+        enum class QualifierPrefix : std::uint8_t
+        {
+            NONE,
+            /// One blank stays.
+            BLANK,
+            /// " (" stays.
+            PARENTHESIS,
+            /// The period stays; only where qualifiers between two periods go.
+            PERIOD
+        };
+
+        /// The prefix kind of each byte.
+        const std::array<QualifierPrefix, 256>& QualifierPrefixes()
+        {
+            static const std::array<QualifierPrefix, 256> s_prefixes = [] {
+                std::array<QualifierPrefix, 256> prefixes{};
+                for (unsigned int byte = 1; byte < prefixes.size(); ++byte)
+                {
+                    if (Support::IsBlank(static_cast<char>(byte)))
+                    {
+                        prefixes[byte] = QualifierPrefix::BLANK;
+                    }
+                }
+                prefixes['('] = QualifierPrefix::PARENTHESIS;
+                prefixes['.'] = QualifierPrefix::PERIOD;
+                return prefixes;
+            }();
+            return s_prefixes;
+        }
+
+        /// The length of the qualifier at in_position, 0 when none stands there: the name,
+        /// bare or in backquotes, double quotation marks or brackets, and a period.
+        std::size_t QualifierLength(
+            std::string_view in_text,
+            std::size_t in_position,
+            const std::vector<QualifierNameCharacter>& in_name)
+        {
+            const std::size_t size = in_text.size();
+            // The position after the name that begins at in_from; npos when it does not.
+            const auto nameEnd = [&](std::size_t in_from) {
+                if (size - in_from < in_name.size())
+                {
+                    return std::string_view::npos;
+                }
+                for (std::size_t k = 0; k < in_name.size(); ++k)
+                {
+                    if (!in_name[k].test(static_cast<unsigned char>(in_text[in_from + k])))
+                    {
+                        return std::string_view::npos;
+                    }
+                }
+                return in_from + in_name.size();
+            };
+            // The forms in the order they are tried; the last, the bare name, has no marks.
+            constexpr std::array<std::pair<char, char>, 4> forms = {
+                {{'`', '`'}, {'"', '"'}, {'[', ']'}, {'\0', '\0'}}};
+            for (const auto& [open, close] : forms)
+            {
+                const bool isEnclosed = ('\0' != open);
+                if (isEnclosed && ((in_position >= size) || (open != in_text[in_position])))
+                {
+                    continue;
+                }
+                std::size_t end = nameEnd(in_position + (isEnclosed ? 1 : 0));
+                if ((std::string_view::npos != end) && isEnclosed)
+                {
+                    end = ((end < size) && (close == in_text[end])) ? end + 1 : std::string_view::npos;
+                }
+                if ((std::string_view::npos != end) && (end < size) && ('.' == in_text[end]))
+                {
+                    return end + 1 - in_position;
+                }
+            }
+            return 0;
+        }
+
+        /// The end of the literal in quotation marks that begins at in_position: after its
+        /// closing mark, or the end of the text when it is not closed. With in_isEscaping a
+        /// backslash takes the character after it into the literal.
+        std::size_t EndOfQuoted(std::string_view in_text, std::size_t in_position, char in_mark, bool in_isEscaping)
+        {
+            const std::size_t size = in_text.size();
+            // Most literals are short: their characters are looked at one by one, which costs
+            // less than a search call per literal.
+            constexpr std::size_t shortLiteral = 64;
+            const std::size_t shortEnd = std::min(size, in_position + 1 + shortLiteral);
+            std::size_t from = in_position + 1;
+            for (; from < shortEnd; ++from)
+            {
+                if (in_mark == in_text[from])
+                {
+                    return from + 1;
+                }
+                if (in_isEscaping && ('\\' == in_text[from]))
+                {
+                    ++from;
+                }
+            }
+            // A longer one: the mark is searched for ever further on, and escapes only before
+            // the mark found, so each character is looked at twice at the most, however many
+            // escapes the literal holds.
+            std::size_t mark = (from < size) ? in_text.find(in_mark, from) : std::string_view::npos;
+            while (std::string_view::npos != mark)
+            {
+                const void* const escape =
+                    in_isEscaping ? std::memchr(in_text.data() + from, '\\', mark - from) : nullptr;
+                if (nullptr == escape)
+                {
+                    return mark + 1;
+                }
+                from = static_cast<std::size_t>(static_cast<const char*>(escape) - in_text.data()) + 2;
+                if (from > mark)
+                {
+                    mark = (from < size) ? in_text.find(in_mark, from) : std::string_view::npos;
+                }
+            }
+            return size;
+        }
+
+        /// The end of the literal, quoted name or comment that begins at in_position; in_position
+        /// when none begins there. Literals in single or double quotation marks take backslash
+        /// escapes, backquoted names do not (a doubled mark reads as two names); a line comment
+        /// ends before its line break, a block comment after the "*/" that closes it (they
+        /// nest); an unclosed one runs to the end of the text.
+        std::size_t EndOfQuotedOrComment(std::string_view in_text, std::size_t in_position)
+        {
+            const std::size_t size = in_text.size();
+            const char character = in_text[in_position];
+            const char next = (in_position + 1 < size) ? in_text[in_position + 1] : '\0';
+            if (('\'' == character) || ('"' == character))
+            {
+                return EndOfQuoted(in_text, in_position, character, true);
+            }
+            if ('`' == character)
+            {
+                return EndOfQuoted(in_text, in_position, character, false);
+            }
+            if (('-' == character) && ('-' == next))
+            {
+                const std::size_t lineBreak = in_text.find('\n', in_position + 2);
+                return (std::string_view::npos == lineBreak) ? size : lineBreak;
+            }
+            if (('/' == character) && ('*' == next))
+            {
+                std::size_t depth = 1;
+                std::size_t i = in_position + 2;
+                while ((i < size) && (0 != depth))
+                {
+                    const char pairEnd = (i + 1 < size) ? in_text[i + 1] : '\0';
+                    if (('*' == in_text[i]) && ('/' == pairEnd))
+                    {
+                        --depth;
+                        i += 2;
+                    }
+                    else if (('/' == in_text[i]) && ('*' == pairEnd))
+                    {
+                        ++depth;
+                        i += 2;
+                    }
+                    else
+                    {
+                        ++i;
+                    }
+                }
+                return std::min(i, size);
+            }
+            return in_position;
+        }
+
+        /// Removes every qualifier of the name, in place and in one pass: after a blank it
+        /// leaves one blank, after an opening parenthesis " (", after a period (only with
+        /// in_removeMiddle) the period. The text only shrinks, so what is kept moves towards
+        /// the front behind the reading position. With in_isSkippingQuoted, literals, quoted
+        /// names and comments are kept as they stand.
+        void RemoveQualifiers(
+            const std::vector<QualifierNameCharacter>& in_name,
+            kelvo_string& io_text,
+            bool in_removeMiddle,
+            bool in_isSkippingQuoted)
+        {
+            // The scan stops only where a qualifier or a literal, quoted name or comment may
+            // begin, and looks back one character for what the qualifier follows: far fewer
+            // stops than at every blank.
+            constexpr std::uint8_t mayBeginQualifier = 1;
+            constexpr std::uint8_t mayOpenQuoted = 2;
+            std::array<std::uint8_t, 256> stops{};
+            if (in_name.empty())
+            {
+                stops['.'] |= mayBeginQualifier;
+            }
+            else
+            {
+                for (unsigned int byte = 0; byte < stops.size(); ++byte)
+                {
+                    stops[byte] = in_name.front().test(byte) ? mayBeginQualifier : 0;
+                }
+            }
+            for (const char opening : std::string_view("`\"["))
+            {
+                stops[static_cast<unsigned char>(opening)] |= mayBeginQualifier;
+            }
+            if (in_isSkippingQuoted)
+            {
+                for (const char opening : std::string_view("'\"`-/"))
+                {
+                    stops[static_cast<unsigned char>(opening)] |= mayOpenQuoted;
+                }
+            }
+            const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
+
+            const std::size_t size = io_text.size();
+            char* const data = io_text.data();
+            const std::string_view text(data, size);
+            // Everything before read is settled: kept (moved to before write) or removed.
+            std::size_t read = 0;
+            std::size_t write = 0;
+            const auto keepUntil = [&](std::size_t in_end) {
+                if (write != read)
+                {
+                    std::memmove(data + write, data + read, in_end - read);
+                }
+                write += in_end - read;
+                read = in_end;
+            };
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
+            std::size_t at = 0;
+            while (at < size)
+            {
+                // Four bytes a step over the characters that stop nothing, most of the text.
+                while ((at + 4 <= size) &&
+                       (0 == (stops[bytes[at]] | stops[bytes[at + 1]] | stops[bytes[at + 2]] | stops[bytes[at + 3]])))
+                {
+                    at += 4;
+                }
+                while ((at < size) && (0 == stops[bytes[at]]))
+                {
+                    ++at;
+                }
+                if (at == size)
+                {
+                    break;
+                }
+                const std::uint8_t stop = stops[bytes[at]];
+                // The character before must still be there: not part of a removed qualifier.
+                const QualifierPrefix prefix =
+                    (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
+                if ((0 != (stop & mayBeginQualifier)) && (QualifierPrefix::NONE != prefix) &&
+                    ((QualifierPrefix::PERIOD != prefix) || in_removeMiddle))
+                {
+                    const std::size_t length = QualifierLength(text, at, in_name);
+                    if (0 != length)
+                    {
+                        keepUntil(at - 1);
+                        const std::string_view replacement = (QualifierPrefix::BLANK == prefix)         ? " "
+                                                             : (QualifierPrefix::PARENTHESIS == prefix) ? " ("
+                                                                                                        : ".";
+                        // The prefix, the name and its period are never shorter than the
+                        // replacement, so nothing unread is overwritten.
+                        std::memcpy(data + write, replacement.data(), replacement.size());
+                        write += replacement.size();
+                        at += length;
+                        read = at;
+                        continue;
+                    }
+                }
+                const std::size_t end = (0 != (stop & mayOpenQuoted)) ? EndOfQuotedOrComment(text, at) : at;
+                at = (end == at) ? at + 1 : end;
+            }
+            keepUntil(size);
+            io_text.resize(write);
         }
     }
 
@@ -234,52 +594,16 @@ namespace Kelvo::ThriftExtension
         Support::ILogger* in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, TE_UTILS_CLASS);
-        if (io_query.empty())
-        {
-            return;
-        }
-        // Pieces between single quotation marks; an escaped mark stays inside its piece.
-        std::vector<kelvo_string> pieces(1);
-        for (const char character : io_query)
-        {
-            if (('\'' == character) && (pieces.back().empty() || ('\\' != pieces.back().back())))
-            {
-                pieces.emplace_back();
-                continue;
-            }
-            pieces.back().push_back(character);
-        }
-        kelvo_string result;
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-        {
-            if (0 != i)
-            {
-                result.push_back('\'');
-            }
-            if (0 == (i % 2))
-            {
-                RemoveCatalogOrTempSchemaFromQueryStringInternal(in_nameFragment, pieces[i], in_removeMiddle, in_logger);
-            }
-            result += pieces[i];
-        }
-        io_query = std::move(result);
+        RemoveQualifiers(CompileQualifierName(in_nameFragment), io_query, in_removeMiddle, true);
     }
 
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryStringInternal(
         const kelvo_string& in_nameFragment,
         kelvo_string& io_query,
         bool in_removeMiddle,
-        Support::ILogger* in_logger)
+        Support::ILogger* /* in_logger */)
     {
-        const kelvo_string& n = in_nameFragment;
-        const kelvo_string alternation = "`" + n + "`|\"" + n + "\"|\\[" + n + "\\]|" + n;
-        const kelvo_string qualifier = "(" + alternation + ")\\.";
-        if (in_removeMiddle)
-        {
-            RegexReplace(("\\." + qualifier).c_str(), ".", io_query, in_logger);
-        }
-        RegexReplace(("[\\s]" + qualifier).c_str(), " ", io_query, in_logger);
-        RegexReplace(("\\(" + qualifier).c_str(), " (", io_query, in_logger);
+        RemoveQualifiers(CompileQualifierName(in_nameFragment), io_query, in_removeMiddle, false);
     }
 
     kelvo_string TEUtils::DeriveKerberosHostFQDN(

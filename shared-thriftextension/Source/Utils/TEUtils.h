@@ -99,14 +99,23 @@ namespace Kelvo::ThriftExtension
             kelvo_string& io_text,
             Support::ILogger* in_logger);
 
-        /// Drops a qualifier named by the pattern fragment (such as the temporary schema)
-        /// from the query, outside single-quoted literals.
+        /// Drops a qualifier named by the fragment (such as the temporary schema) from the
+        /// query: the name, bare or in backquotes, double quotation marks or brackets, and a
+        /// period, where it follows a blank (one blank stays), an opening parenthesis (" ("
+        /// stays) or, with in_removeMiddle, a period (the period stays). Literals in single or
+        /// double quotation marks (with backslash escapes), backquoted names and comments
+        /// ("--" to the end of the line, "/*" to its "*/", nested) stay as they are. The
+        /// fragment is the name's characters, a backslash before punctuation, and bracketed
+        /// classes such as "[Tt]"; any other form raises std::invalid_argument. One pass over
+        /// the query, in place.
         static void RemoveCatalogOrTempSchemaFromQueryString(
             const kelvo_string& in_nameFragment,
             kelvo_string& io_query,
             bool in_removeMiddle,
             Support::ILogger* in_logger);
 
+        /// The same removal over a piece of text known to hold no literal, quoted name or
+        /// comment: every qualifier in it goes.
         static void RemoveCatalogOrTempSchemaFromQueryStringInternal(
             const kelvo_string& in_nameFragment,
             kelvo_string& io_query,

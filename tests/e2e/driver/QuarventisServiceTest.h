@@ -46,16 +46,32 @@ namespace KelvoE2ETest
                                          "UID=token\npwd=e2e-secret-pwd\nauth_client_secret=e2e-secret-client\n"
                                          "AOSS_PWD=e2e-secret-aoss\nhttp.header.Authorization=Bearer e2e-secret-header\n"
                                          "SSP_spark.password=e2e-secret-ssp\nProxyPWD=e2e-secret-proxy\n\n");
-            const std::filesystem::path messages = folder / "messages" / "en-US";
-            for (const char* source : {"/Core/Resources/Messages/en-US/FeldspireMessages.xml",
-                                       "/shared-thriftextension/Resources/Messages/en-US/ThriftExtensionMessages.xml",
-                                       "/shared-driversupport/Resources/Messages/en-US/DSMessages.xml",
-                                       "/shared-hadoop-driveroauthsupport/Resources/Messages/en-US/DSOAuthMessages.xml",
-                                       "/SQLEngine/Resources/Messages/en-US/SQLEngineMessages.xml"})
+            // Every message file the build puts beside the driver library (a folder per
+            // locale, each with the ODBC layer's file), as an installation has them: whichever
+            // part of the driver raises an error finds its text.
+            std::size_t messageFiles = 0;
+            for (const auto& locale :
+                 std::filesystem::directory_iterator(std::filesystem::path(KELVO_DRIVER_LIBRARY).parent_path()))
             {
-                const std::filesystem::path file = std::string(KELVO_SOURCE_DIR) + source;
-                std::filesystem::copy_file(file, messages / file.filename(),
-                                           std::filesystem::copy_options::overwrite_existing);
+                if (!std::filesystem::is_regular_file(locale.path() / "ODBCMessages.xml"))
+                {
+                    continue;
+                }
+                const std::filesystem::path messages = folder / "messages" / locale.path().filename();
+                std::filesystem::create_directories(messages);
+                for (const auto& file : std::filesystem::directory_iterator(locale.path()))
+                {
+                    if (".xml" == file.path().extension())
+                    {
+                        std::filesystem::copy_file(file.path(), messages / file.path().filename(),
+                                                   std::filesystem::copy_options::overwrite_existing);
+                        ++messageFiles;
+                    }
+                }
+            }
+            if (0 == messageFiles)
+            {
+                throw std::runtime_error("no message files beside the driver library");
             }
             const std::string keys = "LogLevel=6\nLogPath=" + config.LogFolder().string() +
                                      "/\nERRORMESSAGESPATH=" + (folder / "messages").string() + "/\n";

@@ -909,6 +909,158 @@ namespace
         EXPECT_EQ(0x1FEu, info(SQL_TIMEDATE_DIFF_INTERVALS));
     }
 
+    /// How the driver describes one result column: the name SQLDescribeColW gives, then
+    /// SQLColAttribute's NAME, LABEL, BASE_COLUMN_NAME and TABLE_NAME, joined by "|".
+    std::string DescribeResultColumn(SQLHSTMT in_statement, SQLUSMALLINT in_column)
+    {
+        SQLWCHAR wide[128] = {};
+        SQLSMALLINT wideLength = 0;
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLDescribeColW(in_statement, in_column, wide, 128, &wideLength, &type, &size, &digits,
+                                               &nullable));
+        std::string described;
+        for (SQLSMALLINT i = 0; i < wideLength; ++i)
+        {
+            // The names of these statements are ASCII.
+            described += static_cast<char>(wide[i]);
+        }
+        for (SQLUSMALLINT field : {SQL_DESC_NAME, SQL_DESC_LABEL, SQL_DESC_BASE_COLUMN_NAME, SQL_DESC_TABLE_NAME})
+        {
+            SQLCHAR text[128] = {};
+            SQLSMALLINT length = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLColAttribute(in_statement, in_column, field, text, sizeof(text), &length, nullptr));
+            described += "|" + std::string(reinterpret_cast<char*>(text));
+        }
+        return described;
+    }
+
+    /// Through the engine the server text names its columns with generated aliases; the
+    /// application still sees its own names, as with UseNativeQuery=1: an alias at any depth,
+    /// a column by its name. Expressions it left unnamed get the engine's generated names.
+    TEST_F(QuarventisSparkTest, ResultColumnsKeepTheApplicationsNamesWithAndWithoutNativeQuery)
+    {
+        {
+            Connection setup;
+            for (const char* text : {"DROP TABLE IF EXISTS e2e_names", "CREATE TABLE e2e_names (id INT, name STRING) USING parquet",
+                                     "INSERT INTO e2e_names VALUES (24, 'x')"})
+            {
+                ASSERT_TRUE(SQL_SUCCEEDED(setup.ExecDirect(text))) << setup.Diagnostics();
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(setup.m_statement, SQL_CLOSE));
+            }
+        }
+        const struct
+        {
+            const char* m_text;
+            std::vector<std::string> m_names;
+        } cases[] = {
+            {"SELECT 1 AS COL1, 'hello' AS COL2", {"COL1", "COL2"}},
+            {"SELECT id AS k, name FROM e2e_names", {"k", "name"}},
+            {"SELECT COUNT(*) AS n FROM e2e_names", {"n"}},
+            {"SELECT * FROM (SELECT id AS z FROM e2e_names) s", {"z"}},
+            {"SELECT z AS w, s.z FROM (SELECT id AS z FROM e2e_names) s", {"w", "z"}},
+        };
+        std::vector<std::vector<std::string>> described[2];
+        for (int native = 0; native < 2; ++native)
+        {
+            Connection connection(native ? ";UseNativeQuery=1" : "");
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_text) + (native ? " (UseNativeQuery=1)" : ""));
+                ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(c.m_text))) << connection.Diagnostics();
+                SQLSMALLINT count = 0;
+                ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(connection.m_statement, &count));
+                ASSERT_EQ(c.m_names.size(), static_cast<std::size_t>(count));
+                std::vector<std::string> columns;
+                for (SQLUSMALLINT column = 1; column <= count; ++column)
+                {
+                    columns.push_back(DescribeResultColumn(connection.m_statement, column));
+                    const std::string& name = c.m_names[column - 1];
+                    EXPECT_EQ(0u, columns.back().rfind(name + "|" + name + "|" + name + "|", 0)) << columns.back();
+                }
+                EXPECT_EQ(SQL_SUCCESS, SQLFetch(connection.m_statement)) << connection.Diagnostics();
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+                described[native].push_back(columns);
+            }
+        }
+        EXPECT_EQ(described[1], described[0]);
+
+        // Through the engine, two expressions without aliases: two names, not the server's
+        // generated aliases, and the values read.
+        Connection connection;
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT upper(name), id + 1 FROM e2e_names")))
+            << connection.Diagnostics();
+        for (SQLUSMALLINT column = 1; column <= 2; ++column)
+        {
+            const std::string name = "EXPR_" + std::to_string(column);
+            EXPECT_EQ(0u, DescribeResultColumn(connection.m_statement, column).rfind(name + "|" + name + "|" + name + "|", 0))
+                << DescribeResultColumn(connection.m_statement, column);
+            SQLLEN unnamed = 0;
+            EXPECT_EQ(SQL_SUCCESS,
+                      SQLColAttribute(connection.m_statement, column, SQL_DESC_UNNAMED, nullptr, 0, nullptr, &unnamed));
+            EXPECT_EQ(SQL_NAMED, unnamed);
+        }
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(connection.m_statement)) << connection.Diagnostics();
+        SQLINTEGER next = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetData(connection.m_statement, 2, SQL_C_SLONG, &next, 0, nullptr));
+        EXPECT_EQ(25, next);
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+        // pyodbc's cursor.description, by default.
+        const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+            {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_STATEMENTS_SCRIPT, s_server->ConnectionKeys(),
+             "SELECT 1 AS COL1, 'hello' AS COL2", "SELECT id AS k, COUNT(*) AS n FROM e2e_names GROUP BY id"},
+            QuarventisConfiguration().Variables());
+        EXPECT_NE(std::string::npos, result.m_output.find("columns=COL1,COL2\n")) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("columns=k,n\n")) << result.m_output;
+#endif
+    }
+
+    /// SQLNativeSql answers the text the server receives when the statement runs (escapes
+    /// translated), and sends nothing itself.
+    TEST_F(QuarventisSparkTest, SQLNativeSqlAnswersTheTextTheServerReceivesAndSendsNothing)
+    {
+        Connection connection;
+        const auto nativeSql = [&connection](const char* in_text) {
+            SQLCHAR native[1024] = {};
+            SQLINTEGER length = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNativeSql(connection.m_handles.Connection(),
+                                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS, native,
+                                                sizeof(native), &length))
+                << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, connection.m_handles.Connection());
+            return std::string(reinterpret_cast<char*>(native), static_cast<std::size_t>(std::max<SQLINTEGER>(length, 0)));
+        };
+        for (const char* text : {"SELECT {fn UCASE('hello')}", "SELECT {fn LCASE(str)} AS s FROM e2e_basic_types WHERE i = 3"})
+        {
+            SCOPED_TRACE(text);
+            const std::size_t before = s_journal->Statements().size();
+            const std::string answer = nativeSql(text);
+            EXPECT_EQ(before, s_journal->Statements().size());
+            EXPECT_EQ(std::string::npos, answer.find('{')) << answer;
+
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(text))) << connection.Diagnostics();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(connection.m_statement)) << connection.Diagnostics();
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+            const std::vector<JournalStatement> received = s_journal->Statements();
+            std::vector<std::string> sent;
+            for (std::size_t i = before; i < received.size(); ++i)
+            {
+                sent.push_back(received[i].m_statement);
+            }
+            EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), answer)) << answer << "\nsent:\n"
+                                                                               << ::testing::PrintToString(sent);
+        }
+
+        // A table the engine would make itself when the statement runs: asked only for the
+        // text, nothing is made.
+        const char* const create = "CREATE TABLE e2e_native_never (a INT)";
+        const std::size_t before = s_journal->Statements().size();
+        EXPECT_EQ(create, nativeSql(create));
+        EXPECT_EQ(before, s_journal->Statements().size());
+    }
+
 #ifdef KELVO_E2E_RUN_CLIENTS
     /// pyodbc's execute with parameters, executemany (one execution per row) and
     /// fast_executemany (a parameter array) insert their rows into Spark as sent: a text that

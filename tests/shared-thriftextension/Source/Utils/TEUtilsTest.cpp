@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -234,6 +237,81 @@ namespace
         TEUtils::RemoveCatalogOrTempSchemaFromQueryString(temp, big, true, nullptr);
         EXPECT_EQ(std::string::npos, big.find("#temp"));
         EXPECT_EQ(8u + (1u << 20), big.find("' FROM t -- "));
+    }
+
+    // What the statement preparation runs before the engine and before every native statement:
+    // the catalog and temporary-schema qualifiers go wherever they qualify a name, while the
+    // same characters inside a literal, a quoted name or a comment are data and stay.
+    TEST(TEUtilsTest, QualifierRemovalLeavesLiteralsNamesAndComments)
+    {
+        const std::string temp = "#[Tt][Ee][Mm][Pp]";
+        const std::string spark = "[Ss][Pp][Aa][Rr][Kk]";
+        struct Case
+        {
+            const std::string& m_name;
+            bool m_removeMiddle;
+            std::string m_in;
+            std::string m_out;
+        };
+        for (const Case& c : std::vector<Case>{
+                 // Literals in double quotation marks, and single-quoted ones after them.
+                 {spark, false, R"(SELECT a FROM t WHERE s = " spark.x")", R"(SELECT a FROM t WHERE s = " spark.x")"},
+                 {spark, false, R"(SELECT "don't", ' spark.x' FROM spark.t)", R"(SELECT "don't", ' spark.x' FROM t)"},
+                 {temp, true, R"(SELECT "a #temp.b", x.#temp.y FROM #temp.t)", R"(SELECT "a #temp.b", x.y FROM t)"},
+                 // Backslash escapes keep a literal open; a doubled mark is two literals.
+                 {spark, false, R"(SELECT "a\" spark.x" FROM spark.t)", R"(SELECT "a\" spark.x" FROM t)"},
+                 {spark, false, R"(SELECT 'a\\', spark.x FROM t)", R"(SELECT 'a\\', x FROM t)"},
+                 {spark, false, R"(SELECT 'it''s (spark.x' FROM (spark.t))", R"(SELECT 'it''s (spark.x' FROM  (t))"},
+                 // Backquoted names, a quote inside one included.
+                 {spark, false, "SELECT `it's`, ' spark.x' FROM spark.t", "SELECT `it's`, ' spark.x' FROM t"},
+                 {spark, false, "SELECT `a spark.b` FROM `spark`.t", "SELECT `a spark.b` FROM t"},
+                 {temp, true, "SELECT `#temp.x` FROM `db`.#temp.t", "SELECT `#temp.x` FROM `db`.t"},
+                 // Comments of both forms, a quote inside them included; a line comment ends
+                 // at its line break, block comments nest.
+                 {spark, false, "SELECT a -- don't\nFROM spark.t WHERE s = ' spark.x'",
+                  "SELECT a -- don't\nFROM t WHERE s = ' spark.x'"},
+                 {spark, false, "SELECT a -- spark.x", "SELECT a -- spark.x"},
+                 {spark, false, "/* it's spark.x */ SELECT spark.t.a FROM (spark.t)",
+                  "/* it's spark.x */ SELECT t.a FROM  (t)"},
+                 {temp, true, "SELECT 1 /* a /* #temp.b */ #temp.c */ FROM #temp.t",
+                  "SELECT 1 /* a /* #temp.b */ #temp.c */ FROM t"},
+                 {spark, false, "SELECT 1 /* spark.x", "SELECT 1 /* spark.x"},
+                 {spark, false, R"(SELECT "open spark.x)", R"(SELECT "open spark.x)"},
+                 // The quoted and bracketed qualifiers, any blank before them, any letter case.
+                 {spark, false, "SELECT\n\"SPARK\".a,\t[Spark].b FROM\r\nspark.t",
+                  "SELECT a, b FROM\r t"},
+                 // Names that only contain or begin like the qualifier stay, and so does one
+                 // at the very start (nothing before it).
+                 {spark, false, "SELECT myspark.a, sparks.b, spark_x.c, spark FROM t",
+                  "SELECT myspark.a, sparks.b, spark_x.c, spark FROM t"},
+                 {spark, false, "spark.t", "spark.t"},
+                 {spark, false, "SELECT a-b, 4/2, f(x) FROM t", "SELECT a-b, 4/2, f(x) FROM t"},
+                 {spark, false, "SELECT 'Zürich spark.x', spark.t.北京 FROM spark.t",
+                  "SELECT 'Zürich spark.x', t.北京 FROM t"}})
+        {
+            std::string query = c.m_in;
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(c.m_name, query, c.m_removeMiddle, nullptr);
+            EXPECT_EQ(c.m_out, query) << c.m_in;
+        }
+
+        // Many qualifiers in a long text: every one goes, the text in between stays in place.
+        std::string many;
+        std::string expected;
+        for (int i = 0; i < 100000; ++i)
+        {
+            many += " spark.t" + std::to_string(i) + " '\\' spark.x'";
+            expected += " t" + std::to_string(i) + " '\\' spark.x'";
+        }
+        TEUtils::RemoveCatalogOrTempSchemaFromQueryString(spark, many, false, nullptr);
+        EXPECT_EQ(expected, many);
+
+        // A fragment of another form than characters and classes is refused, not half read.
+        std::string query = "SELECT spark.a";
+        EXPECT_THROW(TEUtils::RemoveCatalogOrTempSchemaFromQueryString("spa.*", query, false, nullptr),
+                     std::invalid_argument);
+        EXPECT_THROW(TEUtils::RemoveCatalogOrTempSchemaFromQueryString("[Ss", query, false, nullptr),
+                     std::invalid_argument);
+        EXPECT_EQ("SELECT spark.a", query);
     }
 
     TEST(TEUtilsTest, SmallTextHelpers)

@@ -1,0 +1,115 @@
+// The qualifier removal every statement's preparation runs (the temporary schema, then the
+// catalog), against a plain copy of the same text in the same run. Counters (thread CPU time):
+// clean_ms_per_mb, copy_ms_per_mb and their ratio. Texts: statements mixing qualifiers, literals, quoted names
+// and comments; one literal of escaped quotation marks, where a scan that looked back or
+// searched again from the start of the literal would grow faster than the text; and a
+// multi-row INSERT of short literals, where the cost per literal counts.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <time.h>
+
+#include "shared-thriftextension/Source/Utils/TEUtils.h"
+
+namespace
+{
+    using Kelvo::ThriftExtension::TEUtils;
+
+    constexpr std::size_t MEGABYTE = 1024 * 1024;
+
+    /// The CPU time of this thread in milliseconds: on a shared machine the wall clock also
+    /// counts the time other processes hold the processor, which would blur the ratio.
+    double ThreadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+    }
+
+    std::string MakeStatements(std::size_t in_size)
+    {
+        const std::string chunk =
+            "SELECT spark.s.t.a, 'it''s spark.x', \"q\\\" #temp.y\", `col spark.z` FROM spark.s.t JOIN #temp.u "
+            "ON (spark.s.t.k = u.k) -- don't spark.w\n/* #temp.v */ WHERE a = 'Zürich' AND b IN (1, 2, 3)\n";
+        std::string text;
+        text.reserve(in_size + chunk.size());
+        while (text.size() < in_size)
+        {
+            text += chunk;
+        }
+        return text;
+    }
+
+    std::string MakeEscapedLiteral(std::size_t in_size)
+    {
+        std::string text = "SELECT '";
+        text.reserve(in_size + 16);
+        while (text.size() < in_size)
+        {
+            text += "\\' spark.x \\\\";
+        }
+        return text + "' FROM spark.t";
+    }
+
+    std::string MakeInsertValues(std::size_t in_size)
+    {
+        std::string text = "INSERT INTO spark.sales.orders VALUES ";
+        text.reserve(in_size + 64);
+        for (std::size_t row = 0; text.size() < in_size; ++row)
+        {
+            text += "(" + std::to_string(row) + ", 'Zürich', \"it's\", 12.5, NULL, 'x'), ";
+        }
+        return text + "(0, '', '', 0, NULL, '')";
+    }
+
+    void BM_QualifierRemovalAgainstCopy(benchmark::State& io_state)
+    {
+        const std::size_t size = static_cast<std::size_t>(io_state.range(0)) * MEGABYTE;
+        const std::string text = (0 == io_state.range(1))   ? MakeStatements(size)
+                                 : (1 == io_state.range(1)) ? MakeEscapedLiteral(size)
+                                                            : MakeInsertValues(size);
+        double cleanMs = 0;
+        double copyMs = 0;
+        for (auto _ : io_state)
+        {
+            const double t0 = ThreadCpuMs();
+            std::string copy = text;
+            benchmark::DoNotOptimize(copy.data());
+            const double t1 = ThreadCpuMs();
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString("#[Tt][Ee][Mm][Pp]", copy, true, nullptr);
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString("[Ss][Pp][Aa][Rr][Kk]", copy, false, nullptr);
+            benchmark::DoNotOptimize(copy.data());
+            const double t2 = ThreadCpuMs();
+            if (copy.size() >= text.size())
+            {
+                io_state.SkipWithError("no qualifier was removed");
+                return;
+            }
+            copyMs += t1 - t0;
+            cleanMs += t2 - t1;
+        }
+        const double megabytes = static_cast<double>(text.size()) / MEGABYTE;
+        const double n = static_cast<double>(io_state.iterations());
+        io_state.counters["clean_ms_per_mb"] = cleanMs / n / megabytes;
+        io_state.counters["copy_ms_per_mb"] = copyMs / n / megabytes;
+        io_state.counters["ratio"] = cleanMs / copyMs;
+        io_state.SetBytesProcessed(static_cast<std::int64_t>(io_state.iterations()) *
+                                   static_cast<std::int64_t>(text.size()));
+    }
+}
+
+// Arguments: megabytes of text; 0 statements, 1 one literal of escapes, 2 a multi-row INSERT
+// of short literals.
+BENCHMARK(BM_QualifierRemovalAgainstCopy)
+    ->Args({1, 0})
+    ->Args({100, 0})
+    ->Args({1, 1})
+    ->Args({100, 1})
+    ->Args({1, 2})
+    ->Args({100, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

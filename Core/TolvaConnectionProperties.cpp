@@ -115,6 +115,31 @@ namespace Kelvo::Tolva
             {DSI::DSI_CONN_TXN_CAPABLE, 0},
         };
 
+        /// The ODBC string functions the engine writes in the server's terms: all but
+        /// DIFFERENCE, which the server has no equivalent of.
+        constexpr std::uint32_t ENGINE_STRING_FUNCTIONS =
+            SQL_FN_STR_CONCAT | SQL_FN_STR_INSERT | SQL_FN_STR_LEFT | SQL_FN_STR_LTRIM | SQL_FN_STR_LENGTH |
+            SQL_FN_STR_LOCATE | SQL_FN_STR_LCASE | SQL_FN_STR_REPEAT | SQL_FN_STR_REPLACE | SQL_FN_STR_RIGHT |
+            SQL_FN_STR_RTRIM | SQL_FN_STR_SUBSTRING | SQL_FN_STR_UCASE | SQL_FN_STR_ASCII | SQL_FN_STR_CHAR |
+            SQL_FN_STR_LOCATE_2 | SQL_FN_STR_SOUNDEX | SQL_FN_STR_SPACE | SQL_FN_STR_BIT_LENGTH |
+            SQL_FN_STR_CHAR_LENGTH | SQL_FN_STR_CHARACTER_LENGTH | SQL_FN_STR_OCTET_LENGTH | SQL_FN_STR_POSITION;
+
+        /// Every ODBC numeric function.
+        constexpr std::uint32_t ENGINE_NUMERIC_FUNCTIONS =
+            SQL_FN_NUM_ABS | SQL_FN_NUM_ACOS | SQL_FN_NUM_ASIN | SQL_FN_NUM_ATAN | SQL_FN_NUM_ATAN2 |
+            SQL_FN_NUM_CEILING | SQL_FN_NUM_COS | SQL_FN_NUM_COT | SQL_FN_NUM_EXP | SQL_FN_NUM_FLOOR | SQL_FN_NUM_LOG |
+            SQL_FN_NUM_MOD | SQL_FN_NUM_SIGN | SQL_FN_NUM_SIN | SQL_FN_NUM_SQRT | SQL_FN_NUM_TAN | SQL_FN_NUM_PI |
+            SQL_FN_NUM_RAND | SQL_FN_NUM_DEGREES | SQL_FN_NUM_LOG10 | SQL_FN_NUM_POWER | SQL_FN_NUM_RADIANS |
+            SQL_FN_NUM_ROUND | SQL_FN_NUM_TRUNCATE;
+
+        /// Every ODBC date and time function.
+        constexpr std::uint32_t ENGINE_TIMEDATE_FUNCTIONS =
+            SQL_FN_TD_NOW | SQL_FN_TD_CURDATE | SQL_FN_TD_DAYOFMONTH | SQL_FN_TD_DAYOFWEEK | SQL_FN_TD_DAYOFYEAR |
+            SQL_FN_TD_MONTH | SQL_FN_TD_QUARTER | SQL_FN_TD_WEEK | SQL_FN_TD_YEAR | SQL_FN_TD_CURTIME | SQL_FN_TD_HOUR |
+            SQL_FN_TD_MINUTE | SQL_FN_TD_SECOND | SQL_FN_TD_TIMESTAMPADD | SQL_FN_TD_TIMESTAMPDIFF | SQL_FN_TD_DAYNAME |
+            SQL_FN_TD_MONTHNAME | SQL_FN_TD_CURRENT_DATE | SQL_FN_TD_CURRENT_TIME | SQL_FN_TD_CURRENT_TIMESTAMP |
+            SQL_FN_TD_EXTRACT;
+
         /// The server-independent 32-bit answers.
         constexpr PropertiesNumber PROPERTIES_INITIAL_UINT32[] = {
             {DSI::DSI_CONN_CATALOG_USAGE, 1},
@@ -623,8 +648,23 @@ namespace Kelvo::Tolva
         {
             predicates = 0x1206;
         }
-        const std::uint32_t addSeconds = s.m_isSupportsTimestampAddSecondsNatively ? 3U : 0U;
-        const std::uint32_t stringFunctions = atLeast(1, 5) ? (isOldNativeProtocol ? 0x23CF9U : 0x27EFDU) : 0U;
+        const std::uint32_t addSeconds =
+            s.m_isSupportsTimestampAddSecondsNatively ? (SQL_FN_TSI_FRAC_SECOND | SQL_FN_TSI_SECOND) : 0U;
+        // Through the engine every escape is translated: the bitmaps list what that
+        // translation gives on the server. Native statements reach the server as written.
+        const bool isEngineRoad = !s.m_useNativeQuery;
+        std::uint32_t stringFunctions = atLeast(1, 5) ? (isOldNativeProtocol ? 0x23CF9U : 0x27EFDU) : 0U;
+        std::uint32_t timeDateFunctions = atLeast(1, 5) ? 0xA7DF4U : 0U;
+        std::uint32_t systemFunctions = 0;
+        std::uint32_t convertFunctions = SQL_FN_CVT_CAST;
+        if (isEngineRoad && atLeast(1, 5))
+        {
+            stringFunctions = ENGINE_STRING_FUNCTIONS;
+            numeric = ENGINE_NUMERIC_FUNCTIONS;
+            timeDateFunctions = ENGINE_TIMEDATE_FUNCTIONS;
+            systemFunctions = SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL;
+            convertFunctions = SQL_FN_CVT_CAST | SQL_FN_CVT_CONVERT;
+        }
 
         const PropertiesNumber properties[] = {
             {DSI::DSI_CONN_AGGREGATE_FUNCTIONS, atLeast(1, 3) ? 127U : 0U},
@@ -634,8 +674,10 @@ namespace Kelvo::Tolva
             {DSI::DSI_CONN_NUMERIC_FUNCTIONS, numeric},
             {DSI::DSI_CONN_STRING_FUNCTIONS, stringFunctions},
             {DSI::DSI_CONN_SUBQUERIES, (major >= 2) ? 23U : 0U},
-            {DSI::DSI_CONN_TIMEDATE_FUNCTIONS, atLeast(1, 5) ? 0xA7DF4U : 0U},
-            {DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS, (atLeast(1, 5) ? 510U : 496U) + addSeconds},
+            {DSI::DSI_CONN_TIMEDATE_FUNCTIONS, timeDateFunctions},
+            {DSI::DSI_CONN_SYSTEM_FUNCTIONS, systemFunctions},
+            {DSI::DSI_CONN_CONVERT_FUNCTIONS, convertFunctions},
+            {DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS, (atLeast(1, 5) ? 510U : 496U) | addSeconds},
             {DSI::DSI_CONN_TIMEDATE_DIFF_INTERVALS, atLeast(1, 5) ? 510U : 496U},
             {DSI::DSI_CONN_UNION, atLeast(1, 2) ? 2U : 0U},
             {DSI::DSI_CONN_SQL92_DATETIME_FUNCTIONS, atLeast(1, 5) ? 5U : 0U},

@@ -15,6 +15,7 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 #include "DataEngine/TolvaPushdownGenerator.h"
 #include "DataEngine/TolvaStatementText.h"
+#include "DataEngine/TolvaServerScalarFunction.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
@@ -170,6 +171,9 @@ namespace Kelvo::Tolva
         m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
                         GetTextLabel(), m_ansiText.c_str());
+        // The engine's grammar knows the row limit as LIMIT; the standard OFFSET/FETCH form
+        // becomes that (the server reads neither form as the engine does).
+        TolvaStatementText::RewriteOffsetFetch(prepared);
         if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(prepared, true, false))
         {
             return executor;
@@ -211,6 +215,18 @@ namespace Kelvo::Tolva
         if (TolvaStatementText::RewriteCreateTableAsSelect(in_cleanedText, rewritten))
         {
             return CreateNativeExecutor(rewritten, false);
+        }
+        const TolvaSelectTop top = TolvaStatementText::GetSelectTop(in_cleanedText);
+        if (TolvaSelectTop::Percent == top)
+        {
+            throw Support::ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, 100, kelvo_wstring(u"TolvaTopPercentUsed"));
+        }
+        if (TolvaStatementText::HoldsOdbcEscape(in_cleanedText) || (TolvaSelectTop::Rows == top))
+        {
+            // The server reads no escape clause and no TOP and would only report a syntax
+            // error there: the engine's own reason (the function it does not know, TOP n
+            // PERCENT) is reported.
+            return PrepareWithSqlEngine(kelvo_wstring::CreateFromUTF8(prepared), in_isAutoIPD);
         }
         return CreateNativeExecutor(in_cleanedText, in_isCall);
     }
@@ -261,6 +277,12 @@ namespace Kelvo::Tolva
                 throw;
             }
         }
+    }
+
+    Support::SharedPtr<SQLEngine::DSIExtCustomScalarFunction> TolvaDataEngine::OpenScalarFunction(const kelvo_wstring& in_name,
+                                                                                                  std::size_t in_argumentCount)
+    {
+        return TolvaServerScalarFunction::Open(in_name, in_argumentCount);
     }
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring& in_text, bool in_isAutoIPD)

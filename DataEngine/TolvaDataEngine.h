@@ -198,6 +198,11 @@ namespace Kelvo::Tolva
             return m_preparedText;
         }
 
+        /// The server's functions the engine has no node of its own for (ODBC's BIT_LENGTH,
+        /// CHAR_LENGTH, CHARACTER_LENGTH and OCTET_LENGTH); null for any other name.
+        Support::SharedPtr<SQLEngine::DSIExtCustomScalarFunction> OpenScalarFunction(const Support::kelvo_wstring& in_name,
+                                                                                     std::size_t in_argumentCount) override;
+
     protected:
         /// The SQL engine's part of preparation: the executor of the text the engine has
         /// parsed (CreateQueryExecutor). An ErrorException says why the engine failed;

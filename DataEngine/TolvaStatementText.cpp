@@ -1,6 +1,9 @@
 #include "DataEngine/TolvaStatementText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Core/TolvaCurrentDatabaseManager.h"
@@ -365,14 +368,13 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    std::size_t TolvaStatementText::CountParameterMarkers(const kelvo_string& in_text)
+    void TolvaStatementText::VisitCodeCharacters(const kelvo_string& in_text, const std::function<void(std::size_t)>& in_visit)
     {
         bool inDoubleQuotes = false;
         bool inSingleQuotes = false;
         bool inBackquotes = false;
         bool inLineComment = false;
         std::size_t commentDepth = 0;
-        std::size_t count = 0;
         const std::size_t length = in_text.size();
         for (std::size_t i = 0; i < length; ++i)
         {
@@ -439,12 +441,200 @@ namespace Kelvo::Tolva
             {
                 inBackquotes = true;
             }
-            else if ('?' == character)
+            else
             {
-                ++count;
+                in_visit(i);
             }
         }
+    }
+
+
+    std::size_t TolvaStatementText::CountParameterMarkers(const kelvo_string& in_text)
+    {
+        std::size_t count = 0;
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) { count += ('?' == in_text[in_index]) ? 1 : 0; });
         return count;
+    }
+
+    bool TolvaStatementText::HoldsOdbcEscape(const kelvo_string& in_text)
+    {
+        // The words that may open an escape clause in braces; the server's own texts never
+        // hold such a brace outside literals and comments.
+        static constexpr std::string_view ESCAPE_WORDS[] = {"fn", "d", "t", "ts", "guid", "oj", "call", "escape", "interval", "limit"};
+        bool found = false;
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) {
+            if (found || ('{' != in_text[in_index]))
+            {
+                return;
+            }
+            std::size_t at = in_text.find_first_not_of(" \t\r\n", in_index + 1);
+            if (std::string::npos == at)
+            {
+                return;
+            }
+            if ('?' == in_text[at])
+            {
+                found = true;
+                return;
+            }
+            const std::size_t end = std::min(in_text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", at), in_text.size());
+            for (const std::string_view word : ESCAPE_WORDS)
+            {
+                found = found || Support::EqualsNoCase(in_text.data() + at, end - at, word.data(), word.size());
+            }
+        });
+        return found;
+    }
+
+    namespace
+    {
+        /// A word of the statement outside quotes and comments: letters, digits, "_" and "?".
+        struct CodeWord
+        {
+            std::size_t m_begin;
+            std::size_t m_end;
+        };
+
+        bool IsCodeWordCharacter(char in_character)
+        {
+            return ((in_character >= 'a') && (in_character <= 'z')) || ((in_character >= 'A') && (in_character <= 'Z')) ||
+                   ((in_character >= '0') && (in_character <= '9')) || ('_' == in_character) || ('?' == in_character);
+        }
+
+        /// The statement's words outside quotes and comments, in order. in_limit > 0 stops after
+        /// that many.
+        std::vector<CodeWord> CodeWords(const kelvo_string& in_text, std::size_t in_limit = 0)
+        {
+            std::vector<CodeWord> words;
+            std::size_t previous = std::string::npos;
+            TolvaStatementText::VisitCodeCharacters(in_text, [&](std::size_t in_index) {
+                if (!IsCodeWordCharacter(in_text[in_index]) || ((0 != in_limit) && (words.size() > in_limit)))
+                {
+                    return;
+                }
+                if ((std::string::npos != previous) && (previous + 1 == in_index) && !words.empty() && (words.back().m_end == in_index))
+                {
+                    words.back().m_end = in_index + 1;
+                }
+                else
+                {
+                    words.push_back({in_index, in_index + 1});
+                }
+                previous = in_index;
+            });
+            return words;
+        }
+
+        bool WordIs(const kelvo_string& in_text, const CodeWord& in_word, std::string_view in_keyword)
+        {
+            return Support::EqualsNoCase(in_text.data() + in_word.m_begin, in_word.m_end - in_word.m_begin, in_keyword.data(),
+                                         in_keyword.size());
+        }
+
+        /// A row count: digits or a parameter marker.
+        bool IsRowCount(const kelvo_string& in_text, const CodeWord& in_word)
+        {
+            const std::string_view word(in_text.data() + in_word.m_begin, in_word.m_end - in_word.m_begin);
+            return ("?" == word) || (!word.empty() && (std::string_view::npos == word.find_first_not_of("0123456789")));
+        }
+    }
+
+    bool TolvaStatementText::RewriteOffsetFetch(kelvo_string& io_text)
+    {
+        const std::vector<CodeWord> words = CodeWords(io_text);
+        // From the end: [OFFSET m ROW|ROWS] [FETCH FIRST|NEXT [n] ROW|ROWS ONLY].
+        std::size_t end = words.size();
+        const auto is = [&](std::size_t in_index, std::initializer_list<std::string_view> in_keywords) {
+            for (const std::string_view keyword : in_keywords)
+            {
+                if (WordIs(io_text, words[in_index], keyword))
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::string count;
+        std::string skip;
+        std::size_t first = end;
+        if ((end >= 4) && is(end - 1, {"ONLY"}) && is(end - 2, {"ROW", "ROWS"}))
+        {
+            std::size_t at = end - 3;
+            if (IsRowCount(io_text, words[at]))
+            {
+                count.assign(io_text, words[at].m_begin, words[at].m_end - words[at].m_begin);
+                --at;
+            }
+            else
+            {
+                count = "1";
+            }
+            if ((at < 1) || !is(at, {"FIRST", "NEXT"}) || !is(at - 1, {"FETCH"}))
+            {
+                return false;
+            }
+            first = at - 1;
+        }
+        if ((first >= 3) && is(first - 1, {"ROW", "ROWS"}) && IsRowCount(io_text, words[first - 2]) && is(first - 3, {"OFFSET"}))
+        {
+            skip.assign(io_text, words[first - 2].m_begin, words[first - 2].m_end - words[first - 2].m_begin);
+            first -= 3;
+            if (count.empty())
+            {
+                // Every row after the skipped ones; the server wants the skip and the count
+                // together within a 32-bit integer, so a marker cannot stand here.
+                std::int64_t rows = 0;
+                const auto [end, error] = std::from_chars(skip.data(), skip.data() + skip.size(), rows);
+                if ((std::errc() != error) || (skip.data() + skip.size() != end) || (rows > 2147483647))
+                {
+                    return false;
+                }
+                count = std::to_string(2147483647 - rows);
+            }
+        }
+        if ((first == end) || (0 == first))
+        {
+            return false;
+        }
+        // Only blanks may stand between the words of the clause and after it: a comment or a
+        // literal there means the text is something else.
+        for (std::size_t i = words[first].m_begin, w = first; i < io_text.size(); ++i)
+        {
+            if ((w < end) && (i == words[w].m_begin))
+            {
+                i = words[w++].m_end - 1;
+                continue;
+            }
+            if (std::string_view(" \t\r\n").find(io_text[i]) == std::string_view::npos)
+            {
+                return false;
+            }
+        }
+        // The engine's LIMIT takes the rows to skip first.
+        std::string limit = "LIMIT ";
+        limit += skip.empty() ? count : (skip + ", " + count);
+        io_text.replace(words[first].m_begin, std::string::npos, limit);
+        return true;
+    }
+
+    TolvaSelectTop TolvaStatementText::GetSelectTop(const kelvo_string& in_text)
+    {
+        const std::vector<CodeWord> words = CodeWords(in_text, 5);
+        std::size_t at = 0;
+        if ((words.size() < 3) || !WordIs(in_text, words[at++], "SELECT"))
+        {
+            return TolvaSelectTop::None;
+        }
+        if (WordIs(in_text, words[at], "DISTINCT") || WordIs(in_text, words[at], "ALL"))
+        {
+            ++at;
+        }
+        // TOP followed by its row count: a column named top is no TOP clause.
+        if (!((at + 1 < words.size()) && WordIs(in_text, words[at], "TOP") && IsRowCount(in_text, words[at + 1])))
+        {
+            return TolvaSelectTop::None;
+        }
+        return ((at + 2 < words.size()) && WordIs(in_text, words[at + 2], "PERCENT")) ? TolvaSelectTop::Percent : TolvaSelectTop::Rows;
     }
 
     bool TolvaStatementText::SplitInsertSelect(const kelvo_string& in_text, kelvo_string& out_insertClause, kelvo_string& out_select)

@@ -5,11 +5,20 @@
 // regular-expression engine nor take quadratic time.
 
 #include <cstddef>
+#include <functional>
 
 #include "Support/KelvoStringUtils.h"
 
 namespace Kelvo::Tolva
 {
+    /// The TOP clause of a SELECT.
+    enum class TolvaSelectTop
+    {
+        None,
+        Rows,
+        Percent
+    };
+
     class TolvaStatementText
     {
     public:
@@ -59,6 +68,26 @@ namespace Kelvo::Tolva
         /// other quote is open, a backslash in a quoted part escapes the next character, and
         /// block comments nest.
         static std::size_t CountParameterMarkers(const kelvo_string& in_text);
+
+        /// Whether an ODBC escape clause in braces ("{fn", "{d", "{ts", "{oj", "{?=", ...: a
+        /// brace, blanks, then an escape keyword or a parameter marker) stands outside quotes
+        /// and comments, which are read as CountParameterMarkers reads them.
+        static bool HoldsOdbcEscape(const kelvo_string& in_text);
+
+        /// A query ending in the standard row limit, [OFFSET m ROW|ROWS] [FETCH FIRST|NEXT [n]
+        /// ROW|ROWS ONLY] (m and n digits or parameter markers, outside quotes and comments,
+        /// nothing but blanks after it), gets the engine's LIMIT in its place: "LIMIT m, n",
+        /// "LIMIT n" or, without FETCH, "LIMIT m, <2147483647 - m>" (m digits then). False and
+        /// the text unchanged otherwise.
+        static bool RewriteOffsetFetch(kelvo_string& io_text);
+
+        /// Whether the statement is SELECT [DISTINCT|ALL] TOP n [PERCENT] ... (n digits or a
+        /// parameter marker, in parentheses or not), a form the server does not read.
+        static TolvaSelectTop GetSelectTop(const kelvo_string& in_text);
+
+        /// Calls in_visit with the index of every character outside quotes and comments (the
+        /// quotes and comment marks themselves excluded), as CountParameterMarkers reads them.
+        static void VisitCodeCharacters(const kelvo_string& in_text, const std::function<void(std::size_t)>& in_visit);
 
         /// INSERT INTO|OVERWRITE [TABLE] name ... SELECT ...: the clause written out
         /// ("INSERT INTO TABLE name " and one more blank) and the SELECT part. False when

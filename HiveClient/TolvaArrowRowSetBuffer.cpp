@@ -145,7 +145,11 @@ namespace Kelvo::Tolva
             case thrift::TTypeId::UNION_TYPE:
             case thrift::TTypeId::USER_DEFINED_TYPE:
             case thrift::TTypeId::VARCHAR_TYPE:
-            case thrift::TTypeId::CHAR_TYPE: type = arrow::utf8(); break;
+            case thrift::TTypeId::CHAR_TYPE:
+            // Intervals arrive as their text ("1 02:03:04.500000000", "2-3"), which the interval
+            // retrievers read.
+            case thrift::TTypeId::INTERVAL_YEAR_MONTH_TYPE:
+            case thrift::TTypeId::INTERVAL_DAY_TIME_TYPE: type = arrow::utf8(); break;
             default: ThrowUnknownDataTypeError(typeId);
             }
             fields.push_back(arrow::field(column.columnName, std::move(type), true));

@@ -134,7 +134,8 @@ namespace Kelvo::Tolva
                     TolvaArrowRowSetBuffer::ThrowUnknownDataTypeError(thrift::TTypeId::NULL_TYPE);
                 }
                 std::int32_t typeId = in_columns[i].typeDesc.types[0].primitiveEntry.type;
-                if (typeId > thrift::TTypeId::CHAR_TYPE)
+                // The intervals, last of the types, are read as their text.
+                if (typeId > thrift::TTypeId::INTERVAL_DAY_TIME_TYPE)
                 {
                     TolvaArrowRowSetBuffer::ThrowUnknownDataTypeError(typeId);
                 }

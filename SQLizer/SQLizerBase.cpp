@@ -48,6 +48,8 @@ namespace Kelvo::SQLizer
         constexpr const char* EXTRACT_PARTS[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "WEEK", "QUARTER", "DAYOFWEEK"};
 
         constexpr std::int32_t CHARACTER_LITERAL = 2;
+        /// A GUID literal's text is the GUID as a character string.
+        constexpr std::int32_t GUID_LITERAL = 7;
 
         /// A statement without WHERE arrives with the condition TRUE; it writes no WHERE.
         bool HasRealCondition(const AENode* in_condition)
@@ -400,7 +402,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleLiteral(AELiteral* in_node, std::string& out_text)
     {
-        if (CHARACTER_LITERAL == in_node->GetLiteralType())
+        if ((CHARACTER_LITERAL == in_node->GetLiteralType()) || (GUID_LITERAL == in_node->GetLiteralType()))
         {
             AppendQuotedLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
             return;

@@ -52,7 +52,7 @@ namespace Kelvo::Tolva
         };
 
         constexpr std::array<IntervalRow, 9> INTERVAL_ROWS = {{
-            {TolvaTimestampInterval::FracSecond, "'SQL_TSI_FRAC_SECOND'", 6, "0.000001"},
+            {TolvaTimestampInterval::FracSecond, "'SQL_TSI_FRAC_SECOND'", 6, "0.000000001"},
             {TolvaTimestampInterval::Second, "'SQL_TSI_SECOND'", 6, ""},
             {TolvaTimestampInterval::Minute, "'SQL_TSI_MINUTE'", 5, ""},
             {TolvaTimestampInterval::Hour, "'SQL_TSI_HOUR'", 4, ""},
@@ -189,7 +189,8 @@ namespace Kelvo::Tolva
                               const std::string& in_count,
                               const std::string& in_timestamp,
                               const TolvaSettings& in_settings,
-                              std::string& io_out)
+                              std::string& io_out,
+                              bool in_isTimestamp)
     {
         const TolvaTimestampInterval interval = ParseTimestampInterval(in_interval);
         if (!in_settings.m_isSupportsTimestampAddNatively ||
@@ -198,7 +199,7 @@ namespace Kelvo::Tolva
             GenerateLegacyTimestampAdd(interval, in_count, in_timestamp, in_settings, io_out);
             return;
         }
-        std::string text = in_timestamp + " + ";
+        std::string text = in_isTimestamp ? in_timestamp + " + " : "CAST(" + in_timestamp + " AS TIMESTAMP) + ";
         GenerateMakeIntervalFunction(interval, in_count, text);
         io_out += text;
     }
@@ -349,7 +350,77 @@ namespace Kelvo::Tolva
 
     void GenerateWeek(const std::string& in_argument, std::string& io_out)
     {
-        io_out += "WEEKOFYEAR(" + in_argument + ")";
+        CheckRewriteSize("WEEK", {{in_argument.size(), 2}}, 100);
+        // Day of the year, shifted by the weekday of January 1 (1 for Sunday): the days before
+        // the first Sunday make week 1.
+        io_out += "(CAST(FLOOR((DAYOFYEAR(" + in_argument + ") + DAYOFWEEK(TRUNC(" + in_argument +
+                  ", 'YEAR')) - 2) / 7) AS INT) + 1)";
+    }
+
+    void GenerateTimeLiteral(const std::string& in_value, std::string& io_out)
+    {
+        CheckDateTimeText(in_value);
+        AppendQuoted(in_value, io_out);
+    }
+
+    void GenerateCurrentTime(std::int32_t in_fractionDigits, std::string& io_out)
+    {
+        io_out += "date_format(current_timestamp(), 'HH:mm:ss";
+        const std::int32_t digits = std::clamp(in_fractionDigits, 0, 6);
+        if (0 < digits)
+        {
+            io_out += '.';
+            io_out.append(static_cast<std::size_t>(digits), 'S');
+        }
+        io_out += "')";
+    }
+
+    void GenerateInsertFunction(const std::string& in_text,
+                                const std::string& in_start,
+                                const std::string& in_length,
+                                const std::string& in_replacement,
+                                std::string& io_out)
+    {
+        io_out += "overlay(" + in_text + " PLACING " + in_replacement + " FROM " + in_start + " FOR " + in_length + ")";
+    }
+
+    void GenerateLengthFunction(const std::string& in_text, std::string& io_out)
+    {
+        io_out += "LENGTH(RTRIM(" + in_text + "))";
+    }
+
+    void GenerateTruncateFunction(const std::string& in_value,
+                                  const std::string& in_digits,
+                                  bool in_isApproximate,
+                                  std::string& io_out)
+    {
+        CheckRewriteSize("TRUNCATE", {{in_value.size(), 4}, {in_digits.size(), 2}}, 120);
+        const std::string& x = in_value;
+        const std::string& d = in_digits;
+        const std::string cut = "WHEN " + x + " < 0 THEN CEIL(" + x + ", " + d + ") ELSE FLOOR(" + x + ", " + d + ") END";
+        if (!in_isApproximate)
+        {
+            io_out += "CASE " + cut;
+            return;
+        }
+        io_out += "CAST(CASE WHEN ABS(" + x + ") >= 1e15 THEN " + x + " " + cut + " AS DOUBLE)";
+    }
+
+    void CheckRewriteSize(const char* in_function,
+                          std::initializer_list<std::pair<std::size_t, std::size_t>> in_repeats,
+                          std::size_t in_fixedBytes)
+    {
+        // Each product is checked before it is summed, so no size can wrap around.
+        const std::size_t limit = TOLVA_MAX_REWRITE_BYTES - std::min(in_fixedBytes, TOLVA_MAX_REWRITE_BYTES);
+        std::size_t total = 0;
+        for (const auto& [size, count] : in_repeats)
+        {
+            if ((0 != count) && (size > (limit - total) / count))
+            {
+                ThrowDialectError(u"TolvaRewrittenTextTooLong", {in_function});
+            }
+            total += size * count;
+        }
     }
 
     void GenerateTimestampLiteral(const std::string& in_value,
@@ -437,11 +508,7 @@ namespace Kelvo::Tolva
     {
         // The first argument appears 8 times, the second 9; the fixed text is under 400 bytes.
         constexpr std::size_t fixedBytes = 400;
-        const std::size_t limit = TOLVA_MAX_REWRITE_BYTES - fixedBytes;
-        if ((in_y.size() > limit / 17) || (in_x.size() > limit / 17) || (8 * in_y.size() + 9 * in_x.size() > limit))
-        {
-            ThrowDialectError(u"TolvaRewrittenTextTooLong", {"ATAN2"});
-        }
+        CheckRewriteSize("ATAN2", {{in_y.size(), 8}, {in_x.size(), 9}}, fixedBytes);
         const std::string& a = in_y;
         const std::string& b = in_x;
         std::string text;
@@ -491,6 +558,7 @@ namespace Kelvo::Tolva
                 }
                 break;
             }
+            case SQL_NUMERIC:
             case SQL_DECIMAL:
                 text += "DECIMAL";
                 if (4 <= in_settings.m_hiveVersionLevel)
@@ -505,7 +573,12 @@ namespace Kelvo::Tolva
             case SQL_INTEGER: text += "INT"; break;
             case SQL_SMALLINT: text += "SMALLINT"; break;
             case SQL_REAL: text += "FLOAT"; break;
+            // ODBC's FLOAT is a double-precision type.
+            case SQL_FLOAT:
             case SQL_DOUBLE: text += "DOUBLE"; break;
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY: text += "BINARY"; break;
             case SQL_DATE:
             case SQL_TYPE_DATE: text += "DATE"; break;
             case SQL_TIMESTAMP:

@@ -6,7 +6,9 @@
 // appended then.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Support
@@ -45,15 +47,19 @@ namespace Kelvo::Tolva
 
     /// TIMESTAMPADD: ts + make_interval(...) on servers that have it (3.0.0; 3.0.1 for seconds),
     /// else the older date_add, add_months or Unix-seconds form. FRAC_SECOND needs
-    /// make_interval; seconds need a 1.5 server.
+    /// make_interval; seconds need a 1.5 server. ODBC's result is a TIMESTAMP: a ts that is
+    /// not one (in_isTimestamp false: a date) is cast to TIMESTAMP first, since the server
+    /// adds days to a DATE as a DATE.
     void GenerateTimestampAdd(const std::string& in_interval,
                               const std::string& in_count,
                               const std::string& in_timestamp,
                               const TolvaSettings& in_settings,
-                              std::string& io_out);
+                              std::string& io_out,
+                              bool in_isTimestamp = true);
 
     /// make_interval(...) with the count at the interval's position (quarters as 3 months,
-    /// micro-seconds as seconds times 0.000001).
+    /// FRAC_SECOND counts, which ODBC gives in billionths of a second, as seconds times
+    /// 0.000000001).
     void GenerateMakeIntervalFunction(TolvaTimestampInterval in_interval, const std::string& in_count, std::string& io_out);
 
     /// TIMESTAMPADD for servers without make_interval.
@@ -79,8 +85,43 @@ namespace Kelvo::Tolva
                                const std::string& in_end,
                                std::string& io_out);
 
-    /// WEEKOFYEAR(argument).
+    /// WEEK: the week of the year, 1 to 53, weeks starting on Sunday and week 1 holding
+    /// January 1 (the server's WEEKOFYEAR counts ISO weeks: December 31 may be its week 1).
+    /// The argument appears twice: a text that would grow past TOLVA_MAX_REWRITE_BYTES raises
+    /// "TolvaRewrittenTextTooLong".
     void GenerateWeek(const std::string& in_argument, std::string& io_out);
+
+    /// A time literal (the text without quotes) as the server's nearest form: the text
+    /// 'HH:MM:SS[.fff]' (the server has no TIME type; its time functions read that text). The
+    /// text may hold only digits and the separators of GenerateTimestampLiteral.
+    void GenerateTimeLiteral(const std::string& in_value, std::string& io_out);
+
+    /// CURTIME(), CURRENT_TIME and CURRENT_TIME(precision): the current time of day as the
+    /// text 'HH:MM:SS' with in_fractionDigits digits of the second after a point (at most 6,
+    /// the server's resolution).
+    void GenerateCurrentTime(std::int32_t in_fractionDigits, std::string& io_out);
+
+    /// INSERT(s, start, length, replacement): the server's overlay(s PLACING replacement FROM
+    /// start FOR length).
+    void GenerateInsertFunction(const std::string& in_text,
+                                const std::string& in_start,
+                                const std::string& in_length,
+                                const std::string& in_replacement,
+                                std::string& io_out);
+
+    /// LENGTH(s): the characters of s without its trailing blanks.
+    void GenerateLengthFunction(const std::string& in_text, std::string& io_out);
+
+    /// TRUNCATE(x, d): x cut toward zero at d digits after the point (before it when d is
+    /// negative), through the server's FLOOR and CEIL with a scale. The server reads a double
+    /// there as DECIMAL(30, 15): an approximate x (in_isApproximate) of magnitude 1e15 or more
+    /// is returned as it is (such doubles carry no digits below 0.125), and the result is a
+    /// DOUBLE again. x appears up to four times and d twice: a text that would grow past
+    /// TOLVA_MAX_REWRITE_BYTES raises "TolvaRewrittenTextTooLong".
+    void GenerateTruncateFunction(const std::string& in_value,
+                                  const std::string& in_digits,
+                                  bool in_isApproximate,
+                                  std::string& io_out);
 
     /// Whether date and timestamp literals inside INSERT VALUES keep their typed form (servers
     /// 3 and later, whose columns refuse a bare string) rather than being bare strings.
@@ -121,6 +162,13 @@ namespace Kelvo::Tolva
 
     /// The longest text a repeating rewrite may produce: nested rewrites multiply.
     inline constexpr std::size_t TOLVA_MAX_REWRITE_BYTES = 16 * 1024 * 1024;
+
+    /// Refuses a rewrite of in_function whose text would repeat its arguments past
+    /// TOLVA_MAX_REWRITE_BYTES: each pair is an argument's size and how often the form writes
+    /// it; in_fixedBytes is the size of the form's own text. "TolvaRewrittenTextTooLong".
+    void CheckRewriteSize(const char* in_function,
+                          std::initializer_list<std::pair<std::size_t, std::size_t>> in_repeats,
+                          std::size_t in_fixedBytes);
 
     /// The target of a CAST or CONVERT as the tree gives it.
     struct TolvaCastTarget

@@ -1,5 +1,6 @@
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "DataEngine/TolvaMetadataCache.h"
+#include "DataEngine/TolvaServerScalarFunction.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -347,6 +349,22 @@ namespace Kelvo::Tolva
         GenerateTopOperand(in_operand, io_text);
         io_text += " LIMIT ";
         GenerateTopValue(in_count, io_text);
+        // LIMIT skip, count (and OFFSET ... FETCH): the rows skipped must be skipped on the
+        // server too, or the first rows come back in their place.
+        AENode* skip = nullptr;
+        if (AE_NT_RX_TOPNSORT == in_operand->GetNodeType())
+        {
+            skip = static_cast<AETopNSort*>(in_operand)->GetSkipExpr().Get();
+        }
+        else if ((nullptr != in_operand->GetParent()) && (AE_NT_RX_TOP == in_operand->GetParent()->GetNodeType()))
+        {
+            skip = static_cast<AETop*>(in_operand->GetParent())->GetSkipExpr();
+        }
+        if (nullptr != skip)
+        {
+            io_text += "OFFSET ";
+            GenerateTopValue(skip, io_text);
+        }
         AppendSpace(io_text);
     }
 
@@ -634,9 +652,15 @@ namespace Kelvo::Tolva
         out_text += "COUNT(1)";
     }
 
-    void TolvaSQLizer::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& /* out_text */)
+    void TolvaSQLizer::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        if (nullptr != dynamic_cast<const TolvaServerScalarFunction*>(in_node->GetFunction().Get()))
+        {
+            // The server has the function under the same name.
+            SQLizerBase::HandleCustomScalarFn(in_node, out_text);
+            return;
+        }
         // The server does not know the driver's own functions: writing nothing would send a
         // statement with a hole where the call was.
         ThrowDialectError(u"TolvaCustomScalarFnNotPushed", {ToUTF8(in_node->GetFunctionName())});
@@ -655,7 +679,7 @@ namespace Kelvo::Tolva
                 GenerateDateLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
                 return;
             case PS_LITERAL_TIME:
-                GenerateTimestampLiteral("1970-01-01 " + ToUTF8(in_node->GetLiteralValue()), out_text);
+                GenerateTimeLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
                 return;
             case PS_LITERAL_TIMESTAMP:
                 GenerateTimestampLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
@@ -776,6 +800,39 @@ namespace Kelvo::Tolva
             case SE_FN_WEEK:
                 HandleWeek(in_node, out_text);
                 return;
+            case SE_FN_INSERT:
+            {
+                const RewriteScope rewrite(*this);
+                const std::vector<std::string> arguments = ArgumentTexts(in_node, 4);
+                GenerateInsertFunction(arguments[0], arguments[1], arguments[2], arguments[3], out_text);
+                return;
+            }
+            case SE_FN_LENGTH:
+            {
+                const RewriteScope rewrite(*this);
+                GenerateLengthFunction(ArgumentTexts(in_node, 1)[0], out_text);
+                return;
+            }
+            case SE_FN_TRUNCATE:
+            {
+                const RewriteScope rewrite(*this);
+                const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+                const Support::SqlTypeMetadata* type = in_node->GetMetadata();
+                const bool isApproximate = (nullptr != type) && type->IsApproximateNumericType();
+                GenerateTruncateFunction(arguments[0], arguments[1], isApproximate, out_text);
+                return;
+            }
+            case SE_FN_DATABASE:
+                // The schema the session stands in, as the server names it.
+                out_text += "current_database()";
+                return;
+            case SE_FN_CURTIME:
+            case SE_FN_CURRENT_TIME:
+                GenerateCurrentTime(0, out_text);
+                return;
+            case SE_FN_CURRENT_TIME1:
+                GenerateCurrentTime(TimePrecisionOf(in_node), out_text);
+                return;
             case SE_FN_MOD:
             {
                 const RewriteScope rewrite(*this);
@@ -824,6 +881,27 @@ namespace Kelvo::Tolva
             target.m_length = &length;
         }
         GenerateCastFunction(TextOf(arguments->GetChild(0)), target, m_tolvaSettings, io_text);
+    }
+
+    std::int32_t TolvaSQLizer::TimePrecisionOf(AEScalarFn* in_node)
+    {
+        // The builder accepts only an integer literal here.
+        AEValueList* arguments = in_node->GetArguments();
+        const auto* literal = ((nullptr == arguments) || (1 != arguments->GetChildCount()))
+                                  ? nullptr
+                                  : dynamic_cast<const AELiteral*>(arguments->GetChild(0));
+        if (nullptr == literal)
+        {
+            Refuse(in_node);
+        }
+        const std::string digits = ToUTF8(literal->GetLiteralValue());
+        std::int32_t precision = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), precision);
+        if ((std::errc() != error) || (digits.data() + digits.size() != end))
+        {
+            Refuse(in_node);
+        }
+        return precision;
     }
 
     void TolvaSQLizer::HandleAtan2(AEScalarFn* in_node, std::string& out_text)
@@ -885,7 +963,11 @@ namespace Kelvo::Tolva
         TOLVA_SQLIZER_ENTRANCE();
         const RewriteScope rewrite(*this);
         const std::vector<std::string> arguments = ArgumentTexts(in_node, 3);
-        GenerateTimestampAdd(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text);
+        const auto* timestamp = dynamic_cast<const AEValueExpr*>(in_node->GetArguments()->GetChild(2));
+        const Support::SqlTypeMetadata* type = (nullptr == timestamp) ? nullptr : timestamp->GetMetadata();
+        const std::int16_t sqlType = (nullptr == type) ? SQL_TYPE_TIMESTAMP : type->GetSqlType();
+        const bool isTimestamp = (SQL_TYPE_TIMESTAMP == sqlType) || (SQL_TIMESTAMP == sqlType);
+        GenerateTimestampAdd(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text, isTimestamp);
     }
 
     void TolvaSQLizer::HandleTimestampDiff(AEScalarFn* in_node, std::string& out_text)

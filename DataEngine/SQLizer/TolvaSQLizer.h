@@ -202,6 +202,9 @@ namespace Kelvo::Tolva
 
         void GenerateCast(SQLEngine::AEScalarFn* in_node, std::string& io_text);
 
+        /// The precision argument of CURRENT_TIME(p); "InvalidOperation" when it is no integer literal.
+        std::int32_t TimePrecisionOf(SQLEngine::AEScalarFn* in_node);
+
         /// Whether the statement is SELECT * FROM one named table, so its select list may be
         /// sent as "*".
         bool CanTurnTopLevelSelectListToStar() const;

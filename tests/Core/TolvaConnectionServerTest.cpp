@@ -313,6 +313,40 @@ namespace
         }
     }
 
+    // Through the engine the bitmaps list what its translation gives on the server: every
+    // numeric and date function, every string function but DIFFERENCE, the system functions,
+    // CONVERT beside CAST; the interval bits are or-ed (510 and 3 make 511, not 513).
+    TEST(ConnectCapabilitiesTest, TheEnginesFunctionBitmapsListWhatItTranslates)
+    {
+        struct Case
+        {
+            const char* m_version;
+            std::uint32_t m_addIntervals;
+        };
+        for (const Case& c : {Case{"3.1.0", 0x1FF}, Case{"2.4.0", 0x1FE}})
+        {
+            SCOPED_TRACE(c.m_version);
+            ServerConnectFixture fixture(ServerAnswering(c.m_version, 0xA509));
+            ASSERT_EQ("", fixture.Connect({}));
+            EXPECT_EQ(0xFF7FFFu, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_STRING_FUNCTIONS));
+            EXPECT_EQ(0u, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_STRING_FUNCTIONS) & SQL_FN_STR_DIFFERENCE);
+            EXPECT_EQ(0xFFFFFFu, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_NUMERIC_FUNCTIONS));
+            EXPECT_EQ(0x1FFFFFu, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_TIMEDATE_FUNCTIONS));
+            EXPECT_EQ(static_cast<std::uint32_t>(SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL),
+                      fixture.UInt32Property(Kelvo::DSI::DSI_CONN_SYSTEM_FUNCTIONS));
+            EXPECT_EQ(static_cast<std::uint32_t>(SQL_FN_CVT_CAST | SQL_FN_CVT_CONVERT),
+                      fixture.UInt32Property(Kelvo::DSI::DSI_CONN_CONVERT_FUNCTIONS));
+            EXPECT_EQ(c.m_addIntervals, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS));
+            EXPECT_EQ(0x1FEu, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_TIMEDATE_DIFF_INTERVALS));
+        }
+        // Native statements reach the server as written: CAST only, no system functions.
+        ServerConnectFixture native(ServerAnswering("3.1.0", 0xA509));
+        ASSERT_EQ("", native.Connect({{u"UseNativeQuery", "1"}}));
+        EXPECT_EQ(static_cast<std::uint32_t>(SQL_FN_CVT_CAST), native.UInt32Property(Kelvo::DSI::DSI_CONN_CONVERT_FUNCTIONS));
+        EXPECT_EQ(0u, native.UInt32Property(Kelvo::DSI::DSI_CONN_SYSTEM_FUNCTIONS));
+        EXPECT_EQ(0x1FFu, native.UInt32Property(Kelvo::DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS));
+    }
+
     struct AsyncCase
     {
         const char* m_name;

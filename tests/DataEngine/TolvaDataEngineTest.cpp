@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "DataEngine/TolvaServerScalarFunction.h"
 #include "DataEngine/TolvaStatementText.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
@@ -125,6 +126,42 @@ namespace
             EXPECT_EQ(c.m_state, outcome.m_state) << c.m_text;
         }
         EXPECT_TRUE(fixture.Statements().empty() || (fixture.Sent("USE #temp") == 0));
+    }
+
+    // The server reads no ODBC escape: a statement holding one that the engine cannot take
+    // fails with the engine's reason rather than reaching the server as written.
+    TEST(TolvaDataEngineTest, EscapesTheEngineRefusesReportItsReason)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}});
+        for (const char* text : {"SELECT {fn DIFFERENCE('Robert', 'Rupert')}", "select {FN nosuch(1)}, 2"})
+        {
+            const KelvoTest::ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Prepare(text); });
+            EXPECT_EQ("InvalidScalarFnName", outcome.m_key) << text;
+            EXPECT_EQ("42000", outcome.m_state) << text;
+        }
+        // Nor does the server read TOP: a percentage is refused as such.
+        const KelvoTest::ExecuteOutcome percent = ExecuteOutcomeOf([&] { fixture.Prepare("SELECT TOP 50 PERCENT a FROM t"); });
+        EXPECT_EQ("TolvaTopPercentUsed", percent.m_key);
+        EXPECT_EQ("HYC00", percent.m_state);
+        // Braces in a literal or a comment are no escape: the server's own syntax goes as written.
+        for (const char* text : {"select '{fn x()}' from u cluster by a", "select a /* {fn x()} */ from u cluster by a"})
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
+            ASSERT_NE(nullptr, executor) << text;
+            EXPECT_EQ(text, executor->GetStatementString());
+        }
+        // The server's length functions pass as its own.
+        for (const char* name : {"BIT_LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH"})
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor =
+                fixture.Prepare(std::string("SELECT {fn ") + name + "('ab ')}");
+            ASSERT_NE(nullptr, executor) << name;
+            EXPECT_NE(std::string::npos, executor->GetStatementString().find(std::string(name) + "('ab ')"))
+                << executor->GetStatementString();
+        }
+        EXPECT_EQ(nullptr, Kelvo::Tolva::TolvaServerScalarFunction::Open(Kelvo::Support::kelvo_wstring(u"bit_length"), 2).Get());
+        EXPECT_EQ(nullptr, Kelvo::Tolva::TolvaServerScalarFunction::Open(Kelvo::Support::kelvo_wstring(u"BIT_LENGTHS"), 1).Get());
+        EXPECT_NE(nullptr, Kelvo::Tolva::TolvaServerScalarFunction::Open(Kelvo::Support::kelvo_wstring(u"octet_length"), 1).Get());
     }
 
     TEST(TolvaDataEngineTest, MegabyteTextsArePreparedWhole)

@@ -10,6 +10,7 @@
 namespace
 {
     using Kelvo::Tolva::TolvaStatementText;
+    using Kelvo::Tolva::TolvaSelectTop;
 
     TEST(TolvaStatementTextTest, TrailingSemicolonsBecomeBlanksButNeverTheFirstCharacter)
     {
@@ -138,6 +139,85 @@ namespace
         for (const auto& [text, count] : cases)
         {
             EXPECT_EQ(count, TolvaStatementText::CountParameterMarkers(text)) << text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, EscapesAreFoundOutsideQuotesAndComments)
+    {
+        const std::pair<std::string, bool> cases[] = {
+            {"select {fn ucase(a)} from t", true},
+            {"select { FN ucase(a)}", true},
+            {"select {d '2020-01-01'}", true},
+            {"select {ts '2020-01-01 00:00:00'}", true},
+            {"select * from {oj a left outer join b on a.x = b.x}", true},
+            {"{?= call f(?)}", true},
+            {"{ ? = call f(?)}", true},
+            {"select {guid '1'}", true},
+            {"select a from t where b like 'x%' {escape '\\'}", true},
+            // Not an escape word: the server's own texts ("${var}", map literals) stay theirs.
+            {"select ${x}", false},
+            {"select {fnord}", false},
+            {"select {dd '2020'}", false},
+            {"select '{fn x()}'", false},
+            {"select \"{d '1'}\"", false},
+            {"select `{fn`", false},
+            {"select 1 -- {fn x()}\n", false},
+            {"select /* {fn /* x */ y()} */ 1", false},
+            {"select {", false},
+            {"", false},
+        };
+        for (const auto& [text, holds] : cases)
+        {
+            EXPECT_EQ(holds, TolvaStatementText::HoldsOdbcEscape(text)) << text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, StandardRowLimitsBecomeTheEnginesLimit)
+    {
+        const std::pair<std::string, std::string> cases[] = {
+            {"select a from t order by a offset 1 rows fetch next 2 rows only", "select a from t order by a LIMIT 1, 2"},
+            {"SELECT a FROM t ORDER BY a OFFSET 0 ROW FETCH FIRST 10 ROW ONLY", "SELECT a FROM t ORDER BY a LIMIT 0, 10"},
+            {"select a from t fetch first 3 rows only", "select a from t LIMIT 3"},
+            {"select a from t fetch next row only", "select a from t LIMIT 1"},
+            // The server wants skip and count within a 32-bit integer together.
+            {"select a from t order by a offset 5 rows", "select a from t order by a LIMIT 5, 2147483642"},
+            {"select a from t order by a offset ? rows", "select a from t order by a offset ? rows"},
+            {"select a from t order by a offset 2147483648 rows", "select a from t order by a offset 2147483648 rows"},
+            {"select a from t order by a offset ? rows fetch next ? rows only\n", "select a from t order by a LIMIT ?, ?"},
+            // Anything else stays as it is.
+            {"select a from t where b = 'offset 1 rows'", "select a from t where b = 'offset 1 rows'"},
+            {"select a from t -- fetch first 3 rows only", "select a from t -- fetch first 3 rows only"},
+            {"select a from t fetch first 3 rows only /* x */", "select a from t fetch first 3 rows only /* x */"},
+            {"select a from t offset 'x' rows", "select a from t offset 'x' rows"},
+            {"select a from t fetch first -1 rows only", "select a from t fetch first -1 rows only"},
+            {"select a from t offset 1 rows fetch", "select a from t offset 1 rows fetch"},
+            {"select rows, only from t", "select rows, only from t"},
+            {"fetch first 3 rows only", "fetch first 3 rows only"},
+            {"", ""},
+        };
+        for (const auto& [text, expected] : cases)
+        {
+            std::string rewritten = text;
+            EXPECT_EQ(text != expected, TolvaStatementText::RewriteOffsetFetch(rewritten)) << text;
+            EXPECT_EQ(expected, rewritten) << text;
+        }
+        const std::pair<const char*, TolvaSelectTop> tops[] = {
+            {"SELECT TOP 50 PERCENT a FROM t", TolvaSelectTop::Percent},
+            {"select top (50) percent a from t", TolvaSelectTop::Percent},
+            {" select distinct top 5 a from t", TolvaSelectTop::Rows},
+            {"/* c */ select all top 5 a from t", TolvaSelectTop::Rows},
+            {"select top (?) a from t", TolvaSelectTop::Rows},
+            {"select top 5 percent from t", TolvaSelectTop::Percent},
+            // A column named top, or the word in a literal, is no TOP clause.
+            {"select top from t", TolvaSelectTop::None},
+            {"select top, a from t", TolvaSelectTop::None},
+            {"select topic from t", TolvaSelectTop::None},
+            {"select 'top' 5 from t", TolvaSelectTop::None},
+            {"", TolvaSelectTop::None},
+        };
+        for (const auto& [text, top] : tops)
+        {
+            EXPECT_EQ(top, TolvaStatementText::GetSelectTop(text)) << text;
         }
     }
 

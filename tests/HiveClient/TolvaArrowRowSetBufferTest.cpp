@@ -245,7 +245,10 @@ namespace
             {"two type entries", twoEntries, "decimal128(38, 0)", nullptr, 1},
             {"no type entry", noEntry, nullptr, "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
             {"NULL_TYPE: Arrow's null type, read as text", Desc("n", thrift::TTypeId::NULL_TYPE), "null", nullptr, 0},
-            {"interval", Desc("n", thrift::TTypeId::INTERVAL_DAY_TIME_TYPE), nullptr,
+            // Intervals arrive as their text, which the interval retrievers read.
+            {"day-time interval", Desc("n", thrift::TTypeId::INTERVAL_DAY_TIME_TYPE), "string", nullptr, 0},
+            {"year-month interval", Desc("n", thrift::TTypeId::INTERVAL_YEAR_MONTH_TYPE), "string", nullptr, 0},
+            {"local time zone timestamp", Desc("n", thrift::TTypeId::TIMESTAMPLOCALTZ_TYPE), nullptr,
              "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
             {"unknown id", Desc("n", static_cast<thrift::TTypeId::type>(77)), nullptr,
              "TolvaServerReturnedUnknownDataTypeInRowSet", 0},
@@ -269,9 +272,9 @@ namespace
             EXPECT_EQ(c.m_warnings, CountMessages(logger, "fallback"));
         }
         const RaisedError named = CatchError([&] {
-            TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", thrift::TTypeId::INTERVAL_DAY_TIME_TYPE)}, settings, nullptr);
+            TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", thrift::TTypeId::TIMESTAMPLOCALTZ_TYPE)}, settings, nullptr);
         });
-        EXPECT_EQ(std::vector<std::string>{"INTERVAL_DAY_TIME_TYPE"}, named.m_params);
+        EXPECT_EQ(std::vector<std::string>{"TIMESTAMPLOCALTZ_TYPE"}, named.m_params);
         const RaisedError numbered = CatchError([&] {
             TolvaArrowRowSetBuffer::GetArrowSchema({Desc("n", static_cast<thrift::TTypeId::type>(77))}, settings, nullptr);
         });

@@ -90,8 +90,8 @@ namespace Kelvo::SQLEngine
     struct AEScalarFnInfo
     {
         std::int32_t m_id;
-        /// The name the lookup matches, ignoring case; empty for a function the grammar reaches
-        /// by its own syntax only.
+        /// The name the lookup matches, ignoring case. EXTRACT is written with a syntax of its
+        /// own, which the grammar turns into a call of that name.
         std::string_view m_name;
         /// The exact argument count, or the lowest one.
         std::uint8_t m_minArgs;
@@ -159,7 +159,7 @@ namespace Kelvo::SQLEngine
         {27, "DAYOFMONTH", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
         {28, "DAYOFWEEK", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
         {29, "DAYOFYEAR", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
-        {30, "", 2, 2, false, R::Extract, NO_ARGS, L::Special, D::None},
+        {30, "EXTRACT", 2, 2, false, R::Extract, NO_ARGS, L::Special, D::None},
         {31, "HOUR", 1, 1, false, R::Integer, A(Ti), L::Timestamp, D::None},
         {32, "MINUTE", 1, 1, false, R::Integer, A(Ti), L::Timestamp, D::None},
         {33, "MONTH", 1, 1, false, R::Integer, A(Da), L::None, D::None},

@@ -157,9 +157,13 @@ namespace
                   Select(connection, Text([&](std::string& o) { GenerateTimestampAdd("'SQL_TSI_DAY'", "2", timestamp, m_dialect, o); })));
         EXPECT_EQ(SparkCell("2020-01-01 10:00:01.5"),
                   Select(connection, Text([&](std::string& o) {
-                             GenerateTimestampAdd("'SQL_TSI_FRAC_SECOND'", "1500000", timestamp, m_dialect, o);
+                             // ODBC counts fractions of a second in billionths.
+                             GenerateTimestampAdd("'SQL_TSI_FRAC_SECOND'", "1500000000", timestamp, m_dialect, o);
                          })));
         EXPECT_EQ(SparkCell("2"), Select(connection, Text([](std::string& o) { GenerateWeek("DATE '2020-01-08'", o); })));
+        // The week of the year, not the ISO week (which makes December 31, 2024 week 1).
+        EXPECT_EQ(SparkCell("53"), Select(connection, Text([](std::string& o) { GenerateWeek("DATE '2024-12-31'", o); })));
+        EXPECT_EQ(SparkCell("1"), Select(connection, Text([](std::string& o) { GenerateWeek("TIMESTAMP '2023-01-01 10:00:00'", o); })));
     }
 
     TEST_F(DialectSparkTest, InlinedValuesComeBackAsTheyWereBound)

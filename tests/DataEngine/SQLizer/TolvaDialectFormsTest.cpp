@@ -79,7 +79,7 @@ namespace
             {SERVER_3_0_1, "'SQL_TSI_QUARTER'", "ts + make_interval(0, 3 * n)"},
             {SERVER_3_0_1, "'SQL_TSI_WEEK'", "ts + make_interval(0, 0, n)"},
             {SERVER_3_0_1, "'SQL_TSI_SECOND'", "ts + make_interval(0, 0, 0, 0, 0, 0, n)"},
-            {SERVER_3_0_1, "'SQL_TSI_FRAC_SECOND'", "ts + make_interval(0, 0, 0, 0, 0, 0, 0.000001 * n)"},
+            {SERVER_3_0_1, "'SQL_TSI_FRAC_SECOND'", "ts + make_interval(0, 0, 0, 0, 0, 0, 0.000000001 * n)"},
             // The interval name in any letter case.
             {SERVER_3_0_1, "'sql_tsi_Hour'", "ts + make_interval(0, 0, 0, 0, n)"},
             {SERVER_3_0_0, "'SQL_TSI_MINUTE'", "ts + make_interval(0, 0, 0, 0, 0, n)"},
@@ -141,7 +141,8 @@ namespace
             EXPECT_EQ(row.m_expected,
                       TextOf([&](std::string& io_out) { GenerateTimestampDiff(row.m_interval, "a", "b", settings, io_out); }));
         }
-        EXPECT_EQ("WEEKOFYEAR(d)", TextOf([](std::string& io_out) { GenerateWeek("d", io_out); }));
+        EXPECT_EQ("(CAST(FLOOR((DAYOFYEAR(d) + DAYOFWEEK(TRUNC(d, 'YEAR')) - 2) / 7) AS INT) + 1)",
+                  TextOf([](std::string& io_out) { GenerateWeek("d", io_out); }));
     }
 
     TEST_F(TolvaDialectFormsTest, DateAndTimestampLiteralsByVersion)
@@ -212,6 +213,48 @@ namespace
         EXPECT_EQ("SUBSTRING(s, GREATEST(CAST(LENGTH(s) - ((n - 1)) + 1 AS INT), 1))",
                   TextOf([](std::string& io_out) { GenerateRightFunction("s", "(n - 1)", io_out); }));
         EXPECT_EQ("CONCAT('a', 'b')", TextOf([](std::string& io_out) { GenerateConcat("'a'", "'b'", io_out); }));
+    }
+
+    // The ODBC functions the server spells otherwise or computes with another meaning.
+    TEST_F(TolvaDialectFormsTest, OdbcMeaningsInTheServersTerms)
+    {
+        const auto text = [](const std::function<void(std::string&)>& in_call) { return TextOf(in_call); };
+        // INSERT deletes length characters from start and puts the replacement there.
+        EXPECT_EQ("overlay(s PLACING r FROM 2 FOR 3)", text([](std::string& io_out) { GenerateInsertFunction("s", "2", "3", "r", io_out); }));
+        // LENGTH leaves out trailing blanks; the server's counts them.
+        EXPECT_EQ("LENGTH(RTRIM(s))", text([](std::string& io_out) { GenerateLengthFunction("s", io_out); }));
+        // TRUNCATE cuts toward zero: FLOOR alone would take -1.239 to -1.24.
+        EXPECT_EQ("CASE WHEN x < 0 THEN CEIL(x, 2) ELSE FLOOR(x, 2) END",
+                  text([](std::string& io_out) { GenerateTruncateFunction("x", "2", false, io_out); }));
+        EXPECT_EQ("CAST(CASE WHEN ABS(x) >= 1e15 THEN x WHEN x < 0 THEN CEIL(x, d) ELSE FLOOR(x, d) END AS DOUBLE)",
+                  text([](std::string& io_out) { GenerateTruncateFunction("x", "d", true, io_out); }));
+        // Times of day are texts: the server has no TIME type.
+        EXPECT_EQ("'13:45:30'", text([](std::string& io_out) { GenerateTimeLiteral("13:45:30", io_out); }));
+        EXPECT_EQ("error TolvaInvalidDateTimeLiteral", text([](std::string& io_out) { GenerateTimeLiteral("13' OR '1", io_out); }));
+        EXPECT_EQ("date_format(current_timestamp(), 'HH:mm:ss')", text([](std::string& io_out) { GenerateCurrentTime(0, io_out); }));
+        EXPECT_EQ("date_format(current_timestamp(), 'HH:mm:ss.SSS')", text([](std::string& io_out) { GenerateCurrentTime(3, io_out); }));
+        EXPECT_EQ("date_format(current_timestamp(), 'HH:mm:ss.SSSSSS')", text([](std::string& io_out) { GenerateCurrentTime(9, io_out); }));
+        // A date gains days as a DATE on the server; ODBC's result is a TIMESTAMP.
+        const TolvaSettings& settings = On(SERVER_3_0_1);
+        EXPECT_EQ("CAST(d AS TIMESTAMP) + make_interval(0, 0, 0, 3)", text([&](std::string& io_out) {
+                      GenerateTimestampAdd("'SQL_TSI_DAY'", "3", "d", settings, io_out, false);
+                  }));
+    }
+
+    TEST_F(TolvaDialectFormsTest, RepeatingRewritesAreBounded)
+    {
+        // Each text alone is below the limit; the form's repetitions are not.
+        const std::string third(TOLVA_MAX_REWRITE_BYTES / 3, 'x');
+        const std::string half(TOLVA_MAX_REWRITE_BYTES / 2 + 1, 'x');
+        const std::string small(TOLVA_MAX_REWRITE_BYTES / 5, 'x');
+        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateWeek(third + third, io_out); }));
+        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateTruncateFunction(third, "2", true, io_out); }));
+        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateTruncateFunction("x", half, false, io_out); }));
+        // Sizes near the largest value must not wrap around into a small total.
+        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([](std::string&) {
+                      CheckRewriteSize("F", {{std::numeric_limits<std::size_t>::max() / 2 + 1, 2}}, 0);
+                  }));
+        EXPECT_EQ("", TextOf([&](std::string&) { CheckRewriteSize("F", {{small.size(), 4}}, 100); }));
     }
 
     // A byte above 127 alone is not UTF-8: CHAR(233) must not send byte E9 for 'é'.
@@ -286,7 +329,11 @@ namespace
             {"date", SERVER_2_1, {SQL_TYPE_DATE, 10, 0, 2, nullptr, nullptr}, "CAST(x AS DATE)"},
             {"timestamp", SERVER_2_1, {SQL_TIMESTAMP, 29, 9, 2, nullptr, nullptr}, "CAST(x AS TIMESTAMP)"},
             {"real", SERVER_2_1, {SQL_REAL, 7, 0, 2, nullptr, nullptr}, "CAST(x AS FLOAT)"},
-            {"numeric", SERVER_2_1, {SQL_NUMERIC, 10, 2, 2, nullptr, nullptr}, "error TolvaUnsupportSQLType"},
+            // The server's DECIMAL, DOUBLE and BINARY hold ODBC's NUMERIC, FLOAT and binary types.
+            {"numeric", SERVER_2_1, {SQL_NUMERIC, 10, 2, 2, nullptr, nullptr}, "CAST(x AS DECIMAL(10,2))"},
+            {"float", SERVER_2_1, {SQL_FLOAT, 15, 0, 2, nullptr, nullptr}, "CAST(x AS DOUBLE)"},
+            {"binary", SERVER_2_1, {SQL_BINARY, 8, 0, 2, nullptr, nullptr}, "CAST(x AS BINARY)"},
+            {"varbinary", SERVER_2_1, {SQL_VARBINARY, 8, 0, 2, nullptr, nullptr}, "CAST(x AS BINARY)"},
             {"time", SERVER_2_1, {SQL_TYPE_TIME, 8, 0, 2, nullptr, nullptr}, "error TolvaUnsupportSQLType"},
         };
         for (const Row& row : rows)

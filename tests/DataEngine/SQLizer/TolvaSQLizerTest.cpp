@@ -169,9 +169,9 @@ namespace
         {u"SELECT {d '2020-01-02'} FROM t", SERVER_2_1, 4, -1,
          R"(SELECT DATE '2020-01-02' AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {t '10:11:12'}, {ts '2020-01-02 03:04:05.5'} FROM t", SERVER_1_4, -1, -1,
-         R"(SELECT from_utc_timestamp('1970-01-01 10:11:12', 'UTC+00:00') AS `C_455850525f31`, from_utc_timestamp('2020-01-02 03:04:05.5', 'UTC+00:00') AS `C_455850525f32`  FROM `t`  `C_74` )"},
+         R"(SELECT '10:11:12' AS `C_455850525f31`, from_utc_timestamp('2020-01-02 03:04:05.5', 'UTC+00:00') AS `C_455850525f32`  FROM `t`  `C_74` )"},
         {u"SELECT {t '10:11:12'}, {ts '2020-01-02 03:04:05.5'} FROM t", SERVER_2_1, -1, -1,
-         R"(SELECT TIMESTAMP '1970-01-01 10:11:12' AS `C_455850525f31`, TIMESTAMP '2020-01-02 03:04:05.5' AS `C_455850525f32`  FROM `t`  `C_74` )"},
+         R"(SELECT '10:11:12' AS `C_455850525f31`, TIMESTAMP '2020-01-02 03:04:05.5' AS `C_455850525f32`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPADD(SQL_TSI_WEEK, 2, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_2_1, -1, -1,
          R"(SELECT CAST(concat(date_add(TIMESTAMP '2020-01-02 03:04:05', 7 * (2)), substring(TIMESTAMP '2020-01-02 03:04:05', 11)) AS TIMESTAMP) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPADD(SQL_TSI_HOUR, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_1_4, -1, -1,
@@ -183,7 +183,7 @@ namespace
         {u"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_3_0_0, -1, -1,
          R"(error TolvaUnsupportedTimestampInterval)"},
         {u"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, a, {ts '2020-01-02 03:04:05'})} FROM t", SERVER_3_0_1, -1, -1,
-         R"(SELECT TIMESTAMP '2020-01-02 03:04:05' + make_interval(0, 0, 0, 0, 0, 0, 0.000001 * `C_74`.`a`) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+         R"(SELECT TIMESTAMP '2020-01-02 03:04:05' + make_interval(0, 0, 0, 0, 0, 0, 0.000000001 * `C_74`.`a`) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_QUARTER, {d '2020-01-02'}, {d '2021-01-02'})} FROM t", SERVER_2_2, -1, -1,
          R"(SELECT CAST((months_between(DATE '2021-01-02' ,DATE '2020-01-02') / 3) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_YEAR, {d '2020-12-31'}, {d '2021-01-01'})} FROM t", SERVER_1_4, -1, -1,
@@ -197,13 +197,13 @@ namespace
         {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_WEEK, {d '2020-01-02'}, {d '2020-01-11'})} FROM t", SERVER_3_0_1, -1, -1,
          R"(SELECT CAST((DATEDIFF(CAST(DATE '2020-01-11' AS STRING), CAST(DATE '2020-01-02' AS STRING)) / 7) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn WEEK({d '2020-01-02'})} FROM t", SERVER_3_0_1, -1, -1,
-         R"(SELECT WEEKOFYEAR(DATE '2020-01-02') AS `C_455850525f31`  FROM `t`  `C_74` )"},
+         R"(SELECT (CAST(FLOOR((DAYOFYEAR(DATE '2020-01-02') + DAYOFWEEK(TRUNC(DATE '2020-01-02', 'YEAR')) - 2) / 7) AS INT) + 1) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn CONVERT(a, SQL_VARCHAR)} FROM t", SERVER_2_1, -1, -1,
          R"(SELECT CAST(`C_74`.`a` AS VARCHAR) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn CONVERT(a, SQL_VARCHAR)} FROM t", SERVER_2_2, -1, -1,
          R"(SELECT CAST(`C_74`.`a` AS VARCHAR(255)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn CONVERT(a, SQL_NUMERIC)} FROM t", SERVER_2_2, -1, -1,
-         R"(error TolvaUnsupportSQLType)"},
+         R"(SELECT CAST(`C_74`.`a` AS DECIMAL(38,0)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 4, -1,
          R"(SELECT CAST(`C_74`.`a` AS DECIMAL(10,2)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 3, -1,
@@ -246,6 +246,42 @@ namespace
             EXPECT_EQ(c.m_text, Text(c.m_query));
             // Generating again gives the same text.
             EXPECT_EQ(c.m_text, Generated());
+        }
+    }
+
+    // Each ODBC escape reaches the server as a form it takes with ODBC's meaning; the texts
+    // around the call (aliases, spacing) are the golden corpus's business.
+    TEST_F(TolvaSQLizerTest, EscapesAreWrittenInTheServersTerms)
+    {
+        const std::pair<const char16_t*, const char*> cases[] = {
+            {u"SELECT {fn INSERT(y, 2, 3, 'XY')} FROM n", "overlay(`C_6e`.`y` PLACING 'XY' FROM 2 FOR 3)"},
+            {u"SELECT {fn LENGTH(y)} FROM n", "LENGTH(RTRIM(`C_6e`.`y`))"},
+            {u"SELECT {fn TRUNCATE(x, 1)} FROM n",
+             "CAST(CASE WHEN ABS(`C_6e`.`x`) >= 1e15 THEN `C_6e`.`x` WHEN `C_6e`.`x` < 0 THEN CEIL(`C_6e`.`x`, 1) ELSE "
+             "FLOOR(`C_6e`.`x`, 1) END AS DOUBLE)"},
+            {u"SELECT {fn TRUNCATE(-1.2345, 2)} FROM n", "CASE WHEN (- 1.2345) < 0 THEN CEIL((- 1.2345), 2) ELSE FLOOR((- 1.2345), 2) END"},
+            {u"SELECT {fn DATABASE()} FROM n", "SELECT current_database() AS"},
+            {u"SELECT {fn CURTIME()}, {fn CURRENT_TIME()} FROM n",
+             "SELECT date_format(current_timestamp(), 'HH:mm:ss') AS `C_455850525f31`, date_format(current_timestamp(), 'HH:mm:ss') AS"},
+            {u"SELECT {fn CURRENT_TIME(3)} FROM n", "date_format(current_timestamp(), 'HH:mm:ss.SSS')"},
+            {u"SELECT {guid '12345678-1234-1234-1234-123456789012'} FROM n", "SELECT '12345678-1234-1234-1234-123456789012' AS"},
+            {u"SELECT {t '13:45:30'} FROM n", "SELECT '13:45:30' AS"},
+            {u"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 3, {d '2020-01-01'})} FROM n",
+             "CAST(DATE '2020-01-01' AS TIMESTAMP) + make_interval(0, 0, 0, 3)"},
+            {u"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 3, z)} FROM n", "SELECT `C_6e`.`z` + make_interval(0, 0, 0, 3)"},
+            {u"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, 500000000, z)} FROM n",
+             "make_interval(0, 0, 0, 0, 0, 0, 0.000000001 * 500000000)"},
+            {u"SELECT {fn EXTRACT(YEAR FROM {d '2020-02-03'})} FROM n", "EXTRACT(YEAR FROM DATE '2020-02-03')"},
+            // LIMIT skip, count (also the standard OFFSET ... FETCH): the skip reaches the server.
+            {u"SELECT x FROM n ORDER BY x LIMIT 1, 2", "LIMIT 2 OFFSET 1 "},
+            {u"SELECT x FROM n LIMIT 3, 4", "LIMIT 4 OFFSET 3 "},
+            {u"SELECT {fn CONVERT(y, SQL_FLOAT)}, {fn CONVERT(y, SQL_BINARY)} FROM n",
+             "CAST(`C_6e`.`y` AS DOUBLE) AS `C_455850525f31`, CAST(`C_6e`.`y` AS BINARY)"},
+        };
+        for (const auto& [query, fragment] : cases)
+        {
+            const std::string text = Text(query);
+            EXPECT_NE(std::string::npos, text.find(fragment)) << kelvo_wstring(query).GetAsUTF8() << "\n" << text;
         }
     }
 

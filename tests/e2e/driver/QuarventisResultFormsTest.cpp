@@ -420,13 +420,12 @@ namespace
                                                     std::string("select * from ") + form.m_table + "_empty", "direct", "bound"};
             EXPECT_EQ(CanonicalResult(form, Reader::Driver, true), RunClient(empty).m_output) << Described(empty);
         }
-        // Interval columns in Arrow form end the fetch with the driver's own clear error.
+        // Interval columns in Arrow form arrive as their text and are read as intervals.
         const ProcessResult intervals =
             RunClient({KELVO_E2E_FETCH_CLIENT, "read", server.Keys(), "select * from intervals_arrow", "direct", "bound"});
-        EXPECT_NE(std::string::npos, intervals.m_output.find("error HY000 ")) << intervals.m_output;
-        EXPECT_NE(std::string::npos,
-                  intervals.m_output.find("The server returned a column of unknown data type INTERVAL_YEAR_MONTH_TYPE in the row set."))
-            << intervals.m_output;
+        EXPECT_NE(std::string::npos, intervals.m_output.find("row 1-02|NULL\n")) << intervals.m_output;
+        EXPECT_EQ(std::string::npos, intervals.m_output.find("error")) << intervals.m_output;
+        EXPECT_EQ(0, intervals.m_status) << intervals.m_output;
     }
 
 #ifdef KELVO_E2E_RUN_CLIENTS

@@ -740,6 +740,175 @@ namespace
         EXPECT_EQ("1", firstCell("SELECT TOP 1 id FROM e2e_translated ORDER BY id"));
     }
 
+    // Each ODBC escape the engine translates gives ODBC's value on Spark; those the server has
+    // no equivalent of fail with the engine's reason, and SQLGetInfo lists exactly the rest.
+    TEST_F(QuarventisSparkTest, EscapesGiveOdbcValuesOnSpark)
+    {
+        Connection connection;
+        SQLHSTMT statement = connection.m_statement;
+        const auto firstCell = [&](const std::string& in_text, SQLSMALLINT* out_type = nullptr) {
+            EXPECT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(in_text))) << in_text << "\n" << connection.Diagnostics();
+            char value[200] = {};
+            SQLLEN length = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(statement)) << in_text << "\n" << connection.Diagnostics();
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof(value), &length)))
+                << in_text << "\n" << connection.Diagnostics();
+            if (nullptr != out_type)
+            {
+                SQLCHAR name[64] = {};
+                SQLSMALLINT nameLength = 0;
+                SQLULEN size = 0;
+                SQLSMALLINT digits = 0;
+                SQLSMALLINT nullable = 0;
+                EXPECT_EQ(SQL_SUCCESS, SQLDescribeCol(statement, 1, name, sizeof(name), &nameLength, out_type, &size, &digits, &nullable));
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+            return (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(value);
+        };
+        const std::pair<const char*, const char*> cases[] = {
+            {"SELECT {fn INSERT('abcdef', 2, 3, 'XY')}", "aXYef"},
+            {"SELECT {fn INSERT('abc', 4, 0, 'X')}", "abcX"},
+            {"SELECT {fn TRUNCATE(-1.2345, 2)}", "-1.23"},
+            {"SELECT {fn TRUNCATE(1.2399, 2)}", "1.23"},
+            {"SELECT {fn TRUNCATE(-1.2399E0, 2)}", "-1.23"},
+            {"SELECT {fn TRUNCATE(1234, -2)}", "1200"},
+            {"SELECT {fn DATABASE()}", "default"},
+            {"SELECT {guid '12345678-1234-1234-1234-123456789012'}", "12345678-1234-1234-1234-123456789012"},
+            // ODBC's LENGTH leaves out trailing blanks, CHAR_LENGTH counts them.
+            {"SELECT {fn LENGTH('abc  ')}", "3"},
+            {"SELECT {fn CHAR_LENGTH('ab ')}", "3"},
+            {"SELECT {fn CHARACTER_LENGTH('ab ')}", "3"},
+            {"SELECT {fn OCTET_LENGTH('\xC3\xA9')}", "2"},
+            {"SELECT {fn BIT_LENGTH('ab')}", "16"},
+            {"SELECT {t '13:45:30'}", "13:45:30"},
+            {"SELECT {fn HOUR({t '13:45:30'})}", "13"},
+            {"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, 500000000, {ts '2020-01-01 00:00:00'})}", "2020-01-01 00:00:00.500000"},
+            // Weeks start on Sunday and week 1 holds January 1.
+            {"SELECT {fn WEEK({d '2024-12-31'})}", "53"},
+            {"SELECT {fn WEEK({d '2024-01-06'})}", "1"},
+            {"SELECT {fn WEEK({d '2024-01-07'})}", "2"},
+            {"SELECT {fn WEEK({d '2023-01-01'})}", "1"},
+            {"SELECT {fn EXTRACT(YEAR FROM {d '2020-02-03'})}", "2020"},
+            {"SELECT {fn CONVERT('1.5', SQL_FLOAT)}", "1.5"},
+            {"SELECT {fn CONVERT('ab', SQL_BINARY)}", "6162"},
+            {"SELECT {fn POSITION('b' IN 'abc')}", "2"},
+            {"SELECT {fn COT(0.5E0)} > 1.83", "1"},
+        };
+        for (const auto& [text, value] : cases)
+        {
+            EXPECT_EQ(value, firstCell(text)) << text;
+        }
+        SQLSMALLINT type = 0;
+        EXPECT_EQ("2020-01-04 00:00:00", firstCell("SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 3, {d '2020-01-01'})}", &type));
+        EXPECT_EQ(SQL_TYPE_TIMESTAMP, type);
+        const std::string now = firstCell("SELECT {fn CURTIME()}");
+        EXPECT_TRUE((8 == now.size()) && (':' == now[2]) && (':' == now[5])) << now;
+        EXPECT_EQ(12u, firstCell("SELECT {fn CURRENT_TIME(3)}").size());
+        // The arguments keep the order their rewrite gives: atan(1 / 2).
+        EXPECT_EQ(0u, firstCell("SELECT {fn ATAN2(1, 2)}").rfind("0.4636", 0));
+
+        // A time text reads into a time structure.
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT {t '13:45:30'}"))) << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        SQL_TIME_STRUCT time = {};
+        SQLLEN timeLength = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_TYPE_TIME, &time, sizeof(time), &timeLength)) << connection.Diagnostics();
+        EXPECT_EQ(13, time.hour);
+        EXPECT_EQ(45, time.minute);
+        EXPECT_EQ(30, time.second);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
+        // An interval column arrives in an Arrow batch and is read as text and as a structure.
+        EXPECT_EQ("1 02:03:04.500000000", firstCell("SELECT INTERVAL '1 02:03:04.5' DAY TO SECOND"));
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT INTERVAL '1 02:03:04.5' DAY TO SECOND, INTERVAL '2-3' YEAR TO MONTH")))
+            << connection.Diagnostics();
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+        SQL_INTERVAL_STRUCT daySecond = {};
+        SQL_INTERVAL_STRUCT yearMonth = {};
+        SQLLEN length = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_INTERVAL_DAY_TO_SECOND, &daySecond, sizeof(daySecond), &length)))
+            << connection.Diagnostics();
+        EXPECT_EQ(1u, daySecond.intval.day_second.day);
+        EXPECT_EQ(2u, daySecond.intval.day_second.hour);
+        EXPECT_EQ(3u, daySecond.intval.day_second.minute);
+        EXPECT_EQ(4u, daySecond.intval.day_second.second);
+        EXPECT_EQ(500000u, daySecond.intval.day_second.fraction);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 2, SQL_C_INTERVAL_YEAR_TO_MONTH, &yearMonth, sizeof(yearMonth), &length)))
+            << connection.Diagnostics();
+        EXPECT_EQ(2u, yearMonth.intval.year_month.year);
+        EXPECT_EQ(3u, yearMonth.intval.year_month.month);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
+        // Row limits: LIMIT with a skip, the standard OFFSET and FETCH forms.
+        for (const char* setup : {"DROP TABLE IF EXISTS e2e_escapes", "CREATE TABLE e2e_escapes (id INT) USING parquet",
+                                  "INSERT INTO e2e_escapes VALUES (0), (1), (2), (3), (4)"})
+        {
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(setup))) << setup << "\n" << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        }
+        const auto ids = [&](const std::string& in_text) {
+            EXPECT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(in_text))) << in_text << "\n" << connection.Diagnostics();
+            std::string all;
+            SQLINTEGER id = 0;
+            SQLLEN indicator = 0;
+            while (SQL_SUCCESS == SQLFetch(statement))
+            {
+                EXPECT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_SLONG, &id, 0, &indicator));
+                all += std::to_string(id);
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+            return all;
+        };
+        EXPECT_EQ("12", ids("SELECT id FROM e2e_escapes ORDER BY id LIMIT 1, 2"));
+        EXPECT_EQ("12", ids("SELECT id FROM e2e_escapes ORDER BY id OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY"));
+        EXPECT_EQ("01", ids("SELECT id FROM e2e_escapes ORDER BY id FETCH FIRST 2 ROWS ONLY"));
+        EXPECT_EQ("34", ids("SELECT id FROM e2e_escapes ORDER BY id OFFSET 3 ROWS"));
+        EXPECT_EQ("43", ids("SELECT TOP 2 id FROM e2e_escapes ORDER BY id DESC"));
+        EXPECT_EQ(SQL_ERROR, connection.ExecDirect("SELECT TOP 50 PERCENT id FROM e2e_escapes"));
+        const std::string percent = connection.Diagnostics();
+        EXPECT_NE(std::string::npos, percent.find("HYC00")) << percent;
+        EXPECT_NE(std::string::npos, percent.find("PERCENT")) << percent;
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("DROP TABLE IF EXISTS e2e_escapes"))) << connection.Diagnostics();
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
+        // The server has no DIFFERENCE: the engine says so and names it.
+        EXPECT_EQ(SQL_ERROR, connection.ExecDirect("SELECT {fn DIFFERENCE('Robert', 'Rupert')}"));
+        const std::string refusal = connection.Diagnostics();
+        EXPECT_NE(std::string::npos, refusal.find("42000")) << refusal;
+        EXPECT_NE(std::string::npos, refusal.find("DIFFERENCE")) << refusal;
+        EXPECT_EQ(std::string::npos, refusal.find("PARSE_SYNTAX_ERROR")) << refusal;
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
+        // Nor has it procedures that return a value: the engine names the one it did not find.
+        SQLINTEGER result = 0;
+        SQLINTEGER argument = 1;
+        SQLLEN resultLength = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &result, 0, &resultLength));
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &argument, 0, nullptr));
+        EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call e2e_no_such_function(?)}"));
+        const std::string call = connection.Diagnostics();
+        EXPECT_NE(std::string::npos, call.find("e2e_no_such_function")) << call;
+        EXPECT_EQ(std::string::npos, call.find("PARSE_SYNTAX_ERROR")) << call;
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+
+        // The bitmaps list what the engine writes: bits or-ed, DIFFERENCE left out.
+        const auto info = [&](SQLUSMALLINT in_type) {
+            SQLUINTEGER bits = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLGetInfo(connection.m_handles.Connection(), in_type, &bits, sizeof(bits), nullptr));
+            return bits;
+        };
+        EXPECT_EQ(0u, info(SQL_STRING_FUNCTIONS) & SQL_FN_STR_DIFFERENCE);
+        EXPECT_EQ(0xFF7FFFu, info(SQL_STRING_FUNCTIONS));
+        EXPECT_EQ(0xFFFFFFu, info(SQL_NUMERIC_FUNCTIONS));
+        EXPECT_EQ(0x1FFFFFu, info(SQL_TIMEDATE_FUNCTIONS));
+        EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL), info(SQL_SYSTEM_FUNCTIONS));
+        EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_FN_CVT_CAST | SQL_FN_CVT_CONVERT), info(SQL_CONVERT_FUNCTIONS));
+        EXPECT_EQ(0x1FFu, info(SQL_TIMEDATE_ADD_INTERVALS));
+        EXPECT_EQ(0x1FEu, info(SQL_TIMEDATE_DIFF_INTERVALS));
+    }
+
     /// How the driver describes one result column: the name SQLDescribeColW gives, then
     /// SQLColAttribute's NAME, LABEL, BASE_COLUMN_NAME and TABLE_NAME, joined by "|".
     std::string DescribeResultColumn(SQLHSTMT in_statement, SQLUSMALLINT in_column)

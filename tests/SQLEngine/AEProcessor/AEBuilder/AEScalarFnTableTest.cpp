@@ -20,6 +20,8 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
+        constexpr std::int32_t EXTRACT_ID = 30;
+
         std::string Lower(std::string_view in_text)
         {
             std::string out(in_text);
@@ -37,14 +39,13 @@ namespace Kelvo::SQLEngine
             for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
             {
                 SCOPED_TRACE(row.m_id);
-                if (row.m_name.empty())
+                // EXTRACT's syntax of its own reaches the builder as a call of that name; the
+                // engine's message names have no text for it.
+                if (EXTRACT_ID != row.m_id)
                 {
-                    // EXTRACT has a syntax of its own and no name to look up.
-                    EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AELookupScalarFn("EXTRACT", 2));
-                    continue;
+                    const std::string message = SEGetStringForScalarFn(row.m_id).GetAsUTF8();
+                    EXPECT_EQ(0u, message.rfind(std::string(row.m_name), 0)) << message;
                 }
-                const std::string message = SEGetStringForScalarFn(row.m_id).GetAsUTF8();
-                EXPECT_EQ(0u, message.rfind(std::string(row.m_name), 0)) << message;
                 for (std::size_t count = row.m_minArgs; count <= row.m_maxArgs; ++count)
                 {
                     EXPECT_EQ(row.m_id, AELookupScalarFn(row.m_name, count));
@@ -71,7 +72,8 @@ namespace Kelvo::SQLEngine
                 // A wrong count of a single-form function still finds it: the count check reports.
                 {"ABS", 3, 43},
                 {"no_such_fn", 1, 76}, {"", 0, 76}, {"ABSX", 1, 76}, {"AB", 1, 76}, {"LOCATE2", 2, 76},
-                {"EXTRACT", 2, 76},
+                // The grammar's EXTRACT (x FROM y) arrives as a call of that name.
+                {"EXTRACT", 2, 30}, {"extract", 2, 30},
             };
             for (const Case& c : cases)
             {

@@ -156,7 +156,8 @@ namespace
         EXPECT_EQ(7, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"Locate"), 2));
         EXPECT_EQ(8, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"LOCATE"), 3));
         EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"no_such_fn"), 1));
-        EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"EXTRACT"), 2));
+        // The grammar's EXTRACT (part FROM value) arrives as a call of that name.
+        EXPECT_EQ(30, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"EXTRACT"), 2));
     }
 
     TEST_F(AEFunctionNodesTest, CustomFunctionsAreEqualByExactNameAndArity)

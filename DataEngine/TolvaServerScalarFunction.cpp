@@ -1,0 +1,82 @@
+#include "DataEngine/TolvaServerScalarFunction.h"
+
+#include <sqlext.h>
+
+#include "Support/KelvoStringUtils.h"
+#include "Support/SingletonWrapperT.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        /// The server's length functions, each of one argument and an INTEGER result.
+        constexpr std::string_view SERVER_LENGTH_FUNCTIONS[] = {"BIT_LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH"};
+
+        std::unique_ptr<Support::SqlTypeMetadata> NewMetadata(std::int16_t in_sqlType, bool in_isUnsigned = false)
+        {
+            return Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(
+                in_sqlType, in_isUnsigned);
+        }
+    }
+
+    Support::SharedPtr<TolvaServerScalarFunction> TolvaServerScalarFunction::Open(const Support::kelvo_wstring& in_name,
+                                                                                  std::size_t in_argumentCount)
+    {
+        if (1 != in_argumentCount)
+        {
+            return nullptr;
+        }
+        const std::string name = in_name.GetAsUTF8();
+        for (const std::string_view known : SERVER_LENGTH_FUNCTIONS)
+        {
+            if (Support::EqualsNoCase(name.data(), name.size(), known.data(), known.size()))
+            {
+                return Support::SharedPtr<TolvaServerScalarFunction>(new TolvaServerScalarFunction(known));
+            }
+        }
+        return nullptr;
+    }
+
+    TolvaServerScalarFunction::TolvaServerScalarFunction(std::string_view in_name) :
+        m_name(in_name),
+        m_result(NewMetadata(SQL_INTEGER))
+    {
+    }
+
+    TolvaServerScalarFunction::~TolvaServerScalarFunction() = default;
+
+    void TolvaServerScalarFunction::GetName(Support::kelvo_wstring& out_name) const
+    {
+        out_name = Support::kelvo_wstring::CreateFromUTF8(std::string(m_name));
+    }
+
+    const Support::SqlTypeMetadata* TolvaServerScalarFunction::GetResultMetadata() const
+    {
+        return m_result.get();
+    }
+
+    std::vector<const Support::SqlTypeMetadata*> TolvaServerScalarFunction::GetArgumentMetadata() const
+    {
+        std::vector<const Support::SqlTypeMetadata*> types;
+        types.reserve(m_arguments.size());
+        for (const auto& type : m_arguments)
+        {
+            types.push_back(type.get());
+        }
+        return types;
+    }
+
+    bool TolvaServerScalarFunction::UpdateMetadata(const std::vector<const Support::SqlTypeMetadata*>& in_argumentTypes,
+                                                   bool /* in_isFirstTime */)
+    {
+        m_arguments.clear();
+        for (const Support::SqlTypeMetadata* type : in_argumentTypes)
+        {
+            m_arguments.push_back((nullptr == type) ? NewMetadata(SQL_VARCHAR) : NewMetadata(type->GetSqlType(), type->IsUnsigned()));
+        }
+        // The result is an INTEGER whatever the arguments are.
+        return false;
+    }
+}

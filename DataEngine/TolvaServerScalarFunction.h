@@ -1,0 +1,42 @@
+#pragma once
+// ODBC scalar functions the engine has no built-in node for but the server has under the same
+// name: they are built as the data engine's own functions and written into the server's text
+// as they were called.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
+
+namespace Kelvo::Tolva
+{
+    class TolvaServerScalarFunction : public SQLEngine::DSIExtCustomScalarFunction
+    {
+    public:
+        /// The function of that name (ASCII letters in any case) and argument count, or null
+        /// for a name the server does not share: BIT_LENGTH, CHAR_LENGTH, CHARACTER_LENGTH and
+        /// OCTET_LENGTH of one argument, each an INTEGER.
+        static Support::SharedPtr<TolvaServerScalarFunction> Open(const Support::kelvo_wstring& in_name,
+                                                                  std::size_t in_argumentCount);
+
+        ~TolvaServerScalarFunction() override;
+
+        /// The name in capitals, as the server's text writes it.
+        void GetName(Support::kelvo_wstring& out_name) const override;
+
+        const Support::SqlTypeMetadata* GetResultMetadata() const override;
+
+        /// The arguments' own types: the server converts them itself.
+        std::vector<const Support::SqlTypeMetadata*> GetArgumentMetadata() const override;
+
+        bool UpdateMetadata(const std::vector<const Support::SqlTypeMetadata*>& in_argumentTypes, bool in_isFirstTime) override;
+
+    private:
+        explicit TolvaServerScalarFunction(std::string_view in_name);
+
+        std::string_view m_name;
+        std::unique_ptr<Support::SqlTypeMetadata> m_result;
+        std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_arguments;
+    };
+}

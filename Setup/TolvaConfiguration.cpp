@@ -386,7 +386,7 @@ namespace Kelvo::Tolva
         m_ociConfig->InitializeAfterLoad();
     }
 
-    void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)
+    std::vector<DriverSupport::DSEncryptedConfiguration*> TolvaConfiguration::GetSecretPages()
     {
         DriverSupport::DSEncryptedConfiguration* const pages[] = {
             m_uidPwdConfig.get(),
@@ -400,13 +400,36 @@ namespace Kelvo::Tolva
             &m_oauthConfig->GetTokenConfig(),
             m_oauthConfig->GetSSLConfig().GetClientKeyPwdConfiguration(),
         };
+        std::vector<DriverSupport::DSEncryptedConfiguration*> present;
         for (DriverSupport::DSEncryptedConfiguration* const page : pages)
         {
             if (nullptr != page)
             {
-                page->KeepPlainValueForNextSave(in_keep);
+                present.push_back(page);
             }
         }
+        return present;
+    }
+
+    void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)
+    {
+        for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
+        {
+            page->KeepPlainValueForNextSave(in_keep);
+        }
+    }
+
+    std::vector<kelvo_wstring> TolvaConfiguration::GetSecretsDroppedOnSave()
+    {
+        std::vector<kelvo_wstring> keys;
+        for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
+        {
+            if (page->WasValueDroppedOnSave())
+            {
+                keys.push_back(page->GetPlainKey());
+            }
+        }
+        return keys;
     }
 
     std::int32_t TolvaConfiguration::GetServerTypeNumber() const

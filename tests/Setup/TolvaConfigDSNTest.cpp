@@ -330,6 +330,28 @@ namespace
         });
     }
 
+    TEST(TolvaConfigDSNTest, AnEncryptedTokenIsStoredWholeOrRefusedNeverCut)
+    {
+        WithStore([](KelvoTest::DsnStore& store) {
+            KelvoTest::DsnStore::SetConfigMode(ODBC_USER_DSN);
+            // Its encrypted form is well over twice as long as the token.
+            std::string list = AttributeList({"DSN=tok", "AuthMech=11", "Auth_Flow=0", "Auth_AccessToken=" + std::string(800, 't')});
+            EXPECT_EQ(0, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+            unsigned int code = 0;
+            EXPECT_THAT(LastInstallerError(code), HasSubstr("The value is too long to be stored whole"));
+            EXPECT_EQ(8u, code);
+            EXPECT_THAT(store.UserIni(), Not(HasSubstr("[tok]")));
+
+            list = AttributeList({"DSN=tok", "AuthMech=11", "Auth_Flow=0", "Auth_AccessToken=" + std::string(300, 't')});
+            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+            EXPECT_THAT(store.UserIni(), HasSubstr("[tok]"));
+            EXPECT_THAT(store.UserIni(), Not(HasSubstr("ttttt")));
+            // Stored whole: read back, decrypted and saved again.
+            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_CONFIG_DSN, "Test Driver", "DSN=tok\0Port=5\0"));
+            EXPECT_THAT(store.UserIni(), HasSubstr("Port=5"));
+        });
+    }
+
     TEST(TolvaConfigDSNTest, AKeyFolderOthersMayChangeIsTheReasonGiven)
     {
         WithStore([](KelvoTest::DsnStore& store) {

@@ -207,6 +207,10 @@ namespace Kelvo::DriverConfig
                 DSDSNConfiguration::CheckStorableEntry(list->GetPrefix() + name, value, false);
             }
         }
+        if (nullptr != m_tdcHttp)
+        {
+            DSDSNConfiguration::CheckStorableEntry(kelvo_wstring(u"HTTPPath"), m_tdcHttp->m_httpPath, false);
+        }
         for (const auto& [key, text] : changed)
         {
             SetDriverWideRegistryValue(key, text);

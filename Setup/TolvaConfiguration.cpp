@@ -286,6 +286,27 @@ namespace Kelvo::Tolva
         m_ociConfig->InitializeAfterLoad();
     }
 
+    void TolvaConfiguration::CheckDriverSpecificStorable() const
+    {
+        for (DriverSupport::DSCustomPropertiesConfiguration* const list :
+             {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_serverSideProperties),
+              static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_httpProperties)})
+        {
+            if (nullptr == list)
+            {
+                continue;
+            }
+            for (const auto& [name, value] : list->GetProperties())
+            {
+                CheckStorableEntry(list->GetPrefix() + name, value, true);
+            }
+        }
+        if (nullptr != m_httpProperties)
+        {
+            CheckStorableEntry(Key(u"HTTPPath"), m_httpProperties->m_httpPath, true);
+        }
+    }
+
     void TolvaConfiguration::FinalizeBeforeSave()
     {
         m_uidPwdConfig->FinalizeBeforeSave();

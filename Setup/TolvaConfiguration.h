@@ -175,6 +175,8 @@ namespace Kelvo::Tolva
         std::int32_t GetServerTypeNumber() const;
 
     protected:
+        /// The server-side properties and HTTP headers as they will be written.
+        void CheckDriverSpecificStorable() const override;
         void FinalizeBeforeSave() override;
         void InitializeAfterLoad(const Support::ConnectionSettingMap& in_connectionSettings) override;
         void InitializeAfterLoad(const kelvo_wstring& in_attributes) override;

@@ -280,6 +280,44 @@ namespace
         }
     }
 
+    TEST(TolvaConfigDSNTest, ListsTheDialogsEditAreCheckedBeforeAnythingIsWritten)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(TolvaConfiguration&)> m_edit;
+        };
+        const Case cases[] = {
+            {"a server-side property",
+             [](TolvaConfiguration& io_configuration) {
+                 io_configuration.GetServerSidePropertiesConfig().GetProperties()[W("a")] = W("1\n[evil]");
+             }},
+            {"an HTTP header",
+             [](TolvaConfiguration& io_configuration) {
+                 io_configuration.GetHTTPPropertiesConfig().GetProperties()[W("X\rY")] = W("1");
+             }},
+            {"the HTTP path",
+             [](TolvaConfiguration& io_configuration) { io_configuration.GetHTTPPropertiesConfig().m_httpPath = W("p\nq"); }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            WithStore([&](KelvoTest::DsnStore& store) {
+                KelvoTest::FrontEndFixture frontEnd;
+                Kelvo::Tolva::SetSetupDialogRunner([&](void*, TolvaConfiguration& io_configuration) {
+                    c.m_edit(io_configuration);
+                    return std::intptr_t(1);
+                });
+                EXPECT_EQ(0, ConfigDSNFromAnsi(&Window, ODBC_ADD_DSN, "Test Driver", "DSN=lists\0Host=h\0"));
+                Kelvo::Tolva::SetSetupDialogRunner(nullptr);
+                unsigned int code = 0;
+                EXPECT_THAT(LastInstallerError(code), HasSubstr("cannot contain a line break"));
+                EXPECT_EQ(8u, code);
+                EXPECT_THAT(store.UserIni(), Not(HasSubstr("lists")));
+            });
+        }
+    }
+
     TEST(TolvaConfigDSNTest, NulIsRefusedWhereverItComesFrom)
     {
         using Kelvo::DriverSupport::DSDSNConfiguration;

@@ -268,6 +268,11 @@ namespace Kelvo::DriverSupport
                 CheckStorableEntry(key, value, true);
             }
         }
+        CheckDriverSpecificStorable();
+    }
+
+    void DSDSNConfiguration::CheckDriverSpecificStorable() const
+    {
     }
 
     const kelvo_wstring& DSDSNConfiguration::GetValue(const kelvo_wstring& in_key) const

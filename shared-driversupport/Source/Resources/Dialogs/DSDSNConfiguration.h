@@ -77,7 +77,8 @@ namespace Kelvo::DriverSupport
         static void CheckStorableEntry(const kelvo_wstring& in_key, const kelvo_wstring& in_value, bool in_checkLength);
 
         /// Checks the name and every entry Save would write as they stand now (CheckDSNName,
-        /// CheckStorableEntry); throws the first refusal and changes nothing.
+        /// CheckStorableEntry, CheckDriverSpecificStorable); throws the first refusal and
+        /// changes nothing.
         void CheckStorable() const;
 
         /// The value, or the empty text when absent.
@@ -168,6 +169,10 @@ namespace Kelvo::DriverSupport
         void SetDriverRegistryValue(const kelvo_wstring& in_name, const kelvo_wstring& in_value);
 
     protected:
+        /// CheckStorable's step for what a subclass writes besides the settings (its own
+        /// lists); throws the first refusal. Nothing here.
+        virtual void CheckDriverSpecificStorable() const;
+
         virtual void FinalizeBeforeSave();
         virtual void InitializeAfterLoad(const Support::ConnectionSettingMap& in_connectionSettings);
         virtual void InitializeAfterLoad(const kelvo_wstring& in_attributes);

@@ -55,8 +55,9 @@ namespace Kelvo::DriverConfig
         }
     }
 
-    bool IsUnchangedDriverWideValue(const Support::ConfigurationMap& in_stored, const DriverSupport::DSNPropertyList& in_defaults,
-                                    const kelvo_wstring& in_name, const kelvo_wstring& in_value)
+    bool IsUnchangedDriverWideValue(const Support::ConfigurationMap& in_stored,
+                                    const DriverSupport::DSNPropertyList& in_defaults, const kelvo_wstring& in_name,
+                                    const kelvo_wstring& in_value)
     {
         const auto held = in_stored.find(in_name);
         if (held != in_stored.end())
@@ -202,7 +203,11 @@ namespace Kelvo::DriverConfig
              {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_tdcServerSide),
               static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_tdcHttp)})
         {
-            for (const auto& [name, value] : (nullptr == list) ? DriverSupport::DSCustomPropertyMap() : list->GetProperties())
+            if (nullptr == list)
+            {
+                continue;
+            }
+            for (const auto& [name, value] : list->GetProperties())
             {
                 DSDSNConfiguration::CheckStorableEntry(list->GetPrefix() + name, value, false);
             }

@@ -33,8 +33,9 @@ namespace Kelvo::DriverConfig
     /// value, or does not hold the name and the value is its built-in default (empty without
     /// one), which is left to the default so that a later change of it still reaches every
     /// user.
-    bool IsUnchangedDriverWideValue(const Support::ConfigurationMap& in_stored, const DriverSupport::DSNPropertyList& in_defaults,
-                                    const kelvo_wstring& in_name, const kelvo_wstring& in_value);
+    bool IsUnchangedDriverWideValue(const Support::ConfigurationMap& in_stored,
+                                    const DriverSupport::DSNPropertyList& in_defaults, const kelvo_wstring& in_name,
+                                    const kelvo_wstring& in_value);
 
     /// Writes one value under the driver-wide key; throws on failure.
     void SetDriverWideRegistryValue(const kelvo_wstring& in_name, const kelvo_wstring& in_value);

@@ -84,9 +84,10 @@ namespace Kelvo::Tolva
             io_configuration.Save();
             for (const kelvo_wstring& key : io_configuration.GetSecretsDroppedOnSave())
             {
-                const std::string text = "Warning: the value of " + key.GetAsUTF8() +
-                                         " was not saved: this data source keeps secrets only encrypted, and encryption "
-                                         "is off for it (the default for a system data source).";
+                const std::string text =
+                    "Warning: the value of " + key.GetAsUTF8() +
+                    " was not saved: this data source keeps secrets only encrypted, and encryption is off for it (the "
+                    "default for a system data source).";
                 KELVO_LOG_WARNING(in_logger, SETUP_NAMESPACE, SETUP_CLASS, "%s", text.c_str());
                 try
                 {
@@ -283,9 +284,8 @@ namespace Kelvo::Tolva
         {
             // The cause is what the caller needs to mend (a key folder others may change, say):
             // it goes with the installer error.
-            result = PostSetupError(
-                DSSetupException(DSSetupException::SETUP_REQUEST_FAILED, DriverSupport::GetErrorExceptionLogText(exception)),
-                logger);
+            const std::string cause = DriverSupport::GetErrorExceptionLogText(exception);
+            result = PostSetupError(DSSetupException(DSSetupException::SETUP_REQUEST_FAILED, cause), logger);
         }
         catch (const std::exception& exception)
         {

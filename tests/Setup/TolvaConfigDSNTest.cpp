@@ -225,8 +225,9 @@ namespace
 
     TEST(TolvaConfigDSNTest, WhatTheStoreCannotHoldIsRefusedAndNothingIsWritten)
     {
-        const std::string lineBreak = "Data source names, keys and values cannot contain a line break (CR or LF) or a NUL "
-                                      "character, and a key cannot begin with [, ; or #.";
+        const std::string lineBreak =
+            "Data source names, keys and values cannot contain a line break (CR or LF) or a NUL character, and a key "
+            "cannot begin with [, ; or #.";
         struct Case
         {
             const char* m_name;
@@ -244,7 +245,8 @@ namespace
             // The name is the value of the keyword DSN.
             {"a line break in the name", {"DSN=p1\n[evil]", "Host=h"}, 8, lineBreak},
             {"an empty name", {"DSN=", "Host=h"}, 9, "The data source name is empty."},
-            {"a name of 33 bytes", {"DSN=" + std::string(33, 'n'), "Host=h"}, 9, "The data source name is longer than 32 bytes."},
+            {"a name of 33 bytes", {"DSN=" + std::string(33, 'n'), "Host=h"}, 9,
+             "The data source name is longer than 32 bytes."},
             {"a name of 11 three-byte letters", {"DSN=" + std::string(11 * 3, '\0'), "Host=h"}, 9,
              "The data source name is longer than 32 bytes."},
             {"a value the installer would cut", {"DSN=p1", "Host=" + std::string(994, 'h')}, 8,
@@ -267,7 +269,8 @@ namespace
             for (const unsigned short request : {ODBC_ADD_DSN, ODBC_CONFIG_DSN})
             {
                 WithStore([&](KelvoTest::DsnStore& store) {
-                    const std::string before = "[ODBC Data Sources]\np1=Test Driver\n\n[p1]\nDriver=Test Driver\nHost=old\n";
+                    const std::string before =
+                        "[ODBC Data Sources]\np1=Test Driver\n\n[p1]\nDriver=Test Driver\nHost=old\n";
                     store.WriteUserIni(before);
                     const std::string list = AttributeList(entries);
                     EXPECT_EQ(0, ConfigDSNFromAnsi(nullptr, request, "Test Driver", list.c_str()));
@@ -297,7 +300,9 @@ namespace
                  io_configuration.GetHTTPPropertiesConfig().GetProperties()[W("X\rY")] = W("1");
              }},
             {"the HTTP path",
-             [](TolvaConfiguration& io_configuration) { io_configuration.GetHTTPPropertiesConfig().m_httpPath = W("p\nq"); }},
+             [](TolvaConfiguration& io_configuration) {
+                 io_configuration.GetHTTPPropertiesConfig().m_httpPath = W("p\nq");
+             }},
         };
         for (const Case& c : cases)
         {
@@ -348,10 +353,9 @@ namespace
         EXPECT_EQ(DSSetupException::SETUP_UNSTORABLE_CHARACTER,
                   KelvoTest::SetupCode([&] { DSDSNConfiguration::CheckDSNName(kelvo_wstring(u"a" + nul)); }));
         // Without the length check (the driver-wide key, which has no line limit).
-        EXPECT_EQ(-1, KelvoTest::SetupCode([&] {
-                      DSDSNConfiguration::CheckStorableEntry(kelvo_wstring(u"Host"), kelvo_wstring(std::u16string(5000, u'h')),
-                                                             false);
-                  }));
+        const kelvo_wstring longValue(std::u16string(5000, u'h'));
+        EXPECT_EQ(-1, KelvoTest::SetupCode(
+                          [&] { DSDSNConfiguration::CheckStorableEntry(kelvo_wstring(u"Host"), longValue, false); }));
     }
 
     TEST(TolvaConfigDSNTest, TheLongestStorableValueIsStoredWholeAndSavedAgain)
@@ -373,14 +377,16 @@ namespace
         WithStore([](KelvoTest::DsnStore& store) {
             KelvoTest::DsnStore::SetConfigMode(ODBC_USER_DSN);
             // Its encrypted form is well over twice as long as the token.
-            std::string list = AttributeList({"DSN=tok", "AuthMech=11", "Auth_Flow=0", "Auth_AccessToken=" + std::string(800, 't')});
+            std::string list =
+                AttributeList({"DSN=tok", "AuthMech=11", "Auth_Flow=0", "Auth_AccessToken=" + std::string(800, 't')});
             EXPECT_EQ(0, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
             unsigned int code = 0;
             EXPECT_THAT(LastInstallerError(code), HasSubstr("The value is too long to be stored whole"));
             EXPECT_EQ(8u, code);
             EXPECT_THAT(store.UserIni(), Not(HasSubstr("[tok]")));
 
-            list = AttributeList({"DSN=tok", "AuthMech=11", "Auth_Flow=0", "Auth_AccessToken=" + std::string(300, 't')});
+            list =
+                AttributeList({"DSN=tok", "AuthMech=11", "Auth_Flow=0", "Auth_AccessToken=" + std::string(300, 't')});
             EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
             EXPECT_THAT(store.UserIni(), HasSubstr("[tok]"));
             EXPECT_THAT(store.UserIni(), Not(HasSubstr("ttttt")));
@@ -393,10 +399,11 @@ namespace
     TEST(TolvaConfigDSNTest, AKeyFolderOthersMayChangeIsTheReasonGiven)
     {
         WithStore([](KelvoTest::DsnStore& store) {
+            const char* const withPassword = "DSN=k\0AuthMech=3\0UID=u\0PWD=secret\0";
             KelvoTest::DsnStore::SetConfigMode(ODBC_USER_DSN);
             std::filesystem::create_directories(store.Hives().UserFolder());
             std::filesystem::permissions(store.Hives().UserFolder(), std::filesystem::perms(0755));
-            EXPECT_EQ(0, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", "DSN=k\0AuthMech=3\0UID=u\0PWD=secret\0"));
+            EXPECT_EQ(0, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", withPassword));
             unsigned int code = 0;
             const std::string text = LastInstallerError(code);
             EXPECT_EQ(11u, code);
@@ -406,7 +413,7 @@ namespace
             EXPECT_THAT(store.UserIni(), Not(HasSubstr("[k]")));
 
             std::filesystem::permissions(store.Hives().UserFolder(), std::filesystem::perms(0700));
-            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", "DSN=k\0AuthMech=3\0UID=u\0PWD=secret\0"));
+            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", withPassword));
             EXPECT_THAT(store.UserIni(), HasSubstr("[k]"));
             EXPECT_THAT(store.UserIni(), Not(HasSubstr("secret")));
         });
@@ -415,8 +422,9 @@ namespace
     TEST(TolvaConfigDSNTest, ASecretTheSaveLeavesOutIsAWarning)
     {
         WithStore([](KelvoTest::DsnStore& store) {
+            const char* const withPassword = "DSN=s\0AuthMech=3\0UID=u\0PWD=secret\0";
             KelvoTest::DsnStore::SetConfigMode(ODBC_SYSTEM_DSN);
-            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", "DSN=s\0AuthMech=3\0UID=u\0PWD=secret\0"));
+            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", withPassword));
             unsigned int code = 0;
             const std::string text = LastInstallerError(code);
             EXPECT_EQ(static_cast<unsigned int>(ODBC_ERROR_GENERAL_ERR), code);

@@ -151,12 +151,14 @@ namespace
         const Case cases[] = {
             {"a value starting another data source",
              {"A", "1", "Quarventis", "DSN=p1;Host=h\n[evil]\nDriver=/tmp/any.so"}, "error=8:" + lineBreak, "evil"},
-            {"a key adding another key", {"A", "1", "Quarventis", "DSN=p2;Bad\nKey=v"}, "error=8:" + lineBreak, "Key=v"},
-            {"the same through the wide call", {"W", "1", "Quarventis", "DSN=p3;Host=h\r\n[evil]"}, "error=8:" + lineBreak,
-             "evil"},
+            {"a key adding another key", {"A", "1", "Quarventis", "DSN=p2;Bad\nKey=v"}, "error=8:" + lineBreak,
+             "Key=v"},
+            {"the same through the wide call", {"W", "1", "Quarventis", "DSN=p3;Host=h\r\n[evil]"},
+             "error=8:" + lineBreak, "evil"},
             {"a value the installer would cut", {"A", "1", "Quarventis", "DSN=p4;Host=" + std::string(70000, 'h')},
              "error=8:The value is too long to be stored whole", "hhh"},
-            {"an empty name", {"A", "1", "Quarventis", "DSN=;Host=h"}, "error=9:The data source name is empty.", "Host=h"},
+            {"an empty name", {"A", "1", "Quarventis", "DSN=;Host=h"}, "error=9:The data source name is empty.",
+             "Host=h"},
             {"a name of 300 characters", {"A", "1", "Quarventis", "DSN=" + std::string(300, 'n') + ";Host=h"},
              "error=9:The data source name is longer than 32 bytes.", "Host=h"},
         };
@@ -176,7 +178,8 @@ namespace
         DsnFolder folder("configdsn-passwords");
         // A system DSN keeps no password it cannot encrypt for everyone: a warning beside
         // the success.
-        std::string output = folder.Configure({"A", "4", "Quarventis", "DSN=sys_pwd;Host=h;AuthMech=3;UID=u;PWD=secret"});
+        std::string output =
+            folder.Configure({"A", "4", "Quarventis", "DSN=sys_pwd;Host=h;AuthMech=3;UID=u;PWD=secret"});
         EXPECT_TRUE(Has(output, "result=1")) << output;
         EXPECT_TRUE(Has(output, "error=1:Warning: the value of PWD was not saved")) << output;
         EXPECT_TRUE(Has(folder.SystemIni(), "[sys_pwd]")) << folder.SystemIni();

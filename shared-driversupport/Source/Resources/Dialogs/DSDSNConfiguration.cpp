@@ -253,8 +253,8 @@ namespace Kelvo::DriverSupport
 
     bool DSDSNConfiguration::IsWrittenToDSN(const kelvo_wstring& in_key) const
     {
-        return (0 == m_excludedKeys.count(in_key)) && !in_key.CaseInsensitiveEquals(Key(KEY_DSN)) && !IsLoggingKey(in_key) &&
-               !in_key.IsNull() && (0 < in_key.GetLength());
+        return (0 == m_excludedKeys.count(in_key)) && !in_key.CaseInsensitiveEquals(Key(KEY_DSN)) &&
+               !IsLoggingKey(in_key) && !in_key.IsNull() && (0 < in_key.GetLength());
     }
 
     void DSDSNConfiguration::CheckStorable() const
@@ -528,7 +528,8 @@ namespace Kelvo::DriverSupport
         {
             m_settings = beforeFinalize;
             kelvo_wstring text;
-            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "DSN %s is not saved: %s", PrintableKey(dsn).c_str(),
+            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "DSN %s is not saved: %s",
+                            PrintableKey(dsn).c_str(),
                             DSStringResources::GetTextForEnumValue(exception, text).GetAsUTF8().c_str());
             throw;
         }

@@ -199,23 +199,8 @@ namespace Kelvo::DriverConfig
             DSDSNConfiguration::CheckStorableEntry(key, text, false);
             changed.emplace_back(key, text);
         }
-        for (DriverSupport::DSCustomPropertiesConfiguration* const list :
-             {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_tdcServerSide),
-              static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_tdcHttp)})
-        {
-            if (nullptr == list)
-            {
-                continue;
-            }
-            for (const auto& [name, value] : list->GetProperties())
-            {
-                DSDSNConfiguration::CheckStorableEntry(list->GetPrefix() + name, value, false);
-            }
-        }
-        if (nullptr != m_tdcHttp)
-        {
-            DSDSNConfiguration::CheckStorableEntry(kelvo_wstring(u"HTTPPath"), m_tdcHttp->m_httpPath, false);
-        }
+        // The driver-wide key has no line limit: only the characters are checked.
+        CheckPropertyListsStorable(m_tdcServerSide, m_tdcHttp, false);
         for (const auto& [key, text] : changed)
         {
             SetDriverWideRegistryValue(key, text);

@@ -288,9 +288,16 @@ namespace Kelvo::Tolva
 
     void TolvaConfiguration::CheckDriverSpecificStorable() const
     {
+        CheckPropertyListsStorable(m_serverSideProperties, m_httpProperties, true);
+    }
+
+    void TolvaConfiguration::CheckPropertyListsStorable(DriverSupport::DSServerSidePropertiesConfiguration* in_serverSide,
+                                                        DriverSupport::DSHTTPPropertiesConfiguration* in_http,
+                                                        bool in_checkLength)
+    {
         for (DriverSupport::DSCustomPropertiesConfiguration* const list :
-             {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_serverSideProperties),
-              static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_httpProperties)})
+             {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(in_serverSide),
+              static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(in_http)})
         {
             if (nullptr == list)
             {
@@ -298,12 +305,12 @@ namespace Kelvo::Tolva
             }
             for (const auto& [name, value] : list->GetProperties())
             {
-                CheckStorableEntry(list->GetPrefix() + name, value, true);
+                CheckStorableEntry(list->GetPrefix() + name, value, in_checkLength);
             }
         }
-        if (nullptr != m_httpProperties)
+        if (nullptr != in_http)
         {
-            CheckStorableEntry(Key(u"HTTPPath"), m_httpProperties->m_httpPath, true);
+            CheckStorableEntry(Key(u"HTTPPath"), in_http->m_httpPath, in_checkLength);
         }
     }
 

@@ -291,9 +291,10 @@ namespace Kelvo::Tolva
         CheckPropertyListsStorable(m_serverSideProperties, m_httpProperties, true);
     }
 
-    void TolvaConfiguration::CheckPropertyListsStorable(DriverSupport::DSServerSidePropertiesConfiguration* in_serverSide,
-                                                        DriverSupport::DSHTTPPropertiesConfiguration* in_http,
-                                                        bool in_checkLength)
+    void TolvaConfiguration::CheckPropertyListsStorable(
+        DriverSupport::DSServerSidePropertiesConfiguration* in_serverSide,
+        DriverSupport::DSHTTPPropertiesConfiguration* in_http,
+        bool in_checkLength)
     {
         for (DriverSupport::DSCustomPropertiesConfiguration* const list :
              {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(in_serverSide),

@@ -177,8 +177,10 @@ namespace Kelvo::Tolva
     protected:
         /// CheckStorableEntry over the server-side properties, the HTTP headers and the HTTP
         /// path as they will be written (either list may be null).
-        static void CheckPropertyListsStorable(DriverSupport::DSServerSidePropertiesConfiguration* in_serverSide,
-                                               DriverSupport::DSHTTPPropertiesConfiguration* in_http, bool in_checkLength);
+        static void CheckPropertyListsStorable(
+            DriverSupport::DSServerSidePropertiesConfiguration* in_serverSide,
+            DriverSupport::DSHTTPPropertiesConfiguration* in_http,
+            bool in_checkLength);
 
         /// The server-side properties and HTTP headers as they will be written.
         void CheckDriverSpecificStorable() const override;

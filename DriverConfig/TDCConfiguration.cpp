@@ -1,5 +1,8 @@
 #include "DriverConfig/TDCConfiguration.h"
 
+#include <utility>
+#include <vector>
+
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Registry/Registry.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
@@ -36,6 +39,41 @@ namespace Kelvo::DriverConfig
         {
             throw DriverSupport::DSSetupException(DriverSupport::DSSetupException::SETUP_WRITING_REGISTRY_FAILED);
         }
+    }
+
+    void TDCRegistryKey::SetDefaults(const DriverSupport::DSNPropertyList& in_defaults)
+    {
+        m_defaults = in_defaults;
+    }
+
+    void TDCRegistryKey::WriteIfChanged(const kelvo_wstring& in_name, const kelvo_wstring& in_value)
+    {
+        const kelvo_wstring text = in_value.IsNull() ? kelvo_wstring(u"") : in_value;
+        if (!IsUnchangedDriverWideValue(DriverWideMap(), m_defaults, in_name, text))
+        {
+            SetDriverWideRegistryValue(in_name, text);
+        }
+    }
+
+    bool IsUnchangedDriverWideValue(const Support::ConfigurationMap& in_stored,
+                                    const DriverSupport::DSNPropertyList& in_defaults, const kelvo_wstring& in_name,
+                                    const kelvo_wstring& in_value)
+    {
+        const auto held = in_stored.find(in_name);
+        if (held != in_stored.end())
+        {
+            return held->second.GetWString() == in_value;
+        }
+        const Support::CaseCompareMode mode = DriverSupport::GetSettingKeyCompareMode();
+        kelvo_wstring builtIn(u"");
+        for (const auto& [defaultKey, defaultValue] : in_defaults)
+        {
+            if (defaultKey.CaseInsensitiveEquals(in_name, mode))
+            {
+                builtIn = defaultValue;
+            }
+        }
+        return builtIn == in_value;
     }
 
     void SetDriverWideRegistryValue(const kelvo_wstring& in_name, const kelvo_wstring& in_value)
@@ -78,7 +116,9 @@ namespace Kelvo::DriverConfig
     template <typename TBase>
     void TDCDriverWideProperties<TBase>::WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value)
     {
-        SetDriverWideRegistryValue(in_key, in_value.IsNull() ? kelvo_wstring(u"") : in_value);
+        // The lists and their flags are written on every save: only what changed reaches the
+        // key, so an untouched page leaves every user's defaults alone.
+        m_key->WriteIfChanged(in_key, in_value);
     }
 
     template class TDCDriverWideProperties<DriverSupport::DSServerSidePropertiesConfiguration>;
@@ -89,7 +129,9 @@ namespace Kelvo::DriverConfig
         TolvaConfiguration(kelvo_wstring(u""), REQUEST_CONFIG_DSN, in_logger, true, in_serverSideProperties,
                            in_httpProperties),
         m_key(in_key),
-        m_tdcLogger(in_logger)
+        m_tdcLogger(in_logger),
+        m_tdcServerSide(in_serverSideProperties),
+        m_tdcHttp(in_httpProperties)
     {
     }
 
@@ -134,6 +176,9 @@ namespace Kelvo::DriverConfig
         const Support::ConfigurationMap stored = DriverWideMap();
         const std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> excluded;
         const Support::CaseCompareMode mode = DriverSupport::GetSettingKeyCompareMode();
+        // Driver-wide values fill every user's connection settings: a line break or NUL in
+        // one is refused before anything is written.
+        std::vector<std::pair<kelvo_wstring, kelvo_wstring>> changed;
         for (const auto& [key, value] : GetSettings())
         {
             if (!IsDriverWideKey(key, excluded, IsTurkishLocale()))
@@ -147,33 +192,23 @@ namespace Kelvo::DriverConfig
                 continue;
             }
             const kelvo_wstring text = value.IsNull() ? kelvo_wstring(u"") : value;
-            const auto held = stored.find(key);
-            if (held != stored.end())
+            if (IsUnchangedDriverWideValue(stored, defaults, key, text))
             {
-                if (held->second.GetWString() == text)
-                {
-                    continue;
-                }
+                continue;
             }
-            else
-            {
-                // Not held driver-wide: a value equal to the built-in default (or empty
-                // without one) is left to the default, which may change in a later release.
-                kelvo_wstring builtIn(u"");
-                for (const auto& [defaultKey, defaultValue] : defaults)
-                {
-                    if (defaultKey.CaseInsensitiveEquals(key, mode))
-                    {
-                        builtIn = defaultValue;
-                    }
-                }
-                if (builtIn == text)
-                {
-                    continue;
-                }
-            }
+            DSDSNConfiguration::CheckStorableEntry(key, text, false);
+            changed.emplace_back(key, text);
+        }
+        // The driver-wide key has no line limit: only the characters are checked.
+        CheckPropertyListsStorable(m_tdcServerSide, m_tdcHttp, false);
+        for (const auto& [key, text] : changed)
+        {
             SetDriverWideRegistryValue(key, text);
         }
+        // The server-side list reads an absent LCaseSspKeyName as on, as a connection does.
+        DriverSupport::DSNPropertyList listDefaults = defaults;
+        listDefaults.emplace_back(kelvo_wstring(u"LCaseSspKeyName"), kelvo_wstring(u"1"));
+        m_key->SetDefaults(listDefaults);
         SaveLoggingProperties();
         SaveDriverSpecific();
     }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Setup/TolvaConfiguration.h"
+#include "Support/PlatformAbstraction/ConfigurationMap.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSCustomPropertiesConfiguration.h"
 
 namespace Kelvo::DriverConfig
@@ -16,7 +17,25 @@ namespace Kelvo::DriverConfig
     public:
         /// Deletes one value; a missing value is no error. A key that cannot be opened throws.
         void DeleteValue(const kelvo_wstring& in_name);
+
+        /// The built-in defaults a value is compared with when the key does not hold it.
+        void SetDefaults(const DriverSupport::DSNPropertyList& in_defaults);
+
+        /// Writes the value (SetDriverWideRegistryValue) unless it is unchanged
+        /// (IsUnchangedDriverWideValue against the key as it stands and the defaults set).
+        void WriteIfChanged(const kelvo_wstring& in_name, const kelvo_wstring& in_value);
+
+    private:
+        DriverSupport::DSNPropertyList m_defaults;
     };
+
+    /// Whether writing the value would change nothing a user sees: the key holds this very
+    /// value, or does not hold the name and the value is its built-in default (empty without
+    /// one), which is left to the default so that a later change of it still reaches every
+    /// user.
+    bool IsUnchangedDriverWideValue(const Support::ConfigurationMap& in_stored,
+                                    const DriverSupport::DSNPropertyList& in_defaults, const kelvo_wstring& in_name,
+                                    const kelvo_wstring& in_value);
 
     /// Writes one value under the driver-wide key; throws on failure.
     void SetDriverWideRegistryValue(const kelvo_wstring& in_name, const kelvo_wstring& in_value);
@@ -73,5 +92,7 @@ namespace Kelvo::DriverConfig
     private:
         TDCRegistryKey* m_key;
         Support::ILogger* m_tdcLogger;
+        TDCServerSidePropertiesConfiguration* m_tdcServerSide;
+        TDCHTTPPropertiesConfiguration* m_tdcHttp;
     };
 }

@@ -15,6 +15,7 @@
 #include "ODBC/ConnectionSettings/ODBCInstaller.h"
 #include "Setup/TolvaConfiguration.h"
 #include "Setup/TolvaConfigurationDialog.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Dialogs/DialogFrontEnd.h"
 #include "shared-driversupport/Source/GeneralUtils/DSSetupException.h"
@@ -72,6 +73,31 @@ namespace Kelvo::Tolva
         int PostRequestFailed(Support::ILogger* in_logger)
         {
             return PostSetupError(DSSetupException(DSSetupException::SETUP_REQUEST_FAILED), in_logger);
+        }
+
+        /// Saves the configuration; a secret the save left out (the DSN keeps secrets only
+        /// encrypted, and encryption is off for it, as for a system DSN by default) is told to
+        /// the caller as an installer message beside the success, since the data source it
+        /// asked for does not hold what it gave.
+        void SaveAndReportDroppedSecrets(TolvaConfiguration& io_configuration, Support::ILogger* in_logger)
+        {
+            io_configuration.Save();
+            for (const kelvo_wstring& key : io_configuration.GetSecretsDroppedOnSave())
+            {
+                const std::string text =
+                    "Warning: the value of " + key.GetAsUTF8() +
+                    " was not saved: this data source keeps secrets only encrypted, and encryption is off for it (the "
+                    "default for a system data source).";
+                KELVO_LOG_WARNING(in_logger, SETUP_NAMESPACE, SETUP_CLASS, "%s", text.c_str());
+                try
+                {
+                    ODBC::ODBCInstaller::PostInstallerError(ODBC_ERROR_GENERAL_ERR, text.c_str(), in_logger);
+                }
+                catch (const std::exception&)
+                {
+                    // Without the installer library there is nobody to read the warning.
+                }
+            }
         }
 
         /// The UTF-8 text as a wide text; false when it is not UTF-8.
@@ -157,7 +183,7 @@ namespace Kelvo::Tolva
                     configuration->Load(in_attributes);
                     if (ConfirmedBySetupDialog(in_parentWindow, *configuration, in_logger))
                     {
-                        configuration->Save();
+                        SaveAndReportDroppedSecrets(*configuration, in_logger);
                     }
                     return 1;
                 }
@@ -177,7 +203,7 @@ namespace Kelvo::Tolva
                     const kelvo_wstring newName = configuration->GetDSN();
                     KELVO_LOG_INFO(in_logger, SETUP_NAMESPACE, SETUP_CLASS, "Saving settings for DSN: %s",
                                    newName.GetAsUTF8().c_str());
-                    configuration->Save();
+                    SaveAndReportDroppedSecrets(*configuration, in_logger);
                     if (!oldName.CaseInsensitiveEquals(newName, DriverSupport::GetSettingKeyCompareMode()))
                     {
                         return RemoveDSN(oldName, in_logger) ? 1 : 0;
@@ -253,6 +279,17 @@ namespace Kelvo::Tolva
         catch (const DSSetupException& exception)
         {
             result = PostSetupError(exception, logger);
+        }
+        catch (const Support::ErrorException& exception)
+        {
+            // The cause is what the caller needs to mend (a key folder others may change, say):
+            // it goes with the installer error.
+            const std::string cause = DriverSupport::GetErrorExceptionLogText(exception);
+            result = PostSetupError(DSSetupException(DSSetupException::SETUP_REQUEST_FAILED, cause), logger);
+        }
+        catch (const std::exception& exception)
+        {
+            result = PostSetupError(DSSetupException(DSSetupException::SETUP_REQUEST_FAILED, exception.what()), logger);
         }
         catch (...)
         {

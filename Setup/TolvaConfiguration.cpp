@@ -286,6 +286,35 @@ namespace Kelvo::Tolva
         m_ociConfig->InitializeAfterLoad();
     }
 
+    void TolvaConfiguration::CheckDriverSpecificStorable() const
+    {
+        CheckPropertyListsStorable(m_serverSideProperties, m_httpProperties, true);
+    }
+
+    void TolvaConfiguration::CheckPropertyListsStorable(
+        DriverSupport::DSServerSidePropertiesConfiguration* in_serverSide,
+        DriverSupport::DSHTTPPropertiesConfiguration* in_http,
+        bool in_checkLength)
+    {
+        for (DriverSupport::DSCustomPropertiesConfiguration* const list :
+             {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(in_serverSide),
+              static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(in_http)})
+        {
+            if (nullptr == list)
+            {
+                continue;
+            }
+            for (const auto& [name, value] : list->GetProperties())
+            {
+                CheckStorableEntry(list->GetPrefix() + name, value, in_checkLength);
+            }
+        }
+        if (nullptr != in_http)
+        {
+            CheckStorableEntry(Key(u"HTTPPath"), in_http->m_httpPath, in_checkLength);
+        }
+    }
+
     void TolvaConfiguration::FinalizeBeforeSave()
     {
         m_uidPwdConfig->FinalizeBeforeSave();
@@ -386,7 +415,7 @@ namespace Kelvo::Tolva
         m_ociConfig->InitializeAfterLoad();
     }
 
-    void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)
+    std::vector<DriverSupport::DSEncryptedConfiguration*> TolvaConfiguration::GetSecretPages()
     {
         DriverSupport::DSEncryptedConfiguration* const pages[] = {
             m_uidPwdConfig.get(),
@@ -400,13 +429,36 @@ namespace Kelvo::Tolva
             &m_oauthConfig->GetTokenConfig(),
             m_oauthConfig->GetSSLConfig().GetClientKeyPwdConfiguration(),
         };
+        std::vector<DriverSupport::DSEncryptedConfiguration*> present;
         for (DriverSupport::DSEncryptedConfiguration* const page : pages)
         {
             if (nullptr != page)
             {
-                page->KeepPlainValueForNextSave(in_keep);
+                present.push_back(page);
             }
         }
+        return present;
+    }
+
+    void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)
+    {
+        for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
+        {
+            page->KeepPlainValueForNextSave(in_keep);
+        }
+    }
+
+    std::vector<kelvo_wstring> TolvaConfiguration::GetSecretsDroppedOnSave()
+    {
+        std::vector<kelvo_wstring> keys;
+        for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
+        {
+            if (page->WasValueDroppedOnSave())
+            {
+                keys.push_back(page->GetPlainKey());
+            }
+        }
+        return keys;
     }
 
     std::int32_t TolvaConfiguration::GetServerTypeNumber() const

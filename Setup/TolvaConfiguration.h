@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <vector>
 
 #include "shared-driversupport/Source/Resources/Dialogs/DSCustomPropertiesConfiguration.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSDSNConfiguration.h"
@@ -81,6 +82,10 @@ namespace Kelvo::Tolva
         /// Every secret of the pages stays plain through the next save (a test connection),
         /// or, with false, no longer does.
         void KeepPlainValuesForNextSave(bool in_keep);
+
+        /// The keys of the secrets the last save removed without storing them (their DSN keeps
+        /// secrets only encrypted, and encryption was off), in the pages' order.
+        std::vector<kelvo_wstring> GetSecretsDroppedOnSave();
 
         DriverSupport::DSUidPwdConfiguration& GetUidPwdConfig();
         DriverSupport::DSUidPwdConfiguration& GetJWTKeyConfig();
@@ -170,6 +175,15 @@ namespace Kelvo::Tolva
         std::int32_t GetServerTypeNumber() const;
 
     protected:
+        /// CheckStorableEntry over the server-side properties, the HTTP headers and the HTTP
+        /// path as they will be written (either list may be null).
+        static void CheckPropertyListsStorable(
+            DriverSupport::DSServerSidePropertiesConfiguration* in_serverSide,
+            DriverSupport::DSHTTPPropertiesConfiguration* in_http,
+            bool in_checkLength);
+
+        /// The server-side properties and HTTP headers as they will be written.
+        void CheckDriverSpecificStorable() const override;
         void FinalizeBeforeSave() override;
         void InitializeAfterLoad(const Support::ConnectionSettingMap& in_connectionSettings) override;
         void InitializeAfterLoad(const kelvo_wstring& in_attributes) override;
@@ -177,6 +191,9 @@ namespace Kelvo::Tolva
         void SaveDriverSpecific() override;
 
     private:
+        /// The pages that keep a secret (a page without one is left out).
+        std::vector<DriverSupport::DSEncryptedConfiguration*> GetSecretPages();
+
         /// The value; an absent key is not added.
         bool HasValue(const kelvo_wstring& in_key, kelvo_wstring& out_value);
         void RemoveKey(const char16_t* in_key);

@@ -936,11 +936,8 @@ namespace Kelvo::Tolva
         kelvo_wstring name;
         if (m_dsnNameRequired)
         {
-            std::u16string text = dialog.GetItemText(DSN_NAME);
-            if (text.size() > 32)
-            {
-                text.resize(32);
-            }
+            // A name too long is refused with its own message (SetDSN below), never cut.
+            const std::u16string text = dialog.GetItemText(DSN_NAME);
             if (text.empty())
             {
                 ShowResourceMessage(9108, 112);
@@ -981,6 +978,20 @@ namespace Kelvo::Tolva
         {
             configuration.GetSettings() = before;
             return;
+        }
+        try
+        {
+            // What the store cannot hold (a line break, a value too long) is refused while
+            // the user can still mend it; the refusal is shown and the dialog stays open.
+            if (m_dsnNameRequired)
+            {
+                configuration.CheckStorable();
+            }
+        }
+        catch (const DriverSupport::DSSetupException&)
+        {
+            configuration.GetSettings() = before;
+            throw;
         }
         configuration.ShowPwdNotSavedInfoMsg(dialog.GetHandle());
         dialog.EndDialog(1);

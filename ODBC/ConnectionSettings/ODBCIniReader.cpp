@@ -166,7 +166,7 @@ namespace Kelvo::ODBC
                                                 {Param(key), Param(in_section), Param(in_fileName)});
                 }
                 std::string text(value.data(), static_cast<std::size_t>(valueLength));
-                if (text.size() >= ODBCIniReader::LONGEST_WHOLE_VALUE)
+                if (ODBCIniReader::MayHaveBeenCut(key.size(), text.size()))
                 {
                     KELVO_LOG_WARNING(
                         in_logger, "Kelvo::ODBC", "ODBCIniReader",

@@ -21,9 +21,17 @@ namespace Kelvo::ODBC
             ODBCINST_INI = 1
         };
 
-        /// Longest value the installer reads whole: it cuts its lines near this many bytes,
-        /// so a value this long may have been cut.
-        static constexpr std::size_t LONGEST_WHOLE_VALUE = 990;
+        /// Longest entry line ("key=value", in bytes) the installer reads back whole and that
+        /// cannot be mistaken for a cut one: it reads a line in pieces of 999 bytes, keeps the
+        /// first piece as the entry and takes the rest as entries of their own (so the tail
+        /// of a long value could become another key).
+        static constexpr std::size_t LONGEST_WHOLE_LINE = 998;
+
+        /// Whether an entry read back with these sizes (bytes of UTF-8) may have been cut.
+        static constexpr bool MayHaveBeenCut(std::size_t in_keyBytes, std::size_t in_valueBytes)
+        {
+            return in_keyBytes + 1 + in_valueBytes > LONGEST_WHOLE_LINE;
+        }
 
         ODBCIniReader() = delete;
 

@@ -12,7 +12,12 @@
 
 #include <sys/wait.h>
 
+#include <mutex>
+
 #include "DriverConfig/TDCConfiguration.h"
+#include "Support/PlatformAbstraction/Registry/Registry.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSSetupException.h"
 
 namespace
 {
@@ -75,6 +80,84 @@ namespace
             EXPECT_EQ(3, RunProgram(folder, "click 1\n")) << ReadAll(folder / "out.txt");
         }
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(folder);
+    }
+
+    TEST(Setupdesk32Test, AnOkOnUntouchedPagesWritesNothing)
+    {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("setupdesk32-untouched-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "user");
+        const std::filesystem::path hive = folder / "registry.ini";
+        // The main page shows a transport whatever the hive holds (SASL without a value) and
+        // stores what it shows; here the hive already holds it.
+        std::ofstream(hive) << "[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\nSocketTimeout=90\nSSP_a=1\n"
+                               "ThriftTransport=1\n";
+        const std::string before = ReadAll(hive);
+        // OK alone, and OK after the HTTP and advanced pages were opened and confirmed
+        // unchanged: the lists' flags and the HTTP path stay unwritten.
+        for (const char* script : {"click 1\n", "click 1098\nclick 1\nclick 1\n", "click 1029\nclick 1\nclick 1\n"})
+        {
+            SCOPED_TRACE(script);
+            EXPECT_EQ(1, RunProgram(folder, script)) << ReadAll(folder / "out.txt");
+            EXPECT_EQ(before, ReadAll(hive));
+        }
+        std::filesystem::remove_all(folder);
+    }
+
+    TEST(Setupdesk32Test, ALineBreakOrNulIsRefusedBeforeAnythingIsWritten)
+    {
+        static std::once_flag s_product;
+        std::call_once(s_product, [] { Kelvo::Tolva::TolvaUtils::InitializeProduct(); });
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("setupdesk32-breaks-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_LOCAL_MACHINE, folder.string());
+        const std::u16string nul(1, u'\0');
+        struct Case
+        {
+            const char* m_name;
+            std::u16string m_key;
+            std::u16string m_value;
+            bool m_serverSide;
+        };
+        const Case cases[] = {
+            {"a line feed in a value", u"SocketTimeout", u"9\n[x]", false},
+            {"a carriage return in a key", u"Socket\rTimeout", u"9", false},
+            {"a NUL in a value", u"SocketTimeout", u"9" + nul + u"0", false},
+            {"a line feed in a server-side property", u"a", u"1\nb=2", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Kelvo::DriverConfig::TDCRegistryKey key;
+            Kelvo::DriverConfig::TDCServerSidePropertiesConfiguration serverSide(&key);
+            Kelvo::DriverConfig::TDCHTTPPropertiesConfiguration http(&key);
+            Kelvo::DriverConfig::TDCConfiguration configuration(&key, &serverSide, &http, nullptr);
+            configuration.Load();
+            // A change that alone would be written.
+            configuration.SetValue(kelvo_wstring(u"RowsFetchedPerBlock"), kelvo_wstring(u"1234"));
+            if (c.m_serverSide)
+            {
+                serverSide.GetProperties()[kelvo_wstring(c.m_key)] = kelvo_wstring(c.m_value);
+            }
+            else
+            {
+                configuration.SetValue(kelvo_wstring(c.m_key), kelvo_wstring(c.m_value));
+            }
+            int code = -1;
+            try
+            {
+                configuration.Save();
+            }
+            catch (const Kelvo::DriverSupport::DSSetupException& exception)
+            {
+                code = exception.GetCode();
+            }
+            EXPECT_EQ(Kelvo::DriverSupport::DSSetupException::SETUP_UNSTORABLE_CHARACTER, code);
+            EXPECT_FALSE(std::filesystem::exists(folder / "registry.ini")) << ReadAll(folder / "registry.ini");
+        }
+        Kelvo::Support::Registry::SetHiveDirectory(Kelvo::Support::HIVE_LOCAL_MACHINE, "");
         std::filesystem::remove_all(folder);
     }
 

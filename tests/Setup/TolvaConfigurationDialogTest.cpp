@@ -224,6 +224,15 @@ namespace
              "Port number is not valid! Setting it to default port.", "443"},
             {"a name with =", {{"AuthMech", "3"}}, [](Dialog& io_dialog) { io_dialog.UserType(Main::DSN_NAME, u"a=b"); },
              "Data Source Name value cannot contain any of the following characters: []{}(),;?*=!@\\", "10000"},
+            {"a line break in the host", {{"AuthMech", "3"}},
+             [](Dialog& io_dialog) { io_dialog.UserType(Main::HOST, u"h\n[evil]\nDriver=/tmp/any.so"); },
+             "Data source names, keys and values cannot contain a line break (CR or LF) or a NUL character, and a key "
+             "cannot begin with [, ; or #. Key: \"Host\".",
+             "10000"},
+            // Eleven letters fit the box but take 33 bytes of UTF-8.
+            {"a name of 33 bytes", {{"AuthMech", "3"}},
+             [](Dialog& io_dialog) { io_dialog.UserType(Main::DSN_NAME, std::u16string(11, u'\u4E2D')); },
+             "The data source name is longer than 32 bytes.", "10000"},
             {"OAuth without a flow", {{"AuthMech", "11"}, {"ThriftTransport", "2"}}, [](Dialog&) {},
              "Authentication Flow is missing. Please select \"OAuth Options...\" and select a value for \"Authentication "
              "Flow\"",

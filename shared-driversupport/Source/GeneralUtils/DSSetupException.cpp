@@ -25,6 +25,10 @@ namespace Kelvo::DriverSupport
             {9109, ODBC_ERROR_REQUEST_FAILED},
             {9111, ODBC_ERROR_REQUEST_FAILED},
             {9112, ODBC_ERROR_REQUEST_FAILED},
+            {9140, ODBC_ERROR_INVALID_DSN},
+            {9141, ODBC_ERROR_INVALID_DSN},
+            {9142, ODBC_ERROR_INVALID_KEYWORD_VALUE},
+            {9143, ODBC_ERROR_INVALID_KEYWORD_VALUE},
         };
 
         constexpr std::int32_t SETUP_ERROR_COUNT = static_cast<std::int32_t>(sizeof(SETUP_ERRORS) / sizeof(SETUP_ERRORS[0]));
@@ -33,6 +37,13 @@ namespace Kelvo::DriverSupport
     DSSetupException::DSSetupException(SetupErrorCode in_code) :
         std::runtime_error("DSN setup error"),
         m_code(in_code)
+    {
+    }
+
+    DSSetupException::DSSetupException(SetupErrorCode in_code, const std::string& in_detail) :
+        std::runtime_error("DSN setup error"),
+        m_code(in_code),
+        m_detail(in_detail)
     {
     }
 

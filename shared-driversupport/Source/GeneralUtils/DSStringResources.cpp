@@ -49,6 +49,12 @@ namespace Kelvo::DriverSupport
             {9126, u"Log Path:"},
             {9130, u"DSN Configuration Warning"},
             {9131, u"Apply Only To This DSN"},
+            {9140, u"The data source name is empty."},
+            {9141, u"The data source name is longer than 32 bytes."},
+            {9142, u"Data source names, keys and values cannot contain a line break (CR or LF) or a NUL character, "
+                   u"and a key cannot begin with [, ; or #."},
+            {9143, u"The value is too long to be stored whole: a key, \"=\" and the value may take at most 998 bytes "
+                   u"of UTF-8 together."},
         };
 
         const char16_t* FindStringResource(std::uint32_t in_resourceId)
@@ -84,6 +90,11 @@ namespace Kelvo::DriverSupport
 
     kelvo_wstring& DSStringResources::GetTextForEnumValue(const DSSetupException& in_exception, kelvo_wstring& out_text)
     {
-        return LoadStringResource(out_text, DSSetupException::GetResourceId(in_exception.GetCode()));
+        LoadStringResource(out_text, DSSetupException::GetResourceId(in_exception.GetCode()));
+        if (!in_exception.GetDetail().empty())
+        {
+            out_text = out_text + kelvo_wstring(u" ") + kelvo_wstring::CreateFromUTF8(in_exception.GetDetail());
+        }
+        return out_text;
     }
 }

@@ -21,7 +21,7 @@ namespace Kelvo::DriverSupport
         /// The text of the id; a missing id throws "DSStringResourceError" with the id.
         static void LoadStringById(std::uint32_t in_resourceId, kelvo_wstring& out_text);
 
-        /// The text of the exception's setup error code.
+        /// The text of the exception's setup error code, followed by its detail when it has one.
         static kelvo_wstring& GetTextForEnumValue(const DSSetupException& in_exception, kelvo_wstring& out_text);
     };
 }

@@ -4,8 +4,11 @@
 // test's own; the DSN written is then used by isql against the service test server.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "driver/QuarventisServiceTest.h"
 
@@ -51,6 +54,11 @@ namespace
         std::string UserIni() const
         {
             return E2EConfiguration::Read(m_folder / "user.ini");
+        }
+
+        void SetVariable(const std::string& in_name, const std::string& in_value)
+        {
+            m_variables[in_name] = in_value;
         }
 
         const std::map<std::string, std::string>& Variables() const
@@ -127,6 +135,77 @@ namespace
                 EXPECT_FALSE(Has(user, c.m_notInUser)) << user;
             }
         }
+    }
+
+    TEST(QuarventisConfigDSNTest, WhatTheStoreCannotHoldIsRefusedAndTold)
+    {
+        DsnFolder folder("configdsn-refusals");
+        const std::string lineBreak = "Data source names, keys and values cannot contain a line break (CR or LF)";
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::string> m_call;
+            std::string m_output;
+            const char* m_notInUser;
+        };
+        const Case cases[] = {
+            {"a value starting another data source",
+             {"A", "1", "Quarventis", "DSN=p1;Host=h\n[evil]\nDriver=/tmp/any.so"}, "error=8:" + lineBreak, "evil"},
+            {"a key adding another key", {"A", "1", "Quarventis", "DSN=p2;Bad\nKey=v"}, "error=8:" + lineBreak,
+             "Key=v"},
+            {"the same through the wide call", {"W", "1", "Quarventis", "DSN=p3;Host=h\r\n[evil]"},
+             "error=8:" + lineBreak, "evil"},
+            {"a value the installer would cut", {"A", "1", "Quarventis", "DSN=p4;Host=" + std::string(70000, 'h')},
+             "error=8:The value is too long to be stored whole", "hhh"},
+            {"an empty name", {"A", "1", "Quarventis", "DSN=;Host=h"}, "error=9:The data source name is empty.",
+             "Host=h"},
+            {"a name of 300 characters", {"A", "1", "Quarventis", "DSN=" + std::string(300, 'n') + ";Host=h"},
+             "error=9:The data source name is longer than 32 bytes.", "Host=h"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string output = folder.Configure(c.m_call);
+            EXPECT_TRUE(Has(output, "result=0")) << output;
+            EXPECT_TRUE(Has(output, c.m_output)) << output;
+            EXPECT_FALSE(Has(folder.UserIni(), c.m_notInUser)) << folder.UserIni();
+            EXPECT_FALSE(Has(folder.UserIni(), "[p")) << "nothing is written\n" << folder.UserIni();
+        }
+    }
+
+    TEST(QuarventisConfigDSNTest, PasswordsThatAreNotStoredAreTold)
+    {
+        DsnFolder folder("configdsn-passwords");
+        // A system DSN keeps no password it cannot encrypt for everyone: a warning beside
+        // the success.
+        std::string output =
+            folder.Configure({"A", "4", "Quarventis", "DSN=sys_pwd;Host=h;AuthMech=3;UID=u;PWD=secret"});
+        EXPECT_TRUE(Has(output, "result=1")) << output;
+        EXPECT_TRUE(Has(output, "error=1:Warning: the value of PWD was not saved")) << output;
+        EXPECT_TRUE(Has(folder.SystemIni(), "[sys_pwd]")) << folder.SystemIni();
+        EXPECT_FALSE(Has(folder.SystemIni(), "secret")) << folder.SystemIni();
+
+        // A user DSN's password is encrypted with a key kept in a folder of the user's alone;
+        // a folder others may read is the reason given, not a bare failure.
+        const std::filesystem::path home =
+            std::filesystem::temp_directory_path() / ("configdsn-xdg-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home / "kelvo");
+        std::filesystem::permissions(home / "kelvo", std::filesystem::perms(0755));
+        folder.SetVariable("XDG_CONFIG_HOME", home.string());
+        output = folder.Configure({"A", "1", "Quarventis", "DSN=user_pwd;Host=h;AuthMech=3;UID=u;PWD=secret"});
+        EXPECT_TRUE(Has(output, "result=0")) << output;
+        EXPECT_TRUE(Has(output, "error=11:Request failed. ")) << output;
+        EXPECT_TRUE(Has(output, "is not a folder of its owner alone")) << output;
+        EXPECT_FALSE(Has(output, "secret")) << output;
+        EXPECT_FALSE(Has(folder.UserIni(), "user_pwd")) << folder.UserIni();
+
+        std::filesystem::permissions(home / "kelvo", std::filesystem::perms(0700));
+        output = folder.Configure({"A", "1", "Quarventis", "DSN=user_pwd;Host=h;AuthMech=3;UID=u;PWD=secret"});
+        EXPECT_TRUE(Has(output, "result=1")) << output;
+        EXPECT_FALSE(Has(output, "error=")) << output;
+        EXPECT_TRUE(Has(folder.UserIni(), "[user_pwd]")) << folder.UserIni();
+        EXPECT_FALSE(Has(folder.UserIni(), "secret")) << folder.UserIni();
+        std::filesystem::remove_all(home);
     }
 
     TEST(QuarventisConfigDSNTest, TheDsnWrittenConnectsWithIsql)

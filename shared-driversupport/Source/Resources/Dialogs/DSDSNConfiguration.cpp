@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include <sqlext.h>
+
 #include "DSI/DSIFileLogger.h"
 #include "DSI/DSILogger.h"
 #include "ODBC/ConnectionSettings/ODBCIniReader.h"
@@ -13,6 +15,7 @@
 #include "Support/PlatformAbstraction/Registry/Registry.h"
 #include "Support/PlatformAbstraction/Registry/RegistryKey.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
+#include "shared-driversupport/Source/GeneralUtils/DSStringResources.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
 
@@ -37,6 +40,50 @@ namespace Kelvo::DriverSupport
         constexpr const char16_t* KEY_LOG_FILE_COUNT = u"LogFileCount";
         constexpr const char16_t* KEY_LOG_FILE_SIZE = u"LogFileSize";
         constexpr const char16_t* LOGGING_KEYS[] = {KEY_LOG_LEVEL, KEY_LOG_PATH, KEY_LOG_FILE_COUNT, KEY_LOG_FILE_SIZE};
+
+        /// Whether the text holds CR, LF or NUL, which no entry of the DSN store can hold.
+        bool HasLineBreakOrNul(const kelvo_wstring& in_text)
+        {
+            if (in_text.IsNull())
+            {
+                return false;
+            }
+            const char16_t* const units = in_text.GetConstBuffer();
+            for (std::int32_t index = 0; index < in_text.GetLength(); ++index)
+            {
+                if ((u'\r' == units[index]) || (u'\n' == units[index]) || (u'\0' == units[index]))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /// The key for a message: quoted, line breaks and NUL shown as escapes, at most 64
+        /// bytes of it (a refused key may be of any length).
+        std::string PrintableKey(const std::string& in_key)
+        {
+            constexpr std::size_t LONGEST_SHOWN = 64;
+            std::string shown = "\"";
+            for (std::size_t index = 0; (index < in_key.size()) && (index < LONGEST_SHOWN); ++index)
+            {
+                switch (in_key[index])
+                {
+                    case '\r':
+                        shown += "\\r";
+                        break;
+                    case '\n':
+                        shown += "\\n";
+                        break;
+                    case '\0':
+                        shown += "\\0";
+                        break;
+                    default:
+                        shown += in_key[index];
+                }
+            }
+            return shown + ((in_key.size() > LONGEST_SHOWN) ? "...\"" : "\"");
+        }
 
         /// A whole decimal number without sign or blanks that fits the type.
         template <typename NumberType>
@@ -158,11 +205,74 @@ namespace Kelvo::DriverSupport
         {
             return;
         }
+        CheckDSNName(in_name);
         if (!ODBC::ODBCInstaller::ValidDSN(in_name.GetAsUTF8().c_str(), m_logger))
         {
             throw DSSetupException(DSSetupException::SETUP_INVALID_DSN_CHARACTERS);
         }
         m_settings[Key(KEY_DSN)] = in_name;
+    }
+
+    void DSDSNConfiguration::CheckDSNName(const kelvo_wstring& in_name)
+    {
+        if (in_name.IsNull() || (0 == in_name.GetLength()))
+        {
+            throw DSSetupException(DSSetupException::SETUP_EMPTY_DSN_NAME);
+        }
+        // The installer checks neither line breaks nor NUL: a name with them would write a
+        // section header of another name.
+        if (HasLineBreakOrNul(in_name))
+        {
+            throw DSSetupException(DSSetupException::SETUP_UNSTORABLE_CHARACTER);
+        }
+        if (in_name.GetAsUTF8().size() > SQL_MAX_DSN_LENGTH)
+        {
+            throw DSSetupException(DSSetupException::SETUP_DSN_NAME_TOO_LONG);
+        }
+    }
+
+    void DSDSNConfiguration::CheckStorableEntry(const kelvo_wstring& in_key, const kelvo_wstring& in_value,
+                                                bool in_checkLength)
+    {
+        const std::string key = in_key.IsNull() ? std::string() : in_key.GetAsUTF8();
+        // A line break would end the entry and start another one (or a section) of the
+        // caller's choosing; a key beginning with "[" is read back as a section header, one
+        // beginning with ";" or "#" as a comment.
+        const bool badKeyStart = !key.empty() && (('[' == key[0]) || (';' == key[0]) || ('#' == key[0]));
+        if (HasLineBreakOrNul(in_key) || HasLineBreakOrNul(in_value) || badKeyStart)
+        {
+            throw DSSetupException(DSSetupException::SETUP_UNSTORABLE_CHARACTER, "Key: " + PrintableKey(key) + ".");
+        }
+        const std::size_t valueLength = in_value.IsNull() ? 0 : in_value.GetAsUTF8().size();
+        if (in_checkLength && ODBC::ODBCIniReader::MayHaveBeenCut(key.size(), valueLength))
+        {
+            throw DSSetupException(DSSetupException::SETUP_VALUE_TOO_LONG,
+                                   "Key: " + PrintableKey(key) + " (" + std::to_string(valueLength) + " bytes).");
+        }
+    }
+
+    bool DSDSNConfiguration::IsWrittenToDSN(const kelvo_wstring& in_key) const
+    {
+        return (0 == m_excludedKeys.count(in_key)) && !in_key.CaseInsensitiveEquals(Key(KEY_DSN)) &&
+               !IsLoggingKey(in_key) && !in_key.IsNull() && (0 < in_key.GetLength());
+    }
+
+    void DSDSNConfiguration::CheckStorable() const
+    {
+        CheckDSNName(GetDSN());
+        CheckStorableEntry(Key(KEY_DRIVER), m_driverName, true);
+        for (const auto& [key, value] : m_settings)
+        {
+            if (IsWrittenToDSN(key))
+            {
+                CheckStorableEntry(key, value, true);
+            }
+        }
+        CheckDriverSpecificStorable();
+    }
+
+    void DSDSNConfiguration::CheckDriverSpecificStorable() const
+    {
     }
 
     const kelvo_wstring& DSDSNConfiguration::GetValue(const kelvo_wstring& in_key) const
@@ -253,7 +363,7 @@ namespace Kelvo::DriverSupport
                 continue;
             }
             const kelvo_wstring& text = value.GetWString();
-            if (static_cast<std::size_t>(text.GetAsUTF8().size()) >= ODBC::ODBCIniReader::LONGEST_WHOLE_VALUE)
+            if (ODBC::ODBCIniReader::MayHaveBeenCut(key.GetAsUTF8().size(), text.GetAsUTF8().size()))
             {
                 m_possiblyCutValues[key] = text;
             }
@@ -405,7 +515,24 @@ namespace Kelvo::DriverSupport
                 throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
             }
         }
+        CheckDSNName(GetDSN());
+        // Every entry is checked in its stored form (secrets encrypted) before the first
+        // write: a refused save writes nothing and leaves the model as it was.
+        const DSNSettingsMap beforeFinalize = m_settings;
         FinalizeBeforeSave();
+        try
+        {
+            CheckStorable();
+        }
+        catch (const DSSetupException& exception)
+        {
+            m_settings = beforeFinalize;
+            kelvo_wstring text;
+            KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "DSN %s is not saved: %s",
+                            PrintableKey(dsn).c_str(),
+                            DSStringResources::GetTextForEnumValue(exception, text).GetAsUTF8().c_str());
+            throw;
+        }
         // A DSN the installer would not create is a failed save, never a silent success.
         if (!ODBC::ODBCInstaller::WriteDSNToIni(dsn.c_str(), m_driverName.GetAsUTF8().c_str(), m_logger))
         {
@@ -414,13 +541,9 @@ namespace Kelvo::DriverSupport
         }
         for (const auto& [key, value] : m_settings)
         {
-            if ((m_excludedKeys.count(key) > 0) || (key.CaseInsensitiveEquals(Key(KEY_DSN))) || IsLoggingKey(key))
+            // The installer has no entry with an empty name to remove: nothing to do for one.
+            if (!IsWrittenToDSN(key))
             {
-                continue;
-            }
-            if (key.IsNull() || (0 == key.GetLength()))
-            {
-                // The installer has no entry with an empty name to remove; nothing to do.
                 continue;
             }
             const std::string text = value.IsNull() ? std::string() : value.GetAsUTF8();

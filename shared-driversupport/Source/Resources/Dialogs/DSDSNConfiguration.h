@@ -62,9 +62,24 @@ namespace Kelvo::DriverSupport
         /// The built-in defaults of the driver.
         virtual void GetDefaultDriverProperties(DSNPropertyList& out_properties) = 0;
 
-        /// Checks the name with the installer (code 7 when refused) and stores it; does nothing
-        /// on a model loaded from connection settings.
+        /// Checks the name (CheckDSNName, then the installer: code 7 when it refuses) and stores
+        /// it; does nothing on a model loaded from connection settings.
         virtual void SetDSN(const kelvo_wstring& in_name);
+
+        /// Refuses a data source name the store cannot hold as given: empty (code 10), longer
+        /// than SQL_MAX_DSN_LENGTH bytes of UTF-8 (code 11), holding CR, LF or NUL (code 12).
+        static void CheckDSNName(const kelvo_wstring& in_name);
+
+        /// Refuses an entry the store cannot hold as given, so that nothing is written
+        /// cut or split into other entries: CR, LF or NUL in the key or the value, or a key
+        /// beginning with "[", ";" or "#" (code 12); with in_checkLength, "key=value" longer
+        /// than the installer reads back whole (code 13). The detail names the key.
+        static void CheckStorableEntry(const kelvo_wstring& in_key, const kelvo_wstring& in_value, bool in_checkLength);
+
+        /// Checks the name and every entry Save would write as they stand now (CheckDSNName,
+        /// CheckStorableEntry, CheckDriverSpecificStorable); throws the first refusal and
+        /// changes nothing.
+        void CheckStorable() const;
 
         /// The value, or the empty text when absent.
         const kelvo_wstring& GetValue(const kelvo_wstring& in_key) const;
@@ -154,6 +169,10 @@ namespace Kelvo::DriverSupport
         void SetDriverRegistryValue(const kelvo_wstring& in_name, const kelvo_wstring& in_value);
 
     protected:
+        /// CheckStorable's step for what a subclass writes besides the settings (its own
+        /// lists); throws the first refusal. Nothing here.
+        virtual void CheckDriverSpecificStorable() const;
+
         virtual void FinalizeBeforeSave();
         virtual void InitializeAfterLoad(const Support::ConnectionSettingMap& in_connectionSettings);
         virtual void InitializeAfterLoad(const kelvo_wstring& in_attributes);
@@ -173,6 +192,8 @@ namespace Kelvo::DriverSupport
 
     private:
         void ApplyLegacyKeys();
+        /// Whether Save writes the key into the DSN's section.
+        bool IsWrittenToDSN(const kelvo_wstring& in_key) const;
         void LoadStoredEntries(const kelvo_wstring& in_dsn);
 
         DSNSettingsMap m_settings;

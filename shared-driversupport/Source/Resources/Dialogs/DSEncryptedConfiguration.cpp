@@ -135,6 +135,7 @@ namespace Kelvo::DriverSupport
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, ENCRYPTED_CLASS_NAME);
         const bool keepPlainValue = m_keepPlainValueOnce;
         m_keepPlainValueOnce = false;
+        m_droppedOnSave = false;
         if (!s_finalizeForAllDialogs.load() && !IsDsnSetupRequest(m_requestType))
         {
             return;
@@ -163,7 +164,13 @@ namespace Kelvo::DriverSupport
         if (IsDsnSetupRequest(m_requestType) ||
             (s_removePlainValueOnSave.load() && (DSDSNConfiguration::REQUEST_CONNECTION_PROMPT != m_requestType)))
         {
-            m_settings->erase(m_keySet.m_plainKey);
+            const auto plain = m_settings->find(m_keySet.m_plainKey);
+            if (plain == m_settings->end())
+            {
+                return;
+            }
+            m_droppedOnSave = !plain->second.IsNull() && (0 < plain->second.GetLength());
+            m_settings->erase(plain);
         }
     }
 

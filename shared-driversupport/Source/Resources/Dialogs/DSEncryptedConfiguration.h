@@ -114,6 +114,13 @@ namespace Kelvo::DriverSupport
             return m_keySet.m_encryptedKey;
         }
 
+        /// Whether the last FinalizeBeforeSave removed a non-empty value without storing it
+        /// in any form (a DSN whose secrets are not encrypted keeps none).
+        bool WasValueDroppedOnSave() const
+        {
+            return m_droppedOnSave;
+        }
+
         /// The "Configuration Value Not Saved" text when the value will not be saved, else
         /// the empty text. The dialog layer shows it in a warning box owned by in_owner; here
         /// it is also logged as a warning.
@@ -138,6 +145,7 @@ namespace Kelvo::DriverSupport
         bool m_forAllUsers = false;
         bool m_optional = false;
         bool m_keepPlainValueOnce = false;
+        bool m_droppedOnSave = false;
 
         static std::atomic<bool> s_defaultEncryption;
         static std::atomic<bool> s_finalizeForAllDialogs;

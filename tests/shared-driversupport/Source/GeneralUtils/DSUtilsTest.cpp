@@ -86,7 +86,11 @@ namespace
             {DSSetupException::SETUP_WRITING_REGISTRY_FAILED, 19, "Error writing changes to registry"},
             {DSSetupException::SETUP_INVALID_DSN_CHARACTERS, 11, "Data Source Name value cannot contain"},
             {DSSetupException::SETUP_INVALID_LOG_FILE_COUNT, 11, "Invalid value for the maximum number of log files"},
-            {DSSetupException::SETUP_INVALID_LOG_FILE_SIZE, 11, "Invalid value for the maximum size of each log file"}};
+            {DSSetupException::SETUP_INVALID_LOG_FILE_SIZE, 11, "Invalid value for the maximum size of each log file"},
+            {DSSetupException::SETUP_EMPTY_DSN_NAME, 9, "The data source name is empty."},
+            {DSSetupException::SETUP_DSN_NAME_TOO_LONG, 9, "The data source name is longer than 32 bytes."},
+            {DSSetupException::SETUP_UNSTORABLE_CHARACTER, 8, "Data source names, keys and values cannot contain"},
+            {DSSetupException::SETUP_VALUE_TOO_LONG, 8, "The value is too long to be stored whole"}};
         for (const Case& testCase : cases)
         {
             const DSSetupException exception(testCase.m_code);
@@ -98,6 +102,10 @@ namespace
         kelvo_wstring text;
         DSStringResources::GetTextForEnumValue(DSSetupException(DSSetupException::SETUP_INVALID_DSN_CHARACTERS), text);
         EXPECT_EQ("Data Source Name value cannot contain any of the following characters: []{}(),;?*=!@\\", text.GetAsUTF8());
+        // A detail follows the code's text.
+        const DSSetupException withDetail(DSSetupException::SETUP_REQUEST_FAILED, "Because.");
+        DSStringResources::GetTextForEnumValue(withDetail, text);
+        EXPECT_EQ("Request failed. Because.", text.GetAsUTF8());
     }
 
     TEST(DSUtilsTest, MissingStringResourcesFallBackOrRaise)

@@ -222,9 +222,12 @@ namespace
             // Logging never touched: nothing written driver-wide.
             EXPECT_EQ("<absent>", MachineValue("LogFileSize"));
 
-            // A DSN the installer does not create fails the save.
+            // A DSN without a name is refused as such; one the installer does not create
+            // fails the save.
             TestDSNConfiguration unnamed(&logger);
             unnamed.Load(Attributes({"Host=h"}));
+            EXPECT_EQ(DSSetupException::SETUP_EMPTY_DSN_NAME, SetupCode([&] { unnamed.Save(); }));
+            unnamed.SetValue(W("DSN"), W("a[b"));
             EXPECT_EQ(DSSetupException::SETUP_REQUEST_FAILED, SetupCode([&] { unnamed.Save(); }));
         });
     }

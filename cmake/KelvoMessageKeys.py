@@ -40,6 +40,8 @@ NOT_KEYS = {
     "Kelvo", "Driver", "Server",
     # File class names passed as message parameters outside a parameter list.
     "MemoryFile",
+    # A parameter text (an unknown value's name), not a key.
+    "Unknown",
 }
 
 # Keys whose statement names no component take their folder's.
@@ -50,7 +52,13 @@ WIDE_LITERAL = re.compile(r'u"([A-Za-z0-9_]*)"')
 # A key named through its generated constant (Support/MessageKeys.h) counts as the key written
 # there; the qualifiers belong to the match, so the code around it reads as around a literal.
 KEY_CONSTANT = re.compile(r'(?<![A-Za-z0-9_:])(?:(?:Kelvo::)?(?:ODBC|Support)::)?MessageKeys::([A-Za-z0-9_]+)')
-KEY_REFERENCE = re.compile(WIDE_LITERAL.pattern + '|' + KEY_CONSTANT.pattern)
+# A key written as a narrow literal made wide where it is raised (kelvo_wstring("Key")).
+NARROW_WIDENED = re.compile(r'(?<![A-Za-z0-9_:])(?:(?:Kelvo::)?Support::)?kelvo_wstring\(\s*"([A-Za-z0-9_]*)"\s*\)')
+KEY_REFERENCE = re.compile(WIDE_LITERAL.pattern + '|' + KEY_CONSTANT.pattern + '|' + NARROW_WIDENED.pattern)
+# Helpers that take a key as a narrow literal and raise it in one component with a fixed
+# number of parameters: name -> (component, parameters).
+KEY_HELPERS = {"ThrowOutOfRange": (SUPPORT_ERROR, 1)}
+KEY_HELPER_CALL = re.compile(r'\b(' + '|'.join(KEY_HELPERS) + r')\(\s*"([A-Za-z0-9]+)"')
 NARROW_TABLE_ROW = re.compile(r'\{\s*KV_ERR_[A-Z0-9_]+\s*,\s*DIAG_[A-Z0-9_]+\s*,\s*"([A-Za-z0-9]+)"\s*\}')
 NARROW_CONSTANT = re.compile(r'Constant\(\s*"([A-Za-z0-9]+)"\s*,\s*(ODBC_ERROR|DSI_ERROR|SUPPORT_ERROR)')
 
@@ -238,8 +246,11 @@ def scan(root):
                 for match in NARROW_CONSTANT.finditer(text):
                     note(COMPONENT_NAMES[match.group(2)], match.group(1), None, relative,
                          text.count("\n", 0, match.start()) + 1)
+                for match in KEY_HELPER_CALL.finditer(text):
+                    component, count = KEY_HELPERS[match.group(1)]
+                    note(component, match.group(2), count, relative, text.count("\n", 0, match.start()) + 1)
                 for match in KEY_REFERENCE.finditer(text):
-                    key = match.group(1) if match.group(1) is not None else match.group(2)
+                    key = next(group for group in match.groups() if group is not None)
                     if not KEY_SHAPE.match(key) or key in NOT_KEYS:
                         continue
                     line = text.count("\n", 0, match.start()) + 1

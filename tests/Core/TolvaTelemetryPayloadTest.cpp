@@ -99,6 +99,14 @@ namespace
         EXPECT_EQ(expected, record);
     }
 
+    // An error record without a SQLSTATE of its own keeps its message key.
+    TEST_F(TelemetryPayloadTest, AnErrorWithoutACustomStateKeepsItsMessageKey)
+    {
+        const std::string record = WriteTelemetryRecord(Record("s1", "op1", "", "StrToNumConvFailed"));
+        EXPECT_NE(std::string::npos, record.find(R"("error_info":{"error_name":"","stack_trace":"StrToNumConvFailed"})")) << record;
+        EXPECT_EQ(std::string::npos, WriteTelemetryRecord(Record("s1", "op1", "", "")).find("error_info"));
+    }
+
     TEST_F(TelemetryPayloadTest, ConnectionParametersByMechanismFlowAndProxy)
     {
         struct Case

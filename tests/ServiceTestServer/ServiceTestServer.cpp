@@ -9,7 +9,6 @@
 #include <future>
 #include <list>
 #include <map>
-#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -17,6 +16,8 @@
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
+
+#include <boost/regex.hpp>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -70,6 +71,28 @@ namespace KelvoTest
 
     namespace
     {
+        /// A scenario's pattern, compiled case-blind. The matcher keeps its backtracking
+        /// state on the heap, so that a long statement (a multi-row INSERT of megabytes)
+        /// cannot exhaust a thread's stack as a matcher recursing per character does.
+        boost::regex ServicePattern(const std::string& in_pattern)
+        {
+            return boost::regex(in_pattern, boost::regex::perl | boost::regex::icase);
+        }
+
+        /// Whether the whole statement matches the pattern. A match the matcher gives up on
+        /// (too complex for its bounds) is no match.
+        bool ServicePatternMatches(const std::string& in_pattern, const std::string& in_statement)
+        {
+            try
+            {
+                return boost::regex_match(in_statement, ServicePattern(in_pattern));
+            }
+            catch (const std::runtime_error&)
+            {
+                return false;
+            }
+        }
+
         /// What the handler needs of the call being served.
         struct ServiceCallContext
         {
@@ -772,8 +795,7 @@ namespace KelvoTest
                 for (const ServiceScenario& candidate : m_impl.m_scenarios)
                 {
                     if ((!candidate.m_parameters || (*candidate.m_parameters == parameters)) &&
-                        std::regex_match(in_request.statement,
-                                         std::regex(candidate.m_pattern, std::regex::ECMAScript | std::regex::icase)))
+                        ServicePatternMatches(candidate.m_pattern, in_request.statement))
                     {
                         scenario = candidate;
                         break;
@@ -1794,7 +1816,7 @@ namespace KelvoTest
     void ServiceTestServer::AddScenario(ServiceScenario in_scenario)
     {
         // A pattern that does not compile fails here, in the test, not later in a reply.
-        (void)std::regex(in_scenario.m_pattern, std::regex::ECMAScript | std::regex::icase);
+        (void)ServicePattern(in_scenario.m_pattern);
         std::lock_guard<std::mutex> lock(m_impl->m_mutex);
         m_impl->m_scenarios.push_back(std::move(in_scenario));
     }

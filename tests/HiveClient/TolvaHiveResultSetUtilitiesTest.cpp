@@ -390,7 +390,7 @@ namespace
             {"select * from load", true},
             {"SELECT load, `insert` FROM t WHERE drop = 1 AND update > 2", true},
             {"FROM load SELECT *", true},
-            {"FROM t JOIN insert ON t.a = insert.a SELECT t.a", true},
+            {"FROM t JOIN insert ON t.a = u.a SELECT t.a", true},
             {"WITH load AS (SELECT * FROM drop) SELECT * FROM load", true},
             {"with c (a, b) as (select 1, 2), d as (select 3) select * from c, d", true},
             {"WITH c AS (SELECT 1) FROM c SELECT *", true},

@@ -155,7 +155,13 @@ namespace
                             continue;
                         }
                         ASSERT_EQ(2 * narrow.m_length, wide.m_length) << where;
-                        for (std::int32_t i = 0; i < std::min(narrow.m_length + 1, characters); ++i)
+                        // The characters written and their terminator (the lengths report the whole text).
+                        std::int32_t written = 0;
+                        while ((written < characters) && (0 != narrow.m_bytes[written]))
+                        {
+                            ++written;
+                        }
+                        for (std::int32_t i = 0; i < std::min(written + 1, characters); ++i)
                         {
                             EXPECT_EQ(narrow.m_bytes[i], wide.m_bytes[2 * i]) << where << ", character " << i;
                             EXPECT_EQ(0, wide.m_bytes[2 * i + 1]) << where << ", character " << i;

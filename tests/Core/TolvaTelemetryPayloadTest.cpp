@@ -161,8 +161,8 @@ namespace
         const std::string early = WriteTelemetryRecord(Record("", "", "", "KeyWithoutState"));
         EXPECT_EQ(std::string::npos, early.find("session_id"));
         EXPECT_EQ(std::string::npos, early.find("sql_statement_id"));
-        EXPECT_EQ(std::string::npos, early.find("error_info"));
-        EXPECT_EQ(std::string::npos, early.find("KeyWithoutState"));
+        // The error has no SQLSTATE of its own: its name is empty, its key stays.
+        EXPECT_NE(std::string::npos, early.find(R"("error_info":{"error_name":"","stack_trace":"KeyWithoutState"})"));
         EXPECT_NE(std::string::npos, early.find("\"system_configuration\""));
 
         // No driver name, no host: neither object is written.

@@ -9,6 +9,7 @@
 #include <future>
 #include <list>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -1816,6 +1817,7 @@ namespace KelvoTest
     void ServiceTestServer::AddScenario(ServiceScenario in_scenario)
     {
         // A pattern that does not compile fails here, in the test, not later in a reply.
+        (void)std::regex(in_scenario.m_pattern, std::regex::ECMAScript | std::regex::icase);
         (void)ServicePattern(in_scenario.m_pattern);
         std::lock_guard<std::mutex> lock(m_impl->m_mutex);
         m_impl->m_scenarios.push_back(std::move(in_scenario));

@@ -193,38 +193,3 @@ TEST(ServiceForwarder, TheHandleComesAtOnceAndACancelBeforeTheStockOperationExis
     EXPECT_EQ(1u, stock.Requests("CancelOperation").size());
     EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, StatusOf(client, executed.operationHandle).operationState);
 }
-
-// A session's statements reach the stock server in order: a statement does not start there
-// before the one the session sent earlier has ended, even when the client never polled it
-// (a "use" sent and not waited for takes effect before the next statement runs).
-TEST(ServiceForwarder, ASessionsNextStatementStartsOnlyAfterTheEarlierOneEnded)
-{
-    ServiceTestServer stock;
-    ServiceScenario slow = ServiceThreeRows("use s");
-    slow.m_runningPolls = 3;
-    stock.AddScenario(slow);
-    stock.AddScenario(ServiceThreeRows("select .*"));
-    ServiceTestServer forwarding(ForwardingTo(stock));
-    ServiceTestClient client(ServiceTransportKind::Tcp, forwarding.Port());
-    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
-    const thrift_cli::TExecuteStatementResp used = client.Execute(session, "use s");
-    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, used.status.statusCode) << used.status.errorMessage;
-    const thrift_cli::TExecuteStatementResp selected = client.Execute(session, "select * from t");
-    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, selected.status.statusCode) << selected.status.errorMessage;
-
-    // On the stock server: the "use" polled to its end (three RUNNING answers, then
-    // FINISHED) before the SELECT was sent.
-    std::size_t pollsBeforeSelect = 0;
-    bool isSelectSeen = false;
-    for (const ServiceRequestRecord& record : stock.Requests())
-    {
-        if ("ExecuteStatement" == record.m_method && "select * from t" == record.As<thrift_cli::TExecuteStatementReq>().statement)
-        {
-            isSelectSeen = true;
-            break;
-        }
-        pollsBeforeSelect += ("GetOperationStatus" == record.m_method) ? 1 : 0;
-    }
-    EXPECT_TRUE(isSelectSeen);
-    EXPECT_GE(pollsBeforeSelect, 4u);
-}

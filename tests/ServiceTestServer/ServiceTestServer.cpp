@@ -439,6 +439,12 @@ namespace KelvoTest
             {
                 std::lock_guard<std::mutex> lock(m_forwardStartsMutex);
                 starts.swap(m_forwardStarts);
+                m_lastForwardStarts.clear();
+            }
+            if (m_forwarder)
+            {
+                // A start waiting for an earlier statement that nobody ends would wait for good.
+                m_forwarder->StopWaiting();
             }
             for (std::shared_future<void>& start : starts)
             {
@@ -632,6 +638,10 @@ namespace KelvoTest
         /// dropped at the next start, the rest waited for at the stop.
         std::mutex m_forwardStartsMutex;
         std::list<std::shared_future<void>> m_forwardStarts;
+        /// Per session the start of its last forwarded statement: the next start of the
+        /// session begins after it, so that the session's statements reach the stock server
+        /// in the order they came.
+        std::map<std::string, std::shared_future<void>> m_lastForwardStarts;
         /// Kept, so that they can be asked after a stop.
         std::uint16_t m_port = 0;
         std::uint16_t m_httpPort = 0;
@@ -876,7 +886,20 @@ namespace KelvoTest
                 impl.m_forwardStarts.remove_if([](const std::shared_future<void>& in_start) {
                     return std::future_status::ready == in_start.wait_for(std::chrono::seconds(0));
                 });
-                start = std::async(std::launch::async, [&impl, operationId, session, statement] {
+                for (auto it = impl.m_lastForwardStarts.begin(); it != impl.m_lastForwardStarts.end();)
+                {
+                    it = (std::future_status::ready == it->second.wait_for(std::chrono::seconds(0)))
+                             ? impl.m_lastForwardStarts.erase(it)
+                             : std::next(it);
+                }
+                const auto found = impl.m_lastForwardStarts.find(session);
+                const std::shared_future<void> previous =
+                    (found == impl.m_lastForwardStarts.end()) ? std::shared_future<void>() : found->second;
+                start = std::async(std::launch::async, [&impl, operationId, session, statement, previous] {
+                    if (previous.valid())
+                    {
+                        previous.wait();
+                    }
                     std::optional<thrift_cli::TOperationHandle> running;
                     ServiceScenario started;
                     try
@@ -890,6 +913,7 @@ namespace KelvoTest
                     FinishForwardStart(impl, operationId, session, std::move(started), running);
                 }).share();
                 impl.m_forwardStarts.push_back(start);
+                impl.m_lastForwardStarts[session] = start;
             }
             const thrift_cli::TSparkGetDirectResults* const direct =
                 in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr;

@@ -138,16 +138,22 @@ namespace
         EXPECT_TRUE(fixture.Statements().empty());
     }
 
+    /// A statement that never ends under a 5-second time-out; every reading of the clock is
+    /// one second later than the one before.
+    void NeverEndingUnderAFiveSecondTimeout(ExecuteFixture& io_fixture, std::uint64_t& io_now)
+    {
+        io_fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
+        io_fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
+        io_fixture.m_settings.m_queryTimeoutOverride = 5;
+        io_fixture.Client().SetExecutionClock([&io_now] { return (io_now++) * 1000; });
+        io_fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+    }
+
     TEST(TolvaTCLIServiceClientExecute, TheQueryTimeoutCancelsWhenItRunsOut)
     {
         ExecuteFixture fixture;
-        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
-        fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
-        fixture.m_settings.m_queryTimeoutOverride = 5;
-        // Every reading of the clock is one second later than the one before.
         std::uint64_t now = 0;
-        fixture.Client().SetExecutionClock([&now] { return (now++) * 1000; });
-        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        NeverEndingUnderAFiveSecondTimeout(fixture, now);
         auto context = fixture.Context("select * from t");
         const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
         EXPECT_EQ("TolvaQueryExecTimeoutError", outcome.m_key);
@@ -161,30 +167,19 @@ namespace
     }
 
     // The statement is said to be cancelled on the server only when the server took the
-    // cancel; a cancel that got no answer leaves the outcome unknown, and the error says so.
-    TEST(TolvaTCLIServiceClientExecute, TheTimeoutSaysCancelledOnlyWhenTheCancelWasTaken)
+    // cancel (above); a cancel that got no answer leaves the outcome unknown, and the error
+    // says so.
+    TEST(TolvaTCLIServiceClientExecute, ATimeoutWhoseCancelIsLostLeavesTheOutcomeUnknown)
     {
-        for (const bool isCancelLost : {false, true})
-        {
-            SCOPED_TRACE(isCancelLost ? "cancel lost" : "cancel answered");
-            ExecuteFixture fixture;
-            fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
-            fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
-            fixture.m_settings.m_queryTimeoutOverride = 5;
-            std::uint64_t now = 0;
-            fixture.Client().SetExecutionClock([&now] { return (now++) * 1000; });
-            fixture.m_settings.m_isDirectResultsEnabledForSession = false;
-            if (isCancelLost)
-            {
-                fixture.m_server.AddFault({"CancelOperation", fixture.NextCall("CancelOperation"), ServiceFaultKind::DropAfterReading,
-                                           "lost"});
-            }
-            auto context = fixture.Context("select * from t");
-            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
-            EXPECT_EQ(isCancelLost ? "TolvaQueryExecTimeoutOutcomeUnknown" : "TolvaQueryExecTimeoutError", outcome.m_key);
-            EXPECT_EQ("HYT00", outcome.m_state);
-            EXPECT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
-        }
+        ExecuteFixture fixture;
+        std::uint64_t now = 0;
+        NeverEndingUnderAFiveSecondTimeout(fixture, now);
+        fixture.m_server.AddFault({"CancelOperation", fixture.NextCall("CancelOperation"), ServiceFaultKind::DropAfterReading, "lost"});
+        auto context = fixture.Context("select * from t");
+        const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+        EXPECT_EQ("TolvaQueryExecTimeoutOutcomeUnknown", outcome.m_key);
+        EXPECT_EQ("HYT00", outcome.m_state);
+        EXPECT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
     }
 
     // A time-out while the server holds the execution's reply: no handle came back, so no

@@ -150,7 +150,11 @@ namespace
         Start("[]", "[{\"method\": \"ExecuteStatement\", \"call\": 1}]");
         ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
         EXPECT_EQ(SQL_ERROR, ExecDirect("select n from paused"));
-        EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
+        const std::string timedOut = FirstState();
+        EXPECT_EQ("HYT00", timedOut.substr(0, 5)) << timedOut;
+        // No handle came back, so no cancel was sent: the statement's fate is unknown.
+        EXPECT_EQ(std::string::npos, timedOut.find("cancelled on the server")) << timedOut;
+        EXPECT_NE(std::string::npos, timedOut.find("unknown")) << timedOut;
         m_server->OpenGates();
 
         SQLFreeStmt(m_statement, SQL_CLOSE);

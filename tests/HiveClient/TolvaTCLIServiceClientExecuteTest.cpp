@@ -182,6 +182,24 @@ namespace
         EXPECT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
     }
 
+    // A time-out that ran out before the statement was sent says it was not run, and nothing
+    // is sent.
+    TEST(TolvaTCLIServiceClientExecute, ATimeoutBeforeSendingSaysTheStatementDidNotRun)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(SessionThreeRows("select \\* from t"));
+        fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
+        fixture.m_settings.m_queryTimeoutOverride = 5;
+        // The time-out starts at 0; every later reading is past it.
+        std::uint64_t readings = 0;
+        fixture.Client().SetExecutionClock([&readings] { return (0 == readings++) ? 0 : 10000; });
+        auto context = fixture.Context("select * from t");
+        const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+        EXPECT_EQ("TolvaQueryExecTimeoutNotSent", outcome.m_key);
+        EXPECT_EQ("HYT00", outcome.m_state);
+        EXPECT_EQ(0u, fixture.Sent("select * from t"));
+    }
+
     // A time-out while the server holds the execution's reply: no handle came back, so no
     // cancel can be sent; the error says the statement's outcome is unknown, never that it
     // was cancelled on the server.

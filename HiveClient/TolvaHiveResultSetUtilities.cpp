@@ -871,7 +871,7 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        /// One piece of a statement for the re-send check: a word, a quoted text or name, or
+        /// One token of a statement for the re-send check: a word, a quoted text or name, or
         /// one punctuation character; in_depth is the parenthesis depth it stands at.
         struct RsuToken
         {
@@ -897,7 +897,7 @@ namespace Kelvo::Tolva
             }
         };
 
-        /// The statement's pieces, in one pass; false when its quotes or parentheses do not
+        /// The statement's tokens, in one pass; false when its quotes or parentheses do not
         /// close (such a text is never taken for read-only).
         bool RsuTokenize(const kelvo_string& in_statement, std::vector<RsuToken>& out_tokens)
         {

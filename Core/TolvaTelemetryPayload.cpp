@@ -142,7 +142,8 @@ namespace Kelvo::Tolva
             {
                 WriteConnectionParams(io_writer, in_log.m_driverConnectionParams);
             }
-            if (!in_log.m_errorInfo.m_errorName.empty())
+            // An error posted without a SQLSTATE of its own still names its message key.
+            if (!in_log.m_errorInfo.m_errorName.empty() || !in_log.m_errorInfo.m_stackTrace.empty())
             {
                 io_writer.Key("error_info");
                 io_writer.StartObject();

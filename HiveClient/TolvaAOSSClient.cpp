@@ -100,8 +100,9 @@ namespace Kelvo::Tolva
             document.Parse(body.c_str(), body.size());
             if (document.HasParseError())
             {
+                // The JSON message belongs to the shared extension messages (component 200).
                 throw Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"JSONParseError"),
+                    Support::DIAG_GENERAL_ERROR, 200, Support::kelvo_wstring(u"JSONParseError"),
                     {Support::LocalizableString(
                         DriverSupport::DSJSONUtils::GetParseErrorMessageKey(static_cast<int>(document.GetParseError())))});
             }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "Core/TolvaSettings.h"
 #include "HiveClient/TolvaArrowSchemaReader.h"
@@ -884,75 +885,246 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    bool TolvaHiveResultSetUtilities::IsReadOnlyStatement(const kelvo_string& in_text)
+    namespace
     {
-        static constexpr const char* READING_KEYWORDS[] = {"select", "with", "from",     "values",
-                                                          "show",   "desc", "describe", "explain"};
-        static constexpr const char* WRITING_WORDS[] = {"insert", "update", "delete", "merge",     "create",
-                                                        "drop",   "alter",  "truncate", "overwrite", "load"};
-        const kelvo_string statement = RsuTrimLeft(RemoveComments(in_text));
-        const auto isWord = [](const char* in_word, std::size_t in_length, const char* in_keyword) {
-            return (std::strlen(in_keyword) == in_length) && RsuBeginsWithKeyword(in_word, in_length, in_keyword);
-        };
-        bool isFirstWord = true;
-        bool isStatementEnded = false;
-        std::size_t i = 0;
-        while (i < statement.size())
+        /// One token of a statement for the re-send check: a word, a quoted text or name, or
+        /// one punctuation character; in_depth is the parenthesis depth it stands at.
+        struct RsuToken
         {
-            const char c = statement[i];
-            if (('\'' == c) || ('"' == c) || ('`' == c))
+            enum Kind
             {
-                // A quoted text or name: nothing inside is a keyword; a backslash escapes the
-                // next character in texts, a doubled quote ends nothing.
-                std::size_t end = i + 1;
-                while ((end < statement.size()) && (statement[end] != c))
+                WORD,
+                QUOTED,
+                PUNCTUATION
+            } m_kind;
+            const char* m_text;
+            std::size_t m_length;
+            int m_depth;
+
+            bool Is(const char* in_keyword) const
+            {
+                return (WORD == m_kind) && (std::strlen(in_keyword) == m_length) &&
+                       RsuBeginsWithKeyword(m_text, m_length, in_keyword);
+            }
+
+            bool Is(char in_punctuation) const
+            {
+                return (PUNCTUATION == m_kind) && (in_punctuation == m_text[0]);
+            }
+        };
+
+        /// The statement's tokens, in one pass; false when its quotes or parentheses do not
+        /// close (such a text is never taken for read-only).
+        bool RsuTokenize(const kelvo_string& in_statement, std::vector<RsuToken>& out_tokens)
+        {
+            int depth = 0;
+            std::size_t i = 0;
+            const std::size_t size = in_statement.size();
+            const char* const text = in_statement.data();
+            while (i < size)
+            {
+                const char c = text[i];
+                if (('\'' == c) || ('"' == c) || ('`' == c))
                 {
-                    end += (('\\' == statement[end]) && ('`' != c)) ? 2 : 1;
+                    // Nothing inside is a keyword; a backslash escapes the next character in
+                    // texts, not in names.
+                    std::size_t end = i + 1;
+                    while ((end < size) && (text[end] != c))
+                    {
+                        end += (('\\' == text[end]) && ('`' != c)) ? 2 : 1;
+                    }
+                    if (end >= size)
+                    {
+                        return false;
+                    }
+                    out_tokens.push_back({RsuToken::QUOTED, text + i, end + 1 - i, depth});
+                    i = end + 1;
+                    continue;
                 }
-                i = end + 1;
-                continue;
-            }
-            if (';' == c)
-            {
-                isStatementEnded = true;
-                ++i;
-                continue;
-            }
-            if (!RsuIsWordCharacter(c) && ('_' != c))
-            {
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while ((end < statement.size()) && (RsuIsWordCharacter(statement[end]) || ('_' == statement[end])))
-            {
-                ++end;
-            }
-            const char* const word = statement.data() + i;
-            const std::size_t length = end - i;
-            if (isStatementEnded)
-            {
-                return false; // a second statement
-            }
-            if (isFirstWord)
-            {
-                const bool isReading =
-                    std::any_of(std::begin(READING_KEYWORDS), std::end(READING_KEYWORDS),
-                                [&](const char* in_keyword) { return isWord(word, length, in_keyword); });
-                if (!isReading)
+                if (RsuIsWordCharacter(c) || ('_' == c))
                 {
-                    return false;
+                    std::size_t end = i;
+                    while ((end < size) && (RsuIsWordCharacter(text[end]) || ('_' == text[end])))
+                    {
+                        ++end;
+                    }
+                    out_tokens.push_back({RsuToken::WORD, text + i, end - i, depth});
+                    i = end;
+                    continue;
                 }
-                isFirstWord = false;
+                if (Support::IsBlank(c) || ('\n' == c) || ('\r' == c))
+                {
+                    ++i;
+                    continue;
+                }
+                if (')' == c)
+                {
+                    if (0 == depth)
+                    {
+                        return false;
+                    }
+                    --depth;
+                }
+                out_tokens.push_back({RsuToken::PUNCTUATION, text + i, 1, depth});
+                if ('(' == c)
+                {
+                    ++depth;
+                }
+                ++i;
             }
-            else if (std::any_of(std::begin(WRITING_WORDS), std::end(WRITING_WORDS),
-                                 [&](const char* in_keyword) { return isWord(word, length, in_keyword); }))
+            return 0 == depth;
+        }
+
+        /// The index of the next token at depth 0 from in_at on (the size when none is left).
+        std::size_t RsuNextAtTop(const std::vector<RsuToken>& in_tokens, std::size_t in_at)
+        {
+            while ((in_at < in_tokens.size()) && (0 != in_tokens[in_at].m_depth))
+            {
+                ++in_at;
+            }
+            return in_at;
+        }
+
+        /// The index after the parenthesis that closes the one at in_open (a top-level "(").
+        std::size_t RsuAfterParentheses(const std::vector<RsuToken>& in_tokens, std::size_t in_open)
+        {
+            return RsuNextAtTop(in_tokens, in_open + 1) + 1;
+        }
+
+        /// Whether a query begins at in_at (as a WITH list's body does; a column list does not).
+        bool RsuStartsQuery(const std::vector<RsuToken>& in_tokens, std::size_t in_at)
+        {
+            if (in_at >= in_tokens.size())
             {
                 return false;
             }
-            i = end;
+            const RsuToken& token = in_tokens[in_at];
+            return token.Is('(') || token.Is("select") || token.Is("values") || token.Is("with") || token.Is("from") ||
+                   token.Is("table");
         }
-        return !isFirstWord;
+
+        /// Whether the top-level statement that begins at in_at (its leading keyword) surely
+        /// cannot write: decided by the keywords that give a statement its kind, the leading
+        /// one and those that follow a WITH list or a FROM clause, never by the names in it.
+        bool RsuReadsOnly(const std::vector<RsuToken>& in_tokens, std::size_t in_at)
+        {
+            if (in_at >= in_tokens.size())
+            {
+                return false;
+            }
+            const RsuToken& lead = in_tokens[in_at];
+            if (lead.Is('('))
+            {
+                // A query in parentheses ("(SELECT 1) UNION (SELECT 2)"): a write cannot stand there.
+                const std::size_t inner = in_at + 1;
+                return (inner < in_tokens.size()) && (in_tokens[inner].Is("select") || in_tokens[inner].Is("values"));
+            }
+            for (const char* keyword : {"select", "values", "show", "desc", "describe"})
+            {
+                if (lead.Is(keyword))
+                {
+                    // Their clauses hold names and expressions, never a write.
+                    return true;
+                }
+            }
+            if (lead.Is("explain"))
+            {
+                // The explained statement decides: "EXPLAIN ANALYZE" runs it.
+                std::size_t at = in_at + 1;
+                static constexpr const char* OPTIONS[] = {"extended", "codegen", "cost", "formatted", "logical", "analyze",
+                                                          "verbose", "ast", "dependency", "authorization", "vectorization",
+                                                          "only", "summary", "detail", "expression", "operator", "cbo", "locks"};
+                while ((at < in_tokens.size()) &&
+                       std::any_of(std::begin(OPTIONS), std::end(OPTIONS), [&](const char* in_option) { return in_tokens[at].Is(in_option); }))
+                {
+                    ++at;
+                }
+                return RsuReadsOnly(in_tokens, at);
+            }
+            if (lead.Is("with"))
+            {
+                // name [(columns)] [AS] (query) [, ...], then the statement proper.
+                std::size_t at = in_at + 1;
+                if ((at < in_tokens.size()) && in_tokens[at].Is("recursive"))
+                {
+                    ++at;
+                }
+                while (true)
+                {
+                    if ((at >= in_tokens.size()) || (RsuToken::PUNCTUATION == in_tokens[at].m_kind))
+                    {
+                        return false;
+                    }
+                    ++at;
+                    if ((at < in_tokens.size()) && in_tokens[at].Is('(') && !RsuStartsQuery(in_tokens, at + 1))
+                    {
+                        at = RsuAfterParentheses(in_tokens, at); // the column list
+                    }
+                    if ((at < in_tokens.size()) && in_tokens[at].Is("as"))
+                    {
+                        ++at;
+                    }
+                    if ((at >= in_tokens.size()) || !in_tokens[at].Is('('))
+                    {
+                        return false;
+                    }
+                    at = RsuAfterParentheses(in_tokens, at);
+                    if ((at < in_tokens.size()) && in_tokens[at].Is(','))
+                    {
+                        ++at;
+                        continue;
+                    }
+                    return RsuReadsOnly(in_tokens, at);
+                }
+            }
+            if (lead.Is("from"))
+            {
+                // "FROM t INSERT ... SELECT ...": a top-level INSERT writes, unless it stands
+                // where a name does ("FROM insert SELECT *", "JOIN insert", "AS insert").
+                for (std::size_t at = RsuNextAtTop(in_tokens, in_at + 1); at < in_tokens.size();
+                     at = RsuNextAtTop(in_tokens, at + 1))
+                {
+                    if (!in_tokens[at].Is("insert"))
+                    {
+                        continue;
+                    }
+                    const RsuToken& before = in_tokens[at - 1];
+                    const bool isName = before.Is("from") || before.Is("join") || before.Is("as") || before.Is(',') || before.Is('.');
+                    if (!isName)
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }
+            return false;
+        }
+    }
+
+    bool TolvaHiveResultSetUtilities::IsReadOnlyStatement(const kelvo_string& in_text)
+    {
+        const kelvo_string statement = RemoveComments(in_text);
+        std::vector<RsuToken> tokens;
+        if (!RsuTokenize(statement, tokens) || tokens.empty())
+        {
+            return false;
+        }
+        // One statement only: a top-level ";" may end it, nothing may follow.
+        for (std::size_t at = 0; at < tokens.size(); ++at)
+        {
+            if (tokens[at].Is(';') && (0 == tokens[at].m_depth))
+            {
+                for (std::size_t rest = at + 1; rest < tokens.size(); ++rest)
+                {
+                    if (!tokens[rest].Is(';'))
+                    {
+                        return false;
+                    }
+                }
+                break;
+            }
+        }
+        return RsuReadsOnly(tokens, 0);
     }
 
     bool TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(const kelvo_string& in_text)

@@ -90,10 +90,12 @@ namespace Kelvo::Tolva
         static bool IsNonResultSetQuery(const kelvo_string& in_text, const TolvaSettings& in_settings);
 
         /// True only when the statement surely cannot change data, so that sending it again
-        /// (after a lost connection, not knowing whether it ran) is harmless: a single SELECT,
-        /// WITH, FROM, VALUES, SHOW, DESCRIBE or EXPLAIN statement in which no word outside
-        /// quotes and comments writes (INSERT, UPDATE, DELETE, MERGE, CREATE, DROP, ALTER,
-        /// TRUNCATE, OVERWRITE, LOAD). Anything else, a second statement after a semicolon
+        /// (after a lost connection, not knowing whether it ran) is harmless. Decided by the
+        /// keywords that give the statement its kind, never by the names in it: a single
+        /// SELECT, VALUES, SHOW or DESCRIBE statement; a WITH statement whose statement after
+        /// its list is one of these; a FROM statement with no INSERT body ("FROM t INSERT ..."
+        /// writes, "FROM insert SELECT *" does not); an EXPLAIN of such a statement. Anything
+        /// else, a second statement after a semicolon and unclosed quotes or parentheses
         /// included, counts as possibly writing.
         static bool IsReadOnlyStatement(const kelvo_string& in_text);
         static bool IsCallWithParameterMarkers(const kelvo_string& in_text);

@@ -58,13 +58,13 @@ namespace Kelvo::Tolva
     {
         if (m_outOfStep)
         {
-            throw TTransportException(
+            throw TolvaCallNotSentException(
                 TTransportException::NOT_OPEN, "The connection is out of step: an earlier reply did not answer its call.");
         }
         if (m_isReplyOpen)
         {
             getTransport()->close();
-            throw TTransportException(
+            throw TolvaCallNotSentException(
                 TTransportException::NOT_OPEN, "The connection was closed: the reply to " + m_lastCall + " was not readable.");
         }
         m_lastCall = in_name;

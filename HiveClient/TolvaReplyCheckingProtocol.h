@@ -12,9 +12,18 @@
 #include <string>
 
 #include <thrift/protocol/TProtocolDecorator.h>
+#include <thrift/transport/TTransportException.h>
 
 namespace Kelvo::Tolva
 {
+    /// A call refused before any of its bytes were written (NOT_OPEN): the peer cannot have
+    /// seen it, so it may be sent on a new connection whatever it does.
+    class TolvaCallNotSentException : public apache::thrift::transport::TTransportException
+    {
+    public:
+        using apache::thrift::transport::TTransportException::TTransportException;
+    };
+
     /// How strictly a connection's peer is held to its calls.
     struct TolvaReplyChecking
     {

@@ -227,8 +227,9 @@ namespace Kelvo::Tolva
         /// on the server first unless asynchronous cancellation does.
         void CheckCancel(TolvaQueryExecutionContext& io_context,
                          const apache::hive::service::cli::thrift::TOperationHandle* in_handle);
-        /// Sends CancelOperation, ignoring every failure.
-        void CancelOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// Sends CancelOperation, ignoring every failure; true when the server answered that
+        /// it cancelled the operation.
+        bool CancelOperation(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
         /// Turns a final state other than FINISHED into an error status.
         void HandleFinalOperationState(const apache::hive::service::cli::thrift::TGetOperationStatusResp& in_response,
                                        apache::hive::service::cli::thrift::TStatus& io_status,

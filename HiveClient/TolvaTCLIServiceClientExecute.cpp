@@ -26,6 +26,7 @@
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "HiveClient/TolvaReplyCheckingProtocol.h"
 #include "HiveClient/RESTAction.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaStagingPaths.h"
@@ -368,11 +369,20 @@ namespace Kelvo::Tolva
             catch (const apache::thrift::transport::TTransportException& e)
             {
                 KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "TTransportException: %s", e.what());
+                const bool hasHandle = !io_context.m_executeResponse.operationHandle.operationId.guid.empty();
+                // Refused before a byte of it was written, and no handle came back: the
+                // statement never reached the server, so it is sent (once) on the new
+                // connection whatever it does. A refused poll comes with a handle.
+                const bool isNeverSent = !hasHandle && (nullptr != dynamic_cast<const TolvaCallNotSentException*>(&e));
                 Reconnect(e, true);
                 io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
-                const bool hasHandle = !io_context.m_executeResponse.operationHandle.operationId.guid.empty();
                 bool isResumed = false;
-                if (io_context.m_executeRequest.runAsync && hasHandle && m_settings.m_isExecWithSameOpHdlAfterReconnect)
+                if (isNeverSent)
+                {
+                    ExecuteWithFallback(io_context, false);
+                    isResumed = true;
+                }
+                else if (io_context.m_executeRequest.runAsync && hasHandle && m_settings.m_isExecWithSameOpHdlAfterReconnect)
                 {
                     ExecuteWithFallback(io_context, true);
                     isResumed = IsSuccessStatus(io_context.m_executeResponse.status);
@@ -541,8 +551,12 @@ namespace Kelvo::Tolva
                 // Counted in milliseconds: whole seconds let a 3 s time-out run to 4 s.
                 if (0 == *remaining)
                 {
-                    CancelOperation(in_handle);
-                    ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
+                    // The statement is said to be cancelled only when the server took the cancel.
+                    if (CancelOperation(in_handle))
+                    {
+                        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
+                    }
+                    ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutOutcomeUnknown");
                 }
                 // The last wait ends at the time-out, not a polling interval after it.
                 wait = std::min(wait, std::chrono::milliseconds(*remaining));
@@ -650,7 +664,7 @@ namespace Kelvo::Tolva
             const std::optional<std::uint64_t> remaining = RemainingTimeoutMs(io_context);
             if (remaining && (0 == *remaining))
             {
-                ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
+                ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutNotSent");
             }
             // The reply is awaited no longer than the time-out leaves (the socket's own
             // time-out still applies when shorter).
@@ -688,13 +702,14 @@ namespace Kelvo::Tolva
             }
         }
         // The reply may still come: the connection is of no further use. Nothing is sent
-        // again; the statement may or may not run on the server.
+        // again, and no cancel can be (no handle came back): the statement may or may not
+        // run on the server, and the error says so.
         ReplaceBrokenCxn();
         if (isInterrupted)
         {
             throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
         }
-        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutError");
+        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutOutcomeUnknown");
     }
 
     void TolvaTCLIServiceClient::PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,
@@ -893,7 +908,7 @@ namespace Kelvo::Tolva
         throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
     }
 
-    void TolvaTCLIServiceClient::CancelOperation(const thrift::TOperationHandle& in_handle)
+    bool TolvaTCLIServiceClient::CancelOperation(const thrift::TOperationHandle& in_handle)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
         try
@@ -903,10 +918,13 @@ namespace Kelvo::Tolva
             thrift::TCancelOperationResp response;
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             GetBackendCxn()->CancelOperation(response, request);
+            return IsSuccessStatus(response.status);
         }
         catch (...)
         {
-            // A cancel is a courtesy to the server: its failure changes nothing here.
+            // A cancel is a courtesy to the server: its failure changes nothing here beyond
+            // what the caller may say about the statement.
+            return false;
         }
     }
 

@@ -10,6 +10,9 @@ site, so that a test can hold the message file against the code.
 
 Usage: KelvoMessageKeys.py <source root> <output .inc>    (C++ initializer rows)
        KelvoMessageKeys.py <source root>                  (a readable list)
+       KelvoMessageKeys.py --check-every-folder <source root>
+           (every folder: each key given to a raising call is in its component's message
+           file; the missing ones are listed and the exit status is 1)
 """
 import os
 import re
@@ -40,6 +43,8 @@ NOT_KEYS = {
     "Kelvo", "Driver", "Server",
     # File class names passed as message parameters outside a parameter list.
     "MemoryFile",
+    # A parameter text (an unknown value's name), not a key.
+    "Unknown",
 }
 
 # Keys whose statement names no component take their folder's.
@@ -50,7 +55,13 @@ WIDE_LITERAL = re.compile(r'u"([A-Za-z0-9_]*)"')
 # A key named through its generated constant (Support/MessageKeys.h) counts as the key written
 # there; the qualifiers belong to the match, so the code around it reads as around a literal.
 KEY_CONSTANT = re.compile(r'(?<![A-Za-z0-9_:])(?:(?:Kelvo::)?(?:ODBC|Support)::)?MessageKeys::([A-Za-z0-9_]+)')
-KEY_REFERENCE = re.compile(WIDE_LITERAL.pattern + '|' + KEY_CONSTANT.pattern)
+# A key written as a narrow literal made wide where it is raised (kelvo_wstring("Key")).
+NARROW_WIDENED = re.compile(r'(?<![A-Za-z0-9_:])(?:(?:Kelvo::)?Support::)?kelvo_wstring\(\s*"([A-Za-z0-9_]*)"\s*\)')
+KEY_REFERENCE = re.compile(WIDE_LITERAL.pattern + '|' + KEY_CONSTANT.pattern + '|' + NARROW_WIDENED.pattern)
+# Helpers that take a key as a narrow literal and raise it in one component with a fixed
+# number of parameters: name -> (component, parameters).
+KEY_HELPERS = {"ThrowOutOfRange": (SUPPORT_ERROR, 1)}
+KEY_HELPER_CALL = re.compile(r'\b(' + '|'.join(KEY_HELPERS) + r')\(\s*"([A-Za-z0-9]+)"')
 NARROW_TABLE_ROW = re.compile(r'\{\s*KV_ERR_[A-Z0-9_]+\s*,\s*DIAG_[A-Z0-9_]+\s*,\s*"([A-Za-z0-9]+)"\s*\}')
 NARROW_CONSTANT = re.compile(r'Constant\(\s*"([A-Za-z0-9]+)"\s*,\s*(ODBC_ERROR|DSI_ERROR|SUPPORT_ERROR)')
 
@@ -238,8 +249,11 @@ def scan(root):
                 for match in NARROW_CONSTANT.finditer(text):
                     note(COMPONENT_NAMES[match.group(2)], match.group(1), None, relative,
                          text.count("\n", 0, match.start()) + 1)
+                for match in KEY_HELPER_CALL.finditer(text):
+                    component, count = KEY_HELPERS[match.group(1)]
+                    note(component, match.group(2), count, relative, text.count("\n", 0, match.start()) + 1)
                 for match in KEY_REFERENCE.finditer(text):
-                    key = match.group(1) if match.group(1) is not None else match.group(2)
+                    key = next(group for group in match.groups() if group is not None)
                     if not KEY_SHAPE.match(key) or key in NOT_KEYS:
                         continue
                     line = text.count("\n", 0, match.start()) + 1
@@ -257,6 +271,132 @@ def scan(root):
     return found, unbound
 
 
+# The check of every folder: which component a folder's keys belong to when the raising
+# call names none, and the message files, read for their packages' component ids.
+EVERY_FOLDER_COMPONENTS = {
+    "ODBC": ODBC_ERROR, "DSI": DSI_ERROR, "Support": SUPPORT_ERROR, "tools": SUPPORT_ERROR,
+    "SQLEngine": 4, "SQLizer": 4,
+    "Core": 100, "DataEngine": 100, "HiveClient": 100, "Utils": 100, "Setup": 100, "DriverConfig": 100,
+    "shared-driversupport": 110, "shared-thriftextension": 200, "shared-hadoop-driveroauthsupport": 870,
+}
+COMPONENT_WORDS = {"ODBC_ERROR": ODBC_ERROR, "DSI_ERROR": DSI_ERROR, "SUPPORT_ERROR": SUPPORT_ERROR}
+# A call that raises or posts the key it is given (an exception's constructor, a throwing
+# helper, a diagnostic, a posted warning).
+RAISING_CALL = re.compile(r'(Exception|Throw\w*|\w*Throw|ThrowError|LocalizableDiagnostic|PostWarning|PostError)$')
+# Wrappers around the key itself.
+KEY_WRAPPERS = {"kelvo_wstring", "Support::kelvo_wstring", "Kelvo::Support::kelvo_wstring"}
+PACKAGE = re.compile(r'<Package[^>]*\bID="(\d+)"[^>]*>(.*?)</Package>', re.S)
+MESSAGE_KEY = re.compile(r'<Error\s+Key="([A-Za-z0-9_]+)"')
+
+
+def message_keys(root):
+    """{component id: set of keys}: the keys of the en-US message file that holds the
+    component's package (a message is found in any package of its component's file)."""
+    keys = {}
+    for directory, folders, files in os.walk(root):
+        # Build trees and hidden folders hold no message file of the sources.
+        folders[:] = [name for name in folders if not name.startswith(("build", ".", "tests"))]
+        if not directory.endswith(os.path.join("Resources", "Messages", "en-US")):
+            continue
+        for name in files:
+            if name.endswith(".xml"):
+                with open(os.path.join(directory, name), encoding="utf-8") as stream:
+                    content = stream.read()
+                file_keys = set(MESSAGE_KEY.findall(content))
+                for package in PACKAGE.finditer(content):
+                    keys.setdefault(int(package.group(1)), set()).update(file_keys)
+    return keys
+
+
+def raising_call(text, position):
+    """The call the key at the position is given to, past the wrappers around the key
+    (kelvo_wstring): (name, index of its "("), or None when the key stands in a brace list
+    (a parameter of another key) or in no call."""
+    level = 0
+    i = position - 1
+    while i >= 0:
+        c = text[i]
+        if c == '"':
+            # Back over a string literal.
+            i -= 1
+            while i > 0 and not (text[i] == '"' and text[i - 1] != '\\'):
+                i -= 1
+        elif c in ")]}":
+            level += 1
+        elif c in "([{":
+            if level > 0:
+                level -= 1
+            elif c != '(':
+                return None
+            else:
+                j = i - 1
+                while j >= 0 and text[j].isspace():
+                    j -= 1
+                end = j + 1
+                while j >= 0 and (text[j].isalnum() or text[j] in "_:"):
+                    j -= 1
+                name = text[j + 1:end]
+                if name not in KEY_WRAPPERS:
+                    return name, i
+        elif c == ';' and level == 0:
+            return None
+        i -= 1
+    return None
+
+
+# Helpers and exceptions outside the ODBC folders bound to one component, and the names of
+# component constants.
+EVERY_FOLDER_CALLS = dict(COMPONENT_CALLS, **{"ThrowTEError": 200, "ThriftExtension::ThrowTEError": 200,
+                                              "ThrowDSError": 110, "DriverSupport::ThrowDSError": 110,
+                                              "Support::FileError::Throw": SUPPORT_ERROR,
+                                              "DSI::DSIException": DSI_ERROR, "DSI::BadColumnException": DSI_ERROR,
+                                              "ThrowTemporaryTableError": DSI_ERROR,
+                                              "DSI::ThrowTemporaryTableError": DSI_ERROR})
+EVERY_FOLDER_WORDS = dict(COMPONENT_WORDS, STATEMENT_TEXT_TE_COMPONENT=200)
+
+
+def raised_keys(root):
+    """{(component, key): first site} of every key a raising call of any folder is given."""
+    found = {}
+    for folder, default in EVERY_FOLDER_COMPONENTS.items():
+        for directory, _, files in sorted(os.walk(os.path.join(root, folder))):
+            for name in sorted(files):
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(directory, name)
+                with open(path, encoding="utf-8") as stream:
+                    text = strip_comments(stream.read())
+                for match in KEY_HELPER_CALL.finditer(text):
+                    line = text.count("\n", 0, match.start()) + 1
+                    found.setdefault((KEY_HELPERS[match.group(1)][0], match.group(2)), f"{os.path.relpath(path, root)}:{line}")
+                for match in KEY_REFERENCE.finditer(text):
+                    key = next(group for group in match.groups() if group is not None)
+                    if not KEY_SHAPE.match(key) or key in NOT_KEYS:
+                        continue
+                    call = raising_call(text, match.start())
+                    if call is None or not RAISING_CALL.search(call[0]):
+                        continue
+                    component = EVERY_FOLDER_CALLS.get(call[0], EVERY_FOLDER_CALLS.get(call[0].split("::")[-1], default))
+                    for word in re.findall(r'\b([A-Z_]+_(?:ERROR|COMPONENT)|\d{1,3})\s*,', text[call[1]:match.start()]):
+                        if word in EVERY_FOLDER_WORDS:
+                            component = EVERY_FOLDER_WORDS[word]
+                        elif word.isdigit() and int(word) in (4, 100, 110, 200, 870):
+                            component = int(word)
+                    line = text.count("\n", 0, match.start()) + 1
+                    found.setdefault((component, key), f"{os.path.relpath(path, root)}:{line}")
+    return found
+
+
+def check_every_folder(root):
+    """Prints each raised key that its component's message file lacks; 1 when any."""
+    keys = message_keys(root)
+    missing = [(site, component, key) for (component, key), site in raised_keys(root).items()
+               if key not in keys.get(component, set())]
+    for site, component, key in sorted(missing):
+        print(f"{site}: message key {key} (component {component}) is in no message file of its component")
+    return 1 if missing else 0
+
+
 def write_if_changed(output, content):
     """Writes a generated file unless it already holds content, so that its time, and what
     compiles against it, stays as it is."""
@@ -271,6 +411,8 @@ def write_if_changed(output, content):
 
 
 def main():
+    if sys.argv[1] == "--check-every-folder":
+        sys.exit(check_every_folder(sys.argv[2]))
     root = sys.argv[1]
     found, unbound = scan(root)
     if len(sys.argv) > 2:

@@ -99,6 +99,14 @@ namespace
         EXPECT_EQ(expected, record);
     }
 
+    // An error record without a SQLSTATE of its own keeps its message key.
+    TEST_F(TelemetryPayloadTest, AnErrorWithoutACustomStateKeepsItsMessageKey)
+    {
+        const std::string record = WriteTelemetryRecord(Record("s1", "op1", "", "StrToNumConvFailed"));
+        EXPECT_NE(std::string::npos, record.find(R"("error_info":{"error_name":"","stack_trace":"StrToNumConvFailed"})")) << record;
+        EXPECT_EQ(std::string::npos, WriteTelemetryRecord(Record("s1", "op1", "", "")).find("error_info"));
+    }
+
     TEST_F(TelemetryPayloadTest, ConnectionParametersByMechanismFlowAndProxy)
     {
         struct Case
@@ -153,8 +161,8 @@ namespace
         const std::string early = WriteTelemetryRecord(Record("", "", "", "KeyWithoutState"));
         EXPECT_EQ(std::string::npos, early.find("session_id"));
         EXPECT_EQ(std::string::npos, early.find("sql_statement_id"));
-        EXPECT_EQ(std::string::npos, early.find("error_info"));
-        EXPECT_EQ(std::string::npos, early.find("KeyWithoutState"));
+        // The error has no SQLSTATE of its own: its name is empty, its key stays.
+        EXPECT_NE(std::string::npos, early.find(R"("error_info":{"error_name":"","stack_trace":"KeyWithoutState"})"));
         EXPECT_NE(std::string::npos, early.find("\"system_configuration\""));
 
         // No driver name, no host: neither object is written.

@@ -138,16 +138,22 @@ namespace
         EXPECT_TRUE(fixture.Statements().empty());
     }
 
+    /// A statement that never ends under a 5-second time-out; every reading of the clock is
+    /// one second later than the one before.
+    void NeverEndingUnderAFiveSecondTimeout(ExecuteFixture& io_fixture, std::uint64_t& io_now)
+    {
+        io_fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
+        io_fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
+        io_fixture.m_settings.m_queryTimeoutOverride = 5;
+        io_fixture.Client().SetExecutionClock([&io_now] { return (io_now++) * 1000; });
+        io_fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+    }
+
     TEST(TolvaTCLIServiceClientExecute, TheQueryTimeoutCancelsWhenItRunsOut)
     {
         ExecuteFixture fixture;
-        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select \\* from t", -1));
-        fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
-        fixture.m_settings.m_queryTimeoutOverride = 5;
-        // Every reading of the clock is one second later than the one before.
         std::uint64_t now = 0;
-        fixture.Client().SetExecutionClock([&now] { return (now++) * 1000; });
-        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        NeverEndingUnderAFiveSecondTimeout(fixture, now);
         auto context = fixture.Context("select * from t");
         const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
         EXPECT_EQ("TolvaQueryExecTimeoutError", outcome.m_key);
@@ -158,6 +164,61 @@ namespace
         ASSERT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
         EXPECT_EQ(context->m_executeResponse.operationHandle.operationId.guid,
                   fixture.m_server.Requests("CancelOperation")[0].As<tcli::TCancelOperationReq>().operationHandle.operationId.guid);
+    }
+
+    // The statement is said to be cancelled on the server only when the server took the
+    // cancel (above); a cancel that got no answer leaves the outcome unknown, and the error
+    // says so.
+    TEST(TolvaTCLIServiceClientExecute, ATimeoutWhoseCancelIsLostLeavesTheOutcomeUnknown)
+    {
+        ExecuteFixture fixture;
+        std::uint64_t now = 0;
+        NeverEndingUnderAFiveSecondTimeout(fixture, now);
+        fixture.m_server.AddFault({"CancelOperation", fixture.NextCall("CancelOperation"), ServiceFaultKind::DropAfterReading, "lost"});
+        auto context = fixture.Context("select * from t");
+        const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+        EXPECT_EQ("TolvaQueryExecTimeoutOutcomeUnknown", outcome.m_key);
+        EXPECT_EQ("HYT00", outcome.m_state);
+        EXPECT_EQ(1u, fixture.m_server.Requests("CancelOperation").size());
+    }
+
+    // A time-out that ran out before the statement was sent says it was not run, and nothing
+    // is sent.
+    TEST(TolvaTCLIServiceClientExecute, ATimeoutBeforeSendingSaysTheStatementDidNotRun)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(SessionThreeRows("select \\* from t"));
+        fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
+        fixture.m_settings.m_queryTimeoutOverride = 5;
+        // The time-out starts at 0; every later reading is past it.
+        std::uint64_t readings = 0;
+        fixture.Client().SetExecutionClock([&readings] { return (0 == readings++) ? 0 : 10000; });
+        auto context = fixture.Context("select * from t");
+        const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+        EXPECT_EQ("TolvaQueryExecTimeoutNotSent", outcome.m_key);
+        EXPECT_EQ("HYT00", outcome.m_state);
+        EXPECT_EQ(0u, fixture.Sent("select * from t"));
+    }
+
+    // A time-out while the server holds the execution's reply: no handle came back, so no
+    // cancel can be sent; the error says the statement's outcome is unknown, never that it
+    // was cancelled on the server.
+    TEST(TolvaTCLIServiceClientExecute, ATimeoutWhileTheReplyIsHeldLeavesTheOutcomeUnknown)
+    {
+        ExecuteFixture fixture;
+        fixture.m_server.AddScenario(SessionThreeRows("select \\* from t"));
+        fixture.m_settings.m_isQueryTimeoutOverrideSet = true;
+        fixture.m_settings.m_queryTimeoutOverride = 1;
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto gate = fixture.m_server.AddGate("ExecuteStatement", fixture.NextCall("ExecuteStatement"));
+        auto context = fixture.Context("select * from t");
+        const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+        gate->Open();
+        EXPECT_EQ("TolvaQueryExecTimeoutOutcomeUnknown", outcome.m_key);
+        EXPECT_EQ("HYT00", outcome.m_state);
+        EXPECT_TRUE(fixture.m_server.Requests("CancelOperation").empty());
+        EXPECT_EQ(1u, fixture.Sent("select * from t"));
     }
 
     TEST(TolvaTCLIServiceClientExecute, AnOverrideOfZeroDisablesTheTimeout)
@@ -243,6 +304,8 @@ namespace
         };
         const Row rows[] = {
             {"select * from t", false, false, 2, ""},
+            // A table whose name is a writing word is read like any other.
+            {"select * from load", false, false, 2, ""},
             {"UPDATE t SET a = 1", true, false, 1, "TolvaInsertErrorCausingReconnect"},
             {"DELETE FROM t", false, false, 1, "TolvaInsertErrorCausingReconnect"},
             {"/* c */ INSERT INTO t VALUES (1)", false, false, 1, "TolvaInsertErrorCausingReconnect"},
@@ -266,6 +329,32 @@ namespace
             const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
             EXPECT_EQ(row.m_key, outcome.m_key);
             EXPECT_EQ(row.m_sent, fixture.Sent(row.m_text));
+        }
+    }
+
+    // A reply left half read closes the connection before the next call: a statement refused
+    // there never reached the server, so it is sent on the new connection (once), whatever it
+    // does; it is no re-send.
+    TEST(TolvaTCLIServiceClientExecute, AStatementNeverSentGoesOutOnTheNewConnection)
+    {
+        for (const char* text : {"INSERT INTO t VALUES (1)", "select * from t"})
+        {
+            SCOPED_TRACE(text);
+            ExecuteFixture fixture;
+            fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 1", 1));
+            fixture.m_server.AddScenario(SessionThreeRows(".*"));
+            fixture.Client();
+            fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+            // The poll of an earlier statement is answered with a list that never comes.
+            fixture.m_server.AddFault({"GetOperationStatus", fixture.NextCall("GetOperationStatus"), ServiceFaultKind::HugeListCount,
+                                       "half"});
+            auto earlier = fixture.Context("select 1");
+            EXPECT_FALSE(ExecuteOutcomeOf([&] { fixture.Client().Execute(*earlier); }).m_key.empty());
+            auto context = fixture.Context(text, true);
+            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+            EXPECT_EQ("", outcome.m_key);
+            EXPECT_TRUE(context->m_isExecuted);
+            EXPECT_EQ(1u, fixture.Sent(text));
         }
     }
 

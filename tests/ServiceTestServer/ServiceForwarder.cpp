@@ -8,6 +8,7 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
@@ -156,6 +157,50 @@ namespace KelvoTest
         std::unique_ptr<thrift_cli::TCLIServiceClient> m_client;
         thrift_cli::TSessionHandle m_session;
         std::int32_t m_protocol = 0;
+        /// The session's statements started and not yet seen ended: the next one waits for
+        /// them, so that the session's statements reach the stock server in order (a "use"
+        /// takes effect before the statement after it starts).
+        std::vector<thrift_cli::TOperationHandle> m_unfinished;
+
+        /// Waits (under the backend's lock) until every statement started before has ended;
+        /// throws when the server stops meanwhile.
+        void AwaitUnfinished(const std::atomic<bool>& in_isStopping)
+        {
+            for (const thrift_cli::TOperationHandle& handle : m_unfinished)
+            {
+                for (;;)
+                {
+                    if (in_isStopping.load())
+                    {
+                        throw std::runtime_error("The service stopped before the session's earlier statement ended.");
+                    }
+                    thrift_cli::TGetOperationStatusReq request;
+                    request.operationHandle = handle;
+                    thrift_cli::TGetOperationStatusResp status;
+                    m_client->GetOperationStatus(status, request);
+                    const bool isRunning = ForwarderIsSuccess(status.status) &&
+                                           ((thrift_cli::TOperationState::INITIALIZED_STATE == status.operationState) ||
+                                            (thrift_cli::TOperationState::PENDING_STATE == status.operationState) ||
+                                            (thrift_cli::TOperationState::RUNNING_STATE == status.operationState));
+                    if (!isRunning)
+                    {
+                        break;
+                    }
+                    // A real server's work, not a test's timing: the end only comes later.
+                    std::this_thread::sleep_for(FORWARDER_POLL_INTERVAL);
+                }
+            }
+            m_unfinished.clear();
+        }
+
+        void ForgetUnfinished(const thrift_cli::TOperationHandle& in_handle)
+        {
+            m_unfinished.erase(std::remove_if(m_unfinished.begin(), m_unfinished.end(),
+                                              [&](const thrift_cli::TOperationHandle& in_started) {
+                                                  return in_started.operationId.guid == in_handle.operationId.guid;
+                                              }),
+                               m_unfinished.end());
+        }
 
         /// Waits for the operation's end, then reads its columns and rows and closes it.
         ServiceScenario Collect(const thrift_cli::TOperationHandle& in_handle, ServiceResultFormat in_format)
@@ -181,7 +226,14 @@ namespace KelvoTest
             m_client->GetOperationStatus(status, request);
             if (!ForwarderIsSuccess(status.status))
             {
+                ForgetUnfinished(in_handle);
                 return ForwarderError(status.status);
+            }
+            if ((thrift_cli::TOperationState::INITIALIZED_STATE != status.operationState) &&
+                (thrift_cli::TOperationState::PENDING_STATE != status.operationState) &&
+                (thrift_cli::TOperationState::RUNNING_STATE != status.operationState))
+            {
+                ForgetUnfinished(in_handle);
             }
             switch (status.operationState)
             {
@@ -507,6 +559,11 @@ namespace KelvoTest
         return bound;
     }
 
+    void ServiceForwarder::StopWaiting()
+    {
+        m_isStopping = true;
+    }
+
     ServiceScenario ServiceForwarder::Start(const std::string& in_sessionId, const std::string& in_statement,
                                             std::chrono::milliseconds in_wait,
                                             std::optional<thrift_cli::TOperationHandle>& out_running)
@@ -520,6 +577,7 @@ namespace KelvoTest
             request.sessionHandle = backend->m_session;
             request.statement = in_statement;
             request.__set_runAsync(true);
+            backend->AwaitUnfinished(m_isStopping);
             thrift_cli::TExecuteStatementResp response;
             backend->m_client->ExecuteStatement(response, request);
             if (!ForwarderIsSuccess(response.status))
@@ -527,6 +585,7 @@ namespace KelvoTest
                 return ForwarderError(response.status);
             }
             handle = response.operationHandle;
+            backend->m_unfinished.push_back(handle);
         }
         const auto deadline = std::chrono::steady_clock::now() + in_wait;
         for (;;)

@@ -6,6 +6,7 @@
 // the service test server answers as the service does: newer protocol, direct results, Arrow
 // batches.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -37,7 +38,12 @@ namespace KelvoTest
         /// The protocol the stock server answered for the session; 0 when unknown.
         std::int32_t ServerProtocol(const std::string& in_sessionId) const;
 
-        /// Starts the statement on the session's stock session and waits for its end as long as
+        /// Ends every wait of Start for an earlier statement of its session (the server stops).
+        void StopWaiting();
+
+        /// Starts the statement on the session's stock session once every statement started
+        /// there before has ended (so that the session's statements take effect in their
+        /// order: a "use" before the statement after it), and waits for its end as long as
         /// in_wait, as the service holds a statement back for its direct results. Ended: the
         /// result (or the error), out_running empty. Still running: out_running is the stock
         /// operation (for Poll, Cancel and Close) and the scenario only says whether it has a
@@ -83,6 +89,7 @@ namespace KelvoTest
 
         std::uint16_t m_port;
         ServiceResultFormat m_format;
+        std::atomic<bool> m_isStopping{false};
         mutable std::mutex m_mutex;
         std::map<std::string, std::shared_ptr<Backend>> m_backends;
     };

@@ -18,6 +18,8 @@
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
 
+#include <boost/regex.hpp>
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -70,6 +72,28 @@ namespace KelvoTest
 
     namespace
     {
+        /// A scenario's pattern, compiled case-blind. The matcher keeps its backtracking
+        /// state on the heap, so that a long statement (a multi-row INSERT of megabytes)
+        /// cannot exhaust a thread's stack as a matcher recursing per character does.
+        boost::regex ServicePattern(const std::string& in_pattern)
+        {
+            return boost::regex(in_pattern, boost::regex::perl | boost::regex::icase);
+        }
+
+        /// Whether the whole statement matches the pattern. A match the matcher gives up on
+        /// (too complex for its bounds) is no match.
+        bool ServicePatternMatches(const std::string& in_pattern, const std::string& in_statement)
+        {
+            try
+            {
+                return boost::regex_match(in_statement, ServicePattern(in_pattern));
+            }
+            catch (const std::runtime_error&)
+            {
+                return false;
+            }
+        }
+
         /// What the handler needs of the call being served.
         struct ServiceCallContext
         {
@@ -415,6 +439,12 @@ namespace KelvoTest
             {
                 std::lock_guard<std::mutex> lock(m_forwardStartsMutex);
                 starts.swap(m_forwardStarts);
+                m_lastForwardStarts.clear();
+            }
+            if (m_forwarder)
+            {
+                // A start waiting for an earlier statement that nobody ends would wait for good.
+                m_forwarder->StopWaiting();
             }
             for (std::shared_future<void>& start : starts)
             {
@@ -608,6 +638,10 @@ namespace KelvoTest
         /// dropped at the next start, the rest waited for at the stop.
         std::mutex m_forwardStartsMutex;
         std::list<std::shared_future<void>> m_forwardStarts;
+        /// Per session the start of its last forwarded statement: the next start of the
+        /// session begins after it, so that the session's statements reach the stock server
+        /// in the order they came.
+        std::map<std::string, std::shared_future<void>> m_lastForwardStarts;
         /// Kept, so that they can be asked after a stop.
         std::uint16_t m_port = 0;
         std::uint16_t m_httpPort = 0;
@@ -772,8 +806,7 @@ namespace KelvoTest
                 for (const ServiceScenario& candidate : m_impl.m_scenarios)
                 {
                     if ((!candidate.m_parameters || (*candidate.m_parameters == parameters)) &&
-                        std::regex_match(in_request.statement,
-                                         std::regex(candidate.m_pattern, std::regex::ECMAScript | std::regex::icase)))
+                        ServicePatternMatches(candidate.m_pattern, in_request.statement))
                     {
                         scenario = candidate;
                         break;
@@ -853,7 +886,20 @@ namespace KelvoTest
                 impl.m_forwardStarts.remove_if([](const std::shared_future<void>& in_start) {
                     return std::future_status::ready == in_start.wait_for(std::chrono::seconds(0));
                 });
-                start = std::async(std::launch::async, [&impl, operationId, session, statement] {
+                for (auto it = impl.m_lastForwardStarts.begin(); it != impl.m_lastForwardStarts.end();)
+                {
+                    it = (std::future_status::ready == it->second.wait_for(std::chrono::seconds(0)))
+                             ? impl.m_lastForwardStarts.erase(it)
+                             : std::next(it);
+                }
+                const auto found = impl.m_lastForwardStarts.find(session);
+                const std::shared_future<void> previous =
+                    (found == impl.m_lastForwardStarts.end()) ? std::shared_future<void>() : found->second;
+                start = std::async(std::launch::async, [&impl, operationId, session, statement, previous] {
+                    if (previous.valid())
+                    {
+                        previous.wait();
+                    }
                     std::optional<thrift_cli::TOperationHandle> running;
                     ServiceScenario started;
                     try
@@ -867,6 +913,7 @@ namespace KelvoTest
                     FinishForwardStart(impl, operationId, session, std::move(started), running);
                 }).share();
                 impl.m_forwardStarts.push_back(start);
+                impl.m_lastForwardStarts[session] = start;
             }
             const thrift_cli::TSparkGetDirectResults* const direct =
                 in_request.__isset.getDirectResults ? &in_request.getDirectResults : nullptr;
@@ -1795,6 +1842,7 @@ namespace KelvoTest
     {
         // A pattern that does not compile fails here, in the test, not later in a reply.
         (void)std::regex(in_scenario.m_pattern, std::regex::ECMAScript | std::regex::icase);
+        (void)ServicePattern(in_scenario.m_pattern);
         std::lock_guard<std::mutex> lock(m_impl->m_mutex);
         m_impl->m_scenarios.push_back(std::move(in_scenario));
     }

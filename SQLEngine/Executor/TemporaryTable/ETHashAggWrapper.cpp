@@ -7,6 +7,7 @@
 #include <new>
 
 #include "DSI/DSIDirection.h"
+#include "DSI/DSITypeUtilities.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
@@ -26,6 +27,9 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr std::uint64_t MAXIMUM_KEY_BUFFER_SIZE = 2863311530ULL;
+
+        /// What an entry holds where it keeps no value.
+        const std::uint8_t NO_BYTES = 0;
 
         /// Group keys of REAL, FLOAT and DOUBLE values, which have no general sort key: the
         /// two zeros are one group and every NaN one more, as they compare in GROUP BY.
@@ -100,9 +104,15 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(m_aggregateFunctions.size() == m_aggregateColumnCnt);
         KELVO_ASSERT(m_operand);
 
-        // Entry row: key, one state per aggregate, one length per key part.
-        const std::uint32_t columnCount = 1u + m_aggregateColumnCnt + m_keyColumnCnt;
+        // Entry row: key, one state per aggregate, one length per key part, then per key
+        // part the value as the group's first row held it (empty unless kept as read):
+        // 'cherry ' groups with 'cherry' and shows as it came, as DISTINCT shows it.
+        const std::uint32_t columnCount = 1u + m_aggregateColumnCnt + 2u * m_keyColumnCnt;
         std::vector<std::uint32_t> alignments(columnCount, 4);
+        for (std::uint16_t j = 0; j < m_keyColumnCnt; ++j)
+        {
+            alignments[1u + m_aggregateColumnCnt + m_keyColumnCnt + j] = 1;
+        }
         alignments[0] = 1;
         m_rowAlignment = 4;
         for (std::uint16_t i = 0; i < m_aggregateColumnCnt; ++i)
@@ -121,6 +131,11 @@ namespace Kelvo::SQLEngine
         {
             m_entryValues.push_back(ValRef{reinterpret_cast<const std::uint8_t*>(&m_keyPartLengths[j]), 4});
             m_sortKeyGetters.push_back(MakeGroupKeyGetter(m_columns->GetColumn(j)));
+            m_isKeptAsRead.push_back(m_columns->GetColumn(j)->GetMetadata()->IsCharacterType());
+        }
+        for (std::uint16_t j = 0; j < m_keyColumnCnt; ++j)
+        {
+            m_entryValues.push_back(ValRef{&NO_BYTES, 0});
         }
         m_rowForm = rowform_create(columnCount, alignments.data());
         if (nullptr == m_rowForm)
@@ -200,6 +215,13 @@ namespace Kelvo::SQLEngine
             }
             m_keyPartLengths[j] = static_cast<std::uint32_t>(partLength);
             position += partLength;
+            if (m_isKeptAsRead[j])
+            {
+                // The request holds the value until the insert below copies it into a new group.
+                m_entryValues[m_aggregateColumnCnt + m_keyColumnCnt + j] =
+                    isNull ? ValRef{&NO_BYTES, 0}
+                           : ValRef{static_cast<const std::uint8_t*>(data->GetBuffer()), static_cast<std::intptr_t>(valueLength)};
+            }
         }
 
         const std::uint32_t hash = ETHashMap::HashKey(m_keyBuffer.get(), position);
@@ -275,6 +297,13 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(sortKey[0] == Null_Flag || sortKey[0] == NonNullNonEmpty_Flag || sortKey[0] == NonNullEmpty_Flag);
         Support::SqlData* data = io_request.GetSqlData();
         data->SetNull(Null_Flag == sortKey[0]);
+        if ((NonNullNonEmpty_Flag == sortKey[0]) && m_isKeptAsRead[in_column])
+        {
+            const ValRef& kept = m_currentRow[1u + m_aggregateColumnCnt + m_keyColumnCnt + in_column];
+            return DSI::DSITypeUtilities::OutputVarBinaryData(kept.data, static_cast<std::uint32_t>(kept.leng), data,
+                                                              static_cast<std::int32_t>(io_request.GetOffset()),
+                                                              static_cast<std::int32_t>(io_request.GetMaxSize()));
+        }
         if (NonNullNonEmpty_Flag == sortKey[0])
         {
             return m_sortKeyGetters[in_column]->RetrieveData(sortKey + 1, length - 1, data, static_cast<std::int32_t>(io_request.GetOffset()),

@@ -400,7 +400,10 @@ namespace Kelvo::Support
             const std::int64_t characters = capacity / unit;
 
             // The narrow scratch holds no more than the buffer's characters, nor more than the
-            // text (found by a first pass without a target).
+            // text (found by a first pass without a target). The text is still laid out for the
+            // buffer's whole capacity in characters: which form a value takes (a value below one
+            // cut to "0" when its digits cannot show) depends on that capacity, never on the
+            // scratch, and no form writes more than the text and its terminator.
             std::int64_t written = 0;
             std::int64_t length = 0;
             if (!NarrowExactText(in_exponent, in_layout, nullptr, characters, in_listener, in_keepLeadingZero, in_truncateZero,
@@ -422,7 +425,7 @@ namespace Kelvo::Support
                 heapScratch = std::make_unique<char[]>(static_cast<std::size_t>(scratchSize));
                 scratch = heapScratch.get();
             }
-            NarrowExactText(in_exponent, in_layout, scratch, scratchSize, in_listener, in_keepLeadingZero, in_truncateZero,
+            NarrowExactText(in_exponent, in_layout, scratch, characters, in_listener, in_keepLeadingZero, in_truncateZero,
                             in_terminate, written, length);
             std::int32_t wideLength = capacity;
             if (ConversionUtilities::ConvertIntegerTextToWChar(

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "ServiceTestServer/Tests/ServiceTestClient.h"
@@ -192,4 +194,46 @@ TEST(ServiceForwarder, TheHandleComesAtOnceAndACancelBeforeTheStockOperationExis
     }
     EXPECT_EQ(1u, stock.Requests("CancelOperation").size());
     EXPECT_EQ(thrift_cli::TOperationState::ERROR_STATE, StatusOf(client, executed.operationHandle).operationState);
+}
+
+// A session's statements reach the stock server in order: a statement does not start there
+// before the one the session sent earlier has ended, even when the client never polled it
+// (a "use" sent and not waited for takes effect before the next statement runs).
+TEST(ServiceForwarder, ASessionsNextStatementStartsOnlyAfterTheEarlierOneEnded)
+{
+    ServiceTestServer stock;
+    ServiceScenario slow = ServiceThreeRows("use s");
+    slow.m_runningPolls = 3;
+    stock.AddScenario(slow);
+    stock.AddScenario(ServiceThreeRows("select .*"));
+    ServiceTestServer forwarding(ForwardingTo(stock));
+    ServiceTestClient client(ServiceTransportKind::Tcp, forwarding.Port());
+    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
+    const thrift_cli::TExecuteStatementResp used = client.Execute(session, "use s");
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, used.status.statusCode) << used.status.errorMessage;
+    const thrift_cli::TExecuteStatementResp selected = client.Execute(session, "select * from t");
+    ASSERT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, selected.status.statusCode) << selected.status.errorMessage;
+    thrift_cli::TGetOperationStatusResp status = StatusOf(client, selected.operationHandle);
+    while (thrift_cli::TOperationState::RUNNING_STATE == status.operationState)
+    {
+        status = StatusOf(client, selected.operationHandle);
+    }
+    ASSERT_EQ(thrift_cli::TOperationState::FINISHED_STATE, status.operationState) << status.errorMessage;
+
+    // On the stock server: the "use" came first and was polled to its end (three RUNNING
+    // answers, then FINISHED) before the SELECT was sent.
+    std::vector<std::string> order;
+    for (const ServiceRequestRecord& record : stock.Requests())
+    {
+        if ("ExecuteStatement" == record.m_method)
+        {
+            order.push_back(record.As<thrift_cli::TExecuteStatementReq>().statement);
+        }
+        else if (("GetOperationStatus" == record.m_method) && (order.size() < 6) && ("use s" == order.front()))
+        {
+            order.push_back("poll");
+        }
+    }
+    const std::vector<std::string> expected{"use s", "poll", "poll", "poll", "poll", "select * from t"};
+    EXPECT_EQ(expected, order);
 }

@@ -1309,3 +1309,29 @@ TEST(ServiceTestServerTelemetry, FlagAndPostRoutesAnswerFromTheScenarioFileAndRe
         EXPECT_THROW(ServiceScenarioFile::Parse(bad), std::runtime_error) << bad;
     }
 }
+
+// A scenario pattern matches a statement of any length: a 500 KB multi-row INSERT is matched
+// (and one that does not fit the pattern is not) without exhausting the serving thread's stack.
+TEST(ServiceTestServerScenarios, ALongStatementIsMatchedWithoutRecursionPerCharacter)
+{
+    ServiceTestServer server;
+    ServiceScenario insert;
+    insert.m_pattern = "insert into t values \\(.*\\)";
+    insert.m_hasResultSet = false;
+    insert.m_modifiedRows = 7;
+    server.AddScenario(insert);
+    std::string statement = "INSERT INTO t VALUES ";
+    for (int row = 0; statement.size() < 500 * 1024; ++row)
+    {
+        statement += "(" + std::to_string(row) + ", 'abcdefghij'), ";
+    }
+    statement.resize(statement.size() - 2);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TSessionHandle session = client.Open().sessionHandle;
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(session, statement);
+    EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, executed.status.statusCode) << executed.status.errorMessage;
+    EXPECT_FALSE(executed.operationHandle.hasResultSet);
+    // The same text with a stray character at its end matches no scenario.
+    const thrift_cli::TExecuteStatementResp unmatched = client.Execute(session, statement + " x");
+    EXPECT_NE(thrift_cli::TStatusCode::SUCCESS_STATUS, unmatched.status.statusCode);
+}

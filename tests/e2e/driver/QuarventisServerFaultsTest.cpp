@@ -23,7 +23,8 @@ namespace
         "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"7\"]], \"repeatRows\": 1000},"
         " {\"pattern\": \"select n from paused\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
         " {\"pattern\": \"select n from forever\", \"runningPolls\": -1,"
-        "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]}]";
+        "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1}]";
 
     /// One connection to a server that fails as the test scripts it.
     class QuarventisServerFaultsTest : public ::testing::Test
@@ -142,6 +143,24 @@ namespace
         }
     }
 
+    /// A page reply the driver cannot read whole (a list announcing 10^9 entries) closes the
+    /// connection; the INSERT after it never reached the server, so it goes out once on a
+    /// new connection instead of being refused as a possible second run.
+    TEST_F(QuarventisServerFaultsTest, AnInsertAfterAHalfReadReplyGoesOutOnceOnTheNewConnection)
+    {
+        Start("[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"hugeListCount\"}]");
+        ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from thousand"))) << FirstState();
+        EXPECT_EQ(SQL_ERROR, FetchAll().second);
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecDirect("insert into t values (1)"))) << FirstState();
+        std::size_t inserts = 0;
+        for (const JournalStatement& statement : m_journal->Statements())
+        {
+            inserts += ("insert into t values (1)" == statement.m_statement) ? 1 : 0;
+        }
+        EXPECT_EQ(1u, inserts);
+    }
+
     /// A query time-out bounds the wait for the execution's reply: a server that holds it
     /// ends SQLExecDirect with HYT00, and the statement serves the next execution.
     TEST_F(QuarventisServerFaultsTest, AQueryTimeoutBoundsTheWaitForTheExecutionReply)
@@ -150,7 +169,11 @@ namespace
         Start("[]", "[{\"method\": \"ExecuteStatement\", \"call\": 1}]");
         ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
         EXPECT_EQ(SQL_ERROR, ExecDirect("select n from paused"));
-        EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
+        const std::string timedOut = FirstState();
+        EXPECT_EQ("HYT00", timedOut.substr(0, 5)) << timedOut;
+        // No handle came back, so no cancel was sent: the statement's fate is unknown.
+        EXPECT_EQ(std::string::npos, timedOut.find("cancelled on the server")) << timedOut;
+        EXPECT_NE(std::string::npos, timedOut.find("unknown")) << timedOut;
         m_server->OpenGates();
 
         SQLFreeStmt(m_statement, SQL_CLOSE);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -270,9 +271,29 @@ namespace
         }
         const Groups expected = Reference(rows, true);
         Aggregation aggregation(SQL_VARCHAR, rows, 1);
-        EXPECT_EQ(expected, aggregation.Run());
+        // Each group shows a value one of its rows held, trailing blanks and all.
+        std::set<std::optional<std::string>> inputs;
+        for (const auto& row : rows)
+        {
+            inputs.insert(row[0] ? std::optional<std::string>(std::string(row[0]->begin(), row[0]->end())) : std::nullopt);
+        }
+        const auto trimmed = [&](const Groups& in_groups) {
+            Groups result;
+            for (const auto& [key, aggregates] : in_groups)
+            {
+                EXPECT_EQ(1u, inputs.count(key)) << key.value_or("NULL") << " is no value of the input";
+                std::optional<std::string> bare = key;
+                if (bare)
+                {
+                    bare->erase(bare->find_last_not_of(" \t") + 1);
+                }
+                result[bare] = aggregates;
+            }
+            return result;
+        };
+        EXPECT_EQ(expected, trimmed(aggregation.Run()));
         EXPECT_GT(aggregation.m_wrapper->GetHashMap().GetRunCount(), 0u);
-        EXPECT_EQ(expected, aggregation.Rerun());
+        EXPECT_EQ(expected, trimmed(aggregation.Rerun()));
     }
 
     TEST(ETHashAggWrapperTest, TrailingBlanksNullsAndEmptyStrings)
@@ -289,6 +310,26 @@ namespace
             {std::string(""), Aggregates{2, 2, 11.0, 5, 6}},
         };
         EXPECT_EQ(expected, aggregation.Run());
+    }
+
+    // Values that differ only in trailing blanks form one group, which shows the value as its
+    // first row held it: 'cherry ' keeps its blank (as DISTINCT keeps it), in memory and after
+    // a reset.
+    TEST(ETHashAggWrapperTest, AGroupShowsItsFirstValueWithItsTrailingBlanks)
+    {
+        auto text = [](const std::string& in_text) -> Bytes { return std::vector<std::uint8_t>(in_text.begin(), in_text.end()); };
+        const std::vector<std::vector<Bytes>> rows = {
+            {text("cherry "), Of<std::int32_t>(1)}, {text("apple"), Of<std::int32_t>(2)}, {text("cherry"), Of<std::int32_t>(3)},
+            {text("kiwi\t"), Of<std::int32_t>(4)}, {text("apple  "), Of<std::int32_t>(5)},
+        };
+        Aggregation aggregation(SQL_VARCHAR, rows, 512);
+        const Groups expected = {
+            {std::string("cherry "), Aggregates{2, 2, 4.0, 1, 3}},
+            {std::string("apple"), Aggregates{2, 2, 7.0, 2, 5}},
+            {std::string("kiwi\t"), Aggregates{1, 1, 4.0, 4, 4}},
+        };
+        EXPECT_EQ(expected, aggregation.Run());
+        EXPECT_EQ(expected, aggregation.Rerun());
     }
 
     TEST(ETHashAggWrapperTest, EmptyInputHasNoGroups)

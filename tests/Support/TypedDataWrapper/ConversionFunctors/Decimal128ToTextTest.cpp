@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/TypedDataWrapper/ConversionFunctors/NumericTypesConversion.h"
@@ -118,6 +120,69 @@ namespace
             }
         }
         EXPECT_GT(checked, 10000u);
+    }
+
+    // The wide text is the narrow text of the same capacity in characters, widened: a value
+    // below one keeps its digits in a buffer that holds them (".5", not "0" cut), on both the
+    // value road and the decimal128 road.
+    TEST(Decimal128ToTextTest, WideTextIsTheNarrowTextOfTheSameCharacters)
+    {
+        struct Value
+        {
+            Int128 m_value;
+            std::int16_t m_scale;
+        };
+        const Value values[] = {{5, 1}, {-5, 1}, {1, 1}, {3, 1}, {25, 2}, {-25, 2}, {7, 3}, {0, 1}, {0, 3}, {15, 1}, {-15, 1}, {123456, 3}};
+        for (const Value& v : values)
+        {
+            for (std::int32_t characters = 1; characters <= 12; ++characters)
+            {
+                for (const int flags : {0, 1, 2, 3})
+                {
+                    const bool keep = 0 != (flags & 1);
+                    const bool truncateZero = 0 != (flags & 2);
+                    const TextOutcome narrow = Convert({v.m_value, v.m_scale, characters, false, keep, truncateZero}, true);
+                    for (const bool isInPlace : {false, true})
+                    {
+                        const TextOutcome wide = Convert({v.m_value, v.m_scale, 2 * characters, true, keep, truncateZero}, isInPlace);
+                        const std::string where = "value " + std::to_string(static_cast<long long>(v.m_value)) + " scale " +
+                                                  std::to_string(v.m_scale) + ", " + std::to_string(characters) + " characters, flags " +
+                                                  std::to_string(flags) + (isInPlace ? ", decimal128" : ", value");
+                        EXPECT_EQ(narrow.m_warnings, wide.m_warnings) << where;
+                        if (!narrow.m_isConverted)
+                        {
+                            EXPECT_EQ(2 * characters, wide.m_length) << where;
+                            continue;
+                        }
+                        ASSERT_EQ(2 * narrow.m_length, wide.m_length) << where;
+                        // The characters written and their terminator (the lengths report the whole text).
+                        std::int32_t written = 0;
+                        while ((written < characters) && (0 != narrow.m_bytes[written]))
+                        {
+                            ++written;
+                        }
+                        for (std::int32_t i = 0; i < std::min(written + 1, characters); ++i)
+                        {
+                            EXPECT_EQ(narrow.m_bytes[i], wide.m_bytes[2 * i]) << where << ", character " << i;
+                            EXPECT_EQ(0, wide.m_bytes[2 * i + 1]) << where << ", character " << i;
+                        }
+                    }
+                }
+            }
+        }
+        // The values of the report, by name.
+        const Int128 half = 5;
+        const Int128 minusHalf = -5;
+        for (const auto& [value, text] : {std::pair{&half, std::u16string(u".5")}, std::pair{&minusHalf, std::u16string(u"-.5")}})
+        {
+            char16_t wideText[16] = {};
+            std::int32_t length = sizeof(wideText);
+            FunctorTest::RecordingListener listener;
+            NumericTypesConversion::ConvertDecimal128ToWChar(value, 1, wideText, length, ENC_UTF16_LE, listener, false, false, true);
+            EXPECT_EQ(text, std::u16string(wideText));
+            EXPECT_EQ(static_cast<std::int32_t>(2 * text.size()), length);
+            EXPECT_EQ("", listener.m_text);
+        }
     }
 
     TEST(Decimal128ToTextTest, WritesTheDigitsOfLargeMagnitudes)

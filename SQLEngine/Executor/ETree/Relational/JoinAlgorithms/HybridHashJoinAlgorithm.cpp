@@ -10,7 +10,6 @@
 #include "DSI/IColumn.h"
 #include "DSI/TemporaryTable/RowProperties.h"
 #include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/MemManager/MemConsumer.h"
 #include "SQLEngine/Executor/ETree/Relational/ETAddColRelation.h"
@@ -566,7 +565,8 @@ namespace Kelvo::SQLEngine
             const std::uint64_t granted = m_memoryAgent ? m_memoryAgent->RequestMemory(request - held) : 0;
             if (0 == granted)
             {
-                KELVO_THROW(SESqlEngineException(Support::DIAG_MEM_ALLOC_ERR, Support::kelvo_wstring(Support::MessageKeys::MemAllocErr)));
+                // The key's text is in the product message file (the engine's file has none).
+                KELVO_THROW(DSI::DSIException(Support::DIAG_MEM_ALLOC_ERR, Support::kelvo_wstring(Support::MessageKeys::MemAllocErr)));
             }
             m_memoryBalance += granted;
         }

@@ -7,7 +7,6 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "Support/ErrorException.h"
-#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
 #include "Utils/TolvaSQLStatementTexts.h"

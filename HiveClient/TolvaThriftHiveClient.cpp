@@ -380,7 +380,18 @@ namespace Kelvo::Tolva
                         ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
                     }
                     ReconnectInternal(e);
-                    ExecuteWithFallback(io_context);
+                    try
+                    {
+                        ExecuteWithFallback(io_context);
+                    }
+                    catch (const TTransportException& again)
+                    {
+                        // Lost twice (a server that stops answering within the socket
+                        // timeout, say): a failed link, as with the second-generation client.
+                        MarkBroken();
+                        const std::string againText = again.what();
+                        ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &againText);
+                    }
                 }
             },
             [this] { MarkBroken(); }, u"TolvaExecuteQueryError", {io_context.GetStatementText()});
@@ -662,8 +673,8 @@ namespace Kelvo::Tolva
     struct TolvaThriftHiveClient::CallPublication
     {
         /// Under the interrupt lock: a context interrupted or cancelled before the call
-        /// began is seen here (m_isRefused, nothing published); one interrupted later finds
-        /// the call published and ends its wait.
+        /// began is seen here (m_isInterrupted, m_isCanceled; nothing published, nothing to
+        /// send); one interrupted later finds the call published and ends its wait.
         CallPublication(TolvaThriftHiveClient& io_client, TolvaThriftHiveThreadSafeClient& in_cxn, Context& in_context) :
             m_client(io_client)
         {
@@ -726,8 +737,7 @@ namespace Kelvo::Tolva
                 }
             }
         }
-        ThrowIfCanceled(io_context);
-        // Only the cancel flag refuses here; it was seen set.
+        // Cancelled before the call was sent, or while it waited.
         throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
     }
 

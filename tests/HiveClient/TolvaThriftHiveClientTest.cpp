@@ -747,3 +747,18 @@ TEST_F(HS1ClientTest, TheSocketTimeoutEndsAFetchTheServerNeverAnswers)
     EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
     EXPECT_EQ("08S01", raised.m_state);
 }
+
+TEST_F(HS1ClientTest, AStatementTheServerNeverAnswersEndsAsALostLink)
+{
+    m_server.AddScenario(Letters());
+    // The statement and its one repeat on a new connection are read and never answered.
+    m_server.AddFault({"execute", 1, HS1FaultKind::NoReply});
+    m_server.AddFault({"execute", 2, HS1FaultKind::NoReply});
+    m_settings.m_socketTimeout = 1;
+    auto client = Client();
+    auto context = Context(*client, "select a, n, c from letters");
+    const auto raised = CatchError([&] { client->Execute(*context); });
+    EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
+    EXPECT_EQ("08S01", raised.m_state);
+    EXPECT_EQ(2u, Calls("execute").size());
+}

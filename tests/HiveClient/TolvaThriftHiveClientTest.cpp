@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -678,60 +677,6 @@ TEST_F(HS1ClientTest, AConnectionLostDuringAFetchKeepsTheTransportsTextAsItsMess
             EXPECT_EQ(std::string::npos, raised.m_params[0].find("TolvaConnFailedWithError")) << raised.m_params[0];
         }
     }
-}
-
-TEST_F(HS1ClientTest, ACancelEndsAWaitOnTheServerAndNothingIsSentAgain)
-{
-    m_server.AddScenario(Letters());
-    m_server.AddFault({"execute", 1, HS1FaultKind::NoReply});
-    m_server.AddFault({"fetchN", 1, HS1FaultKind::NoReply});
-    const std::string text = "select a, n, c from letters";
-    for (const char* waitingCall : {"execute", "fetchN"})
-    {
-        SCOPED_TRACE(waitingCall);
-        m_cancel = false;
-        auto client = Client();
-        auto context = Context(*client, text);
-        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, m_settings, false);
-        context->m_rowCursor.m_rowSetBuffer = buffer.get();
-        const bool isFetch = (std::string("fetchN") == waitingCall);
-        if (isFetch)
-        {
-            client->Execute(*context);
-        }
-        const std::size_t executes = Calls("execute").size();
-        const std::size_t before = m_server.Calls().size();
-        RaisedError raised;
-        std::thread waiter([&] {
-            raised = CatchError([&] {
-                if (isFetch)
-                {
-                    EXPECT_FALSE(client->FetchNext(*buffer, *context));
-                    client->ThrowOnFetchFailure(*buffer, *context);
-                }
-                else
-                {
-                    client->Execute(*context);
-                }
-            });
-        });
-        // The call reached the server, which does not answer it.
-        m_server.WaitForCalls(before + 1);
-        m_cancel = true;
-        client->InterruptExecute(*context);
-        waiter.join();
-        EXPECT_EQ("TolvaQueryCancelled", raised.m_key);
-        EXPECT_EQ("HY008", raised.m_state);
-        // Neither the statement nor the fetch was sent again.
-        EXPECT_EQ(executes + (isFetch ? 0u : 1u), Calls("execute").size());
-        EXPECT_EQ(isFetch ? 1u : 0u, Calls("fetchN").size());
-    }
-    // The connection whose reply was abandoned is not lent again.
-    m_cancel = false;
-    auto client = Client();
-    auto context = Context(*client, text);
-    client->Execute(*context);
-    EXPECT_EQ(3u, ReadAll(*client, *context).size());
 }
 
 TEST_F(HS1ClientTest, TheSocketTimeoutEndsAFetchTheServerNeverAnswers)

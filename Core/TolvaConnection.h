@@ -300,6 +300,9 @@ namespace Kelvo::Tolva
 
         /// Server type, host, discovery, port, transport, TLS, HTTP path, headers, cookies.
         void PrepareTransport(const TolvaConnectKeyReader& in_read);
+        /// With server type 1: a 01S02 warning "TolvaHS1KeyIgnored" for each of AuthMech and
+        /// ThriftTransport given other than 0 (these servers take neither).
+        void WarnOfIgnoredHS1Keys(const TolvaConnectKeyReader& in_read);
         void PrepareServiceTransport(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);
         void PrepareHiveServer2Transport(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);
         void PrepareZooKeeperDiscovery(const TolvaConnectKeyReader& in_read, const kelvo_string& in_host);

@@ -583,7 +583,11 @@ namespace Kelvo::Tolva
     void TolvaConnection::ApplySocketTimeoutAfterConnect(const TolvaConnectKeyReader& in_read)
     {
         TolvaSettings& s = m_settings;
-        const std::int32_t target = (s.m_useAsyncExec && s.m_socketTimeoutAfterConnected) ? m_socketTimeoutAfterConnect : 0;
+        // A first-generation server has no asynchronous execution: every call waits on the
+        // socket, so the timeout asked for after connect applies to its calls themselves, or
+        // a server that stops answering would hold the application for ever.
+        const bool isWaitBounded = s.m_useAsyncExec || (1 == s.m_serverType);
+        const std::int32_t target = (isWaitBounded && s.m_socketTimeoutAfterConnected) ? m_socketTimeoutAfterConnect : 0;
         if (target == s.m_socketTimeout)
         {
             return;

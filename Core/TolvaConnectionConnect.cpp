@@ -688,9 +688,39 @@ namespace Kelvo::Tolva
             s.m_sslSettings.m_enableSSL = false;
             s.m_host = host;
             in_read.Port(s.m_port, true);
+            if (1 == s.m_serverType)
+            {
+                WarnOfIgnoredHS1Keys(in_read);
+            }
         }
         PrepareProxy(in_read);
         PrepareKerberosTokenFactories();
+    }
+
+    void TolvaConnection::WarnOfIgnoredHS1Keys(const TolvaConnectKeyReader& in_read)
+    {
+        // First-generation servers take neither a sign-in nor HTTP: a sign-in or transport
+        // asked for is not used, and the application is told so rather than left to believe
+        // the connection signed in or went over HTTP.
+        Support::IWarningListener* const listener = GetWarningListener();
+        for (const char16_t* key : {u"AuthMech", u"ThriftTransport"})
+        {
+            kelvo_string value;
+            if (!in_read.Text(key, value))
+            {
+                continue;
+            }
+            Support::TrimLeft(value);
+            Support::TrimRight(value);
+            if (value.empty() || ("0" == value) || (nullptr == listener))
+            {
+                continue;
+            }
+            listener->PostWarning(Support::DIAG_OPT_VAL_CHANGED, 100, kelvo_wstring(u"TolvaHS1KeyIgnored"),
+                                  {Support::LocalizableString(kelvo_wstring(key)),
+                                   Support::LocalizableString(kelvo_wstring::CreateFromUTF8(value))},
+                                  -1, -1);
+        }
     }
 
     void TolvaConnection::PrepareKerberosTokenFactories()

@@ -1,11 +1,13 @@
 #include "HiveClient/TolvaHS1DataRetrievers.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "HiveClient/TolvaRetrieverValues.h"
 #include "HiveClient/TolvaRowCursor.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/NumberConversionException.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
@@ -57,34 +59,80 @@ namespace Kelvo::Tolva::HS1Retrieval
         }
     };
 
+    /// Hive writes NULL in its text rows as \N.
+    bool IsHiveTextNull(const Cell& in_cell)
+    {
+        return (2 == in_cell.m_length) && ('\\' == in_cell.m_text[0]) && ('N' == in_cell.m_text[1]);
+    }
+
+    /// Reads a cell of a typed (not character) column with in_read. Hive's text NULL reads
+    /// as NULL; any other text that is no value of the column's type raises 22018 naming
+    /// the cell and the type (22003 for a number outside the type's range): the server's
+    /// text never becomes a value it did not send.
+    /// 22018 / 22003 "DataConversionError".
+    template <typename Read>
+    bool ReadTypedCell(const Cell& in_cell, Support::SqlData* io_data, const char* in_typeName, Read&& in_read)
+    {
+        if (IsHiveTextNull(in_cell))
+        {
+            io_data->SetNull(true);
+            return false;
+        }
+        Support::DiagState state = Support::DIAG_INVALID_CHAR_VAL_FOR_CAST;
+        try
+        {
+            in_read();
+            return false;
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw;
+        }
+        catch (const Support::NumberConversionOutOfRangeException&)
+        {
+            state = Support::DIAG_NUM_VAL_OUT_OF_RANGE;
+        }
+        catch (...)
+        {
+            // Every failure of the parsers below is a text that is not of the type.
+        }
+        throw Support::ErrorException(
+            state, 100, kelvo_wstring(u"DataConversionError"),
+            {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::string(in_cell.m_text, in_cell.m_length))),
+             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(GetNativeKindName(NATIVE_STRING_CELL_INFO))),
+             Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_typeName))});
+    }
+
     template <std::int16_t T>
     struct TolvaFixLengthNumericDataRetriever
     {
         static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
                           Support::IWarningListener*, std::int32_t, std::int32_t)
         {
-            typename Target<T>::Type value{};
             if constexpr (NATIVE_BIT == T)
             {
+                // Only Hive's own words: a digit is no boolean of these servers.
+                std::uint8_t value = 0;
                 if ((4 == in_cell.m_length) && (0 == std::memcmp(in_cell.m_text, "true", 4)))
                 {
                     value = 1;
                 }
-                else if ((5 == in_cell.m_length) && (0 == std::memcmp(in_cell.m_text, "false", 5)))
+                else if (!((5 == in_cell.m_length) && (0 == std::memcmp(in_cell.m_text, "false", 5))))
                 {
-                    value = 0;
+                    return ReadTypedCell(in_cell, io_data, GetNativeKindName(NATIVE_BIT), [] {
+                        throw Support::ErrorException(Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, 100, kelvo_wstring(u"DataConversionError"));
+                    });
                 }
-                else
-                {
-                    ThrowTolvaDataConversionError(std::string(in_cell.m_text, in_cell.m_length), NATIVE_STRING_CELL_INFO, NATIVE_BIT);
-                }
+                std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
+                return false;
             }
             else
             {
-                value = ParseText<T>(in_cell.m_text, in_cell.m_length);
+                return ReadTypedCell(in_cell, io_data, GetNativeKindName(T), [&] {
+                    const typename Target<T>::Type value = ParseText<T, true>(in_cell.m_text, in_cell.m_length);
+                    std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
+                });
             }
-            std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
-            return false;
         }
     };
 
@@ -108,27 +156,40 @@ namespace Kelvo::Tolva::HS1Retrieval
                           const Support::SqlTypeMetadata* in_metadata, Support::IWarningListener* in_listener, std::int32_t,
                           std::int32_t)
         {
-            SetDecimalFromText(in_cell.m_text, in_cell.m_length, *static_cast<Support::TDWExactNumericType*>(io_data->GetBuffer()),
-                               in_row, in_column, in_metadata, in_listener);
-            return false;
+            return ReadTypedCell(in_cell, io_data, "decimal", [&] {
+                SetDecimalFromText(in_cell.m_text, in_cell.m_length,
+                                   *static_cast<Support::TDWExactNumericType*>(io_data->GetBuffer()), in_row, in_column,
+                                   in_metadata, in_listener);
+            });
         }
     };
 
-    template <typename Value>
+    /// A date, time stamp or interval text; its fields must name a real value (no hour 25,
+    /// no February 30).
+    template <typename Value, const char* TypeName>
     struct Parsed
     {
         static bool Write(const Cell& in_cell, Support::SqlData* io_data, std::int32_t, std::uint16_t, const Support::SqlTypeMetadata*,
                           Support::IWarningListener*, std::int32_t, std::int32_t)
         {
-            static_cast<Value*>(io_data->GetBuffer())->Set(in_cell.m_text, in_cell.m_length, true);
-            return false;
+            return ReadTypedCell(in_cell, io_data, TypeName, [&] {
+                Value* const value = static_cast<Value*>(io_data->GetBuffer());
+                value->Set(in_cell.m_text, in_cell.m_length, true);
+                if (!value->IsValid())
+                {
+                    throw Support::ErrorException(Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, 100, kelvo_wstring(u"DataConversionError"));
+                }
+            });
         }
     };
 
-    using TolvaDateDataRetriever = Parsed<Support::TDWDate>;
-    using TolvaTimestampDataRetriever = Parsed<Support::TDWTimestamp>;
-    using TolvaIntervalYearMonthDataRetriever = Parsed<Support::TDWYearMonthInterval>;
-    using TolvaIntervalDaySecondDataRetriever = Parsed<Support::TDWDaySecondInterval>;
+    inline constexpr char DATE_NAME[] = "date";
+    inline constexpr char TIMESTAMP_NAME[] = "timestamp";
+    inline constexpr char INTERVAL_NAME[] = "interval";
+    using TolvaDateDataRetriever = Parsed<Support::TDWDate, DATE_NAME>;
+    using TolvaTimestampDataRetriever = Parsed<Support::TDWTimestamp, TIMESTAMP_NAME>;
+    using TolvaIntervalYearMonthDataRetriever = Parsed<Support::TDWYearMonthInterval, INTERVAL_NAME>;
+    using TolvaIntervalDaySecondDataRetriever = Parsed<Support::TDWDaySecondInterval, INTERVAL_NAME>;
 
     /// One column's retriever: the value template over the row cursor's cell, after the
     /// null checker.

@@ -1,9 +1,14 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 
+#include "Core/TolvaSettings.h"
+#include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
+#include "Utils/TolvaSQLStatementTexts.h"
 
 namespace Kelvo::Tolva
 {
@@ -41,5 +46,85 @@ namespace Kelvo::Tolva
             in_client.GetResultSetSchemaInternal(io_context);
         }
         TolvaTCLIServiceClient::InitializeColumnInfo(io_context);
+    }
+
+    namespace
+    {
+        bool RunLimitZeroProbe(TolvaQueryExecutionContext& io_context,
+                               ITolvaHiveClient& in_client,
+                               const kelvo_string& in_text,
+                               Support::ILogger* in_logger)
+        {
+            TolvaResultColumnsHolder& holder = io_context.GetResultColumns();
+            TolvaResultColumnsHolder probeHolder;
+            probeHolder.m_callerColumns = holder.m_callerColumns;
+            const kelvo_string probeText = GenerateLimitZeroQuery(in_text);
+            std::unique_ptr<TolvaQueryExecutionContext> probe = in_client.CreateQueryExecutionContext(
+                probeText, io_context.GetCancelFlag(), false, io_context.GetStatement(), &probeHolder, nullptr);
+            probe->m_isProbe = true;
+            try
+            {
+                in_client.Execute(*probe);
+            }
+            catch (const Support::OperationCanceledException&)
+            {
+                // The application cancelled: no other schema source is tried.
+                throw;
+            }
+            catch (const Support::ErrorException& e)
+            {
+                KELVO_LOG_WARNING(in_logger, "Kelvo::QuarventisODBC", "TolvaHiveClientUtils", "The LIMIT 0 query failed: %s",
+                                  e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
+                return false;
+            }
+            if (!probeHolder.m_serverColumns)
+            {
+                return false;
+            }
+            holder.m_preparedColumns = std::move(probeHolder.m_serverColumns);
+            holder.m_currentColumns = holder.m_preparedColumns.get();
+            return true;
+        }
+    }
+
+    bool TolvaHiveClientUtils::RunLimitZeroSchemaQuery(TolvaQueryExecutionContext& io_context,
+                                                       ITolvaHiveClient& in_client,
+                                                       const TolvaSettings& in_settings,
+                                                       Support::ILogger* in_logger)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, "Kelvo::QuarventisODBC", "TolvaHiveClientUtils");
+        if (in_settings.m_disableLimitZero || io_context.m_isNoResultSet || io_context.m_isLimitZeroProbeDisabled ||
+            !StartsWithSelect(io_context.GetStatementText()))
+        {
+            return false;
+        }
+        // The probe's derived table needs a server of Hive 0.14 or later.
+        if ((in_settings.m_hiveMajorVersion == 0) && (in_settings.m_hiveMinorVersion < 14))
+        {
+            return false;
+        }
+        if (RunLimitZeroProbe(io_context, in_client, io_context.GetStatementText(), in_logger))
+        {
+            return true;
+        }
+        const kelvo_string* const original = io_context.GetOriginalQuery();
+        return (nullptr != original) && RunLimitZeroProbe(io_context, in_client, *original, in_logger);
+    }
+
+    bool TolvaHiveClientUtils::NeedsExecutionForMetadata(const std::string& in_text, const TolvaSettings& in_settings)
+    {
+        if (in_settings.m_isNativeParameterizedQueryEffective || TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(in_text))
+        {
+            return false;
+        }
+        if (!in_settings.m_isFastSQLPrepare)
+        {
+            return true;
+        }
+        if (in_settings.m_isApplyFastSQLPrepareToAllQueries || !TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_text, in_settings))
+        {
+            return false;
+        }
+        return !StartsWithSelect(in_text) && !BeginsWithKeyword(in_text, "WITH");
     }
 }

@@ -9,7 +9,10 @@ namespace Kelvo::Support
 
 namespace Kelvo::Tolva
 {
+    class ITolvaHiveClient;
     class TolvaHS2AutoQueryExecutionContext;
+    class TolvaQueryExecutionContext;
+    class TolvaSettings;
     class TolvaTCLIServiceClient;
 
     class TolvaHiveClientUtils
@@ -21,6 +24,25 @@ namespace Kelvo::Tolva
         static void ExecuteBase(TolvaHS2AutoQueryExecutionContext& io_context,
                                 TolvaTCLIServiceClient& in_client,
                                 Support::ILogger* in_logger);
+
+        /// Learns the result columns of an unexecuted SELECT by running it wrapped as
+        /// "SELECT * FROM (...) LIMIT_ZERO LIMIT 0" through the client (a new context of the
+        /// client's, marked a probe and lent the asking context's preset columns), then with
+        /// its original text when there is one. True when the columns were learnt: they are
+        /// then the asking context's prepared and current columns. False without a call when
+        /// DisableLimitZero is on, the statement returns no rows, the context forbids the
+        /// probe, the text does not begin with SELECT or the server is older than Hive 0.14
+        /// (no derived tables); false when the probe fails (logged). A cancel passes.
+        static bool RunLimitZeroSchemaQuery(TolvaQueryExecutionContext& io_context,
+                                            ITolvaHiveClient& in_client,
+                                            const TolvaSettings& in_settings,
+                                            Support::ILogger* in_logger);
+
+        /// Whether an unexecuted statement must run for its result columns to be known: not
+        /// with native parameters, not for a call with parameter markers; always without
+        /// FastSQLPrepare; with it, only a statement that returns no rows and is neither a
+        /// SELECT nor a WITH (and none with ApplyFastSQLPrepareToAllQueries).
+        static bool NeedsExecutionForMetadata(const std::string& in_text, const TolvaSettings& in_settings);
 
         /// The schema under which the driver lists the local temporary views.
         static constexpr const char* LOCAL_TEMP_SCHEMA = "#temp";

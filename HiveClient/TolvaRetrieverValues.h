@@ -39,7 +39,11 @@ namespace Kelvo::Tolva::RetrieverValues
     template <> struct Target<NATIVE_DOUBLE32> { using Type = float; };
     template <> struct Target<NATIVE_DOUBLE64> { using Type = double; };
 
-    template <std::int16_t T>
+    /// The text as a value of target kind T. Lenient (the default): an integer kind takes the
+    /// number the text begins with. Strict: the whole text must be one number of the kind
+    /// (no trailing text, no fraction for an integer kind, nothing outside its range), and
+    /// a 32-bit float is parsed as one.
+    template <std::int16_t T, bool Strict = false>
     typename Target<T>::Type ParseText(const char* in_text, std::size_t in_length)
     {
         using Support::NumberConverter;
@@ -52,14 +56,19 @@ namespace Kelvo::Tolva::RetrieverValues
             }
             return value;
         }
-        else if constexpr (NATIVE_INT8 == T) { return NumberConverter::ConvertCharArrayToInt8(in_text, in_length, false); }
-        else if constexpr (NATIVE_UINT8 == T) { return NumberConverter::ConvertCharArrayToUInt8(in_text, in_length, false); }
-        else if constexpr (NATIVE_INT16 == T) { return NumberConverter::ConvertCharArrayToInt16(in_text, in_length, false); }
-        else if constexpr (NATIVE_UINT16 == T) { return NumberConverter::ConvertCharArrayToUInt16(in_text, in_length, false); }
-        else if constexpr (NATIVE_INT32 == T) { return NumberConverter::ConvertCharArrayToInt32(in_text, in_length, false); }
-        else if constexpr (NATIVE_UINT32 == T) { return NumberConverter::ConvertCharArrayToUInt32(in_text, in_length, false); }
-        else if constexpr (NATIVE_INT64 == T) { return NumberConverter::ConvertCharArrayToInt64(in_text, in_length, false); }
-        else if constexpr (NATIVE_UINT64 == T) { return NumberConverter::ConvertCharArrayToUInt64(in_text, in_length, false); }
+        else if constexpr (NATIVE_INT8 == T) { return NumberConverter::ConvertCharArrayToInt8(in_text, in_length, Strict); }
+        else if constexpr (NATIVE_UINT8 == T) { return NumberConverter::ConvertCharArrayToUInt8(in_text, in_length, Strict); }
+        else if constexpr (NATIVE_INT16 == T) { return NumberConverter::ConvertCharArrayToInt16(in_text, in_length, Strict); }
+        else if constexpr (NATIVE_UINT16 == T) { return NumberConverter::ConvertCharArrayToUInt16(in_text, in_length, Strict); }
+        else if constexpr (NATIVE_INT32 == T) { return NumberConverter::ConvertCharArrayToInt32(in_text, in_length, Strict); }
+        else if constexpr (NATIVE_UINT32 == T) { return NumberConverter::ConvertCharArrayToUInt32(in_text, in_length, Strict); }
+        else if constexpr (NATIVE_INT64 == T) { return NumberConverter::ConvertCharArrayToInt64(in_text, in_length, Strict); }
+        else if constexpr (NATIVE_UINT64 == T) { return NumberConverter::ConvertCharArrayToUInt64(in_text, in_length, Strict); }
+        else if constexpr (Strict && (NATIVE_DOUBLE32 == T))
+        {
+            // A double beyond the float range has no float value to convert to.
+            return NumberConverter::Float_only_Impl<float>::ConvertStringToFloatingPoint(in_text, in_length, true);
+        }
         else
         {
             const double value =

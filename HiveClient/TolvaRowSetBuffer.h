@@ -74,6 +74,8 @@ namespace Kelvo::Tolva
 
         /// Text rows of a HiveServer1 fetch, one string per row.
         std::vector<std::string> m_hs1Rows;
+        /// Rows of the result received before m_hs1Rows (the first one's number less one).
+        std::int64_t m_hs1RowsBefore = 0;
         /// The HiveServer2 fetch response; its results are the current row set.
         apache::hive::service::cli::thrift::TFetchResultsResp m_fetchResultsResp;
         /// One preparer per result column of a columnar result, run on every new sub-page.

@@ -487,9 +487,6 @@ namespace Kelvo::Tolva
         /// Gives a connection whose call was interrupted back to the pool's reconnect: the
         /// reply it still owes would be read as the next call's.
         void ReplaceBrokenCxn();
-        /// Runs the statement text wrapped in a LIMIT 0 derived table; its columns become the
-        /// context's current columns. False when the probe failed.
-        bool RunLimitZeroProbe(TolvaQueryExecutionContext& io_context, const kelvo_string& in_text);
         /// Under FastSQLPrepare: a text whose columns are not worth an execution.
         bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
 

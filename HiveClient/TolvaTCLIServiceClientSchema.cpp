@@ -4,9 +4,9 @@
 
 #include "Core/TolvaSettings.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "Support/ErrorException.h"
-#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
 #include "Utils/TolvaSQLStatementTexts.h"
@@ -72,54 +72,6 @@ namespace Kelvo::Tolva
     bool TolvaTCLIServiceClient::GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SCHEMA_LOG_NAMESPACE, SCHEMA_LOG_CLASS);
-        if (m_settings.m_disableLimitZero || io_context.m_isNoResultSet || io_context.m_isLimitZeroProbeDisabled ||
-            !StartsWithSelect(io_context.GetStatementText()))
-        {
-            return false;
-        }
-        // The probe's derived table needs a server of Hive 0.14 or later.
-        if ((m_settings.m_hiveMajorVersion == 0) && (m_settings.m_hiveMinorVersion < 14))
-        {
-            return false;
-        }
-        if (RunLimitZeroProbe(io_context, io_context.GetStatementText()))
-        {
-            return true;
-        }
-        const kelvo_string* const original = io_context.GetOriginalQuery();
-        return (nullptr != original) && RunLimitZeroProbe(io_context, *original);
-    }
-
-    bool TolvaTCLIServiceClient::RunLimitZeroProbe(TolvaQueryExecutionContext& io_context, const kelvo_string& in_text)
-    {
-        TolvaResultColumnsHolder& holder = io_context.GetResultColumns();
-        TolvaResultColumnsHolder probeHolder;
-        probeHolder.m_callerColumns = holder.m_callerColumns;
-        const kelvo_string probeText = GenerateLimitZeroQuery(in_text);
-        std::unique_ptr<TolvaQueryExecutionContext> probe = CreateQueryExecutionContext(
-            probeText, io_context.GetCancelFlag(), false, io_context.GetStatement(), &probeHolder, nullptr);
-        probe->m_isProbe = true;
-        try
-        {
-            Execute(*probe);
-        }
-        catch (const Support::OperationCanceledException&)
-        {
-            // The application cancelled: no other schema source is tried.
-            throw;
-        }
-        catch (const Support::ErrorException& e)
-        {
-            KELVO_LOG_WARNING(m_logger, SCHEMA_LOG_NAMESPACE, SCHEMA_LOG_CLASS, "The LIMIT 0 query failed: %s",
-                              e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8().c_str());
-            return false;
-        }
-        if (!probeHolder.m_serverColumns)
-        {
-            return false;
-        }
-        holder.m_preparedColumns = std::move(probeHolder.m_serverColumns);
-        holder.m_currentColumns = holder.m_preparedColumns.get();
-        return true;
+        return TolvaHiveClientUtils::RunLimitZeroSchemaQuery(io_context, *this, m_settings, m_logger);
     }
 }

@@ -20,6 +20,7 @@
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaThriftHiveThreadSafeClient.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
 #include "generated/ThriftHive.h"
@@ -49,6 +50,21 @@ namespace Kelvo::Tolva
         [[noreturn]] void ThrowHS1ClientError(const std::string& in_text)
         {
             ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaThriftHiveClientError", &in_text);
+        }
+
+        /// The text of a driver error that broke a fetch's connection, for the connection
+        /// error record: the transport's own text where the error carries it (a lost
+        /// connection's), else the formatted text or the message key. Never the unformatted
+        /// description of the exception.
+        std::string ConnectionFailureText(const Support::ErrorException& in_error)
+        {
+            const std::vector<kelvo_wstring>& params = in_error.GetMessageParameters();
+            if ((in_error.GetLocalizableDiagnostic().GetMessageKey() == kelvo_wstring(u"TolvaConnFailedWithError")) &&
+                (1 == params.size()))
+            {
+                return params.front().GetAsUTF8();
+            }
+            return in_error.GetMessageKeyOrText().GetAsUTF8();
         }
 
         /// Runs one server call and maps its failures to the driver's errors: a driver error
@@ -364,7 +380,18 @@ namespace Kelvo::Tolva
                         ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
                     }
                     ReconnectInternal(e);
-                    ExecuteWithFallback(io_context);
+                    try
+                    {
+                        ExecuteWithFallback(io_context);
+                    }
+                    catch (const TTransportException& again)
+                    {
+                        // Lost twice (a server that stops answering within the socket
+                        // timeout, say): a failed link, as with the second-generation client.
+                        MarkBroken();
+                        const std::string againText = again.what();
+                        ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &againText);
+                    }
                 }
             },
             [this] { MarkBroken(); }, u"TolvaExecuteQueryError", {io_context.GetStatementText()});
@@ -375,7 +402,7 @@ namespace Kelvo::Tolva
     {
         try
         {
-            GetBackendCxn().execute(io_context.GetStatementText());
+            RunCancelableCall(io_context, [&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.execute(io_context.GetStatementText()); });
         }
         catch (const hive::HiveServerException& e)
         {
@@ -388,7 +415,7 @@ namespace Kelvo::Tolva
                             "Hive returned semantic analysis error ---%s--- while executing translated query ---%s---. Now "
                             "execute the fall back query: %s",
                             e.message.c_str(), io_context.GetStatementText().c_str(), fallback->c_str());
-            GetBackendCxn().execute(*fallback);
+            RunCancelableCall(io_context, [&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.execute(*fallback); });
         }
     }
 
@@ -439,15 +466,22 @@ namespace Kelvo::Tolva
         {
             return holder.m_currentColumns;
         }
+        // Columns before execution: the LIMIT 0 form of a SELECT tells them without running
+        // the query itself.
+        if (!m_settings.m_isNativeParameterizedQueryEffective && GetResultSetSchemaWithLimitZeroQuery(context))
+        {
+            return holder.m_currentColumns;
+        }
         if ((nullptr != holder.m_callerColumns) && (0 < holder.m_callerColumns->GetColumnCount()))
         {
             holder.m_currentColumns = holder.m_callerColumns;
             return holder.m_currentColumns;
         }
-        // Columns before execution: a statement that returns no rows is never run for them.
+        // Else the statement runs for them where FastSQLPrepare does not say otherwise; a
+        // statement that returns no rows (it may write) is never run just to describe it.
         const kelvo_string& text = context.GetStatementText();
         if (!TolvaHiveResultSetUtilities::IsNonResultSetQuery(text, m_settings) &&
-            !TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(text))
+            TolvaHiveClientUtils::NeedsExecutionForMetadata(text, m_settings))
         {
             Execute(context);
             if (nullptr != holder.m_currentColumns)
@@ -498,9 +532,10 @@ namespace Kelvo::Tolva
             return;
         }
         auto schema = std::make_unique<hive::Schema>();
+        const auto getSchema = [&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.getSchema(*schema); };
         try
         {
-            GetBackendCxn().getSchema(*schema);
+            RunCancelableCall(io_context, getSchema);
         }
         catch (const TTransportException& e)
         {
@@ -512,7 +547,7 @@ namespace Kelvo::Tolva
             ReconnectInternal(e);
             io_context.m_isExecuted = false;
             ExecuteWithConnRetry(io_context);
-            GetBackendCxn().getSchema(*schema);
+            RunCancelableCall(io_context, getSchema);
         }
         io_context.m_schema = std::move(schema);
     }
@@ -548,6 +583,11 @@ namespace Kelvo::Tolva
         io_buffer.m_hs1Rows.clear();
         io_buffer.m_rowSetRowCount = 0;
         io_buffer.m_rowsToSkip = 0;
+        if (&io_buffer == context.m_fetchFailureBuffer)
+        {
+            context.m_fetchFailure.reset();
+            context.m_fetchFailureBuffer = nullptr;
+        }
         if (!context.m_isExecuted)
         {
             io_buffer.m_hasRows = false;
@@ -563,17 +603,21 @@ namespace Kelvo::Tolva
             {
                 MarkBroken();
                 const std::string text = e.what();
+                // A cancelled fetch (its wait ended by SQLCancel) is not repaired either.
                 if (context.m_isRowsFetched || !m_settings.m_isAutoReconnect || !MayResend(context) ||
-                    IsFetchInterrupted(context))
+                    IsFetchInterrupted(context) || context.GetCancelFlag().load())
                 {
                     ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
                 }
                 ReconnectInternal(e);
                 context.m_isExecuted = false;
+                context.m_rowsReceived = 0;
                 ExecuteWithConnRetry(context);
                 io_buffer.m_hs1Rows.clear();
                 FetchBlock(context, io_buffer.m_hs1Rows);
             }
+            io_buffer.m_hs1RowsBefore = context.m_rowsReceived;
+            context.m_rowsReceived += static_cast<std::int64_t>(io_buffer.m_hs1Rows.size());
             io_buffer.m_rowSetRowCount = static_cast<std::uint32_t>(io_buffer.m_hs1Rows.size());
             io_buffer.m_hasRows = !io_buffer.m_hs1Rows.empty();
             if (io_buffer.m_hasRows)
@@ -588,12 +632,15 @@ namespace Kelvo::Tolva
             if (Support::DIAG_COMM_LINK_FAILURE == e.GetDiagState())
             {
                 io_buffer.m_hasConnectionError = true;
-                io_buffer.m_connectionErrorMessage = e.what();
+                io_buffer.m_connectionErrorMessage = ConnectionFailureText(e);
             }
             else
             {
                 io_buffer.m_hasUnexpectedError = true;
             }
+            // Reported as it stands, through the message files, when the buffer's failure is.
+            context.m_fetchFailure = e;
+            context.m_fetchFailureBuffer = &io_buffer;
         }
         catch (const hive::HiveServerException& e)
         {
@@ -623,30 +670,91 @@ namespace Kelvo::Tolva
         return io_buffer.m_hasRows;
     }
 
-    void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)
+    struct TolvaThriftHiveClient::CallPublication
+    {
+        /// Under the interrupt lock: a context interrupted or cancelled before the call
+        /// began is seen here (m_isInterrupted, m_isCanceled; nothing published, nothing to
+        /// send); one interrupted later finds the call published and ends its wait.
+        CallPublication(TolvaThriftHiveClient& io_client, TolvaThriftHiveThreadSafeClient& in_cxn, Context& in_context) :
+            m_client(io_client)
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_isInterrupted = in_context.m_isFetchInterrupted;
+            m_isCanceled = in_context.GetCancelFlag().load();
+            if (m_isInterrupted || m_isCanceled)
+            {
+                return;
+            }
+            m_client.m_fetchSocket = in_cxn.GetSocketDescriptor();
+            m_client.m_fetchContext = &in_context;
+        }
+
+        ~CallPublication()
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_client.m_fetchSocket = -1;
+            m_client.m_fetchContext = nullptr;
+        }
+
+        CallPublication(const CallPublication&) = delete;
+        CallPublication& operator=(const CallPublication&) = delete;
+
+        TolvaThriftHiveClient& m_client;
+        bool m_isInterrupted = false;
+        bool m_isCanceled = false;
+    };
+
+    void TolvaThriftHiveClient::ThrowIfCanceled(Context& io_context)
+    {
+        if (io_context.GetCancelFlag().load())
+        {
+            throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+        }
+    }
+
+    template <typename TCall>
+    void TolvaThriftHiveClient::RunCancelableCall(Context& io_context, TCall&& in_call)
     {
         TolvaThriftHiveThreadSafeClient& cxn = GetBackendCxn();
         {
-            Support::CriticalSectionLock lock(m_interruptLock);
-            if (io_context.m_isFetchInterrupted)
+            CallPublication publication(*this, cxn, io_context);
+            if (!publication.m_isCanceled)
             {
-                // Nothing was sent: the connection stays sound.
-                const std::string text = "The fetch was interrupted.";
-                ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
+                try
+                {
+                    in_call(cxn);
+                    return;
+                }
+                catch (const TTransportException&)
+                {
+                    // A wait that SQLCancel ended: the reply may still come, so the
+                    // connection goes, and the call ends as cancelled rather than repaired.
+                    if (!io_context.GetCancelFlag().load())
+                    {
+                        throw;
+                    }
+                    MarkBroken();
+                }
             }
-            m_fetchSocket = cxn.GetSocketDescriptor();
-            m_fetchContext = &io_context;
         }
-        struct Withdrawal
+        // Cancelled before the call was sent, or while it waited.
+        throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+    }
+
+    void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)
+    {
+        TolvaThriftHiveThreadSafeClient& cxn = GetBackendCxn();
+        CallPublication publication(*this, cxn, io_context);
+        if (publication.m_isInterrupted)
         {
-            TolvaThriftHiveClient& m_client;
-            ~Withdrawal()
-            {
-                Support::CriticalSectionLock lock(m_client.m_interruptLock);
-                m_client.m_fetchSocket = -1;
-                m_client.m_fetchContext = nullptr;
-            }
-        } withdrawal{*this};
+            // Nothing was sent: the connection stays sound.
+            const std::string text = "The fetch was interrupted.";
+            ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
+        }
+        if (publication.m_isCanceled)
+        {
+            throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+        }
         cxn.fetchN(out_rows, m_settings.m_rowsFetchedPerBlock);
     }
 
@@ -671,6 +779,19 @@ namespace Kelvo::Tolva
         ::shutdown(m_fetchSocket, SHUT_RDWR);
     }
 
+    void TolvaThriftHiveClient::InterruptExecute(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        // The cancel flag is set before this runs: a call not yet published sees it and is
+        // never sent; a published one is woken here.
+        Support::CriticalSectionLock lock(m_interruptLock);
+        if ((&io_context != m_fetchContext) || (m_fetchSocket < 0))
+        {
+            return;
+        }
+        ::shutdown(m_fetchSocket, SHUT_RDWR);
+    }
+
     void TolvaThriftHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
@@ -688,8 +809,18 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaThriftHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext&)
+    void TolvaThriftHiveClient::ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
     {
+        Context& context = static_cast<Context&>(io_context);
+        if (io_buffer.HasFetchFailure())
+        {
+            // A fetch whose wait SQLCancel ended failed because of the cancel.
+            ThrowIfCanceled(context);
+            if (context.m_fetchFailure && (&io_buffer == context.m_fetchFailureBuffer))
+            {
+                throw *context.m_fetchFailure;
+            }
+        }
         ThrowOnFetchFailure(io_buffer);
     }
 
@@ -733,7 +864,22 @@ namespace Kelvo::Tolva
         const bool isSystemTable = parseContext->m_isSystemTableQuery;
         // The system-environment table has its two columns whether or not its statement ran.
         const std::size_t columns = isSystemTable ? std::max<std::size_t>(cursor.m_columnTypes.size(), 2) : cursor.m_columnTypes.size();
-        cursor.ParseHS1Row(io_buffer.m_hs1Rows[static_cast<std::size_t>(in_currentRow)], columns,
+        const std::string& row = io_buffer.m_hs1Rows[static_cast<std::size_t>(in_currentRow)];
+        if (!isSystemTable && (0 < columns))
+        {
+            // A row of the server's with more or fewer fields than the result has columns
+            // cannot be matched to them: no cell is made up, and none is merged into another.
+            const std::size_t fields = static_cast<std::size_t>(std::count(row.begin(), row.end(), TolvaRowCursor::HS1_CELL_SEPARATOR)) + 1;
+            if (fields != columns)
+            {
+                throw Support::ErrorException(
+                    Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaHS1RowFieldCountError"),
+                    {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(io_buffer.m_hs1RowsBefore + in_currentRow + 1))),
+                     Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(fields))),
+                     Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(columns)))});
+            }
+        }
+        cursor.ParseHS1Row(row, columns,
                            isSystemTable ? TolvaRowCursor::HS1_SYSTEM_ENVIRONMENT_SEPARATOR : TolvaRowCursor::HS1_CELL_SEPARATOR);
     }
 
@@ -797,10 +943,10 @@ namespace Kelvo::Tolva
         ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"TolvaIllegalOperation");
     }
 
-    bool TolvaThriftHiveClient::GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext&)
+    bool TolvaThriftHiveClient::GetResultSetSchemaWithLimitZeroQuery(TolvaQueryExecutionContext& io_context)
     {
-        // Columns before execution come from the shared procedure of GetResultSetSchema.
-        return false;
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        return TolvaHiveClientUtils::RunLimitZeroSchemaQuery(io_context, *this, m_settings, m_logger);
     }
 
     // Catalog operations.
@@ -880,24 +1026,29 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         out_tables.clear();
-        if (TolvaHiveClientUtils::IsLocalTempSchema(in_schema) ||
-            Support::EqualsNoCase(in_schema, m_settings.m_globalTempViewSchemaName))
+        if (Support::EqualsNoCase(in_schema, m_settings.m_globalTempViewSchemaName))
         {
-            // These servers have no temporary views: the driver's temporary-view schemas
-            // hold nothing, and no server knows them as databases.
+            // These servers have no temporary views: the global temporary-view schema holds
+            // nothing, and no server knows it as a database.
             return;
         }
+        // The metadata cache files what the local temporary-view schema lists under
+        // "default" (where a server lists such views with its tables) and takes "default"
+        // as loaded: these servers have no such views, but the tables of "default" are
+        // listed here, or a listing across all schemas would lose them.
+        const std::string schema =
+            TolvaHiveClientUtils::IsLocalTempSchema(in_schema) ? std::string("default") : in_schema;
         std::vector<std::string> names;
         RunMappedHS1Call(
             [&] {
                 if (UsesQueryForm())
                 {
-                    ExecuteQueryAndFetchAllRows("SHOW TABLES FROM " + QuoteHiveIdentifier(in_schema), names);
+                    ExecuteQueryAndFetchAllRows("SHOW TABLES FROM " + QuoteHiveIdentifier(schema), names);
                     return;
                 }
                 try
                 {
-                    GetBackendCxn().get_all_tables(names, in_schema);
+                    GetBackendCxn().get_all_tables(names, schema);
                 }
                 catch (const TTransportException& e)
                 {
@@ -905,7 +1056,7 @@ namespace Kelvo::Tolva
                     KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
                     ReconnectInternal(e);
                     names.clear();
-                    GetBackendCxn().get_all_tables(names, in_schema);
+                    GetBackendCxn().get_all_tables(names, schema);
                 }
             },
             [this] { MarkBroken(); }, u"TolvaGetTableNamesError", {in_schema});

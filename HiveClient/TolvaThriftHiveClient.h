@@ -4,11 +4,13 @@
 // cells; catalog lists come from the metastore calls or from SHOW statements, by server
 // version. One client per statement; it borrows one pooled connection.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
+#include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace Apache::Hadoop::Hive
@@ -79,6 +81,13 @@ namespace Kelvo::Tolva
         /// Set (under the client's interrupt lock) by InterruptFetch: no fetch of this context
         /// waits on the server again, and a broken one is not repaired by a reconnect.
         bool m_isFetchInterrupted = false;
+        /// Rows the fetches of this context received so far (the fetching thread's count),
+        /// for errors that name a row of the result.
+        std::int64_t m_rowsReceived = 0;
+        /// The driver error that ended a fetch, and the buffer whose failure it is: it is
+        /// raised as it stands (its own message and state) when that failure is reported.
+        std::optional<Support::ErrorException> m_fetchFailure;
+        const TolvaRowSetBuffer* m_fetchFailureBuffer = nullptr;
 
     private:
         kelvo_string m_statementText;
@@ -110,6 +119,11 @@ namespace Kelvo::Tolva
         /// connection's traffic is shut down; the fetch fails as a lost connection and the
         /// connection is dropped), and keeps later fetches of the context from starting.
         void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
+        /// From another thread, after the context's cancel flag was set (SQLCancel): ends the
+        /// server call of the context that waits (execute, getSchema or fetchN; its
+        /// connection's traffic is shut down and the connection dropped). The call then ends
+        /// as cancelled (HY008 "TolvaQueryCancelled"); nothing is sent again.
+        void InterruptExecute(TolvaQueryExecutionContext& io_context) override;
         const std::vector<std::string>& GetFunctions() override;
         void GetCatalogs(std::vector<std::string>& out_catalogs) override;
         void GetSchemaNames(const std::string& in_catalog,
@@ -197,6 +211,14 @@ namespace Kelvo::Tolva
         /// InterruptFetch while the call runs; an interrupted context fetches nothing.
         void FetchBlock(Context& io_context, std::vector<std::string>& out_rows);
         bool IsFetchInterrupted(const Context& in_context);
+        /// Runs one server call of the context on the current connection with its socket
+        /// published for InterruptExecute; a cancelled context sends nothing (HY008).
+        template <typename TCall>
+        void RunCancelableCall(Context& io_context, TCall&& in_call);
+        /// HY008 "TolvaQueryCancelled" when the context's cancel flag is set.
+        static void ThrowIfCanceled(Context& io_context);
+        /// Publishes a connection's socket for the interrupts while one call waits on it.
+        struct CallPublication;
 
         Support::ILogger* m_logger;
         TolvaSettings& m_settings;

@@ -63,7 +63,10 @@ namespace Kelvo::Tolva
 
     void CheckInsertValuesSupported(const TolvaSettings& in_settings)
     {
-        if (!in_settings.IsServerVersionAtLeast(1, 3, 0))
+        // First-generation servers name no server version (it reads 0.0): their rows go in
+        // the INSERT ... SELECT form, which their Hive takes, so their statements are not
+        // refused here (refused, the text went out as written, its markers uncounted).
+        if ((1 != in_settings.m_serverType) && !in_settings.IsServerVersionAtLeast(1, 3, 0))
         {
             ThrowInsertError(u"InsertIntoValuesNotSupported", {});
         }

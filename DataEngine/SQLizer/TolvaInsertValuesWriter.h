@@ -20,8 +20,9 @@ namespace Kelvo::Tolva
     /// Whether the statement is an INSERT whose source is a VALUES list.
     bool IsInsertValuesStatement(const SQLEngine::AENode* in_statement);
 
-    /// An INSERT with a VALUES list is pushed down only to servers of version 1.3 and later;
-    /// older ones raise "InsertIntoValuesNotSupported".
+    /// An INSERT with a VALUES list is pushed down only to servers of version 1.3 and later
+    /// and to first-generation servers (which name no version); older ones raise
+    /// "InsertIntoValuesNotSupported".
     void CheckInsertValuesSupported(const TolvaSettings& in_settings);
 
     class TolvaInsertValuesWriter

@@ -163,6 +163,60 @@ namespace
         }
     }
 
+    /// These servers have no asynchronous execution: every call waits on the socket, so
+    /// SocketTimeoutAfterConnected keeps the socket timeout on after connect, or a server
+    /// that stops answering would hold the application for ever.
+    TEST(HS1ConnectTest, TheSocketTimeoutStaysOnAfterConnectWhenAskedFor)
+    {
+        struct Case
+        {
+            ServerKeys m_keys;
+            std::int32_t m_timeout;
+        };
+        const Case cases[] = {
+            {{{u"SocketTimeout", "5"}, {u"SocketTimeoutAfterConnected", "1"}}, 5},
+            {{{u"SocketTimeout", "5"}}, 0},
+            {{{u"SocketTimeout", "5"}, {u"SocketTimeoutAfterConnected", "0"}}, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_timeout);
+            HS1ConnectFixture fixture(AtHiveVersion("0.13"));
+            ASSERT_EQ("", fixture.Connect(c.m_keys));
+            EXPECT_EQ(c.m_timeout, fixture.m_connection->GetSettings().m_socketTimeout);
+            fixture.m_connection->Disconnect();
+        }
+    }
+
+    /// A sign-in or HTTP asked for is not used with these servers: the connect says so with
+    /// a 01S02 warning per key (never showing a secret) rather than ignoring it in silence.
+    TEST(HS1ConnectTest, ASignInOrTransportTheServerCannotTakeIsWarnedOf)
+    {
+        struct Case
+        {
+            const char* m_label;
+            ServerKeys m_keys;
+            std::vector<std::string> m_warnings;
+        };
+        const Case cases[] = {
+            {"user name and password over HTTP",
+             {{u"AuthMech", "3"}, {u"UID", "ann"}, {u"PWD", "s3cret"}, {u"ThriftTransport", "2"}},
+             {"warning 01S02 100 TolvaHS1KeyIgnored [AuthMech,3] -1 -1",
+              "warning 01S02 100 TolvaHS1KeyIgnored [ThriftTransport,2] -1 -1"}},
+            {"nothing asked", {{u"AuthMech", "0"}, {u"ThriftTransport", "0"}}, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            HS1ConnectFixture fixture(AtHiveVersion("0.13"));
+            Kelvo::Support::Testing::RecordingWarningListener listener;
+            fixture.m_connection->RegisterWarningListener(&listener);
+            ASSERT_EQ("", fixture.Connect(c.m_keys));
+            EXPECT_EQ(c.m_warnings, listener.Take());
+            fixture.m_connection->Disconnect();
+        }
+    }
+
     TEST(HS1ConnectTest, ThrowIfSetDashVUsedRefusesBeforeTheSetCommand)
     {
         HS1ConnectFixture fixture(AtHiveVersion("0.13"));

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "HiveClient/TolvaHS1DataRetrievers.h"
@@ -104,10 +105,9 @@ namespace Kelvo::Tolva::RowSetTesting
         HS1Row row(fixture, {"12abc", "1.2345", "2.5"});
         auto* integer = fixture.Metadata(SQL_INTEGER);
         auto data = fixture.Data(integer);
-        HS1Retriever(fixture, Support::TDW_SQL_SINTEGER, integer, 0)->RetrieveData(data.get(), 0, 0, -1);
-        std::int32_t value = 0;
-        std::memcpy(&value, data->GetBuffer(), sizeof(value));
-        EXPECT_EQ(12, value);
+        const RaisedError raised = CatchError([&] { HS1Retriever(fixture, Support::TDW_SQL_SINTEGER, integer, 0)->RetrieveData(data.get(), 0, 0, -1); });
+        EXPECT_EQ("DataConversionError", raised.m_key) << "a number followed by text is no number";
+        EXPECT_EQ("22018", raised.m_state);
 
         auto* decimal = fixture.Metadata(SQL_DECIMAL, 2);
         Support::Testing::RecordingWarningListener listener;
@@ -205,11 +205,88 @@ namespace Kelvo::Tolva::RowSetTesting
 
         auto* integer = fixture.Metadata(SQL_INTEGER);
         auto failed = fixture.Data(integer);
-        EXPECT_EQ("StrToNumConvFailed",
+        EXPECT_EQ("DataConversionError",
                   CatchError([&] { HS1Retriever(fixture, Support::TDW_SQL_SINTEGER, integer, 8)->RetrieveData(failed.get(), 0, 0, -1); }).m_key)
             << "an empty cell is no number";
         EXPECT_TRUE(read(SQL_INTEGER, Support::TDW_SQL_SINTEGER, 9)->IsNull());
         EXPECT_TRUE(read(SQL_INTEGER, Support::TDW_SQL_SINTEGER, 10)->IsNull()) << "no text for the last column";
         EXPECT_EQ(-7, *static_cast<const std::int8_t*>(read(SQL_TINYINT, Support::TDW_SQL_STINYINT, 1)->GetBuffer()));
+    }
+}
+
+namespace Kelvo::Tolva::RowSetTesting
+{
+    /// A cell that is no value of its column's type: Hive's text NULL (\N) reads as NULL,
+    /// anything else raises the conversion SQLSTATE naming the cell; never a made-up value.
+    /// Character columns take every text as it stands.
+    TEST(TolvaHS1DataRetrieversTest, CellsThatAreNotOfTheColumnsType)
+    {
+        struct Case
+        {
+            const char* m_cell;
+            std::int16_t m_sqlType;
+            std::int16_t m_typeIndex;
+            const char* m_state;   // "" reads as NULL, "text" reads as the text itself
+        };
+        const Case cases[] = {
+            {"abc", SQL_INTEGER, Support::TDW_SQL_SINTEGER, "22018"},
+            {"12.5", SQL_INTEGER, Support::TDW_SQL_SINTEGER, "22018"},
+            {"null", SQL_INTEGER, Support::TDW_SQL_SINTEGER, "22018"},
+            {"\\N", SQL_INTEGER, Support::TDW_SQL_SINTEGER, ""},
+            {"99999999999", SQL_INTEGER, Support::TDW_SQL_SINTEGER, "22003"},
+            {"300", SQL_TINYINT, Support::TDW_SQL_STINYINT, "22003"},
+            {"-1", SQL_BIGINT, Support::TDW_SQL_UBIGINT, "22003"},
+            {"\\N", SQL_BIGINT, Support::TDW_SQL_SBIGINT, ""},
+            {"1e40", SQL_REAL, Support::TDW_SQL_REAL, ""},
+            {"2.5x", SQL_DOUBLE, Support::TDW_SQL_DOUBLE, "22018"},
+            {"\\N", SQL_DOUBLE, Support::TDW_SQL_DOUBLE, ""},
+            {"1", SQL_BIT, Support::TDW_SQL_BIT, "22018"},
+            {"\\N", SQL_BIT, Support::TDW_SQL_BIT, ""},
+            {"1.2.3", SQL_DECIMAL, Support::TDW_SQL_DECIMAL, "22018"},
+            {"\\N", SQL_DECIMAL, Support::TDW_SQL_DECIMAL, ""},
+            {"2024-02-30", SQL_TYPE_DATE, Support::TDW_SQL_TYPE_DATE, "22018"},
+            {"yesterday", SQL_TYPE_DATE, Support::TDW_SQL_TYPE_DATE, "22018"},
+            {"2024-01-01 25:61:61", SQL_TYPE_TIMESTAMP, Support::TDW_SQL_TYPE_TIMESTAMP, "22018"},
+            {"\\N", SQL_TYPE_TIMESTAMP, Support::TDW_SQL_TYPE_TIMESTAMP, ""},
+            {"\\N", SQL_VARCHAR, Support::TDW_SQL_VARCHAR, "text"},
+            {"abc", SQL_VARCHAR, Support::TDW_SQL_VARCHAR, "text"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_cell) + " as type " + std::to_string(c.m_sqlType));
+            PageFixture fixture;
+            HS1Row row(fixture, {c.m_cell});
+            auto* metadata = fixture.Metadata(c.m_sqlType);
+            auto data = fixture.Data(metadata);
+            const RaisedError raised =
+                CatchError([&] { HS1Retriever(fixture, c.m_typeIndex, metadata, 0)->RetrieveData(data.get(), 0, 0, -1); });
+            const std::string expected = c.m_state;
+            if ("text" == expected)
+            {
+                EXPECT_TRUE(raised.m_key.empty()) << raised.m_key;
+                EXPECT_EQ(c.m_cell, std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength()));
+            }
+            else if (expected.empty() && (std::string("1e40") != c.m_cell))
+            {
+                EXPECT_TRUE(raised.m_key.empty()) << raised.m_key;
+                EXPECT_TRUE(data->IsNull());
+            }
+            else if (expected.empty())
+            {
+                // Beyond the float range: the float's own infinity, as the text says.
+                EXPECT_TRUE(raised.m_key.empty()) << raised.m_key;
+                float value = 0;
+                std::memcpy(&value, data->GetBuffer(), sizeof(value));
+                EXPECT_TRUE(std::isinf(value));
+            }
+            else
+            {
+                EXPECT_EQ("DataConversionError", raised.m_key);
+                EXPECT_EQ(expected, raised.m_state);
+                ASSERT_EQ(3u, raised.m_params.size());
+                EXPECT_EQ(c.m_cell, raised.m_params[0]);
+                EXPECT_EQ("string cell info", raised.m_params[1]);
+            }
+        }
     }
 }

@@ -19,6 +19,7 @@
 #include "HiveClient/TolvaRowCursor.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "Support/ErrorException.h"
+#include "Support/SQLState.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
@@ -35,6 +36,8 @@ namespace Kelvo::Tolva::RowSetTesting
     {
         std::string m_key;
         std::vector<std::string> m_params;
+        /// The SQLSTATE of the raised error ("" when none was raised).
+        std::string m_state;
     };
 
     template <typename TCall>
@@ -48,6 +51,8 @@ namespace Kelvo::Tolva::RowSetTesting
         catch (const Support::ErrorException& e)
         {
             raised.m_key = e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+            raised.m_state = e.HasCustomState() ? e.GetCustomState().GetCString()
+                                                : Support::SQLState(e.GetDiagState()).GetCString();
             for (const Support::LocalizableString& param : e.GetLocalizableDiagnostic().GetParameters())
             {
                 raised.m_params.push_back(param.ToString().GetAsUTF8());

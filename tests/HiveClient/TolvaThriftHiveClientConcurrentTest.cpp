@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveServer1TestServer/HiveServer1TestServer.h"
 #include "Support/ErrorException.h"
+#include "Support/SQLState.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
@@ -135,4 +138,97 @@ TEST(TolvaThriftHiveClientConcurrentTest, AnInterruptEndsAFetchTheServerNeverAns
     }
     EXPECT_EQ(2, executes);
     EXPECT_NE(calls.back().m_connection, after.back().m_connection);
+}
+
+// SQLCancel from another thread while a statement or a fetch waits on a server that never
+// answers: the wait ends with HY008, nothing is sent again, and the connection whose reply
+// was abandoned is not lent again.
+TEST(TolvaThriftHiveClientConcurrentTest, ACancelEndsAWaitOnTheServerAndNothingIsSentAgain)
+{
+    Kelvo::Support::Testing::InstallTypedDataServices();
+    HiveServer1TestServer server;
+    HS1Scenario letters;
+    letters.m_text = "select a, n from letters";
+    letters.m_columns = {{"a", "string"}, {"n", "int"}};
+    letters.m_rows = {{"x", "1"}, {"y", "2"}};
+    server.AddScenario(letters);
+    server.AddFault({"execute", 1, HS1FaultKind::NoReply});
+    server.AddFault({"fetchN", 1, HS1FaultKind::NoReply});
+    const auto count = [&](const char* in_method) {
+        std::size_t calls = 0;
+        for (const HS1CallRecord& call : server.Calls())
+        {
+            calls += (in_method == call.m_method) ? 1 : 0;
+        }
+        return calls;
+    };
+
+    RecordingLogger logger{Kelvo::Support::LOG_WARNING};
+    Kelvo::Support::CriticalSection locks[3];
+    Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
+    settings.m_host = "127.0.0.1";
+    settings.m_port = server.Port();
+    settings.m_serverType = 1;
+    settings.m_maxNumIdleCxns = 5;
+    settings.m_isAutoReconnect = true;
+    settings.m_rowsFetchedPerBlock = 10;
+    Kelvo::Tolva::TolvaHiveCxnPool pool(settings, &logger, nullptr);
+    std::atomic<bool> cancel{false};
+    for (const bool isFetch : {false, true})
+    {
+        SCOPED_TRACE(isFetch ? "fetchN" : "execute");
+        cancel = false;
+        Kelvo::Tolva::TolvaThriftHiveClient client(&logger, settings, nullptr, pool);
+        auto context = client.CreateQueryExecutionContext(letters.m_text, cancel, false, nullptr, nullptr, nullptr);
+        std::unique_ptr<Kelvo::Tolva::TolvaRowSetBuffer> buffer =
+            Kelvo::Tolva::TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, settings, false);
+        context->m_rowCursor.m_rowSetBuffer = buffer.get();
+        if (isFetch)
+        {
+            client.Execute(*context);
+        }
+        const std::size_t executes = count("execute");
+        const std::size_t before = server.Calls().size();
+        std::string key;
+        std::string state;
+        std::thread waiter([&] {
+            try
+            {
+                if (isFetch)
+                {
+                    client.FetchNext(*buffer, *context);
+                    client.ThrowOnFetchFailure(*buffer, *context);
+                }
+                else
+                {
+                    client.Execute(*context);
+                }
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                key = e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+                state = Kelvo::Support::SQLState(e.GetDiagState()).GetCString();
+            }
+        });
+        // The call reached the server, which does not answer it.
+        server.WaitForCalls(before + 1);
+        cancel = true;
+        client.InterruptExecute(*context);
+        waiter.join();
+        EXPECT_EQ("TolvaQueryCancelled", key);
+        EXPECT_EQ("HY008", state);
+        EXPECT_EQ(executes + (isFetch ? 0u : 1u), count("execute"));
+        EXPECT_EQ(isFetch ? 1u : 0u, count("fetchN"));
+    }
+    cancel = false;
+    Kelvo::Tolva::TolvaThriftHiveClient client(&logger, settings, nullptr, pool);
+    auto context = client.CreateQueryExecutionContext(letters.m_text, cancel, false, nullptr, nullptr, nullptr);
+    client.Execute(*context);
+    std::unique_ptr<Kelvo::Tolva::TolvaRowSetBuffer> buffer =
+        Kelvo::Tolva::TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, settings, false);
+    context->m_rowCursor.m_rowSetBuffer = buffer.get();
+    EXPECT_TRUE(client.FetchNext(*buffer, *context));
+    EXPECT_EQ(2u, buffer->m_hs1Rows.size());
+    // Every connection after the two abandoned ones is a new one.
+    EXPECT_EQ(3, server.Calls().back().m_connection);
 }

@@ -37,6 +37,7 @@ using Kelvo::Tolva::TolvaQueryExecutionContext;
 using Kelvo::Tolva::TolvaRowSetBuffer;
 using Kelvo::Tolva::TolvaThriftHiveClient;
 using Kelvo::Tolva::RowSetTesting::CatchError;
+using Kelvo::Tolva::RowSetTesting::RaisedError;
 
 namespace
 {
@@ -173,12 +174,15 @@ TEST_F(HS1ClientTest, SplitsRowsIntoOneCellPerColumn)
         std::size_t m_columns;
         bool m_isSystemTable;
         std::vector<std::string> m_cells;
+        const char* m_error = "";
     };
-    // The last column keeps the rest of the row: no text of the server's is dropped.
+    // A result row must have one field per column: none is made up as NULL, none merged
+    // into the last. A system-environment value keeps its own '=' signs.
     const Case cases[] = {
-        {"a\tb", 3, false, {"a", "b", "NULL"}},
-        {"a\tb\tc", 2, false, {"a", "b\tc"}},
-        {"", 2, false, {"", "NULL"}},
+        {"a\tb", 3, false, {}, "TolvaHS1RowFieldCountError"},
+        {"a\tb\tc", 2, false, {}, "TolvaHS1RowFieldCountError"},
+        {"", 2, false, {}, "TolvaHS1RowFieldCountError"},
+        {"", 1, false, {""}},
         {"null\tNULL", 2, false, {"null", "NULL"}},
         {"k=v=w", 2, true, {"k", "v=w"}},
     };
@@ -193,7 +197,12 @@ TEST_F(HS1ClientTest, SplitsRowsIntoOneCellPerColumn)
         client->AddSysEnvTableRowTorBuffer("ignored", "row", buffer);
         buffer.m_hs1Rows.front() = c.m_row;
         client->PrepareSysEnvResultBufferForDataRetrieval(buffer, *context);
-        client->ParseCurrentRow(buffer, 0);
+        const auto parsed = CatchError([&] { client->ParseCurrentRow(buffer, 0); });
+        EXPECT_EQ(c.m_error, parsed.m_key) << c.m_row;
+        if (!parsed.m_key.empty())
+        {
+            continue;
+        }
         std::vector<std::string> cells;
         for (const auto& cell : context->m_rowCursor.m_hs1Cells)
         {
@@ -384,6 +393,7 @@ namespace
 TEST_P(HS1CatalogTest, ListsSchemasTablesAndColumnsInTheFormOfTheServerVersion)
 {
     HS1Catalog catalog;
+    catalog.m_databases["default"] = {{"people", {{"id", "int"}}, {}}};
     catalog.m_databases["sales"] = {{"orders", {{"id", "int"}, {"note", "string"}}, {}}};
     catalog.m_databases["odd`name"] = {};
     catalog.m_functions = {"upper", "Abs", "concat"};
@@ -416,14 +426,19 @@ TEST_P(HS1CatalogTest, ListsSchemasTablesAndColumnsInTheFormOfTheServerVersion)
     Kelvo::DSI::DSIResultSetColumns system;
     client->GetTableSchema(system, kelvo_wstring(u"SPARK"), "", kelvo_wstring(u"Spark_System"), kelvo_wstring(u"SPARK_SYSTEM"), nullptr);
     EXPECT_EQ(2u, system.GetColumnCount());
-    // So are the temporary-view schemas: these servers have no temporary views.
-    for (const char* tempSchema : {"#TEMP", "global_temp"})
-    {
-        std::vector<Kelvo::Tolva::TolvaTableMetadata> views;
-        client->GetTableNames(views, temp, globalTemp, "", "", tempSchema);
-        EXPECT_TRUE(views.empty()) << tempSchema;
-    }
-    EXPECT_EQ(before, m_server.Calls().size());
+    // So is the global temporary-view schema: these servers have no temporary views.
+    std::vector<Kelvo::Tolva::TolvaTableMetadata> views;
+    client->GetTableNames(views, temp, globalTemp, "", "", "global_temp");
+    EXPECT_TRUE(views.empty());
+    EXPECT_EQ(before, m_server.Calls().size()) << m_server.Calls().back().m_method;
+    // The metadata cache files what the local temporary-view schema lists under "default"
+    // and then takes "default" as listed: it lists the tables of "default", or a listing
+    // across all schemas would lose them.
+    std::vector<Kelvo::Tolva::TolvaTableMetadata> local;
+    client->GetTableNames(local, temp, globalTemp, "", "", "#TEMP");
+    ASSERT_EQ(1u, local.size());
+    EXPECT_EQ("people", local[0].m_name);
+    EXPECT_TRUE(temp.empty());
 
     // Functions are asked for once and sorted byte-wise.
     EXPECT_EQ((std::vector<std::string>{"Abs", "concat", "upper"}), client->GetFunctions());
@@ -537,4 +552,158 @@ TEST_F(HS1ClientTest, AFailedSchemaLeavesNoHalfColumnsAndTheNextAskSucceeds)
     EXPECT_EQ(3u, client->GetResultSetSchema(*next)->GetColumnCount());
     EXPECT_EQ(1, m_server.Calls().front().m_connection);
     EXPECT_EQ(2, m_server.Calls().back().m_connection);
+}
+
+TEST_F(HS1ClientTest, DescribesAnUnexecutedStatementWithoutRunningTheQuery)
+{
+    m_server.AddScenario(Letters());
+    const std::string probe = "SELECT * FROM (select a, n, c from letters) LIMIT_ZERO LIMIT 0";
+    HS1Scenario limitZero;
+    limitZero.m_text = probe;
+    limitZero.m_columns = {{"limit_zero.a", "string"}, {"LIMIT_ZERO.n", "int"}, {"limit_zero.c", "string"}};
+    m_server.AddScenario(limitZero);
+    HS1Scenario with;
+    with.m_text = "  WITH t AS (select 1) select * from t";
+    with.m_columns = {{"x", "int"}};
+    m_server.AddScenario(with);
+    HS1Scenario insert;
+    insert.m_text = "insert into letters select 'a', 1, 'b'";
+    m_server.AddScenario(insert);
+
+    struct Case
+    {
+        const char* m_label;
+        const char* m_version;
+        bool m_isFastSQLPrepare;
+        std::string m_text;
+        std::vector<std::string> m_executed;
+        std::vector<std::string> m_columns;
+    };
+    const Case cases[] = {
+        {"a server with derived tables runs the LIMIT 0 form", "1.2", false, "select a, n, c from letters",
+         {"execute " + probe}, {"a", "n", "c"}},
+        {"an older server runs the statement", "0.13", false, "select a, n, c from letters",
+         {"execute select a, n, c from letters"}, {"a", "n", "c"}},
+        {"FastSQLPrepare runs no SELECT", "0.13", true, "select a, n, c from letters", {}, {}},
+        {"FastSQLPrepare runs no WITH", "0.13", true, "  WITH t AS (select 1) select * from t", {}, {}},
+        {"a statement that may write is never run to describe it", "0.13", false, insert.m_text, {}, {}},
+        {"nor on a newer server", "1.2", false, insert.m_text, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_label);
+        SetVersion(c.m_version);
+        m_settings.m_isFastSQLPrepare = c.m_isFastSQLPrepare;
+        const std::size_t before = m_server.Calls().size();
+        std::vector<std::string> columnNames;
+        {
+            auto client = Client();
+            auto context = Context(*client, c.m_text);
+            const auto* columns = client->GetResultSetSchema(*context);
+            ASSERT_NE(nullptr, columns);
+            for (std::uint16_t i = 0; i < columns->GetColumnCount(); ++i)
+            {
+                columnNames.push_back(columns->GetColumn(i)->GetName().GetAsUTF8());
+            }
+        }
+        std::vector<std::string> executed;
+        const std::vector<HS1CallRecord> calls = m_server.Calls();
+        for (std::size_t i = before; i < calls.size(); ++i)
+        {
+            if ("execute" == calls[i].m_method)
+            {
+                executed.push_back("execute " + calls[i].m_arguments.front());
+            }
+        }
+        EXPECT_EQ(c.m_executed, executed);
+        EXPECT_EQ(c.m_columns, columnNames);
+    }
+}
+
+TEST_F(HS1ClientTest, ARowWithTheWrongNumberOfFieldsIsAnErrorNamingTheRow)
+{
+    // Rows two fields short and one field long, in the second block.
+    HS1Scenario ragged;
+    ragged.m_text = "select a, n, c from ragged";
+    ragged.m_columns = {{"a", "string"}, {"n", "int"}, {"c", "string"}};
+    ragged.m_rows = {{"x", "1", "y"}, {"x", "2", "y"}, {"x"}, {"x", "4", "y", "extra"}};
+    m_server.AddScenario(ragged);
+    for (const std::int64_t badRow : {2, 3})
+    {
+        SCOPED_TRACE(badRow);
+        auto client = Client();
+        auto context = Context(*client, ragged.m_text);
+        client->Execute(*context);
+        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, m_settings, false);
+        context->m_rowCursor.m_rowSetBuffer = buffer.get();
+        ASSERT_TRUE(client->FetchNext(*buffer, *context));
+        client->ParseCurrentRow(*buffer, 0);
+        ASSERT_TRUE(client->FetchNext(*buffer, *context));
+        const auto raised = CatchError([&] { client->ParseCurrentRow(*buffer, badRow - 2); });
+        EXPECT_EQ("TolvaHS1RowFieldCountError", raised.m_key);
+        const std::vector<std::string> expected{std::to_string(badRow + 1), (2 == badRow) ? "1" : "4", "3"};
+        EXPECT_EQ(expected, raised.m_params);
+    }
+}
+
+TEST_F(HS1ClientTest, AConnectionLostDuringAFetchKeepsTheTransportsTextAsItsMessage)
+{
+    m_server.AddScenario(Letters());
+    // Once without reconnecting, once after the first block: either way the error the
+    // client raises itself is reported as it stands.
+    m_server.AddFault({"fetchN", 1, HS1FaultKind::CloseAfterReading, "gone"});
+    m_server.AddFault({"fetchN", 3, HS1FaultKind::CloseAfterReading, "gone"});
+    for (const bool isAutoReconnect : {false, true})
+    {
+        SCOPED_TRACE(isAutoReconnect);
+        m_settings.m_isAutoReconnect = isAutoReconnect;
+        auto client = Client();
+        auto context = Context(*client, "select a, n, c from letters");
+        client->Execute(*context);
+        std::unique_ptr<TolvaRowSetBuffer> buffer = TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, m_settings, false);
+        context->m_rowCursor.m_rowSetBuffer = buffer.get();
+        while (client->FetchNext(*buffer, *context))
+        {
+        }
+        for (const bool isWithContext : {false, true})
+        {
+            const auto raised = CatchError([&] {
+                isWithContext ? client->ThrowOnFetchFailure(*buffer, *context) : client->ThrowOnFetchFailure(*buffer);
+            });
+            EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
+            EXPECT_EQ("08S01", raised.m_state);
+            ASSERT_EQ(1u, raised.m_params.size());
+            EXPECT_EQ(std::string::npos, raised.m_params[0].find("ErrorException")) << raised.m_params[0];
+            EXPECT_EQ(std::string::npos, raised.m_params[0].find("TolvaConnFailedWithError")) << raised.m_params[0];
+        }
+    }
+}
+
+TEST_F(HS1ClientTest, TheSocketTimeoutEndsAFetchTheServerNeverAnswers)
+{
+    m_server.AddScenario(Letters());
+    // After the first block: a fetch that may not be repeated.
+    m_server.AddFault({"fetchN", 2, HS1FaultKind::NoReply});
+    m_settings.m_socketTimeout = 1;
+    auto client = Client();
+    auto context = Context(*client, "select a, n, c from letters");
+    client->Execute(*context);
+    const auto raised = CatchError([&] { ReadAll(*client, *context); });
+    EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
+    EXPECT_EQ("08S01", raised.m_state);
+}
+
+TEST_F(HS1ClientTest, AStatementTheServerNeverAnswersEndsAsALostLink)
+{
+    m_server.AddScenario(Letters());
+    // The statement and its one repeat on a new connection are read and never answered.
+    m_server.AddFault({"execute", 1, HS1FaultKind::NoReply});
+    m_server.AddFault({"execute", 2, HS1FaultKind::NoReply});
+    m_settings.m_socketTimeout = 1;
+    auto client = Client();
+    auto context = Context(*client, "select a, n, c from letters");
+    const auto raised = CatchError([&] { client->Execute(*context); });
+    EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
+    EXPECT_EQ("08S01", raised.m_state);
+    EXPECT_EQ(2u, Calls("execute").size());
 }

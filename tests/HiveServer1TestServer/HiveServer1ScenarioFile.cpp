@@ -230,6 +230,7 @@ namespace KelvoTest
                 fault.m_callNumber = HS1FileInteger(object, "call", 1);
                 fault.m_kind = HS1FileFaultKind(HS1FileText(object, "kind", ""));
                 fault.m_text = HS1FileText(object, "text", fault.m_text);
+                fault.m_afterStatement = HS1FileText(object, "afterStatement", "");
                 if (fault.m_method.empty() || (fault.m_callNumber < 1))
                 {
                     throw std::runtime_error("a fault needs a \"method\" and a \"call\" from 1");

@@ -12,7 +12,8 @@
 //                 "error": {"message": "...", "errorCode": 40000, "sqlState": "42000"}}],
 //  "catalog": {"databases": {"default": [{"name": "t", "columns": [...], "rows": [...]}]},
 //              "functions": ["abs"]},
-//  "faults": [{"method": "fetchN", "call": 2, "kind": "wrongName", "text": "..."}]}
+//  "faults": [{"method": "fetchN", "call": 2, "kind": "wrongName", "text": "...",
+//              "afterStatement": "select 1"}]}   (afterStatement: count only calls after it ran)
 //
 // Fault kinds: closeBeforeReading, closeAfterReading, closeMidReply, noReply,
 // wrongMessageType, wrongName, exceptionReply, bothResultFields, sequenceId7, hugeCount,

@@ -380,6 +380,21 @@ namespace KelvoTest
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_faults.push_back(std::move(in_fault));
+            m_faultCounts.push_back(-1);
+        }
+
+        /// Arms the faults counted from this statement on (their counts start at 0).
+        void NoteStatement(const std::string& in_statement)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (std::size_t i = 0; i < m_faults.size(); ++i)
+            {
+                const std::string& after = m_faults[i].m_afterStatement;
+                if ((m_faultCounts[i] < 0) && !after.empty() && (HS1Lower(HS1Trim(after)) == HS1Lower(in_statement)))
+                {
+                    m_faultCounts[i] = 0;
+                }
+            }
         }
 
         void SetCatalog(HS1Catalog in_catalog)
@@ -414,14 +429,27 @@ namespace KelvoTest
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             out_callNumber = ++m_callCounts[in_method];
-            for (const HS1Fault& candidate : m_faults)
+            std::optional<HS1Fault> fault;
+            for (std::size_t i = 0; i < m_faults.size(); ++i)
             {
-                if ((candidate.m_method == in_method) && (candidate.m_callNumber == out_callNumber))
+                const HS1Fault& candidate = m_faults[i];
+                if (candidate.m_method != in_method)
                 {
-                    return candidate;
+                    continue;
+                }
+                // A fault after a statement counts its own calls, once armed.
+                const bool isAfter = !candidate.m_afterStatement.empty();
+                if (isAfter && (m_faultCounts[i] >= 0))
+                {
+                    ++m_faultCounts[i];
+                }
+                const int number = isAfter ? m_faultCounts[i] : out_callNumber;
+                if (!fault && (candidate.m_callNumber == number))
+                {
+                    fault = candidate;
                 }
             }
-            return std::nullopt;
+            return fault;
         }
 
         void Record(HS1CallRecord in_record)
@@ -459,6 +487,8 @@ namespace KelvoTest
         mutable std::condition_variable m_changed;
         std::vector<Compiled> m_scenarios;
         std::vector<HS1Fault> m_faults;
+        /// Per fault after a statement: its method's calls since the statement ran; -1 before.
+        std::vector<int> m_faultCounts;
         HS1Catalog m_catalog;
         std::map<std::string, int> m_callCounts;
         std::vector<HS1CallRecord> m_calls;
@@ -478,6 +508,7 @@ namespace KelvoTest
                 m_rows.clear();
                 m_next = 0;
                 const std::string statement = HS1Trim(in_query);
+                m_server.NoteStatement(HS1Lower(statement));
                 if (const std::optional<HS1Scenario> scenario = m_server.FindScenario(statement))
                 {
                     if (scenario->m_error)

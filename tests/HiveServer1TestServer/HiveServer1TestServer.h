@@ -111,6 +111,10 @@ namespace KelvoTest
         HS1FaultKind m_kind = HS1FaultKind::CloseAfterReading;
         std::string m_text = "scripted failure";
         HS1RawReply m_rawReply{};
+        /// When set, m_callNumber counts only the method's calls made after the server first
+        /// ran this statement (trimmed, any case), on any connection: a fault of one
+        /// statement's calls, whatever the connect sent before it.
+        std::string m_afterStatement{};
     };
 
     /// One call the server read, in order.

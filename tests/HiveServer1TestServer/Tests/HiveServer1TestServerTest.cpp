@@ -345,6 +345,39 @@ TEST(HiveServer1TestServer, FaultsByMethodAndCallNumber)
     }
 }
 
+/// A fault after a statement counts only the calls made after that statement ran, so a
+/// test can aim at one statement's calls whatever the connect sent before it.
+TEST(HiveServer1TestServer, FaultsCountedFromAStatement)
+{
+    HiveServer1TestServer server;
+    server.AddScenario({"select 1", "", {{"a", "int", ""}}, {{"1"}}, std::nullopt});
+    server.AddScenario({"select 2", "", {{"a", "int", ""}}, {{"2"}}, std::nullopt});
+    HS1Fault fault{"fetchN", 2, HS1FaultKind::ExceptionReply, "scripted failure", nullptr};
+    fault.m_afterStatement = "  SELECT 2 ";
+    server.AddFault(fault);
+    Kelvo::Tolva::TolvaProtocolLimits limits;
+    limits.m_maxContainerElements = 10000;
+    Session session(server, 30000, limits);
+    const auto fetch = [&](const char* in_statement) {
+        return Outcome([&] {
+            std::vector<std::string> rows;
+            if (nullptr != in_statement)
+            {
+                session.m_client.execute(in_statement);
+            }
+            session.m_client.fetchN(rows, 10);
+            return Joined(rows);
+        });
+    };
+    // Before "select 2" runs, no call counts: the second fetch overall answers.
+    EXPECT_EQ("ok 1", fetch("select 1"));
+    EXPECT_EQ("ok ", fetch(nullptr));
+    // The second fetch after it fails.
+    EXPECT_EQ("ok 2", fetch("select 2"));
+    EXPECT_EQ("TApplicationException 6 scripted failure", fetch(nullptr));
+    EXPECT_EQ("ok ", fetch(nullptr));
+}
+
 TEST(HiveServer1TestServer, NoReplyLeavesTheCallWaiting)
 {
     HiveServer1TestServer server;

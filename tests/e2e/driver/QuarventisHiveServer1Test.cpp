@@ -16,22 +16,28 @@ namespace
 
     constexpr const char* HS1_QUERY = "SELECT id, name, price FROM people";
 
-    /// The standalone HiveServer1 test server at one Hive version, with one query and a
-    /// database "sales" holding the table "orders"; every call it reads goes to its journal.
+    /// The standalone HiveServer1 test server at one Hive version, with one query, an INSERT
+    /// it accepts, the table "visits" in "default" and a database "sales" holding the table
+    /// "orders"; every call it reads goes to its journal. in_faults: the scenario file's
+    /// "faults" array.
     class HS1ServerProcess
     {
     public:
-        explicit HS1ServerProcess(const std::string& in_hiveVersion)
+        explicit HS1ServerProcess(const std::string& in_hiveVersion, const std::string& in_faults = "[]")
             : m_journal(NewScenarioFile(QuarventisConfiguration().Folder(), "hs1-journal", "").string()),
               m_process(KELVO_HS1_TEST_SERVER_PROGRAM,
                         NewScenarioFile(QuarventisConfiguration().Folder(), "hs1-" + in_hiveVersion,
                                         R"({"port": 0, "hiveVersion": ")" + in_hiveVersion + R"(", "journal": ")" +
-                                            m_journal + R"(",
+                                            m_journal + R"(", "faults": )" + in_faults + R"(,
                 "scenarios": [{"text": ")" + std::string(HS1_QUERY) + R"(",
                                "columns": [{"name": "id", "type": "int"}, {"name": "name", "type": "string"},
                                            {"name": "price", "type": "double"}],
-                               "rows": [["1", "ann", "2.5"], [null, "bob", null], ["3", null, "0.25"]]}],
-                "catalog": {"databases": {"default": [],
+                               "rows": [["1", "ann", "2.5"], [null, "bob", null], ["3", null, "0.25"]]},
+                              {"pattern": "INSERT INTO TABLE `default`.`visits` .*"}],
+                "catalog": {"databases": {"default": [{"name": "visits",
+                                                       "columns": [{"name": "visit_id", "type": "int"},
+                                                                   {"name": "place", "type": "string"},
+                                                                   {"name": "price", "type": "double"}]}],
                                           "sales": [{"name": "orders",
                                                      "columns": [{"name": "order_id", "type": "bigint"},
                                                                  {"name": "note", "type": "string"}]}]}}})"))
@@ -41,6 +47,11 @@ namespace
         std::string Keys() const
         {
             return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_process.Port()) + ";SparkServerType=1";
+        }
+
+        const std::string& JournalPath() const
+        {
+            return m_journal;
         }
 
         /// The journal's lines for one method, read after the server stopped.
@@ -138,6 +149,119 @@ print("closed")
         EXPECT_NE(std::string::npos, output.find("SPARK|sales|orders|TABLE|")) << output;
         EXPECT_NE(std::string::npos, output.find("SPARK|sales|orders|order_id|" + std::to_string(SQL_BIGINT))) << output;
         EXPECT_EQ(std::string::npos, output.find("[ISQL]ERROR")) << output;
+    }
+
+    /// Tables and columns of every schema: those of "default" too.
+    constexpr const char* PYODBC_HS1_ALL_SCHEMAS_SCRIPT = R"py(
+import sys
+import pyodbc
+connection = pyodbc.connect(sys.argv[1], autocommit=True)
+cursor = connection.cursor()
+for row in cursor.tables().fetchall():
+    print("table:" + "|".join("NULL" if value is None else str(value) for value in row[:4]))
+for row in cursor.columns(table="visits").fetchall():
+    print("column:" + "|".join(str(value) for value in row[:4]))
+connection.close()
+)py";
+
+    TEST(QuarventisHiveServer1Test, PyodbcListsTheTablesOfEverySchemaDefaultIncluded)
+    {
+        for (const char* version : {"0.8", "0.10", "1.2"})
+        {
+            SCOPED_TRACE(version);
+            HS1ServerProcess server(version);
+            const ProcessResult result = RunProcess({"/usr/bin/python3", "-c", PYODBC_HS1_ALL_SCHEMAS_SCRIPT, server.Keys()},
+                                                    QuarventisConfiguration().Variables());
+            const std::string& output = result.m_output;
+            EXPECT_EQ(0, result.m_status) << output;
+            EXPECT_NE(std::string::npos, output.find("table:SPARK|default|visits|TABLE\n")) << output;
+            EXPECT_NE(std::string::npos, output.find("table:SPARK|sales|orders|TABLE\n")) << output;
+            EXPECT_NE(std::string::npos, output.find("column:SPARK|default|visits|visit_id\n")) << output;
+        }
+    }
+
+    /// An INSERT with three parameter markers counts three parameters and goes to the server
+    /// with their values, as with the second-generation servers.
+    constexpr const char* PYODBC_HS1_INSERT_SCRIPT = R"py(
+import sys
+import pyodbc
+connection = pyodbc.connect(sys.argv[1], autocommit=True)
+cursor = connection.cursor()
+cursor.execute("INSERT INTO visits VALUES (?, ?, ?)", 7, "Bern", 2.5)
+print("inserted")
+connection.close()
+)py";
+
+    TEST(QuarventisHiveServer1Test, PyodbcInsertsWithParameterMarkers)
+    {
+        HS1ServerProcess server("0.13");
+        const ProcessResult result = RunProcess({"/usr/bin/python3", "-c", PYODBC_HS1_INSERT_SCRIPT, server.Keys()},
+                                                QuarventisConfiguration().Variables());
+        EXPECT_EQ(0, result.m_status) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("inserted")) << result.m_output;
+        const std::vector<std::string> executed = server.Journal("execute");
+        EXPECT_TRUE(std::any_of(executed.begin(), executed.end(), [](const std::string& in_line) {
+            return (std::string::npos != in_line.find("INSERT INTO TABLE `default`.`visits`")) &&
+                   (std::string::npos != in_line.find("7, 'Bern', 2.5"));
+        })) << server.Journal("execute").size();
+    }
+
+    /// A server that stops answering in the middle of a fetch: with the socket timeout kept
+    /// after connect the application gets 08S01; a cancel from another thread ends the wait
+    /// with HY008. A watchdog ends the script should it wait for ever.
+    constexpr const char* PYODBC_HS1_SILENT_SERVER_SCRIPT = R"py(
+import faulthandler
+import sys
+import threading
+import time
+import pyodbc
+faulthandler.dump_traceback_later(120, exit=True)
+connection = pyodbc.connect(sys.argv[1], autocommit=True)
+cursor = connection.cursor()
+outcome = []
+def run():
+    try:
+        cursor.execute(sys.argv[2])
+        outcome.append("rows:%d" % len(cursor.fetchall()))
+    except pyodbc.Error as error:
+        outcome.append("error:" + error.args[0] + ":" + error.args[1])
+worker = threading.Thread(target=run)
+worker.start()
+if "cancel" == sys.argv[3]:
+    while '"method":"fetchN"' not in open(sys.argv[4]).read().split(sys.argv[2], 1)[-1]:
+        time.sleep(0.02)
+    cursor.cancel()
+worker.join()
+print(outcome[0])
+)py";
+
+    TEST(QuarventisHiveServer1Test, PyodbcIsNeverLeftWaitingOnASilentServer)
+    {
+        struct Case
+        {
+            const char* m_label;
+            std::string m_keys;
+            const char* m_mode;
+            std::string m_state;
+        };
+        const Case cases[] = {
+            {"the socket timeout", ";SocketTimeout=1;SocketTimeoutAfterConnected=1;AutoReconnect=0", "wait", "error:08S01:"},
+            {"a cancel", "", "cancel", "error:HY008:"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            // The first fetch of the query is read and never answered.
+            HS1ServerProcess server("0.13", std::string(R"([{"method": "fetchN", "call": 1, "kind": "noReply", "afterStatement": ")") +
+                                                HS1_QUERY + R"("}])");
+            const ProcessResult result =
+                RunProcess({"/usr/bin/python3", "-c", PYODBC_HS1_SILENT_SERVER_SCRIPT, server.Keys() + c.m_keys + ";UseNativeQuery=1",
+                            HS1_QUERY, c.m_mode, server.JournalPath()},
+                           QuarventisConfiguration().Variables());
+            EXPECT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find(c.m_state)) << result.m_output;
+            EXPECT_EQ(std::string::npos, result.m_output.find("ErrorException")) << result.m_output;
+        }
     }
 
     /// SSL with server type 1 is refused before anything is sent, never sent in clear text.

@@ -228,7 +228,11 @@ def run():
 worker = threading.Thread(target=run)
 worker.start()
 if "cancel" == sys.argv[3]:
-    while '"method":"fetchN"' not in open(sys.argv[4]).read().split(sys.argv[2], 1)[-1]:
+    # Only a fetch journalled after the statement counts: the connect's own fetches come first.
+    def fetching():
+        journal = open(sys.argv[4]).read()
+        return sys.argv[2] in journal and '"method":"fetchN"' in journal.split(sys.argv[2], 1)[1]
+    while not fetching():
         time.sleep(0.02)
     cursor.cancel()
 worker.join()

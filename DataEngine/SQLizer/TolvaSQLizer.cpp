@@ -632,12 +632,9 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleAdd(AEAdd* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        const auto isCharOrBinary = [](AENode* in_operand) {
-            const auto* value = dynamic_cast<AEValueExpr*>(in_operand);
-            const Support::SqlTypeMetadata* type = (nullptr == value) ? nullptr : value->GetMetadata();
-            return (nullptr != type) && type->IsCharacterOrBinaryType();
-        };
-        if (isCharOrBinary(in_node->GetChild(0)) && isCharOrBinary(in_node->GetChild(1)))
+        // The operator the statement wrote decides, not the operands' types: || joins numbers
+        // as text too, and '1' + '2' is the server's addition.
+        if (in_node->IsConcatenation())
         {
             const RewriteScope rewrite(*this);
             GenerateConcat(TextOf(in_node->GetChild(0)), TextOf(in_node->GetChild(1)), out_text);

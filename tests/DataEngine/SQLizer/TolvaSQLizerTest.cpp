@@ -208,8 +208,9 @@ namespace
          R"(SELECT CAST(`C_74`.`a` AS DECIMAL(10,2)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 3, -1,
          R"(SELECT CAST(`C_74`.`a` AS DECIMAL) AS `C_455850525f31`  FROM `t`  `C_74` )"},
-        {u"SELECT v + w, a + b FROM s, t", SERVER_3_0_1, -1, -1,
-         R"(SELECT CONCAT(`C_73`.`v`, `C_73`.`w`) AS `C_455850525f31`, (`C_74`.`a` + `C_74`.`b`) AS `C_455850525f32`  FROM `s`  `C_73` JOIN `t`  `C_74`  )"},
+        // The operator decides, not the operands' types: + adds, even text; || joins, even numbers.
+        {u"SELECT v + w, a + b, v || w, a || b FROM s, t", SERVER_3_0_1, -1, -1,
+         R"(SELECT (`C_73`.`v` + `C_73`.`w`) AS `C_455850525f31`, (`C_74`.`a` + `C_74`.`b`) AS `C_455850525f32`, CONCAT(`C_73`.`v`, `C_73`.`w`) AS `C_455850525f33`, CONCAT(`C_74`.`a`, `C_74`.`b`) AS `C_455850525f34`  FROM `s`  `C_73` JOIN `t`  `C_74`  )"},
         {u"INSERT INTO t (b) VALUES (1)", SERVER_1_4, -1, -1,
          R"(INSERT INTO TABLE `t` SELECT * FROM ( SELECT NULL, 1) AS `74495f`)"},
         {u"INSERT INTO t (b) VALUES (1)", SERVER_3_0_1, -1, -1,

@@ -16,11 +16,13 @@
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
@@ -501,6 +503,8 @@ namespace Kelvo::Tolva
             case SQL_INTEGER: out_typeName = "INTEGER"; return;
             case SQL_SMALLINT: out_typeName = "SMALLINT"; return;
             case SQL_REAL: out_typeName = "FLOAT"; return;
+            // ODBC's FLOAT is a double.
+            case SQL_FLOAT:
             case SQL_DOUBLE: out_typeName = "DOUBLE"; return;
             case SQL_DATE:
             case SQL_TYPE_DATE:
@@ -508,6 +512,10 @@ namespace Kelvo::Tolva
                 return;
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP:
+            // The server has no time of day type: a time goes as that time on 1970-01-01, as
+            // time literals do.
+            case SQL_TIME:
+            case SQL_TYPE_TIME:
                 out_typeName = "TIMESTAMP";
                 return;
             case SQL_INTERVAL_MONTH: out_typeName = "INTERVAL MONTH"; return;
@@ -586,6 +594,13 @@ namespace Kelvo::Tolva
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP:
                 out_text = ParameterValueAs<Support::TDWTimestamp>(data).ToString(9, true);
+                return;
+            case SQL_TIME:
+            case SQL_TYPE_TIME:
+                out_text = "1970-01-01 " + ParameterValueAs<Support::TDWTime>(data).ToString(9, false);
+                return;
+            case SQL_GUID:
+                out_text = ParameterValueAs<Support::TDWGuid>(data).ToString();
                 return;
             case SQL_BIT:
                 out_text = (0 != ParameterValueAs<std::uint8_t>(data)) ? "TRUE" : "FALSE";

@@ -740,22 +740,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
     {
-        if ((0 == number) || (number > m_paramSources.size()) || (nullptr == m_paramSources[number - 1]))
-        {
-            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), std::to_string(m_paramSources.size())});
-        }
-        DSI::IParameterSource* source = m_paramSources[number - 1];
-        if (source->IsNull())
-        {
-            out_text += "NULL";
-            return;
-        }
-        const Support::SqlData* value = source->GetInputSqlData();
-        if ((nullptr == value) || source->IsPushedValue())
-        {
-            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), std::to_string(m_paramSources.size())});
-        }
-        GenerateParameterLiteral(*value, m_isInsertValues, m_tolvaSettings, out_text);
+        GenerateParameterSourceLiteral(m_paramSources, number, m_isInsertValues, m_tolvaSettings, out_text);
     }
 
     void TolvaSQLizer::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)

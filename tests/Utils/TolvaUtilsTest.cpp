@@ -21,11 +21,13 @@
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
 #include "Utils/TolvaUtils.h"
@@ -456,12 +458,12 @@ namespace
         const std::pair<std::int16_t, const char*> cases[] = {
             {SQL_CHAR, "CHAR"},          {SQL_WCHAR, "CHAR"},           {SQL_VARCHAR, "STRING"},
             {SQL_WVARCHAR, "STRING"},    {SQL_INTEGER, "INTEGER"},      {SQL_SMALLINT, "SMALLINT"},
-            {SQL_REAL, "FLOAT"},         {SQL_DOUBLE, "DOUBLE"},        {SQL_FLOAT, "STRING"},
+            {SQL_REAL, "FLOAT"},         {SQL_DOUBLE, "DOUBLE"},        {SQL_FLOAT, "DOUBLE"},
             {SQL_TYPE_DATE, "DATE"},     {SQL_TYPE_TIMESTAMP, "TIMESTAMP"}, {SQL_INTERVAL_MONTH, "INTERVAL MONTH"},
             {SQL_INTERVAL_HOUR, "INTERVAL DAY"}, {SQL_INTERVAL_MINUTE_TO_SECOND, "INTERVAL DAY"},
             {SQL_INTERVAL_YEAR, "STRING"}, {SQL_BIT, "BOOLEAN"},        {SQL_TINYINT, "TINYINT"},
             {SQL_BIGINT, "BIGINT"},      {SQL_VARBINARY, "BINARY"},     {SQL_BINARY, "STRING"},
-            {SQL_NUMERIC, "STRING"}};
+            {SQL_NUMERIC, "STRING"},     {SQL_TYPE_TIME, "TIMESTAMP"},  {SQL_GUID, "STRING"}};
         for (const auto& [sqlType, expected] : cases)
         {
             EXPECT_EQ(expected, TypeName(Make(sqlType))) << sqlType;
@@ -577,18 +579,13 @@ namespace
         }
     }
 
-    TEST_F(ParameterFixture, ATypeWithoutARenderingIsRefused)
+    // The server has no time of day and no GUID type: a time is that time on 1970-01-01 (a
+    // TIMESTAMP, as time literals are written), a GUID its text.
+    TEST_F(ParameterFixture, TimesAndGuidsTakeTheServersNearestType)
     {
-        try
-        {
-            Text(Make(SQL_TYPE_TIME));
-            FAIL() << "no error";
-        }
-        catch (const ErrorException& exception)
-        {
-            EXPECT_EQ(DIAG_GENERAL_ERROR, exception.GetDiagState());
-            EXPECT_EQ(kelvo_wstring(u"TolvaUnknownType"), exception.GetMessageKeyOrText());
-        }
-        EXPECT_THROW(Text(Make(SQL_GUID)), ErrorException);
+        EXPECT_EQ("1970-01-01 13:14:15", Text(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0))));
+        EXPECT_EQ("1970-01-01 00:00:00.000000001", Text(MakeValue(SQL_TYPE_TIME, TDWTime(0, 0, 0, 1))));
+        EXPECT_EQ("01234567-89AB-CDEF-0123-456789ABCDEF",
+                  Text(MakeValue(SQL_GUID, TDWGuid("01234567-89ab-cdef-0123-456789abcdef", true))));
     }
 }

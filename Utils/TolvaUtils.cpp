@@ -1,6 +1,7 @@
 #include "Utils/TolvaUtils.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <sqlext.h>
 
@@ -580,13 +581,20 @@ namespace Kelvo::Tolva
             case SQL_BIGINT:
                 isUnsigned ? IntegerParameterText<std::uint64_t>(data, out_text) : IntegerParameterText<std::int64_t>(data, out_text);
                 return;
+            // The number texts leave out the sign of a zero; a parameter keeps it.
             case SQL_FLOAT:
             case SQL_DOUBLE:
-                out_text = Support::NumberConverter::ConvertDoubleToString(ParameterValueAs<double>(data));
+            {
+                const double value = ParameterValueAs<double>(data);
+                out_text = ((0.0 == value) && std::signbit(value)) ? "-0" : Support::NumberConverter::ConvertDoubleToString(value);
                 return;
+            }
             case SQL_REAL:
-                out_text = Support::NumberConverter::ConvertFloatToString(ParameterValueAs<float>(data));
+            {
+                const float value = ParameterValueAs<float>(data);
+                out_text = ((0.0f == value) && std::signbit(value)) ? "-0" : Support::NumberConverter::ConvertFloatToString(value);
                 return;
+            }
             case SQL_DATE:
             case SQL_TYPE_DATE:
                 out_text = ParameterValueAs<Support::TDWDate>(data).ToString();

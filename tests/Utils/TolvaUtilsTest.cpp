@@ -495,6 +495,10 @@ namespace
             EXPECT_EQ(value, back) << text;
         }
         EXPECT_EQ("0.333333343", Text(MakeValue<float>(SQL_REAL, 1.0f / 3.0f)));
+        // A negative zero keeps its sign.
+        EXPECT_EQ("-0", Text(MakeValue<double>(SQL_DOUBLE, -0.0)));
+        EXPECT_EQ("-0", Text(MakeValue<float>(SQL_REAL, -0.0f)));
+        EXPECT_EQ("0", Text(MakeValue<double>(SQL_DOUBLE, 0.0)));
         EXPECT_EQ("TRUE", Text(MakeValue<std::uint8_t>(SQL_BIT, 7)));
         EXPECT_EQ("FALSE", Text(MakeValue<std::uint8_t>(SQL_BIT, 0)));
         EXPECT_EQ("-123.45", Text(MakeValue(SQL_DECIMAL, TDWExactNumericType(std::int32_t{-12345}, 2))));

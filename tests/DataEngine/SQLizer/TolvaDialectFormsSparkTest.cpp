@@ -83,6 +83,24 @@ namespace
             return text;
         }
 
+        /// A value holder of the SQL type, kept by the fixture; the caller writes its value.
+        Kelvo::Support::SqlData& MakeData(std::int16_t in_sqlType)
+        {
+            m_metadata.push_back(m_metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, false));
+            m_data.push_back(m_dataFactory.CreateNewSqlData(m_metadata.back().get()));
+            return *m_data.back();
+        }
+
+        /// The value as a parameter literal outside INSERT VALUES.
+        std::string ParameterLiteral(const Kelvo::Support::SqlData& in_value)
+        {
+            return Text([&](std::string& o) { GenerateParameterLiteral(in_value, false, m_dialect, o); });
+        }
+
+        Kelvo::Support::SqlTypeMetadataFactory m_metadataFactory{Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE};
+        Kelvo::Support::SqlDataFactory m_dataFactory;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> m_metadata;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> m_data;
         Kelvo::Support::CriticalSection m_locks[3];
         TolvaSettings m_dialect{&m_locks[0], &m_locks[1], &m_locks[2]};
     };
@@ -173,18 +191,8 @@ namespace
         SPARK_USE_OR_SKIP("binary");
         SparkClientConnection connection(m_server.m_port, 0);
         connection.Start().TestConnection();
-        Kelvo::Support::SqlTypeMetadataFactory metadataFactory(Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE);
-        Kelvo::Support::SqlDataFactory dataFactory;
-        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> metadata;
-        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> data;
-        const auto make = [&](std::int16_t in_sqlType) -> Kelvo::Support::SqlData& {
-            metadata.push_back(metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, false));
-            data.push_back(dataFactory.CreateNewSqlData(metadata.back().get()));
-            return *data.back();
-        };
-        const auto literal = [&](const Kelvo::Support::SqlData& in_value) {
-            return Text([&](std::string& o) { GenerateParameterLiteral(in_value, false, m_dialect, o); });
-        };
+        const auto make = [&](std::int16_t in_sqlType) -> Kelvo::Support::SqlData& { return MakeData(in_sqlType); };
+        const auto literal = [&](const Kelvo::Support::SqlData& in_value) { return ParameterLiteral(in_value); };
         const std::string hostile = "it's a \\' \" test\n; DROP TABLE x; -- \xF0\x9F\x98\x80";
         Kelvo::Support::SqlData& text = make(SQL_VARCHAR);
         text.GetMetadata()->SetEncoding(Kelvo::Support::ENC_UTF8);
@@ -221,19 +229,14 @@ namespace
         SPARK_USE_OR_SKIP("binary");
         SparkClientConnection connection(m_server.m_port, 0);
         connection.Start().TestConnection();
-        Kelvo::Support::SqlTypeMetadataFactory metadataFactory(Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE);
-        Kelvo::Support::SqlDataFactory dataFactory;
-        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> metadata;
-        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> data;
         const auto literal = [&](std::int16_t in_sqlType, const auto& in_value, bool in_isNull = false) {
-            metadata.push_back(metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, false));
-            data.push_back(dataFactory.CreateNewSqlData(metadata.back().get()));
+            Kelvo::Support::SqlData& data = MakeData(in_sqlType);
             if (!in_isNull)
             {
-                *static_cast<std::decay_t<decltype(in_value)>*>(data.back()->GetBuffer()) = in_value;
+                *static_cast<std::decay_t<decltype(in_value)>*>(data.GetBuffer()) = in_value;
             }
-            data.back()->SetNull(in_isNull);
-            return Text([&](std::string& o) { GenerateParameterLiteral(*data.back(), false, m_dialect, o); });
+            data.SetNull(in_isNull);
+            return ParameterLiteral(data);
         };
         struct Row
         {

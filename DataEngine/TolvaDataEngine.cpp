@@ -150,7 +150,12 @@ namespace Kelvo::Tolva
             executor->SetNumParams(static_cast<std::uint16_t>(markers));
             return executor;
         }
-        return CreateNativeExecutor(text, isCall);
+        std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, isCall);
+        if (0 != TolvaStatementText::CountParameterMarkers(text))
+        {
+            executor->SetHoldsBareMarkers();
+        }
+        return executor;
     }
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(

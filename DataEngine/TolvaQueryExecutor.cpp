@@ -271,10 +271,18 @@ namespace Kelvo::Tolva
         m_paramCount = static_cast<std::uint16_t>(std::min<std::size_t>(in_markers.size(), std::numeric_limits<std::uint16_t>::max()));
         m_fallbackMarkers = std::move(in_markers);
         m_isFallbackNativeParameters = in_isNativeParameters;
-        Support::CriticalSectionLock lock(m_contextLock);
-        if (m_preparedContext && (m_paramCount > 0))
+        if (m_paramCount > 0)
         {
-            // The server refuses bare markers: the columns are learnt when a set runs.
+            SetHoldsBareMarkers();
+        }
+    }
+
+    void TolvaQueryExecutor::SetHoldsBareMarkers()
+    {
+        Support::CriticalSectionLock lock(m_contextLock);
+        if (m_preparedContext)
+        {
+            // The server refuses bare markers: the columns are learnt when values run.
             m_preparedContext->m_isLimitZeroProbeDisabled = true;
             m_preparedContext->m_isParameterized = true;
         }

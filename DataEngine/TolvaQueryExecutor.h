@@ -142,6 +142,10 @@ namespace Kelvo::Tolva
         /// text with its bare markers.
         void SetFallbackParameters(std::vector<std::size_t> in_markers, bool in_isNativeParameters);
 
+        /// The native text holds parameter markers the server would refuse bare: the columns
+        /// are not learnt before execution (no LIMIT 0 probe, no execution at prepare).
+        void SetHoldsBareMarkers();
+
     private:
         using ContextPtr = std::shared_ptr<TolvaQueryExecutionContext>;
 

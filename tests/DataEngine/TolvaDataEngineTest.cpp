@@ -371,7 +371,7 @@ namespace
             SCOPED_TRACE(isNative ? "native parameters" : "values written in");
             DataEngineFixture fixture(DataEngineFixture::Keys{
                 {"UseNativeQuery", "0"}, {"EnableNativeParameterizedQuery", isNative ? "1" : "0"}});
-            fixture.m_server.AddScenario(KelvoTest::EngineRows("select id from range\\(10\\) where .*", {{"7"}}));
+            fixture.m_server.AddScenario(KelvoTest::EngineRows("select id from range\\(10\\) where .*", {{"7", "x"}}));
             const std::size_t before = fixture.Statements().size();
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
             ASSERT_NE(nullptr, executor);
@@ -380,9 +380,13 @@ namespace
             executor->PopulateParameters(&manager);
             ASSERT_EQ(1u, manager.m_sources.size());
             EXPECT_EQ(SQL_VARCHAR, manager.m_sources[0]->m_setSqlType);
-            // The columns are asked for before execution: no LIMIT 0 probe, no execution.
+            // The columns are asked for before execution: no LIMIT 0 probe, no execution (the
+            // same text with a value is probed).
             static_cast<void>(executor->GetResults()->GetCurrentResult()->GetSelectColumns());
             EXPECT_EQ(before, fixture.Statements().size());
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> plain = fixture.Prepare("select id from range(10) where id > 1");
+            static_cast<void>(plain->GetResults()->GetCurrentResult()->GetSelectColumns());
+            EXPECT_LT(before, fixture.Statements().size());
 
             const int first = fixture.NextCall("ExecuteStatement");
             KelvoTest::EngineParameterSets sets({5, std::nullopt});
@@ -408,6 +412,22 @@ namespace
                 }
             }
         }
+    }
+
+    // Native text with markers on a session without native parameters: asking for its
+    // columns before execution sends neither a LIMIT 0 probe nor the text with bare markers.
+    TEST(TolvaDataEngineTest, NativeTextWithBareMarkersIsNotProbed)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"}, {"EnableNativeParameterizedQuery", "0"}});
+        fixture.m_server.AddScenario(KelvoTest::EngineRows("SELECT .*", {{"7", "x"}}));
+        const std::size_t before = fixture.Statements().size();
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id > ?");
+        static_cast<void>(executor->GetResults()->GetCurrentResult()->GetSelectColumns());
+        EXPECT_EQ(before, fixture.Statements().size());
+        // The same text with a value is asked: the count above is not vacuous.
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> plain = fixture.Prepare("SELECT id FROM t WHERE id > 1");
+        static_cast<void>(plain->GetResults()->GetCurrentResult()->GetSelectColumns());
+        EXPECT_LT(before, fixture.Statements().size());
     }
 
     TEST(TolvaDataEngineTest, QueryResultsHaveNoTableAndNoBulkFetchBeforeItIsSetUp)

@@ -513,10 +513,6 @@ namespace Kelvo::Tolva
                 return;
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP:
-            // The server has no time of day type: a time goes as that time on 1970-01-01, as
-            // time literals do.
-            case SQL_TIME:
-            case SQL_TYPE_TIME:
                 out_typeName = "TIMESTAMP";
                 return;
             case SQL_INTERVAL_MONTH: out_typeName = "INTERVAL MONTH"; return;
@@ -603,9 +599,11 @@ namespace Kelvo::Tolva
             case SQL_TYPE_TIMESTAMP:
                 out_text = ParameterValueAs<Support::TDWTimestamp>(data).ToString(9, true);
                 return;
+            // The server has no time of day type: a time goes as its text (a STRING), as time
+            // literals do.
             case SQL_TIME:
             case SQL_TYPE_TIME:
-                out_text = "1970-01-01 " + ParameterValueAs<Support::TDWTime>(data).ToString(9, false);
+                out_text = ParameterValueAs<Support::TDWTime>(data).ToString(9, false);
                 return;
             case SQL_GUID:
                 out_text = ParameterValueAs<Support::TDWGuid>(data).ToString();

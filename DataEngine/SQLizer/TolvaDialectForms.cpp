@@ -759,9 +759,11 @@ namespace Kelvo::Tolva
                 return;
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP:
+                GenerateTimestampLiteral(value, in_isInsertValues, in_settings, io_out);
+                return;
             case SQL_TIME:
             case SQL_TYPE_TIME:
-                GenerateTimestampLiteral(value, in_isInsertValues, in_settings, io_out);
+                GenerateTimeLiteral(value, io_out);
                 return;
             default:
                 io_out += value;

@@ -218,8 +218,8 @@ namespace Kelvo::Tolva
     /// -0.0 keeping its sign), REAL as CAST('<text>' AS FLOAT), NaN and the infinities (which
     /// the server would read as column names) as CAST('NaN' AS DOUBLE) and the like, signed
     /// SMALLINT and TINYINT cast to their type outside INSERT VALUES rows; dates through
-    /// GenerateDateLiteral; timestamps, and times as that time on 1970-01-01, through
-    /// GenerateTimestampLiteral; BIT as TRUE or FALSE; intervals as typed INTERVAL literals.
+    /// GenerateDateLiteral, timestamps through GenerateTimestampLiteral, times through
+    /// GenerateTimeLiteral; BIT as TRUE or FALSE; intervals as typed INTERVAL literals.
     /// Other types raise "TolvaUnknownType".
     void GenerateParameterLiteral(const Support::SqlData& in_value,
                                   bool in_isInsertValues,

@@ -463,7 +463,7 @@ namespace
             {SQL_INTERVAL_HOUR, "INTERVAL DAY"}, {SQL_INTERVAL_MINUTE_TO_SECOND, "INTERVAL DAY"},
             {SQL_INTERVAL_YEAR, "STRING"}, {SQL_BIT, "BOOLEAN"},        {SQL_TINYINT, "TINYINT"},
             {SQL_BIGINT, "BIGINT"},      {SQL_VARBINARY, "BINARY"},     {SQL_BINARY, "STRING"},
-            {SQL_NUMERIC, "STRING"},     {SQL_TYPE_TIME, "TIMESTAMP"},  {SQL_GUID, "STRING"}};
+            {SQL_NUMERIC, "STRING"},     {SQL_TYPE_TIME, "STRING"},     {SQL_GUID, "STRING"}};
         for (const auto& [sqlType, expected] : cases)
         {
             EXPECT_EQ(expected, TypeName(Make(sqlType))) << sqlType;
@@ -583,12 +583,12 @@ namespace
         }
     }
 
-    // The server has no time of day and no GUID type: a time is that time on 1970-01-01 (a
-    // TIMESTAMP, as time literals are written), a GUID its text.
+    // The server has no time of day and no GUID type: a time and a GUID are their texts, as
+    // time and GUID literals are.
     TEST_F(ParameterFixture, TimesAndGuidsTakeTheServersNearestType)
     {
-        EXPECT_EQ("1970-01-01 13:14:15", Text(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0))));
-        EXPECT_EQ("1970-01-01 00:00:00.000000001", Text(MakeValue(SQL_TYPE_TIME, TDWTime(0, 0, 0, 1))));
+        EXPECT_EQ("13:14:15", Text(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0))));
+        EXPECT_EQ("00:00:00.000000001", Text(MakeValue(SQL_TYPE_TIME, TDWTime(0, 0, 0, 1))));
         EXPECT_EQ("01234567-89AB-CDEF-0123-456789ABCDEF",
                   Text(MakeValue(SQL_GUID, TDWGuid("01234567-89ab-cdef-0123-456789abcdef", true))));
     }

@@ -222,8 +222,8 @@ namespace
 
     // Each literal is of the SQL type the application bound, as Spark itself types it, and
     // keeps its value: doubles stay doubles (their product does not overflow an integer, -0.0
-    // keeps its sign), a REAL is a FLOAT, small integers keep their width, a time is a
-    // timestamp on 1970-01-01, a NULL has its parameter's type.
+    // keeps its sign), a REAL is a FLOAT, small integers keep their width, a time is its text
+    // (the server has no time of day type), a NULL has its parameter's type.
     TEST_F(DialectSparkTest, InlinedValuesHaveTheTypeTheyWereBoundWith)
     {
         SPARK_USE_OR_SKIP("binary");
@@ -251,7 +251,7 @@ namespace
             {literal(SQL_REAL, 0.1f), "float", "0.1"},
             {literal(SQL_SMALLINT, std::int16_t{-7}), "smallint", "-7"},
             {literal(SQL_TINYINT, std::int8_t{5}), "tinyint", "5"},
-            {literal(SQL_TYPE_TIME, Kelvo::Support::TDWTime(13, 14, 15, 0)), "timestamp", "1970-01-01 13:14:15"},
+            {literal(SQL_TYPE_TIME, Kelvo::Support::TDWTime(13, 14, 15, 0)), "string", "13:14:15"},
             {literal(SQL_INTEGER, std::int32_t{0}, true), "int", std::nullopt},
             {literal(SQL_VARCHAR, std::int32_t{0}, true), "string", std::nullopt},
             {literal(SQL_TYPE_DATE, Kelvo::Support::TDWDate(2020, 1, 2), true), "date", std::nullopt},

@@ -440,7 +440,7 @@ namespace
             {SQL_INTEGER, "CAST(NULL AS INTEGER)"}, {SQL_SMALLINT, "CAST(NULL AS SMALLINT)"},
             {SQL_DOUBLE, "CAST(NULL AS DOUBLE)"},   {SQL_FLOAT, "CAST(NULL AS DOUBLE)"},
             {SQL_REAL, "CAST(NULL AS FLOAT)"},      {SQL_TYPE_DATE, "CAST(NULL AS DATE)"},
-            {SQL_TYPE_TIME, "CAST(NULL AS TIMESTAMP)"}, {SQL_BIT, "CAST(NULL AS BOOLEAN)"},
+            {SQL_TYPE_TIME, "CAST(NULL AS STRING)"}, {SQL_BIT, "CAST(NULL AS BOOLEAN)"},
             {SQL_VARBINARY, "CAST(NULL AS BINARY)"}, {SQL_GUID, "CAST(NULL AS STRING)"},
         };
         for (const auto& [sqlType, expected] : rows)
@@ -510,10 +510,12 @@ namespace
         EXPECT_EQ("'2024-02-29 13:45:06.000000123'",
                   Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true, SERVER_2_2));
         EXPECT_EQ("DATE '2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), true));
-        // The server has no time of day: a time is that time on 1970-01-01, as time literals are.
+        // The server has no time of day: a time is its text, as time literals are, also inside
+        // INSERT VALUES rows.
         using Kelvo::Support::TDWTime;
-        EXPECT_EQ("TIMESTAMP '1970-01-01 13:14:15'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0))));
-        EXPECT_EQ("TIMESTAMP '1970-01-01 00:00:59.500000000'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(0, 0, 59, 500000000))));
+        EXPECT_EQ("'13:14:15'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0))));
+        EXPECT_EQ("'00:00:59.500000000'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(0, 0, 59, 500000000))));
+        EXPECT_EQ("'13:14:15'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0)), true));
         EXPECT_EQ("TIMESTAMP '2024-02-29 13:45:06.000000123'",
                   Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true));
     }

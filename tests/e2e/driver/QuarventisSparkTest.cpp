@@ -1107,7 +1107,7 @@ namespace
             {"real 1.5", SQL_C_FLOAT, SQL_REAL, 7, 0, BytesOf(1.5f), false, SQL_REAL, "1.5"},
             {"smallint -7", SQL_C_SSHORT, SQL_SMALLINT, 5, 0, BytesOf(SQLSMALLINT{-7}), false, SQL_SMALLINT, "-7"},
             {"tinyint 5", SQL_C_STINYINT, SQL_TINYINT, 3, 0, BytesOf(SQLSCHAR{5}), false, SQL_TINYINT, "5"},
-            {"time", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, BytesOf(time), false, SQL_TYPE_TIMESTAMP, "1970-01-01 13:14:15"},
+            {"time", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, BytesOf(time), false, SQL_VARCHAR, "13:14:15"},
             {"guid", SQL_C_GUID, SQL_GUID, 36, 0, BytesOf(guid), false, SQL_VARCHAR, "01234567-89AB-CDEF-0123-456789ABCDEF"},
             {"null integer", SQL_C_SLONG, SQL_INTEGER, 10, 0, BytesOf(SQLINTEGER{0}), true, SQL_INTEGER, "NULL"},
             {"null date", SQL_C_CHAR, SQL_TYPE_DATE, 10, 0, std::string(8, '\0'), true, SQL_TYPE_DATE, "NULL"},
@@ -1279,7 +1279,7 @@ namespace
         }
     }
     /// pyodbc's values come back with their own types, through text the SQL engine translates
-    /// and through text it refuses: a time as that time on 1970-01-01, floats as floats with
+    /// and through text it refuses: a time as its text, floats as floats with
     /// their sign, None as None, a product of doubles as a double.
     TEST_F(QuarventisSparkTest, PyodbcParametersComeBackWithTheirTypes)
     {
@@ -1289,7 +1289,7 @@ namespace
             config.Variables());
         for (const char* road : {"translated", "refused"})
         {
-            for (const std::string& line : {std::string("_time=datetime.datetime(1970, 1, 1, 13, 14, 15) datetime\n"),
+            for (const std::string& line : {std::string("_time='13:14:15' str\n"),
                                             std::string("_tenth=0.1 float\n"), std::string("_negative_zero=-0.0 float\n"),
                                             std::string("_none=None NoneType\n")})
             {

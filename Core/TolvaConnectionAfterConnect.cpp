@@ -494,8 +494,8 @@ namespace Kelvo::Tolva
         SetStringConnectionProperty(DSI::DSI_CONN_DBMS_VER, s.m_sparkVersion);
 
         s.m_isEnablePKFK = (in_protocol >= AFTER_CONNECT_PROTOCOL_V4);
-        s.m_isNativeParameterizedQueryEffective =
-            s.m_useNativeQuery && s.m_isEnableNativeParameterizedQuery && (in_protocol >= AFTER_CONNECT_PROTOCOL_V7);
+        s.m_isNativeParameterSupported = s.m_isEnableNativeParameterizedQuery && (in_protocol >= AFTER_CONNECT_PROTOCOL_V7);
+        s.m_isNativeParameterizedQueryEffective = s.m_useNativeQuery && s.m_isNativeParameterSupported;
         in_read.Bool(u"EnablePKFK", s.m_isEnablePKFK);
         in_read.Bool(u"EnableMaxRowsInResult", s.m_isEnableMaxRowsInResult);
         in_read.Bool(u"EnableAdditionalHttpHeadersForLumbrel", s.m_isEnableAdditionalHttpHeadersForLumbrel);

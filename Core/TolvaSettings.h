@@ -318,6 +318,10 @@ namespace Kelvo::Tolva
         bool m_isEnableNativeParameterizedQuery = true;
         bool m_isPopulateParametersForNativeQuery = false;
         bool m_isNativeParameterizedQueryEffective = false;
+        /// The server takes parameter values beside the text (EnableNativeParameterizedQuery on
+        /// and protocol V7 or later), whatever UseNativeQuery says: text the SQL engine refuses
+        /// sends its parameters this way.
+        bool m_isNativeParameterSupported = false;
         bool m_isEnableAdditionalHttpHeadersForLumbrel = true;
         bool m_isEnableTestStopHeartbeat = false;
         /// Cleared by the heartbeat thread while the connection's thread may read it.

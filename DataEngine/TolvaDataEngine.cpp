@@ -145,19 +145,17 @@ namespace Kelvo::Tolva
         if (m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery)
         {
             const std::size_t markers = TolvaStatementText::CountParameterMarkers(received);
-            if (markers > DATA_ENGINE_MAX_PARAMETERS)
-            {
-                std::vector<Support::LocalizableString> parameters;
-                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(std::to_string(markers)));
-                parameters.emplace_back(kelvo_wstring::CreateFromUTF8(std::to_string(DATA_ENGINE_MAX_PARAMETERS)));
-                throw Support::ErrorException(Support::DIAG_WRONG_NUM_PARAMS, 100,
-                                              kelvo_wstring(u"TolvaTooManyParameterMarkers"), parameters);
-            }
+            CheckParameterMarkerCount(markers);
             std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, false);
             executor->SetNumParams(static_cast<std::uint16_t>(markers));
             return executor;
         }
-        return CreateNativeExecutor(text, isCall);
+        std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, isCall);
+        if (0 != TolvaStatementText::CountParameterMarkers(text))
+        {
+            executor->SetHoldsBareMarkers();
+        }
+        return executor;
     }
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
@@ -214,7 +212,7 @@ namespace Kelvo::Tolva
         kelvo_string rewritten;
         if (TolvaStatementText::RewriteCreateTableAsSelect(in_cleanedText, rewritten))
         {
-            return CreateNativeExecutor(rewritten, false);
+            return CreateFallbackExecutor(rewritten, false);
         }
         const TolvaSelectTop top = TolvaStatementText::GetSelectTop(in_cleanedText);
         if (TolvaSelectTop::Percent == top)
@@ -228,7 +226,33 @@ namespace Kelvo::Tolva
             // PERCENT) is reported.
             return PrepareWithSqlEngine(kelvo_wstring::CreateFromUTF8(prepared), in_isAutoIPD);
         }
-        return CreateNativeExecutor(in_cleanedText, in_isCall);
+        return CreateFallbackExecutor(in_cleanedText, in_isCall);
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::CreateFallbackExecutor(const kelvo_string& in_text, bool in_isCall)
+    {
+        std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(in_text, in_isCall);
+        // The server would refuse the bare markers: the values go beside the text where the
+        // server takes them, else the executor writes them in.
+        std::vector<std::size_t> markers = TolvaStatementText::FindParameterMarkers(in_text);
+        if (!markers.empty())
+        {
+            CheckParameterMarkerCount(markers.size());
+            executor->SetFallbackParameters(std::move(markers), m_settings->m_isNativeParameterSupported);
+        }
+        return executor;
+    }
+
+    void TolvaDataEngine::CheckParameterMarkerCount(std::size_t in_markers)
+    {
+        if (in_markers > DATA_ENGINE_MAX_PARAMETERS)
+        {
+            std::vector<Support::LocalizableString> parameters;
+            parameters.emplace_back(kelvo_wstring::CreateFromUTF8(std::to_string(in_markers)));
+            parameters.emplace_back(kelvo_wstring::CreateFromUTF8(std::to_string(DATA_ENGINE_MAX_PARAMETERS)));
+            throw Support::ErrorException(Support::DIAG_WRONG_NUM_PARAMS, 100, kelvo_wstring(u"TolvaTooManyParameterMarkers"),
+                                          parameters);
+        }
     }
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::TryPrepareWithSqlEngine(const kelvo_string& in_text,

@@ -215,6 +215,15 @@ namespace Kelvo::Tolva
         virtual std::unique_ptr<TolvaQueryExecutor> CreateNativeExecutor(const kelvo_string& in_text, bool in_isCall);
 
     private:
+        /// The native executor of text the SQL engine refused: its parameter markers are
+        /// counted and their values go beside the text where the server takes native
+        /// parameters, else the executor writes them into the text.
+        /// 07001 "TolvaTooManyParameterMarkers" above 65535 markers.
+        std::unique_ptr<DSI::IQueryExecutor> CreateFallbackExecutor(const kelvo_string& in_text, bool in_isCall);
+
+        /// 07001 "TolvaTooManyParameterMarkers" when in_markers is above 65535.
+        static void CheckParameterMarkerCount(std::size_t in_markers);
+
         /// The label of the statement texts in the log.
         const char* GetTextLabel() const;
 

@@ -10,6 +10,7 @@
 #include "DSI/IParameterSetIter.h"
 #include "DSI/IParameterSetStatusSet.h"
 #include "DSI/IParameterSource.h"
+#include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "DataEngine/TolvaResultSet.h"
 #include "DataEngine/TolvaRowCountResult.h"
 #include "DataEngine/TolvaPushdownGenerator.h"
@@ -34,6 +35,7 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Utils/TolvaSQLStatementTexts.h"
 #include "Utils/TolvaUtils.h"
 
 #include <algorithm>
@@ -207,6 +209,13 @@ namespace Kelvo::Tolva
         // A result set before execution, so that the result's columns can be asked for at
         // prepare time.
         ContextPtr context = CreateContext(false);
+        if (m_paramCount > 0)
+        {
+            // The text holds bare markers the server refuses: the columns come from the SQL
+            // engine's tree, or from the first execution with values.
+            context->m_isLimitZeroProbeDisabled = true;
+            context->m_isParameterized = true;
+        }
         {
             Support::CriticalSectionLock lock(m_contextLock);
             m_preparedContext = context;
@@ -254,7 +263,29 @@ namespace Kelvo::Tolva
 
     bool TolvaQueryExecutor::IsNativeParameterUsable() const
     {
-        return m_settings->m_isNativeParameterizedQueryEffective;
+        return m_settings->m_isNativeParameterizedQueryEffective || m_isFallbackNativeParameters;
+    }
+
+    void TolvaQueryExecutor::SetFallbackParameters(std::vector<std::size_t> in_markers, bool in_isNativeParameters)
+    {
+        m_paramCount = static_cast<std::uint16_t>(std::min<std::size_t>(in_markers.size(), std::numeric_limits<std::uint16_t>::max()));
+        m_fallbackMarkers = std::move(in_markers);
+        m_isFallbackNativeParameters = in_isNativeParameters;
+        if (m_paramCount > 0)
+        {
+            SetHoldsBareMarkers();
+        }
+    }
+
+    void TolvaQueryExecutor::SetHoldsBareMarkers()
+    {
+        Support::CriticalSectionLock lock(m_contextLock);
+        if (m_preparedContext)
+        {
+            // The server refuses bare markers: the columns are learnt when values run.
+            m_preparedContext->m_isLimitZeroProbeDisabled = true;
+            m_preparedContext->m_isParameterized = true;
+        }
     }
 
     void TolvaQueryExecutor::CancelExecute()
@@ -311,7 +342,9 @@ namespace Kelvo::Tolva
             PopulateTranslatedParameters(in_parameterManager);
             return;
         }
-        if (!IsNativeParameterUsable() || !m_settings->m_isPopulateParametersForNativeQuery)
+        // Text the SQL engine refused describes its markers whichever road its values take.
+        const bool isFallback = !m_fallbackMarkers.empty();
+        if (!isFallback && (!IsNativeParameterUsable() || !m_settings->m_isPopulateParametersForNativeQuery))
         {
             return;
         }
@@ -420,6 +453,16 @@ namespace Kelvo::Tolva
             m_results->Reset();
             return;
         }
+        if (!m_fallbackMarkers.empty() && !m_isFallbackNativeParameters && hasParameterSets)
+        {
+            ExecuteWithValuesWritten(in_inputParamSetIter, in_paramSetStatusSet,
+                                     [this](const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set) {
+                                         return WriteValuesAtMarkers(in_sources, in_set);
+                                     });
+            m_hasExecuted = true;
+            m_results->Reset();
+            return;
+        }
         const bool isParameterized = m_isNative && ((m_paramCount > 0) || IsNativeParameterUsable() || m_isCall);
         if (isParameterized && hasParameterSets)
         {
@@ -496,12 +539,6 @@ namespace Kelvo::Tolva
     void TolvaQueryExecutor::ExecuteTranslatedWithParameters(DSI::IParameterSetIter* in_paramSetIter,
                                                              DSI::IParameterSetStatusSet* in_paramSetStatusSet)
     {
-        // The previous results go first: their result sets read the contexts cleared next.
-        m_results = std::make_unique<DSI::DSIResults>();
-        {
-            Support::CriticalSectionLock lock(m_contextLock);
-            m_contextList.clear();
-        }
         // The generator borrows the set's sources only while the set's text is made.
         struct SourcesRelease
         {
@@ -511,6 +548,57 @@ namespace Kelvo::Tolva
                 m_generator.SetParamSources({});
             }
         } release{*m_generator};
+        ExecuteWithValuesWritten(in_paramSetIter, in_paramSetStatusSet,
+                                 [this](const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t) {
+                                     m_generator->SetParamSources(in_sources);
+                                     kelvo_string text;
+                                     m_generator->Generate(text);
+                                     m_generator->SetParamSources({});
+                                     return text;
+                                 });
+    }
+
+    kelvo_string TolvaQueryExecutor::WriteValuesAtMarkers(const std::vector<DSI::IParameterSource*>& in_sources,
+                                                          std::uint32_t in_set) const
+    {
+        // Values bound for an INSERT are written as its VALUES rows' values are: the target
+        // column types them (a typed NULL could clash with it).
+        const bool isInsert = BeginsWithKeyword(m_statementText, "INSERT");
+        kelvo_string text;
+        text.reserve(m_statementText.size());
+        std::size_t copied = 0;
+        for (std::size_t i = 0; i < m_fallbackMarkers.size(); ++i)
+        {
+            const std::size_t marker = m_fallbackMarkers[i];
+            text.append(m_statementText, copied, marker - copied);
+            DSI::IParameterSource* const source = (i < in_sources.size()) ? in_sources[i] : nullptr;
+            if ((nullptr != source) && source->IsPushedValue())
+            {
+                std::string bytes;
+                const std::unique_ptr<Support::SqlData> data = PushedValueData(*source, in_set, bytes);
+                GenerateParameterLiteral(*data, isInsert, *m_settings, text);
+            }
+            else
+            {
+                GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), isInsert, *m_settings, text);
+            }
+            copied = marker + 1;
+        }
+        text.append(m_statementText, copied, std::string::npos);
+        return text;
+    }
+
+    void TolvaQueryExecutor::ExecuteWithValuesWritten(
+        DSI::IParameterSetIter* in_paramSetIter,
+        DSI::IParameterSetStatusSet* in_paramSetStatusSet,
+        const std::function<kelvo_string(const std::vector<DSI::IParameterSource*>&, std::uint32_t)>& in_writeText)
+    {
+        // The previous results go first: their result sets read the contexts cleared next.
+        m_results = std::make_unique<DSI::DSIResults>();
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.clear();
+        }
         while (in_paramSetIter->Next())
         {
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
@@ -518,10 +606,7 @@ namespace Kelvo::Tolva
             {
                 std::vector<DSI::IParameterSource*> sources;
                 in_paramSetIter->GetParameterSet()->GetParameters(sources);
-                m_generator->SetParamSources(sources);
-                kelvo_string text;
-                m_generator->Generate(text);
-                m_generator->SetParamSources({});
+                const kelvo_string text = in_writeText(sources, set);
                 // The values are in the text: the requests are logged with markers instead,
                 // unless the connection asks for values.
                 const std::string& logged = m_settings->m_enableLogParameters ? text : m_statementText;
@@ -653,27 +738,8 @@ namespace Kelvo::Tolva
             bool isNull = source->IsNull();
             if (source->IsPushedValue())
             {
-                const auto pushed = m_pushedValues.find({in_set, source->GetParameterNumber()});
-                if (pushed == m_pushedValues.end())
-                {
-                    // Nothing arrived: the source raises its own error.
-                    static_cast<void>(source->GetInputSqlData());
-                }
-                isNull = !pushed->second.has_value();
-                pushedBytes = pushed->second.value_or(std::string());
-                Support::SqlDataFactory factory;
-                pushedData = factory.CreateNewSqlData(source->GetMetadata());
-                const auto length = static_cast<std::uint32_t>(pushedBytes.size());
-                pushedData->SetLength(length);
-                if ((nullptr == pushedData->GetBuffer()) || (pushedData->GetLength() != length))
-                {
-                    pushedData->AttachBuffer(pushedBytes.data(), length);
-                }
-                else if (0 != length)
-                {
-                    std::memcpy(pushedData->GetBuffer(), pushedBytes.data(), length);
-                }
-                pushedData->SetNull(isNull);
+                pushedData = PushedValueData(*source, in_set, pushedBytes);
+                isNull = pushedData->IsNull();
             }
             const Support::SqlData& data = pushedData ? *pushedData : *source->GetInputSqlData();
             kelvo_string typeName;
@@ -690,6 +756,35 @@ namespace Kelvo::Tolva
             parameters.push_back(std::move(parameter));
         }
         return parameters;
+    }
+
+    std::unique_ptr<Support::SqlData> TolvaQueryExecutor::PushedValueData(DSI::IParameterSource& in_source,
+                                                                          std::uint32_t in_set,
+                                                                          std::string& io_bytes) const
+    {
+        const auto pushed = m_pushedValues.find({in_set, in_source.GetParameterNumber()});
+        if (pushed == m_pushedValues.end())
+        {
+            // Nothing arrived: the source raises its own error.
+            static_cast<void>(in_source.GetInputSqlData());
+            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(in_source.GetParameterNumber()), "0"});
+        }
+        const bool isNull = !pushed->second.has_value();
+        io_bytes = pushed->second.value_or(std::string());
+        Support::SqlDataFactory factory;
+        std::unique_ptr<Support::SqlData> data = factory.CreateNewSqlData(in_source.GetMetadata());
+        const auto length = static_cast<std::uint32_t>(io_bytes.size());
+        data->SetLength(length);
+        if ((nullptr == data->GetBuffer()) || (data->GetLength() != length))
+        {
+            data->AttachBuffer(io_bytes.data(), length);
+        }
+        else if (0 != length)
+        {
+            std::memcpy(data->GetBuffer(), io_bytes.data(), length);
+        }
+        data->SetNull(isNull);
+        return data;
     }
 
     DSI::DSIResults* TolvaQueryExecutor::GetResults()

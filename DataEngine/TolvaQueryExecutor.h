@@ -3,7 +3,9 @@
 // client and hands back its results.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 namespace Kelvo::Support
 {
     class ILogger;
+    class SqlData;
 }
 
 namespace Kelvo::DSI
@@ -132,6 +135,17 @@ namespace Kelvo::Tolva
             m_paramCount = in_count;
         }
 
+        /// Native text that the SQL engine refused, with parameter markers at the byte offsets
+        /// in_markers (at most 65535): its parameters are described as input VARCHARs, and each
+        /// parameter set's values are sent beside the text when in_isNativeParameters, else
+        /// written into the text at the markers. No LIMIT 0 probe and no execution runs the
+        /// text with its bare markers.
+        void SetFallbackParameters(std::vector<std::size_t> in_markers, bool in_isNativeParameters);
+
+        /// The native text holds parameter markers the server would refuse bare: the columns
+        /// are not learnt before execution (no LIMIT 0 probe, no execution at prepare).
+        void SetHoldsBareMarkers();
+
     private:
         using ContextPtr = std::shared_ptr<TolvaQueryExecutionContext>;
 
@@ -150,6 +164,25 @@ namespace Kelvo::Tolva
         /// the text, run set by set (an INSERT ... VALUES as statements covering all sets).
         void ExecuteTranslatedWithParameters(DSI::IParameterSetIter* in_paramSetIter,
                                              DSI::IParameterSetStatusSet* in_paramSetStatusSet);
+
+        /// Runs the text in_writeText makes from each parameter set's sources (and the set's
+        /// number), set by set.
+        void ExecuteWithValuesWritten(
+            DSI::IParameterSetIter* in_paramSetIter,
+            DSI::IParameterSetStatusSet* in_paramSetStatusSet,
+            const std::function<kelvo_string(const std::vector<DSI::IParameterSource*>&, std::uint32_t)>& in_writeText);
+
+        /// The native text with each marker replaced by the literal of its parameter's value
+        /// in set in_set (a value sent at execution from its pushed pieces). HY000
+        /// "TolvaParameterValueMissing" for a marker without a value.
+        kelvo_string WriteValuesAtMarkers(const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set) const;
+
+        /// A holder of in_source's type over the pieces pushed for it in set in_set (NULL when
+        /// a NULL was pushed); io_bytes keeps the bytes the holder may point into. Nothing
+        /// pushed: the source's own error, else HY000 "TolvaParameterValueMissing".
+        std::unique_ptr<Support::SqlData> PushedValueData(DSI::IParameterSource& in_source,
+                                                          std::uint32_t in_set,
+                                                          std::string& io_bytes) const;
 
         /// The translated statement's parameters as the SQL engine typed them.
         void PopulateTranslatedParameters(DSI::IParameterManager* in_parameterManager);
@@ -181,7 +214,8 @@ namespace Kelvo::Tolva
         std::vector<apache::hive::service::cli::thrift::TSparkParameter> BuildSparkParameters(
             DSI::IParameterSet& in_parameterSet, std::uint32_t in_set) const;
 
-        /// Whether the connection sends parameter values beside native text.
+        /// Whether the connection sends parameter values beside native text (or this text,
+        /// which the SQL engine refused, sends them so).
         bool IsNativeParameterUsable() const;
 
         kelvo_string m_statementText;
@@ -212,6 +246,10 @@ namespace Kelvo::Tolva
         std::unique_ptr<DSI::DSIResultSetColumns> m_resultColumns;
         kelvo_string m_textBeforeTranslation;
         std::uint16_t m_paramCount = 0;
+        /// Text the SQL engine refused: the byte offsets of its parameter markers, and whether
+        /// their values go beside the text (else they are written in at these offsets).
+        std::vector<std::size_t> m_fallbackMarkers;
+        bool m_isFallbackNativeParameters = false;
         bool m_isNative = true;
         bool m_isRowCountOnly = false;
         bool m_isCall;

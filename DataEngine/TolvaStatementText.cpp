@@ -456,6 +456,18 @@ namespace Kelvo::Tolva
         return count;
     }
 
+    std::vector<std::size_t> TolvaStatementText::FindParameterMarkers(const kelvo_string& in_text)
+    {
+        std::vector<std::size_t> markers;
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) {
+            if ('?' == in_text[in_index])
+            {
+                markers.push_back(in_index);
+            }
+        });
+        return markers;
+    }
+
     bool TolvaStatementText::HoldsOdbcEscape(const kelvo_string& in_text)
     {
         // The words that may open an escape clause in braces; the server's own texts never

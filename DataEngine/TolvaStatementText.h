@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "Support/KelvoStringUtils.h"
 
@@ -68,6 +69,10 @@ namespace Kelvo::Tolva
         /// other quote is open, a backslash in a quoted part escapes the next character, and
         /// block comments nest.
         static std::size_t CountParameterMarkers(const kelvo_string& in_text);
+
+        /// The byte offsets of the parameter markers that CountParameterMarkers counts, in
+        /// text order.
+        static std::vector<std::size_t> FindParameterMarkers(const kelvo_string& in_text);
 
         /// Whether an ODBC escape clause in braces ("{fn", "{d", "{ts", "{oj", "{?=", ...: a
         /// brace, blanks, then an escape keyword or a parameter marker) stands outside quotes

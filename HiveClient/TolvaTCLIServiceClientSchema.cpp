@@ -58,8 +58,9 @@ namespace Kelvo::Tolva
             return holder.m_currentColumns;
         }
         const kelvo_string& text = context.GetStatementText();
-        if (!isNativeParameters && !TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(text) &&
-            !IsSchemaLearntWithoutExecution(text))
+        // A context run once per parameter set holds bare markers the server refuses.
+        if (!isNativeParameters && !context.m_isParameterized &&
+            !TolvaHiveResultSetUtilities::IsCallWithParameterMarkers(text) && !IsSchemaLearntWithoutExecution(text))
         {
             Execute(context);
             return holder.m_currentColumns;

@@ -1,6 +1,7 @@
 #include "Utils/TolvaUtils.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <sqlext.h>
 
@@ -16,11 +17,13 @@
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
@@ -501,6 +504,8 @@ namespace Kelvo::Tolva
             case SQL_INTEGER: out_typeName = "INTEGER"; return;
             case SQL_SMALLINT: out_typeName = "SMALLINT"; return;
             case SQL_REAL: out_typeName = "FLOAT"; return;
+            // ODBC's FLOAT is a double.
+            case SQL_FLOAT:
             case SQL_DOUBLE: out_typeName = "DOUBLE"; return;
             case SQL_DATE:
             case SQL_TYPE_DATE:
@@ -572,13 +577,20 @@ namespace Kelvo::Tolva
             case SQL_BIGINT:
                 isUnsigned ? IntegerParameterText<std::uint64_t>(data, out_text) : IntegerParameterText<std::int64_t>(data, out_text);
                 return;
+            // The number texts leave out the sign of a zero; a parameter keeps it.
             case SQL_FLOAT:
             case SQL_DOUBLE:
-                out_text = Support::NumberConverter::ConvertDoubleToString(ParameterValueAs<double>(data));
+            {
+                const double value = ParameterValueAs<double>(data);
+                out_text = ((0.0 == value) && std::signbit(value)) ? "-0" : Support::NumberConverter::ConvertDoubleToString(value);
                 return;
+            }
             case SQL_REAL:
-                out_text = Support::NumberConverter::ConvertFloatToString(ParameterValueAs<float>(data));
+            {
+                const float value = ParameterValueAs<float>(data);
+                out_text = ((0.0f == value) && std::signbit(value)) ? "-0" : Support::NumberConverter::ConvertFloatToString(value);
                 return;
+            }
             case SQL_DATE:
             case SQL_TYPE_DATE:
                 out_text = ParameterValueAs<Support::TDWDate>(data).ToString();
@@ -586,6 +598,15 @@ namespace Kelvo::Tolva
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP:
                 out_text = ParameterValueAs<Support::TDWTimestamp>(data).ToString(9, true);
+                return;
+            // The server has no time of day type: a time goes as its text (a STRING), as time
+            // literals do.
+            case SQL_TIME:
+            case SQL_TYPE_TIME:
+                out_text = ParameterValueAs<Support::TDWTime>(data).ToString(9, false);
+                return;
+            case SQL_GUID:
+                out_text = ParameterValueAs<Support::TDWGuid>(data).ToString();
                 return;
             case SQL_BIT:
                 out_text = (0 != ParameterValueAs<std::uint8_t>(data)) ? "TRUE" : "FALSE";

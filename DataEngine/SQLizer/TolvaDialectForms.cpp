@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
 #include <sqlext.h>
 
 #include "Core/TolvaSettings.h"
+#include "DSI/IParameterSource.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/LocalizableString.h"
@@ -627,6 +629,18 @@ namespace Kelvo::Tolva
         return hasDigit ? "FALSE" : "TRUE";
     }
 
+    void GenerateNullParameterLiteral(const Support::SqlData& in_value, std::string& io_out)
+    {
+        kelvo_string type;
+        TolvaUtils::GetServerTypeNameForParameter(type, in_value);
+        // The server's CHAR needs a length; a character NULL is a STRING.
+        if ("CHAR" == type)
+        {
+            type = "STRING";
+        }
+        io_out += "CAST(NULL AS " + type + ")";
+    }
+
     void GenerateParameterLiteral(const Support::SqlData& in_value,
                                   bool in_isInsertValues,
                                   const TolvaSettings& in_settings,
@@ -634,7 +648,16 @@ namespace Kelvo::Tolva
     {
         if (in_value.IsNull())
         {
-            io_out += "NULL";
+            // A value of a VALUES row takes its column's type: a typed NULL there could only
+            // clash with it.
+            if (in_isInsertValues)
+            {
+                io_out += "NULL";
+            }
+            else
+            {
+                GenerateNullParameterLiteral(in_value, io_out);
+            }
             return;
         }
         const std::int16_t sqlType = in_value.GetMetadata()->GetSqlType();
@@ -656,6 +679,49 @@ namespace Kelvo::Tolva
                 io_out += text;
                 return;
             }
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            {
+                // A number without an exponent is an integer or a decimal to the server (3e9 *
+                // 4e9 would overflow, 0.1 would be DECIMAL(1,1), -0.0 would lose its sign): the
+                // exponent form is its double literal.
+                const double value = *static_cast<const double*>(in_value.GetBuffer());
+                if (std::isfinite(value))
+                {
+                    std::array<char, 32> text{};
+                    const std::to_chars_result written =
+                        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+                    io_out.append(text.data(), written.ptr);
+                    return;
+                }
+                // NaN and the infinities would be read as names.
+                io_out += std::isnan(value) ? "CAST('NaN' AS DOUBLE)"
+                                            : ((value < 0) ? "CAST('-Infinity' AS DOUBLE)" : "CAST('Infinity' AS DOUBLE)");
+                return;
+            }
+            case SQL_REAL:
+            {
+                // The server has no float literal: the shortest text that reads back as the
+                // same float, cast from text so that no double rounds it on the way.
+                const float value = *static_cast<const float*>(in_value.GetBuffer());
+                std::string text;
+                if (std::isnan(value))
+                {
+                    text = "NaN";
+                }
+                else if (std::isinf(value))
+                {
+                    text = (value < 0) ? "-Infinity" : "Infinity";
+                }
+                else
+                {
+                    std::array<char, 32> digits{};
+                    const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+                    text.assign(digits.data(), written.ptr);
+                }
+                io_out += "CAST('" + text + "' AS FLOAT)";
+                return;
+            }
             default:
                 break;
         }
@@ -669,38 +735,24 @@ namespace Kelvo::Tolva
             case SQL_WCHAR:
             case SQL_WVARCHAR:
             case SQL_WLONGVARCHAR:
+            case SQL_GUID:
             {
                 std::string escaped;
                 TolvaUtils::EscapeString(TolvaUtils::GetStringLiteralEscapeMap(), value, escaped);
                 AppendQuoted(escaped, io_out);
                 return;
             }
-            case SQL_FLOAT:
-            case SQL_DOUBLE:
-            case SQL_REAL:
-            {
-                // The number texts of NaN and the infinities are words the server reads as names.
-                const char* special = nullptr;
-                if ("NaN" == value)
+            case SQL_SMALLINT:
+            case SQL_TINYINT:
+                // A bare number is an INT to the server. An unsigned value may not fit the
+                // signed type of the same width: it stays a bare number.
+                if (!in_isInsertValues && !in_value.GetMetadata()->IsUnsigned())
                 {
-                    special = "NaN";
-                }
-                else if ("INFINITY" == value)
-                {
-                    special = "Infinity";
-                }
-                else if ("-INFINITY" == value)
-                {
-                    special = "-Infinity";
-                }
-                if (nullptr != special)
-                {
-                    io_out += std::string("CAST('") + special + ((SQL_REAL == sqlType) ? "' AS FLOAT)" : "' AS DOUBLE)");
+                    io_out += "CAST(" + value + ((SQL_SMALLINT == sqlType) ? " AS SMALLINT)" : " AS TINYINT)");
                     return;
                 }
                 io_out += value;
                 return;
-            }
             case SQL_DATE:
             case SQL_TYPE_DATE:
                 GenerateDateLiteral(value, in_isInsertValues, in_settings, io_out);
@@ -709,9 +761,46 @@ namespace Kelvo::Tolva
             case SQL_TYPE_TIMESTAMP:
                 GenerateTimestampLiteral(value, in_isInsertValues, in_settings, io_out);
                 return;
+            case SQL_TIME:
+            case SQL_TYPE_TIME:
+                GenerateTimeLiteral(value, io_out);
+                return;
             default:
                 io_out += value;
                 return;
         }
+    }
+
+    void GenerateParameterSourceLiteral(const std::vector<DSI::IParameterSource*>& in_sources,
+                                        std::uint16_t in_number,
+                                        bool in_isInsertValues,
+                                        const TolvaSettings& in_settings,
+                                        std::string& io_out)
+    {
+        const auto refuse = [&]() {
+            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(in_number), std::to_string(in_sources.size())});
+        };
+        if ((0 == in_number) || (in_number > in_sources.size()) || (nullptr == in_sources[in_number - 1]))
+        {
+            refuse();
+        }
+        DSI::IParameterSource* const source = in_sources[in_number - 1];
+        const Support::SqlData* const value = source->GetInputSqlData();
+        if (source->IsNull())
+        {
+            if (in_isInsertValues || (nullptr == value))
+            {
+                io_out += "NULL";
+                return;
+            }
+            GenerateNullParameterLiteral(*value, io_out);
+            return;
+        }
+        // A value sent at execution is not in the source.
+        if ((nullptr == value) || source->IsPushedValue())
+        {
+            refuse();
+        }
+        GenerateParameterLiteral(*value, in_isInsertValues, in_settings, io_out);
     }
 }

@@ -16,6 +16,11 @@ namespace Kelvo::Support
     class SqlData;
 }
 
+namespace Kelvo::DSI
+{
+    class IParameterSource;
+}
+
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
@@ -201,14 +206,32 @@ namespace Kelvo::Tolva
     /// a number equal to zero in any spelling (0, 0.0, -0, 0e5, .0), "TRUE" otherwise.
     const char* BooleanKeywordOfLiteral(const std::string& in_text);
 
-    /// A parameter value written into the statement text as a literal: NULL; character data
-    /// as UTF-8 between single quotes with backslash escapes; binary data as X'<hex>'; numbers
-    /// in the C locale's form whatever the application's locale (NaN and the infinities, which
-    /// the server would read as column names, as CAST('NaN' AS DOUBLE) and the like); dates
-    /// and timestamps through GenerateDateLiteral and GenerateTimestampLiteral; BIT as TRUE
-    /// or FALSE; intervals as typed INTERVAL literals. Other types raise "TolvaUnknownType".
+    /// A NULL parameter value typed as the application bound it: CAST(NULL AS <type>) with the
+    /// server type of the value's SQL type (STRING for character types).
+    void GenerateNullParameterLiteral(const Support::SqlData& in_value, std::string& io_out);
+
+    /// A parameter value written into the statement text as a literal of its SQL type: a NULL
+    /// through GenerateNullParameterLiteral (a bare NULL inside INSERT VALUES rows, where the
+    /// column types it); character data and GUIDs as UTF-8 between single quotes with
+    /// backslash escapes; binary data as X'<hex>'; numbers in the C locale's form whatever the
+    /// application's locale: DOUBLE and FLOAT in exponent form (the server's double literal,
+    /// -0.0 keeping its sign), REAL as CAST('<text>' AS FLOAT), NaN and the infinities (which
+    /// the server would read as column names) as CAST('NaN' AS DOUBLE) and the like, signed
+    /// SMALLINT and TINYINT cast to their type outside INSERT VALUES rows; dates through
+    /// GenerateDateLiteral, timestamps through GenerateTimestampLiteral, times through
+    /// GenerateTimeLiteral; BIT as TRUE or FALSE; intervals as typed INTERVAL literals.
+    /// Other types raise "TolvaUnknownType".
     void GenerateParameterLiteral(const Support::SqlData& in_value,
                                   bool in_isInsertValues,
                                   const TolvaSettings& in_settings,
                                   std::string& io_out);
+
+    /// The literal of parameter in_number (from 1) of one parameter set's sources, through
+    /// GenerateParameterLiteral. HY000 "TolvaParameterValueMissing" when the set has no such
+    /// parameter or its value is sent at execution (it is not in the source).
+    void GenerateParameterSourceLiteral(const std::vector<DSI::IParameterSource*>& in_sources,
+                                        std::uint16_t in_number,
+                                        bool in_isInsertValues,
+                                        const TolvaSettings& in_settings,
+                                        std::string& io_out);
 }

@@ -632,12 +632,9 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleAdd(AEAdd* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        const auto isCharOrBinary = [](AENode* in_operand) {
-            const auto* value = dynamic_cast<AEValueExpr*>(in_operand);
-            const Support::SqlTypeMetadata* type = (nullptr == value) ? nullptr : value->GetMetadata();
-            return (nullptr != type) && type->IsCharacterOrBinaryType();
-        };
-        if (isCharOrBinary(in_node->GetChild(0)) && isCharOrBinary(in_node->GetChild(1)))
+        // The operator the statement wrote decides, not the operands' types: || joins numbers
+        // as text too, and '1' + '2' is the server's addition.
+        if (in_node->IsConcatenation())
         {
             const RewriteScope rewrite(*this);
             GenerateConcat(TextOf(in_node->GetChild(0)), TextOf(in_node->GetChild(1)), out_text);
@@ -743,22 +740,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
     {
-        if ((0 == number) || (number > m_paramSources.size()) || (nullptr == m_paramSources[number - 1]))
-        {
-            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), std::to_string(m_paramSources.size())});
-        }
-        DSI::IParameterSource* source = m_paramSources[number - 1];
-        if (source->IsNull())
-        {
-            out_text += "NULL";
-            return;
-        }
-        const Support::SqlData* value = source->GetInputSqlData();
-        if ((nullptr == value) || source->IsPushedValue())
-        {
-            ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), std::to_string(m_paramSources.size())});
-        }
-        GenerateParameterLiteral(*value, m_isInsertValues, m_tolvaSettings, out_text);
+        GenerateParameterSourceLiteral(m_paramSources, number, m_isInsertValues, m_tolvaSettings, out_text);
     }
 
     void TolvaSQLizer::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)

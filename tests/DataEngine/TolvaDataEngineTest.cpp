@@ -360,6 +360,76 @@ namespace
         EXPECT_EQ(before, fixture.Statements().size());
     }
 
+    // Text the SQL engine refuses (here: a table function it cannot parse) still has its parameters:
+    // described, and sent beside the text where the server takes native parameters, else
+    // written in by the driver. Neither prepare nor execute sends the bare markers.
+    TEST(TolvaDataEngineTest, TextTheEngineRefusesKeepsItsParameters)
+    {
+        const char* const text = "select id from range(10) where '?' <> 'x' and id > ? -- ?";
+        for (const bool isNative : {true, false})
+        {
+            SCOPED_TRACE(isNative ? "native parameters" : "values written in");
+            DataEngineFixture fixture(DataEngineFixture::Keys{
+                {"UseNativeQuery", "0"}, {"EnableNativeParameterizedQuery", isNative ? "1" : "0"}});
+            fixture.m_server.AddScenario(KelvoTest::EngineRows("select id from range\\(10\\) where .*", {{"7", "x"}}));
+            const std::size_t before = fixture.Statements().size();
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
+            ASSERT_NE(nullptr, executor);
+            EXPECT_EQ(1, executor->GetNumParams());
+            KelvoTest::EngineParameterManager manager;
+            executor->PopulateParameters(&manager);
+            ASSERT_EQ(1u, manager.m_sources.size());
+            EXPECT_EQ(SQL_VARCHAR, manager.m_sources[0]->m_setSqlType);
+            // The columns are asked for before execution: no LIMIT 0 probe, no execution (the
+            // same text with a value is probed).
+            static_cast<void>(executor->GetResults()->GetCurrentResult()->GetSelectColumns());
+            EXPECT_EQ(before, fixture.Statements().size());
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> plain = fixture.Prepare("select id from range(10) where id > 1");
+            static_cast<void>(plain->GetResults()->GetCurrentResult()->GetSelectColumns());
+            EXPECT_LT(before, fixture.Statements().size());
+
+            const int first = fixture.NextCall("ExecuteStatement");
+            KelvoTest::EngineParameterSets sets({5, std::nullopt});
+            KelvoTest::EngineStatusSet statuses(2);
+            executor->Execute(nullptr, &sets, nullptr, &statuses);
+            EXPECT_EQ(std::vector<Kelvo::DSI::ParameterSetStatus>(2, Kelvo::DSI::PARAM_SET_SUCCESS), statuses.m_statuses);
+            const auto requests = fixture.m_server.Requests("ExecuteStatement");
+            ASSERT_EQ(static_cast<std::size_t>(first + 1), requests.size());
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto& request = requests[first - 1 + i].As<tcli::TExecuteStatementReq>();
+                if (isNative)
+                {
+                    EXPECT_EQ(text, request.statement);
+                    EXPECT_EQ(1u, request.parameters.size());
+                }
+                else
+                {
+                    EXPECT_EQ((0 == i) ? "select id from range(10) where '?' <> 'x' and id > 5 -- ?"
+                                       : "select id from range(10) where '?' <> 'x' and id > CAST(NULL AS INTEGER) -- ?",
+                              request.statement);
+                    EXPECT_TRUE(request.parameters.empty());
+                }
+            }
+        }
+    }
+
+    // Native text with markers on a session without native parameters: asking for its
+    // columns before execution sends neither a LIMIT 0 probe nor the text with bare markers.
+    TEST(TolvaDataEngineTest, NativeTextWithBareMarkersIsNotProbed)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"}, {"EnableNativeParameterizedQuery", "0"}});
+        fixture.m_server.AddScenario(KelvoTest::EngineRows("SELECT .*", {{"7", "x"}}));
+        const std::size_t before = fixture.Statements().size();
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id FROM t WHERE id > ?");
+        static_cast<void>(executor->GetResults()->GetCurrentResult()->GetSelectColumns());
+        EXPECT_EQ(before, fixture.Statements().size());
+        // The same text with a value is asked: the count above is not vacuous.
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> plain = fixture.Prepare("SELECT id FROM t WHERE id > 1");
+        static_cast<void>(plain->GetResults()->GetCurrentResult()->GetSelectColumns());
+        EXPECT_LT(before, fixture.Statements().size());
+    }
+
     TEST(TolvaDataEngineTest, QueryResultsHaveNoTableAndNoBulkFetchBeforeItIsSetUp)
     {
         DataEngineFixture fixture;

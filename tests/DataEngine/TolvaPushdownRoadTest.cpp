@@ -149,7 +149,7 @@ namespace
         KelvoTest::EngineParameterSets sets({1, std::nullopt, 3});
         KelvoTest::EngineStatusSet statuses(3);
         executor->Execute(nullptr, &sets, nullptr, &statuses);
-        EXPECT_EQ((std::vector<std::string>{WithValue(marked, "1"), WithValue(marked, "NULL"), WithValue(marked, "3")}),
+        EXPECT_EQ((std::vector<std::string>{WithValue(marked, "1"), WithValue(marked, "CAST(NULL AS INTEGER)"), WithValue(marked, "3")}),
                   fixture.SentSince(before));
         // The values are in the text: none travels beside it.
         EXPECT_FALSE(fixture.AnyNativeParameters());

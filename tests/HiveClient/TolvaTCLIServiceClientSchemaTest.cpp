@@ -143,6 +143,14 @@ namespace
             {"server below Hive 0.14", [](SchemaFixture& f, auto&) { f.m_settings.m_hiveMinorVersion = 13; }},
             {"native parameters", [](SchemaFixture& f, auto&) { f.m_settings.m_isNativeParameterizedQueryEffective = true; }},
             {"the creator forbids it", [](SchemaFixture&, auto& c) { c.m_isLimitZeroProbeDisabled = true; }},
+            // Its text holds bare markers: neither a probe nor an execution may carry them,
+            // even where nothing else tells the columns.
+            {"run once per parameter set",
+             [](SchemaFixture& f, auto& c) {
+                 f.m_settings.m_isFastSQLPrepare = false;
+                 c.m_isLimitZeroProbeDisabled = true;
+                 c.m_isParameterized = true;
+             }},
         };
         for (const Row& row : rows)
         {

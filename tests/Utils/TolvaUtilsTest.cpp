@@ -21,11 +21,13 @@
 #include "Support/TypedDataWrapper/TDWDayMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWDaySecondInterval.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
 #include "Support/TypedDataWrapper/TDWHourMinuteInterval.h"
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWMinuteSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSecondInterval.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "Support/TypedDataWrapper/TDWYearMonthInterval.h"
 #include "Utils/TolvaUtils.h"
@@ -456,12 +458,12 @@ namespace
         const std::pair<std::int16_t, const char*> cases[] = {
             {SQL_CHAR, "CHAR"},          {SQL_WCHAR, "CHAR"},           {SQL_VARCHAR, "STRING"},
             {SQL_WVARCHAR, "STRING"},    {SQL_INTEGER, "INTEGER"},      {SQL_SMALLINT, "SMALLINT"},
-            {SQL_REAL, "FLOAT"},         {SQL_DOUBLE, "DOUBLE"},        {SQL_FLOAT, "STRING"},
+            {SQL_REAL, "FLOAT"},         {SQL_DOUBLE, "DOUBLE"},        {SQL_FLOAT, "DOUBLE"},
             {SQL_TYPE_DATE, "DATE"},     {SQL_TYPE_TIMESTAMP, "TIMESTAMP"}, {SQL_INTERVAL_MONTH, "INTERVAL MONTH"},
             {SQL_INTERVAL_HOUR, "INTERVAL DAY"}, {SQL_INTERVAL_MINUTE_TO_SECOND, "INTERVAL DAY"},
             {SQL_INTERVAL_YEAR, "STRING"}, {SQL_BIT, "BOOLEAN"},        {SQL_TINYINT, "TINYINT"},
             {SQL_BIGINT, "BIGINT"},      {SQL_VARBINARY, "BINARY"},     {SQL_BINARY, "STRING"},
-            {SQL_NUMERIC, "STRING"}};
+            {SQL_NUMERIC, "STRING"},     {SQL_TYPE_TIME, "STRING"},     {SQL_GUID, "STRING"}};
         for (const auto& [sqlType, expected] : cases)
         {
             EXPECT_EQ(expected, TypeName(Make(sqlType))) << sqlType;
@@ -493,6 +495,10 @@ namespace
             EXPECT_EQ(value, back) << text;
         }
         EXPECT_EQ("0.333333343", Text(MakeValue<float>(SQL_REAL, 1.0f / 3.0f)));
+        // A negative zero keeps its sign.
+        EXPECT_EQ("-0", Text(MakeValue<double>(SQL_DOUBLE, -0.0)));
+        EXPECT_EQ("-0", Text(MakeValue<float>(SQL_REAL, -0.0f)));
+        EXPECT_EQ("0", Text(MakeValue<double>(SQL_DOUBLE, 0.0)));
         EXPECT_EQ("TRUE", Text(MakeValue<std::uint8_t>(SQL_BIT, 7)));
         EXPECT_EQ("FALSE", Text(MakeValue<std::uint8_t>(SQL_BIT, 0)));
         EXPECT_EQ("-123.45", Text(MakeValue(SQL_DECIMAL, TDWExactNumericType(std::int32_t{-12345}, 2))));
@@ -577,18 +583,13 @@ namespace
         }
     }
 
-    TEST_F(ParameterFixture, ATypeWithoutARenderingIsRefused)
+    // The server has no time of day and no GUID type: a time and a GUID are their texts, as
+    // time and GUID literals are.
+    TEST_F(ParameterFixture, TimesAndGuidsTakeTheServersNearestType)
     {
-        try
-        {
-            Text(Make(SQL_TYPE_TIME));
-            FAIL() << "no error";
-        }
-        catch (const ErrorException& exception)
-        {
-            EXPECT_EQ(DIAG_GENERAL_ERROR, exception.GetDiagState());
-            EXPECT_EQ(kelvo_wstring(u"TolvaUnknownType"), exception.GetMessageKeyOrText());
-        }
-        EXPECT_THROW(Text(Make(SQL_GUID)), ErrorException);
+        EXPECT_EQ("13:14:15", Text(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0))));
+        EXPECT_EQ("00:00:00.000000001", Text(MakeValue(SQL_TYPE_TIME, TDWTime(0, 0, 0, 1))));
+        EXPECT_EQ("01234567-89AB-CDEF-0123-456789ABCDEF",
+                  Text(MakeValue(SQL_GUID, TDWGuid("01234567-89ab-cdef-0123-456789abcdef", true))));
     }
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
 
 using namespace KelvoTest;
 using namespace Kelvo::Tolva;
@@ -81,6 +83,24 @@ namespace
             return text;
         }
 
+        /// A value holder of the SQL type, kept by the fixture; the caller writes its value.
+        Kelvo::Support::SqlData& MakeData(std::int16_t in_sqlType)
+        {
+            m_metadata.push_back(m_metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, false));
+            m_data.push_back(m_dataFactory.CreateNewSqlData(m_metadata.back().get()));
+            return *m_data.back();
+        }
+
+        /// The value as a parameter literal outside INSERT VALUES.
+        std::string ParameterLiteral(const Kelvo::Support::SqlData& in_value)
+        {
+            return Text([&](std::string& o) { GenerateParameterLiteral(in_value, false, m_dialect, o); });
+        }
+
+        Kelvo::Support::SqlTypeMetadataFactory m_metadataFactory{Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE};
+        Kelvo::Support::SqlDataFactory m_dataFactory;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> m_metadata;
+        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> m_data;
         Kelvo::Support::CriticalSection m_locks[3];
         TolvaSettings m_dialect{&m_locks[0], &m_locks[1], &m_locks[2]};
     };
@@ -171,18 +191,8 @@ namespace
         SPARK_USE_OR_SKIP("binary");
         SparkClientConnection connection(m_server.m_port, 0);
         connection.Start().TestConnection();
-        Kelvo::Support::SqlTypeMetadataFactory metadataFactory(Kelvo::Support::ENC_UTF8, Kelvo::Support::ENC_UTF16_LE);
-        Kelvo::Support::SqlDataFactory dataFactory;
-        std::vector<std::unique_ptr<Kelvo::Support::SqlTypeMetadata>> metadata;
-        std::vector<std::unique_ptr<Kelvo::Support::SqlData>> data;
-        const auto make = [&](std::int16_t in_sqlType) -> Kelvo::Support::SqlData& {
-            metadata.push_back(metadataFactory.CreateNewSqlTypeMetadata(in_sqlType, false));
-            data.push_back(dataFactory.CreateNewSqlData(metadata.back().get()));
-            return *data.back();
-        };
-        const auto literal = [&](const Kelvo::Support::SqlData& in_value) {
-            return Text([&](std::string& o) { GenerateParameterLiteral(in_value, false, m_dialect, o); });
-        };
+        const auto make = [&](std::int16_t in_sqlType) -> Kelvo::Support::SqlData& { return MakeData(in_sqlType); };
+        const auto literal = [&](const Kelvo::Support::SqlData& in_value) { return ParameterLiteral(in_value); };
         const std::string hostile = "it's a \\' \" test\n; DROP TABLE x; -- \xF0\x9F\x98\x80";
         Kelvo::Support::SqlData& text = make(SQL_VARCHAR);
         text.GetMetadata()->SetEncoding(Kelvo::Support::ENC_UTF8);
@@ -208,6 +218,52 @@ namespace
         Kelvo::Support::SqlData& date = make(SQL_TYPE_DATE);
         *static_cast<Kelvo::Support::TDWDate*>(date.GetBuffer()) = Kelvo::Support::TDWDate(2024, 2, 29);
         EXPECT_EQ(SparkCell("2024-02-29"), Select(connection, literal(date)));
+    }
+
+    // Each literal is of the SQL type the application bound, as Spark itself types it, and
+    // keeps its value: doubles stay doubles (their product does not overflow an integer, -0.0
+    // keeps its sign), a REAL is a FLOAT, small integers keep their width, a time is its text
+    // (the server has no time of day type), a NULL has its parameter's type.
+    TEST_F(DialectSparkTest, InlinedValuesHaveTheTypeTheyWereBoundWith)
+    {
+        SPARK_USE_OR_SKIP("binary");
+        SparkClientConnection connection(m_server.m_port, 0);
+        connection.Start().TestConnection();
+        const auto literal = [&](std::int16_t in_sqlType, const auto& in_value, bool in_isNull = false) {
+            Kelvo::Support::SqlData& data = MakeData(in_sqlType);
+            if (!in_isNull)
+            {
+                *static_cast<std::decay_t<decltype(in_value)>*>(data.GetBuffer()) = in_value;
+            }
+            data.SetNull(in_isNull);
+            return ParameterLiteral(data);
+        };
+        struct Row
+        {
+            std::string m_literal;
+            const char* m_type;
+            SparkCell m_value;
+        };
+        const Row rows[] = {
+            {literal(SQL_DOUBLE, 0.1), "double", "0.1"},
+            {literal(SQL_DOUBLE, -0.0), "double", "-0.0"},
+            {literal(SQL_FLOAT, 3e9), "double", "3.0E9"},
+            {literal(SQL_REAL, 0.1f), "float", "0.1"},
+            {literal(SQL_SMALLINT, std::int16_t{-7}), "smallint", "-7"},
+            {literal(SQL_TINYINT, std::int8_t{5}), "tinyint", "5"},
+            {literal(SQL_TYPE_TIME, Kelvo::Support::TDWTime(13, 14, 15, 0)), "string", "13:14:15"},
+            {literal(SQL_INTEGER, std::int32_t{0}, true), "int", std::nullopt},
+            {literal(SQL_VARCHAR, std::int32_t{0}, true), "string", std::nullopt},
+            {literal(SQL_TYPE_DATE, Kelvo::Support::TDWDate(2020, 1, 2), true), "date", std::nullopt},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_literal);
+            EXPECT_EQ(SparkCell(row.m_type), Select(connection, "typeof(" + row.m_literal + ")"));
+            EXPECT_EQ(row.m_value, Select(connection, "CAST(" + row.m_literal + " AS STRING)"));
+        }
+        EXPECT_EQ(SparkCell("1.2E19"),
+                  Select(connection, "CAST(" + literal(SQL_DOUBLE, 3e9) + " * " + literal(SQL_DOUBLE, 4e9) + " AS STRING)"));
     }
 
     TEST_F(DialectSparkTest, InsertValuesKeepsColumnDefaultsAndSumsTheRows)

@@ -19,6 +19,8 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWGuid.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "TolvaDialectProfiles.h"
 
@@ -426,9 +428,29 @@ namespace
         }
         EXPECT_EQ("X'00FF27'", Literal(MakeBytes(SQL_VARBINARY, std::string("\0\xFF'", 3), ENC_UTF8)));
         EXPECT_EQ("X''", Literal(MakeBytes(SQL_BINARY, "", ENC_UTF8)));
-        Kelvo::Support::SqlData& null = Make(SQL_VARCHAR);
-        null.SetNull(true);
-        EXPECT_EQ("NULL", Literal(null));
+        EXPECT_EQ("'01234567-89AB-CDEF-0123-456789ABCDEF'",
+                  Literal(MakeValue(SQL_GUID, Kelvo::Support::TDWGuid("01234567-89ab-cdef-0123-456789abcdef", true))));
+    }
+
+    // A NULL keeps the type the application bound; inside VALUES rows the column types it.
+    TEST_F(TolvaParameterLiteralTest, NullsAreTypedAsTheirParameter)
+    {
+        const std::vector<std::pair<std::int16_t, std::string>> rows = {
+            {SQL_VARCHAR, "CAST(NULL AS STRING)"},  {SQL_WCHAR, "CAST(NULL AS STRING)"},
+            {SQL_INTEGER, "CAST(NULL AS INTEGER)"}, {SQL_SMALLINT, "CAST(NULL AS SMALLINT)"},
+            {SQL_DOUBLE, "CAST(NULL AS DOUBLE)"},   {SQL_FLOAT, "CAST(NULL AS DOUBLE)"},
+            {SQL_REAL, "CAST(NULL AS FLOAT)"},      {SQL_TYPE_DATE, "CAST(NULL AS DATE)"},
+            {SQL_TYPE_TIME, "CAST(NULL AS STRING)"}, {SQL_BIT, "CAST(NULL AS BOOLEAN)"},
+            {SQL_VARBINARY, "CAST(NULL AS BINARY)"}, {SQL_GUID, "CAST(NULL AS STRING)"},
+        };
+        for (const auto& [sqlType, expected] : rows)
+        {
+            SCOPED_TRACE(expected);
+            Kelvo::Support::SqlData& null = Make(sqlType);
+            null.SetNull(true);
+            EXPECT_EQ(expected, Literal(null));
+            EXPECT_EQ("NULL", Literal(null, true));
+        }
     }
 
     // Numbers are written in the C locale's form: a comma decimal separator in an IN list
@@ -439,8 +461,8 @@ namespace
         const std::string saved = (nullptr == previous) ? "C" : previous;
         // The decimal comma of a German locale, where the machine has one.
         const bool german = (nullptr != std::setlocale(LC_ALL, "de_DE.UTF-8"));
-        EXPECT_EQ("1.5", Literal(MakeValue(SQL_DOUBLE, 1.5)));
-        EXPECT_EQ("-2.25", Literal(MakeValue(SQL_REAL, -2.25f)));
+        EXPECT_EQ("1.5e+00", Literal(MakeValue(SQL_DOUBLE, 1.5)));
+        EXPECT_EQ("CAST('-2.25' AS FLOAT)", Literal(MakeValue(SQL_REAL, -2.25f)));
         EXPECT_EQ("CAST('NaN' AS DOUBLE)", Literal(MakeValue(SQL_DOUBLE, std::numeric_limits<double>::quiet_NaN())));
         EXPECT_EQ("CAST('Infinity' AS DOUBLE)", Literal(MakeValue(SQL_FLOAT, std::numeric_limits<double>::infinity())));
         EXPECT_EQ("CAST('-Infinity' AS FLOAT)", Literal(MakeValue(SQL_REAL, -std::numeric_limits<float>::infinity())));
@@ -456,6 +478,25 @@ namespace
         }
     }
 
+    // Each value keeps its SQL type: a bare number would be an INT, a BIGINT or a DECIMAL to
+    // the server (3e9 * 4e9 would overflow, 0.1 would be DECIMAL(1,1), -0.0 an INT 0).
+    TEST_F(TolvaParameterLiteralTest, NumbersKeepTheirSqlType)
+    {
+        EXPECT_EQ("3e+09", Literal(MakeValue(SQL_DOUBLE, 3e9)));
+        EXPECT_EQ("1e-01", Literal(MakeValue(SQL_DOUBLE, 0.1)));
+        EXPECT_EQ("-0e+00", Literal(MakeValue(SQL_DOUBLE, -0.0)));
+        EXPECT_EQ("1.7976931348623157e+308", Literal(MakeValue(SQL_FLOAT, std::numeric_limits<double>::max())));
+        EXPECT_EQ("5e-324", Literal(MakeValue(SQL_DOUBLE, std::numeric_limits<double>::denorm_min())));
+        EXPECT_EQ("CAST('0.1' AS FLOAT)", Literal(MakeValue(SQL_REAL, 0.1f)));
+        EXPECT_EQ("CAST('-0' AS FLOAT)", Literal(MakeValue(SQL_REAL, -0.0f)));
+        EXPECT_EQ("CAST('NaN' AS FLOAT)", Literal(MakeValue(SQL_REAL, std::numeric_limits<float>::quiet_NaN())));
+        EXPECT_EQ("CAST(-7 AS SMALLINT)", Literal(MakeValue(SQL_SMALLINT, std::int16_t{-7})));
+        EXPECT_EQ("CAST(-128 AS TINYINT)", Literal(MakeValue(SQL_TINYINT, std::int8_t{-128})));
+        // An unsigned value may not fit the signed type; a VALUES row's column types its value.
+        EXPECT_EQ("255", Literal(MakeValue(SQL_TINYINT, std::uint8_t{255}, true)));
+        EXPECT_EQ("-7", Literal(MakeValue(SQL_SMALLINT, std::int16_t{-7}), true));
+    }
+
     TEST_F(TolvaParameterLiteralTest, DatesAndTimestampsTakeTheServersLiteralForm)
     {
         using Kelvo::Support::TDWDate;
@@ -469,6 +510,12 @@ namespace
         EXPECT_EQ("'2024-02-29 13:45:06.000000123'",
                   Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true, SERVER_2_2));
         EXPECT_EQ("DATE '2020-01-02'", Literal(MakeValue(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), true));
+        // The server has no time of day: a time is its text, as time literals are, also inside
+        // INSERT VALUES rows.
+        using Kelvo::Support::TDWTime;
+        EXPECT_EQ("'13:14:15'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0))));
+        EXPECT_EQ("'00:00:59.500000000'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(0, 0, 59, 500000000))));
+        EXPECT_EQ("'13:14:15'", Literal(MakeValue(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0)), true));
         EXPECT_EQ("TIMESTAMP '2024-02-29 13:45:06.000000123'",
                   Literal(MakeValue(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)), true));
     }

@@ -208,8 +208,9 @@ namespace
          R"(SELECT CAST(`C_74`.`a` AS DECIMAL(10,2)) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT CAST(a AS DECIMAL(10,2)) FROM t", SERVER_2_2, 3, -1,
          R"(SELECT CAST(`C_74`.`a` AS DECIMAL) AS `C_455850525f31`  FROM `t`  `C_74` )"},
-        {u"SELECT v + w, a + b FROM s, t", SERVER_3_0_1, -1, -1,
-         R"(SELECT CONCAT(`C_73`.`v`, `C_73`.`w`) AS `C_455850525f31`, (`C_74`.`a` + `C_74`.`b`) AS `C_455850525f32`  FROM `s`  `C_73` JOIN `t`  `C_74`  )"},
+        // The operator decides, not the operands' types: + adds, even text; || joins, even numbers.
+        {u"SELECT v + w, a + b, v || w, a || b FROM s, t", SERVER_3_0_1, -1, -1,
+         R"(SELECT (`C_73`.`v` + `C_73`.`w`) AS `C_455850525f31`, (`C_74`.`a` + `C_74`.`b`) AS `C_455850525f32`, CONCAT(`C_73`.`v`, `C_73`.`w`) AS `C_455850525f33`, CONCAT(`C_74`.`a`, `C_74`.`b`) AS `C_455850525f34`  FROM `s`  `C_73` JOIN `t`  `C_74`  )"},
         {u"INSERT INTO t (b) VALUES (1)", SERVER_1_4, -1, -1,
          R"(INSERT INTO TABLE `t` SELECT * FROM ( SELECT NULL, 1) AS `74495f`)"},
         {u"INSERT INTO t (b) VALUES (1)", SERVER_3_0_1, -1, -1,
@@ -386,11 +387,11 @@ namespace
             const std::string text =
                 WithValues({Chars(row.m_value), Value(SQL_DOUBLE, nan), Value(SQL_DOUBLE, inf), Value(SQL_DOUBLE, 1.5)});
             EXPECT_NE(std::string::npos, text.find(std::string("= ") + row.m_literal + ")")) << text;
-            EXPECT_NE(std::string::npos, text.find("IN (CAST('NaN' AS DOUBLE), CAST('Infinity' AS DOUBLE), 1.5)")) << text;
+            EXPECT_NE(std::string::npos, text.find("IN (CAST('NaN' AS DOUBLE), CAST('Infinity' AS DOUBLE), 1.5e+00)")) << text;
         }
         const std::string text = WithValues({nullptr, Value(SQL_DOUBLE, -2.25), Value(SQL_DOUBLE, -inf), Value(SQL_DOUBLE, 0.0)});
         EXPECT_NE(std::string::npos, text.find("= NULL)")) << text;
-        EXPECT_NE(std::string::npos, text.find("IN (-2.25, CAST('-Infinity' AS DOUBLE), 0)")) << text;
+        EXPECT_NE(std::string::npos, text.find("IN (-2.25e+00, CAST('-Infinity' AS DOUBLE), 0e+00)")) << text;
         std::setlocale(LC_ALL, saved.c_str());
         if (!german)
         {
@@ -419,7 +420,7 @@ namespace
         const KelvoTest::Failure first = KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(&sets); });
         ASSERT_FALSE(first.m_thrown) << first.m_keyOrText;
         ASSERT_EQ(1u, statements.size());
-        EXPECT_EQ(R"(INSERT INTO TABLE `n` VALUES (1.5, 'a', NULL), (NULL, 'b\'', NULL), (3, NULL, NULL))", statements[0]);
+        EXPECT_EQ(R"(INSERT INTO TABLE `n` VALUES (1.5e+00, 'a', NULL), (NULL, 'b\'', NULL), (3e+00, NULL, NULL))", statements[0]);
 
         const KelvoTest::Failure none = KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(nullptr); });
         EXPECT_EQ("TolvaParameterValueMissing", none.m_keyOrText);

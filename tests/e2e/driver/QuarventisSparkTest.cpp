@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -1061,6 +1062,165 @@ namespace
         EXPECT_EQ(before, s_journal->Statements().size());
     }
 
+    /// One bound parameter: its C and SQL types, its bytes, and the type and text the server
+    /// answers for SELECT ? (NULL for a NULL).
+    struct TypedParameterCase
+    {
+        const char* m_name;
+        SQLSMALLINT m_cType;
+        SQLSMALLINT m_sqlType;
+        SQLULEN m_columnSize;
+        SQLSMALLINT m_digits;
+        std::string m_bytes;
+        bool m_isNull;
+        SQLSMALLINT m_described;
+        std::string m_text;
+    };
+
+    template <typename T>
+    std::string BytesOf(const T& in_value)
+    {
+        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
+    }
+
+    /// Whether a statement text holds a parameter marker (the tests' texts quote none).
+    bool HoldsMarker(const std::string& in_text)
+    {
+        return std::string::npos != in_text.find('?');
+    }
+
+    /// Every parameter keeps the type the application bound, on each road a statement takes:
+    /// written into the text the SQL engine translates, and, for text the engine refuses (a
+    /// table function it does not know), sent beside the text as the server's parameters or
+    /// written in by the driver when the session has none. No text with a bare marker and no
+    /// values ever reaches the server, not even a LIMIT 0 probe at prepare.
+    TEST_F(QuarventisSparkTest, ParametersKeepTheirTypeWhetherTheEngineTranslatesOrRefusesTheStatement)
+    {
+        SQL_TIME_STRUCT time{13, 14, 15};
+        SQLGUID guid{0x01234567, 0x89ab, 0xcdef, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+        const std::vector<TypedParameterCase> cases = {
+            // Doubles are read back as doubles (the bound value, its sign too): m_text is unused.
+            {"double 0.1", SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, BytesOf(0.1), false, SQL_DOUBLE, ""},
+            {"double -0.0", SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, BytesOf(-0.0), false, SQL_DOUBLE, ""},
+            {"double 3e9", SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, BytesOf(3e9), false, SQL_DOUBLE, ""},
+            {"float 0.5", SQL_C_DOUBLE, SQL_FLOAT, 15, 0, BytesOf(0.5), false, SQL_DOUBLE, ""},
+            {"real 1.5", SQL_C_FLOAT, SQL_REAL, 7, 0, BytesOf(1.5f), false, SQL_REAL, "1.5"},
+            {"smallint -7", SQL_C_SSHORT, SQL_SMALLINT, 5, 0, BytesOf(SQLSMALLINT{-7}), false, SQL_SMALLINT, "-7"},
+            {"tinyint 5", SQL_C_STINYINT, SQL_TINYINT, 3, 0, BytesOf(SQLSCHAR{5}), false, SQL_TINYINT, "5"},
+            {"time", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, BytesOf(time), false, SQL_VARCHAR, "13:14:15"},
+            {"guid", SQL_C_GUID, SQL_GUID, 36, 0, BytesOf(guid), false, SQL_VARCHAR, "01234567-89AB-CDEF-0123-456789ABCDEF"},
+            {"null integer", SQL_C_SLONG, SQL_INTEGER, 10, 0, BytesOf(SQLINTEGER{0}), true, SQL_INTEGER, "NULL"},
+            {"null date", SQL_C_CHAR, SQL_TYPE_DATE, 10, 0, std::string(8, '\0'), true, SQL_TYPE_DATE, "NULL"},
+            {"null double", SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, BytesOf(0.0), true, SQL_DOUBLE, "NULL"},
+        };
+        struct Road
+        {
+            const char* m_name;
+            const char* m_keys;
+            const char* m_text;
+        };
+        const Road roads[] = {
+            {"translated", "", "SELECT ?"},
+            {"refused, native parameters", "", "SELECT ? FROM range(1)"},
+            {"refused, values written in", ";EnableNativeParameterizedQuery=0", "SELECT ? FROM range(1)"},
+        };
+        const std::size_t before = s_journal->Statements().size();
+        for (const Road& road : roads)
+        {
+            Connection connection(road.m_keys);
+            SQLHSTMT statement = connection.m_statement;
+            for (const TypedParameterCase& c : cases)
+            {
+                SCOPED_TRACE(std::string(road.m_name) + ": " + c.m_name);
+                std::string bytes = c.m_bytes;
+                SQLLEN indicator = c.m_isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(bytes.size());
+                ASSERT_EQ(SQL_SUCCESS, SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(road.m_text)), SQL_NTS))
+                    << connection.Diagnostics();
+                SQLSMALLINT parameters = -1;
+                ASSERT_EQ(SQL_SUCCESS, SQLNumParams(statement, &parameters));
+                EXPECT_EQ(1, parameters);
+                ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, c.m_columnSize,
+                                                        c.m_digits, bytes.data(), static_cast<SQLLEN>(bytes.size()), &indicator))
+                    << connection.Diagnostics();
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(statement))) << connection.Diagnostics();
+                ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+                SQLLEN type = 0;
+                ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(statement, 1, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type));
+                EXPECT_EQ(c.m_described, type);
+                SQLLEN length = 0;
+                if ((SQL_C_DOUBLE == c.m_cType) && !c.m_isNull)
+                {
+                    double number = 1;
+                    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_DOUBLE, &number, sizeof(number), &length)))
+                        << connection.Diagnostics();
+                    double bound = 0;
+                    std::memcpy(&bound, c.m_bytes.data(), sizeof(bound));
+                    EXPECT_EQ(bound, number);
+                    EXPECT_EQ(std::signbit(bound), std::signbit(number));
+                }
+                else
+                {
+                    char value[128] = {};
+                    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof(value), &length)))
+                        << connection.Diagnostics();
+                    EXPECT_EQ(c.m_text, (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(value));
+                }
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+            }
+        }
+        const std::vector<JournalStatement> received = s_journal->Statements();
+        for (std::size_t i = before; i < received.size(); ++i)
+        {
+            const JournalStatement& sent = received[i];
+            EXPECT_FALSE(HoldsMarker(sent.m_statement) && sent.m_values.empty()) << sent.m_statement;
+        }
+    }
+
+    /// || joins and + adds, whatever the operands' types, as the server's own operators do;
+    /// floating values multiply as doubles.
+    TEST_F(QuarventisSparkTest, ConcatenationAndAdditionAreTheOperatorsTheStatementWrote)
+    {
+        Connection translated;
+        Connection native(";UseNativeQuery=1");
+        const auto firstCell = [](Connection& io_connection, const std::string& in_text,
+                                  const std::vector<std::pair<SQLSMALLINT, std::string>>& in_parameters) {
+            SQLHSTMT statement = io_connection.m_statement;
+            std::vector<std::string> values;
+            values.reserve(in_parameters.size());
+            std::vector<SQLLEN> lengths(in_parameters.size());
+            for (std::size_t i = 0; i < in_parameters.size(); ++i)
+            {
+                values.push_back(in_parameters[i].second);
+                lengths[i] = static_cast<SQLLEN>(values[i].size());
+                const SQLSMALLINT cType = (SQL_DOUBLE == in_parameters[i].first) ? SQL_C_DOUBLE : SQL_C_CHAR;
+                EXPECT_EQ(SQL_SUCCESS, SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType,
+                                                        in_parameters[i].first, 20, 0, values[i].data(), lengths[i], &lengths[i]));
+            }
+            std::string cell = "error";
+            if (SQL_SUCCEEDED(io_connection.ExecDirect(in_text)) && (SQL_SUCCESS == SQLFetch(statement)))
+            {
+                char value[128] = {};
+                SQLLEN length = 0;
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof(value), &length)));
+                cell = (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(value);
+            }
+            SQLFreeStmt(statement, SQL_CLOSE);
+            SQLFreeStmt(statement, SQL_RESET_PARAMS);
+            return cell;
+        };
+        const std::vector<std::pair<SQLSMALLINT, std::string>> none;
+        const std::vector<std::pair<SQLSMALLINT, std::string>> texts = {{SQL_VARCHAR, "ab"}, {SQL_VARCHAR, "cd"}};
+        EXPECT_EQ("abcd", firstCell(translated, "SELECT ? || ?", texts));
+        EXPECT_EQ("12", firstCell(translated, "SELECT 1 || 2", none));
+        EXPECT_EQ("abcd", firstCell(translated, "SELECT 'ab' || 'cd'", none));
+        // '1' + '2' is whatever the server's own + makes of it.
+        EXPECT_EQ(firstCell(native, "SELECT '1' + '2'", none), firstCell(translated, "SELECT '1' + '2'", none));
+        EXPECT_NE("12", firstCell(translated, "SELECT '1' + '2'", none));
+        const std::vector<std::pair<SQLSMALLINT, std::string>> doubles = {{SQL_DOUBLE, BytesOf(3e9)}, {SQL_DOUBLE, BytesOf(4e9)}};
+        EXPECT_EQ("1.2e+019", firstCell(translated, "SELECT ? * ?", doubles));
+    }
+
 #ifdef KELVO_E2E_RUN_CLIENTS
     /// pyodbc's execute with parameters, executemany (one execution per row) and
     /// fast_executemany (a parameter array) insert their rows into Spark as sent: a text that
@@ -1118,6 +1278,27 @@ namespace
             }
         }
     }
+    /// pyodbc's values come back with their own types, through text the SQL engine translates
+    /// and through text it refuses: a time as its text, floats as floats with
+    /// their sign, None as None, a product of doubles as a double.
+    TEST_F(QuarventisSparkTest, PyodbcParametersComeBackWithTheirTypes)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+            {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, "types", s_server->ConnectionKeys()},
+            config.Variables());
+        for (const char* road : {"translated", "refused"})
+        {
+            for (const std::string& line : {std::string("_time='13:14:15' str\n"),
+                                            std::string("_tenth=0.1 float\n"), std::string("_negative_zero=-0.0 float\n"),
+                                            std::string("_none=None NoneType\n")})
+            {
+                EXPECT_NE(std::string::npos, result.m_output.find(road + line)) << road << line << result.m_output;
+            }
+        }
+        EXPECT_NE(std::string::npos, result.m_output.find("product=1.2e+19\n")) << result.m_output;
+    }
+
 #endif
 
     /// pyodbc, Debian's under Debian's python3 and the wheel in the project's environment: the

@@ -446,6 +446,10 @@ namespace Kelvo::SQLEngine
             AEValueExprPtr right = std::move(values.back());
             values.pop_back();
             values.back() = MakeArithmeticNode(ArithmeticNodeType(kind), handler, std::move(values.back()), std::move(right));
+            if (PS_NT_CONCAT_SIGN == kind)
+            {
+                static_cast<AEAdd*>(values.back().Get())->SetConcatenation(true);
+            }
         }
         KELVO_ASSERT(1 == values.size());
         return std::move(values.back());

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEBinaryValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
@@ -36,11 +37,19 @@ namespace Kelvo::SQLEngine
                 case AE_NT_VX_RENAME:
                     return AEValueExprPtr(new AERename(std::move(in_operands[0]), in_node.GetName()));
                 default:
-                    return MakeArithmeticNode(
+                {
+                    AEValueExprPtr rebuilt = MakeArithmeticNode(
                         in_node.GetNodeType(),
                         static_cast<AEBinaryValueExpr&>(in_node).GetCoercionHandler(),
                         std::move(in_operands[0]),
                         std::move(in_operands[1]));
+                    if (AE_NT_VX_ADD == in_node.GetNodeType())
+                    {
+                        static_cast<AEAdd*>(rebuilt.Get())->SetConcatenation(
+                            static_cast<AEAdd&>(in_node).IsConcatenation());
+                    }
+                    return rebuilt;
+                }
             }
         }
     }

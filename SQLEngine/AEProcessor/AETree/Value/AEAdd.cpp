@@ -31,12 +31,13 @@ namespace Kelvo::SQLEngine
     bool AEAdd::IsEquivalent(const AENode* in_another) const
     {
         KELVO_ASSERT(in_another);
-        if (GetNodeType() != in_another->GetNodeType())
+        if ((GetNodeType() != in_another->GetNodeType()) ||
+            (m_isConcatenation != static_cast<const AEAdd*>(in_another)->m_isConcatenation))
         {
             return false;
         }
         // Concatenation is not commutative.
-        if (GetMetadata()->IsAnyCharacterType())
+        if (m_isConcatenation || GetMetadata()->IsAnyCharacterType())
         {
             return AENode::IsEquivalent(in_another);
         }

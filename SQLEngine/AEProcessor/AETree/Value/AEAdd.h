@@ -30,7 +30,21 @@ namespace Kelvo::SQLEngine
         /// Types the node again when the operands' types now give another result type.
         void UpdateMetadata(AEMetadataContext* in_context) override;
 
+        /// Whether the statement wrote || (a concatenation whatever its operands' types),
+        /// rather than + (an addition, even of character operands).
+        bool IsConcatenation() const
+        {
+            return m_isConcatenation;
+        }
+
+        void SetConcatenation(bool in_isConcatenation)
+        {
+            m_isConcatenation = in_isConcatenation;
+        }
+
     private:
         AEAdd(const AEAdd& in_other) = default;
+
+        bool m_isConcatenation = false;
     };
 }

@@ -85,6 +85,7 @@ void AbortHelper::Abort() noexcept
     }
     catch (...)
     {
+        // The process aborts next: a trace that fails must not stop it.
     }
     PrintStackTrace(stderr);
     std::fflush(nullptr);

@@ -73,6 +73,7 @@ namespace Kelvo
         }
         catch (...)
         {
+            // Not out of memory: the message is built below.
         }
         try
         {

@@ -740,6 +740,7 @@ void TabortHelper::VFormat(const char* in_format, va_list in_args) noexcept
     }
     catch (...)
     {
+        // m_written stays false, so Abort prints its own line instead.
     }
 }
 
@@ -757,6 +758,7 @@ void TabortHelper::Abort() noexcept
         }
         catch (...)
         {
+            // The process aborts next: a trace that fails must not stop it.
         }
     }
     PrintStackTrace(stderr);

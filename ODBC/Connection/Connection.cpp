@@ -152,6 +152,7 @@ namespace Kelvo::ODBC
                 }
                 catch (...)
                 {
+                    // A destructor: the statement is freed below whatever it answered.
                 }
                 statement.reset();
                 ++deleted;

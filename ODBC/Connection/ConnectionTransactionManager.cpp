@@ -270,6 +270,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Any other failure suspends the connection below; the caller rethrows it.
         }
         CriticalSectionLock lock(m_lock);
         if (m_isInTransaction)

@@ -108,6 +108,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // An unreadable setting counts as absent, as documented above.
                 KELVO_ERROR_TRACE();
                 return kelvo_string();
             }
@@ -136,6 +137,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // Not a number: the caller uses the setting's default.
                 KELVO_ERROR_TRACE();
                 return false;
             }
@@ -154,6 +156,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // An unreadable setting counts as absent: prefixes on, the default.
                 KELVO_ERROR_TRACE();
                 return true;
             }
@@ -324,6 +327,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // A program whose name cannot be read counts as not listed.
             KELVO_ERROR_TRACE();
         }
         SetProperty(28, AttributeData::MakeNewUInt32AttributeData(isHostApplication ? 0 : 1));

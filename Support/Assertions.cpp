@@ -75,6 +75,7 @@ void AbortHelper::Abort() noexcept
         }
         catch (...)
         {
+            // The abort goes on: the plain line stands in for the formatted one.
             std::fprintf(stderr, "Exception occurred while evaluating abort message [%s]: %s\n",
                          (m_formatText != nullptr) ? m_formatText : "", message);
         }

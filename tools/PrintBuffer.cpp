@@ -97,6 +97,7 @@ namespace
             }
             catch (...)
             {
+                // No name: the main program is listed without one.
                 path = "";
             }
         }
@@ -547,6 +548,7 @@ void PrintStackTrace(std::FILE* in_stream)
     }
     catch (...)
     {
+        // Printing while failing anyway: the trace ends with a note instead.
         std::fputs("<stack trace incomplete: out of memory>\n", in_stream);
     }
 }

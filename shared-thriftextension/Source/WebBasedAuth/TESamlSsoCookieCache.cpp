@@ -123,6 +123,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // No key written: GetMacKey makes one for this process and logs it.
                 return {};
             }
             return ReadMacKey(in_path);

@@ -240,6 +240,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // An unreadable setting counts as absent: the default wait.
             return;
         }
         if (value.IsNull())
@@ -951,6 +952,7 @@ namespace Kelvo::ThriftExtension
                 }
                 catch (...)
                 {
+                    // One bad connection must not stop the listener: it is closed and the next one served.
                     KELVO_LOG_ERROR(m_log, TE_NAMESPACE, WEB_SERVER_CLASS, "Failed to serve an accepted connection.");
                     sock_close(socket);
                 }

@@ -408,6 +408,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // An exception of a type unknown here: the fixed text says so.
             return LocalizableDiagnostic(kelvo_wstring::CreateFromUTF8(UNKNOWN_EXCEPTION_TEXT), in_nativeErrorCode);
         }
     }

@@ -291,6 +291,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // Not an ErrorException: the listener's general error stands in, for the owner to rethrow.
             m_errorException = std::make_unique<Support::ErrorException>(MakeWebServerError(u"TEWebServerUnknowError"));
         }
         m_isFinished.store(true);

@@ -12,6 +12,7 @@
 #include "DSI/DSIAttributeValue.h"
 #include "DSI/DSIException.h"
 #include "DSI/DSIFileLogger.h"
+#include "DSI/MemoryManager.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorTrace.h"
@@ -107,6 +108,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // An unreadable setting counts as absent, as documented above.
                 KELVO_ERROR_TRACE();
                 return kelvo_string();
             }
@@ -135,6 +137,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // Not a number: the caller uses the setting's default.
                 KELVO_ERROR_TRACE();
                 return false;
             }
@@ -153,6 +156,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // An unreadable setting counts as absent: prefixes on, the default.
                 KELVO_ERROR_TRACE();
                 return true;
             }
@@ -323,6 +327,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // A program whose name cannot be read counts as not listed.
             KELVO_ERROR_TRACE();
         }
         SetProperty(28, AttributeData::MakeNewUInt32AttributeData(isHostApplication ? 0 : 1));
@@ -340,7 +345,7 @@ namespace Kelvo::DSI
         if (!ParseUnsignedSetting(ReadSettingText(&KelvoSettingReader::GetMemoryManagerStrategy), strategy) ||
             (strategy < 1) || (strategy > 3))
         {
-            strategy = 2;
+            strategy = MemoryManagerSettings::DEFAULT_STRATEGY;
         }
         SetProperty(DSI_DRIVER_MEMORY_MANAGER_STRATEGY, AttributeData::MakeNewUInt16AttributeData(strategy));
 
@@ -348,7 +353,7 @@ namespace Kelvo::DSI
         if (!ParseUnsignedSetting(ReadSettingText(&KelvoSettingReader::GetMemoryManagerMemoryLimit), memoryLimit) ||
             (0 == memoryLimit))
         {
-            memoryLimit = 1024;
+            memoryLimit = static_cast<std::uint32_t>(MemoryManagerSettings::DEFAULT_MEMORY_LIMIT_MIB);
         }
         SetProperty(DSI_DRIVER_MEMORY_MANAGER_MEMORY_LIMIT, AttributeData::MakeNewUIntNativeAttributeData(memoryLimit));
 
@@ -357,7 +362,7 @@ namespace Kelvo::DSI
                                   thresholdPercent) ||
             (thresholdPercent > 100))
         {
-            thresholdPercent = 80;
+            thresholdPercent = MemoryManagerSettings::DEFAULT_THRESHOLD_PERCENT;
         }
         SetProperty(DSI_DRIVER_MEMORY_MANAGER_THRESHOLD_PERCENT,
                     AttributeData::MakeNewUInt16AttributeData(thresholdPercent));

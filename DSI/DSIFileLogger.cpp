@@ -181,6 +181,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // The line goes to standard error below instead.
             KELVO_ERROR_TRACE();
         }
 

@@ -183,6 +183,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // Not a level: logging stays off.
             KELVO_ERROR_TRACE();
             return Support::LOG_OFF;
         }
@@ -197,6 +198,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // Not a level: logging stays off.
             KELVO_ERROR_TRACE();
             return Support::LOG_OFF;
         }

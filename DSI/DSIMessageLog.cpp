@@ -34,6 +34,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
             KELVO_TRACE(1, "Exception thrown during %s", in_functionName);
         }
         va_end(args);
@@ -56,6 +57,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
             KELVO_TRACE(1, "Exception thrown during %s", in_functionName);
         }
         va_end(args);

@@ -59,6 +59,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // Not a number: -1 (no parameter), logged, as documented above.
                 KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), MESSAGE_SOURCE_LOG_NAMESPACE, MESSAGE_SOURCE_LOG_CLASS);
                 return -1;
             }
@@ -75,6 +76,7 @@ namespace Kelvo::DSI
         }                                                                                         \
         catch (...)                                                                               \
         {                                                                                         \
+            /* A failing log must not replace what the caller is doing; the trace keeps it. */     \
             KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");    \
         }                                                                                         \
     } while (0)
@@ -257,6 +259,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // The message is returned unformatted rather than lost; the failure is logged.
             KELVO_LOG_CURRENT_EXCEPTION(GlobalLogger(), MESSAGE_SOURCE_LOG_NAMESPACE, MESSAGE_SOURCE_LOG_CLASS);
             try
             {
@@ -268,6 +271,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "GetParameterizedMessage");
             }
             return in_message;

@@ -122,6 +122,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // This file cannot be opened: logged, and the next place is tried.
                 const kelvo_string text = Support::GetCurrentExceptionMessage().GetAsUTF8();
                 DSIMessageLog::LogDebug(XML_READER_LOG_CLASS, "OpenFile",
                                         "Exception occurred when attempting to open file '%s': %s",

@@ -41,6 +41,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // Removing the spill folder is best-effort: a folder left over harms nothing.
                 KELVO_TRACE(1, "%s", "Cannot remove the spill folder");
             }
         }

@@ -37,6 +37,7 @@
             }                                                                                   \
             catch (...)                                                                         \
             {                                                                                   \
+                /* A failing log must not replace what the caller is doing; the trace keeps it. */ \
                 KELVO_LOG_CURRENT_EXCEPTION((in_log), "Kelvo::DSI", "IStatement");              \
             }                                                                                   \
         }                                                                                       \

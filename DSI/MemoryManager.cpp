@@ -27,10 +27,8 @@ namespace Kelvo::DSI
 
     namespace
     {
-        constexpr std::uint16_t DEFAULT_STRATEGY = 2;
         constexpr std::uint16_t STRATEGY_MEMORY_ONLY = 1;
-        constexpr std::uint64_t DEFAULT_MEMORY_LIMIT_MIB = 1024;
-        constexpr std::uint16_t DEFAULT_THRESHOLD_PERCENT = 80;
+        constexpr std::uint16_t STRATEGY_SWAP_WITH_BLOCK_LIMIT = 2;
         constexpr unsigned MIB_SHIFT = 20;
         // The largest MiB figure whose byte count fits 64 bits.
         constexpr std::uint64_t MAXIMUM_MIB = std::numeric_limits<std::uint64_t>::max() >> MIB_SHIFT;
@@ -43,13 +41,13 @@ namespace Kelvo::DSI
             {
                 return *in_settings.m_strategy;
             }
-            return DEFAULT_STRATEGY;
+            return MemoryManagerSettings::DEFAULT_STRATEGY;
         }
 
         std::uint64_t ComputeMaximum(const MemoryManagerSettings& in_settings)
         {
             // Any limit that fits is honoured, 4 GiB and more included.
-            std::uint64_t mebibytes = DEFAULT_MEMORY_LIMIT_MIB;
+            std::uint64_t mebibytes = MemoryManagerSettings::DEFAULT_MEMORY_LIMIT_MIB;
             if (in_settings.m_memoryLimitMiB && (*in_settings.m_memoryLimitMiB >= 1) &&
                 (*in_settings.m_memoryLimitMiB <= MAXIMUM_MIB))
             {
@@ -60,7 +58,7 @@ namespace Kelvo::DSI
 
         std::uint64_t ComputeThreshold(const MemoryManagerSettings& in_settings, std::uint64_t in_maximum)
         {
-            std::uint64_t percent = DEFAULT_THRESHOLD_PERCENT;
+            std::uint64_t percent = MemoryManagerSettings::DEFAULT_THRESHOLD_PERCENT;
             if (STRATEGY_MEMORY_ONLY == ComputeStrategy(in_settings))
             {
                 percent = 100;
@@ -700,7 +698,7 @@ namespace Kelvo::DSI
 
     std::uint64_t MemoryManager::GetInMemoryBlockLimit(std::uint64_t in_blockLimit)
     {
-        return (DEFAULT_STRATEGY == m_strategy) ? in_blockLimit : 0;
+        return (STRATEGY_SWAP_WITH_BLOCK_LIMIT == m_strategy) ? in_blockLimit : 0;
     }
 
     bool MemoryManager::IsSwapEnabled()

@@ -22,12 +22,18 @@ namespace Kelvo::DSI
     /// property the driver does not hold.
     struct MemoryManagerSettings
     {
-        /// Property 18 (setting MemoryManagerStrategy): 1 memory only, 2 (default) swap with a per-consumer block limit,
-        /// 3 swap without one.
+        /// The defaults of the three settings below: the manager's, and the driver's when it
+        /// fills the properties from its configuration.
+        static constexpr std::uint16_t DEFAULT_STRATEGY = 2;
+        static constexpr std::uint64_t DEFAULT_MEMORY_LIMIT_MIB = 1024;
+        static constexpr std::uint16_t DEFAULT_THRESHOLD_PERCENT = 80;
+
+        /// Property 18 (setting MemoryManagerStrategy): 1 memory only, 2 (DEFAULT_STRATEGY) swap with a per-consumer
+        /// block limit, 3 swap without one.
         std::optional<std::uint16_t> m_strategy;
-        /// Property 19 (MemoryManagerMemoryLimit): the memory limit in MiB (default 1024).
+        /// Property 19 (MemoryManagerMemoryLimit): the memory limit in MiB (default DEFAULT_MEMORY_LIMIT_MIB).
         std::optional<std::uint64_t> m_memoryLimitMiB;
-        /// Property 23 (MemoryManagerThresholdPercent): the low-memory threshold in percent of the limit (default 80).
+        /// Property 23 (MemoryManagerThresholdPercent): the low-memory threshold in percent of the limit (default DEFAULT_THRESHOLD_PERCENT).
         std::optional<std::uint16_t> m_thresholdPercent;
         /// Property 31 (MemoryManagerSwapDiskLimit): the swap-disk limit in MiB (default none).
         std::optional<std::uint64_t> m_swapDiskLimitMiB;

@@ -400,6 +400,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // Closing a file that was only read: nothing is lost when it fails.
                 KELVO_ERROR_TRACE();
             }
         }
@@ -424,6 +425,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
             KELVO_TRACE(1, "Exception thrown during %s", "OnHandlerException");
         }
         StopParser();

@@ -128,6 +128,7 @@ namespace Kelvo::DSI
                     }
                     catch (...)
                     {
+                        // A destructor: the level stays as it is, traced.
                         KELVO_ERROR_TRACE();
                     }
                 }
@@ -160,6 +161,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // One failed step must not leave the later steps of the shutdown undone.
                 KELVO_ERROR_TRACE();
                 KELVO_TRACE(1, "Shutdown step failed: %s", in_stepName);
             }
@@ -176,12 +178,14 @@ namespace Kelvo::DSI
         }                                                                                      \
         catch (...)                                                                            \
         {                                                                                      \
+            /* A failing log must not stop the caller; what failed is logged instead. */        \
             try                                                                                \
             {                                                                                  \
                 KELVO_LOG_CURRENT_EXCEPTION(log, SINGLETONS_LOG_NAMESPACE, SINGLETONS_LOG_CLASS);                    \
             }                                                                                  \
             catch (...)                                                                        \
             {                                                                                  \
+                /* A failing log must not replace what the caller is doing; the trace keeps it. */ \
                 KELVO_TRACE(1, "Exception thrown during %s", "INFO_LOG");                      \
             }                                                                                  \
         }                                                                                      \
@@ -416,6 +420,7 @@ namespace Kelvo::DSI
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             try
             {
                 const kelvo_string& prefix = (nullptr != log) ? log->GetLogPrefix() : kelvo_string();
@@ -432,6 +437,7 @@ namespace Kelvo::DSI
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "LogVersionsAndLocation");
             }
         }

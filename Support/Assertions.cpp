@@ -75,6 +75,7 @@ void AbortHelper::Abort() noexcept
         }
         catch (...)
         {
+            // The abort goes on: the plain line stands in for the formatted one.
             std::fprintf(stderr, "Exception occurred while evaluating abort message [%s]: %s\n",
                          (m_formatText != nullptr) ? m_formatText : "", message);
         }
@@ -85,6 +86,7 @@ void AbortHelper::Abort() noexcept
     }
     catch (...)
     {
+        // The process aborts next: a trace that fails must not stop it.
     }
     PrintStackTrace(stderr);
     std::fflush(nullptr);

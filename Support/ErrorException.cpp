@@ -44,6 +44,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
+                // Not text of the application's code page: read as UTF-8 instead.
                 return kelvo_wstring::CreateFromUTF8(kelvo_string(in_text, in_length));
             }
         }
@@ -339,6 +340,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // what() may not throw: a fixed text stands in.
             return WHAT_FAILED_TEXT;
         }
     }
@@ -406,6 +408,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // An exception of a type unknown here: the fixed text says so.
             return LocalizableDiagnostic(kelvo_wstring::CreateFromUTF8(UNKNOWN_EXCEPTION_TEXT), in_nativeErrorCode);
         }
     }
@@ -455,6 +458,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // An exception of a type unknown here: the fixed text says so.
             out_message = kelvo_wstring::CreateFromUTF8(UNKNOWN_EXCEPTION_TEXT);
         }
     }

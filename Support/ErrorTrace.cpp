@@ -84,6 +84,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
+                // Tracing must not throw: a plain line stands in for the error's.
                 try
                 {
                     kelvo_trace(KELVO_TRACE_ERROR, in_functionName, in_file, in_line, "%s",

@@ -42,6 +42,7 @@ namespace Kelvo
             }
             catch (...)
             {
+                // Tracing must not throw: a plain line stands in for the error's.
                 KELVO_TRACE(1, "%s", "KELVO_ERROR_TRACE(ErrorException::GetCurrentExceptionAsErrorException()) threw!");
             }
         }
@@ -73,6 +74,7 @@ namespace Kelvo
         }
         catch (...)
         {
+            // Not out of memory: the message is built below.
         }
         try
         {
@@ -86,6 +88,7 @@ namespace Kelvo
         }
         catch (...)
         {
+            // No message can be built: the fixed text stands in, traced.
             TraceCurrentException();
             if (nullptr != out_outOfMemory)
             {

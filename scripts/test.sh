@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite: the normal build, the quick start's demo
-# (scripts/run.sh --demo) on it, the AddressSanitizer+UndefinedBehaviorSanitizer build, and
-# the concurrent tests under ThreadSanitizer. Usage: bash scripts/test.sh
+# Sets everything up and runs the whole test suite: the layer check (scripts/check-layers.py),
+# the normal build, the quick start's demo (scripts/run.sh --demo) on it, the
+# AddressSanitizer+UndefinedBehaviorSanitizer build, and the concurrent tests under
+# ThreadSanitizer. Usage: bash scripts/test.sh
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -53,6 +54,13 @@ run_build() {  # <dir> <sanitizer> <build target> <ctest args...>
   return $rc
 }
 
+# The layer check first: it reads the README's layer table and every include, in a second.
+if python3 scripts/check-layers.py; then
+  summary+=("check-layers: passed")
+else
+  summary+=("check-layers: FAILED (an include runs against the README's layer table)")
+  status=1
+fi
 run_build build "" all || status=1
 # The README's quick start without Java, on the normal build: the driver loaded by the driver
 # manager, its message files, and the README's three rows through isql, prepared and direct.

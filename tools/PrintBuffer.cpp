@@ -97,6 +97,7 @@ namespace
             }
             catch (...)
             {
+                // No name: the main program is listed without one.
                 path = "";
             }
         }
@@ -547,6 +548,7 @@ void PrintStackTrace(std::FILE* in_stream)
     }
     catch (...)
     {
+        // Printing while failing anyway: the trace ends with a note instead.
         std::fputs("<stack trace incomplete: out of memory>\n", in_stream);
     }
 }
@@ -740,6 +742,7 @@ void TabortHelper::VFormat(const char* in_format, va_list in_args) noexcept
     }
     catch (...)
     {
+        // m_written stays false, so Abort prints its own line instead.
     }
 }
 
@@ -757,6 +760,7 @@ void TabortHelper::Abort() noexcept
         }
         catch (...)
         {
+            // The process aborts next: a trace that fails must not stop it.
         }
     }
     PrintStackTrace(stderr);

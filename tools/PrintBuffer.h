@@ -198,6 +198,7 @@ namespace Kelvo
         }                                                                                  \
         catch (...)                                                                        \
         {                                                                                  \
+        /* Abort prints a line of its own when Format did not. */                           \
         }                                                                                  \
         kelvo_tabort_helper_.Abort();                                                      \
     } while (0)

@@ -720,6 +720,7 @@ namespace
         }
         catch (...)
         {
+            // The caller still gets a text, one that names the error number.
             std::snprintf(out_text, SOCK_ERROR_STRING_SIZE, "Exception occurred while retrieving string for error %d", in_error);
         }
     }

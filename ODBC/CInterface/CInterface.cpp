@@ -107,6 +107,7 @@ namespace
         }
         catch (...)
         {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
             KELVO_TRACE(1, "Exception thrown during %s", in_kind);
         }
     }
@@ -130,6 +131,7 @@ namespace
         }
         catch (...)
         {
+            // The call still ends with SQL_ERROR; only its record is lost (traced).
             KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
         }
         return SQL_ERROR;
@@ -180,12 +182,14 @@ namespace
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             try
             {
                 Kelvo::Support::LogCurrentException(DriverLog(), __FILE__, "", LOG_CLASS, in_functionName, __LINE__);
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
             }
             return SQL_ERROR;
@@ -223,6 +227,7 @@ namespace
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             try
             {
                 Kelvo::Support::LogCurrentException(
@@ -231,6 +236,7 @@ namespace
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
             }
             return false;
@@ -397,6 +403,7 @@ namespace
         }
         catch (...)
         {
+            // No environment handle to post on: SQL_ERROR alone reports the failure.
             KELVO_TRACE(1, "Exception thrown during %s", "SQLAllocHandle(SQL_HANDLE_ENV)");
             *out_handle = nullptr;
             if (DriverState::STATE_NOT_INITIALIZED != DriverState::Get())

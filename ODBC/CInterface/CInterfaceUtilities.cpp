@@ -271,6 +271,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
             KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
         }
     }
@@ -292,6 +293,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
             }
         }

@@ -41,6 +41,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", in_step);
             }
         }
@@ -65,6 +66,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             SwallowCurrentException(
                 m_log, "", CALL_GUARDS_CLASS, m_functionName, "ENTRANCE_LOG_SWALLOW_EXCEPTIONS.");
         }
@@ -83,6 +85,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             SwallowCurrentException(m_log, "", CALL_GUARDS_CLASS, m_functionName, "TRACE_LOG");
         }
     }
@@ -124,6 +127,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Reporting must not throw: the trace keeps what could not be posted.
             if (KELVO_TRACE_ENABLED())
             {
                 Support::Impl::TraceCurrentException(kelvo_string(), in_traceName, __FILE__, __LINE__);
@@ -153,6 +157,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Reporting must not throw: the trace keeps what could not be posted.
             if (KELVO_TRACE_ENABLED())
             {
                 Support::Impl::TraceCurrentException(kelvo_string(), "LogErrorMessage", __FILE__, __LINE__);
@@ -174,6 +179,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Reporting must not throw: the trace keeps what could not be posted.
             if (KELVO_TRACE_ENABLED())
             {
                 Support::Impl::TraceCurrentException(kelvo_string(), "LogErrorMessage", __FILE__, __LINE__);
@@ -210,6 +216,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Even the error's text could not be had: the plain record stands in.
             SwallowCurrentException(
                 GetDriverLogOrNull(), "", CALL_GUARDS_CLASS, in_functionName, "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
             LogErrorMessage(
@@ -231,6 +238,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A destructor: nothing may leave it; the trace keeps the cause.
             KELVO_TRACE(1, "Exception thrown during %s", "DestroyCreatedDriver");
         }
     }

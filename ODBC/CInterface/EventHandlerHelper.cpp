@@ -25,12 +25,14 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A destructor: the handler's failure is logged, never thrown.
             try
             {
                 KELVO_LOG_CURRENT_EXCEPTION(GetDriverLogOrNull(), "Kelvo::ODBC", "EventHandlerHelper");
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
             }
         }

@@ -93,6 +93,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", in_what);
             }
         }
@@ -152,6 +153,7 @@ namespace Kelvo::ODBC
                 }
                 catch (...)
                 {
+                    // A destructor: the statement is freed below whatever it answered.
                 }
                 statement.reset();
                 ++deleted;
@@ -165,6 +167,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A destructor: what failed is logged, never thrown.
             LogQuietly("EXCEPTION_LOG_SWALLOW_EXCEPTIONS", [&]() {
                 Support::LogCurrentException(m_log, __FILE__, CONNECTION_NAMESPACE, CONNECTION_CLASS, "~Connection", __LINE__);
             });
@@ -178,6 +181,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A destructor: what failed is logged, never thrown.
             LogQuietly("EXCEPTION_LOG_SWALLOW_EXCEPTIONS", [&]() {
                 Support::LogCurrentException(m_log, __FILE__, CONNECTION_NAMESPACE, CONNECTION_CLASS, "~Connection", __LINE__);
             });
@@ -352,6 +356,7 @@ namespace Kelvo::ODBC
                 }
                 catch (...)
                 {
+                    // The call still ends with SQL_ERROR; only its record is lost (traced).
                     KELVO_TRACE(1, "Exception thrown during %s", "posting a connection error");
                 }
                 result = SQL_ERROR;

@@ -71,6 +71,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             try
             {
                 Support::LogCurrentException(
@@ -78,6 +79,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
             }
             in_diagnostics.PostCurrentException();
@@ -270,6 +272,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Any other failure suspends the connection below; the caller rethrows it.
         }
         CriticalSectionLock lock(m_lock);
         if (m_isInTransaction)

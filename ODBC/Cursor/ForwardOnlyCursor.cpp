@@ -155,10 +155,10 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // The application learns why closing failed: the record carries the error's text.
             try
             {
-                m_diagManager.PostError(Support::ErrorException(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr)));
+                m_diagManager.PostCurrentException();
             }
             catch (...)
             {

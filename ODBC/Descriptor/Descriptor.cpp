@@ -104,6 +104,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // The record was posted or could not be; either way only this log line is left.
                 KELVO_LOG_ERROR(m_log, DESCRIPTOR_NAMESPACE, DESCRIPTOR_CLASS, "Exception thrown during Descriptor::%s", in_method);
             }
         }

@@ -59,6 +59,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "INFO_LOG");
             }
         }
@@ -180,6 +181,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Runs on the way out of a failed start and at unload: nothing may leave it.
             KELVO_TRACE(1, "Exception thrown during %s", "Driver::Uninitialize");
         }
     }
@@ -230,12 +232,14 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             try
             {
                 KELVO_LOG_CURRENT_EXCEPTION(m_driverLog, LOG_NAMESPACE, LOG_CLASS);
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
             }
             return SQL_ERROR;

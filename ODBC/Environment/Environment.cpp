@@ -69,6 +69,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
             KELVO_TRACE(1, "Exception thrown during %s", "TRACE_LOG");
         }
         m_diagManager.Clear();
@@ -83,12 +84,14 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             try
             {
                 Support::LogCurrentException(m_log, __FILE__, LOG_NAMESPACE, LOG_CLASS, in_function, __LINE__);
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
             }
             try
@@ -111,6 +114,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // The call still ends with SQL_ERROR; only its record is lost (traced).
                 KELVO_TRACE(1, "Exception thrown during %s", "posting an environment error");
             }
             return SQL_ERROR;

@@ -166,16 +166,9 @@ namespace Kelvo::ODBC
             throw Support::ErrorException(
                 Support::DIAG_INVALID_TRANSACTION_OPCODE, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidTransType));
         }
-        try
-        {
-            return Result{m_environment.EndTransactions(in_completionType), nullptr};
-        }
-        catch (...)
-        {
-            Support::LogCurrentException(
-                m_environment.GetLog(), __FILE__, "Kelvo::ODBC", "EnvironmentState2Connection", "SQLEndTran", __LINE__);
-            return Result{SQL_ERROR, nullptr};
-        }
+        // A failure that escapes the connections (each posts its own) goes to the environment's
+        // call frame, which logs it and posts it with its text; the state stays as it is.
+        return Result{m_environment.EndTransactions(in_completionType), nullptr};
     }
 
     EnvironmentState::Result EnvironmentState2Connection::SQLFreeHandle(SQLSMALLINT /* in_handleType */, SQLHANDLE in_handle)

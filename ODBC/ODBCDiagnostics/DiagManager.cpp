@@ -723,6 +723,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // The message file cannot give the text: the built-in one stands in.
             m_truncationWarning = kelvo_wstring(u"String data, right truncated.");
             m_truncationWarningNativeCode = -1;
         }
@@ -859,6 +860,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // The records are freed instead of pooled: the pool only saves allocations.
             KELVO_TRACE(1, "Could not return diagnostic records to the pool");
         }
         m_records.clear();
@@ -1193,6 +1195,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A diagnostic reader posts no records: SQL_ERROR alone reports it.
             KELVO_TRACE(1, "SQLGetDiagFieldW failed with an unknown exception");
         }
         return SQL_ERROR;
@@ -1257,6 +1260,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A diagnostic reader posts no records: SQL_ERROR alone reports it.
             KELVO_TRACE(1, "SQLGetDiagRecW failed with an unknown exception");
         }
         return SQL_ERROR;

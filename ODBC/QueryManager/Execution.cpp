@@ -213,6 +213,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "%s", "Exception thrown during EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
             }
             UpdateParamsProcessed();
@@ -301,6 +302,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "FATAL_LOG");
             }
         }
@@ -382,6 +384,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
             KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
         }
         throw ODBCInternalException(kelvo_wstring(MessageKeys::NoDataAtExecParameter));

@@ -78,6 +78,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "INFO_LOG");
             }
         }

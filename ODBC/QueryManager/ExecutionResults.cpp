@@ -66,6 +66,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
             }
         }

@@ -52,6 +52,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(1, "Exception thrown during %s", in_what);
             }
         }
@@ -239,6 +240,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Unregistering is clean-up on the way out: a failure leaves a stale handle entry, traced.
             KELVO_TRACE(1, "Exception thrown during %s", "unregistering the implicit descriptors");
         }
     }
@@ -312,6 +314,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // The call still ends with SQL_ERROR; only its record is lost (traced).
             KELVO_TRACE(1, "Exception thrown during %s", "posting a statement error");
         }
     }
@@ -478,6 +481,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A running call owns the records: the failure is logged, SQL_ERROR says it.
             if (running)
             {
                 LogStatementQuietly("ERROR_LOG", [&]() {
@@ -700,6 +704,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // The ending call has its own outcome: the deferred cancel's failure is logged.
             LogStatementQuietly("ERROR_LOG", [&]() {
                 Support::LogCurrentException(m_log, __FILE__, STATEMENT_NAMESPACE, STATEMENT_CLASS, "SQLCancel", __LINE__);
             });

@@ -113,6 +113,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // Only the text of a log line: empty, as documented above.
                 KELVO_LOG_ERROR(in_log, STATEMENT_ATTRIBUTES_NAMESPACE, STATEMENT_ATTRIBUTES_CLASS, "Exception thrown during %s", "describing a value");
                 return std::string();
             }
@@ -126,6 +127,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // Only the text of a log line: the number stands in for the name.
                 return std::to_string(in_property);
             }
         }

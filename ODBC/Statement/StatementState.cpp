@@ -615,6 +615,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             KELVO_LOG_ERROR(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS, "%s", "Exception thrown during logging");
         }
         if (1 == GetStatementDriverProperty(DSI::DSI_DRIVER_BATCH_TO_NATIVE_SQL, 0))
@@ -1024,6 +1025,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // Never throws, as its callers need; the trace keeps what could not be posted.
             KELVO_TRACE(1, "Exception thrown during %s", in_function);
         }
     }

@@ -117,6 +117,7 @@ namespace Kelvo::ODBC
         }
         catch (...)
         {
+            // The failure that brought us here is posted already; a failed cancel is logged.
             KELVO_LOG_CURRENT_EXCEPTION(m_statement.GetLog(), STATEMENT_STATE_NEED_DATA_NAMESPACE, in_className);
         }
         return {MakeNewLeaveNeedDataState(), SQL_ERROR};

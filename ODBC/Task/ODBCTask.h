@@ -145,6 +145,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // Never throws, as its callers need; the trace keeps what could not be reported.
                 TraceFailure("LogError");
             }
         }
@@ -158,6 +159,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // Never throws, as its callers need; the trace keeps what could not be reported.
                 TraceFailure("LogErrorException");
             }
         }
@@ -196,6 +198,7 @@ namespace Kelvo::ODBC
             }
             catch (...)
             {
+                // A failing log must not stop the caller; what failed is logged instead.
                 try
                 {
                     Support::LogCurrentException(
@@ -203,6 +206,7 @@ namespace Kelvo::ODBC
                 }
                 catch (...)
                 {
+                    // A failing log must not replace what the caller is doing; the trace keeps it.
                     KELVO_TRACE(1, "Exception thrown during %s", "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
                 }
             }

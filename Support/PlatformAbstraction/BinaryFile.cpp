@@ -135,6 +135,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
+                // Only a log line beside an error being reported: its own failure is logged.
                 KELVO_LOG_CURRENT_EXCEPTION(in_log, HELPER_NAMESPACE_TEXT, HELPER_CLASS_TEXT);
             }
         }
@@ -412,6 +413,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
+                // Deleting is best-effort and logged; the file is closed below all the same.
                 KELVO_LOG_CURRENT_EXCEPTION(m_log, HELPER_NAMESPACE_TEXT, HELPER_CLASS_TEXT);
             }
         }

@@ -131,6 +131,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
+                // A file that cannot be opened counts as not opened: the caller gets false.
                 KELVO_ERROR_TRACE();
             }
             if (!m_openCalled)
@@ -162,6 +163,7 @@ namespace Kelvo::Support
                 }
                 catch (...)
                 {
+                    // A file that cannot be opened counts as not opened: the caller gets false.
                     KELVO_ERROR_TRACE();
                 }
             }
@@ -204,6 +206,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // Not a number: the default count, as for 0.
             KELVO_ERROR_TRACE();
             return in_default;
         }

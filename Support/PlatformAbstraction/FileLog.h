@@ -35,6 +35,7 @@ namespace Kelvo::Support::FileLog
         }                                                                                               \
         catch (...)                                                                                     \
         {                                                                                               \
+            /* A failing log must not stop the caller; what failed is logged instead. */                 \
             ::Kelvo::Support::LogCurrentException(kelvo_file_log_logger_, __FILE__, (in_namespace),     \
                                                   (in_className), (in_functionName), __LINE__);         \
         }                                                                                               \

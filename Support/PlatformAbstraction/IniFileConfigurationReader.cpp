@@ -267,6 +267,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // A file that cannot be opened counts as absent (traced).
             if (KELVO_TRACE_ENABLED())
             {
                 KELVO_TRACE(1, "%s", kelvo_getCurrentExceptionMessageText().c_str());

@@ -248,6 +248,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // An unreadable setting counts as absent: the default encoding, said on standard error.
             PlatformHooks::LogToStdErr(FormatString("KelvoSettingReader::GetAppCharEncoding(): Failed to read setting: %s",
                                                     kelvo_getCurrentExceptionMessageText().c_str()));
             name.clear();
@@ -280,6 +281,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // An unreadable setting counts as absent: the default below.
             KELVO_ERROR_TRACE();
         }
 

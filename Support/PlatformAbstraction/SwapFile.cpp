@@ -161,6 +161,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // Runs while another failure is on its way out: this one is only logged.
             KELVO_LOG_CURRENT_EXCEPTION(GetLog(), SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT);
         }
     }
@@ -173,6 +174,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // Runs while another failure is on its way out: this one is only logged.
             KELVO_LOG_CURRENT_EXCEPTION(GetLog(), SWAP_FILE_NAMESPACE_TEXT, SWAP_FILE_CLASS_TEXT);
         }
     }

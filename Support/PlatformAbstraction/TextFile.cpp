@@ -320,6 +320,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
+                // The lock is released whatever happens; a failed flush is logged.
                 KELVO_LOG_CURRENT_EXCEPTION(m_file.GetLog(), TEXT_FILE_NAMESPACE_TEXT, TEXT_FILE_CLASS_TEXT);
             }
         }

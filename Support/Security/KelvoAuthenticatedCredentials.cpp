@@ -87,6 +87,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // A failing log must not stop the caller; what failed is logged instead.
             try
             {
                 LogCurrentException(m_logger, __FILE__, SecurityReporting::LOG_NAMESPACE, AUTHENTICATED_CREDENTIALS_LOG_CLASS,
@@ -94,6 +95,7 @@ namespace Kelvo::Support
             }
             catch (...)
             {
+                // A failing log must not replace what the caller is doing; the trace keeps it.
                 KELVO_TRACE(KELVO_TRACE_ERROR, "%s", "Exception thrown during ENTRANCE_LOG_SWALLOW_EXCEPTIONS.");
             }
         }

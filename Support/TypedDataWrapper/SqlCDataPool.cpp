@@ -48,6 +48,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // The holder is freed instead of pooled: the pool only saves allocations.
             KELVO_LOG_CURRENT_EXCEPTION(&ILogger::GetGlobalLogger(), "Kelvo::Support", "SqlCDataPool");
         }
     }

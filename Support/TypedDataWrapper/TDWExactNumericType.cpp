@@ -108,6 +108,7 @@ namespace
         }
         catch (...)
         {
+            // Refused by the converter: false, as documented above.
             return false;
         }
     }
@@ -418,6 +419,7 @@ void TDWExactNumericType::Set(const char* in_text, std::size_t in_length, bool i
     }
     catch (...)
     {
+        // Not a number: the value is marked invalid, which its readers report.
         m_isInvalid = true;
     }
 }

@@ -383,6 +383,7 @@ namespace Kelvo::DriverOAuthSupport
         }
         catch (...)
         {
+            // With the fallback allowed the original token serves (logged); otherwise the error goes on.
             const std::string fallback = GetSettingValue(u"Fallback_To_Original_Token");
             if (fallback.empty() || ("1" == fallback) || Support::EqualsNoCase(fallback, "true"))
             {

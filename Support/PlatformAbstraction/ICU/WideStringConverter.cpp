@@ -94,6 +94,7 @@ namespace Kelvo::Support
         }
         catch (...)
         {
+            // The converter is closed instead of pooled: the pool only saves openings.
             ucnv_close(in_converter);
         }
     }

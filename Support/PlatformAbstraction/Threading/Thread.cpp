@@ -133,6 +133,7 @@ void Thread::Execute()
     }
     catch (...)
     {
+        // Nothing may leave the thread's start: the trace keeps it.
         if (KELVO_TRACE_ENABLED())
         {
             Impl::TraceCurrentException(kelvo_string(), "Kelvo::Support::Thread::Execute", __FILE__, __LINE__);

@@ -435,6 +435,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // Not a number: the caller's default, logged.
             KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, UTILS_CLASS,
                             "Unknown error occurred while trying to convert %s to unsigned native.", printable.c_str());
         }
@@ -505,6 +506,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // Not a number: the caller's default, logged.
             KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, UTILS_CLASS, "Unknown error occurred while trying to convert %s to int64.",
                             printable.c_str());
         }

@@ -55,6 +55,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be read counts as a miss.
             KELVO_LOG_TRACE(log, DS_NAMESPACE, ENCRYPTED_CACHE_CLASS,
                             "An unknown error had occurred while attempting to get the value with key %s from the cache.",
                             key.c_str());
@@ -80,6 +81,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be stored is only logged.
             KELVO_LOG_TRACE(GetLogger(), DS_NAMESPACE, ENCRYPTED_CACHE_CLASS,
                             "An unknown error had occurred while attempting to set the value %s with key %s and expiry %llu to "
                             "the cache.",

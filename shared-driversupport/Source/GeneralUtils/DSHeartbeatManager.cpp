@@ -91,6 +91,7 @@ namespace Kelvo::DriverSupport
             }
             catch (...)
             {
+                // One failed heartbeat must not stop the others; the next one is tried on time.
                 const kelvo_string text = "Heartbeat handler " + id + ": An unknown error had occurred while attempting to send a heartbeat.";
                 KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, HANDLER_CLASS, "%s", text.c_str());
             }
@@ -165,6 +166,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // Not a number: the default interval, logged.
             KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, MANAGER_CLASS,
                             "An unknown error had occurred while attempting to convert the value %s passed in for the "
                             "configuration %s as an unsigned 32-bit integer.",

@@ -119,6 +119,7 @@ namespace Kelvo::DriverSupport
             }
             catch (...)
             {
+                // The cache is best-effort: the next attempt, or none, follows.
                 KELVO_LOG_TRACE(log, DS_NAMESPACE, FILE_CACHE_CLASS,
                                 "An unknown error occurred while attempting to open the cache file and obtain a lock.");
             }
@@ -222,6 +223,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: the in-memory entries stay as they are.
             KELVO_LOG_TRACE(log, DS_NAMESPACE, FILE_CACHE_CLASS,
                             "An unknown error occurred while synchronizing the in-memory cache with the cache file. Cache sync "
                             "unsuccessful.");
@@ -247,6 +249,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be read counts as a miss.
             KELVO_LOG_TRACE(GetLogger(), DS_NAMESPACE, FILE_CACHE_CLASS,
                             "An unknown error had occurred while attempting to get the value with key %s from the cache.",
                             GetKeyStrForLoggingOrErrMsg(in_key).c_str());
@@ -277,6 +280,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be stored is only logged.
             KELVO_LOG_TRACE(GetLogger(), DS_NAMESPACE, FILE_CACHE_CLASS,
                             "An unknown error had occurred while attempting to set the value %s with key %s and expiry %llu to "
                             "the cache.",

@@ -95,6 +95,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be stored is only logged.
             KELVO_LOG_TRACE(log, DS_NAMESPACE, MEMORY_CACHE_CLASS,
                             "An unknown error had occurred while attempting to add the value %s with key %s and expiry %llu to "
                             "the cache.",
@@ -153,6 +154,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be read counts as a miss.
             KELVO_LOG_TRACE(GetLogger(), DS_NAMESPACE, MEMORY_CACHE_CLASS,
                             "An unknown error had occurred while attempting to get the value with key %s from the cache.",
                             GetKeyStrForLoggingOrErrMsg(in_key).c_str());
@@ -180,6 +182,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: the caller gets false, as for an empty cache.
             KELVO_LOG_TRACE(GetLogger(), DS_NAMESPACE, MEMORY_CACHE_CLASS,
                             "An unknown error occurred while retrieving the cached values.");
         }
@@ -201,6 +204,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be stored is only logged.
             KELVO_LOG_TRACE(GetLogger(), DS_NAMESPACE, MEMORY_CACHE_CLASS,
                             "An unknown error had occurred while attempting to set the value %s with key %s and expiry %llu to "
                             "the cache.",
@@ -226,6 +230,7 @@ namespace Kelvo::DriverSupport
         }
         catch (...)
         {
+            // The cache is best-effort: the caller gets false, as for entries not stored.
             KELVO_LOG_TRACE(GetLogger(), DS_NAMESPACE, MEMORY_CACHE_CLASS, "An unknown error occurred while setting values to the cache.");
             return false;
         }

@@ -49,6 +49,7 @@ namespace Kelvo::DriverSupport
                 }
                 catch (...)
                 {
+                    // what() may not throw: a fixed text stands in.
                     return "{Unable to build the message.}";
                 }
             }

@@ -363,6 +363,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // Not a number: the default interval, logged.
             KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS,
                             "Unable to convert the value, %s, for the HttpApiRetryInterval configuration into a 64-bit "
                             "integer. An unknown error occurred while performing the conversion.",

@@ -322,6 +322,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // No token from the file: the settings keep theirs, logged.
             KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, OCI_READER_CLASS,
                             "An unknown error occurred while attempting to read the token from the security token "
                             "file %s.",

@@ -31,6 +31,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // An unreadable setting counts as absent: the caller's default.
                 return kelvo_string();
             }
         }
@@ -59,6 +60,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // Not a number: the default, logged.
                 KELVO_LOG_INFO(in_log, TE_NAMESPACE, CREDENTIAL_CACHE_CLASS,
                                "An unknown error occurred while attempting to convert the value of the configuration %s "
                                "into kelvo_uint32.",
@@ -97,6 +99,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be read counts as a miss.
             KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, CREDENTIAL_CACHE_CLASS,
                             "An unknown error had occurred while attempting to get the value from the cache.");
         }
@@ -119,6 +122,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // The cache is best-effort: an entry that cannot be stored is only logged.
             KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, CREDENTIAL_CACHE_CLASS,
                             "An unknown error had occurred while attempting to set a value with key %s and expiry %llu to "
                             "the cache.",

@@ -86,6 +86,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // A key that cannot be read counts as none: GetMacKey then makes another and logs it.
             }
             return {};
         }
@@ -122,6 +123,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // No key written: GetMacKey makes one for this process and logs it.
                 return {};
             }
             return ReadMacKey(in_path);
@@ -198,6 +200,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // An unreadable setting counts as absent: the file cache, the default.
         }
         if ("1" == useMemory)
         {
@@ -221,6 +224,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // The key is then made without the program's name; it only keeps programs' cookies apart.
         }
         kelvo_string text;
         for (const kelvo_string& field :

@@ -62,6 +62,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // Not a time: 0, the Unix epoch, as for any time before it.
                 return 0;
             }
         }
@@ -159,6 +160,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // Not a number: the default lifetime, logged.
                 KELVO_LOG_TRACE(m_log, TE_NAMESPACE, WEB_AUTH_CLIENT_CLASS,
                                 "An unknown error occurred while converting the value for the "
                                 "SamlSsoCookieCacheExpiryBuffer configuration.");
@@ -421,6 +423,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // Not a status code: the reply is treated as a failed one, logged.
             KELVO_LOG_DEBUG(m_log, TE_NAMESPACE, WEB_AUTH_CLIENT_CLASS,
                             "Unable to convert the HTTP status code string %s into a uint16 value due to an unknown "
                             "error.",

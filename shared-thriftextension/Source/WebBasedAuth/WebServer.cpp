@@ -240,6 +240,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // An unreadable setting counts as absent: the default wait.
             return;
         }
         if (value.IsNull())
@@ -290,6 +291,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // Not an ErrorException: the listener's general error stands in, for the owner to rethrow.
             m_errorException = std::make_unique<Support::ErrorException>(MakeWebServerError(u"TEWebServerUnknowError"));
         }
         m_isFinished.store(true);
@@ -951,6 +953,7 @@ namespace Kelvo::ThriftExtension
                 }
                 catch (...)
                 {
+                    // One bad connection must not stop the listener: it is closed and the next one served.
                     KELVO_LOG_ERROR(m_log, TE_NAMESPACE, WEB_SERVER_CLASS, "Failed to serve an accepted connection.");
                     sock_close(socket);
                 }

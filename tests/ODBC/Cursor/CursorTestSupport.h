@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -90,6 +91,10 @@ namespace KelvoTest
         void CloseCursor() override
         {
             ++m_closeCount;
+            if (m_closeFailure)
+            {
+                std::rethrow_exception(m_closeFailure);
+            }
         }
 
         void SetDataNeeded(std::uint16_t, bool) override
@@ -181,6 +186,8 @@ namespace KelvoTest
         std::int64_t m_largestRequest = 0;
         std::int64_t m_current = -1;
         int m_closeCount = 0;
+        /// What CloseCursor throws, when set.
+        std::exception_ptr m_closeFailure;
         int m_retrieveCount = 0;
 
     private:

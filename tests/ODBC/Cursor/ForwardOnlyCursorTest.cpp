@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -499,6 +501,42 @@ namespace KelvoTest
                 ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
             }
             EXPECT_EQ(1, m_result.m_closeCount);
+        }
+
+        TEST_F(ForwardOnlyCursorTest, AResultFailingToCloseAtDestructionIsReportedWithItsText)
+        {
+            // (what closing throws, the record's state and severity, text the record must hold)
+            struct Case
+            {
+                std::exception_ptr m_failure;
+                const char* m_state;
+                bool m_isError;
+                const char* m_text;
+            };
+            const Case cases[] = {
+                {std::make_exception_ptr(std::runtime_error("swap disk gone")), "HY000", true, "swap disk gone"},
+                {std::make_exception_ptr(Kelvo::Support::ErrorException(
+                     Kelvo::Support::DIAG_GENERAL_WARNING, Kelvo::Support::ODBC_ERROR, Kelvo::Support::kelvo_wstring(u"GenErr1"),
+                     {Kelvo::Support::LocalizableString(Kelvo::Support::kelvo_wstring(u"closed twice"))}, -1, -1)),
+                 "01000", false, "closed twice"},
+            };
+            IntegerRows(1);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_text);
+                m_diagnostics.Clear();
+                m_result.m_closeFailure = c.m_failure;
+                {
+                    ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+                }
+                SQLWCHAR state[6] = {};
+                SQLWCHAR text[512] = {};
+                SQLSMALLINT length = 0;
+                ASSERT_EQ(SQL_SUCCESS, m_diagnostics.SQLGetDiagRecW(1, state, nullptr, text, 512, &length));
+                EXPECT_EQ(c.m_state, Utf8(state));
+                EXPECT_NE(std::string::npos, Utf8(text).find(c.m_text)) << Utf8(text);
+                EXPECT_EQ(c.m_isError, m_diagnostics.HasError());
+            }
         }
     }
 }

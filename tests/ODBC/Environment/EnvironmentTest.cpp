@@ -1,5 +1,6 @@
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -85,6 +86,10 @@ namespace
         {
             ++m_ended;
             m_lastCompletion = in_completionType;
+            if (m_throwOnEnd)
+            {
+                throw std::runtime_error("transaction log full");
+            }
             if (m_failEnd)
             {
                 in_diagnostics.PostError(
@@ -108,6 +113,7 @@ namespace
         static inline int s_live = 0;
         bool m_inTransaction = false;
         bool m_failEnd = false;
+        bool m_throwOnEnd = false;
         bool m_transactionCapable = true;
         int m_ended = 0;
         SQLSMALLINT m_lastCompletion = -1;
@@ -144,6 +150,19 @@ namespace
                 return "";
             }
             return reinterpret_cast<const char*>(state);
+        }
+
+        /// The message text of the environment's first record.
+        std::string FirstMessage(SQLHANDLE in_environment)
+        {
+            SQLCHAR state[6] = {};
+            SQLCHAR text[512] = {};
+            SQLSMALLINT length = 0;
+            if (SQL_SUCCESS != SQLGetDiagRec(SQL_HANDLE_ENV, in_environment, 1, state, nullptr, text, sizeof(text), &length))
+            {
+                return "";
+            }
+            return reinterpret_cast<const char*>(text);
         }
 
         SQLRETURN SetVersion(SQLHANDLE in_environment, std::intptr_t in_version)
@@ -274,6 +293,14 @@ namespace
         EXPECT_EQ("25S03", FirstState(environment.Get()));
 
         connections[0]->m_failEnd = false;
+        EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_ENV, environment.Get(), SQL_COMMIT));
+
+        // A failure that is not the connection's own record reaches the application with its text.
+        connections[2]->m_throwOnEnd = true;
+        EXPECT_EQ(SQL_ERROR, SQLEndTran(SQL_HANDLE_ENV, environment.Get(), SQL_COMMIT));
+        EXPECT_EQ("HY000", FirstState(environment.Get()));
+        EXPECT_THAT(FirstMessage(environment.Get()), ::testing::HasSubstr("transaction log full"));
+        connections[2]->m_throwOnEnd = false;
         EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_ENV, environment.Get(), SQL_COMMIT));
         for (SQLHANDLE handle : handles)
         {

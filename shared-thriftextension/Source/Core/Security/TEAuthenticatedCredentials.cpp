@@ -47,6 +47,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // A destructor: a context that cannot be deleted is only logged.
             KELVO_LOG_DEBUG(m_logger, TE_NAMESPACE, AUTHENTICATED_CREDENTIALS_CLASS, "%s",
                             "An unknown error occurred while attempting to delete the security context.");
         }

@@ -55,6 +55,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // A destructor: credentials that cannot be released are only logged.
             KELVO_LOG_DEBUG(m_logger, TE_NAMESPACE, LOCAL_CREDENTIALS_CLASS, "%s",
                             "An unknown error occurred while attempting to release the credentials.");
         }

@@ -69,6 +69,7 @@ namespace Kelvo::ThriftExtension
         }
         catch (...)
         {
+            // A destructor: a name that cannot be released is only logged.
             KELVO_LOG_DEBUG(m_logger, TE_NAMESPACE, SECURITY_CONTEXT_CLASS, "%s",
                             "An unknown error occurred while attempting to release the SPN.");
         }

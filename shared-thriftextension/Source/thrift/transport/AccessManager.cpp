@@ -88,6 +88,7 @@ namespace apache::thrift::transport
         }
         catch (...)
         {
+            // A name that cannot be compared does not match: never Allow on a failure.
             return Skip;
         }
     }

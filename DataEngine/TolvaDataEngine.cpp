@@ -15,6 +15,7 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 #include "DataEngine/TolvaPushdownGenerator.h"
 #include "DataEngine/TolvaStatementText.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
@@ -69,6 +70,7 @@ namespace Kelvo::Tolva
             m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
         m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
                                                      in_statement->GetWarningListener(), temporaryTables);
+        m_metadataCache->ShareColumnsThrough(in_statement->GetTableColumnsStore(), m_currentDatabase);
         m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetParentConnection(), m_settings);
         // The driver's tables are read forward once, from one server statement: a relation
         // that a correlated subquery or a join reads again must be kept as it is first read.
@@ -122,6 +124,12 @@ namespace Kelvo::Tolva
         }
         TolvaStatementText::TrimLeadingBlanks(text);
         NotifyTransactionStatement(text);
+        // A statement that may change a table's definition: what the connection's statements
+        // learnt of tables goes now, and again when it runs.
+        if (TolvaTableColumnsStore::MayChangeDefinitions(text))
+        {
+            m_statement->GetTableColumnsStore()->Clear();
+        }
         if (!Support::StartsWithNoCase(text, "set "))
         {
             if (m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic)

@@ -22,6 +22,7 @@
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "Support/AttributeData.h"
+#include "SQLEngine/Parser/PSParserException.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -43,7 +44,10 @@ namespace Kelvo::Tolva
             "TolvaRESTErr", "TempTableNotExistError", "TempTableAlreadyExistsError", "TolvaUnknownHttpRequestType",
             "JSONParseError", "TolvaTempTableNoLongerExistError", "InsertNotSupportedError", "LoadDataIntoTempTableError",
             "InvalidVarcharColLenError", "ScalarFnDomainError", "TolvaReconnectFailed", "TolvaQueryCancelled",
-            "TolvaUnsupportedTimestampInterval"};
+            "TolvaUnsupportedTimestampInterval",
+            // The engine's limits: the statement is understood but refused, and sending it as
+            // written would only trade the engine's reason for whatever the server answers.
+            "TooManyParameterMarkers", "MaxIdentifierLenExceeded", "MaxStatementLenExceeded"};
 
         /// The most parameters one statement can have: parameter numbers are 16-bit.
         constexpr std::size_t DATA_ENGINE_MAX_PARAMETERS = std::numeric_limits<std::uint16_t>::max();
@@ -260,6 +264,10 @@ namespace Kelvo::Tolva
                 throw;
             default:
                 break;
+        }
+        if (nullptr != dynamic_cast<const SQLEngine::PSNestingTooDeepException*>(&in_exception))
+        {
+            throw;
         }
         const kelvo_string key = in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
         for (const char* rethrown : DATA_ENGINE_RETHROWN_KEYS)

@@ -23,13 +23,13 @@ namespace Kelvo::SQLEngine
         if (root && (PSParseTreeDepth(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH) > PS_MAX_PARSE_TREE_DEPTH))
         {
             // Every later stage walks the tree recursively: a deeper tree is refused here
-            // (a syntax error), and the statement goes to the data source as it stands.
+            // (a syntax error of its own kind, which reaches the application).
             PSParserErrorData error;
             error.m_hasError = true;
             error.m_message = Support::kelvo_wstring(
                 ("The statement nests deeper than " + std::to_string(PS_MAX_PARSE_TREE_DEPTH) + " levels").c_str());
             error.m_errorPosition = 1;
-            KELVO_THROW(PSParserException(
+            KELVO_THROW(PSNestingTooDeepException(
                 error,
                 Support::kelvo_wstring(u"ParsingFailure"),
                 {Support::LocalizableString(error.m_message),

@@ -1,9 +1,19 @@
 #include "SQLEngine/Parser/PSParser.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParseTreeBuilder.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
@@ -12,6 +22,108 @@
 
 namespace Kelvo::SQLEngine
 {
+    namespace
+    {
+        /// Stack the stages after the parser (builder, optimizer, generators) use per level of
+        /// the nestings they walk recursively: a query inside a query (subqueries, derived
+        /// tables), a join inside a join, a set operation inside another. Chains of operators
+        /// and lists are walked in loops and cost no stack per element. Measured: at most
+        /// about 1 KiB per level of nested IN (SELECT ...), derived tables or joins.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Instrumented frames are several times larger.
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 4 * 1536;
+#else
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 1536;
+#endif
+
+        /// Stack kept for what runs around and below the deepest level (the driver's calls
+        /// above the engine, logging, the server call of a prepare).
+        constexpr std::size_t PS_STACK_RESERVE_BYTES = 64 * 1024;
+
+        /// Whether later stages recurse into a node of this kind.
+        bool PSIsNesting(std::int32_t in_type)
+        {
+            switch (in_type)
+            {
+                case PS_NT_SELECT_STATEMENT:
+                case PS_NT_SORTED_SELECT_STATEMENT:
+                case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
+                case PS_NT_CROSS_JOIN:
+                case PS_NT_INNER_JOIN:
+                case PS_NT_LEFT_OUTER_JOIN:
+                case PS_NT_FULL_OUTER_JOIN:
+                case PS_NT_OUTER_JOIN:
+                case PS_NT_OUTER_JOIN_VT:
+                case PS_NT_UNION:
+                case PS_NT_UNION_ALL:
+                case PS_NT_EXCEPT:
+                case PS_NT_EXCEPT_ALL:
+                case PS_NT_INTERSECT:
+                case PS_NT_INTERSECT_ALL:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
+        /// The most nesting nodes on one path from the top (walked in a loop), stopping once
+        /// in_stopAbove is passed.
+        std::size_t PSNestingDepth(const PSParseNode* in_top, std::size_t in_stopAbove)
+        {
+            std::size_t deepest = 0;
+            std::vector<std::pair<const PSParseNode*, std::size_t>> pending;
+            if (nullptr != in_top)
+            {
+                pending.emplace_back(in_top, 0);
+            }
+            while (!pending.empty())
+            {
+                const auto [node, above] = pending.back();
+                pending.pop_back();
+                const bool isNesting = (PS_DT_PARENT == node->GetDataType()) && PSIsNesting(node->GetNonTerminalType());
+                const std::size_t depth = above + (isNesting ? 1 : 0);
+                deepest = std::max(deepest, depth);
+                if (deepest > in_stopAbove)
+                {
+                    break;
+                }
+                for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                {
+                    if (nullptr != node->GetChild(i))
+                    {
+                        pending.emplace_back(node->GetChild(i), depth);
+                    }
+                }
+            }
+            return deepest;
+        }
+
+        /// The nesting levels the stack left on this thread lets the later stages walk; none
+        /// counted when the thread's stack is unknown.
+        std::size_t PSNestingTheStackAllows()
+        {
+            pthread_attr_t attributes;
+            if (0 != pthread_getattr_np(pthread_self(), &attributes))
+            {
+                return SIZE_MAX;
+            }
+            void* lowest = nullptr;
+            std::size_t size = 0;
+            const int found = pthread_attr_getstack(&attributes, &lowest, &size);
+            pthread_attr_destroy(&attributes);
+            const char here = 0;
+            const auto position = reinterpret_cast<std::uintptr_t>(&here);
+            const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+            if ((0 != found) || (position <= bottom) || (position - bottom > size))
+            {
+                return SIZE_MAX;
+            }
+            // The stack grows down: what is left lies between here and its lowest address.
+            const std::size_t left = position - bottom;
+            return (left <= PS_STACK_RESERVE_BYTES) ? 0 : (left - PS_STACK_RESERVE_BYTES) / PS_STACK_BYTES_PER_NESTING;
+        }
+    }
+
     std::unique_ptr<PSRootParseNode> PSParser::Parse(
         DSI::IConnection* in_connection,
         const Support::kelvo_wstring& in_sqlText,
@@ -20,14 +132,24 @@ namespace Kelvo::SQLEngine
         PSLimitChecker checker(in_connection, true, in_skipLimits);
         PSParseTreeBuilder builder(in_connection, checker, in_sqlText);
         std::unique_ptr<PSRootParseNode> root = builder.Build();
-        if (root && (PSParseTreeDepth(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH) > PS_MAX_PARSE_TREE_DEPTH))
+        const std::uint32_t depth = root ? PSParseTreeDepth(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH) : 0;
+        // The limit named is the one the tree passed: the engine's own depth, or the nesting
+        // the stack of this thread allows.
+        std::size_t allowed = PS_MAX_PARSE_TREE_DEPTH;
+        bool isTooDeep = depth > PS_MAX_PARSE_TREE_DEPTH;
+        if (root && !isTooDeep)
+        {
+            allowed = PSNestingTheStackAllows();
+            isTooDeep = (SIZE_MAX != allowed) && (PSNestingDepth(root->GetRootNode(), allowed) > allowed);
+        }
+        if (isTooDeep)
         {
             // Every later stage walks the tree recursively: a deeper tree is refused here
             // (a syntax error of its own kind, which reaches the application).
             PSParserErrorData error;
             error.m_hasError = true;
             error.m_message = Support::kelvo_wstring(
-                ("The statement nests deeper than " + std::to_string(PS_MAX_PARSE_TREE_DEPTH) + " levels").c_str());
+                ("The statement nests deeper than " + std::to_string(allowed) + " levels").c_str());
             error.m_errorPosition = 1;
             KELVO_THROW(PSNestingTooDeepException(
                 error,

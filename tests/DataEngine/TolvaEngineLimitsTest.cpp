@@ -4,9 +4,11 @@
 // A statement the engine cannot read still goes to the server as written.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "SmallStack.h"
 
 namespace
 {
@@ -30,21 +32,105 @@ namespace
         return text;
     }
 
+    /// A connection that translates, to a server with the table t (id INT).
+    class LimitsFixture : public DataEngineFixture
+    {
+    public:
+        LimitsFixture() : DataEngineFixture(Keys{{"UseNativeQuery", "0"}}, LimitsServerOptions())
+        {
+            KelvoTest::ServiceCatalogModel model;
+            KelvoTest::ServiceCatalogTable table;
+            table.m_catalog = "spark_catalog";
+            table.m_schema = "default";
+            table.m_name = "t";
+            KelvoTest::ServiceCatalogColumn id;
+            id.m_name = "id";
+            id.m_type = KelvoTest::engine_thrift::TTypeId::INT_TYPE;
+            id.m_typeName = "INT";
+            table.m_columns.push_back(id);
+            model.m_tables.push_back(table);
+            m_server.SetCatalog(model);
+        }
+
+        /// The message key of the refusal of preparing the text; empty when the engine
+        /// translated it, "as written" when it went to the server as written.
+        std::string Refusal(const std::string& in_text)
+        {
+            try
+            {
+                std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+                    Engine()->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(in_text), true);
+                auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+                return ((nullptr != sent) && (sent->GetStatementString() == in_text)) ? "as written" : std::string();
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                return e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+            }
+        }
+    };
+
+    TEST(TolvaEngineLimitsTest, TheDeepestAcceptedNestingRunsOnA256KiBThread)
+    {
+        // Statements the later stages walk recursively, one level per nesting: on an
+        // application thread of 256 KiB the deepest the parser accepts is prepared whole
+        // (parsed, built and written as server text), and one level more is refused.
+        const auto nestedIn = [](std::size_t in_levels) {
+            std::string text = "SELECT id FROM t";
+            for (std::size_t level = 0; level < in_levels; ++level)
+            {
+                text = "SELECT id FROM t WHERE id IN (" + text + ")";
+            }
+            return text;
+        };
+        const auto derived = [](std::size_t in_levels) {
+            std::string text = "t";
+            for (std::size_t level = 0; level < in_levels; ++level)
+            {
+                text = "(SELECT id FROM " + text + " d" + std::to_string(level) + ")";
+            }
+            return "SELECT id FROM " + text + " d";
+        };
+        const auto joins = [](std::size_t in_levels) {
+            std::string text = "SELECT t0.id FROM t t0";
+            for (std::size_t level = 1; level <= in_levels; ++level)
+            {
+                text += " JOIN t t" + std::to_string(level) + " ON t" + std::to_string(level - 1) + ".id = t" + std::to_string(level) + ".id";
+            }
+            return text;
+        };
+        const struct
+        {
+            const char* m_label;
+            std::function<std::string(std::size_t)> m_text;
+        } shapes[] = {{"nested IN (SELECT ...)", nestedIn}, {"nested derived tables", derived}, {"a chain of joins", joins}};
+        LimitsFixture fixture;
+        for (const auto& shape : shapes)
+        {
+            SCOPED_TRACE(shape.m_label);
+            std::size_t accepted = 1;
+            // Beyond the engine's own depth limit on any thread.
+            std::size_t refused = 400;
+            KelvoTest::RunOnStack(256 * 1024, [&] {
+                ASSERT_EQ("", fixture.Refusal(shape.m_text(accepted)));
+                ASSERT_EQ("ParsingFailure", fixture.Refusal(shape.m_text(refused)));
+                while (accepted + 1 < refused)
+                {
+                    const std::size_t middle = (accepted + refused) / 2;
+                    const std::string refusal = fixture.Refusal(shape.m_text(middle));
+                    ASSERT_TRUE(refusal.empty() || ("ParsingFailure" == refusal)) << refusal;
+                    (refusal.empty() ? accepted : refused) = middle;
+                }
+            });
+            // Enough for what applications write, and the levels right at the bound were
+            // prepared whole above.
+            EXPECT_LE(30u, accepted);
+        }
+    }
+
     TEST(TolvaEngineLimitsTest, LimitRefusalsReachTheApplication)
     {
-        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}}, LimitsServerOptions());
-        KelvoTest::ServiceCatalogModel model;
-        KelvoTest::ServiceCatalogTable table;
-        table.m_catalog = "spark_catalog";
-        table.m_schema = "default";
-        table.m_name = "t";
-        KelvoTest::ServiceCatalogColumn id;
-        id.m_name = "id";
-        id.m_type = KelvoTest::engine_thrift::TTypeId::INT_TYPE;
-        id.m_typeName = "INT";
-        table.m_columns.push_back(id);
-        model.m_tables.push_back(table);
-        fixture.m_server.SetCatalog(model);
+        LimitsFixture fixture;
 
         const struct
         {

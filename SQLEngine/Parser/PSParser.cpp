@@ -25,10 +25,10 @@ namespace Kelvo::SQLEngine
     namespace
     {
         /// Stack the stages after the parser (builder, optimizer, generators) use per level of
-        /// the nestings they walk recursively: a query inside a query (subqueries, derived
-        /// tables), a join inside a join, a set operation inside another. Chains of operators
-        /// and lists are walked in loops and cost no stack per element. Measured: at most
-        /// about 1 KiB per level of nested IN (SELECT ...), derived tables or joins.
+        /// the nesting they walk recursively: a query inside a query (subqueries, derived
+        /// tables). Chains of operators, joins and lists are walked in loops and cost no
+        /// stack per element. Measured: at most about 1 KiB per level of nested
+        /// IN (SELECT ...) or derived tables.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // Instrumented frames are several times larger.
         constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 4 * 1536;
@@ -48,18 +48,6 @@ namespace Kelvo::SQLEngine
                 case PS_NT_SELECT_STATEMENT:
                 case PS_NT_SORTED_SELECT_STATEMENT:
                 case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
-                case PS_NT_CROSS_JOIN:
-                case PS_NT_INNER_JOIN:
-                case PS_NT_LEFT_OUTER_JOIN:
-                case PS_NT_FULL_OUTER_JOIN:
-                case PS_NT_OUTER_JOIN:
-                case PS_NT_OUTER_JOIN_VT:
-                case PS_NT_UNION:
-                case PS_NT_UNION_ALL:
-                case PS_NT_EXCEPT:
-                case PS_NT_EXCEPT_ALL:
-                case PS_NT_INTERSECT:
-                case PS_NT_INTERSECT_ALL:
                     return true;
                 default:
                     return false;

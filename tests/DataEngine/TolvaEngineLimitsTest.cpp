@@ -72,7 +72,7 @@ namespace
 
     TEST(TolvaEngineLimitsTest, TheDeepestAcceptedNestingRunsOnA256KiBThread)
     {
-        // Statements the later stages walk recursively, one level per nesting: on an
+        // Statements the later stages walk recursively, one level per query: on an
         // application thread of 256 KiB the deepest the parser accepts is prepared whole
         // (parsed, built and written as server text), and one level more is refused.
         const auto nestedIn = [](std::size_t in_levels) {
@@ -103,7 +103,7 @@ namespace
         {
             const char* m_label;
             std::function<std::string(std::size_t)> m_text;
-        } shapes[] = {{"nested IN (SELECT ...)", nestedIn}, {"nested derived tables", derived}, {"a chain of joins", joins}};
+        } shapes[] = {{"nested IN (SELECT ...)", nestedIn}, {"nested derived tables", derived}};
         LimitsFixture fixture;
         for (const auto& shape : shapes)
         {
@@ -126,6 +126,8 @@ namespace
             // prepared whole above.
             EXPECT_LE(30u, accepted);
         }
+        // Joins are walked in loops: a long chain is no nesting and stays accepted there.
+        KelvoTest::RunOnStack(256 * 1024, [&] { EXPECT_EQ("", fixture.Refusal(joins(400))); });
     }
 
     TEST(TolvaEngineLimitsTest, LimitRefusalsReachTheApplication)

@@ -126,8 +126,17 @@ namespace
             // prepared whole above.
             EXPECT_LE(30u, accepted);
         }
-        // Joins are walked in loops: a long chain is no nesting and stays accepted there.
-        KelvoTest::RunOnStack(256 * 1024, [&] { EXPECT_EQ("", fixture.Refusal(joins(400))); });
+        // Joins and set operations are walked in loops: a long chain is no nesting and stays
+        // accepted there.
+        std::string unions = "SELECT id FROM t";
+        for (int select = 1; select < 400; ++select)
+        {
+            unions += " UNION ALL SELECT id FROM t";
+        }
+        KelvoTest::RunOnStack(256 * 1024, [&] {
+            EXPECT_EQ("", fixture.Refusal(joins(400)));
+            EXPECT_EQ("", fixture.Refusal(unions));
+        });
     }
 
     TEST(TolvaEngineLimitsTest, LimitRefusalsReachTheApplication)

@@ -86,28 +86,50 @@ namespace Kelvo::SQLEngine
             return deepest;
         }
 
+        /// The lowest address and size of this thread's stack; a size of 0 when unknown. Asked
+        /// once per thread: for the main thread the C library reads the process's memory map,
+        /// which costs more than parsing a short statement.
+        struct PSThreadStack
+        {
+            std::uintptr_t m_lowest = 0;
+            std::size_t m_size = 0;
+        };
+
+        const PSThreadStack& PSGetThreadStack()
+        {
+            thread_local const PSThreadStack s_stack = [] {
+                PSThreadStack stack;
+                pthread_attr_t attributes;
+                if (0 != pthread_getattr_np(pthread_self(), &attributes))
+                {
+                    return stack;
+                }
+                void* lowest = nullptr;
+                std::size_t size = 0;
+                if (0 == pthread_attr_getstack(&attributes, &lowest, &size))
+                {
+                    stack.m_lowest = reinterpret_cast<std::uintptr_t>(lowest);
+                    stack.m_size = size;
+                }
+                pthread_attr_destroy(&attributes);
+                return stack;
+            }();
+            return s_stack;
+        }
+
         /// The nesting levels the stack left on this thread lets the later stages walk; none
         /// counted when the thread's stack is unknown.
         std::size_t PSNestingTheStackAllows()
         {
-            pthread_attr_t attributes;
-            if (0 != pthread_getattr_np(pthread_self(), &attributes))
-            {
-                return SIZE_MAX;
-            }
-            void* lowest = nullptr;
-            std::size_t size = 0;
-            const int found = pthread_attr_getstack(&attributes, &lowest, &size);
-            pthread_attr_destroy(&attributes);
+            const PSThreadStack& stack = PSGetThreadStack();
             const char here = 0;
             const auto position = reinterpret_cast<std::uintptr_t>(&here);
-            const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
-            if ((0 != found) || (position <= bottom) || (position - bottom > size))
+            if ((0 == stack.m_size) || (position <= stack.m_lowest) || (position - stack.m_lowest > stack.m_size))
             {
                 return SIZE_MAX;
             }
             // The stack grows down: what is left lies between here and its lowest address.
-            const std::size_t left = position - bottom;
+            const std::size_t left = position - stack.m_lowest;
             return (left <= PS_STACK_RESERVE_BYTES) ? 0 : (left - PS_STACK_RESERVE_BYTES) / PS_STACK_BYTES_PER_NESTING;
         }
     }

@@ -14,14 +14,6 @@ namespace
 {
     using KelvoTest::DataEngineFixture;
 
-    KelvoTest::ServiceServerOptions LimitsServerOptions()
-    {
-        KelvoTest::ServiceServerOptions options;
-        options.m_canUseMultipleCatalogs = true;
-        options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
-        return options;
-    }
-
     std::string Repeated(const std::string& in_first, const std::string& in_next, std::size_t in_count)
     {
         std::string text = in_first;
@@ -36,20 +28,9 @@ namespace
     class LimitsFixture : public DataEngineFixture
     {
     public:
-        LimitsFixture() : DataEngineFixture(Keys{{"UseNativeQuery", "0"}}, LimitsServerOptions())
+        LimitsFixture() : DataEngineFixture(Keys{{"UseNativeQuery", "0"}}, KelvoTest::EngineCatalogServerOptions())
         {
-            KelvoTest::ServiceCatalogModel model;
-            KelvoTest::ServiceCatalogTable table;
-            table.m_catalog = "spark_catalog";
-            table.m_schema = "default";
-            table.m_name = "t";
-            KelvoTest::ServiceCatalogColumn id;
-            id.m_name = "id";
-            id.m_type = KelvoTest::engine_thrift::TTypeId::INT_TYPE;
-            id.m_typeName = "INT";
-            table.m_columns.push_back(id);
-            model.m_tables.push_back(table);
-            m_server.SetCatalog(model);
+            m_server.SetCatalog(KelvoTest::EngineTableCatalog());
         }
 
         /// The message key of the refusal of preparing the text; empty when the engine

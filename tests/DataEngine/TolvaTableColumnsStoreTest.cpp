@@ -16,43 +16,12 @@ namespace
     using Kelvo::Tolva::TolvaTableColumnsStore;
     using KelvoTest::DataEngineFixture;
 
-    KelvoTest::ServiceServerOptions KeptColumnsServerOptions()
-    {
-        KelvoTest::ServiceServerOptions options;
-        options.m_canUseMultipleCatalogs = true;
-        options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
-        return options;
-    }
-
-    /// spark_catalog.default.t (id INT, name STRING and the extra columns).
-    KelvoTest::ServiceCatalogModel KeptColumnsCatalog(const std::vector<std::string>& in_extra = {})
-    {
-        KelvoTest::ServiceCatalogModel model;
-        KelvoTest::ServiceCatalogTable table;
-        table.m_catalog = "spark_catalog";
-        table.m_schema = "default";
-        table.m_name = "t";
-        KelvoTest::ServiceCatalogColumn id;
-        id.m_name = "id";
-        id.m_type = KelvoTest::engine_thrift::TTypeId::INT_TYPE;
-        id.m_typeName = "INT";
-        table.m_columns.push_back(id);
-        for (const std::string& name : in_extra)
-        {
-            KelvoTest::ServiceCatalogColumn column;
-            column.m_name = name;
-            table.m_columns.push_back(column);
-        }
-        model.m_tables.push_back(table);
-        return model;
-    }
-
     class KeptColumnsFixture : public DataEngineFixture
     {
     public:
-        KeptColumnsFixture() : DataEngineFixture(Keys{{"UseNativeQuery", "0"}}, KeptColumnsServerOptions())
+        KeptColumnsFixture() : DataEngineFixture(Keys{{"UseNativeQuery", "0"}}, KelvoTest::EngineCatalogServerOptions())
         {
-            m_server.SetCatalog(KeptColumnsCatalog({"name"}));
+            m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name"}));
             KelvoTest::ServiceScenario refused;
             refused.m_pattern = "[\\s\\S]*4711[\\s\\S]*";
             refused.m_error = true;
@@ -142,7 +111,7 @@ namespace
             KeptColumnsFixture fixture;
             fixture.Translate("SELECT id, name FROM t");
             const std::size_t lookups = fixture.ColumnLookups();
-            fixture.m_server.SetCatalog(KeptColumnsCatalog({"name", "extra"}));
+            fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name", "extra"}));
             // Unknown to the engine while the old columns are kept: sent as written.
             EXPECT_EQ(std::string::npos, fixture.Translate("SELECT extra FROM t").find("`extra`"));
             c.m_event(fixture);

@@ -196,6 +196,8 @@ namespace Kelvo::Tolva
         // The temporary tables go first: dropping them needs the files and the factory.
         temporaryTables.reset();
         files.reset();
+        // The next session may see other tables (another server, other temporary views).
+        m_tableColumnsStore.Clear();
         std::unique_ptr<TolvaHiveClientFactory> factory;
         std::unique_ptr<TolvaCurrentDatabaseManager> manager;
         {

@@ -10,6 +10,7 @@
 
 #include "Core/TolvaLogger.h"
 #include "Core/TolvaSettings.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthConnection.h"
 
@@ -182,6 +183,13 @@ namespace Kelvo::Tolva
 
         /// The WebHDFS file manager ("m_webHDFSHost:m_webHDFSPort"), made on first use.
         HDFSFileManager* GetHDFSFileManager();
+
+        /// The columns of the tables the connection's statements have read, kept between
+        /// statements; it takes its own lock.
+        TolvaTableColumnsStore& GetTableColumnsStore()
+        {
+            return m_tableColumnsStore;
+        }
 
         /// The server-side property handlers handed to client factories: the quoted
         /// identifier handler, then the unique column name handler.
@@ -484,6 +492,7 @@ namespace Kelvo::Tolva
         std::unique_ptr<HDFSFileManager> m_hdfsFileManager;
         std::unique_ptr<TolvaTemporaryTableManager> m_temporaryTableManager;
         Support::CriticalSection m_temporaryTableLock;
+        TolvaTableColumnsStore m_tableColumnsStore;
         /// Guards the creation and deletion of the client factory and the current-database
         /// manager, which statement threads reach too.
         Support::CriticalSection m_onDemandLock;

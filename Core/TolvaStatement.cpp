@@ -61,6 +61,11 @@ namespace Kelvo::Tolva
         return m_connection->GetTemporaryTableManager();
     }
 
+    TolvaTableColumnsStore* TolvaStatement::GetTableColumnsStore()
+    {
+        return &m_connection->GetTableColumnsStore();
+    }
+
     ITolvaHiveClient* TolvaStatement::GetClient()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetLog(), STATEMENT_NAMESPACE, STATEMENT_CLASS);

@@ -11,6 +11,7 @@ namespace Kelvo::Tolva
     class TolvaCurrentDatabaseManager;
     class TolvaHiveClientFactory;
     class TolvaSettings;
+    class TolvaTableColumnsStore;
     class TolvaTemporaryTableManager;
 
     /// The driver's DSI statement: it makes the statement's data engine and owns the
@@ -39,6 +40,9 @@ namespace Kelvo::Tolva
 
         /// The connection's temporary-table manager.
         TolvaTemporaryTableManager* GetTemporaryTableManager();
+
+        /// The connection's store of table columns, kept between statements.
+        TolvaTableColumnsStore* GetTableColumnsStore();
 
         bool IsQueryTimeoutSet() const
         {

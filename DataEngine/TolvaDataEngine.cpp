@@ -16,12 +16,14 @@
 #include "DataEngine/TolvaPushdownGenerator.h"
 #include "DataEngine/TolvaStatementText.h"
 #include "DataEngine/TolvaServerScalarFunction.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
 #include "DataEngine/TolvaTemporaryTableManager.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "Support/AttributeData.h"
+#include "SQLEngine/Parser/PSParserException.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -43,7 +45,10 @@ namespace Kelvo::Tolva
             "TolvaRESTErr", "TempTableNotExistError", "TempTableAlreadyExistsError", "TolvaUnknownHttpRequestType",
             "JSONParseError", "TolvaTempTableNoLongerExistError", "InsertNotSupportedError", "LoadDataIntoTempTableError",
             "InvalidVarcharColLenError", "ScalarFnDomainError", "TolvaReconnectFailed", "TolvaQueryCancelled",
-            "TolvaUnsupportedTimestampInterval"};
+            "TolvaUnsupportedTimestampInterval",
+            // The engine's limits: the statement is understood but refused, and sending it as
+            // written would only trade the engine's reason for whatever the server answers.
+            "TooManyParameterMarkers", "MaxIdentifierLenExceeded", "MaxStatementLenExceeded"};
 
         /// The most parameters one statement can have: parameter numbers are 16-bit.
         constexpr std::size_t DATA_ENGINE_MAX_PARAMETERS = std::numeric_limits<std::uint16_t>::max();
@@ -70,6 +75,7 @@ namespace Kelvo::Tolva
             m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
         m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
                                                      in_statement->GetWarningListener(), temporaryTables);
+        m_metadataCache->ShareColumnsThrough(in_statement->GetTableColumnsStore(), m_currentDatabase);
         m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetParentConnection(), m_settings);
         // The driver's tables are read forward once, from one server statement: a relation
         // that a correlated subquery or a join reads again must be kept as it is first read.
@@ -123,6 +129,12 @@ namespace Kelvo::Tolva
         }
         TolvaStatementText::TrimLeadingBlanks(text);
         NotifyTransactionStatement(text);
+        // A statement that may change a table's definition: what the connection's statements
+        // learnt of tables goes now, and again when it runs.
+        if (TolvaTableColumnsStore::MayChangeDefinitions(text))
+        {
+            m_statement->GetTableColumnsStore()->Clear();
+        }
         if (!Support::StartsWithNoCase(text, "set "))
         {
             if (m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic)
@@ -292,6 +304,10 @@ namespace Kelvo::Tolva
                 throw;
             default:
                 break;
+        }
+        if (nullptr != dynamic_cast<const SQLEngine::PSNestingTooDeepException*>(&in_exception))
+        {
+            throw;
         }
         const kelvo_string key = in_exception.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
         for (const char* rethrown : DATA_ENGINE_RETHROWN_KEYS)

@@ -240,8 +240,9 @@ namespace Kelvo::Tolva
                                                                      bool in_isAutoIPD,
                                                                      bool in_isSubQuery);
 
-        /// Rethrows the errors of the SQL engine that end preparation; returns for the
-        /// others.
+        /// Rethrows the errors of the SQL engine that end preparation (among them its limit
+        /// refusals: too many markers, a name or text too long, a tree nesting too deep);
+        /// returns for the others.
         static void ClassifyParseFailure(const Support::ErrorException& in_exception);
 
         /// A helper over the metadata cache with the filters of the last catalog call.

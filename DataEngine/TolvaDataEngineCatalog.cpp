@@ -626,6 +626,8 @@ namespace Kelvo::Tolva
     void TolvaDataEngine::CreateTable(SQLEngine::TableSpecification* in_specification)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        // The engine's own DDL: the connection's kept columns may describe what it replaces.
+        m_statement->GetTableColumnsStore()->Clear();
         std::string schema = in_specification->GetSchemaName().GetAsUTF8();
         if (schema.empty())
         {
@@ -648,6 +650,7 @@ namespace Kelvo::Tolva
                                     const Support::kelvo_wstring& in_tableName)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        m_statement->GetTableColumnsStore()->Clear();
         std::string schema = in_schemaName.IsNull() ? std::string() : in_schemaName.GetAsUTF8();
         if (schema.empty())
         {

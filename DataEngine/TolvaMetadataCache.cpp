@@ -339,6 +339,14 @@ namespace Kelvo::Tolva
         // The entry is registered only once the server answered: a failed read leaves no
         // entry without columns, and the next request asks again.
         auto entry = std::make_unique<TolvaTableColumnsMetadata>();
+        const bool isShared = IsShared(in_schema, in_table);
+        const std::uint64_t generation = isShared ? m_sharedColumns->GetGeneration() : 0;
+        if (isShared && m_sharedColumns->Find(MakeSharedKey(in_catalog, in_schema, in_table), *entry))
+        {
+            std::unique_ptr<TolvaTableColumnsMetadata>& slot = tables.m_tableColumns[in_table];
+            slot = std::move(entry);
+            return *slot->m_columns;
+        }
         TolvaColumnRemarksMap remarks;
         GetColumnsMetadataFromBackend(kelvo_wstring::CreateFromUTF8(in_catalog), kelvo_wstring::CreateFromUTF8(in_schema),
                                       kelvo_wstring::CreateFromUTF8(in_table), *entry->m_columns, remarks);
@@ -355,9 +363,32 @@ namespace Kelvo::Tolva
                 }
             }
         }
+        if (isShared)
+        {
+            m_sharedColumns->Keep(MakeSharedKey(in_catalog, in_schema, in_table), *entry, generation);
+        }
         std::unique_ptr<TolvaTableColumnsMetadata>& slot = tables.m_tableColumns[in_table];
         slot = std::move(entry);
         return *slot->m_columns;
+    }
+
+    void TolvaMetadataCache::ShareColumnsThrough(TolvaTableColumnsStore* in_store, const std::string& in_currentSchema)
+    {
+        m_sharedColumns = in_store;
+        m_currentSchema = in_currentSchema;
+    }
+
+    bool TolvaMetadataCache::IsShared(const std::string& in_schema, const std::string& in_table) const
+    {
+        return (nullptr != m_sharedColumns) && !Support::EqualsNoCase(in_schema, LOCAL_TEMP_SCHEMA) &&
+               !IsGlobalTempSchema(in_schema) && !in_table.empty() && ('#' != in_table.front());
+    }
+
+    TolvaTableColumnsStore::Key TolvaMetadataCache::MakeSharedKey(const std::string& in_catalog,
+                                                                 const std::string& in_schema,
+                                                                 const std::string& in_table) const
+    {
+        return TolvaTableColumnsStore::Key{m_currentCatalog, m_currentSchema, in_catalog, in_schema, in_table};
     }
 
     // Prefetches --------------------------------------------------------------------------------
@@ -401,18 +432,24 @@ namespace Kelvo::Tolva
                     : in_schemaPattern;
             DSI::DSIResultSetColumns columns(true);
             TolvaColumnRemarksMap remarks;
+            const std::uint64_t generation = (nullptr != m_sharedColumns) ? m_sharedColumns->GetGeneration() : 0;
             isSuccess = m_client->GetColumns(columns, GetPrefetchCatalog(in_catalog), schemaPattern, in_tablePattern,
                                              in_columnPattern, &remarks);
             if (isSuccess)
             {
-                StoreColumns(columns, remarks);
+                // Only whole column lists may serve later statements.
+                const bool isWhole = in_columnPattern.IsNull() || (kelvo_wstring(u"%") == in_columnPattern);
+                StoreColumns(columns, remarks, isWhole ? m_sharedColumns : nullptr, generation);
             }
         }
         FinishPrefetch(isSuccess);
         return isSuccess;
     }
 
-    void TolvaMetadataCache::StoreColumns(DSI::DSIResultSetColumns& io_columns, const TolvaColumnRemarksMap& in_remarks)
+    void TolvaMetadataCache::StoreColumns(DSI::DSIResultSetColumns& io_columns,
+                                          const TolvaColumnRemarksMap& in_remarks,
+                                          TolvaTableColumnsStore* io_store,
+                                          std::uint64_t in_generation)
     {
         // Taken from the end, so that each removal is cheap; kept in server order.
         std::vector<std::unique_ptr<DSI::IColumn>> taken(io_columns.GetColumnCount());
@@ -423,6 +460,7 @@ namespace Kelvo::Tolva
         // A table whose columns were complete before this prefetch keeps them: appending
         // would list each column twice.
         std::set<TolvaTableColumnsMetadata*> filledHere;
+        std::vector<std::tuple<std::string, std::string, std::string>> filledNames;
         for (std::unique_ptr<DSI::IColumn>& column : taken)
         {
             const std::string catalog = MetadataCacheKey(column->GetCatalogName());
@@ -439,6 +477,7 @@ namespace Kelvo::Tolva
                 entry = std::make_unique<TolvaTableColumnsMetadata>();
                 tables.m_tables.emplace(table, kelvo_wstring(), DEFAULT_TABLE_TYPE);
                 filledHere.insert(entry.get());
+                filledNames.emplace_back(catalog, schema, table);
             }
             if (filledHere.count(entry.get()) > 0)
             {
@@ -457,6 +496,17 @@ namespace Kelvo::Tolva
                         entry->m_columnRemarks.insert(columnRemarks.begin(), columnRemarks.end());
                     }
                 }
+            }
+        }
+        if (nullptr == io_store)
+        {
+            return;
+        }
+        for (const auto& [catalog, schema, table] : filledNames)
+        {
+            if (IsShared(schema, table))
+            {
+                io_store->Keep(MakeSharedKey(catalog, schema, table), *FindTableColumns(catalog, schema, table), in_generation);
             }
         }
     }

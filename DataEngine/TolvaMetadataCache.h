@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DataEngine/TolvaCatalogMetadataCache.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
 #include "shared-driversupport/Source/DSIExt/IRemarksMetadataHelper.h"
@@ -61,8 +62,10 @@ namespace Kelvo::Tolva
     /// synthetic catalog "SPARK" of servers without catalogs, the system-environment table
     /// "spark_system", and the local ("#temp") and global temporary-view schemas.
     ///
-    /// Nothing is shared between statements and nothing is invalidated. No lock: the
-    /// statement's calls never overlap. Comparisons with the fixed names ignore ASCII case;
+    /// The tree belongs to one statement and is never invalidated; the columns of tables are
+    /// also taken from, and given to, the connection's store when one is set (see
+    /// ShareColumnsThrough), which keeps them between statements. No lock: the statement's
+    /// calls never overlap. Comparisons with the fixed names ignore ASCII case;
     /// the keys of the tree are exact.
     class TolvaMetadataCache : public DriverSupport::IRemarksMetadataHelper, public DriverSupport::ITableTypeMetadataHelper
     {
@@ -160,6 +163,13 @@ namespace Kelvo::Tolva
         /// The complete tables of the schema, loading them when needed.
         TolvaTablesMetadataCache& GetSortedTableList(const std::string& in_catalog, const std::string& in_schema);
 
+        /// Takes table columns from the connection's store and keeps those read from the
+        /// server there (the store outlives the cache); the current schema is the data
+        /// engine's, under which names without a schema were resolved. Tables of the
+        /// temporary schemas and "#" tables are never shared: their definitions follow the
+        /// session's own statements.
+        void ShareColumnsThrough(TolvaTableColumnsStore* in_store, const std::string& in_currentSchema);
+
         /// The table's columns, loading them when needed.
         DSI::DSIResultSetColumns& GetTableColumns(const std::string& in_catalog,
                                                   const std::string& in_schema,
@@ -235,13 +245,26 @@ namespace Kelvo::Tolva
         bool IsGlobalTempSchema(const std::string& in_schema) const;
 
         /// Moves the columns of a prefetch into their tables' entries, with their remarks.
-        void StoreColumns(DSI::DSIResultSetColumns& io_columns, const TolvaColumnRemarksMap& in_remarks);
+        /// Whole tables filled here are also kept in the store, when one is given, unless it
+        /// was dropped since in_generation.
+        void StoreColumns(DSI::DSIResultSetColumns& io_columns,
+                          const TolvaColumnRemarksMap& in_remarks,
+                          TolvaTableColumnsStore* io_store,
+                          std::uint64_t in_generation);
 
         /// The node, or null when absent; nothing is created.
         TolvaTablesMetadataCache* FindTables(const std::string& in_catalog, const std::string& in_schema);
         TolvaTableColumnsMetadata* FindTableColumns(const std::string& in_catalog,
                                                     const std::string& in_schema,
                                                     const std::string& in_table);
+
+        /// Whether the table's columns may go through the connection's store.
+        bool IsShared(const std::string& in_schema, const std::string& in_table) const;
+
+        /// The store's key of the table.
+        TolvaTableColumnsStore::Key MakeSharedKey(const std::string& in_catalog,
+                                                const std::string& in_schema,
+                                                const std::string& in_table) const;
 
         ITolvaHiveClient* m_client;
         TolvaCatalogMetadataCache m_catalogCache;
@@ -250,6 +273,8 @@ namespace Kelvo::Tolva
         Support::ILogger* m_logger;
         std::string m_currentCatalog;
         Support::IWarningListener* m_warningListener;
+        TolvaTableColumnsStore* m_sharedColumns = nullptr;
+        std::string m_currentSchema;
     };
 
     /// The cache of a statement whose connection emulates temporary tables: "#" tables are

@@ -1,5 +1,7 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 
+#include <exception>
+
 #include "Core/TolvaConnection.h"
 #include "Core/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettings.h"
@@ -14,6 +16,7 @@
 #include "DataEngine/TolvaResultSet.h"
 #include "DataEngine/TolvaRowCountResult.h"
 #include "DataEngine/TolvaPushdownGenerator.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaLoggedStatement.h"
@@ -436,6 +439,27 @@ namespace Kelvo::Tolva
                 m_values.clear();
             }
         } pushedValuesRelease{m_pushedValues};
+        // The connection's kept table columns go before and after a statement that may
+        // change definitions, and after any statement the server refused (a table may have
+        // changed under another client).
+        struct KeptColumnsRelease
+        {
+            TolvaTableColumnsStore* m_store;
+            bool m_isDefinitionChange;
+            int m_exceptions = std::uncaught_exceptions();
+            ~KeptColumnsRelease()
+            {
+                if ((nullptr != m_store) && (m_isDefinitionChange || (std::uncaught_exceptions() > m_exceptions)))
+                {
+                    m_store->Clear();
+                }
+            }
+        } keptColumnsRelease{(nullptr != m_statement) ? m_statement->GetTableColumnsStore() : nullptr,
+                             TolvaTableColumnsStore::MayChangeDefinitions(m_statementText)};
+        if ((nullptr != keptColumnsRelease.m_store) && keptColumnsRelease.m_isDefinitionChange)
+        {
+            keptColumnsRelease.m_store->Clear();
+        }
         if (m_generator && m_generator->IsInsertValues())
         {
             // Its rows may need several statements, with or without parameters: the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -480,6 +481,49 @@ namespace Kelvo::Support
         return CaseInsensitiveEquals(in_other, CASE_COMPARE_LOCALE);
     }
 
+    namespace
+    {
+        /// The order of two texts folded by the default rules, read in place while both are
+        /// ASCII: folding maps an ASCII unit to one unit (A to Z lowered) and never touches
+        /// the units before a non-ASCII one, so a difference found among ASCII units decides.
+        /// None when a non-ASCII unit comes first in either text (its folding may change the
+        /// length, or drop a U+0307 after an "i").
+        std::optional<std::int32_t> CompareFoldedAscii(const icu::UnicodeString& in_left, const icu::UnicodeString& in_right)
+        {
+            const char16_t* const left = in_left.getBuffer();
+            const char16_t* const right = in_right.getBuffer();
+            const std::int32_t leftLength = in_left.length();
+            const std::int32_t rightLength = in_right.length();
+            const auto lower = [](char16_t in_unit) {
+                return ((u'A' <= in_unit) && (in_unit <= u'Z')) ? static_cast<char16_t>(in_unit + (u'a' - u'A')) : in_unit;
+            };
+            const std::int32_t common = std::min(leftLength, rightLength);
+            for (std::int32_t index = 0; index < common; ++index)
+            {
+                if ((0x80 <= left[index]) || (0x80 <= right[index]))
+                {
+                    return std::nullopt;
+                }
+                const char16_t l = lower(left[index]);
+                const char16_t r = lower(right[index]);
+                if (l != r)
+                {
+                    return (l < r) ? -1 : 1;
+                }
+            }
+            // The longer text's rest must be ASCII too: a U+0307 there may fold away.
+            const char16_t* const rest = (leftLength < rightLength) ? right : left;
+            for (std::int32_t index = common; index < std::max(leftLength, rightLength); ++index)
+            {
+                if (0x80 <= rest[index])
+                {
+                    return std::nullopt;
+                }
+            }
+            return (leftLength == rightLength) ? 0 : ((leftLength < rightLength) ? -1 : 1);
+        }
+    }
+
     std::int32_t kelvo_wstring::DoCaseInsensitiveCompare(const kelvo_wstring& in_string, CaseCompareMode in_mode) const
     {
         KELVO_ASSERT(m_string);
@@ -493,6 +537,13 @@ namespace Kelvo::Support
             }
             case CASE_COMPARE_FOLDED:
             {
+                // Names are nearly always ASCII: the SQL engine compares each name it resolves
+                // with every name in scope, and a folded copy of both per comparison cost more
+                // than the rest of the lookup.
+                if (const std::optional<std::int32_t> order = CompareFoldedAscii(*m_string, *in_string.m_string))
+                {
+                    return *order;
+                }
                 const kelvo_wstring left = GetCaseFoldedCopy(GetLength());
                 const kelvo_wstring right = in_string.GetCaseFoldedCopy(in_string.GetLength());
                 return left.m_string->compare(*right.m_string);

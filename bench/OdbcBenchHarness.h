@@ -55,6 +55,11 @@ namespace KelvoBench
             find(CloseCursor, "SQLCloseCursor");
             find(Disconnect, "SQLDisconnect");
             find(FreeHandle, "SQLFreeHandle");
+            find(Prepare, "SQLPrepare");
+            find(Execute, "SQLExecute");
+            find(BindParameter, "SQLBindParameter");
+            find(FreeStmt, "SQLFreeStmt");
+            find(GetDiagRec, "SQLGetDiagRec");
         }
 
         SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
@@ -69,6 +74,12 @@ namespace KelvoBench
         SQLRETURN (*CloseCursor)(SQLHSTMT) = nullptr;
         SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
         SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;
+        SQLRETURN (*Prepare)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
+        SQLRETURN (*Execute)(SQLHSTMT) = nullptr;
+        SQLRETURN (*BindParameter)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER,
+                                   SQLLEN, SQLLEN*) = nullptr;
+        SQLRETURN (*FreeStmt)(SQLHSTMT, SQLUSMALLINT) = nullptr;
+        SQLRETURN (*GetDiagRec)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) = nullptr;
     };
 
     inline double ArrowOdbcBenchProcessSeconds()

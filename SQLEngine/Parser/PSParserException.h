@@ -41,6 +41,14 @@ namespace Kelvo::SQLEngine
         PSParserErrorData m_errorData;
     };
 
+    /// A statement refused because its tree nests deeper than the later stages may walk on
+    /// the thread's stack: a limit of the engine, not a statement the engine cannot read.
+    class PSNestingTooDeepException : public PSParserException
+    {
+    public:
+        using PSParserException::PSParserException;
+    };
+
     /// A failure of the parser's own machinery (the scanner could not start or failed, the
     /// grammar stopped without a reason); a general error (HY000).
     class PSParserLogicException : public SESqlEngineException

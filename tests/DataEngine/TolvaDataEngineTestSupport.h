@@ -58,6 +58,40 @@ namespace KelvoTest
         return scenario;
     }
 
+    /// A server with catalogs that names its current catalog and schema, as the engine's
+    /// translation road expects.
+    inline ServiceServerOptions EngineCatalogServerOptions()
+    {
+        ServiceServerOptions options;
+        options.m_canUseMultipleCatalogs = true;
+        options.m_namespace = ServiceNamespaceAnswer::Present;
+        return options;
+    }
+
+    /// A catalog of one table spark_catalog.default.t: id INT, then STRING columns of the
+    /// given names.
+    inline ServiceCatalogModel EngineTableCatalog(const std::vector<std::string>& in_stringColumns = {})
+    {
+        ServiceCatalogModel model;
+        ServiceCatalogTable table;
+        table.m_catalog = "spark_catalog";
+        table.m_schema = "default";
+        table.m_name = "t";
+        ServiceCatalogColumn id;
+        id.m_name = "id";
+        id.m_type = engine_thrift::TTypeId::INT_TYPE;
+        id.m_typeName = "INT";
+        table.m_columns.push_back(id);
+        for (const std::string& name : in_stringColumns)
+        {
+            ServiceCatalogColumn column;
+            column.m_name = name;
+            table.m_columns.push_back(column);
+        }
+        model.m_tables.push_back(table);
+        return model;
+    }
+
     /// A connection of the driver core to a service test server of its own, and a statement
     /// on it. The connection keys given are added to host, port and transport.
     class DataEngineFixture

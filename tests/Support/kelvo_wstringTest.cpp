@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -465,6 +466,31 @@ namespace Kelvo::Support
             EXPECT_NE(0, kelvo_wstring(u"\u0131").CaseInsensitiveCompare(u"i", CASE_COMPARE_FOLDED));
             EXPECT_TRUE(kelvo_wstring(u"Stra\u00DFe").CaseInsensitiveEquals(u"STRASSE", CASE_COMPARE_FOLDED));
             EXPECT_THROW(kelvo_wstring(u"a").DoCaseInsensitiveCompare(u"a", CaseCompareMode(7)), std::runtime_error);
+        }
+
+        TEST(kelvo_wstringTest, FoldedComparisonOfAsciiTextsOrdersAsTheirFoldedCopies)
+        {
+            // The comparison reads ASCII texts in place; it must order every pair as the fully
+            // folded copies do, also where a non-ASCII unit comes after the first difference,
+            // at the end of the longer text, or folds to more units.
+            const std::pair<const char16_t*, const char16_t*> pairs[] = {
+                {u"Column_1", u"COLUMN_1"}, {u"abc", u"abd"},      {u"ABD", u"abc"},        {u"ab", u"abc"},
+                {u"abc", u"AB"},            {u"", u""},            {u"", u"a"},             {u"a[", u"A_"},
+                {u"Z", u"a"},               {u"i", u"i\u0307"},    {u"I\u0307x", u"ix"},    {u"ss", u"\u00DF"},
+                {u"ssa", u"\u00DFb"},       {u"xb\u00E9", u"XA\u00C9"}, {u"\u00C9a", u"\u00E9A"}, {u"a\u00E9", u"A"},
+            };
+            const auto sign = [](std::int32_t in_order) { return (0 < in_order) - (in_order < 0); };
+            for (const auto& [left, right] : pairs)
+            {
+                const kelvo_wstring l(left);
+                const kelvo_wstring r(right);
+                const std::int32_t expected =
+                    sign(l.GetCaseFoldedCopy(l.GetLength()).Compare(r.GetCaseFoldedCopy(r.GetLength())));
+                EXPECT_EQ(expected, sign(l.CaseInsensitiveCompare(r, CASE_COMPARE_FOLDED)))
+                    << l.GetAsUTF8() << " / " << r.GetAsUTF8();
+                EXPECT_EQ(-expected, sign(r.CaseInsensitiveCompare(l, CASE_COMPARE_FOLDED)))
+                    << r.GetAsUTF8() << " / " << l.GetAsUTF8();
+            }
         }
 
         TEST(kelvo_wstringTest, LocaleComparisonOutsideTurkish)

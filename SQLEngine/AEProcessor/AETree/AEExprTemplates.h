@@ -540,6 +540,14 @@ namespace Kelvo::SQLEngine
         void AddNode(TPtr in_element)
         {
             m_elements.push_back(AETemplateDetail::Attach(std::move(in_element), this));
+            ++m_changes;
+        }
+
+        /// Counts the elements added or replaced so far: what a caller learnt from the list
+        /// holds while the count stays.
+        std::uint64_t GetChangeCount() const
+        {
+            return m_changes;
         }
 
         std::size_t GetSize() const
@@ -583,6 +591,7 @@ namespace Kelvo::SQLEngine
             }
             AETemplateDetail::Raw(in_element)->SetParent(this);
             std::swap(m_elements[in_position], in_element);
+            ++m_changes;
             return in_element;
         }
 
@@ -596,5 +605,6 @@ namespace Kelvo::SQLEngine
 
     protected:
         std::vector<TPtr> m_elements;
+        std::uint64_t m_changes = 0;
     };
 }

@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
 
@@ -52,6 +53,37 @@ namespace Kelvo::SQLEngine
             }
         }
         return false;
+    }
+
+    const AEValueExpr* AEValueList::FindTypedElement(const AENode* in_except) const
+    {
+        if (m_typedAt != GetChangeCount())
+        {
+            m_firstTyped = m_elements.size();
+            m_secondTyped = m_elements.size();
+            for (std::size_t index = 0; index < m_elements.size(); ++index)
+            {
+                if (!AEUtils::IsParameterOrNegatedParameter(m_elements[index].Get()))
+                {
+                    if (m_firstTyped == m_elements.size())
+                    {
+                        m_firstTyped = index;
+                        continue;
+                    }
+                    m_secondTyped = index;
+                    break;
+                }
+            }
+            m_typedAt = GetChangeCount();
+        }
+        for (const std::size_t index : {m_firstTyped, m_secondTyped})
+        {
+            if ((index < m_elements.size()) && (m_elements[index].Get() != in_except))
+            {
+                return m_elements[index].Get();
+            }
+        }
+        return nullptr;
     }
 
     DSI::IColumn* AEValueList::GetColumn(std::uint16_t in_column) const

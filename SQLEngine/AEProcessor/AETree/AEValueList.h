@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
@@ -54,6 +55,11 @@ namespace Kelvo::SQLEngine
         /// Whether an element holds a dynamic parameter.
         bool ContainsParameter() const;
 
+        /// The first element other than in_except that is neither a parameter nor a negated
+        /// one; null when there is none. The list is scanned once while it does not change,
+        /// so typing every parameter of a list of parameters stays linear.
+        const AEValueExpr* FindTypedElement(const AENode* in_except) const;
+
         // IColumns.
         DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
 
@@ -64,6 +70,12 @@ namespace Kelvo::SQLEngine
 
     private:
         AEValueList(const AEValueList& in_other) = default;
+
+        /// What FindTypedElement learnt at the change count m_typedAt (none before the first
+        /// call): the positions of the first two typed elements, the list's size when fewer.
+        mutable std::optional<std::uint64_t> m_typedAt;
+        mutable std::size_t m_firstTyped = 0;
+        mutable std::size_t m_secondTyped = 0;
     };
 
     using AEValueListPtr = Support::SharedPtr<AEValueList>;

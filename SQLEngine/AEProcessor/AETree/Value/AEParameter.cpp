@@ -346,10 +346,12 @@ namespace Kelvo::SQLEngine
         io_nextNode = nullptr;
         const AENode* owner = in_list->GetParent();
         const AENodeType ownerKind = (nullptr == owner) ? AE_NT_VALUELIST : owner->GetNodeType();
-        const std::optional<std::size_t> position = PositionIn(*in_list, in_from);
+        // Only a row comparison needs the position: finding it is a walk along the list.
+        const std::optional<std::size_t> position =
+            ((nullptr != owner) && (AE_NT_BX_COMPARISON == ownerKind)) ? PositionIn(*in_list, in_from) : std::nullopt;
 
         // In a row comparison an element faces the element at its own position.
-        if ((nullptr != owner) && (AE_NT_BX_COMPARISON == ownerKind) && position)
+        if (position)
         {
             const AENode* facing = OtherOperand(*owner, in_list);
             if (*position >= facing->GetChildCount())
@@ -368,14 +370,9 @@ namespace Kelvo::SQLEngine
         const bool skipScan = (AE_NT_RX_AGGREGATE == ownerKind) || (AE_NT_RX_PROJECT == ownerKind) || (AE_NT_RX_SELECT == ownerKind);
         if (!skipScan)
         {
-            for (std::uint32_t index = 0; index < in_list->GetChildCount(); ++index)
+            if (const AEValueExpr* const typed = in_list->GetAsValueList()->FindTypedElement(in_from))
             {
-                const AENode* element = in_list->GetChild(index);
-                if ((element != in_from) && !AEUtils::IsParameterOrNegatedParameter(element))
-                {
-                    const AEValueExpr& value = *element->GetAsValueExpr();
-                    return Sibling{value.GetMetadata(), value.IsNullable(), value.IsCaseSensitive()};
-                }
+                return Sibling{typed->GetMetadata(), typed->IsNullable(), typed->IsCaseSensitive()};
             }
         }
         if ((nullptr == owner) || (owner == in_from))

@@ -264,6 +264,7 @@ namespace Kelvo::SQLEngine
         m_buildView = std::make_unique<HashRowView>(m_indexView.get(), m_keyColumns);
         m_probeView = std::make_unique<HashRowView>(nullptr, m_pairedPartion->GetKeyColumns());
         m_hashTable.clear();
+        m_candidates = nullptr;
         m_indexHasher.reset();
         if (0 == rows)
         {
@@ -293,6 +294,7 @@ namespace Kelvo::SQLEngine
             m_indexHasher->ResetHashers();
         }
         m_hashTable.assign(buckets, {});
+        m_candidates = nullptr;
         for (std::uint32_t b = 0; b < m_memBlocks.size(); ++b)
         {
             const std::uint32_t count = m_memBlocks[b]->GetNumRows();
@@ -318,12 +320,12 @@ namespace Kelvo::SQLEngine
         m_probeSource = reinterpret_cast<HHDataSource*>(in_key);
         KELVO_ASSERT(m_probeSource);
         m_probeView->SetRowView(m_probeSource);
-        m_candidates.clear();
+        m_candidates = nullptr;
         if (m_indexHasher)
         {
             std::uint64_t full = 0;
             const std::uint32_t h = m_indexHasher->Hash(*m_probeView, &full);
-            m_candidates = m_hashTable[h];
+            m_candidates = &m_hashTable[h];
             if (m_rehash)
             {
                 m_probeSource->UpdateInfoColumn(&full, sizeof(full));
@@ -336,10 +338,14 @@ namespace Kelvo::SQLEngine
     bool SlavePartitionState::MoveToNextRow()
     {
         m_isOuterRow = false;
-        while (static_cast<std::size_t>(m_candidateIndex + 1) < m_candidates.size())
+        if (nullptr == m_candidates)
+        {
+            return false;
+        }
+        while (static_cast<std::size_t>(m_candidateIndex + 1) < m_candidates->size())
         {
             ++m_candidateIndex;
-            const auto [block, row] = m_candidates[static_cast<std::size_t>(m_candidateIndex)];
+            const auto [block, row] = (*m_candidates)[static_cast<std::size_t>(m_candidateIndex)];
             m_indexView->SetRowNum(block, row);
             if (m_comparator->AreEqual(*m_buildView, *m_probeView, false))
             {
@@ -432,6 +438,7 @@ namespace Kelvo::SQLEngine
         m_stagingBlock.reset();
         m_memBlocks.clear();
         m_hashTable.clear();
+        m_candidates = nullptr;
         m_matched.clear();
         m_indexView.reset();
         const std::uint64_t blocks = m_assignedBlocks;

@@ -116,7 +116,9 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<HashRowView> m_buildView;
         std::unique_ptr<HashRowView> m_probeView;
         std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> m_hashTable;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> m_candidates;
+        /// The probe row's bucket, read in place in m_hashTable (a copy per probe row cost an
+        /// allocation each); null before a probe and whenever the table is rebuilt.
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>>* m_candidates = nullptr;
         std::int32_t m_candidateIndex = -1;
         std::uint32_t m_currentBlock = 0;
         std::uint32_t m_currentRow = 0;

@@ -267,6 +267,34 @@ namespace
         }
     }
 
+    TEST_F(AEParameterTest, ListParametersFollowTheListAsItChanges)
+    {
+        // x IN (?, ?, 'abc', ?) and x IN (?, ?, ?, ?): the list is read once for all its
+        // parameters, and read again once an element is added or replaced.
+        const auto build = [&](bool in_withLiteral) {
+            const AEValueExprPtr third = in_withLiteral ? Literal(PS_LITERAL_CHARSTR, "'abc'", false) : AEValueExprPtr(Param(3));
+            return std::make_unique<AEInPredicate>(Context(), List({Column(u"x", SQL_BIGINT)}), List({Param(1), Param(2), third, Param(4)}));
+        };
+        const auto withLiteral = build(true);
+        const auto* const typed = static_cast<const AEValueList*>(withLiteral->GetChild(1));
+        for (const std::uint32_t parameter : {0u, 1u, 3u})
+        {
+            EXPECT_EQ(SQL_CHAR, typed->GetElement(parameter)->GetMetadata()->GetSqlType()) << parameter;
+        }
+
+        const auto markers = build(false);
+        auto* const list = static_cast<AEValueList*>(markers->GetChild(1));
+        EXPECT_EQ(SQL_BIGINT, list->GetElement(1)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(nullptr, list->FindTypedElement(list->GetChild(0)));
+        list->ReplaceNode(2, Literal(PS_LITERAL_CHARSTR, "'abc'", false));
+        EXPECT_EQ(list->GetChild(2), list->FindTypedElement(list->GetChild(0)));
+        // The literal itself takes the next typed element: none yet, then one added.
+        EXPECT_EQ(nullptr, list->FindTypedElement(list->GetChild(2)));
+        list->AddValue(Literal(PS_LITERAL_USINT, "7"));
+        EXPECT_EQ(list->GetChild(4), list->FindTypedElement(list->GetChild(2)));
+        EXPECT_EQ(list->GetChild(2), list->FindTypedElement(list->GetChild(4)));
+    }
+
     TEST_F(AEParameterTest, ComparedColumnGivesTypeCaseAndNullability)
     {
         const AEParameterPtr parameter = Param(1);

@@ -1,0 +1,115 @@
+#include "DataEngine/TolvaTableColumnsStore.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/DSIResultSetColumn.h"
+#include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        /// The first words of statements that read rows or change rows only.
+        constexpr const char* COLUMNS_STORE_KEEPING_WORDS[] = {"SELECT", "WITH",     "VALUES", "INSERT", "UPDATE", "DELETE",
+                                                               "MERGE",  "SHOW",     "DESCRIBE", "DESC", "EXPLAIN"};
+    }
+
+    bool TolvaTableColumnsStore::Find(const Key& in_key, TolvaTableColumnsMetadata& out_columns) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_tables.find(in_key);
+        if (found == m_tables.end())
+        {
+            return false;
+        }
+        Copy(found->second, out_columns);
+        return true;
+    }
+
+    std::uint64_t TolvaTableColumnsStore::GetGeneration() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_generation;
+    }
+
+    void TolvaTableColumnsStore::Keep(const Key& in_key, const TolvaTableColumnsMetadata& in_columns, std::uint64_t in_generation)
+    {
+        if (0 == in_columns.m_columns->GetColumnCount())
+        {
+            return;
+        }
+        TolvaTableColumnsMetadata copy;
+        Copy(in_columns, copy);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (in_generation != m_generation)
+        {
+            return;
+        }
+        m_tables.insert_or_assign(in_key, std::move(copy));
+    }
+
+    void TolvaTableColumnsStore::Clear()
+    {
+        std::map<Key, TolvaTableColumnsMetadata> dropped;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_generation;
+        // Freed after the lock is given back.
+        dropped.swap(m_tables);
+    }
+
+    bool TolvaTableColumnsStore::MayChangeDefinitions(const std::string& in_text)
+    {
+        // Read in place: only the first word counts, and statements may be megabytes long.
+        std::size_t start = 0;
+        while (start < in_text.size())
+        {
+            if (('(' == in_text[start]) || std::isspace(static_cast<unsigned char>(in_text[start])))
+            {
+                ++start;
+            }
+            else if (0 == in_text.compare(start, 2, "--"))
+            {
+                const std::size_t end = in_text.find('\n', start);
+                start = (std::string::npos == end) ? in_text.size() : end + 1;
+            }
+            else if (0 == in_text.compare(start, 2, "/*"))
+            {
+                const std::size_t end = in_text.find("*/", start + 2);
+                start = (std::string::npos == end) ? in_text.size() : end + 2;
+            }
+            else
+            {
+                break;
+            }
+        }
+        std::size_t end = start;
+        while ((end < in_text.size()) && std::isalpha(static_cast<unsigned char>(in_text[end])))
+        {
+            ++end;
+        }
+        for (const char* keeping : COLUMNS_STORE_KEEPING_WORDS)
+        {
+            if (Support::EqualsNoCase(in_text.data() + start, end - start, keeping, std::strlen(keeping)))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void TolvaTableColumnsStore::Copy(const TolvaTableColumnsMetadata& in_source, TolvaTableColumnsMetadata& out_copy)
+    {
+        const DSI::DSIResultSetColumns& columns = *in_source.m_columns;
+        for (std::uint16_t index = 0; index < columns.GetColumnCount(); ++index)
+        {
+            const DSI::IColumn* const column = columns.GetColumn(index);
+            out_copy.m_columns->AddColumn(
+                std::make_unique<DSI::DSIResultSetColumn>(column->GetMetadata()->Clone(), column->GetColumnMetadata()->Clone()));
+        }
+        out_copy.m_columnRemarks = in_source.m_columnRemarks;
+    }
+}

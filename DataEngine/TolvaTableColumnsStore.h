@@ -1,0 +1,73 @@
+#pragma once
+// The columns of the tables a connection's statements have read, kept between statements so
+// that a repeated statement, a catalog browse's prepare and its SQLStatistics ask the server
+// for a table's columns once.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "DataEngine/TolvaCatalogMetadataCache.h"
+
+namespace Kelvo::Tolva
+{
+    /// What the server said about the columns of tables, for every statement of one
+    /// connection. Everything is dropped when a statement that may change a table's
+    /// definition (anything but a query or a row change) is prepared or run, when the engine
+    /// creates or drops a table, and when a statement fails on the server; a table is looked
+    /// up again after that. Names are keys as the statements' caches use them, together with
+    /// the current catalog and schema they were resolved under.
+    ///
+    /// Statements of one connection may run on several threads at once: every operation
+    /// takes the store's lock, never across a server call.
+    class TolvaTableColumnsStore
+    {
+    public:
+        struct Key
+        {
+            std::string m_currentCatalog;
+            std::string m_currentSchema;
+            std::string m_catalog;
+            std::string m_schema;
+            std::string m_table;
+
+            bool operator<(const Key& in_other) const
+            {
+                return std::tie(m_currentCatalog, m_currentSchema, m_catalog, m_schema, m_table) <
+                       std::tie(in_other.m_currentCatalog, in_other.m_currentSchema, in_other.m_catalog, in_other.m_schema,
+                                in_other.m_table);
+            }
+        };
+
+        /// Copies the kept columns and remarks of the table into out_columns (which must be
+        /// empty); false when the table is not kept.
+        bool Find(const Key& in_key, TolvaTableColumnsMetadata& out_columns) const;
+
+        /// The count of drops so far: read it before asking the server, and hand it to Keep.
+        std::uint64_t GetGeneration() const;
+
+        /// Keeps a copy of the table's columns and remarks, unless the store was dropped since
+        /// in_generation was read (the answer may predate a change) or the list is empty (a
+        /// table the server does not know).
+        void Keep(const Key& in_key, const TolvaTableColumnsMetadata& in_columns, std::uint64_t in_generation);
+
+        /// Drops every table.
+        void Clear();
+
+        /// Whether the statement text may change a table's definition or the names it is
+        /// known by: anything that does not begin (after blanks, comments and opening
+        /// parentheses) with SELECT, WITH, VALUES, INSERT, UPDATE, DELETE, MERGE, SHOW,
+        /// DESCRIBE, DESC or EXPLAIN.
+        static bool MayChangeDefinitions(const std::string& in_text);
+
+        /// A copy of the columns (types and column records cloned) and remarks.
+        static void Copy(const TolvaTableColumnsMetadata& in_source, TolvaTableColumnsMetadata& out_copy);
+
+    private:
+        mutable std::mutex m_mutex;
+        std::uint64_t m_generation = 0;
+        std::map<Key, TolvaTableColumnsMetadata> m_tables;
+    };
+}

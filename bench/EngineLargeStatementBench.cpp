@@ -1,0 +1,123 @@
+// The SQL engine on large statements of the shapes ORMs and report tools write: each size is
+// parsed, built into a tree and written back as server text in one process, and the cost per
+// element (marker or join) is printed for every size beside the smallest's, which is the
+// baseline of the run: a cost per element that grows with the size is a cost that grows
+// faster than the statement. Counters: us_per_element at each size, text_bytes_per_element
+// (the written text per element) and growth, the largest size's cost per element over the
+// smallest's.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "SQLizer/SQLizerTestSupport.h" // tests/ is on the include path
+
+namespace
+{
+    /// An engine with the generator tests' tables (t has the column a) and a generator.
+    class LargeStatementEnvironment : public KelvoTest::SQLizerFixture
+    {
+    public:
+        LargeStatementEnvironment()
+        {
+            SetUp();
+        }
+
+        void TestBody() override
+        {
+        }
+
+        /// Parses, builds and writes the text; false when a step refused it.
+        bool Run(const std::u16string& in_text, std::string& out_written)
+        {
+            if (!Prepare(in_text.c_str()))
+            {
+                return false;
+            }
+            return !Generate(out_written).m_thrown;
+        }
+    };
+
+    /// `SELECT a FROM t WHERE a IN (?, ?, ...)` with in_count markers.
+    std::u16string MarkerList(std::uint32_t in_count)
+    {
+        std::u16string text = u"SELECT a FROM t WHERE a IN (";
+        text.reserve(text.size() + 3 * static_cast<std::size_t>(in_count) + 1);
+        for (std::uint32_t marker = 0; marker < in_count; ++marker)
+        {
+            text += (0 == marker) ? u"?" : u", ?";
+        }
+        return text + u")";
+    }
+
+    /// `SELECT t0.a FROM t t0 JOIN t t1 ON t0.a = t1.a JOIN ...` with in_count joins.
+    std::u16string JoinChain(std::uint32_t in_count)
+    {
+        std::string text = "SELECT t0.a FROM t t0";
+        for (std::uint32_t join = 1; join <= in_count; ++join)
+        {
+            const std::string previous = "t" + std::to_string(join - 1);
+            const std::string next = "t" + std::to_string(join);
+            text += " JOIN t " + next + " ON " + previous + ".a = " + next + ".a";
+        }
+        return std::u16string(text.begin(), text.end());
+    }
+
+    /// Runs every size once per iteration, smallest first, and prints the costs per element.
+    void RunSizes(benchmark::State& io_state, const std::vector<std::uint32_t>& in_sizes,
+                  const std::function<std::u16string(std::uint32_t)>& in_text, const char* in_unit)
+    {
+        std::vector<double> seconds(in_sizes.size(), 0);
+        std::vector<double> bytes(in_sizes.size(), 0);
+        for (auto _ : io_state)
+        {
+            double total = 0;
+            for (std::size_t size = 0; size < in_sizes.size(); ++size)
+            {
+                const std::u16string text = in_text(in_sizes[size]);
+                LargeStatementEnvironment environment;
+                std::string written;
+                const auto start = std::chrono::steady_clock::now();
+                if (!environment.Run(text, written))
+                {
+                    io_state.SkipWithError("the engine refused the statement");
+                    return;
+                }
+                const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                seconds[size] += taken;
+                bytes[size] = static_cast<double>(written.size());
+                total += taken;
+            }
+            io_state.SetIterationTime(total);
+        }
+        const double iterations = static_cast<double>(io_state.iterations());
+        for (std::size_t size = 0; size < in_sizes.size(); ++size)
+        {
+            const std::string label = std::to_string(in_sizes[size]) + in_unit;
+            io_state.counters["us_per_element_" + label] = seconds[size] * 1e6 / iterations / in_sizes[size];
+            io_state.counters["text_bytes_per_element_" + label] = bytes[size] / in_sizes[size];
+        }
+        io_state.counters["growth"] = (seconds.back() / in_sizes.back()) / (seconds.front() / in_sizes.front());
+    }
+
+    void BM_InListOfMarkers(benchmark::State& io_state)
+    {
+        RunSizes(io_state, {1000, 10000, 65534}, &MarkerList, "_markers");
+    }
+    BENCHMARK(BM_InListOfMarkers)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+    // KELVO_BENCH_JOINS_MAX replaces the largest chain (900 joins took minutes before the
+    // generator wrote chains in linear text).
+    void BM_JoinChain(benchmark::State& io_state)
+    {
+        const char* largest = std::getenv("KELVO_BENCH_JOINS_MAX");
+        const std::uint32_t last = (nullptr != largest) ? static_cast<std::uint32_t>(std::atoi(largest)) : 900;
+        RunSizes(io_state, {10, 100, last}, &JoinChain, "_joins");
+    }
+    BENCHMARK(BM_JoinChain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}

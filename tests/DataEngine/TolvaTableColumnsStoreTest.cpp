@@ -1,0 +1,154 @@
+// The columns of tables kept between the statements of a connection: a statement the engine
+// translates asks the server for a table's columns once per connection, and asks again after
+// anything that may have changed the table (a definition statement, the engine's own DDL, a
+// statement the server refused).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
+
+namespace
+{
+    using Kelvo::Tolva::TolvaTableColumnsStore;
+    using KelvoTest::DataEngineFixture;
+
+    class KeptColumnsFixture : public DataEngineFixture
+    {
+    public:
+        KeptColumnsFixture() : DataEngineFixture(Keys{{"UseNativeQuery", "0"}}, KelvoTest::EngineCatalogServerOptions())
+        {
+            m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name"}));
+            KelvoTest::ServiceScenario refused;
+            refused.m_pattern = "[\\s\\S]*4711[\\s\\S]*";
+            refused.m_error = true;
+            refused.m_message = "[UNRESOLVED_COLUMN] the table changed";
+            m_server.AddScenario(refused);
+            m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"1", "one"}}));
+            for (const char* pattern : {"\\s*insert[\\s\\S]*", "\\s*alter[\\s\\S]*", "\\s*create[\\s\\S]*", "[\\s\\S]*refresh[\\s\\S]*"})
+            {
+                KelvoTest::ServiceScenario changing;
+                changing.m_pattern = pattern;
+                changing.m_hasResultSet = false;
+                m_server.AddScenario(changing);
+            }
+        }
+
+        /// Prepares the text on a new data engine of the statement (kept alive with the
+        /// fixture) and gives its server text.
+        std::string Translate(const std::string& in_text)
+        {
+            m_engines.push_back(Engine());
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+                m_engines.back()->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(in_text), true);
+            auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            EXPECT_NE(nullptr, sent) << in_text;
+            m_executors.emplace_back(executor.release());
+            return (nullptr == sent) ? std::string() : sent->GetStatementString();
+        }
+
+        /// Prepares and runs the text; false when the server refused it.
+        bool Run(const std::string& in_text)
+        {
+            Translate(in_text);
+            auto* const executor = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(m_executors.back().get());
+            try
+            {
+                KelvoTest::EngineExecute(*executor);
+                return true;
+            }
+            catch (const Kelvo::Support::ErrorException&)
+            {
+                return false;
+            }
+        }
+
+        std::size_t ColumnLookups() const
+        {
+            return m_server.Requests("GetColumns").size();
+        }
+
+        std::vector<std::unique_ptr<Kelvo::Tolva::TolvaDataEngine>> m_engines;
+        std::vector<std::unique_ptr<Kelvo::DSI::IQueryExecutor>> m_executors;
+    };
+
+    TEST(TolvaTableColumnsStoreTest, RepeatedStatementsAskForATableOnce)
+    {
+        KeptColumnsFixture fixture;
+        const std::string first = fixture.Translate("SELECT id, name FROM t");
+        const std::size_t lookups = fixture.ColumnLookups();
+        ASSERT_LT(0u, lookups);
+        EXPECT_NE(std::string::npos, first.find("`name`")) << first;
+        // Other statements of the connection, each on a data engine of its own, and rows read
+        // or written in between: no further lookup, the same text.
+        EXPECT_EQ(first, fixture.Translate("SELECT id, name FROM t"));
+        EXPECT_TRUE(fixture.Run("SELECT id FROM t WHERE id > 1"));
+        EXPECT_TRUE(fixture.Run("INSERT INTO t VALUES (2, 'two')"));
+        EXPECT_EQ(first, fixture.Translate("/* again */ SELECT id, name FROM t"));
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+    }
+
+    TEST(TolvaTableColumnsStoreTest, AChangedTableIsLookedUpAgain)
+    {
+        // Each event after the table gained a column: the next statement sees the column.
+        const struct
+        {
+            const char* m_label;
+            std::function<void(KeptColumnsFixture&)> m_event;
+        } cases[] = {
+            {"a definition statement run", [](KeptColumnsFixture& io_fixture) { EXPECT_TRUE(io_fixture.Run("ALTER TABLE t ADD COLUMNS (extra STRING)")); }},
+            {"a definition statement prepared", [](KeptColumnsFixture& io_fixture) { io_fixture.Translate("CREATE OR REPLACE VIEW v AS SELECT 1"); }},
+            {"a definition statement behind a comment and parentheses",
+             [](KeptColumnsFixture& io_fixture) { EXPECT_TRUE(io_fixture.Run("-- refresh\n/* x */ (REFRESH TABLE t)")); }},
+            {"a statement the server refused", [](KeptColumnsFixture& io_fixture) { EXPECT_FALSE(io_fixture.Run("SELECT id FROM t WHERE id = 4711")); }},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            KeptColumnsFixture fixture;
+            fixture.Translate("SELECT id, name FROM t");
+            const std::size_t lookups = fixture.ColumnLookups();
+            fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name", "extra"}));
+            // Unknown to the engine while the old columns are kept: sent as written.
+            EXPECT_EQ(std::string::npos, fixture.Translate("SELECT extra FROM t").find("`extra`"));
+            c.m_event(fixture);
+            const std::string after = fixture.Translate("SELECT extra FROM t");
+            EXPECT_NE(std::string::npos, after.find("`extra`")) << after;
+            EXPECT_LT(lookups, fixture.ColumnLookups());
+        }
+    }
+
+    TEST(TolvaTableColumnsStoreTest, OnlyQueriesAndRowChangesKeepTheColumns)
+    {
+        const struct
+        {
+            const char* m_text;
+            bool m_mayChange;
+        } cases[] = {
+            {"SELECT 1", false},
+            {"  (( select * from t))", false},
+            {"/* a */ -- b\n WITH x AS (SELECT 1) SELECT * FROM x", false},
+            {"insert into t values (1)", false},
+            {"UPDATE t SET a = 1", false},
+            {"DELETE FROM t", false},
+            {"MERGE INTO t USING s ON t.a = s.a WHEN MATCHED THEN DELETE", false},
+            {"DESCRIBE t", false},
+            {"SHOW TABLES", false},
+            {"ALTER TABLE t ADD COLUMNS (b INT)", true},
+            {"CREATE TABLE t2 (a INT)", true},
+            {"DROP TABLE t", true},
+            {"USE other", true},
+            {"SET spark.sql.ansi.enabled=true", true},
+            {"SELECTED", true},
+            {"/* unterminated", true},
+            {"", true},
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(c.m_mayChange, TolvaTableColumnsStore::MayChangeDefinitions(c.m_text)) << c.m_text;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,22 @@ namespace KelvoTest
             {
                 ++count;
             }
+        }
+        return count;
+    }
+
+    /// The number of live threads once those already joined have left: a joined thread is
+    /// listed as running until the kernel finishes its exit, which a loaded machine can delay.
+    /// Counts again for up to five seconds while more than the expected number are listed; a
+    /// thread that really was left behind still shows in the count returned.
+    inline std::size_t SettledThreadCount(std::size_t in_expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::size_t count = CountThreads();
+        while ((count > in_expected) && (std::chrono::steady_clock::now() < deadline))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            count = CountThreads();
         }
         return count;
     }

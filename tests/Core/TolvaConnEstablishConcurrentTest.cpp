@@ -139,7 +139,7 @@ namespace
         EstablishGate::Get().Open();
         connection->Disconnect();
         EXPECT_EQ(1, EstablishGate::Get().Finished());
-        EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
         connection.reset();
     }
 

@@ -146,7 +146,7 @@ namespace
                 fixture.m_connection->Disconnect();
                 fixture.m_connection.reset();
             }
-            EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+            EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
         }
     }
 

@@ -89,12 +89,12 @@ namespace
             driver.GetOCITokenRefreshManager();
             EXPECT_LT(before, KelvoTest::CountThreads());
         }
-        EXPECT_EQ(before, KelvoTest::CountThreads());
+        EXPECT_EQ(before, KelvoTest::SettledThreadCount(before));
 
         // A driver whose services were never asked for starts no thread.
         {
             TolvaDriver driver(kelvo_wstring(u"Kelvo"), kelvo_wstring(u"Kelvo Quarventis ODBC Driver"));
-            EXPECT_EQ(before, KelvoTest::CountThreads());
+            EXPECT_EQ(before, KelvoTest::SettledThreadCount(before));
         }
     }
 

@@ -69,7 +69,7 @@ namespace
             EXPECT_EQ(0u, SharedSingletonManager::GetInitCount());
             EXPECT_EQ(round + 1, CountingDriver::s_destroyed.load());
             EXPECT_EQ(nullptr, Kelvo::Support::Platform::GetPlatform());
-            EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+            EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
         }
     }
 

@@ -133,7 +133,7 @@ namespace
         EXPECT_EQ(1, CountingDriver::s_constructed);
         EXPECT_EQ(1, CountingDriver::s_destroyed);
         ExpectInstalled(false);
-        EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
     }
 
     TEST_F(SharedSingletonManagerTest, RepeatedCyclesWithPooledTasksAndMessagesLeaveNoThread)
@@ -168,7 +168,7 @@ namespace
             // The last shutdown joins the pooled thread, deletes the driver and clears the
             // settings; doing that in the wrong order would end the process here.
             SharedSingletonManager::Uninitialize();
-            EXPECT_EQ(threadsBefore, KelvoTest::CountThreads()) << "cycle " << cycle;
+            EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore)) << "cycle " << cycle;
             ExpectInstalled(false);
         }
         EXPECT_EQ(3, CountingDriver::s_constructed);
@@ -242,7 +242,7 @@ namespace
         EXPECT_EQ(1, CountingDriver::s_constructed);
         EXPECT_EQ(1, CountingDriver::s_destroyed);
         ExpectInstalled(false);
-        EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
 
         SharedSingletonManager::SetCreateDriverFunction(&CountingDriver::Create);
         SharedSingletonManager::Initialize(ODBC_DRIVER);
@@ -312,7 +312,7 @@ namespace
 
         pool->Stop();
         SingletonWrapperT<ThreadPool>::DeleteInstance();
-        EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
     }
 
     // Version lines ----------------------------------------------------------------------

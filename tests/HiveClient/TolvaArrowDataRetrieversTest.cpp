@@ -559,6 +559,6 @@ namespace
         auto batch = CountingBatch(0, 10);
         fixture.Arrow().ReceiveResultFile(std::make_unique<std::string>(Stream(batch->schema(), {batch, batch})), 0, 20, 0);
         EXPECT_EQ(2u, fixture.SubPages().size());
-        EXPECT_EQ(before, KelvoTest::CountThreads());
+        EXPECT_EQ(before, KelvoTest::SettledThreadCount(before));
     }
 }

@@ -91,7 +91,7 @@ namespace KelvoE2ETest
             const std::vector<std::string> journal = m_config.Journal();
             EXPECT_EQ(static_cast<std::size_t>(2 * THREADS * ROUNDS), journal.size());
             // The last disconnect shut the driver down: none of its threads is left.
-            EXPECT_EQ(threadsBefore, CountThreads());
+            EXPECT_EQ(threadsBefore, SettledThreadCount(threadsBefore));
         }
 
         INSTANTIATE_TEST_SUITE_P(DriverManagerThreading, E2EConnectConcurrentTest,

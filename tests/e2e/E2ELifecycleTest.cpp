@@ -28,7 +28,7 @@ namespace KelvoE2ETest
                 ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(handles.Connection(), SQL_DATA_SOURCE_NAME, name, sizeof(name), &length));
                 EXPECT_EQ(std::string(GetParam()), reinterpret_cast<const char*>(name));
             }
-            EXPECT_EQ(threadsBefore, CountThreads());
+            EXPECT_EQ(threadsBefore, SettledThreadCount(threadsBefore));
             EXPECT_EQ(static_cast<std::size_t>(2 * CYCLES), m_config.Journal().size());
             EXPECT_EQ(startsBefore + CYCLES, CountOccurrences(m_config.Logs(), "Allocating environment handle."));
         }
@@ -41,7 +41,7 @@ namespace KelvoE2ETest
                 Handles handles;
                 ASSERT_EQ(SQL_ERROR, handles.DriverConnect(std::string("DSN=") + GetParam() + ";UID=alice;PWD=nope"));
             }
-            EXPECT_EQ(threadsBefore, CountThreads());
+            EXPECT_EQ(threadsBefore, SettledThreadCount(threadsBefore));
             EXPECT_TRUE(m_config.Journal().empty());
         }
 

@@ -419,4 +419,5 @@ namespace KelvoE2ETest
     };
 
     using KelvoTest::CountThreads;
+    using KelvoTest::SettledThreadCount;
 }

@@ -50,7 +50,7 @@ namespace
         EXPECT_EQ(100, CountingDriver::s_constructed - constructedBefore);
         EXPECT_EQ(CountingDriver::s_constructed, CountingDriver::s_destroyed);
         EXPECT_EQ(1, DriverState::GetExitHandlerCount());
-        EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
     }
 
     TEST(DriverLifecycleTest, OnlyTheLastEnvironmentReleasesTheDriver)

@@ -82,7 +82,7 @@ TEST(ServiceTestServerLifeCycle, HundredStartStopCyclesLeaveNoThreadAndNoDescrip
             EXPECT_EQ(thrift_cli::TStatusCode::SUCCESS_STATUS, client.Open().status.statusCode);
         }
     }
-    EXPECT_EQ(threads, CountThreads());
+    EXPECT_EQ(threads, SettledThreadCount(threads));
     EXPECT_EQ(files, descriptors());
 }
 

@@ -120,7 +120,7 @@ namespace
         }
         EXPECT_EQ(CYCLES, g_curlInits.load());
         EXPECT_EQ(CYCLES, g_curlCleanups.load());
-        EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
         dlclose(library);
     }
 }

@@ -84,9 +84,8 @@ namespace
                 afterFirst = CountThreads();
             }
         }
-        const std::size_t after = CountThreads();
         EXPECT_LE(afterFirst, before + 1) << "threads left by the first cycle";
-        EXPECT_EQ(afterFirst, after) << "threads left by the later cycles";
+        EXPECT_EQ(afterFirst, SettledThreadCount(afterFirst)) << "threads left by the later cycles";
 #if defined(__SANITIZE_ADDRESS__)
         // Reported now rather than at exit, so that a leak fails this test by name.
         EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "the cycles leaked (see the report above)";

@@ -69,7 +69,7 @@ namespace Kelvo::Tolva
         TolvaDataEngine* m_dataEngine = nullptr;
         /// Borrowed; outlives the generator.
         SQLEngine::AEStatement* m_statement = nullptr;
-        /// Owned by the generator from here on; may be null.
+        /// Read by the generator as it is made, and freed then; may be null.
         std::unique_ptr<SQLEngine::PSRootParseNode> m_parseTree;
         Support::ILogger* m_logger = nullptr;
         TolvaMetadataCache* m_metadataCache = nullptr;

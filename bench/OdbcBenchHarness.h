@@ -60,6 +60,14 @@ namespace KelvoBench
             find(BindParameter, "SQLBindParameter");
             find(FreeStmt, "SQLFreeStmt");
             find(GetDiagRec, "SQLGetDiagRec");
+            find(GetInfo, "SQLGetInfo");
+            find(GetTypeInfo, "SQLGetTypeInfo");
+            find(Tables, "SQLTables");
+            find(Columns, "SQLColumns");
+            find(PrimaryKeys, "SQLPrimaryKeys");
+            find(Statistics, "SQLStatistics");
+            find(NumResultCols, "SQLNumResultCols");
+            find(DescribeCol, "SQLDescribeCol");
         }
 
         SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE*) = nullptr;
@@ -80,6 +88,16 @@ namespace KelvoBench
                                    SQLLEN, SQLLEN*) = nullptr;
         SQLRETURN (*FreeStmt)(SQLHSTMT, SQLUSMALLINT) = nullptr;
         SQLRETURN (*GetDiagRec)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) = nullptr;
+        SQLRETURN (*GetInfo)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*) = nullptr;
+        SQLRETURN (*GetTypeInfo)(SQLHSTMT, SQLSMALLINT) = nullptr;
+        SQLRETURN (*Tables)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) = nullptr;
+        SQLRETURN (*Columns)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) = nullptr;
+        SQLRETURN (*PrimaryKeys)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) = nullptr;
+        SQLRETURN (*Statistics)(SQLHSTMT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLUSMALLINT,
+                                SQLUSMALLINT) = nullptr;
+        SQLRETURN (*NumResultCols)(SQLHSTMT, SQLSMALLINT*) = nullptr;
+        SQLRETURN (*DescribeCol)(SQLHSTMT, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*,
+                                 SQLSMALLINT*) = nullptr;
     };
 
     inline double ArrowOdbcBenchProcessSeconds()

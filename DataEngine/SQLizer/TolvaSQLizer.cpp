@@ -76,10 +76,12 @@ namespace Kelvo::Tolva
                                std::string in_catalogName) :
         SQLizerBase(in_dataEngine, in_root, std::make_unique<TolvaAETreeAnalyzer>(in_settings), in_logger, &in_settings,
                     std::move(in_catalogName)),
-        m_parseTree(std::move(in_parseTree)),
         m_insertClause(std::move(in_insertClause)),
         m_metadataCache(in_metadataCache),
-        m_tolvaSettings(in_settings)
+        m_tolvaSettings(in_settings),
+        // The one question put to the parse tree: the tree goes with the argument, before any
+        // text is written (a large statement's parse tree outweighs its text many times).
+        m_isStarOfOneTable(IsStarOfOneTable(in_parseTree.get()))
     {
         TOLVA_SQLIZER_ENTRANCE();
         // The server takes no AS before a correlation name, and every select item and set
@@ -370,7 +372,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::GenerateTopLevelSelectList(AEProject* in_node, std::string& io_text)
     {
-        if (HasAncestorOfKind(in_node, AE_NT_RX_DISTINCT) || !CanTurnTopLevelSelectListToStar())
+        if (HasAncestorOfKind(in_node, AE_NT_RX_DISTINCT) || !m_isStarOfOneTable)
         {
             SQLizerBase::GenerateTopLevelSelectList(in_node, io_text);
             return;
@@ -378,15 +380,15 @@ namespace Kelvo::Tolva
         io_text += "* ";
     }
 
-    bool TolvaSQLizer::CanTurnTopLevelSelectListToStar() const
+    bool TolvaSQLizer::IsStarOfOneTable(const PSRootParseNode* in_parseTree)
     {
-        if (!m_parseTree)
+        if (nullptr == in_parseTree)
         {
             return false;
         }
         try
         {
-            const PSParseNode* root = m_parseTree->GetRootNode();
+            const PSParseNode* root = in_parseTree->GetRootNode();
             if ((nullptr == root) || (PS_DT_PARENT != root->GetDataType()) ||
                 (PS_NT_SELECT_STATEMENT != root->GetNonTerminalType()))
             {

@@ -34,9 +34,9 @@ namespace Kelvo::Tolva
     {
     public:
         /// The root statement, settings, logger and metadata cache are borrowed and must
-        /// outlive the generator; the parse tree (may be null) is taken over. in_insertClause
-        /// is the INSERT INTO / INSERT OVERWRITE clause the data engine cut off in front of
-        /// the SELECT it gave the engine, or empty.
+        /// outlive the generator; the parse tree (may be null) is read and freed before the
+        /// constructor returns. in_insertClause is the INSERT INTO / INSERT OVERWRITE clause
+        /// the data engine cut off in front of the SELECT it gave the engine, or empty.
         TolvaSQLizer(void* in_dataEngine,
                      SQLEngine::AEStatement* in_root,
                      std::unique_ptr<SQLEngine::PSRootParseNode> in_parseTree,
@@ -205,9 +205,9 @@ namespace Kelvo::Tolva
         /// The precision argument of CURRENT_TIME(p); "InvalidOperation" when it is no integer literal.
         std::int32_t TimePrecisionOf(SQLEngine::AEScalarFn* in_node);
 
-        /// Whether the statement is SELECT * FROM one named table, so its select list may be
-        /// sent as "*".
-        bool CanTurnTopLevelSelectListToStar() const;
+        /// Whether the parse tree (may be null) is SELECT * FROM one named table, so its select
+        /// list may be sent as "*".
+        static bool IsStarOfOneTable(const SQLEngine::PSRootParseNode* in_parseTree);
 
         /// The INSERT VALUES statements of the insert; without sets the rows are written once.
         std::vector<std::string> WriteInsertValues(SQLEngine::AEInsert* in_insert,
@@ -224,10 +224,10 @@ namespace Kelvo::Tolva
         /// The type of every value position of an INSERT row (per listed column, or per table
         /// column without a list).
         std::vector<std::int16_t> m_insertColumnTypes;
-        std::unique_ptr<SQLEngine::PSRootParseNode> m_parseTree;
         std::string m_insertClause;
         TolvaMetadataCache* m_metadataCache;
         const TolvaSettings& m_tolvaSettings;
+        bool m_isStarOfOneTable;
         /// The schema of the table being written, for RectifyBaseTableName.
         std::string m_currentSchema;
         std::uint32_t m_insertValuePosition = 0;
@@ -251,7 +251,7 @@ namespace Kelvo::Tolva
     };
 
     /// The dialect generator of one pushed-down statement: in_root is the prepared statement
-    /// (borrowed), in_parseTree its parse tree (taken over; may be null, which only costs the
+    /// (borrowed), in_parseTree its parse tree (read and freed; may be null, which only costs the
     /// "*" select list), in_settings the connection's settings (borrowed), in_logger the
     /// statement's logger (may be null), in_metadataCache the data engine's metadata cache
     /// (may be null: table names are then sent as they stand), in_insertClause the INSERT

@@ -1,6 +1,8 @@
 #include "SQLEngine/Parser/PSLimitChecker.h"
 
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "DSI/DSIConnProperties.h"
 #include "DSI/IConnection.h"
@@ -76,6 +78,46 @@ namespace Kelvo::SQLEngine
             }
             return units;
         }
+
+        /// The upper-case words of a keyword list: cut at every comma not escaped by a
+        /// backslash, blanks kept as part of the word, empty entries ("a,,b", a trailing
+        /// comma) naming no word.
+        std::set<kelvo_wstring> SplitKeywords(const kelvo_wstring& in_keywords)
+        {
+            std::set<kelvo_wstring> words;
+            const kelvo_wstring comma(u",");
+            std::int32_t position = 0;
+            while (-1 != position)
+            {
+                const kelvo_wstring keyword = in_keywords.GetNextToken(position, comma);
+                if (0 != keyword.GetLength())
+                {
+                    words.insert(PSToUpperAscii(keyword));
+                }
+            }
+            return words;
+        }
+
+        /// The words of the list, split once for as long as the statements parsed bring the
+        /// same list (the connections of a driver all do): every statement makes a checker.
+        std::shared_ptr<const std::set<kelvo_wstring>> SharedKeywordSet(const kelvo_wstring& in_keywords)
+        {
+            static std::mutex s_mutex;
+            static kelvo_wstring s_keywords;
+            static std::shared_ptr<const std::set<kelvo_wstring>> s_words;
+            {
+                const std::lock_guard<std::mutex> lock(s_mutex);
+                if (s_words && (s_keywords == in_keywords))
+                {
+                    return s_words;
+                }
+            }
+            auto words = std::make_shared<const std::set<kelvo_wstring>>(SplitKeywords(in_keywords));
+            const std::lock_guard<std::mutex> lock(s_mutex);
+            s_keywords = in_keywords;
+            s_words = words;
+            return words;
+        }
     }
 
     kelvo_wstring PSToUpperAscii(const kelvo_wstring& in_text)
@@ -128,18 +170,7 @@ namespace Kelvo::SQLEngine
 
         if (!in_limitsDisabled && (0 != m_keywords.GetLength()))
         {
-            // Cut at every comma not escaped by a backslash; blanks stay part of the word.
-            const kelvo_wstring comma(u",");
-            std::int32_t position = 0;
-            while (-1 != position)
-            {
-                const kelvo_wstring keyword = m_keywords.GetNextToken(position, comma);
-                // An empty entry ("a,,b" or a trailing comma) names no word.
-                if (0 != keyword.GetLength())
-                {
-                    m_keywordSet.insert(PSToUpperAscii(keyword));
-                }
-            }
+            m_keywordSet = SharedKeywordSet(m_keywords);
         }
     }
 
@@ -174,11 +205,11 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CheckKeywordViolation(const kelvo_wstring& in_word) const
     {
-        if (m_keywordSet.empty())
+        if (!m_keywordSet || m_keywordSet->empty())
         {
             return;
         }
-        if (0 != m_keywordSet.count(PSToUpperAscii(in_word)))
+        if (0 != m_keywordSet->count(PSToUpperAscii(in_word)))
         {
             ThrowLimitError(SE_ERR_RESERVED_KEYWORD_USED, {Param(in_word)});
         }

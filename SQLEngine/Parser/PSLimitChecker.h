@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "Support/kelvo_wstring.h"
@@ -98,7 +99,9 @@ namespace Kelvo::SQLEngine
         std::uint16_t m_maxTableNameLen = 0;
         std::uint16_t m_maxTablesInSelect = 0;
         std::uint16_t m_maxUserNameLen = 0;
-        std::set<Support::kelvo_wstring> m_keywordSet;
+        /// The words of m_keywords in upper case; shared by every checker of the same list
+        /// (null when there is none).
+        std::shared_ptr<const std::set<Support::kelvo_wstring>> m_keywordSet;
         DSI::IConnection* m_connection;
         std::uint16_t m_selectColumnCount = 0;
         std::uint16_t m_orderByColumnCount = 0;

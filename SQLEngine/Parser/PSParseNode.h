@@ -22,9 +22,7 @@ namespace Kelvo::SQLEngine
     class PSParseNode
     {
     public:
-        PSParseNode() : m_value(u"")
-        {
-        }
+        PSParseNode() = default;
 
         PSParseNode(const PSParseNode&) = delete;
         PSParseNode& operator=(const PSParseNode&) = delete;
@@ -82,6 +80,9 @@ namespace Kelvo::SQLEngine
         /// "<class name>: <text>", the log line of most leaves.
         Support::kelvo_wstring MakeLogString(const Support::kelvo_wstring& in_text) const;
 
+        /// The text of the kinds that have one of their own (names, literals); NULL for the
+        /// rest, whose ToString gives the shared text of their kind: a statement's interior
+        /// nodes allocate no text.
         Support::kelvo_wstring m_value;
     };
 

@@ -1,6 +1,8 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
@@ -167,6 +169,33 @@ namespace Kelvo::Support
             const std::string name(in_typeName);
             return kelvo_wstring((0 == name.rfind("SQL_", 0)) ? name.substr(4) : name);
         }
+
+        /// The texts of a standard type as the metadata holds them.
+        struct StandardTexts
+        {
+            kelvo_wstring m_prefixedTypeName;
+            kelvo_wstring m_typeName;
+            kelvo_wstring m_localTypeName;
+            kelvo_wstring m_literalPrefix;
+            kelvo_wstring m_literalSuffix;
+        };
+
+        /// The texts of the table's entry, decoded once: every value and column of every
+        /// statement is set up from the table.
+        const StandardTexts& TextsOf(const StandardType& in_type)
+        {
+            static const std::vector<StandardTexts> s_texts = [] {
+                std::vector<StandardTexts> texts;
+                for (const StandardType& type : STANDARD_TYPES)
+                {
+                    texts.push_back({kelvo_wstring(type.m_typeName), RemoveSqlPrefix(type.m_typeName),
+                                     kelvo_wstring(type.m_localTypeName), kelvo_wstring(type.m_literalPrefix),
+                                     kelvo_wstring(type.m_literalSuffix)});
+                }
+                return texts;
+            }();
+            return s_texts[static_cast<std::size_t>(&in_type - STANDARD_TYPES)];
+        }
     }
 
     SqlTypeMetadataFactory::SqlTypeMetadataFactory(EncodingType in_charEncoding, EncodingType in_wideCharEncoding) :
@@ -250,10 +279,11 @@ namespace Kelvo::Support
         io_metadata.SetEncoding(type->m_usesWideEncoding ? m_wideCharEncoding : m_charEncoding);
         io_metadata.SetWideCharMarker(type->m_usesWideEncoding);
         io_metadata.SetBufferOwnership(type->m_usesCallerOwnership ? in_ownership : TDW_BUFFER_OWNED);
-        io_metadata.SetTypeName(kelvo_wstring(type->m_typeName));
-        io_metadata.SetLocalTypeName(kelvo_wstring(type->m_localTypeName));
-        io_metadata.SetLiteralPrefix(kelvo_wstring(type->m_literalPrefix));
-        io_metadata.SetLiteralSuffix(kelvo_wstring(type->m_literalSuffix));
+        const StandardTexts& texts = TextsOf(*type);
+        io_metadata.SetTypeName(texts.m_prefixedTypeName);
+        io_metadata.SetLocalTypeName(texts.m_localTypeName);
+        io_metadata.SetLiteralPrefix(texts.m_literalPrefix);
+        io_metadata.SetLiteralSuffix(texts.m_literalSuffix);
         io_metadata.SetNumPrecRadix(type->m_radix);
         io_metadata.SetIntervalPrecision(type->m_intervalPrecision);
         if (type->m_length >= 0)
@@ -282,7 +312,7 @@ namespace Kelvo::Support
         // signed switches them to their signed variant); other types are what they are.
         io_metadata.SetUnsigned(io_metadata.IsIntegerType() ? in_isUnsigned : type->m_isUnsigned);
 
-        io_metadata.SetTypeName(RemoveSqlPrefix(type->m_typeName));
+        io_metadata.SetTypeName(texts.m_typeName);
     }
 
     void SqlTypeMetadataFactory::SetTypeDefaults(std::int16_t in_sqlType, SqlTypeMetadata& io_metadata)

@@ -1280,7 +1280,7 @@ namespace
     }
     /// pyodbc's values come back with their own types, through text the SQL engine translates
     /// and through text it refuses: a time as its text, floats as floats with
-    /// their sign, None as None, a product of doubles as a double.
+    /// their sign, None as None, an empty text as one, a product of doubles as a double.
     TEST_F(QuarventisSparkTest, PyodbcParametersComeBackWithTheirTypes)
     {
         E2EConfiguration& config = QuarventisConfiguration();
@@ -1291,7 +1291,7 @@ namespace
         {
             for (const std::string& line : {std::string("_time='13:14:15' str\n"),
                                             std::string("_tenth=0.1 float\n"), std::string("_negative_zero=-0.0 float\n"),
-                                            std::string("_none=None NoneType\n")})
+                                            std::string("_none=None NoneType\n"), std::string("_empty='' str\n")})
             {
                 EXPECT_NE(std::string::npos, result.m_output.find(road + line)) << road << line << result.m_output;
             }

@@ -893,6 +893,12 @@ namespace
         EXPECT_EQ(std::string::npos, call.find("PARSE_SYNTAX_ERROR")) << call;
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        // One the server lists, called with more arguments than it declares, is refused too;
+        // the statement handle then runs the next statements as a new one would.
+        EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call abs(1)}"));
+        EXPECT_NE(std::string::npos, connection.Diagnostics().find("(4135)")) << connection.Diagnostics();
+        EXPECT_EQ("1", firstCell("SELECT 1"));
+        EXPECT_EQ("2020", firstCell("SELECT {fn YEAR(DATE '2020-02-03')}"));
 
         // The bitmaps list what the engine writes: bits or-ed, DIFFERENCE left out.
         const auto info = [&](SQLUSMALLINT in_type) {

@@ -805,6 +805,19 @@ namespace
         const std::string now = firstCell("SELECT {fn CURTIME()}");
         EXPECT_TRUE((8 == now.size()) && (':' == now[2]) && (':' == now[5])) << now;
         EXPECT_EQ(12u, firstCell("SELECT {fn CURRENT_TIME(3)}").size());
+        // The server's own CURRENT_TIMESTAMP(p) refuses p below 6.
+        for (const auto& [text, unit] : {std::pair<const char*, SQLUINTEGER>{"SELECT {fn CURRENT_TIMESTAMP(0)}", 1000000000},
+                                         {"SELECT {fn CURRENT_TIMESTAMP(3)}", 1000000}, {"SELECT {fn CURRENT_TIMESTAMP(9)}", 1000}})
+        {
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(text))) << text << "\n" << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+            SQL_TIMESTAMP_STRUCT now = {};
+            SQLLEN nowLength = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_TYPE_TIMESTAMP, &now, sizeof(now), &nowLength)) << text;
+            EXPECT_LE(2026, now.year) << text;
+            EXPECT_EQ(0u, now.fraction % unit) << text << ": " << now.fraction;
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        }
         // The arguments keep the order their rewrite gives: atan(1 / 2).
         EXPECT_EQ(0u, firstCell("SELECT {fn ATAN2(1, 2)}").rfind("0.4636", 0));
 

@@ -377,6 +377,19 @@ namespace Kelvo::Tolva
         io_out += "')";
     }
 
+    void GenerateCurrentTimestamp(std::int32_t in_fractionDigits, std::string& io_out)
+    {
+        const std::int32_t digits = std::clamp(in_fractionDigits, 0, 6);
+        if (6 == digits)
+        {
+            io_out += "current_timestamp()";
+            return;
+        }
+        std::string unit = "1";
+        unit.append(static_cast<std::size_t>(6 - digits), '0');
+        io_out += "timestamp_micros(unix_micros(current_timestamp()) DIV " + unit + " * " + unit + ")";
+    }
+
     void GenerateInsertFunction(const std::string& in_text,
                                 const std::string& in_start,
                                 const std::string& in_length,

@@ -106,6 +106,11 @@ namespace Kelvo::Tolva
     /// the server's resolution).
     void GenerateCurrentTime(std::int32_t in_fractionDigits, std::string& io_out);
 
+    /// CURRENT_TIMESTAMP(precision): the current timestamp with in_fractionDigits digits of
+    /// the second, the rest cut off (the server's own CURRENT_TIMESTAMP(p) takes only 6 and
+    /// more, and holds microseconds).
+    void GenerateCurrentTimestamp(std::int32_t in_fractionDigits, std::string& io_out);
+
     /// INSERT(s, start, length, replacement): the server's overlay(s PLACING replacement FROM
     /// start FOR length).
     void GenerateInsertFunction(const std::string& in_text,

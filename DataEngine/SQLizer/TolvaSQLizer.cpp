@@ -817,6 +817,9 @@ namespace Kelvo::Tolva
             case SE_FN_CURRENT_TIME1:
                 GenerateCurrentTime(TimePrecisionOf(in_node), out_text);
                 return;
+            case SE_FN_CURRENT_TIMESTAMP1:
+                GenerateCurrentTimestamp(TimePrecisionOf(in_node), out_text);
+                return;
             case SE_FN_MOD:
             {
                 const RewriteScope rewrite(*this);

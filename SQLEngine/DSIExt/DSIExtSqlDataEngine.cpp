@@ -188,29 +188,40 @@ namespace Kelvo::SQLEngine
         const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
         OnSqlParsed(in_sqlQuery, *parseTree);
 
-        std::unique_ptr<AEStatement> statement = AEStatementBuilder(this).Build(parseTree->GetRootNode());
-        KELVO_ASSERT(statement);
-        for (AEParameter* parameter : context->GetNonDefaultParameters())
+        try
         {
-            KELVO_ASSERT(parameter);
-            parameter->GetMetadata();
-        }
-        LogTreeBeforeOptimization(*statement);
-
-        auto statements = std::make_unique<AEStatements>();
-        statements->AddStatement(std::move(statement));
-        // A data engine that writes the statement's text again may take the tree over while
-        // it makes its executor; what it leaves is freed when the executor is made.
-        m_parseTree = std::move(parseTree);
-        struct ParseTreeRelease
-        {
-            std::unique_ptr<PSRootParseNode>& m_tree;
-            ~ParseTreeRelease()
+            std::unique_ptr<AEStatement> statement = AEStatementBuilder(this).Build(parseTree->GetRootNode());
+            KELVO_ASSERT(statement);
+            for (AEParameter* parameter : context->GetNonDefaultParameters())
             {
-                m_tree.reset();
+                KELVO_ASSERT(parameter);
+                parameter->GetMetadata();
             }
-        } release{m_parseTree};
-        return CreateQueryExecutor(std::move(statements));
+            LogTreeBeforeOptimization(*statement);
+
+            auto statements = std::make_unique<AEStatements>();
+            statements->AddStatement(std::move(statement));
+            // A data engine that writes the statement's text again may take the tree over while
+            // it makes its executor; what it leaves is freed when the executor is made.
+            m_parseTree = std::move(parseTree);
+            struct ParseTreeRelease
+            {
+                std::unique_ptr<PSRootParseNode>& m_tree;
+                ~ParseTreeRelease()
+                {
+                    m_tree.reset();
+                }
+            } release{m_parseTree};
+            return CreateQueryExecutor(std::move(statements));
+        }
+        catch (...)
+        {
+            // The context holds what the failed statement registered (its parameters, cut off
+            // from any tree): the next text prepared on this engine starts with a context of
+            // its own.
+            m_context = Support::SharedPtr<DSIExtDataEngineContext>();
+            throw;
+        }
     }
 
     void DSIExtSqlDataEngine::LogTreeBeforeOptimization(const AEStatement& in_statement)

@@ -259,6 +259,13 @@ namespace Kelvo::Support
         std::int32_t& io_targetLength,
         IConversionListener& in_listener)
     {
+        if (0 == in_sourceLength)
+        {
+            // An empty text is empty in every encoding: a target of no room holds it whole,
+            // where the stream converter, never run, would count it as left over.
+            io_targetLength = 0;
+            return;
+        }
         const std::int32_t capacity = static_cast<std::int32_t>(
             std::min<std::uint32_t>(m_maxTargetSize, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
         io_targetLength = capacity;

@@ -236,6 +236,12 @@ namespace
         EXPECT_EQ("date_format(current_timestamp(), 'HH:mm:ss')", text([](std::string& io_out) { GenerateCurrentTime(0, io_out); }));
         EXPECT_EQ("date_format(current_timestamp(), 'HH:mm:ss.SSS')", text([](std::string& io_out) { GenerateCurrentTime(3, io_out); }));
         EXPECT_EQ("date_format(current_timestamp(), 'HH:mm:ss.SSSSSS')", text([](std::string& io_out) { GenerateCurrentTime(9, io_out); }));
+        // The server's CURRENT_TIMESTAMP(p) refuses p below 6: the fraction is cut to p digits here.
+        EXPECT_EQ("timestamp_micros(unix_micros(current_timestamp()) DIV 1000000 * 1000000)",
+                  text([](std::string& io_out) { GenerateCurrentTimestamp(0, io_out); }));
+        EXPECT_EQ("timestamp_micros(unix_micros(current_timestamp()) DIV 1000 * 1000)",
+                  text([](std::string& io_out) { GenerateCurrentTimestamp(3, io_out); }));
+        EXPECT_EQ("current_timestamp()", text([](std::string& io_out) { GenerateCurrentTimestamp(9, io_out); }));
         // A date gains days as a DATE on the server; ODBC's result is a TIMESTAMP.
         const TolvaSettings& settings = On(SERVER_3_0_1);
         EXPECT_EQ("CAST(d AS TIMESTAMP) + make_interval(0, 0, 0, 3)", text([&](std::string& io_out) {

@@ -265,6 +265,7 @@ namespace
             {u"SELECT {fn CURTIME()}, {fn CURRENT_TIME()} FROM n",
              "SELECT date_format(current_timestamp(), 'HH:mm:ss') AS `C_455850525f31`, date_format(current_timestamp(), 'HH:mm:ss') AS"},
             {u"SELECT {fn CURRENT_TIME(3)} FROM n", "date_format(current_timestamp(), 'HH:mm:ss.SSS')"},
+            {u"SELECT {fn CURRENT_TIMESTAMP(3)} FROM n", "timestamp_micros(unix_micros(current_timestamp()) DIV 1000 * 1000)"},
             {u"SELECT {guid '12345678-1234-1234-1234-123456789012'} FROM n", "SELECT '12345678-1234-1234-1234-123456789012' AS"},
             {u"SELECT {t '13:45:30'} FROM n", "SELECT '13:45:30' AS"},
             {u"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 3, {d '2020-01-01'})} FROM n",

@@ -195,6 +195,32 @@ namespace
         EXPECT_EQ("ParsingFailure", syntax.m_keyOrText);
     }
 
+    // A statement refused after it registered parameters (a call with more arguments than the
+    // procedure declares) leaves nothing behind: the next texts prepared on the same engine
+    // build, with their own parameters only.
+    TEST_F(SqlDataEngineTest, AStatementRefusedAfterItsParametersLeavesTheEngineClean)
+    {
+        Engine().m_procedures["p"] = [] {
+            return Kelvo::Support::SharedPtr<DSIExtProcedure>(new KelvoTest::TestProcedure(u"p", {}));
+        };
+        for (const char16_t* refused : {u"{call p(?)}", u"{? = call p(?, ?)}"})
+        {
+            SCOPED_TRACE(kelvo_wstring(refused).GetAsUTF8());
+            const Failure failure = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(refused), false); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ("InvalidNumberProcedureParameters", failure.m_keyOrText);
+
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> plain;
+            EXPECT_FALSE(CaptureFailure([&] { plain = Engine().Prepare(kelvo_wstring(u"SELECT 1"), false); }).m_thrown);
+            ASSERT_NE(nullptr, plain);
+            EXPECT_EQ(0, plain->GetNumParams());
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> one;
+            EXPECT_FALSE(CaptureFailure([&] { one = Engine().Prepare(kelvo_wstring(u"SELECT ?"), false); }).m_thrown);
+            ASSERT_NE(nullptr, one);
+            EXPECT_EQ(1, one->GetNumParams());
+        }
+    }
+
     TEST_F(SqlDataEngineTest, TheParseTreeCanBeTakenOnlyWhileTheExecutorIsMade)
     {
         // A data engine that writes the statement's text again keeps the tree past Prepare.

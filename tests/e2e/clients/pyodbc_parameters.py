@@ -7,7 +7,7 @@ Modes:
   SQLExecute per row;
 - "fast": the same rows with fast_executemany, one SQLExecute with a parameter array;
 - "execute": one row through Cursor.execute;
-- "types": SELECTs of single values (a time, floats, None) through Cursor.execute, each as
+- "types": SELECTs of single values (a time, floats, None, an empty text) through Cursor.execute, each as
   "SELECT ?" and "SELECT ? FROM range(1)", printing "<label>=<repr of the value> <type>" per
   value, or "<label>=error=<SQLSTATE>".
 The rows go into the table given (default "t"). The rows are those of ROWS below; the text of the third is longer than the parameter size the
@@ -30,6 +30,7 @@ TYPED_VALUES = [
     ("tenth", 0.1),
     ("negative_zero", -0.0),
     ("none", None),
+    ("empty", ""),
 ]
 
 

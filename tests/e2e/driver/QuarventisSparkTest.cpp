@@ -805,6 +805,19 @@ namespace
         const std::string now = firstCell("SELECT {fn CURTIME()}");
         EXPECT_TRUE((8 == now.size()) && (':' == now[2]) && (':' == now[5])) << now;
         EXPECT_EQ(12u, firstCell("SELECT {fn CURRENT_TIME(3)}").size());
+        // The server's own CURRENT_TIMESTAMP(p) refuses p below 6.
+        for (const auto& [text, unit] : {std::pair<const char*, SQLUINTEGER>{"SELECT {fn CURRENT_TIMESTAMP(0)}", 1000000000},
+                                         {"SELECT {fn CURRENT_TIMESTAMP(3)}", 1000000}, {"SELECT {fn CURRENT_TIMESTAMP(9)}", 1000}})
+        {
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(text))) << text << "\n" << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+            SQL_TIMESTAMP_STRUCT now = {};
+            SQLLEN nowLength = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_TYPE_TIMESTAMP, &now, sizeof(now), &nowLength)) << text;
+            EXPECT_LE(2026, now.year) << text;
+            EXPECT_EQ(0u, now.fraction % unit) << text << ": " << now.fraction;
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        }
         // The arguments keep the order their rewrite gives: atan(1 / 2).
         EXPECT_EQ(0u, firstCell("SELECT {fn ATAN2(1, 2)}").rfind("0.4636", 0));
 
@@ -893,6 +906,12 @@ namespace
         EXPECT_EQ(std::string::npos, call.find("PARSE_SYNTAX_ERROR")) << call;
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+        // One the server lists, called with more arguments than it declares, is refused too;
+        // the statement handle then runs the next statements as a new one would.
+        EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call abs(1)}"));
+        EXPECT_NE(std::string::npos, connection.Diagnostics().find("(4135)")) << connection.Diagnostics();
+        EXPECT_EQ("1", firstCell("SELECT 1"));
+        EXPECT_EQ("2020", firstCell("SELECT {fn YEAR(DATE '2020-02-03')}"));
 
         // The bitmaps list what the engine writes: bits or-ed, DIFFERENCE left out.
         const auto info = [&](SQLUSMALLINT in_type) {
@@ -1280,7 +1299,7 @@ namespace
     }
     /// pyodbc's values come back with their own types, through text the SQL engine translates
     /// and through text it refuses: a time as its text, floats as floats with
-    /// their sign, None as None, a product of doubles as a double.
+    /// their sign, None as None, an empty text as one, a product of doubles as a double.
     TEST_F(QuarventisSparkTest, PyodbcParametersComeBackWithTheirTypes)
     {
         E2EConfiguration& config = QuarventisConfiguration();
@@ -1291,7 +1310,7 @@ namespace
         {
             for (const std::string& line : {std::string("_time='13:14:15' str\n"),
                                             std::string("_tenth=0.1 float\n"), std::string("_negative_zero=-0.0 float\n"),
-                                            std::string("_none=None NoneType\n")})
+                                            std::string("_none=None NoneType\n"), std::string("_empty='' str\n")})
             {
                 EXPECT_NE(std::string::npos, result.m_output.find(road + line)) << road << line << result.m_output;
             }

@@ -91,6 +91,11 @@ namespace Kelvo::Support
             {SQL_C_WCHAR, SQL_WVARCHAR, 10, CToSqlRepeat(grin16, 10), ""},
             {SQL_C_WCHAR, SQL_WVARCHAR, 10, CToSqlRepeat(grin16, 11), "22001"},
             {SQL_C_WCHAR, SQL_WVARCHAR, 0, "", ""},
+            // An empty text fits any column, copied or re-encoded.
+            {SQL_C_WCHAR, SQL_WVARCHAR, 1, "", ""},
+            {SQL_C_WCHAR, SQL_WCHAR, 10, "", ""},
+            {SQL_C_WCHAR, SQL_VARCHAR, 10, "", ""},
+            {SQL_C_CHAR, SQL_WVARCHAR, 10, "", ""},
             // Re-encoded: the count is of what arrives.
             {SQL_C_WCHAR, SQL_VARCHAR, 3, CToSqlTest::Utf16("abc"), ""},
             {SQL_C_WCHAR, SQL_VARCHAR, 3, CToSqlTest::Utf16("abcde"), "22001"},

@@ -238,6 +238,16 @@ namespace
         ETRelationalExpr& m_relation;
     };
 
+    /// A budget of 4 GiB: every query runs in memory.
+    DSI::MemoryManagerSettings InMemory()
+    {
+        DSI::MemoryManagerSettings settings;
+        settings.m_strategy = 2;
+        settings.m_memoryLimitMiB = 4096;
+        settings.m_thresholdPercent = 100;
+        return settings;
+    }
+
     std::uint64_t EngineHashJoin()
     {
         const Tables& tables = TheTables();
@@ -270,11 +280,7 @@ namespace
     std::uint64_t EngineGroupBy(const std::vector<std::int64_t>& in_keys, bool in_sum)
     {
         const Tables& tables = TheTables();
-        DSI::MemoryManagerSettings settings;
-        settings.m_strategy = 2;
-        settings.m_memoryLimitMiB = 4096;
-        settings.m_thresholdPercent = 100;
-        DSI::MemoryManager memory(settings);
+        DSI::MemoryManager memory(InMemory());
         DSI::TestSupport::TestMemoryContext context;
         IntegerRows relation({&in_keys, &tables.m_lv}, {SQL_BIGINT, SQL_INTEGER});
         const auto output = in_sum ? DSI::RowBlockTesting::MakeColumns({{SQL_BIGINT}, {SQL_DOUBLE}})
@@ -302,11 +308,7 @@ namespace
     std::uint64_t EngineOrderBy()
     {
         const Tables& tables = TheTables();
-        DSI::MemoryManagerSettings settings;
-        settings.m_strategy = 2;
-        settings.m_memoryLimitMiB = 4096;
-        settings.m_thresholdPercent = 100;
-        DSI::MemoryManager memory(settings);
+        DSI::MemoryManager memory(InMemory());
         DSI::TestSupport::TestMemoryContext requester;
         auto operand = std::make_unique<IntegerRows>(std::vector<const std::vector<std::int64_t>*>{&tables.m_lv, &tables.m_lk},
                                                      std::vector<std::int16_t>{SQL_INTEGER, SQL_BIGINT});
@@ -422,33 +424,30 @@ namespace
         }
     }
 
-    void BM_HashJoin(benchmark::State& io_state)
+    /// The queries: the benchmark's name, the engine's run and SQLite's text.
+    struct Query
     {
-        Compare(io_state, &EngineHashJoin, "SELECT l.k FROM l JOIN r ON l.k = r.k");
-    }
-    BENCHMARK(BM_HashJoin)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        const char* m_name;
+        std::function<std::uint64_t()> m_engine;
+        const char* m_sqlite;
+    };
 
-    void BM_GroupBy1kGroups(benchmark::State& io_state)
-    {
-        Compare(io_state, [] { return EngineGroupBy(TheTables().m_lg, true); }, "SELECT g, SUM(v) FROM l GROUP BY g");
-    }
-    BENCHMARK(BM_GroupBy1kGroups)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-    void BM_GroupBy1MGroups(benchmark::State& io_state)
-    {
-        Compare(io_state, [] { return EngineGroupBy(TheTables().m_lk, true); }, "SELECT k, SUM(v) FROM l GROUP BY k");
-    }
-    BENCHMARK(BM_GroupBy1MGroups)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-    void BM_OrderBy(benchmark::State& io_state)
-    {
-        Compare(io_state, &EngineOrderBy, "SELECT v, k FROM l ORDER BY v");
-    }
-    BENCHMARK(BM_OrderBy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-    void BM_Distinct(benchmark::State& io_state)
-    {
-        Compare(io_state, [] { return EngineGroupBy(TheTables().m_lg, false); }, "SELECT DISTINCT g FROM l");
-    }
-    BENCHMARK(BM_Distinct)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    const bool REGISTERED = [] {
+        const Query queries[] = {
+            {"BM_HashJoin", &EngineHashJoin, "SELECT l.k FROM l JOIN r ON l.k = r.k"},
+            {"BM_GroupBy1kGroups", [] { return EngineGroupBy(TheTables().m_lg, true); }, "SELECT g, SUM(v) FROM l GROUP BY g"},
+            {"BM_GroupBy1MGroups", [] { return EngineGroupBy(TheTables().m_lk, true); }, "SELECT k, SUM(v) FROM l GROUP BY k"},
+            {"BM_OrderBy", &EngineOrderBy, "SELECT v, k FROM l ORDER BY v"},
+            {"BM_Distinct", [] { return EngineGroupBy(TheTables().m_lg, false); }, "SELECT DISTINCT g FROM l"},
+        };
+        for (const Query& query : queries)
+        {
+            benchmark::RegisterBenchmark(query.m_name,
+                                         [query](benchmark::State& io_state) { Compare(io_state, query.m_engine, query.m_sqlite); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+        return true;
+    }();
 }

@@ -1,5 +1,7 @@
 // The SQL engine on large statements of the shapes ORMs and report tools write: each size is
-// parsed, built into a tree and written back as server text in one process, and the cost per
+// parsed, built into a tree and written back as server text in one process (marker lists by
+// the generic generator, join chains by the server's dialect, which is where derived tables
+// come from), and the cost per
 // element (marker or join) is printed for every size beside the smallest's, which is the
 // baseline of the run: a cost per element that grows with the size is a cost that grows
 // faster than the statement. Counters: us_per_element at each size, text_bytes_per_element
@@ -15,7 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "SQLizer/SQLizerTestSupport.h" // tests/ is on the include path
+#include "Core/TolvaSettings.h"
+#include "DataEngine/SQLizer/TolvaDialectProfiles.h" // tests/ is on the include path
+#include "DataEngine/SQLizer/TolvaSQLizer.h"
+#include "SQLizer/SQLizerTestSupport.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace
 {
@@ -32,15 +38,27 @@ namespace
         {
         }
 
-        /// Parses, builds and writes the text; false when a step refused it.
-        bool Run(const std::u16string& in_text, std::string& out_written)
+        /// Parses, builds and writes the text; false when a step refused it. in_dialect: the
+        /// server's dialect writes it (a Spark 3.0.1 server), else the generic generator.
+        bool Run(const std::u16string& in_text, bool in_dialect, std::string& out_written)
         {
             if (!Prepare(in_text.c_str()))
             {
                 return false;
             }
-            return !Generate(out_written).m_thrown;
+            if (!in_dialect)
+            {
+                return !Generate(out_written).m_thrown;
+            }
+            KelvoTest::ApplyDialectProfile(KelvoTest::SERVER_3_0_1, m_settings);
+            std::unique_ptr<Kelvo::Tolva::TolvaSQLizer> dialect = Kelvo::Tolva::CreateTolvaSQLizer(
+                m_statementTree.get(), KelvoTest::ParseText(Engine(), in_text.c_str()), m_settings, nullptr);
+            return !KelvoTest::CaptureFailure([&] { dialect->Generate(out_written); }).m_thrown;
         }
+
+    private:
+        Kelvo::Support::CriticalSection m_locks[3];
+        Kelvo::Tolva::TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
     };
 
     /// `SELECT a FROM t WHERE a IN (?, ?, ...)` with in_count markers.
@@ -70,7 +88,7 @@ namespace
 
     /// Runs every size once per iteration, smallest first, and prints the costs per element.
     void RunSizes(benchmark::State& io_state, const std::vector<std::uint32_t>& in_sizes,
-                  const std::function<std::u16string(std::uint32_t)>& in_text, const char* in_unit)
+                  const std::function<std::u16string(std::uint32_t)>& in_text, bool in_dialect, const char* in_unit)
     {
         std::vector<double> seconds(in_sizes.size(), 0);
         std::vector<double> bytes(in_sizes.size(), 0);
@@ -83,7 +101,7 @@ namespace
                 LargeStatementEnvironment environment;
                 std::string written;
                 const auto start = std::chrono::steady_clock::now();
-                if (!environment.Run(text, written))
+                if (!environment.Run(text, in_dialect, written))
                 {
                     io_state.SkipWithError("the engine refused the statement");
                     return;
@@ -107,7 +125,7 @@ namespace
 
     void BM_InListOfMarkers(benchmark::State& io_state)
     {
-        RunSizes(io_state, {1000, 10000, 65534}, &MarkerList, "_markers");
+        RunSizes(io_state, {1000, 10000, 65534}, &MarkerList, false, "_markers");
     }
     BENCHMARK(BM_InListOfMarkers)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -117,7 +135,7 @@ namespace
     {
         const char* largest = std::getenv("KELVO_BENCH_JOINS_MAX");
         const std::uint32_t last = (nullptr != largest) ? static_cast<std::uint32_t>(std::atoi(largest)) : 900;
-        RunSizes(io_state, {10, 100, last}, &JoinChain, "_joins");
+        RunSizes(io_state, {10, 100, last}, &JoinChain, true, "_joins");
     }
     BENCHMARK(BM_JoinChain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -174,4 +174,17 @@ namespace Kelvo::SQLEngine
             },
             in_nullEqualsNull);
     }
+
+    bool ETRowComparator::AreEqual(const std::pair<const void*, std::uint32_t>* in_row0,
+                                   const std::pair<const void*, std::uint32_t>* in_row1, bool in_nullEqualsNull) const
+    {
+        KELVO_ASSERT(IsKeySetSet() && in_row0 && in_row1);
+        return Equal(
+            [&](std::uint32_t in_side, std::uint16_t in_column)
+            {
+                const std::pair<const void*, std::uint32_t>& span = ((0 == in_side) ? in_row0 : in_row1)[in_column];
+                return Cell{span.first, span.second};
+            },
+            in_nullEqualsNull);
+    }
 }

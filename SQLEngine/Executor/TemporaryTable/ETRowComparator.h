@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Kelvo::Support
@@ -70,6 +71,13 @@ namespace Kelvo::SQLEngine
         /// Equal on every key, the key columns being the views' column numbers. NULL equals
         /// NULL only when in_nullEqualsNull is set (a join on = never matches NULLs).
         bool AreEqual(HashRowView& in_view0, HashRowView& in_view1, bool in_nullEqualsNull) const;
+
+        /// The same over cells the caller has read already: each row's key cells in key
+        /// order (key column i at index i), a null pointer for NULL. A hash join reads the
+        /// probe row's keys once for all its candidates this way, and a candidate's straight
+        /// from its block.
+        bool AreEqual(const std::pair<const void*, std::uint32_t>* in_row0, const std::pair<const void*, std::uint32_t>* in_row1,
+                      bool in_nullEqualsNull) const;
 
     private:
         struct Cell

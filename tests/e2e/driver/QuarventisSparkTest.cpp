@@ -1351,5 +1351,63 @@ namespace
             EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output;
         }
     }
+
+    /// Join chains give Spark's own answers to the application's text (UseNativeQuery=1)
+    /// through pyodbc with default settings, where the engine writes them in the server's
+    /// terms: a chain of 30 inner joins, outer joins of every kind in one chain, and a join
+    /// whose condition is no equality below a right outer join.
+    TEST_F(QuarventisSparkTest, PyodbcJoinChainsGiveTheAnswersOfTheApplicationsText)
+    {
+        {
+            Connection connection;
+            for (const char* statement : {"DROP TABLE IF EXISTS e2e_chain", "CREATE TABLE e2e_chain (id INT, k INT) USING parquet",
+                                          "INSERT INTO e2e_chain VALUES (1, 1), (2, 1), (3, 2), (4, NULL), (5, 7)"})
+            {
+                ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(statement))) << connection.Diagnostics();
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+            }
+        }
+        std::string chain = "SELECT t0.id, t30.k FROM e2e_chain t0";
+        for (int join = 1; join <= 30; ++join)
+        {
+            const std::string previous = "t" + std::to_string(join - 1);
+            const std::string next = "t" + std::to_string(join);
+            chain += " JOIN e2e_chain " + next + " ON " + previous + ".id = " + next + ".id";
+        }
+        chain += " WHERE t0.id < 3 ORDER BY t0.id";
+        const std::vector<std::string> statements = {
+            chain,
+            "SELECT a.id, b.id, c.id, d.id, e.id FROM e2e_chain a LEFT OUTER JOIN e2e_chain b ON a.k = b.id "
+            "JOIN e2e_chain c ON a.id = c.id RIGHT OUTER JOIN e2e_chain d ON c.k = d.id "
+            "FULL OUTER JOIN e2e_chain e ON d.k = e.id ORDER BY 5, 4, 3, 2, 1",
+            "SELECT a.id, b.id, c.id FROM e2e_chain a JOIN e2e_chain b ON a.id < b.id "
+            "RIGHT OUTER JOIN e2e_chain c ON b.id = c.id ORDER BY 3, 1",
+        };
+        E2EConfiguration& config = QuarventisConfiguration();
+        const auto rows = [&](const std::string& in_keys) {
+            std::vector<std::string> arguments = {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_STATEMENTS_SCRIPT, in_keys};
+            arguments.insert(arguments.end(), statements.begin(), statements.end());
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(arguments, config.Variables());
+            EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output;
+            // The rows and errors; the column names are the application's either way.
+            std::string kept;
+            std::size_t start = 0;
+            while (start < result.m_output.size())
+            {
+                const std::size_t end = result.m_output.find('\n', start);
+                const std::string line = result.m_output.substr(start, end - start);
+                if ((0 == line.rfind("columns=", 0)) || (0 == line.rfind("row=", 0)) || (0 == line.rfind("error=", 0)))
+                {
+                    kept += (0 == line.rfind("columns=", 0)) ? std::string("columns\n") : line + "\n";
+                }
+                start = (std::string::npos == end) ? result.m_output.size() : end + 1;
+            }
+            return kept;
+        };
+        const std::string translated = rows(s_server->ConnectionKeys());
+        EXPECT_EQ(std::string::npos, translated.find("error=")) << translated;
+        EXPECT_NE(std::string::npos, translated.find("columns\nrow=(1, 1)\nrow=(2, 1)\ncolumns\n")) << translated;
+        EXPECT_EQ(rows(s_server->ConnectionKeys(";UseNativeQuery=1")), translated);
+    }
 #endif
 }

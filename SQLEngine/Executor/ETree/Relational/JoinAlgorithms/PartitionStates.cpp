@@ -263,9 +263,20 @@ namespace Kelvo::SQLEngine
         m_indexView = std::make_unique<IndexRowView>(std::move(blocks), ColumnsOf(*m_dataSource), m_dataSource->GetColumnMap());
         m_buildView = std::make_unique<HashRowView>(m_indexView.get(), m_keyColumns);
         m_probeView = std::make_unique<HashRowView>(nullptr, m_pairedPartion->GetKeyColumns());
-        m_hashTable.clear();
-        m_candidates = nullptr;
+        m_bucketStarts.clear();
+        m_entries.clear();
+        m_candidateIndex = 0;
+        m_candidateEnd = 0;
         m_indexHasher.reset();
+        const std::vector<std::int16_t>& cells = *m_dataSource->GetColumnMap();
+        m_keyCells.clear();
+        for (const std::uint16_t column : *m_keyColumns)
+        {
+            KELVO_ASSERT_MSG((column < cells.size()) && (cells[column] >= 0), "a key column is stored");
+            m_keyCells.push_back(static_cast<std::uint16_t>(cells[column]));
+        }
+        m_probeKeys.assign(m_keyCells.size(), CellSpan(nullptr, 0));
+        m_candidateKeys.assign(m_keyCells.size(), CellSpan(nullptr, 0));
         if (0 == rows)
         {
             m_freeHashBits = in_splitHasher
@@ -293,8 +304,14 @@ namespace Kelvo::SQLEngine
             m_indexHasher->SetRecompute(true);
             m_indexHasher->ResetHashers();
         }
-        m_hashTable.assign(buckets, {});
-        m_candidates = nullptr;
+        // Every row's bucket first, counted per bucket; then the entries are placed bucket
+        // after bucket, each bucket's in row order.
+        KELVO_ASSERT_MSG(rows < UINT32_MAX, "rows < UINT32_MAX");
+        std::vector<IndexEntry> staged;
+        staged.reserve(static_cast<std::size_t>(rows));
+        std::vector<std::uint32_t> bucketOf;
+        bucketOf.reserve(static_cast<std::size_t>(rows));
+        m_bucketStarts.assign(static_cast<std::size_t>(buckets) + 1, 0);
         for (std::uint32_t b = 0; b < m_memBlocks.size(); ++b)
         {
             const std::uint32_t count = m_memBlocks[b]->GetNumRows();
@@ -304,13 +321,26 @@ namespace Kelvo::SQLEngine
                 m_indexView->SetHashFromRow(true);
                 std::uint64_t full = 0;
                 const std::uint32_t h = m_indexHasher->Hash(*m_buildView, &full);
-                m_hashTable[h].emplace_back(b, r);
+                const CellSpan firstKey = m_memBlocks[b]->RetrieveDataPtr(m_keyCells.front(), r);
+                staged.push_back(IndexEntry{full, firstKey.first, firstKey.second, b, r});
+                bucketOf.push_back(h);
+                ++m_bucketStarts[static_cast<std::size_t>(h) + 1];
                 if (m_rehash)
                 {
                     m_indexView->UpdateInfoColumn(&full, sizeof(full));
                     m_indexView->SetHashFromRow(true);
                 }
             }
+        }
+        for (std::size_t h = 1; h < m_bucketStarts.size(); ++h)
+        {
+            m_bucketStarts[h] += m_bucketStarts[h - 1];
+        }
+        std::vector<std::uint32_t> next(m_bucketStarts.begin(), m_bucketStarts.end() - 1);
+        m_entries.resize(staged.size());
+        for (std::size_t n = 0; n < staged.size(); ++n)
+        {
+            m_entries[next[bucketOf[n]]++] = staged[n];
         }
         m_freeHashBits = static_cast<std::uint8_t>(64 - (m_indexHasher->GetShift() + m_indexHasher->GetNumBits()));
     }
@@ -320,35 +350,50 @@ namespace Kelvo::SQLEngine
         m_probeSource = reinterpret_cast<HHDataSource*>(in_key);
         KELVO_ASSERT(m_probeSource);
         m_probeView->SetRowView(m_probeSource);
-        m_candidates = nullptr;
+        m_candidateIndex = 0;
+        m_candidateEnd = 0;
         if (m_indexHasher)
         {
             std::uint64_t full = 0;
             const std::uint32_t h = m_indexHasher->Hash(*m_probeView, &full);
-            m_candidates = &m_hashTable[h];
+            m_candidateIndex = m_bucketStarts[h];
+            m_candidateEnd = m_bucketStarts[static_cast<std::size_t>(h) + 1];
+            m_probeHash = full;
             if (m_rehash)
             {
                 m_probeSource->UpdateInfoColumn(&full, sizeof(full));
             }
+            // The probe row stays while its candidates are tried: its keys are read once.
+            for (std::uint16_t key = 0; (m_candidateIndex != m_candidateEnd) && (key < m_probeKeys.size()); ++key)
+            {
+                m_probeKeys[key] = m_probeView->GetColumnSpan(key);
+            }
         }
-        m_candidateIndex = -1;
         return 0;
     }
 
     bool SlavePartitionState::MoveToNextRow()
     {
         m_isOuterRow = false;
-        if (nullptr == m_candidates)
+        while (m_candidateIndex < m_candidateEnd)
         {
-            return false;
-        }
-        while (static_cast<std::size_t>(m_candidateIndex + 1) < m_candidates->size())
-        {
-            ++m_candidateIndex;
-            const auto [block, row] = (*m_candidates)[static_cast<std::size_t>(m_candidateIndex)];
-            m_indexView->SetRowNum(block, row);
-            if (m_comparator->AreEqual(*m_buildView, *m_probeView, false))
+            const IndexEntry& entry = m_entries[m_candidateIndex++];
+            // Equal keys hash alike: another hash rules the row out without reading it. The
+            // candidate's first key is the entry's, the others are read straight from its block.
+            if (entry.m_hash != m_probeHash)
             {
+                continue;
+            }
+            const std::uint32_t block = entry.m_block;
+            const std::uint32_t row = entry.m_row;
+            m_candidateKeys.front() = CellSpan(entry.m_firstKey, entry.m_firstKeyLength);
+            for (std::size_t key = 1; key < m_keyCells.size(); ++key)
+            {
+                m_candidateKeys[key] = m_memBlocks[block]->RetrieveDataPtr(m_keyCells[key], row);
+            }
+            if (m_comparator->AreEqual(m_candidateKeys.data(), m_probeKeys.data(), false))
+            {
+                m_indexView->SetRowNum(block, row);
                 m_currentBlock = block;
                 m_currentRow = row;
                 m_hasCurrentRow = true;
@@ -437,8 +482,10 @@ namespace Kelvo::SQLEngine
         m_dataSource->ReleaseCache();
         m_stagingBlock.reset();
         m_memBlocks.clear();
-        m_hashTable.clear();
-        m_candidates = nullptr;
+        m_bucketStarts.clear();
+        m_entries.clear();
+        m_candidateIndex = 0;
+        m_candidateEnd = 0;
         m_matched.clear();
         m_indexView.reset();
         const std::uint64_t blocks = m_assignedBlocks;

@@ -115,11 +115,34 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<IndexRowView> m_indexView;
         std::unique_ptr<HashRowView> m_buildView;
         std::unique_ptr<HashRowView> m_probeView;
-        std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> m_hashTable;
-        /// The probe row's bucket, read in place in m_hashTable (a copy per probe row cost an
-        /// allocation each); null before a probe and whenever the table is rebuilt.
-        const std::vector<std::pair<std::uint32_t, std::uint32_t>>* m_candidates = nullptr;
-        std::int32_t m_candidateIndex = -1;
+        /// A stored row of the table: its full hash, which a probe row must share before its
+        /// keys are compared at all, its first key's cell (the blocks are not written once
+        /// indexed, so the bytes stay where they are) and where the row lies. A one-key
+        /// join compares its candidates without reaching into their blocks.
+        struct IndexEntry
+        {
+            std::uint64_t m_hash;
+            const void* m_firstKey;
+            std::uint32_t m_firstKeyLength;
+            std::uint32_t m_block;
+            std::uint32_t m_row;
+        };
+        /// The table: the entries of every bucket in one array, bucket after bucket, each in
+        /// the order its rows were stored; bucket h holds m_entries[m_bucketStarts[h]] up to
+        /// m_entries[m_bucketStarts[h + 1]]. Two allocations for the whole table, where a
+        /// list per bucket cost one per bucket and a pointer hop per probe.
+        std::vector<std::uint32_t> m_bucketStarts;
+        std::vector<IndexEntry> m_entries;
+        /// The probe row's candidates still to try: entries m_candidateIndex up to
+        /// m_candidateEnd (none before a probe and whenever the table is rebuilt).
+        std::uint32_t m_candidateIndex = 0;
+        std::uint32_t m_candidateEnd = 0;
+        std::uint64_t m_probeHash = 0;
+        /// The block cell of each key, and the key cells of the probe row (read once per
+        /// probe row) and of the candidate being compared.
+        std::vector<std::uint16_t> m_keyCells;
+        std::vector<CellSpan> m_probeKeys;
+        std::vector<CellSpan> m_candidateKeys;
         std::uint32_t m_currentBlock = 0;
         std::uint32_t m_currentRow = 0;
         bool m_hasCurrentRow = false;

@@ -1,0 +1,89 @@
+"""The local operators beside SQLite and an embedded analytical engine, in one script.
+
+Usage: <python> bench/local_operators_peers.py <build>/bench/bench_LocalOperatorsPeersBench
+
+Runs the benchmark program (the engine's operators and SQLite on the same tables, see its
+header) and, when the Python running the script can import the analytical engine's package,
+the same queries on the same tables there, single-threaded, every result fetched. It prints
+one line per query: the seconds of each, the engine over the analytical engine (the goal is
+at most 10) and the engine over SQLite (at most 1).
+
+The analytical engine is a reference peer only, never a dependency of the driver: install its
+package into a throwaway environment to run the script, e.g.
+    python3 -m venv /tmp/peers && /tmp/peers/bin/pip install duckdb
+    /tmp/peers/bin/python bench/local_operators_peers.py build/bench/bench_LocalOperatorsPeersBench
+"""
+import json
+import subprocess
+import sys
+import time
+
+ROWS = 1 << 20
+
+# Benchmark name -> the query, as the benchmark program gives it to SQLite.
+QUERIES = {
+    "BM_HashJoin": "SELECT l.k FROM l JOIN r ON l.k = r.k",
+    "BM_GroupBy1kGroups": "SELECT g, SUM(v) FROM l GROUP BY g",
+    "BM_GroupBy1MGroups": "SELECT k, SUM(v) FROM l GROUP BY k",
+    "BM_OrderBy": "SELECT v, k FROM l ORDER BY v",
+    "BM_Distinct": "SELECT DISTINCT g FROM l",
+}
+
+
+def run_program(program):
+    output = subprocess.run(
+        [program, "--benchmark_format=json"], check=True, capture_output=True, text=True
+    ).stdout
+    results = {}
+    for entry in json.loads(output)["benchmarks"]:
+        name = entry["name"].split("/")[0]
+        results[name] = (entry["engine_s"], entry["sqlite_s"], int(entry["rows"]))
+    return results
+
+
+def run_analytical():
+    try:
+        import duckdb  # the reference peer, see the docstring
+    except ImportError:
+        return None
+    connection = duckdb.connect(":memory:")
+    connection.execute("SET threads TO 1")
+    connection.execute(
+        f"CREATE TABLE l AS SELECT CAST((i * 2654435761) % {ROWS} AS BIGINT) AS k, "
+        f"CAST(i % 1000 AS BIGINT) AS g, CAST((i * 7919) % 1000003 AS INTEGER) AS v "
+        f"FROM range({ROWS}) t(i)"
+    )
+    connection.execute(f"CREATE TABLE r AS SELECT CAST((i * 40503) % {ROWS} AS BIGINT) AS k FROM range({ROWS}) t(i)")
+    results = {}
+    for name, query in QUERIES.items():
+        # Every result row is made, in the peer's own storage: fetching a million rows into
+        # Python objects would time the interpreter, not the query.
+        start = time.perf_counter()
+        connection.execute(f"CREATE OR REPLACE TEMP TABLE result AS {query}")
+        seconds = time.perf_counter() - start
+        rows = connection.execute("SELECT COUNT(*) FROM result").fetchone()[0]
+        results[name] = (seconds, rows)
+    return results
+
+
+def main():
+    ours = run_program(sys.argv[1])
+    analytical = run_analytical()
+    print(f"{'query':<20} {'engine s':>9} {'SQLite s':>9} {'analytical s':>13} {'vs analytical':>14} {'vs SQLite':>10}")
+    for name in QUERIES:
+        engine, sqlite, rows = ours[name]
+        line = f"{name[3:]:<20} {engine:9.3f} {sqlite:9.3f}"
+        if analytical is None:
+            line += f" {'-':>13} {'-':>14}"
+        else:
+            seconds, peer_rows = analytical[name]
+            if peer_rows != rows:
+                raise SystemExit(f"{name}: the engine gave {rows} rows, the analytical engine {peer_rows}")
+            line += f" {seconds:13.3f} {engine / seconds:14.1f}"
+        print(line + f" {engine / sqlite:10.2f}")
+    if analytical is None:
+        print("(the analytical engine's package is not importable here: see the docstring)")
+
+
+if __name__ == "__main__":
+    main()

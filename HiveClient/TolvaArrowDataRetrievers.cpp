@@ -400,13 +400,21 @@ namespace Kelvo::Tolva::ArrowRetrieval
             {
                 m_arrowBuffer = dynamic_cast<TolvaArrowRowSetBuffer*>(buffer);
                 m_lastBuffer = buffer;
+                m_array = nullptr;
             }
-            const arrow::Array* const array = (nullptr != m_arrowBuffer) ? m_arrowBuffer->GetArrowColumn(m_column) : nullptr;
+            // The array and its kind are resolved once per batch; a cell read checks only its row.
+            if ((nullptr != m_arrowBuffer) && ((nullptr == m_array) || (m_arrayGeneration != m_arrowBuffer->GetBatchGeneration())))
+            {
+                m_array = m_arrowBuffer->GetArrowColumn(m_column);
+                m_isArrayOfKind = (nullptr != m_array) && IsArrowSourceType<S>(m_array->type_id());
+                m_arrayGeneration = m_arrowBuffer->GetBatchGeneration();
+            }
+            const arrow::Array* const array = (nullptr != m_arrowBuffer) ? m_array : nullptr;
             if ((nullptr == array) || (in_row < 0) || (in_row + in_count > array->length()))
             {
                 ThrowInvalidRowSetColumn(m_column, S, in_row);
             }
-            if (!IsArrowSourceType<S>(array->type_id()))
+            if (!m_isArrayOfKind)
             {
                 ThrowArrowColumnTypeMismatch(m_column, array->type()->ToString(), GetNativeKindName(S));
             }
@@ -617,6 +625,10 @@ namespace Kelvo::Tolva::ArrowRetrieval
         /// The buffer last read and its Arrow form, so the cast runs once per buffer.
         TolvaRowSetBuffer* m_lastBuffer = nullptr;
         TolvaArrowRowSetBuffer* m_arrowBuffer = nullptr;
+        /// The column's array in the buffer's batch m_arrayGeneration, its kind checked.
+        const arrow::Array* m_array = nullptr;
+        std::uint64_t m_arrayGeneration = 0;
+        bool m_isArrayOfKind = false;
         /// The converted bytes of the cell being read in pieces; the retriever's own, so the
         /// pieces of two statements read on one thread stay apart.
         std::string m_conversion;

@@ -12,6 +12,7 @@
 #include "HiveClient/TolvaArrowRowSetBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "Core/TolvaSettings.h"
@@ -87,16 +88,25 @@ namespace Kelvo::Tolva
         m_schema.reset();
         m_streamReader.reset();
         m_fileReader.reset();
-        m_recordBatch.reset();
+        ReplaceRecordBatch(nullptr);
     }
 
-    const arrow::Array* TolvaArrowRowSetBuffer::GetArrowColumn(std::uint16_t in_column) const noexcept
+    void TolvaArrowRowSetBuffer::ReplaceRecordBatch(std::shared_ptr<arrow::RecordBatch> in_batch)
     {
-        if (!m_recordBatch || (in_column >= m_recordBatch->num_columns()))
+        // One process-wide count, so that no two batches of any buffer share a number.
+        static std::atomic<std::uint64_t> s_generations{0};
+        m_columnArrays.clear();
+        m_recordBatch = std::move(in_batch);
+        m_batchGeneration = s_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (!m_recordBatch)
         {
-            return nullptr;
+            return;
         }
-        return m_recordBatch->column(in_column).get();
+        m_columnArrays.reserve(static_cast<std::size_t>(m_recordBatch->num_columns()));
+        for (int i = 0; i < m_recordBatch->num_columns(); ++i)
+        {
+            m_columnArrays.push_back(m_recordBatch->column(i).get());
+        }
     }
 
     const std::string& TolvaArrowRowSetBuffer::GetColumnNullBitmap(std::uint16_t in_column) const noexcept
@@ -199,7 +209,7 @@ namespace Kelvo::Tolva
             ThrowArrowRowCountOutOfRange(in_rowCount);
         }
         // The readers of the previous file point into its bytes: they go first.
-        m_recordBatch.reset();
+        ReplaceRecordBatch(nullptr);
         m_streamReader.reset();
         m_fileReader.reset();
         m_resultFileData = in_fileData ? std::move(*in_fileData) : std::string();
@@ -234,7 +244,7 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, ARROW_ROW_SET_BUFFER_LOG_NAMESPACE, ARROW_ROW_SET_BUFFER_LOG_CLASS);
         // The previous row set's batch points into bytes that were just replaced.
-        m_recordBatch.reset();
+        ReplaceRecordBatch(nullptr);
         m_columnNullBitmaps.clear();
         m_isUrlBasedSet = m_isResultFileArriving;
         if (!IsArrowBasedSet())
@@ -280,7 +290,7 @@ namespace Kelvo::Tolva
 
     void TolvaArrowRowSetBuffer::SetCurrentRecordBatch(std::shared_ptr<arrow::RecordBatch> in_recordBatch)
     {
-        m_recordBatch = std::move(in_recordBatch);
+        ReplaceRecordBatch(std::move(in_recordBatch));
         CopyColumnNullBitmaps();
     }
 
@@ -343,7 +353,7 @@ namespace Kelvo::Tolva
     void TolvaArrowRowSetBuffer::ReadCurrentInlineBatch()
     {
         const thrift::TSparkArrowBatch& batch = m_fetchResultsResp.results.arrowBatches[m_currentArrowBatch];
-        m_recordBatch.reset();
+        ReplaceRecordBatch(nullptr);
         const char* bytes = batch.batch.data();
         std::size_t size = batch.batch.size();
         if (m_isLZ4Compressed)
@@ -363,7 +373,7 @@ namespace Kelvo::Tolva
         CheckArrowRecordBatch(*read, *m_schema);
         ReadNullColumnsAsText(read);
         // Current only once checked: nothing reads a batch that failed.
-        m_recordBatch = std::move(read);
+        ReplaceRecordBatch(std::move(read));
         m_subPageEndRow = static_cast<std::uint32_t>(batch.rowCount);
     }
 
@@ -436,7 +446,7 @@ namespace Kelvo::Tolva
         }
         while (true)
         {
-            m_recordBatch.reset();
+            ReplaceRecordBatch(nullptr);
             std::shared_ptr<arrow::RecordBatch> read = ReadNextArrowStreamBatch(*m_streamReader);
             if (!read)
             {
@@ -457,7 +467,7 @@ namespace Kelvo::Tolva
             {
                 CheckResultFileRowCount(ReadRemainingFileRows());
             }
-            m_recordBatch = std::move(read);
+            ReplaceRecordBatch(std::move(read));
             if (skip >= m_fileRowsRead)
             {
                 continue;
@@ -475,7 +485,7 @@ namespace Kelvo::Tolva
         {
             rows += static_cast<std::uint64_t>(read->num_rows());
         }
-        m_recordBatch.reset();
+        ReplaceRecordBatch(nullptr);
         m_streamReader.reset();
         return rows;
     }
@@ -487,7 +497,7 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        m_recordBatch.reset();
+        ReplaceRecordBatch(nullptr);
         m_streamReader.reset();
         throw Support::ErrorException(
             Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaResultFileRowCountMismatch"),

@@ -39,8 +39,20 @@ namespace Kelvo::Tolva
         ~TolvaArrowRowSetBuffer() override;
 
         /// The array of a column of the current record batch (kept alive by it); null when no
-        /// batch is current or the batch has no such column.
-        const arrow::Array* GetArrowColumn(std::uint16_t in_column) const noexcept;
+        /// batch is current or the batch has no such column. The arrays are resolved once per
+        /// batch: a cell reader asks for its column's array every cell.
+        const arrow::Array* GetArrowColumn(std::uint16_t in_column) const noexcept
+        {
+            return (in_column < m_columnArrays.size()) ? m_columnArrays[in_column] : nullptr;
+        }
+
+        /// A number that changes whenever another batch (or none) becomes current, and is
+        /// never given twice in the process: a reader may keep what it resolved from a batch
+        /// while the number stays.
+        std::uint64_t GetBatchGeneration() const noexcept
+        {
+            return m_batchGeneration;
+        }
 
         /// The copy of a column's validity bitmap in the current sub-page (bit o + k for row k,
         /// o the array's slice offset); empty when the column has no NULL or is past the end.
@@ -99,6 +111,8 @@ namespace Kelvo::Tolva
         void SetCurrentRecordBatch(std::shared_ptr<arrow::RecordBatch> in_recordBatch);
 
     private:
+        /// Makes in_batch (may be null) the current batch and resolves its column arrays.
+        void ReplaceRecordBatch(std::shared_ptr<arrow::RecordBatch> in_batch);
         /// Copies the validity bitmaps of the current batch's columns that hold NULLs.
         void CopyColumnNullBitmaps();
         bool IsArrowBasedSet() const;
@@ -121,6 +135,9 @@ namespace Kelvo::Tolva
 
         /// The current sub-page's record batch (null before the first and at a file's end).
         std::shared_ptr<arrow::RecordBatch> m_recordBatch;
+        /// The arrays of m_recordBatch's columns, in column order.
+        std::vector<const arrow::Array*> m_columnArrays;
+        std::uint64_t m_batchGeneration = 0;
         /// Reads m_resultFileData.
         std::unique_ptr<arrow::io::BufferReader> m_fileReader;
         /// The IPC stream reader over m_fileReader.

@@ -52,6 +52,7 @@ namespace KelvoBench
             find(SetDescField, "SQLSetDescField");
             find(ExecDirect, "SQLExecDirect");
             find(Fetch, "SQLFetch");
+            find(GetData, "SQLGetData");
             find(CloseCursor, "SQLCloseCursor");
             find(Disconnect, "SQLDisconnect");
             find(FreeHandle, "SQLFreeHandle");
@@ -79,6 +80,7 @@ namespace KelvoBench
         SQLRETURN (*SetDescField)(SQLHDESC, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLINTEGER) = nullptr;
         SQLRETURN (*ExecDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER) = nullptr;
         SQLRETURN (*Fetch)(SQLHSTMT) = nullptr;
+        SQLRETURN (*GetData)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) = nullptr;
         SQLRETURN (*CloseCursor)(SQLHSTMT) = nullptr;
         SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
         SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE) = nullptr;

@@ -42,7 +42,7 @@ namespace Kelvo::ODBC
         ICallFrameStatement* FindCallFrameStatement(SQLHANDLE in_handle)
         {
             ObjectWithHandle* const found = DriverSingleton::GetInstanceUnlocked()->GetStatement<ObjectWithHandle>(in_handle);
-            return dynamic_cast<ICallFrameStatement*>(found);
+            return (nullptr == found) ? nullptr : found->AsCallFrameStatement();
         }
 
         ICallFrameDescriptor* FindCallFrameDescriptor(SQLHANDLE in_handle)

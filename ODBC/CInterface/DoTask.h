@@ -106,10 +106,14 @@ namespace Kelvo::ODBC
 
         ~SynchronousCallMark()
         {
-            Support::ConditionVariable& condition = m_container.GetContainerCondition();
-            Support::CriticalSectionLock lock(condition);
             m_container.SetOperationExecutingSynchronously(false);
-            condition.NotifyAll();
+            // Only a counted waiter needs waking; it looks at the mark again once counted.
+            if (m_container.HasSynchronousWaiters())
+            {
+                Support::ConditionVariable& condition = m_container.GetContainerCondition();
+                Support::CriticalSectionLock lock(condition);
+                condition.NotifyAll();
+            }
         }
 
         SynchronousCallMark(const SynchronousCallMark&) = delete;
@@ -159,7 +163,14 @@ namespace Kelvo::ODBC
                 break;
             }
             TraceFrameWait();
-            condition.Wait();
+            // Counted first, then the mark again: a call that ended in between saw no waiter
+            // and notified nobody.
+            in_container.AddSynchronousWaiter();
+            if (in_container.IsOperationExecutingSynchronously())
+            {
+                condition.Wait();
+            }
+            in_container.RemoveSynchronousWaiter();
         }
         if constexpr (TaskT::ASYNC_ALLOWED)
         {

@@ -76,27 +76,31 @@ namespace Kelvo::ODBC
         {
             return false;
         }
+        // A one-row rowset stays on the row path while SQLGetData may still read a column
+        // of it: that path leaves the row current in the result. Its bindings need no look
+        // (an application reading row by row fetches a row per call): the next block rowset
+        // compares them with those its converters were built for.
+        if ((1 == in_rowCount) && !in_allBound)
+        {
+            if (m_bulkSupported)
+            {
+                GiveUpBulk();
+            }
+            return false;
+        }
         if (CollectBoundColumns(in_ard))
         {
             m_wrappersStale = true;
         }
 
-        // A one-row rowset stays on the row path while SQLGetData may still read a column
-        // of it: that path leaves the row current in the result.
-        const bool singleRowForGetData = (1 == in_rowCount) && !in_allBound;
         bool askResult = false;
         if (m_bulkSupported)
         {
-            if (singleRowForGetData)
-            {
-                GiveUpBulk();
-                return false;
-            }
             askResult = m_wrappersStale;
         }
         else
         {
-            if (singleRowForGetData || !m_wrappersStale)
+            if (!m_wrappersStale)
             {
                 return false;
             }

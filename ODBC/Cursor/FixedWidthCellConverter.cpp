@@ -46,9 +46,27 @@ namespace Kelvo::ODBC
 
     FixedWidthCellConverter::~FixedWidthCellConverter() = default;
 
+    FixedWidthCellConverter::TargetShape FixedWidthCellConverter::ShapeOf(Support::SqlCData& in_target)
+    {
+        const Support::SqlCTypeMetadata& metadata = *in_target.GetMetadata();
+        return TargetShape{&in_target,
+                           &metadata,
+                           metadata.GetBufferLength(),
+                           metadata.GetElementSize(),
+                           metadata.GetCType(),
+                           metadata.GetPrecision(),
+                           metadata.GetScale(),
+                           metadata.IsFixedLength()};
+    }
+
     void FixedWidthCellConverter::Prepare(Support::SqlCData* in_target)
     {
         if (nullptr == in_target)
+        {
+            return;
+        }
+        const TargetShape shape = ShapeOf(*in_target);
+        if ((nullptr != m_converter) && (shape == m_preparedShape))
         {
             return;
         }
@@ -57,7 +75,8 @@ namespace Kelvo::ODBC
             m_connection.GetSqlConverterFactory()->CreateNewSqlToCConverter(*m_source, *in_target, &m_diagManager);
         m_converter = std::move(converter);
         m_target = in_target;
-        m_targetCType = in_target->GetMetadata()->GetCType();
+        m_targetCType = shape.m_cType;
+        m_preparedShape = shape;
     }
 
     FixedWidthCellConverter::Outcome FixedWidthCellConverter::ConvertFixedWidthType(

@@ -53,8 +53,11 @@ namespace Kelvo::ODBC
         FixedWidthCellConverter(const FixedWidthCellConverter&) = delete;
         FixedWidthCellConverter& operator=(const FixedWidthCellConverter&) = delete;
 
-        /// Binds the target (not owned) and makes a fresh converter to it; a null target
-        /// leaves everything as it was. An unsupported pair throws.
+        /// Binds the target (not owned) and makes a converter to it; a null target leaves
+        /// everything as it was. The converter made last is kept while the target is the same
+        /// holder with the same type, sizes, precision and scale (all a converter takes from
+        /// it when made), so a column read row after row makes one. An unsupported pair
+        /// throws.
         void Prepare(Support::SqlCData* in_target);
 
         /// Reads the whole cell and converts it into the target. out_octetLength (may be
@@ -74,6 +77,23 @@ namespace Kelvo::ODBC
         }
 
     private:
+        /// What a converter takes from its target when it is made.
+        struct TargetShape
+        {
+            const Support::SqlCData* m_target = nullptr;
+            const void* m_metadata = nullptr;
+            std::int64_t m_bufferLength = 0;
+            std::int32_t m_elementSize = 0;
+            std::int16_t m_cType = SQL_C_DEFAULT;
+            std::int16_t m_precision = 0;
+            std::int16_t m_scale = 0;
+            bool m_isFixedLength = false;
+
+            bool operator==(const TargetShape&) const = default;
+        };
+
+        static TargetShape ShapeOf(Support::SqlCData& in_target);
+
         DSI::IConnection& m_connection;
         DSI::IResult& m_result;
         DiagManager& m_diagManager;
@@ -81,6 +101,7 @@ namespace Kelvo::ODBC
         std::unique_ptr<Support::SqlData> m_source;
         Support::SqlCData* m_target = nullptr;
         std::unique_ptr<Support::ISqlToCConverter> m_converter;
+        TargetShape m_preparedShape;
         /// Counted from 0, as the result numbers its columns.
         std::uint16_t m_columnIndex;
         std::int16_t m_targetCType = SQL_C_DEFAULT;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ODBC/CInterface/ICallFrameHandles.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::ODBC
@@ -22,5 +23,10 @@ namespace Kelvo::ODBC
 
     void ObjectWithHandle::OnHandleSet()
     {
+    }
+
+    ICallFrameStatement* ObjectWithHandle::AsCallFrameStatement() noexcept
+    {
+        return dynamic_cast<ICallFrameStatement*>(this);
     }
 }

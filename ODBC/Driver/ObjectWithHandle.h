@@ -4,6 +4,8 @@
 
 namespace Kelvo::ODBC
 {
+    class ICallFrameStatement;
+
     /// The base of every object an application holds a handle to (environment, connection,
     /// statement, descriptor): the handle value the driver's registry gave it.
     class ObjectWithHandle
@@ -27,6 +29,11 @@ namespace Kelvo::ODBC
 
         /// The value every object has before registration.
         static SQLHANDLE InvalidHandleValue();
+
+        /// The call frame's side of a statement object; null for every other object. The
+        /// frame asks this of every statement call: the driver's statement answers by its own
+        /// kind, without the cast across bases that any other object gets here.
+        virtual ICallFrameStatement* AsCallFrameStatement() noexcept;
 
     protected:
         /// Called right after the handle is stored; nothing by default.

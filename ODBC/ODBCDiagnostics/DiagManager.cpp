@@ -540,6 +540,7 @@ namespace Kelvo::ODBC
         // Room first: once the run is in, appending the cells cannot fail.
         const std::size_t first = m_pendingCells.size();
         m_pendingCells.reserve(first + runs);
+        m_mayHoldRecords.store(true, std::memory_order_relaxed);
         const bool extendsLastRun = !m_pendingRuns.empty() && (m_pendingRuns.back().m_text == &in_text) &&
                                     (m_pendingRuns.back().m_diagState == in_diagState) && (m_pendingRuns.back().m_sqlState == state) &&
                                     (m_pendingRuns.back().m_nativeErrorCode == in_nativeErrorCode);
@@ -617,6 +618,7 @@ namespace Kelvo::ODBC
 
     void DiagManager::TakeRecords(std::size_t in_count)
     {
+        m_mayHoldRecords.store(true, std::memory_order_relaxed);
         const std::size_t first = m_records.size();
         m_records.reserve(first + in_count);
         // The pool's last records move over as one run; only what it lacks is made.
@@ -737,6 +739,7 @@ namespace Kelvo::ODBC
 
     DiagRecord* DiagManager::TakeRecord()
     {
+        m_mayHoldRecords.store(true, std::memory_order_relaxed);
         if (m_pool.empty())
         {
             m_records.push_back(std::make_unique<DiagRecord>());
@@ -838,7 +841,15 @@ namespace Kelvo::ODBC
 
     void DiagManager::Clear()
     {
+        // Nothing was posted since the last clear (the case of nearly every call): there is
+        // nothing to clear, and a record another thread posts meanwhile counts as posted
+        // after this clear, as it could under the lock.
+        if (!m_mayHoldRecords.load(std::memory_order_acquire) && (0 == m_postedFlags.load(std::memory_order_acquire)))
+        {
+            return;
+        }
         CriticalSectionLock lock(m_lock);
+        m_mayHoldRecords.store(false, std::memory_order_relaxed);
         m_pendingRuns.clear();
         m_pendingCells.clear();
         m_pendingCount = 0;
@@ -936,6 +947,7 @@ namespace Kelvo::ODBC
         const std::uint32_t flags = GetPostedFlags();
         {
             CriticalSectionLock lock(out_target.m_lock);
+            out_target.m_mayHoldRecords.store(true, std::memory_order_relaxed);
             out_target.MakePendingRecords();
             const std::size_t previousCount = out_target.m_records.size();
             try

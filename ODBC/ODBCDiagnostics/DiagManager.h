@@ -442,6 +442,9 @@ namespace Kelvo::ODBC
         /// Texts records may point at (never dropped: records of any locale may still).
         std::deque<KeyedText> m_keyedTexts;
         std::atomic<std::uint32_t> m_postedFlags{0};
+        /// Set (under the lock) whenever a record or a pending cell is added, cleared by
+        /// Clear: while it is false and no flag is set, Clear has nothing to do.
+        std::atomic<bool> m_mayHoldRecords{false};
         bool m_isSorted = true;
         std::atomic<std::int32_t> m_odbcVersion{ODBC_BEHAVIOUR_3_80};
     };

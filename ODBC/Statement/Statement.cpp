@@ -692,6 +692,10 @@ namespace Kelvo::ODBC
 
     void Statement::ApplyDeferredCancel() noexcept
     {
+        if (!m_deferredCancel.load(std::memory_order_acquire))
+        {
+            return;
+        }
         try
         {
             CriticalSectionLock cancelLock(m_cancelLock);

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -312,6 +313,11 @@ namespace Kelvo::ODBC
             return *this;
         }
 
+        ICallFrameStatement* AsCallFrameStatement() noexcept override
+        {
+            return this;
+        }
+
         bool IsInPreparedState() override;
         bool IsCustomAttribute(SQLINTEGER in_attribute) override;
         Support::AttributeType GetCustomAttributeType(SQLINTEGER in_attribute) override;
@@ -381,8 +387,9 @@ namespace Kelvo::ODBC
         bool m_cancelRequested = false;
         bool m_running = false;
         /// SQLCancel met another thread inside SQLGetData without a section: the state's
-        /// cancel runs when that call ends (under the cancel lock).
-        bool m_deferredCancel = false;
+        /// cancel runs when that call ends (under the cancel lock). Written under the cancel
+        /// lock; read without it first, so that a call that meets no cancel takes no lock.
+        std::atomic<bool> m_deferredCancel{false};
         /// Guards the cursor name alone: other statements' duplicate checks read it under
         /// the connection's statement-list lock.
         Support::CriticalSection m_cursorNameLock;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "ODBC/Task/ODBCTask.h"
@@ -68,14 +70,37 @@ namespace Kelvo::ODBC
             return m_containerLock;
         }
 
+        /// The mark of a synchronous call. It is set only with the container lock held, and
+        /// cleared by the call that set it, without the lock unless a call waits for it (see
+        /// AddSynchronousWaiter), so that a call on the handle takes the lock once.
         bool IsOperationExecutingSynchronously() const
         {
-            return m_operationExecutingSynchronously;
+            return m_operationExecutingSynchronously.load(std::memory_order_seq_cst);
         }
 
         void SetOperationExecutingSynchronously(bool in_executing)
         {
-            m_operationExecutingSynchronously = in_executing;
+            m_operationExecutingSynchronously.store(in_executing, std::memory_order_seq_cst);
+        }
+
+        /// A call about to wait on the container condition for the mark to clear counts
+        /// itself first and looks at the mark again before it waits; the call clearing the
+        /// mark notifies (with the lock) only while some call is counted. Both sides are
+        /// sequentially consistent, so either the waiter sees the mark gone or the clearing
+        /// call sees the waiter.
+        void AddSynchronousWaiter()
+        {
+            m_synchronousWaiters.fetch_add(1, std::memory_order_seq_cst);
+        }
+
+        void RemoveSynchronousWaiter()
+        {
+            m_synchronousWaiters.fetch_sub(1, std::memory_order_seq_cst);
+        }
+
+        bool HasSynchronousWaiters() const
+        {
+            return 0 != m_synchronousWaiters.load(std::memory_order_seq_cst);
         }
 
     protected:
@@ -87,7 +112,8 @@ namespace Kelvo::ODBC
     private:
         Support::ConditionVariable m_containerLock;
         std::unique_ptr<ODBCTaskBase> m_task;
-        bool m_operationExecutingSynchronously = false;
+        std::atomic<bool> m_operationExecutingSynchronously{false};
+        std::atomic<std::uint32_t> m_synchronousWaiters{0};
         bool m_isAsynchronous = false;
     };
 }

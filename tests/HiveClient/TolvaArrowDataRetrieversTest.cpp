@@ -546,6 +546,32 @@ namespace
         EXPECT_EQ("TolvaInvalidRowSetColumn", CatchError([&] { noBatch->RetrieveData(data.get(), 0, 0, -1); }).m_key);
     }
 
+    TEST(TolvaArrowDataRetrievers, ACellReaderFollowsTheBatchThatIsCurrent)
+    {
+        // A retriever keeps the array it resolved while its batch stays current: each batch
+        // made current after it, of the same kind or not, longer or shorter, is read as itself.
+        ArrowCells cells(OneColumnBatch(Int32s({1, 2, 3})));
+        auto retriever = cells.Make(tdw::TDW_SQL_SINTEGER, NATIVE_INT32);
+        EXPECT_EQ("3", cells.Cell(*retriever, 2));
+        const struct
+        {
+            std::shared_ptr<arrow::RecordBatch> m_batch;
+            std::int64_t m_row;
+            const char* m_expected;
+        } steps[] = {
+            {OneColumnBatch(Int32s({40, 50})), 1, "50"},
+            {OneColumnBatch(Int32s({60})), 1, "TolvaInvalidRowSetColumn"},
+            {OneColumnBatch(Strings({"7"})), 0, "TolvaArrowColumnTypeMismatch"},
+            {OneColumnBatch(Int32s({8, 9})), 0, "8"},
+        };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE(step.m_expected);
+            cells.MakeCurrent(step.m_batch);
+            EXPECT_EQ(step.m_expected, cells.Cell(*retriever, step.m_row));
+        }
+    }
+
     TEST(TolvaArrowDataRetrievers, ReadingStartsNoThread)
     {
         const std::size_t before = KelvoTest::CountThreads();

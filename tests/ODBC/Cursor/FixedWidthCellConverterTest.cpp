@@ -111,6 +111,71 @@ namespace KelvoTest
             EXPECT_EQ(Kelvo::Support::DIAG_NUM_VAL_OUT_OF_RANGE, failure.m_state);
         }
 
+        TEST_F(FixedWidthCellConverterTest, KeptConverterFollowsEveryChangeOfTheTarget)
+        {
+            // A number into text: the converter takes the buffer's capacity when it is made,
+            // so one kept across cells must be remade whenever the target's shape changes,
+            // and only then.
+            AddColumn(SQL_INTEGER);
+            SetRows({{CursorFixedCell<std::int32_t>(123456)},
+                {CursorFixedCell<std::int32_t>(123456)},
+                {CursorFixedCell<std::int32_t>(-42)},
+                {CursorFixedCell<std::int32_t>(123456)}});
+            char text[16] = {};
+            SQLINTEGER number = 0;
+            std::unique_ptr<Kelvo::Support::SqlCData> target = Target(SQL_C_CHAR, text, sizeof(text));
+            FixedWidthCellConverter cell(*m_connection, m_result, m_diagnostics, 1);
+
+            const struct
+            {
+                SQLSMALLINT m_cType;
+                SQLLEN m_bufferLength;
+                const char* m_text;
+                SQLINTEGER m_number;
+                bool m_outOfRange;
+            } cells[] = {
+                {SQL_C_CHAR, sizeof(text), "123456", 0, false},
+                // The same holder with room for four bytes: the whole digits do not fit.
+                {SQL_C_CHAR, 4, nullptr, 0, true},
+                {SQL_C_CHAR, 4, "-42", 0, false},
+                // Another type in the same holder.
+                {SQL_C_SLONG, 0, nullptr, 123456, false},
+            };
+            for (const auto& expected : cells)
+            {
+                SCOPED_TRACE(expected.m_bufferLength);
+                if (target->GetMetadata()->GetCType() != expected.m_cType)
+                {
+                    target->SetCType(expected.m_cType);
+                }
+                target->SetDataPointer((SQL_C_CHAR == expected.m_cType) ? static_cast<void*>(text) : static_cast<void*>(&number));
+                target->GetMetadata()->SetBufferLength(expected.m_bufferLength);
+                cell.Prepare(target.get());
+                std::memset(text, 'x', sizeof(text));
+                SQLLEN length = 0;
+                EXPECT_EQ(expected.m_cType, cell.GetTargetCType());
+                if (expected.m_outOfRange)
+                {
+                    const Failure failure = CaptureFailure([&]() { cell.ConvertFixedWidthType(&length, nullptr, 1); });
+                    EXPECT_TRUE(failure.m_thrown);
+                    EXPECT_EQ(Kelvo::Support::DIAG_NUM_VAL_OUT_OF_RANGE, failure.m_state);
+                }
+                else
+                {
+                    EXPECT_EQ(FixedWidthCellConverter::CONVERTED, cell.ConvertFixedWidthType(&length, nullptr, 1));
+                }
+                if (nullptr != expected.m_text)
+                {
+                    EXPECT_STREQ(expected.m_text, text);
+                }
+                else if (!expected.m_outOfRange)
+                {
+                    EXPECT_EQ(expected.m_number, number);
+                }
+                m_result.Move(SQL_FETCH_NEXT, 0);
+            }
+        }
+
         TEST_F(FixedWidthCellConverterTest, RefusedPairKeepsThePreviousTarget)
         {
             AddColumn(SQL_INTEGER);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,7 +125,14 @@ namespace
             : m_client(io_connection.MakeClient()),
               m_context(m_client->CreateQueryExecutionContext(FETCH_QUERY, m_cancel, false, nullptr, nullptr, nullptr))
         {
-            m_client->Execute(*m_context);
+            {
+                // One execution at a time: the test server matches statements with a
+                // library whose block cache the thread checker cannot see synchronised. The
+                // fetches, which these tests are about, run at once.
+                static std::mutex s_executing;
+                const std::lock_guard<std::mutex> lock(s_executing);
+                m_client->Execute(*m_context);
+            }
             m_fetch = std::make_unique<TolvaFetchThread>(m_context.get(), m_client.get(), &io_connection.m_fixture.m_logger,
                                                          io_connection.m_fixture.m_settings, in_pool);
             m_fetch->Start();

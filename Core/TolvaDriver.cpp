@@ -7,6 +7,7 @@
 #include "DSI/DSIDriverProperties.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IEnvironment.h"
+#include "DataEngine/TolvaFetchThread.h"
 #include "DataEngine/TolvaResultFileDownloadManager.h"
 #include "DataEngine/TolvaUtilityFactory.h"
 #include "Support/AttributeData.h"
@@ -58,11 +59,17 @@ namespace Kelvo::Tolva
 
         // Balanced by the destructor; every driver object of the process makes one pair.
         curl_global_init(CURL_GLOBAL_ALL);
+        // The fetch threads are kept from one result to the next while a driver lives.
+        TolvaFetchThread::HoldSharedPool();
     }
 
     TolvaDriver::~TolvaDriver()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetDriverLog(), DRIVER_NAMESPACE, DRIVER_CLASS);
+        // The fetch threads first: a fetch may wait for a download. No result set is left at
+        // the last shutdown, so the threads end here, and the library may be unloaded right
+        // after it.
+        TolvaFetchThread::ReleaseSharedPool();
         {
             CriticalSectionLock lock(m_downloadManagerLock);
             m_resultDownloadManager.reset();

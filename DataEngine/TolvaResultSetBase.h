@@ -36,7 +36,8 @@ namespace Kelvo::Tolva
     /// ahead of the reader; row by row (MoveToNextRow, RetrieveData) or in bulk for the
     /// driver-support bulk fetcher. The context, the statement, the client and the settings
     /// outlive the result set. One statement call uses it at a time; the only other thread
-    /// is its fetch thread, which it starts on the first row move and ends when destroyed.
+    /// is the pooled thread that runs a fetch of its fetch thread object, which it makes on
+    /// the first row move and ends when destroyed.
     class TolvaResultSetBase : public SQLEngine::DSIExtSimpleResultSet, public DriverSupport::IBulkFetchDataProvider
     {
     public:
@@ -55,7 +56,7 @@ namespace Kelvo::Tolva
                            TolvaQueryExecutionContext* in_context,
                            std::unique_ptr<DSI::DSIResultSetColumns> in_columns = nullptr);
 
-        /// Stops and joins the fetch thread first: it may be waiting on the server.
+        /// Ends the fetch thread's work first (a fetch may be waiting on the server).
         ~TolvaResultSetBase() override;
 
         // DSI::IResult

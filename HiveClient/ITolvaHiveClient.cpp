@@ -54,6 +54,11 @@ namespace Kelvo::Tolva
         RefuseCall("FetchNext");
     }
 
+    bool ITolvaHiveClient::IsNextFetchLocal(const TolvaQueryExecutionContext&)
+    {
+        return false;
+    }
+
     void ITolvaHiveClient::InterruptFetch(TolvaQueryExecutionContext&)
     {
     }

@@ -66,6 +66,11 @@ namespace Kelvo::Tolva
         /// Fetches the next page into the buffer; false when none is left.
         virtual bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context);
 
+        /// True when the next FetchNext of the context sends nothing to the server: what it
+        /// reads already arrived (with the execution), or nothing is left. Asked while no
+        /// fetch of the context is under way. False in the base: every fetch may go out.
+        virtual bool IsNextFetchLocal(const TolvaQueryExecutionContext& in_context);
+
         /// Called from another thread while FetchNext of the context waits on the server:
         /// breaks that wait (the fetch then fails as a lost connection). Nothing in the base:
         /// a client without a transport of its own has no wait to break.

@@ -336,6 +336,9 @@ namespace Kelvo::Tolva
         bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
         /// Shuts the socket of a fetch in progress down (a client over HTTP has none to shut);
         /// the broken fetch then fails without a reconnect.
+        /// True for a context that was not run, a page the execution's direct results hold
+        /// that ends the result, and a result whose end the last page announced.
+        bool IsNextFetchLocal(const TolvaQueryExecutionContext& in_context) override;
         void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
         /// The buffer's Arrow batches go to the connection's shelf (TolvaPageShelf).
         void ShelvePageBytes(TolvaRowSetBuffer& io_buffer) override;

@@ -306,6 +306,35 @@ namespace Kelvo::Tolva
         ::shutdown(m_fetchSocket, SHUT_RDWR);
     }
 
+    bool TolvaTCLIServiceClient::IsNextFetchLocal(const TolvaQueryExecutionContext& in_context)
+    {
+        const auto* const context = dynamic_cast<const TolvaHS2AutoQueryExecutionContext*>(&in_context);
+        if (nullptr == context)
+        {
+            return false;
+        }
+        if (!context->m_isExecuted)
+        {
+            return true;
+        }
+        if (context->m_isResultLinkMode)
+        {
+            // The files are downloaded.
+            return false;
+        }
+        if (context->m_hasDirectResultSet && (nullptr != context->m_directResults))
+        {
+            // Only a page that says it is the last (read as the fetch reads it): after any
+            // other the fetch goes on to the server (for more rows, for a page without rows,
+            // or to run the statement again on a lost session).
+            const thrift::TFetchResultsResp& page = context->m_directResults->resultSet;
+            const bool hasLinks = page.results.__isset.resultLinks && !page.results.resultLinks.empty();
+            return (GetProtocolVersion() >= thrift::TProtocolVersion::SPARK_CLI_SERVICE_PROTOCOL_V1) &&
+                   IsSuccessStatus(page.status) && !page.hasMoreRows && !hasLinks;
+        }
+        return !context->m_hasMoreRows;
+    }
+
     bool TolvaTCLIServiceClient::FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);

@@ -39,6 +39,12 @@ namespace
     };
 }
 
+namespace
+{
+    // The pool whose task runs on this thread and has not called EndCurrentTask.
+    thread_local ThreadPool* t_busyPool = nullptr;
+}
+
 // ThreadPool ------------------------------------------------------------------------------
 
 ThreadPool::ThreadPool() : ThreadPool(0)
@@ -121,6 +127,17 @@ bool ThreadPool::IsStopped()
     return m_startCount == 0 && !m_stopping;
 }
 
+void ThreadPool::EndCurrentTask()
+{
+    if (t_busyPool != this)
+    {
+        return;
+    }
+    t_busyPool = nullptr;
+    CriticalSectionLock lock(m_condition);
+    --m_busyThreads;
+}
+
 void ThreadPool::SetThreadStartCallback(ThreadCallback in_callback)
 {
     m_threadCallback.store(in_callback, std::memory_order_release);
@@ -142,7 +159,10 @@ void ThreadPool::DoPostTask(ITask* in_task)
         }
         // While the first thread is being started, its start may still fail; the task waits
         // for the outcome rather than being queued where possibly no thread will ever run it.
-        if (m_idleThreads == 0 && m_threads.size() == 1 && NewThreadBeingStarted())
+        // While any thread is being started and the threads free for tasks would not cover
+        // this one too, the task waits as well, so that a second thread can be added for it.
+        if (NewThreadBeingStarted() &&
+            ((m_idleThreads == 0 && m_threads.size() == 1) || (m_queuedTasks + 1 > GetFreeThreadCount())))
         {
             WaitForThreadStart();
             continue;
@@ -151,13 +171,15 @@ void ThreadPool::DoPostTask(ITask* in_task)
     }
 
     m_queue.push_front(in_task);
+    ++m_queuedTasks;
 
     if (m_idleThreads > 0)
     {
         m_condition.Notify();
-        return;
     }
-    if (m_threads.size() >= m_maxThreads || NewThreadBeingStarted())
+    // An idle thread may already be promised to a task posted just before: counting the
+    // queued tasks against the free threads keeps this one from waiting behind that one.
+    if (m_queuedTasks <= GetFreeThreadCount() || m_threads.size() >= m_maxThreads || NewThreadBeingStarted())
     {
         return;
     }
@@ -237,10 +259,16 @@ bool ThreadPool::RemoveQueuedTask(ITask* in_task)
         if (entry == in_task)
         {
             entry = nullptr;
+            --m_queuedTasks;
             return true;
         }
     }
     return false;
+}
+
+std::size_t ThreadPool::GetFreeThreadCount() const
+{
+    return (m_threads.size() > m_busyThreads) ? (m_threads.size() - m_busyThreads) : 0;
 }
 
 // ThreadPool::PooledThread ------------------------------------------------------------------
@@ -267,9 +295,14 @@ void ThreadPool::PooledThread::DoExecute()
         {
             callback(0, 0);
         }
-        for (ITask* task = GetNextTask(); task != nullptr; task = GetNextTask())
+        for (ITask* task = GetNextTask(false); task != nullptr;)
         {
+            t_busyPool = &m_pool;
             task->Run();
+            // Still counted busy unless the task said it was ending.
+            const bool isBusy = (t_busyPool == &m_pool);
+            t_busyPool = nullptr;
+            task = GetNextTask(isBusy);
         }
         ended = true;
         if (callback != nullptr)
@@ -296,9 +329,13 @@ void ThreadPool::PooledThread::DoExecute()
     }
 }
 
-ITask* ThreadPool::PooledThread::GetNextTask()
+ITask* ThreadPool::PooledThread::GetNextTask(bool in_isAfterTask)
 {
     CriticalSectionLock lock(m_pool.m_condition);
+    if (in_isAfterTask)
+    {
+        --m_pool.m_busyThreads;
+    }
     if (m_pool.m_idleThreads == KELVO_UINT32_MAX)
     {
         kelvo_abort("Assertion Failed: %s", "KELVO_UINT32_MAX != m_idleThreads");
@@ -317,6 +354,8 @@ ITask* ThreadPool::PooledThread::GetNextTask()
                     kelvo_abort("Assertion Failed: %s", "m_idleThreads");
                 }
                 --m_pool.m_idleThreads;
+                --m_pool.m_queuedTasks;
+                ++m_pool.m_busyThreads;
                 return task;
             }
         }

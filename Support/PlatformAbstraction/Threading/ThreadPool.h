@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,8 +18,10 @@ namespace Kelvo::Support
     /// An owner constructs the pool, calls Start, posts and removes tasks, calls Stop and
     /// deletes the pool once IsStopped answers true. Start and Stop are counted: the pool
     /// accepts tasks while more starts than stops were made, and the last Stop works off the
-    /// queued tasks and ends every thread. Threads are created one at a time, only when no
-    /// thread is idle and the limit allows, and kept until the pool stops.
+    /// queued tasks and ends every thread. Threads are created one at a time, only when the
+    /// queued tasks outnumber the threads that are not running a task and the limit allows,
+    /// and kept until the pool stops: a task never waits behind another while a thread could
+    /// be added for it.
     ///
     /// The process-wide pool is held by SingletonWrapperT<ThreadPool>; its thread callback is
     /// called by the threads of every pool when they begin (0, 0) and end (1, 0). Private
@@ -61,6 +64,12 @@ namespace Kelvo::Support
         /// True when no Start is outstanding and no Stop is running.
         bool IsStopped();
 
+        /// Called by a task on its pool thread when the rest of its Run only returns (it may
+        /// have told its owner that it is done): the thread counts as free for the tasks
+        /// posted from now on, so that a post answering that news needs no new thread.
+        /// Nothing on any other thread, or when called again.
+        void EndCurrentTask();
+
         void SetThreadStartCallback(ThreadCallback in_callback);
         ThreadCallback GetThreadStartCallback() const;
 
@@ -78,8 +87,8 @@ namespace Kelvo::Support
             void DoExecute();
 
             /// The next task to run, waiting for one; null when the pool is stopping and the
-            /// queue is empty.
-            ITask* GetNextTask();
+            /// queue is empty. in_isAfterTask: the thread comes back from running a task.
+            ITask* GetNextTask(bool in_isAfterTask);
 
             ThreadPool& m_pool;
         };
@@ -94,6 +103,10 @@ namespace Kelvo::Support
 
         /// Waits on the pool's condition until no thread is being started.
         void WaitForThreadStart();
+
+        /// The threads (and the one being started) not running a task: they take queued tasks
+        /// without a new thread.
+        std::size_t GetFreeThreadCount() const;
 
         /// Removes the newest queue entry of a task; true when found.
         bool RemoveQueuedTask(ITask* in_task);
@@ -111,6 +124,12 @@ namespace Kelvo::Support
 
         /// Threads looking for or waiting for a task.
         std::uint32_t m_idleThreads = 0;
+
+        /// Threads running a task.
+        std::size_t m_busyThreads = 0;
+
+        /// Entries of m_queue that are tasks (not removed ones).
+        std::size_t m_queuedTasks = 0;
 
         /// Start calls not yet matched by Stop.
         std::uint32_t m_startCount = 0;

@@ -3,6 +3,8 @@
 // disconnect. Nothing may stay behind: no thread (beyond the one Arrow's allocator may start
 // when the library is loaded) and, under AddressSanitizer, no leaked allocation.
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -65,6 +67,77 @@ namespace
         }
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
         return rows;
+    }
+
+    /// The kernel ids of the threads of this process now.
+    std::set<std::string> ThreadIds()
+    {
+        std::set<std::string> ids;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            ids.insert(entry.path().filename().string());
+        }
+        return ids;
+    }
+
+    /// Runs the query on the connection and reads every row, adding the ids of the threads
+    /// that live once the first row has come to io_seen; the number of rows, or -1.
+    int ReadRows(SQLHDBC in_connection, const char* in_query, std::set<std::string>& io_seen)
+    {
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, in_connection, &statement);
+        int rows = -1;
+        if (SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_query)), SQL_NTS)))
+        {
+            rows = 0;
+            while (SQL_SUCCEEDED(SQLFetch(statement)))
+            {
+                if (0 == rows++)
+                {
+                    const std::set<std::string> ids = ThreadIds();
+                    io_seen.insert(ids.begin(), ids.end());
+                }
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return rows;
+    }
+
+    // No thread is started per statement: a result that came whole with its execution is
+    // read on the application's thread, and one whose pages follow is fetched on a thread
+    // that the next results use again. The threads seen while results are read are the same
+    // after sixty more statements.
+    TEST(QuarventisCyclesTest, StatementsStartNoThreadEach)
+    {
+        std::string scenarios = "[{\"pattern\": \"select id from pages\", \"columns\": [{\"name\": \"id\", "
+                                "\"type\": \"BIGINT\"}], \"rows\": [";
+        for (int row = 0; row < 45; ++row)
+        {
+            scenarios += std::string((0 == row) ? "" : ", ") + "[\"" + std::to_string(row) + "\"]";
+        }
+        scenarios += "]}, {\"pattern\": \"select id from whole\", \"columns\": [{\"name\": \"id\", "
+                     "\"type\": \"BIGINT\"}], \"rows\": [[\"1\"], [\"2\"]]}]";
+        E2EConfiguration& config = QuarventisConfiguration();
+        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA508, scenarios);
+        Handles handles;
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys(";RowsFetchedPerBlock=10"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+        std::set<std::string> seen;
+        std::set<std::string> seenFirst;
+        for (const int statements : {3, 60})
+        {
+            SCOPED_TRACE(std::to_string(statements) + " statements");
+            for (int statement = 0; statement < statements; ++statement)
+            {
+                ASSERT_EQ(45, ReadRows(handles.Connection(), "select id from pages", seen));
+                ASSERT_EQ(2, ReadRows(handles.Connection(), "select id from whole", seen));
+            }
+            if (seenFirst.empty())
+            {
+                seenFirst = seen;
+            }
+        }
+        EXPECT_EQ(seenFirst, seen);
     }
 
     TEST(QuarventisCyclesTest, AHundredConnectQueryFetchDisconnectCyclesLeaveNoThreadAndNoLeak)

@@ -273,6 +273,31 @@ TEST(ThreadPoolTest, IdleThreadsAreReused)
     EXPECT_EQ(1, s_threadsBegun.load());
 }
 
+// An idle thread woken for one task is not there for the next: a task posted right after
+// gets a thread of its own instead of waiting until the first task ends.
+TEST(ThreadPoolTest, AnIdleThreadServesOneOfTwoTasksPostedTogether)
+{
+    ProcessPool processPool;
+    ThreadPool pool;
+    pool.Start();
+    CountingTask warmUp;
+    pool.PostTask(&warmUp);
+    KelvoTest::SpinUntil([&] { return warmUp.m_runs.load() == 1; });
+    KelvoTest::WaitUntilAsleep(s_lastThreadId);
+    BlockingTask first;
+    BlockingTask second;
+    pool.PostTask(&first);
+    pool.PostTask(&second);
+    // Both run at once: neither is released before both have started.
+    first.m_started.Down();
+    second.m_started.Down();
+    first.m_release.Up();
+    second.m_release.Up();
+    pool.Stop();
+    EXPECT_EQ(2, s_threadsBegun.load());
+    EXPECT_EQ(2, s_threadsEnded.load());
+}
+
 TEST(ThreadPoolTest, RemovedTaskNeverRuns)
 {
     ThreadPool pool(1);

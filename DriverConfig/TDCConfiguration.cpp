@@ -180,8 +180,10 @@ namespace Kelvo::DriverConfig
         // The main page shows and stores the SASL transport when none is held, the transport a
         // connection takes without one: an untouched page leaves it unwritten.
         const kelvo_wstring transportKey(u"ThriftTransport");
-        if (std::none_of(defaults.begin(), defaults.end(),
-                         [&](const auto& in_default) { return in_default.first.CaseInsensitiveEquals(transportKey, mode); }))
+        const auto isTransport = [&](const auto& in_default) {
+            return in_default.first.CaseInsensitiveEquals(transportKey, mode);
+        };
+        if (std::none_of(defaults.begin(), defaults.end(), isTransport))
         {
             defaults.emplace_back(transportKey, kelvo_wstring(u"1"));
         }

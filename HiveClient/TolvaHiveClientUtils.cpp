@@ -36,8 +36,8 @@ namespace Kelvo::Tolva
         if (in_settings.m_isQueryTimeoutOverrideSet)
         {
             KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "TolvaHiveClientUtils",
-                            "Query timeout value: %llu overrided with value: %u", static_cast<unsigned long long>(timeout),
-                            in_settings.m_queryTimeoutOverride);
+                            "Query timeout value: %llu overrided with value: %u",
+                            static_cast<unsigned long long>(timeout), in_settings.m_queryTimeoutOverride);
             timeout = in_settings.m_queryTimeoutOverride;
         }
         return timeout;

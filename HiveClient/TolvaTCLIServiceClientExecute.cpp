@@ -326,7 +326,8 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context)
     {
-        const std::uint64_t timeout = TolvaHiveClientUtils::GetQueryTimeoutSeconds(io_context.GetStatement(), m_settings, m_logger);
+        const std::uint64_t timeout =
+            TolvaHiveClientUtils::GetQueryTimeoutSeconds(io_context.GetStatement(), m_settings, m_logger);
         io_context.m_queryTimeout = timeout;
         io_context.m_isTimeoutArmed = timeout > 0;
         if (io_context.m_isTimeoutArmed)

@@ -72,8 +72,9 @@ namespace Kelvo::Tolva
 
         std::uint64_t HS1SteadyMilliseconds()
         {
+            const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
             return static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+                std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
         }
 
         /// What the context's query time-out leaves of its execution, in milliseconds (0 when
@@ -366,7 +367,8 @@ namespace Kelvo::Tolva
         }
         // The application's query time-out bounds the waits of this execution (SQLExecute and
         // SQLExecDirect wait here until the server has run the statement).
-        const HS1QueryDeadline deadline(context, TolvaHiveClientUtils::GetQueryTimeoutSeconds(context.GetStatement(), m_settings, m_logger));
+        const HS1QueryDeadline deadline(
+            context, TolvaHiveClientUtils::GetQueryTimeoutSeconds(context.GetStatement(), m_settings, m_logger));
         try
         {
             ExecuteWithConnRetry(context);
@@ -802,7 +804,9 @@ namespace Kelvo::Tolva
     }
 
     template <typename TCall>
-    void TolvaThriftHiveClient::RunWithinQueryTimeout(Context& io_context, TolvaThriftHiveThreadSafeClient& io_cxn, TCall&& in_call)
+    void TolvaThriftHiveClient::RunWithinQueryTimeout(Context& io_context,
+                                                      TolvaThriftHiveThreadSafeClient& io_cxn,
+                                                      TCall&& in_call)
     {
         const std::optional<std::uint64_t> left = QueryTimeLeftMs(io_context);
         if (!left)
@@ -816,7 +820,8 @@ namespace Kelvo::Tolva
             ThrowHS1Error(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutNotSent");
         }
         const int usual = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
-        const std::uint64_t bounded = (0 == usual) ? *left : std::min<std::uint64_t>(*left, static_cast<std::uint64_t>(usual));
+        const std::uint64_t bounded =
+            (0 == usual) ? *left : std::min<std::uint64_t>(*left, static_cast<std::uint64_t>(usual));
         io_cxn.RunWithRecvTimeout(static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX)), usual,
                                   [&] { in_call(io_cxn); });
     }

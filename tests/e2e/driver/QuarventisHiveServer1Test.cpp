@@ -256,14 +256,14 @@ print(outcome[0])
         };
         // The first fetch of the query is read and never answered; or the query's second run.
         const auto silent = [](const char* in_method) {
-            return std::string(R"([{"method": ")") + in_method + R"(", "call": 1, "kind": "noReply", "afterStatement": ")" +
-                   HS1_QUERY + R"("}])";
+            return std::string(R"([{"method": ")") + in_method +
+                   R"(", "call": 1, "kind": "noReply", "afterStatement": ")" + HS1_QUERY + R"("}])";
         };
         const std::string silentFetch = silent("fetchN");
         const std::string silentStatement = silent("execute");
         const Case cases[] = {
-            {"the socket timeout", ";SocketTimeout=1;SocketTimeoutAfterConnected=1;AutoReconnect=0", "wait", "error:08S01:",
-             silentFetch},
+            {"the socket timeout", ";SocketTimeout=1;SocketTimeoutAfterConnected=1;AutoReconnect=0", "wait",
+             "error:08S01:", silentFetch},
             {"a cancel", "", "cancel", "error:HY008:", silentFetch},
             {"the query timeout", "", "timeout", "error:HYT00:", silentStatement},
         };

@@ -134,8 +134,8 @@ namespace
         Aggregation(std::int16_t in_keyType, std::vector<std::vector<Bytes>> in_rows, std::uint32_t in_memoryMiB) :
             m_memory(SortTesting::Budget(in_memoryMiB)),
             m_input(SortTesting::MakeColumns({{in_keyType, KeyLength(in_keyType)}, {SQL_INTEGER}})),
-            m_output(SortTesting::MakeColumns({{in_keyType, KeyLength(in_keyType)}, {SQL_BIGINT}, {SQL_BIGINT}, {SQL_DOUBLE},
-                                               {SQL_INTEGER}, {SQL_INTEGER}})),
+            m_output(SortTesting::MakeColumns({{in_keyType, KeyLength(in_keyType)}, {SQL_BIGINT}, {SQL_BIGINT},
+                                               {SQL_DOUBLE}, {SQL_INTEGER}, {SQL_INTEGER}})),
             m_relation(*m_input, std::move(in_rows))
         {
             Support::SqlTypeMetadata* value = m_input->GetColumn(1)->GetMetadata();
@@ -344,8 +344,11 @@ namespace
                 return std::vector<std::uint8_t>(out.begin(), out.end());
             };
             const std::vector<std::vector<Bytes>> rows = {
-                {text("cherry "), Of<std::int32_t>(1)}, {text("apple"), Of<std::int32_t>(2)}, {text("cherry"), Of<std::int32_t>(3)},
-                {text("kiwi\t"), Of<std::int32_t>(4)}, {text("apple  "), Of<std::int32_t>(5)},
+                {text("cherry "), Of<std::int32_t>(1)},
+                {text("apple"), Of<std::int32_t>(2)},
+                {text("cherry"), Of<std::int32_t>(3)},
+                {text("kiwi\t"), Of<std::int32_t>(4)},
+                {text("apple  "), Of<std::int32_t>(5)},
             };
             Aggregation aggregation(keyType, rows, 512);
             const Groups expected = {

@@ -1,5 +1,6 @@
 #include "DriverConfig/TDCConfiguration.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,16 @@ namespace Kelvo::DriverConfig
         const Support::ConfigurationMap stored = DriverWideMap();
         const std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> excluded;
         const Support::CaseCompareMode mode = DriverSupport::GetSettingKeyCompareMode();
+        // The main page shows and stores the SASL transport when none is held, the transport a
+        // connection takes without one: an untouched page leaves it unwritten.
+        const kelvo_wstring transportKey(u"ThriftTransport");
+        const auto isTransport = [&](const auto& in_default) {
+            return in_default.first.CaseInsensitiveEquals(transportKey, mode);
+        };
+        if (std::none_of(defaults.begin(), defaults.end(), isTransport))
+        {
+            defaults.emplace_back(transportKey, kelvo_wstring(u"1"));
+        }
         // Driver-wide values fill every user's connection settings: a line break or NUL in
         // one is refused before anything is written.
         std::vector<std::pair<kelvo_wstring, kelvo_wstring>> changed;

@@ -1,9 +1,12 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 
 #include "Core/TolvaSettings.h"
+#include "Core/TolvaStatement.h"
+#include "DSI/DSIStmtProperties.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
+#include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
@@ -15,6 +18,29 @@ namespace Kelvo::Tolva
     bool TolvaHiveClientUtils::IsLocalTempSchema(const std::string& in_schema)
     {
         return Support::EqualsNoCase(in_schema, LOCAL_TEMP_SCHEMA);
+    }
+
+    std::uint64_t TolvaHiveClientUtils::GetQueryTimeoutSeconds(DSI::IStatement* in_statement,
+                                                               const TolvaSettings& in_settings,
+                                                               Support::ILogger* in_logger)
+    {
+        std::uint64_t timeout = 0;
+        const auto* const statement = dynamic_cast<TolvaStatement*>(in_statement);
+        if ((nullptr != statement) && statement->IsQueryTimeoutSet())
+        {
+            if (const Support::AttributeData* const value = statement->GetProperty(DSI::DSI_STMT_QUERY_TIMEOUT))
+            {
+                timeout = static_cast<std::uint64_t>(value->GetUIntNativeValue());
+            }
+        }
+        if (in_settings.m_isQueryTimeoutOverrideSet)
+        {
+            KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "TolvaHiveClientUtils",
+                            "Query timeout value: %llu overrided with value: %u",
+                            static_cast<unsigned long long>(timeout), in_settings.m_queryTimeoutOverride);
+            timeout = in_settings.m_queryTimeoutOverride;
+        }
+        return timeout;
     }
 
     void TolvaHiveClientUtils::ExecuteBase(TolvaHS2AutoQueryExecutionContext& io_context,

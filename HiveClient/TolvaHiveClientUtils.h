@@ -1,6 +1,12 @@
 #pragma once
 // The execute step and the schema names the service clients share.
+#include <cstdint>
 #include <string>
+
+namespace Kelvo::DSI
+{
+    class IStatement;
+}
 
 namespace Kelvo::Support
 {
@@ -43,6 +49,13 @@ namespace Kelvo::Tolva
         /// FastSQLPrepare; with it, only a statement that returns no rows and is neither a
         /// SELECT nor a WITH (and none with ApplyFastSQLPrepareToAllQueries).
         static bool NeedsExecutionForMetadata(const std::string& in_text, const TolvaSettings& in_settings);
+
+        /// The query time-out of the statement in seconds, 0 for none: QueryTimeoutOverride when
+        /// it is set, else the application's SQL_ATTR_QUERY_TIMEOUT when it set one (a
+        /// statement of another kind, or none, has none).
+        static std::uint64_t GetQueryTimeoutSeconds(DSI::IStatement* in_statement,
+                                                    const TolvaSettings& in_settings,
+                                                    Support::ILogger* in_logger);
 
         /// The schema under which the driver lists the local temporary views.
         static constexpr const char* LOCAL_TEMP_SCHEMA = "#temp";

@@ -122,19 +122,15 @@ namespace Kelvo::Tolva
             return found->second;
         }
 
-        /// The statement property as an unsigned value, when the application set it.
-        std::optional<std::uint64_t> ExecuteStatementProperty(DSI::IStatement* in_statement, std::int32_t in_key, bool in_isTimeout)
+        /// The statement's SQL_ATTR_MAX_ROWS, when the application set it.
+        std::optional<std::uint64_t> ExecuteMaxRows(DSI::IStatement* in_statement)
         {
             auto* const statement = dynamic_cast<TolvaStatement*>(in_statement);
-            if (nullptr == statement)
+            if ((nullptr == statement) || !statement->IsMaxRowsSet())
             {
                 return std::nullopt;
             }
-            if (in_isTimeout ? !statement->IsQueryTimeoutSet() : !statement->IsMaxRowsSet())
-            {
-                return std::nullopt;
-            }
-            const Support::AttributeData* const value = statement->GetProperty(in_key);
+            const Support::AttributeData* const value = statement->GetProperty(DSI::DSI_STMT_MAX_ROWS);
             if (nullptr == value)
             {
                 return std::nullopt;
@@ -330,19 +326,8 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context)
     {
-        std::uint64_t timeout = 0;
-        if (const auto fromStatement =
-                ExecuteStatementProperty(io_context.GetStatement(), DSI::DSI_STMT_QUERY_TIMEOUT, true))
-        {
-            timeout = *fromStatement;
-        }
-        if (m_settings.m_isQueryTimeoutOverrideSet)
-        {
-            KELVO_LOG_DEBUG(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
-                            "Query timeout value: %llu overrided with value: %u", static_cast<unsigned long long>(timeout),
-                            m_settings.m_queryTimeoutOverride);
-            timeout = m_settings.m_queryTimeoutOverride;
-        }
+        const std::uint64_t timeout =
+            TolvaHiveClientUtils::GetQueryTimeoutSeconds(io_context.GetStatement(), m_settings, m_logger);
         io_context.m_queryTimeout = timeout;
         io_context.m_isTimeoutArmed = timeout > 0;
         if (io_context.m_isTimeoutArmed)
@@ -453,7 +438,7 @@ namespace Kelvo::Tolva
         thrift::TExecuteStatementReq& request = io_context.m_executeRequest;
         if (!in_resume || io_context.m_executeResponse.operationHandle.operationId.guid.empty())
         {
-            if (const auto maxRows = ExecuteStatementProperty(io_context.GetStatement(), DSI::DSI_STMT_MAX_ROWS, false);
+            if (const auto maxRows = ExecuteMaxRows(io_context.GetStatement());
                 m_settings.m_isEnableMaxRowsInResult && maxRows && (0 != *maxRows))
             {
                 request.__set_resultRowLimit(static_cast<std::int64_t>(static_cast<std::uint32_t>(*maxRows)));

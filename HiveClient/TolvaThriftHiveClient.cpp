@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <climits>
 #include <functional>
 
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS1DataRetrievers.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
@@ -66,6 +69,51 @@ namespace Kelvo::Tolva
             }
             return in_error.GetMessageKeyOrText().GetAsUTF8();
         }
+
+        std::uint64_t HS1SteadyMilliseconds()
+        {
+            const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
+            return static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+        }
+
+        /// What the context's query time-out leaves of its execution, in milliseconds (0 when
+        /// it ran out); none without a time-out.
+        std::optional<std::uint64_t> QueryTimeLeftMs(const TolvaHS1AutoQueryExecutionContext& in_context)
+        {
+            if (!in_context.m_queryDeadlineMs)
+            {
+                return std::nullopt;
+            }
+            const std::uint64_t now = HS1SteadyMilliseconds();
+            return (now >= *in_context.m_queryDeadlineMs) ? 0 : (*in_context.m_queryDeadlineMs - now);
+        }
+
+        /// Sets the context's query deadline for one execution and takes it away after it, so
+        /// that a statement a later fetch runs again is not bounded by a time-out long past.
+        class HS1QueryDeadline
+        {
+        public:
+            HS1QueryDeadline(TolvaHS1AutoQueryExecutionContext& io_context, std::uint64_t in_timeoutSeconds) :
+                m_context(io_context)
+            {
+                if (0 < in_timeoutSeconds)
+                {
+                    m_context.m_queryDeadlineMs = HS1SteadyMilliseconds() + (in_timeoutSeconds * 1000);
+                }
+            }
+
+            ~HS1QueryDeadline()
+            {
+                m_context.m_queryDeadlineMs.reset();
+            }
+
+            HS1QueryDeadline(const HS1QueryDeadline&) = delete;
+            HS1QueryDeadline& operator=(const HS1QueryDeadline&) = delete;
+
+        private:
+            TolvaHS1AutoQueryExecutionContext& m_context;
+        };
 
         /// Runs one server call and maps its failures to the driver's errors: a driver error
         /// passes; the server's own exceptions carry their message; other Thrift failures
@@ -317,6 +365,10 @@ namespace Kelvo::Tolva
         {
             return;
         }
+        // The application's query time-out bounds the waits of this execution (SQLExecute and
+        // SQLExecDirect wait here until the server has run the statement).
+        const HS1QueryDeadline deadline(
+            context, TolvaHiveClientUtils::GetQueryTimeoutSeconds(context.GetStatement(), m_settings, m_logger));
         try
         {
             ExecuteWithConnRetry(context);
@@ -722,23 +774,56 @@ namespace Kelvo::Tolva
             {
                 try
                 {
-                    in_call(cxn);
+                    RunWithinQueryTimeout(io_context, cxn, in_call);
                     return;
                 }
                 catch (const TTransportException&)
                 {
-                    // A wait that SQLCancel ended: the reply may still come, so the
-                    // connection goes, and the call ends as cancelled rather than repaired.
                     if (!io_context.GetCancelFlag().load())
                     {
-                        throw;
+                        const std::optional<std::uint64_t> left = QueryTimeLeftMs(io_context);
+                        if (!left || (0 < *left))
+                        {
+                            throw;
+                        }
+                        // The query time-out ran out while the server held the reply: the
+                        // reply may still come, so the connection goes. These servers take no
+                        // cancel, and the statement is not sent again: whether it ran is
+                        // unknown.
+                        MarkBroken();
+                        ThrowHS1Error(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutOutcomeUnknown");
                     }
+                    // A wait that SQLCancel ended: the reply may still come, so the
+                    // connection goes, and the call ends as cancelled rather than repaired.
                     MarkBroken();
                 }
             }
         }
         // Cancelled before the call was sent, or while it waited.
         throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+    }
+
+    template <typename TCall>
+    void TolvaThriftHiveClient::RunWithinQueryTimeout(Context& io_context,
+                                                      TolvaThriftHiveThreadSafeClient& io_cxn,
+                                                      TCall&& in_call)
+    {
+        const std::optional<std::uint64_t> left = QueryTimeLeftMs(io_context);
+        if (!left)
+        {
+            in_call(io_cxn);
+            return;
+        }
+        if (0 == *left)
+        {
+            // Nothing was sent: the connection stays sound.
+            ThrowHS1Error(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutNotSent");
+        }
+        const int usual = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+        const std::uint64_t bounded =
+            (0 == usual) ? *left : std::min<std::uint64_t>(*left, static_cast<std::uint64_t>(usual));
+        io_cxn.RunWithRecvTimeout(static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX)), usual,
+                                  [&] { in_call(io_cxn); });
     }
 
     void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)

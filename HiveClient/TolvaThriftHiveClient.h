@@ -3,6 +3,7 @@
 // described by getSchema and arrive as tab-separated text rows that are split into typed
 // cells; catalog lists come from the metastore calls or from SHOW statements, by server
 // version. One client per statement; it borrows one pooled connection.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,9 @@ namespace Kelvo::Tolva
         /// raised as it stands (its own message and state) when that failure is reported.
         std::optional<Support::ErrorException> m_fetchFailure;
         const TolvaRowSetBuffer* m_fetchFailureBuffer = nullptr;
+        /// While Execute runs with a query time-out: the steady-clock millisecond at which it
+        /// runs out. The server calls of the execution wait no longer than that.
+        std::optional<std::uint64_t> m_queryDeadlineMs;
 
     private:
         kelvo_string m_statementText;
@@ -215,6 +219,10 @@ namespace Kelvo::Tolva
         /// published for InterruptExecute; a cancelled context sends nothing (HY008).
         template <typename TCall>
         void RunCancelableCall(Context& io_context, TCall&& in_call);
+        /// Runs in_call on the connection, its reads bounded by the time the context's query
+        /// time-out leaves (the socket's own time-out still applies when shorter).
+        template <typename TCall>
+        void RunWithinQueryTimeout(Context& io_context, TolvaThriftHiveThreadSafeClient& io_cxn, TCall&& in_call);
         /// HY008 "TolvaQueryCancelled" when the context's cancel flag is set.
         static void ThrowIfCanceled(Context& io_context);
         /// Publishes a connection's socket for the interrupts while one call waits on it.

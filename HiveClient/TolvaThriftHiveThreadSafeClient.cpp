@@ -57,6 +57,29 @@ namespace Kelvo::Tolva
         return (nullptr == m_socket) ? -1 : static_cast<int>(m_socket->getSocketFD());
     }
 
+    void TolvaThriftHiveThreadSafeClient::RunWithRecvTimeout(int in_milliseconds,
+                                                             int in_usualMilliseconds,
+                                                             const std::function<void()>& in_call)
+    {
+        Support::CriticalSectionLock lock(m_lock);
+        if (nullptr == m_socket)
+        {
+            in_call();
+            return;
+        }
+        m_socket->setRecvTimeout(in_milliseconds);
+        try
+        {
+            in_call();
+        }
+        catch (...)
+        {
+            m_socket->setRecvTimeout(in_usualMilliseconds);
+            throw;
+        }
+        m_socket->setRecvTimeout(in_usualMilliseconds);
+    }
+
     void TolvaThriftHiveThreadSafeClient::LogProfile(const char* in_name, const char* in_text)
     {
         if (Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_TRACE)))

@@ -5,6 +5,7 @@
 // trace line when each such call starts and ends. Every other operation of the interface
 // passes to the generated client unlocked; the driver makes none of them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,12 @@ namespace Kelvo::Tolva
 
         /// The socket's descriptor, or -1 without a socket or before it is open.
         int GetSocketDescriptor() const;
+
+        /// Runs in_call (calls of this client) with each read waiting at most in_milliseconds
+        /// for the server's bytes, and the reads' usual time-out (in_usualMilliseconds, 0 for
+        /// ever) back after it. Under the client's lock, so that no call of another thread
+        /// waits by this bound.
+        void RunWithRecvTimeout(int in_milliseconds, int in_usualMilliseconds, const std::function<void()>& in_call);
 
     private:
         /// Runs one call of the generated client under the lock, between the profile lines;

@@ -102,6 +102,12 @@ namespace
             EXPECT_EQ(1, RunProgram(folder, script)) << ReadAll(folder / "out.txt");
             EXPECT_EQ(before, ReadAll(hive));
         }
+
+        // Over an empty hive the main page shows the transport a connection takes without
+        // one: OK on it writes nothing either.
+        std::filesystem::remove(hive);
+        EXPECT_EQ(1, RunProgram(folder, "click 1\n")) << ReadAll(folder / "out.txt");
+        EXPECT_EQ(std::string::npos, ReadAll(hive).find('=')) << ReadAll(hive);
         std::filesystem::remove_all(folder);
     }
 

@@ -696,14 +696,48 @@ TEST_F(HS1ClientTest, TheSocketTimeoutEndsAFetchTheServerNeverAnswers)
 TEST_F(HS1ClientTest, AStatementTheServerNeverAnswersEndsAsALostLink)
 {
     m_server.AddScenario(Letters());
-    // The statement and its one repeat on a new connection are read and never answered.
-    m_server.AddFault({"execute", 1, HS1FaultKind::NoReply});
-    m_server.AddFault({"execute", 2, HS1FaultKind::NoReply});
     m_settings.m_socketTimeout = 1;
+    // Without a query timeout, and with one longer than the socket timeout.
+    for (const std::uint32_t queryTimeout : {0u, 60u})
+    {
+        SCOPED_TRACE(queryTimeout);
+        m_settings.m_isQueryTimeoutOverrideSet = (0 < queryTimeout);
+        m_settings.m_queryTimeoutOverride = queryTimeout;
+        // The statement and its one repeat on a new connection are read and never answered.
+        const int before = static_cast<int>(Calls("execute").size());
+        m_server.AddFault({"execute", before + 1, HS1FaultKind::NoReply});
+        m_server.AddFault({"execute", before + 2, HS1FaultKind::NoReply});
+        auto client = Client();
+        auto context = Context(*client, "select a, n, c from letters");
+        const auto raised = CatchError([&] { client->Execute(*context); });
+        EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
+        EXPECT_EQ("08S01", raised.m_state);
+        EXPECT_EQ(static_cast<std::size_t>(before + 2), Calls("execute").size());
+    }
+}
+
+TEST_F(HS1ClientTest, TheQueryTimeoutEndsAnExecutionTheServerNeverAnswers)
+{
+    m_server.AddScenario(Letters());
+    m_server.AddFault({"execute", 1, HS1FaultKind::NoReply});
+    m_settings.m_isQueryTimeoutOverrideSet = true;
+    m_settings.m_queryTimeoutOverride = 1;
     auto client = Client();
-    auto context = Context(*client, "select a, n, c from letters");
-    const auto raised = CatchError([&] { client->Execute(*context); });
-    EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
-    EXPECT_EQ("08S01", raised.m_state);
-    EXPECT_EQ(2u, Calls("execute").size());
+    {
+        // No socket timeout: the query timeout alone ends the wait. The statement may run on
+        // the server still, and these servers take no cancel: it is not sent again.
+        auto context = Context(*client, "select a, n, c from letters");
+        const auto raised = CatchError([&] { client->Execute(*context); });
+        EXPECT_EQ("TolvaQueryExecTimeoutOutcomeUnknown", raised.m_key);
+        EXPECT_EQ("HYT00", raised.m_state);
+        EXPECT_EQ(1u, Calls("execute").size());
+    }
+    {
+        // The connection the reply might still come on is gone; the next statement runs on
+        // a new one within its time.
+        auto context = Context(*client, "select a, n, c from letters");
+        client->Execute(*context);
+        EXPECT_EQ(3u, ReadAll(*client, *context).size());
+        EXPECT_EQ(2u, Calls("execute").size());
+    }
 }

@@ -131,7 +131,7 @@ namespace Kelvo::SQLEngine
         {
             m_entryValues.push_back(ValRef{reinterpret_cast<const std::uint8_t*>(&m_keyPartLengths[j]), 4});
             m_sortKeyGetters.push_back(MakeGroupKeyGetter(m_columns->GetColumn(j)));
-            m_isKeptAsRead.push_back(m_columns->GetColumn(j)->GetMetadata()->IsCharacterType());
+            m_isKeptAsRead.push_back(m_columns->GetColumn(j)->GetMetadata()->IsAnyCharacterType());
         }
         for (std::uint16_t j = 0; j < m_keyColumnCnt; ++j)
         {

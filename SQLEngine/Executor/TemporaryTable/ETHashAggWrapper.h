@@ -103,7 +103,7 @@ namespace Kelvo::SQLEngine
         std::vector<ValRef> m_entryValues;
         std::vector<std::unique_ptr<Support::ISortKeyGetter>> m_sortKeyGetters;
         /// Per grouping column: whether the group shows the value as its first row held it
-        /// (character values, whose key drops what the collation ignores: trailing blanks).
+        /// (narrow and wide character values, whose key drops what the collation ignores: trailing blanks).
         std::vector<bool> m_isKeptAsRead;
         std::vector<std::uint32_t> m_keyPartLengths;
         std::unique_ptr<std::uint8_t[]> m_keyBuffer;

@@ -208,7 +208,8 @@ connection.close()
 
     /// A server that stops answering in the middle of a fetch: with the socket timeout kept
     /// after connect the application gets 08S01; a cancel from another thread ends the wait
-    /// with HY008. A watchdog ends the script should it wait for ever.
+    /// with HY008. One that never answers the statement: the application's query timeout
+    /// ends the wait with HYT00. A watchdog ends the script should it wait for ever.
     constexpr const char* PYODBC_HS1_SILENT_SERVER_SCRIPT = R"py(
 import faulthandler
 import sys
@@ -217,6 +218,10 @@ import time
 import pyodbc
 faulthandler.dump_traceback_later(120, exit=True)
 connection = pyodbc.connect(sys.argv[1], autocommit=True)
+if "timeout" == sys.argv[3]:
+    # Once answered, then run again with a query timeout (the server never answers the repeat).
+    connection.cursor().execute(sys.argv[2]).fetchall()
+    connection.timeout = 1
 cursor = connection.cursor()
 outcome = []
 def run():
@@ -247,17 +252,25 @@ print(outcome[0])
             std::string m_keys;
             const char* m_mode;
             std::string m_state;
+            std::string m_faults;
         };
+        // The first fetch of the query is read and never answered; or the query's second run.
+        const auto silent = [](const char* in_method) {
+            return std::string(R"([{"method": ")") + in_method +
+                   R"(", "call": 1, "kind": "noReply", "afterStatement": ")" + HS1_QUERY + R"("}])";
+        };
+        const std::string silentFetch = silent("fetchN");
+        const std::string silentStatement = silent("execute");
         const Case cases[] = {
-            {"the socket timeout", ";SocketTimeout=1;SocketTimeoutAfterConnected=1;AutoReconnect=0", "wait", "error:08S01:"},
-            {"a cancel", "", "cancel", "error:HY008:"},
+            {"the socket timeout", ";SocketTimeout=1;SocketTimeoutAfterConnected=1;AutoReconnect=0", "wait",
+             "error:08S01:", silentFetch},
+            {"a cancel", "", "cancel", "error:HY008:", silentFetch},
+            {"the query timeout", "", "timeout", "error:HYT00:", silentStatement},
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_label);
-            // The first fetch of the query is read and never answered.
-            HS1ServerProcess server("0.13", std::string(R"([{"method": "fetchN", "call": 1, "kind": "noReply", "afterStatement": ")") +
-                                                HS1_QUERY + R"("}])");
+            HS1ServerProcess server("0.13", c.m_faults);
             const ProcessResult result =
                 RunProcess({"/usr/bin/python3", "-c", PYODBC_HS1_SILENT_SERVER_SCRIPT, server.Keys() + c.m_keys + ";UseNativeQuery=1",
                             HS1_QUERY, c.m_mode, server.JournalPath()},

@@ -105,6 +105,10 @@ namespace
             {"SELECT e.envkey, o.id FROM SPARK.spark_system.spark_system e JOIN orders o ON o.note = e.envvalue",
              {"spark.app.name|1"},
              {"set -v", "set -v", "SELECT * FROM `default`.`orders`"}},
+            // A group shows its value as its rows held it, trailing blank and all.
+            {"SELECT s, COUNT(*) FROM (SELECT 'cherry ' AS s FROM SPARK.spark_system.spark_system) x GROUP BY s",
+             {"cherry |3"},
+             {"set -v", "set -v"}},
             // A correlated subquery reads its table again for every outer row.
             {"SELECT e.envkey, (SELECT COUNT(*) FROM SPARK.spark_system.spark_system x WHERE x.envkey <= e.envkey) "
              "FROM SPARK.spark_system.spark_system e ORDER BY e.envkey",

@@ -267,6 +267,12 @@ namespace Kelvo::DriverSupport
             {
                 CheckStorableEntry(key, value, true);
             }
+            else if (IsLoggingKey(key))
+            {
+                // The logging values go driver-wide, where no line limit applies; a line break
+                // is no part of a path, level or count either.
+                CheckStorableEntry(key, value, false);
+            }
         }
         CheckDriverSpecificStorable();
     }

@@ -77,8 +77,8 @@ namespace Kelvo::DriverSupport
         static void CheckStorableEntry(const kelvo_wstring& in_key, const kelvo_wstring& in_value, bool in_checkLength);
 
         /// Checks the name and every entry Save would write as they stand now (CheckDSNName,
-        /// CheckStorableEntry, CheckDriverSpecificStorable); throws the first refusal and
-        /// changes nothing.
+        /// CheckStorableEntry, CheckDriverSpecificStorable; the logging values without the
+        /// line limit); throws the first refusal and changes nothing.
         void CheckStorable() const;
 
         /// The value, or the empty text when absent.

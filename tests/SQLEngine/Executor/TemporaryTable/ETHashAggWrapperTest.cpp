@@ -122,14 +122,20 @@ namespace
     }
 
     /// The wrapper over (k, v) rows with the five aggregates of v.
+    /// The declared length of a key column: texts of up to 4000 characters.
+    std::uint32_t KeyLength(std::int16_t in_keyType)
+    {
+        return ((SQL_VARCHAR == in_keyType) || (SQL_WVARCHAR == in_keyType)) ? 4000 : 0;
+    }
+
     class Aggregation
     {
     public:
         Aggregation(std::int16_t in_keyType, std::vector<std::vector<Bytes>> in_rows, std::uint32_t in_memoryMiB) :
             m_memory(SortTesting::Budget(in_memoryMiB)),
-            m_input(SortTesting::MakeColumns({{in_keyType, (SQL_VARCHAR == in_keyType) ? 4000 : 0}, {SQL_INTEGER}})),
-            m_output(SortTesting::MakeColumns({{in_keyType, (SQL_VARCHAR == in_keyType) ? 4000 : 0}, {SQL_BIGINT}, {SQL_BIGINT}, {SQL_DOUBLE},
-                                               {SQL_INTEGER}, {SQL_INTEGER}})),
+            m_input(SortTesting::MakeColumns({{in_keyType, KeyLength(in_keyType)}, {SQL_INTEGER}})),
+            m_output(SortTesting::MakeColumns({{in_keyType, KeyLength(in_keyType)}, {SQL_BIGINT}, {SQL_BIGINT},
+                                               {SQL_DOUBLE}, {SQL_INTEGER}, {SQL_INTEGER}})),
             m_relation(*m_input, std::move(in_rows))
         {
             Support::SqlTypeMetadata* value = m_input->GetColumn(1)->GetMetadata();
@@ -314,22 +320,45 @@ namespace
 
     // Values that differ only in trailing blanks form one group, which shows the value as its
     // first row held it: 'cherry ' keeps its blank (as DISTINCT keeps it), in memory and after
-    // a reset.
+    // a reset; for wide text (the engine's own string values) as for narrow.
     TEST(ETHashAggWrapperTest, AGroupShowsItsFirstValueWithItsTrailingBlanks)
     {
-        auto text = [](const std::string& in_text) -> Bytes { return std::vector<std::uint8_t>(in_text.begin(), in_text.end()); };
-        const std::vector<std::vector<Bytes>> rows = {
-            {text("cherry "), Of<std::int32_t>(1)}, {text("apple"), Of<std::int32_t>(2)}, {text("cherry"), Of<std::int32_t>(3)},
-            {text("kiwi\t"), Of<std::int32_t>(4)}, {text("apple  "), Of<std::int32_t>(5)},
-        };
-        Aggregation aggregation(SQL_VARCHAR, rows, 512);
-        const Groups expected = {
-            {std::string("cherry "), Aggregates{2, 2, 4.0, 1, 3}},
-            {std::string("apple"), Aggregates{2, 2, 7.0, 2, 5}},
-            {std::string("kiwi\t"), Aggregates{1, 1, 4.0, 4, 4}},
-        };
-        EXPECT_EQ(expected, aggregation.Run());
-        EXPECT_EQ(expected, aggregation.Rerun());
+        for (const std::int16_t keyType : {SQL_VARCHAR, SQL_WVARCHAR})
+        {
+            SCOPED_TRACE(keyType);
+            // The text's bytes: ASCII as they are, or each as a UTF-16LE code unit.
+            auto bytes = [&](const std::string& in_text) {
+                std::string out;
+                for (const char c : in_text)
+                {
+                    out.push_back(c);
+                    if (SQL_WVARCHAR == keyType)
+                    {
+                        out.push_back('\0');
+                    }
+                }
+                return out;
+            };
+            auto text = [&](const std::string& in_text) -> Bytes {
+                const std::string out = bytes(in_text);
+                return std::vector<std::uint8_t>(out.begin(), out.end());
+            };
+            const std::vector<std::vector<Bytes>> rows = {
+                {text("cherry "), Of<std::int32_t>(1)},
+                {text("apple"), Of<std::int32_t>(2)},
+                {text("cherry"), Of<std::int32_t>(3)},
+                {text("kiwi\t"), Of<std::int32_t>(4)},
+                {text("apple  "), Of<std::int32_t>(5)},
+            };
+            Aggregation aggregation(keyType, rows, 512);
+            const Groups expected = {
+                {bytes("cherry "), Aggregates{2, 2, 4.0, 1, 3}},
+                {bytes("apple"), Aggregates{2, 2, 7.0, 2, 5}},
+                {bytes("kiwi\t"), Aggregates{1, 1, 4.0, 4, 4}},
+            };
+            EXPECT_EQ(expected, aggregation.Run());
+            EXPECT_EQ(expected, aggregation.Rerun());
+        }
     }
 
     TEST(ETHashAggWrapperTest, EmptyInputHasNoGroups)

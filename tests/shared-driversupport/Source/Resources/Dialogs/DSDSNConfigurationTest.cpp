@@ -321,6 +321,24 @@ namespace
         });
     }
 
+    // The logging dialog's values go driver-wide: a line break in one is refused before the
+    // data source or any of them is written.
+    TEST(DSDSNConfigurationTest, ALineBreakInALoggingValueIsRefusedBeforeAnythingIsWritten)
+    {
+        RunInOwnProcess([] {
+            DsnStore store;
+            RecordingLogger logger;
+            TestDSNConfiguration configuration(&logger);
+            configuration.Load(Attributes({"DSN=Logged"}));
+            configuration.SetLogLevel(W("4"));
+            configuration.SetLogPath(W("/tmp\n[x]"));
+            EXPECT_EQ(DSSetupException::SETUP_UNSTORABLE_CHARACTER, SetupCode([&] { configuration.Save(); }));
+            EXPECT_EQ("<absent>", MachineValue("LogPath"));
+            EXPECT_EQ("<absent>", MachineValue("LogLevel"));
+            EXPECT_EQ(std::string::npos, store.UserIni().find("[Logged]")) << store.UserIni();
+        });
+    }
+
     TEST(DSDSNConfigurationTest, AShadowingValueGivesOneWarning)
     {
         for (const std::string store : {"user key", "ini file"})

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaArrowReading.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"

@@ -1,6 +1,6 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Core/TolvaLogger.h"
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DataEngine/ITolvaDataEngineConnection.h"
 #include "DataEngine/TolvaTableColumnsStore.h"
+#include "HiveClient/ITolvaCurrentDatabaseOwner.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthConnection.h"
 
@@ -68,7 +70,9 @@ namespace Kelvo::Tolva
     ///
     /// The ODBC layer runs one call per connection handle at a time; statement threads
     /// reach the on-demand objects too, so their creation is locked.
-    class TolvaConnection : public DriverOAuthSupport::OAuthConnection
+    class TolvaConnection : public DriverOAuthSupport::OAuthConnection,
+                            public ITolvaDataEngineConnection,
+                            public ITolvaCurrentDatabaseOwner
     {
         friend class TolvaConnEstablishThread;
 
@@ -174,8 +178,8 @@ namespace Kelvo::Tolva
 
         TolvaHiveClientFactory* GetClientFactory();
         TolvaCurrentDatabaseManager* GetCurrentDatabaseManager();
-        TolvaSessionManager* GetSessionManager();
-        TolvaUniqueColumnNameManager* GetUniqueColumnNameManager();
+        TolvaSessionManager* GetSessionManager() override;
+        TolvaUniqueColumnNameManager* GetUniqueColumnNameManager() override;
 
         /// The temporary tables' manager, made on first use (statement threads may ask at
         /// once) over the current catalog.
@@ -199,7 +203,7 @@ namespace Kelvo::Tolva
         }
 
         /// Stores the current catalog in the connection's catalog property (22).
-        void SetCurrentCatalog(const kelvo_string& in_catalog);
+        void SetCurrentCatalog(const kelvo_string& in_catalog) override;
 
         /// Whether the server is Spark SQL ("Livy JDBC" counts as Spark SQL), and its
         /// version, asked of the server while unknown.
@@ -213,7 +217,7 @@ namespace Kelvo::Tolva
         /// Transactions run on the server: a client factory exists, the session speaks the
         /// service's first protocol or later, "IgnoreTransactions" is off and
         /// "AdvertiseTransactionSupport" is on.
-        bool IsTransactionEnabled();
+        bool IsTransactionEnabled() override;
 
         /// A client factory exists and the session's protocol is the service's first or later.
         bool IsConnectedToQuarventis();
@@ -223,9 +227,9 @@ namespace Kelvo::Tolva
 
         /// The transaction notices of the server, passed to the ODBC layer's listener; a
         /// failed commit or rollback notice is dropped when transactions run on the server.
-        void NotifyBegin();
-        void NotifyCommit();
-        void NotifyRollback();
+        void NotifyBegin() override;
+        void NotifyCommit() override;
+        void NotifyRollback() override;
 
         /// The server-independent DSI properties (the SQLGetInfo answers).
         void SetConnectionPropertyValues();
@@ -282,7 +286,7 @@ namespace Kelvo::Tolva
         /// The bulk fetch workers the connection's statements share: made at the first ask,
         /// and made again (the old pool living on with the statements that hold it) when a
         /// statement asks for more threads than it has. At most one thread per processor.
-        std::shared_ptr<DriverSupport::DSBulkFetchWorkerPool> GetBulkFetchWorkerPool(std::uint32_t in_threadCount);
+        std::shared_ptr<DriverSupport::DSBulkFetchWorkerPool> GetBulkFetchWorkerPool(std::uint32_t in_threadCount) override;
 
         /// The whole value of one column of the system-environment table's current row as
         /// UTF-8 text, read into io_data (a holder of the column's type); empty for NULL.

@@ -21,7 +21,7 @@
 #include "Core/TolvaConnection.h"
 #include "Core/TolvaConnEstablishThread.h"
 #include "Core/TolvaConnectKeyReader.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettingsReader.h"
 #include "Core/TolvaTelemetryHandler.h"
 #include "Core/TolvaTelemetryPost.h"

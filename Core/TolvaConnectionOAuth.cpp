@@ -16,7 +16,7 @@
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSettings.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 #include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
 
 namespace Kelvo::Tolva

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Core/TolvaConnection.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/DSIConnProperties.h"
 #include "DSI/DSIPropertyUtilities.h"

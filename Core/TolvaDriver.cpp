@@ -8,7 +8,7 @@
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IEnvironment.h"
 #include "DataEngine/TolvaFetchThread.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "DataEngine/TolvaUtilityFactory.h"
 #include "Support/AttributeData.h"
 #include "Support/KelvoLogging.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "HiveClient/ITolvaDriverServices.h"
 #include "shared-thriftextension/Source/Core/TEDriver.h"
 
 namespace Kelvo::DriverSupport
@@ -20,7 +21,7 @@ namespace Kelvo::Tolva
     /// The driver object: one per process while the driver is initialised. It registers
     /// the message files, sets the driver properties, initialises the transfer library and
     /// makes environments; it owns the driver-wide services, each made on first use.
-    class TolvaDriver : public ThriftExtension::TEDriver
+    class TolvaDriver : public ThriftExtension::TEDriver, public ITolvaDriverServices
     {
     public:
         TolvaDriver(const kelvo_wstring& in_vendorName, const kelvo_wstring& in_driverName);
@@ -43,14 +44,14 @@ namespace Kelvo::Tolva
         DriverSupport::DSHeartbeatManagerFactory* GetHeartbeatManagerFactory();
 
         /// The manager of the fetch heartbeats of all connections, made on first use.
-        DriverSupport::DSHeartbeatManager* GetHeartbeatManager();
+        DriverSupport::DSHeartbeatManager* GetHeartbeatManager() override;
 
         /// The manager of the token refresh handlers, made on first use; a second manager
         /// on the same pool.
-        DriverSupport::DSHeartbeatManager* GetOCITokenRefreshManager();
+        DriverSupport::DSHeartbeatManager* GetOCITokenRefreshManager() override;
 
         /// The result-file download manager shared by all result sets, made on first use.
-        TolvaResultFileDownloadManager* GetResultDownloadManager();
+        TolvaResultFileDownloadManager* GetResultDownloadManager() override;
 
         /// Driver name (3), version (5), 14 and 15 = 0, the number parser switch (39) and
         /// integrated security (20, last).

@@ -1,6 +1,6 @@
 #include "Core/TolvaSettingsReader.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/KelvoLogging.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"

@@ -66,6 +66,11 @@ namespace Kelvo::Tolva
         return &m_connection->GetTableColumnsStore();
     }
 
+    ITolvaDataEngineConnection* TolvaStatement::GetDataEngineConnection()
+    {
+        return m_connection;
+    }
+
     ITolvaHiveClient* TolvaStatement::GetClient()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetLog(), STATEMENT_NAMESPACE, STATEMENT_CLASS);

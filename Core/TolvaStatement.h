@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "DSI/DSIStatement.h"
+#include "DataEngine/ITolvaDataEngineStatement.h"
+#include "HiveClient/ITolvaStatementLimits.h"
 
 namespace Kelvo::Tolva
 {
@@ -17,7 +19,7 @@ namespace Kelvo::Tolva
     /// The driver's DSI statement: it makes the statement's data engine and owns the
     /// statement's service client, and remembers whether the application set the query
     /// timeout or the maximum rows itself.
-    class TolvaStatement : public DSI::DSIStatement
+    class TolvaStatement : public DSI::DSIStatement, public ITolvaDataEngineStatement, public ITolvaStatementLimits
     {
     public:
         /// Everything is the connection's and outlives the statement.
@@ -36,20 +38,27 @@ namespace Kelvo::Tolva
 
         /// The statement's client, made on the first call; server warnings become this
         /// statement's diagnostics.
-        ITolvaHiveClient* GetClient();
+        ITolvaHiveClient* GetClient() override;
+
+        DSI::IStatement* GetDSIStatement() override
+        {
+            return this;
+        }
 
         /// The connection's temporary-table manager.
-        TolvaTemporaryTableManager* GetTemporaryTableManager();
+        TolvaTemporaryTableManager* GetTemporaryTableManager() override;
 
         /// The connection's store of table columns, kept between statements.
-        TolvaTableColumnsStore* GetTableColumnsStore();
+        TolvaTableColumnsStore* GetTableColumnsStore() override;
 
-        bool IsQueryTimeoutSet() const
+        ITolvaDataEngineConnection* GetDataEngineConnection() override;
+
+        bool IsQueryTimeoutSet() const override
         {
             return m_isQueryTimeoutSet;
         }
 
-        bool IsMaxRowsSet() const
+        bool IsMaxRowsSet() const override
         {
             return m_isMaxRowsSet;
         }

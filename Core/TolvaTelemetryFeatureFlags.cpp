@@ -11,7 +11,7 @@
 #include "shared-driversupport/Source/GeneralUtils/DSLogger.h"
 #include "shared-driversupport/Source/GeneralUtils/DSStringMemoryCache.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 
 namespace Kelvo::Tolva
 {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "Core/TolvaLogger.h"
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryFeatureFlags.h"
 #include "Core/TolvaTelemetryPost.h"
 #include "Core/TolvaTelemetryTransport.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Core/TolvaTelemetryPayload.h"
+#include "DriverCommon/ITolvaTelemetryHandler.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
@@ -63,7 +64,7 @@ namespace Kelvo::Tolva
     /// connection's logger while the service's flag is on, so the logger's errors reach it
     /// only then; the logger shares the ownership, so a thread logging while the connection
     /// lets the handler go never uses a freed one.
-    class TolvaTelemetryHandler : public std::enable_shared_from_this<TolvaTelemetryHandler>
+    class TolvaTelemetryHandler : public ITolvaTelemetryHandler, public std::enable_shared_from_this<TolvaTelemetryHandler>
     {
     public:
         /// Records waiting at most; the oldest is dropped for a new one beyond.
@@ -81,7 +82,7 @@ namespace Kelvo::Tolva
         explicit TolvaTelemetryHandler(const TolvaSettings& in_settings);
 
         /// Stops the thread (Stop) when it runs.
-        virtual ~TolvaTelemetryHandler();
+        ~TolvaTelemetryHandler() override;
 
         TolvaTelemetryHandler(const TolvaTelemetryHandler&) = delete;
         TolvaTelemetryHandler& operator=(const TolvaTelemetryHandler&) = delete;
@@ -90,17 +91,13 @@ namespace Kelvo::Tolva
         /// message key, with the session and statement ids of now.
         virtual void AddDriverErrorInfo(const kelvo_string& in_sqlState, const kelvo_string& in_messageKey) noexcept;
 
-        /// The server's session id (hexadecimal text) for later records.
-        virtual void SetSessionId(const kelvo_string& in_sessionId);
+        void SetSessionId(const kelvo_string& in_sessionId) override;
 
-        /// Queues a connection record with the session id of now.
-        virtual void AddDriverConnectionLog() noexcept;
+        void AddDriverConnectionLog() noexcept override;
 
         kelvo_string GetSessionId() const;
 
-        /// The operation id (lower-case hexadecimal) of the statement that runs now, for the
-        /// error records that follow.
-        virtual void SetSqlStatementId(const kelvo_string& in_statementId);
+        void SetSqlStatementId(const kelvo_string& in_statementId) override;
 
         kelvo_string GetSqlStatementId() const;
 

@@ -6,7 +6,7 @@
 #include <rapidjson/writer.h>
 #include <unicode/locid.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/PlatformAbstraction/ICU/ICUUtils.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "Support/kelvo_wstring.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryPayload.h"
 #include "HiveClient/RESTAction.h"
 #include "Support/KelvoLogging.h"

@@ -2,14 +2,14 @@
 
 #include <rapidjson/document.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/RESTAction.h"
 #include "HiveClient/TolvaAOSSClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSupport.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"
 
 namespace Kelvo::Tolva

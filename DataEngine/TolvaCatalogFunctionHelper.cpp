@@ -1,6 +1,6 @@
 #include "DataEngine/TolvaCatalogFunctionHelper.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 
 namespace Kelvo::Tolva
 {

@@ -3,10 +3,11 @@
 #include <limits>
 #include <vector>
 
-#include "Core/TolvaConnection.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaStatement.h"
+#include "DataEngine/ITolvaDataEngineConnection.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DataEngine/ITolvaDataEngineStatement.h"
+#include "DSI/IStatement.h"
 #include "DSI/IQueryExecutor.h"
 #include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
@@ -55,14 +56,14 @@ namespace Kelvo::Tolva
     }
 
     TolvaDataEngine::TolvaDataEngine(
-        TolvaStatement* in_statement,
+        ITolvaDataEngineStatement* in_statement,
         TolvaSettings* in_settings,
         TolvaCurrentDatabaseManager* in_currentDatabaseManager)
-        : DSIExtSqlDataEngine(in_statement, true),
+        : DSIExtSqlDataEngine(in_statement->GetDSIStatement(), true),
           m_statement(in_statement),
           m_settings(in_settings),
           m_currentDatabaseManager(in_currentDatabaseManager),
-          m_logger(in_statement->GetLog())
+          m_logger(in_statement->GetDSIStatement()->GetLog())
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
         if (nullptr != m_currentDatabaseManager)
@@ -74,9 +75,9 @@ namespace Kelvo::Tolva
         TolvaTemporaryTableManager* const temporaryTables =
             m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
         m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
-                                                     in_statement->GetWarningListener(), temporaryTables);
+                                                     in_statement->GetDSIStatement()->GetWarningListener(), temporaryTables);
         m_metadataCache->ShareColumnsThrough(in_statement->GetTableColumnsStore(), m_currentDatabase);
-        m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetParentConnection(), m_settings);
+        m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetDSIStatement()->GetParentConnection(), m_settings);
         // The driver's tables are read forward once, from one server statement: a relation
         // that a correlated subquery or a join reads again must be kept as it is first read.
         SetProperty(SQLEngine::DEP_RELATIONAL_POST_PASS,
@@ -397,7 +398,7 @@ namespace Kelvo::Tolva
 
     void TolvaDataEngine::NotifyTransactionStatement(const kelvo_string& in_text)
     {
-        TolvaConnection* const connection = m_statement->GetConnection();
+        ITolvaDataEngineConnection* const connection = m_statement->GetDataEngineConnection();
         if (m_isTranslationOnly || (nullptr == connection) || !connection->IsTransactionEnabled())
         {
             return;

@@ -30,7 +30,7 @@ namespace Kelvo::Tolva
     class TolvaMetadataHelper;
     class TolvaQueryExecutor;
     class TolvaSettings;
-    class TolvaStatement;
+    class ITolvaDataEngineStatement;
 
     /// The data engine of one statement. Statement text is cleaned (trailing semicolons,
     /// the temporary-schema and synthetic-catalog qualifiers, procedure-call braces) and sent
@@ -47,7 +47,7 @@ namespace Kelvo::Tolva
         /// the engine; the current catalog and database are copied from the manager, and
         /// the metadata cache is made for the statement's client.
         TolvaDataEngine(
-            TolvaStatement* in_statement,
+            ITolvaDataEngineStatement* in_statement,
             TolvaSettings* in_settings,
             TolvaCurrentDatabaseManager* in_currentDatabaseManager);
 
@@ -273,7 +273,7 @@ namespace Kelvo::Tolva
         /// BEGIN TRANSACTION, COMMIT and ROLLBACK told to the connection.
         void NotifyTransactionStatement(const kelvo_string& in_text);
 
-        TolvaStatement* m_statement;
+        ITolvaDataEngineStatement* m_statement;
         TolvaSettings* m_settings;
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
         kelvo_string m_currentCatalog;

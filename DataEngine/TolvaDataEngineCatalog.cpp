@@ -1,11 +1,13 @@
 // The catalog, table and procedure services of the data engine.
 #include "DataEngine/TolvaDataEngine.h"
 
-#include "Core/TolvaConnection.h"
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaStatement.h"
+#include "DataEngine/ITolvaDataEngineConnection.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DataEngine/ITolvaDataEngineStatement.h"
 #include "DSI/Client/DSIMetadataSource.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/IConnection.h"
+#include "DSI/IStatement.h"
 #include "DSI/Client/DSIMetadataFilter.h"
 #include "DSI/Client/DSIMetadataFilterFactory.h"
 #include "DSI/Client/MatchLikePattern.h"
@@ -300,7 +302,7 @@ namespace Kelvo::Tolva
             std::vector<std::unique_ptr<DSI::DSIMetadataFilter>> filters;
             DSI::DSIMetadataFilterFactory::PopulateDSIMetadataFilterList(restrictions, in_tableId, in_escapeChar,
                                                                          in_identifierQuoteChar, in_filterAsIdentifier, filters,
-                                                                         m_statement->GetParentConnection());
+                                                                         m_statement->GetDSIStatement()->GetParentConnection());
             const bool isEmpty = IsKeysResultEmpty(in_tableId, restrictions);
             if (s.m_throwOnPKFKRestriction && (DATA_ENGINE_FOREIGN_KEYS == in_tableId))
             {
@@ -490,7 +492,7 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<SQLEngine::DSIExtCustomBehaviorProvider> TolvaDataEngine::CreateCustomBehaviorProvider()
     {
-        return std::make_unique<TolvaCustomBehaviorProvider>(m_statement->GetParentConnection());
+        return std::make_unique<TolvaCustomBehaviorProvider>(m_statement->GetDSIStatement()->GetParentConnection());
     }
 
     Support::SharedPtr<SQLEngine::DSIExtProcedure> TolvaDataEngine::OpenProcedure(const kelvo_wstring& in_catalogName,
@@ -582,7 +584,7 @@ namespace Kelvo::Tolva
             {
                 std::string version;
                 const Support::AttributeData* const property =
-                    m_statement->GetConnection()->GetProperty(DSI::DSI_CONN_DBMS_VER);
+                    m_statement->GetDSIStatement()->GetParentConnection()->GetProperty(DSI::DSI_CONN_DBMS_VER);
                 if ((nullptr != property) && (Support::ATTR_WSTRING == property->GetAttributeType()))
                 {
                     version = property->GetWStringValue().GetAsUTF8();

@@ -4,7 +4,7 @@
 #include <exception>
 #include <mutex>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "HiveClient/TolvaRowSetBuffer.h"

@@ -1,6 +1,6 @@
 #include "DataEngine/TolvaHiveTemporaryTable.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/IColumns.h"
 #include "DataEngine/HDFSFileManager.h"
 #include "DataEngine/TolvaTable.h"

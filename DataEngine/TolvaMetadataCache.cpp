@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/IColumn.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "Support/DiagState.h"

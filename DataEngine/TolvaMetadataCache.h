@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "DataEngine/TolvaCatalogMetadataCache.h"
+#include "HiveClient/TolvaCatalogMetadataCache.h"
 #include "DataEngine/TolvaTableColumnsStore.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"

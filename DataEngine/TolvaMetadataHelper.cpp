@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/Client/MatchLikePattern.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaProcedure.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DataEngine/TolvaCatalogMetadataCache.h"
+#include "HiveClient/TolvaCatalogMetadataCache.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
 #include "Support/SharedPtr.h"
 #include "Support/kelvo_wstring.h"

@@ -1,7 +1,8 @@
 #include "DataEngine/TolvaPrimaryKeysForeignKeysResult.h"
 
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaStatement.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DataEngine/ITolvaDataEngineStatement.h"
+#include "DSI/IStatement.h"
 #include "DSI/Client/DSIMetadataColumns.h"
 #include "DSI/Client/DSIMetadataFilter.h"
 #include "DSI/Client/DSIOutputMetadataColumn.h"
@@ -93,16 +94,16 @@ namespace Kelvo::Tolva
     TolvaKeysResultParts::~TolvaKeysResultParts() = default;
 
     TolvaPrimaryKeysForeignKeysResult::TolvaPrimaryKeysForeignKeysResult(
-        TolvaStatement* in_statement,
+        ITolvaDataEngineStatement* in_statement,
         TolvaSettings* in_settings,
         std::int32_t in_tableId,
         const std::vector<Support::Variant>& in_restrictions,
         std::vector<std::unique_ptr<DSI::DSIMetadataFilter>> in_filters,
         bool in_isRestrictionsIdentifiers,
         bool in_isEmpty)
-        : TolvaPrimaryKeysForeignKeysResult(in_statement,
+        : TolvaPrimaryKeysForeignKeysResult(in_statement->GetDSIStatement(),
                                             in_statement->GetClient(),
-                                            in_statement->GetLog(),
+                                            in_statement->GetDSIStatement()->GetLog(),
                                             in_settings,
                                             in_tableId,
                                             in_restrictions,

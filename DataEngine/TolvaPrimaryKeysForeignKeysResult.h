@@ -57,7 +57,7 @@ namespace Kelvo::Tolva
 
         /// The filters (one per restriction, in restriction order) are taken over. An empty
         /// result asks the server nothing and has no rows.
-        TolvaPrimaryKeysForeignKeysResult(TolvaStatement* in_statement,
+        TolvaPrimaryKeysForeignKeysResult(ITolvaDataEngineStatement* in_statement,
                                           TolvaSettings* in_settings,
                                           std::int32_t in_tableId,
                                           const std::vector<Support::Variant>& in_restrictions,

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 

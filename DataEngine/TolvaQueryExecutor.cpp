@@ -2,10 +2,11 @@
 
 #include <exception>
 
-#include "Core/TolvaConnection.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaStatement.h"
+#include "DataEngine/ITolvaDataEngineConnection.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DataEngine/ITolvaDataEngineStatement.h"
+#include "DSI/IStatement.h"
 #include "DSI/DSIResults.h"
 #include "DSI/IParameterManager.h"
 #include "DSI/IParameterSet.h"
@@ -114,17 +115,17 @@ namespace Kelvo::Tolva
     }
 
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
-                                           TolvaStatement* in_statement,
+                                           ITolvaDataEngineStatement* in_statement,
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            bool in_isCall) :
         m_statementText(in_text),
         m_statement(in_statement),
-        m_dsiStatement(in_statement),
+        m_dsiStatement(in_statement->GetDSIStatement()),
         m_settings(in_settings),
         m_currentDatabaseManager(in_currentDatabaseManager),
         m_client(in_statement->GetClient()),
-        m_logger(in_statement->GetLog()),
+        m_logger(in_statement->GetDSIStatement()->GetLog()),
         m_isCall(in_isCall)
     {
         Initialize();
@@ -152,18 +153,18 @@ namespace Kelvo::Tolva
     TolvaQueryExecutor::TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
                                            std::unique_ptr<TolvaPushdownGenerator> in_generator,
                                            const kelvo_string& in_generatedText,
-                                           TolvaStatement* in_statement,
+                                           ITolvaDataEngineStatement* in_statement,
                                            Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            const kelvo_string& in_textBeforeTranslation) :
         m_statementText(in_generatedText),
         m_statement(in_statement),
-        m_dsiStatement(in_statement),
+        m_dsiStatement(in_statement->GetDSIStatement()),
         m_settings(in_settings),
         m_currentDatabaseManager(in_currentDatabaseManager),
         m_client(in_statement->GetClient()),
-        m_logger(in_statement->GetLog()),
+        m_logger(in_statement->GetDSIStatement()->GetLog()),
         m_engineContext(std::move(in_engineContext)),
         m_aeStatements(std::move(in_statements)),
         m_generator(std::move(in_generator)),
@@ -186,7 +187,7 @@ namespace Kelvo::Tolva
         if ((nullptr != statement) && (SQLEngine::AE_NT_STMT_QUERY == statement->GetNodeType()) &&
             !TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings))
         {
-            TolvaConnection* const connection = in_statement->GetConnection();
+            ITolvaDataEngineConnection* const connection = in_statement->GetDataEngineConnection();
             TolvaUniqueColumnNameManager* const unique =
                 (nullptr != connection) ? connection->GetUniqueColumnNameManager() : nullptr;
             const bool isUniqueNames = (1 != m_settings->m_serverType) && m_settings->m_isEnableUniqueColumnName &&

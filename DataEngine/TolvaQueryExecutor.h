@@ -46,7 +46,7 @@ namespace Kelvo::Tolva
     class TolvaCurrentDatabaseManager;
     class TolvaQueryExecutionContext;
     class TolvaSettings;
-    class TolvaStatement;
+    class ITolvaDataEngineStatement;
 
     /// Runs native text (the UseNativeQuery setting, ODBC procedure calls, text the SQL
     /// engine cannot take) on the server, with parameter values sent beside the text when
@@ -62,7 +62,7 @@ namespace Kelvo::Tolva
     public:
         /// Over native text. The statement, settings and manager outlive the executor.
         TolvaQueryExecutor(const kelvo_string& in_text,
-                           TolvaStatement* in_statement,
+                           ITolvaDataEngineStatement* in_statement,
                            TolvaSettings* in_settings,
                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                            bool in_isCall);
@@ -85,7 +85,7 @@ namespace Kelvo::Tolva
         TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
                            std::unique_ptr<TolvaPushdownGenerator> in_generator,
                            const kelvo_string& in_generatedText,
-                           TolvaStatement* in_statement,
+                           ITolvaDataEngineStatement* in_statement,
                            Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
                            TolvaSettings* in_settings,
                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
@@ -219,7 +219,7 @@ namespace Kelvo::Tolva
         bool IsNativeParameterUsable() const;
 
         kelvo_string m_statementText;
-        TolvaStatement* m_statement;
+        ITolvaDataEngineStatement* m_statement;
         DSI::IStatement* m_dsiStatement;
         std::atomic<bool> m_isCanceled{false};
         /// Written only by the statement's thread; read under the lock by CancelExecute.

@@ -1,13 +1,13 @@
 #include "DataEngine/TolvaResultSet.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 
 namespace Kelvo::Tolva
 {
     TolvaResultSet::TolvaResultSet(TolvaQueryExecutionContext* in_context,
-                                   TolvaStatement* in_statement,
+                                   ITolvaDataEngineStatement* in_statement,
                                    TolvaSettings* in_settings) :
         TolvaResultSetBase(in_statement, in_settings, in_context),
         m_isRowCountOnly(TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_context->GetStatementText(), *in_settings))

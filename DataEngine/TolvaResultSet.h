@@ -9,7 +9,7 @@ namespace Kelvo::Tolva
     class TolvaResultSet : public TolvaResultSetBase
     {
     public:
-        TolvaResultSet(TolvaQueryExecutionContext* in_context, TolvaStatement* in_statement, TolvaSettings* in_settings);
+        TolvaResultSet(TolvaQueryExecutionContext* in_context, ITolvaDataEngineStatement* in_statement, TolvaSettings* in_settings);
 
         /// The statement's parts given one by one (see TolvaResultSetBase).
         TolvaResultSet(TolvaQueryExecutionContext* in_context,

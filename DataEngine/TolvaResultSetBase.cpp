@@ -4,9 +4,10 @@
 #include <limits>
 #include <vector>
 
-#include "Core/TolvaConnection.h"
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaStatement.h"
+#include "DataEngine/ITolvaDataEngineConnection.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DataEngine/ITolvaDataEngineStatement.h"
+#include "DSI/IStatement.h"
 #include "DSI/BulkFetchRequest.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"
@@ -56,11 +57,11 @@ namespace Kelvo::Tolva
         }
     }
 
-    TolvaResultSetBase::TolvaResultSetBase(TolvaStatement* in_statement,
+    TolvaResultSetBase::TolvaResultSetBase(ITolvaDataEngineStatement* in_statement,
                                            TolvaSettings* in_settings,
                                            TolvaQueryExecutionContext* in_context,
                                            std::unique_ptr<DSI::DSIResultSetColumns> in_columns) :
-        TolvaResultSetBase(in_statement->GetClient(), in_statement->GetLog(), in_settings, in_context, std::move(in_columns))
+        TolvaResultSetBase(in_statement->GetClient(), in_statement->GetDSIStatement()->GetLog(), in_settings, in_context, std::move(in_columns))
     {
         m_statement = in_statement;
     }
@@ -167,7 +168,7 @@ namespace Kelvo::Tolva
         }
         // The statements of a connection share its workers: a pool is not started and
         // joined for every statement.
-        TolvaConnection* const connection = (nullptr != m_statement) ? m_statement->GetConnection() : nullptr;
+        ITolvaDataEngineConnection* const connection = (nullptr != m_statement) ? m_statement->GetDataEngineConnection() : nullptr;
         if (nullptr != connection)
         {
             m_bulkFetcher->SetWorkerPool(connection->GetBulkFetchWorkerPool(workers));

@@ -30,7 +30,7 @@ namespace Kelvo::Tolva
     class TolvaFetchThread;
     class TolvaQueryExecutionContext;
     class TolvaSettings;
-    class TolvaStatement;
+    class ITolvaDataEngineStatement;
 
     /// Reads the rows of one execution context through a fetch thread that keeps one row set
     /// ahead of the reader; row by row (MoveToNextRow, RetrieveData) or in bulk for the
@@ -43,7 +43,7 @@ namespace Kelvo::Tolva
     public:
         /// The client, the logger and the warning listener are the statement's. The columns,
         /// when given, are owned by the result set.
-        TolvaResultSetBase(TolvaStatement* in_statement,
+        TolvaResultSetBase(ITolvaDataEngineStatement* in_statement,
                            TolvaSettings* in_settings,
                            TolvaQueryExecutionContext* in_context,
                            std::unique_ptr<DSI::DSIResultSetColumns> in_columns = nullptr);
@@ -156,7 +156,7 @@ namespace Kelvo::Tolva
         [[noreturn]] void ThrowMoveToNextRowBatchError();
 
         std::unique_ptr<DSI::DSIResultSetColumns> m_resultColumns;
-        TolvaStatement* m_statement;
+        ITolvaDataEngineStatement* m_statement;
         ITolvaHiveClient* m_client;
         TolvaSettings* m_settings;
         TolvaQueryExecutionContext* m_context;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 
 namespace Kelvo::Tolva
 {

@@ -1,6 +1,6 @@
 #include "DataEngine/TolvaSysEnvTable.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"

@@ -6,7 +6,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DSI/IColumn.h"
 #include "DSI/DSIResultSetColumns.h"

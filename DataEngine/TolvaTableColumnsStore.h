@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "DataEngine/TolvaCatalogMetadataCache.h"
+#include "HiveClient/TolvaCatalogMetadataCache.h"
 
 namespace Kelvo::Tolva
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/IColumns.h"
 #include "DataEngine/HDFSFileManager.h"
 #include "DataEngine/TolvaHiveTemporaryTable.h"

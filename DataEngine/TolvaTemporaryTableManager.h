@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DataEngine/TolvaCatalogMetadataCache.h"
+#include "HiveClient/TolvaCatalogMetadataCache.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 

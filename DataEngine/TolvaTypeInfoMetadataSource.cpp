@@ -3,7 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/KelvoLogging.h"
 
 namespace Kelvo::Tolva

@@ -10,13 +10,13 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/RESTAction.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
 
 namespace Kelvo::Tolva

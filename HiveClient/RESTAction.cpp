@@ -15,7 +15,7 @@
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-driversupport/Source/SSL/DSCURLSSLUtils.h"
 #include "shared-driversupport/Source/SSL/DSCURLUtils.h"
-#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"
 
 namespace Kelvo::Tolva
@@ -330,7 +330,7 @@ namespace Kelvo::Tolva
                     ThriftExtension::ThrowTEError(u"TEProxyKrbTokenFactoryNotInitialized");
                 }
                 std::string token;
-                ThriftExtension::TEUtils::GetBase64KerberosToken(*in_tokenFactory, token);
+                DriverSupport::DSCryptoUtils::GetBase64KerberosToken(*in_tokenFactory, token);
                 curl_slist* headers = curl_slist_append(nullptr, ("Proxy-Authorization: Negotiate " + token).c_str());
                 if (nullptr == headers)
                 {

@@ -5,7 +5,7 @@
 #include <thrift/TApplicationException.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaTETHttpClient.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"

@@ -5,11 +5,11 @@
 
 #include <rapidjson/document.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/RESTAction.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 
 namespace Kelvo::Tolva
 {

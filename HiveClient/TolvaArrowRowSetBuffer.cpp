@@ -15,7 +15,7 @@
 #include <atomic>
 #include <limits>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaArrowReading.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"

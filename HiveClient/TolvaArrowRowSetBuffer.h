@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DataEngine/ITolvaDownloadedFileReceiver.h"
+#include "HiveClient/ITolvaDownloadedFileReceiver.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 
 namespace arrow

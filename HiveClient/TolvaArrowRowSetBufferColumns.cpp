@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaArrowReading.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaRetrieverValues.h"

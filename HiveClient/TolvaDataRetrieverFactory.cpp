@@ -4,7 +4,7 @@
 #include <atomic>
 #include <limits>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaArrowDataRetrievers.h"
 #include "HiveClient/TolvaHS2DataRetrievers.h"
 #include "HiveClient/TolvaNativeKindRanges.h"

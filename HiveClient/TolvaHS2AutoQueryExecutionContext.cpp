@@ -1,7 +1,7 @@
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 
-#include "Core/TolvaSettings.h"
-#include "DataEngine/TolvaResultDownloadContext.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/TolvaResultDownloadContext.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "DSI/DSIMessageSource.h"
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaSessionManager.h"

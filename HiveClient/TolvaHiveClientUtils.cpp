@@ -1,9 +1,10 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaStatement.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIStmtProperties.h"
+#include "DSI/IStatement.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/ITolvaStatementLimits.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Support/AttributeData.h"
@@ -25,10 +26,10 @@ namespace Kelvo::Tolva
                                                                Support::ILogger* in_logger)
     {
         std::uint64_t timeout = 0;
-        const auto* const statement = dynamic_cast<TolvaStatement*>(in_statement);
-        if ((nullptr != statement) && statement->IsQueryTimeoutSet())
+        const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
+        if ((nullptr != limits) && limits->IsQueryTimeoutSet())
         {
-            if (const Support::AttributeData* const value = statement->GetProperty(DSI::DSI_STMT_QUERY_TIMEOUT))
+            if (const Support::AttributeData* const value = in_statement->GetProperty(DSI::DSI_STMT_QUERY_TIMEOUT))
             {
                 timeout = static_cast<std::uint64_t>(value->GetUIntNativeValue());
             }

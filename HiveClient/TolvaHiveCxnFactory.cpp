@@ -9,10 +9,10 @@
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TSocket.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaAOSSClient.h"
 #include "HiveClient/TCLIHTTPServiceTestClient.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "HiveClient/TolvaHS1ReplyCheckingProtocol.h"
 #include "HiveClient/TolvaLimitedProtocol.h"
 #include "HiveClient/TolvaThriftHiveClient.h"
@@ -24,8 +24,7 @@
 #include "Support/KelvoLogging.h"
 #include "generated/TCLIService.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
-#include "Core/TolvaDriver.h"
-#include "DSI/DSIDriverSingleton.h"
+#include "HiveClient/ITolvaDriverServices.h"
 #include "HiveClient/TolvaOCITokenRefreshClient.h"
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceIfTestClient.h"
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
@@ -236,7 +235,7 @@ namespace Kelvo::Tolva
         {
             // Oracle Cloud request signing: the session token is renewed in the background
             // by the driver's refresh manager.
-            TolvaDriver* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
+            ITolvaDriverServices* const driver = ITolvaDriverServices::Find();
             client = std::make_unique<TolvaOCITokenRefreshClient>(
                 protocol, m_settings, httpSettings, m_logger,
                 (nullptr == driver) ? nullptr : driver->GetOCITokenRefreshManager());

@@ -4,7 +4,7 @@
 
 #include <thrift/transport/TSocket.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceTestClient.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaArrowSchemaReader.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"

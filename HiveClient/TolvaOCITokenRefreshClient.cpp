@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/OCITokenRefreshHandler.h"
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSHeartbeatManager.h"

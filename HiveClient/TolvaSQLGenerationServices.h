@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "DataEngine/TolvaCatalogMetadataCache.h"
+#include "HiveClient/TolvaCatalogMetadataCache.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Tolva

@@ -4,8 +4,8 @@
 
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaMessageText.h"

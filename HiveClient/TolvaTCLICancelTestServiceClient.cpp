@@ -1,6 +1,6 @@
 #include "HiveClient/TolvaTCLICancelTestServiceClient.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"

@@ -6,7 +6,7 @@
 
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"

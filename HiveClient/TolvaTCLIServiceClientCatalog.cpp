@@ -14,7 +14,7 @@
 #include <thrift/TApplicationException.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaHiveClientUtils.h"

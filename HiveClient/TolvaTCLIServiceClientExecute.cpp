@@ -14,13 +14,13 @@
 #include <thrift/transport/TSocket.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaDriver.h"
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaTelemetryHandler.h"
-#include "Core/TolvaStatement.h"
-#include "DSI/DSIDriverSingleton.h"
+#include "HiveClient/ITolvaDriverServices.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DriverCommon/ITolvaTelemetryHandler.h"
 #include "DSI/DSIStmtProperties.h"
+#include "DSI/IStatement.h"
 #include "HiveClient/TolvaArrowRowSetBuffer.h"
+#include "HiveClient/ITolvaStatementLimits.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
@@ -125,12 +125,12 @@ namespace Kelvo::Tolva
         /// The statement's SQL_ATTR_MAX_ROWS, when the application set it.
         std::optional<std::uint64_t> ExecuteMaxRows(DSI::IStatement* in_statement)
         {
-            auto* const statement = dynamic_cast<TolvaStatement*>(in_statement);
-            if ((nullptr == statement) || !statement->IsMaxRowsSet())
+            const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
+            if ((nullptr == limits) || !limits->IsMaxRowsSet())
             {
                 return std::nullopt;
             }
-            const Support::AttributeData* const value = statement->GetProperty(DSI::DSI_STMT_MAX_ROWS);
+            const Support::AttributeData* const value = in_statement->GetProperty(DSI::DSI_STMT_MAX_ROWS);
             if (nullptr == value)
             {
                 return std::nullopt;
@@ -1021,7 +1021,7 @@ namespace Kelvo::Tolva
 
     DriverSupport::DSHeartbeatManager* TolvaTCLIServiceClient::GetFetchHeartbeatManager()
     {
-        auto* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
+        ITolvaDriverServices* const driver = ITolvaDriverServices::Find();
         return (nullptr == driver) ? nullptr : driver->GetHeartbeatManager();
     }
 

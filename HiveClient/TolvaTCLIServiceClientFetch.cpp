@@ -10,12 +10,11 @@
 #include <thrift/transport/TSocket.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaDriver.h"
-#include "Core/TolvaSettings.h"
-#include "DSI/DSIDriverSingleton.h"
-#include "DataEngine/ITolvaDownloadedFileReceiver.h"
-#include "DataEngine/TolvaResultDownloadContext.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/ITolvaDriverServices.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/ITolvaDownloadedFileReceiver.h"
+#include "HiveClient/TolvaResultDownloadContext.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
@@ -162,7 +161,7 @@ namespace Kelvo::Tolva
 
         TolvaResultFileDownloadManager* FetchDownloadManager()
         {
-            auto* const driver = dynamic_cast<TolvaDriver*>(DSI::DSIDriverSingleton::GetDSIDriver());
+            ITolvaDriverServices* const driver = ITolvaDriverServices::Find();
             return (nullptr == driver) ? nullptr : driver->GetResultDownloadManager();
         }
 

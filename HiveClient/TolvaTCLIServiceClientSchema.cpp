@@ -2,7 +2,7 @@
 // an execution when nothing else can tell them.
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"

@@ -3,7 +3,7 @@
 
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Support/ErrorException.h"

@@ -6,7 +6,7 @@
 #include <thrift/TApplicationException.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTETHttpClient.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthProvider.h"

@@ -5,7 +5,7 @@
 
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Core/TolvaSettings.h"
-#include "Core/TolvaTelemetryHandler.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "DriverCommon/ITolvaTelemetryHandler.h"
 #include "HiveClient/TolvaLoggedStatement.h"
 #include "Support/KelvoLogging.h"
 #include "Utils/TolvaUtils.h"

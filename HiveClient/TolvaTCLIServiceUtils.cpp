@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/SQLState.h"

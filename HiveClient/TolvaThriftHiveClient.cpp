@@ -12,8 +12,10 @@
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/DSIResultSetColumn.h"
+#include "DSI/IColumn.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS1DataRetrievers.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
@@ -26,6 +28,7 @@
 #include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "generated/ThriftHive.h"
 
 namespace Kelvo::Tolva

@@ -12,7 +12,7 @@
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScope.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
-#include "Utils/TolvaUtils.h"
+#include "Support/KelvoTextEscapes.h"
 
 namespace Kelvo::SQLizer
 {
@@ -31,7 +31,7 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::MakeUniqueName(const std::string& in_base, std::string& out_name)
     {
         std::string hex;
-        Kelvo::Tolva::TolvaUtils::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_base.data()), in_base.size(), hex);
+        Support::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_base.data()), in_base.size(), hex);
         std::string candidate = "C_" + hex;
         while (0 != m_usedNames.count(candidate))
         {

@@ -8,7 +8,7 @@
 #include "SQLizer/SQLizerNodes.h"
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
-#include "Utils/TolvaUtils.h"
+#include "Support/KelvoTextEscapes.h"
 
 #include <unicode/unistr.h>
 
@@ -97,7 +97,7 @@ namespace Kelvo::SQLizer
         void AppendQuotedLiteral(const std::string& in_text, std::string& io_text)
         {
             std::string escaped;
-            Tolva::TolvaUtils::EscapeString(Tolva::TolvaUtils::GetStringLiteralEscapeMap(), in_text, escaped);
+            Support::EscapeString(Support::GetStringLiteralEscapeMap(), in_text, escaped);
             io_text += '\'';
             io_text += escaped;
             io_text += '\'';

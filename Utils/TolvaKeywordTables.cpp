@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Utils/TolvaUtils.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <sys/utsname.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"

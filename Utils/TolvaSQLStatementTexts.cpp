@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableString.h"
 #include "Utils/TolvaUtils.h"

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "Support/KelvoTextEscapes.h"
 #include "Support/kelvo_wstring.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/DSEncryptionSettings.h"
@@ -34,50 +35,7 @@ namespace Kelvo::Tolva
     /// The TLS keys of one endpoint.
     using SSLKeySet = DriverSupport::DSSSLSettingKeys;
 
-    /// A replacement of exactly two characters for each mapped byte (for generated SQL
-    /// string literals). Looked up per byte, so escaping costs one table read a character.
-    class TolvaCharEscapeMap
-    {
-    public:
-        /// Every character maps to itself.
-        TolvaCharEscapeMap() noexcept : m_replacements{}, m_lengths{}
-        {
-            for (std::size_t i = 0; i < 256; ++i)
-            {
-                m_replacements[i] = {static_cast<char>(i), '\0'};
-                m_lengths[i] = 1;
-            }
-        }
-
-        /// Maps the character to the first two characters of the replacement.
-        void Add(char in_character, const char (&in_replacement)[3]) noexcept
-        {
-            const unsigned char index = static_cast<unsigned char>(in_character);
-            m_replacements[index] = {in_replacement[0], in_replacement[1]};
-            m_lengths[index] = 2;
-        }
-
-        bool IsMapped(char in_character) const noexcept
-        {
-            return 2 == m_lengths[static_cast<unsigned char>(in_character)];
-        }
-
-        /// The two characters written for the character (the second unused when unmapped).
-        const std::array<char, 2>& GetReplacement(char in_character) const noexcept
-        {
-            return m_replacements[static_cast<unsigned char>(in_character)];
-        }
-
-        /// 2 for a mapped character, 1 otherwise.
-        std::uint8_t GetLength(char in_character) const noexcept
-        {
-            return m_lengths[static_cast<unsigned char>(in_character)];
-        }
-
-    private:
-        std::array<std::array<char, 2>, 256> m_replacements;
-        std::array<std::uint8_t, 256> m_lengths;
-    };
+    using TolvaCharEscapeMap = Support::KelvoCharEscapeMap;
 
     /// The driver's static helpers: generated SQL text, catalog-function queries, parameter
     /// rendering, the keyword and setting-key tables, and the product rules. Nothing here
@@ -127,22 +85,32 @@ namespace Kelvo::Tolva
         /// The text as a backtick identifier, every inner backtick doubled.
         static void QuoteIdentifier(const kelvo_string& in_text, kelvo_string& out_text);
 
-        /// The text with every mapped character replaced by its two characters. An empty
-        /// input leaves the output unchanged.
-        static void EscapeString(const TolvaCharEscapeMap& in_map, const kelvo_string& in_text, kelvo_string& out_text);
+        /// The runtime's escapes and hexadecimal text (Support/KelvoTextEscapes.h) under the
+        /// driver's names.
+        static void EscapeString(const TolvaCharEscapeMap& in_map, const kelvo_string& in_text, kelvo_string& out_text)
+        {
+            Support::EscapeString(in_map, in_text, out_text);
+        }
         static void EscapeString(
             const TolvaCharEscapeMap& in_map,
             const char* in_text,
             std::size_t in_length,
-            kelvo_string& out_text);
-
-        /// The escape map of generated string literals: NUL, apostrophe, double quote,
-        /// backspace, line feed, carriage return, tab and backslash.
-        static const TolvaCharEscapeMap& GetStringLiteralEscapeMap();
-
-        /// Two lower-case hexadecimal digits a byte; an empty input leaves the output alone.
-        static void BytesToHexString(const std::vector<std::uint8_t>& in_bytes, kelvo_string& out_text);
-        static void BytesToHexString(const std::uint8_t* in_bytes, std::size_t in_length, kelvo_string& out_text);
+            kelvo_string& out_text)
+        {
+            Support::EscapeString(in_map, in_text, in_length, out_text);
+        }
+        static const TolvaCharEscapeMap& GetStringLiteralEscapeMap()
+        {
+            return Support::GetStringLiteralEscapeMap();
+        }
+        static void BytesToHexString(const std::vector<std::uint8_t>& in_bytes, kelvo_string& out_text)
+        {
+            Support::BytesToHexString(in_bytes.data(), in_bytes.size(), out_text);
+        }
+        static void BytesToHexString(const std::uint8_t* in_bytes, std::size_t in_length, kelvo_string& out_text)
+        {
+            Support::BytesToHexString(in_bytes, in_length, out_text);
+        }
 
         /// Appends the part to the base with one separator between them.
         static void CombinePath(kelvo_string& io_base, const kelvo_string& in_part, char in_separator);

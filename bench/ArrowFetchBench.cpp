@@ -26,8 +26,8 @@
 
 #include "WideArrowResult.h"
 #include "GeneratedClientSession.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"

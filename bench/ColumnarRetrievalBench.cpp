@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaRowCursor.h"
 #include "HiveClient/TolvaRowSetBuffer.h"

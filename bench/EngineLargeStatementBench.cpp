@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaDialectProfiles.h" // tests/ is on the include path
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "SQLizer/SQLizerTestSupport.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHS1DataRetrievers.h"
 #include "HiveClient/TolvaHiveCxnPool.h"

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "DataEngine/DownloadTestSupport.h"
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "DataEngine/DownloadTestSupport.h"
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 
 namespace
 {

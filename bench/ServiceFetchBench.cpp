@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "GeneratedClientSession.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaRowSetBuffer.h"

@@ -14,7 +14,7 @@
 
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"

@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "DataEngine/SQLizer/TolvaSQLizerTestSupport.h" // tests/ is on the include path
 #include "SQLizer/SQLizerTestSupport.h"

@@ -276,7 +276,7 @@ def scan(root):
 EVERY_FOLDER_COMPONENTS = {
     "ODBC": ODBC_ERROR, "DSI": DSI_ERROR, "Support": SUPPORT_ERROR, "tools": SUPPORT_ERROR,
     "SQLEngine": 4, "SQLizer": 4,
-    "Core": 100, "DataEngine": 100, "HiveClient": 100, "Utils": 100, "Setup": 100, "DriverConfig": 100,
+    "Core": 100, "DriverCommon": 100, "DataEngine": 100, "HiveClient": 100, "Utils": 100, "Setup": 100, "DriverConfig": 100,
     "shared-driversupport": 110, "shared-thriftextension": 200, "shared-hadoop-driveroauthsupport": 870,
 }
 COMPONENT_WORDS = {"ODBC_ERROR": ODBC_ERROR, "DSI_ERROR": DSI_ERROR, "SUPPORT_ERROR": SUPPORT_ERROR}

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"

@@ -9,7 +9,7 @@
 
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/IParameterSource.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoStringUtils.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "Support/ErrorException.h"

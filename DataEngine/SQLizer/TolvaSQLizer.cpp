@@ -7,7 +7,7 @@
 
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/IColumn.h"
 #include "DSI/IParameterSet.h"
 #include "DSI/IParameterSetIter.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ODBC/CInterface/CInterfaceUtilities.h"
-#include "ODBC/CInterface/KelvoWStringHelper.h"
-#include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
+#include "ODBC/Common/DescriptorValues.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
 #include "Support/MessageComponents.h"
@@ -70,7 +70,7 @@ namespace Kelvo::ODBC
             case Support::ATTR_WSTRING:
             {
                 Support::kelvo_wstring text;
-                CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(
+                ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(
                     in_value, in_length, true, text, false);
                 return AttributeData::MakeNewWStringAttributeData(std::move(text));
             }

@@ -8,7 +8,7 @@
 #include "ODBC/Attributes/ConnectionAttributesInfo.h"
 #include "ODBC/Attributes/IConnectionAttributesOwner.h"
 #include "ODBC/Attributes/StatementAttributesInfo.h"
-#include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/Common/ODBCUtilities.h"
 #include "ODBC/Task/ODBCTaskContainer.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
@@ -268,7 +268,7 @@ namespace Kelvo::ODBC
             {
                 const bool empty = (0 == in_length) ||
                                    ((SQL_NTS == in_length) &&
-                                    (0 == CInterfaceUtilities::GetODBCStringConverter().GetLengthAsSQLWCHARString(
+                                    (0 == ODBCUtilities::GetODBCStringConverter().GetLengthAsSQLWCHARString(
                                               MakeNewAttrData(in_value, Support::ATTR_WSTRING, SQL_NTS)->GetWStringValue(), false)));
                 if (empty)
                 {

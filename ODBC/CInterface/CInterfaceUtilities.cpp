@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "ODBC/CInterface/CallGuards.h"
+#include "ODBC/Task/CallGuards.h"
 #include "ODBC/CInterface/CallFrame.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
@@ -56,13 +56,6 @@ namespace Kelvo::ODBC
             }
             return position;
         }
-    }
-
-    Support::ODBCStringConverter& CInterfaceUtilities::GetODBCStringConverter()
-    {
-        Support::Platform* const platform = Support::Platform::GetPlatform();
-        KELVO_ASSERT_MSG(nullptr != platform, "%s", "platform");
-        return *platform->GetODBCStringConverter();
     }
 
     SQLINTEGER ConvertAnsiToSQLWCHAR(
@@ -242,38 +235,7 @@ namespace Kelvo::ODBC
 
     void CInterfaceUtilities::LogInvalidHandle(SQLSMALLINT in_handleType, const char* in_function)
     {
-        const char* message = "Invalid handle.";
-        switch (in_handleType)
-        {
-            case SQL_HANDLE_ENV:
-                message = "Invalid environment handle.";
-                break;
-            case SQL_HANDLE_DBC:
-                message = "Invalid connection handle.";
-                break;
-            case SQL_HANDLE_STMT:
-                message = "Invalid statement handle.";
-                break;
-            case SQL_HANDLE_DESC:
-                message = "Invalid descriptor handle.";
-                break;
-            default:
-                break;
-        }
-        try
-        {
-            Support::ILogger* const log = GetDriverLogOrNull();
-            if (nullptr != log)
-            {
-                log->LogError("Kelvo::ODBC", "CInterface", in_function, "%s", message);
-            }
-            KELVO_TRACE(1, "%s: %s", in_function, message);
-        }
-        catch (...)
-        {
-            // A failing log must not replace what the caller is doing; the trace keeps it.
-            KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
-        }
+        ODBC::LogInvalidHandle(in_handleType, in_function);
     }
 
     namespace
@@ -370,39 +332,5 @@ namespace Kelvo::ODBC
             default:
                 return false;
         }
-    }
-
-    Support::AttributeType CInterfaceUtilities::GetInfoSqlType(SQLUSMALLINT in_infoType)
-    {
-        const std::uint32_t type = in_infoType;
-        switch (type)
-        {
-            // Unsigned 16-bit values.
-            case 0: case 1: case 22: case 23: case 24: case 28: case 30: case 31: case 32: case 33: case 34:
-            case 35: case 46: case 74: case 75: case 84: case 85: case 88: case 93: case 97: case 98: case 99:
-            case 100: case 101: case 106: case 107: case 114: case 116: case 10005:
-                return Support::ATTR_UINT16;
-            // Strings.
-            case 2: case 6: case 7: case 10: case 11: case 13: case 14: case 16: case 17: case 18: case 19:
-            case 20: case 21: case 25: case 27: case 29: case 36: case 37: case 38: case 39: case 40: case 41:
-            case 42: case 45: case 47: case 73: case 77: case 87: case 89: case 90: case 94: case 103: case 111:
-            case 113: case 171: case 10000: case 10002: case 10003: case 10004:
-                return Support::ATTR_WSTRING;
-            // Handles and pointer-sized values.
-            case 3: case 4: case 5: case 76: case 135:
-                return Support::ATTR_UINT_NATIVE;
-            case 8: case 43: case 78: case 79: case 80: case 83: case 86:
-                return Support::ATTR_INT32;
-            case 9: case 12: case 15:
-                return Support::ATTR_INT16;
-            default:
-                break;
-        }
-        if ((type <= 173) || (10001 == type) || ((type >= 10021) && (type <= 10025)))
-        {
-            return Support::ATTR_UINT32;
-        }
-        KELVO_TRACE(1, "Throwing: %s", "InvalidGetInfoField");
-        throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidGetInfoField));
     }
 }

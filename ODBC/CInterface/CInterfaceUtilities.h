@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ODBC/Common/ODBCUtilities.h"
 #include "Support/AttributeData.h"
 #include "Support/EncodingType.h"
 
@@ -30,13 +31,11 @@ namespace Kelvo::ODBC
     /// SQLWCHAR buffers and the application's ANSI buffers, text out into application
     /// buffers under ODBC's length, terminator and truncation rules, the entries of the wide
     /// diagnostic functions, and the value kind of each SQLGetInfo type.
-    class CInterfaceUtilities
+    class CInterfaceUtilities : public ODBCUtilities
     {
     public:
         CInterfaceUtilities() = delete;
 
-        /// The process's converter for SQLWCHAR buffers (the platform must be up).
-        static Support::ODBCStringConverter& GetODBCStringConverter();
 
         /// Copies in_length code units (or up to the NUL unit for SQL_NTS) of the driver
         /// manager's encoding into io_copy, reusing its array when the byte length is the
@@ -73,15 +72,13 @@ namespace Kelvo::ODBC
             SQLSMALLINT* out_stringLength,
             const char* in_callerFunction);
 
-        /// The value kind (an AttributeData tag) of an SQLGetInfo type; a type outside the
-        /// ODBC ranges throws HY000 "InvalidGetInfoField".
-        static Support::AttributeType GetInfoSqlType(SQLUSMALLINT in_infoType);
 
         /// True when a diagnostic field is a string.
         static bool IsStringDiagField(SQLSMALLINT in_diagIdentifier);
 
         /// Logs "Invalid connection handle." (or statement, descriptor, environment, or
-        /// "Invalid handle.") at ERROR on the driver log and the trace.
+        /// "Invalid handle.") at ERROR on the driver log and the trace (ODBC::LogInvalidHandle
+        /// of the call guards, which the layers below the exports use).
         static void LogInvalidHandle(SQLSMALLINT in_handleType, const char* in_function);
     };
 

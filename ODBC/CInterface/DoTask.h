@@ -12,9 +12,10 @@
 #include <new>
 #include <type_traits>
 
-#include "ODBC/CInterface/CallGuards.h"
-#include "ODBC/CInterface/EventHandlerHelper.h"
-#include "ODBC/CInterface/ICallFrameHandles.h"
+#include "ODBC/CInterface/CallErrorLog.h"
+#include "ODBC/Task/CallGuards.h"
+#include "ODBC/Task/EventHandlerHelper.h"
+#include "ODBC/Task/ICallFrameHandles.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "ODBC/Task/ODBCTask.h"

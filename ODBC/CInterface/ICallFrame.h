@@ -7,17 +7,10 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include "ODBC/Common/ApiForm.h"
+
 namespace Kelvo::ODBC
 {
-    /// Which form of an ODBC function the application called: text arguments and results
-    /// are SQLCHAR in the application's ANSI encoding for API_ANSI, SQLWCHAR in the driver
-    /// manager's encoding for API_WIDE.
-    enum class ApiForm
-    {
-        API_ANSI,
-        API_WIDE
-    };
-
     class CallFrame;
 
     /// The frame the exports enter: the one installed with SetCallFrame, else CallFrame.

@@ -18,7 +18,6 @@
 #include "ODBC/Environment/Environment.h"
 #include "ODBC/Environment/EnvironmentAttributes.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
-#include "ODBC/Statement/StatementChildFactory.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
@@ -44,6 +43,12 @@ namespace Kelvo::ODBC
         constexpr std::int32_t DSI_ENV_MAX_DRIVER_CONNECTIONS_PROPERTY = 2;
 
         std::atomic<IConnectionChildFactory*> s_childFactory{nullptr};
+        std::atomic<IConnectionChildFactory*> s_defaultChildFactory{nullptr};
+
+        // Environments make their connections through Connection::Create unless a test
+        // installs another maker.
+        [[maybe_unused]] const bool s_isConnectionFactoryRegistered =
+            (Environment::SetDefaultConnectionFactory(&Connection::Create), true);
 
         /// SQLGetInfo types the DSI driver answers, with its property ids.
         struct DriverInfoRow
@@ -210,7 +215,12 @@ namespace Kelvo::ODBC
     IConnectionChildFactory* Connection::GetChildFactory()
     {
         IConnectionChildFactory* const installed = s_childFactory.load(std::memory_order_acquire);
-        return (nullptr != installed) ? installed : &StatementChildFactory::GetInstance();
+        return (nullptr != installed) ? installed : s_defaultChildFactory.load(std::memory_order_acquire);
+    }
+
+    void Connection::SetDefaultChildFactory(IConnectionChildFactory& in_factory)
+    {
+        s_defaultChildFactory.store(&in_factory, std::memory_order_release);
     }
 
     const AttributeData* Connection::FindDSIProperty(std::int32_t in_property)

@@ -76,6 +76,10 @@ namespace Kelvo::ODBC
         static IConnectionChildFactory* SetChildFactory(IConnectionChildFactory* in_factory);
         static IConnectionChildFactory* GetChildFactory();
 
+        /// Makes the maker (not owned, never destroyed) the statement layer's own: that layer
+        /// registers its maker when the library loads, so the connection does not name it.
+        static void SetDefaultChildFactory(IConnectionChildFactory& in_factory);
+
         // ODBC functions on the connection: never throw.
 
         SQLRETURN SQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE in_inputHandle, SQLHANDLE* out_handle);

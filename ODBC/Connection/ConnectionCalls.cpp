@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "ODBC/Attributes/ConnectionAttributesInfo.h"
-#include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/Task/CallGuards.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Driver/Driver.h"
 #include "Support/MessageComponents.h"
@@ -34,7 +35,7 @@ namespace Kelvo::ODBC
                     return;
                 }
                 kelvo_wstring text;
-                Support::ODBCStringConverter& converter = CInterfaceUtilities::GetODBCStringConverter();
+                Support::ODBCStringConverter& converter = ODBCUtilities::GetODBCStringConverter();
                 converter.ConvertSQLCHARCharsToWString(
                     static_cast<const char*>(in_text), kelvo_wstring::GetAppCharEncoding(), in_length, false, text);
                 const std::int32_t units = converter.GetLengthAsSQLWCHARString(text, false);
@@ -68,7 +69,7 @@ namespace Kelvo::ODBC
         bool CopyAsAnsi(const SQLWCHAR* in_text, std::int32_t in_units, SQLPOINTER out_buffer, T in_bufferLength, T* out_length)
         {
             kelvo_wstring text;
-            CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_units, false, text, false);
+            ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_units, false, text, false);
             const kelvo_string encoded = text.GetAsAnsiString();
             const std::int64_t full = static_cast<std::int64_t>(encoded.size());
             if (nullptr != out_length)
@@ -143,7 +144,7 @@ namespace Kelvo::ODBC
     Connection* const connection = Find(in_handle);                         \
     if (nullptr == connection)                                              \
     {                                                                       \
-        CInterfaceUtilities::LogInvalidHandle(SQL_HANDLE_DBC, in_function); \
+        LogInvalidHandle(SQL_HANDLE_DBC, in_function);                      \
         return SQL_INVALID_HANDLE;                                          \
     }
 
@@ -201,7 +202,7 @@ namespace Kelvo::ODBC
         bool isString = false;
         try
         {
-            isString = (Support::ATTR_WSTRING == CInterfaceUtilities::GetInfoSqlType(in_infoType));
+            isString = (Support::ATTR_WSTRING == ODBCUtilities::GetInfoSqlType(in_infoType));
         }
         catch (const Support::ErrorException&)
         {

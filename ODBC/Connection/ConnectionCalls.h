@@ -3,7 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "ODBC/CInterface/ICallFrame.h"
+#include "ODBC/Common/ApiForm.h"
 
 namespace Kelvo::ODBC
 {

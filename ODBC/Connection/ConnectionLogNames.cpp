@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ODBC/Statement/CatalogFunctionInfo.h"
+#include "ODBC/CatalogFunctions/CatalogFunctionInfo.h"
 
 namespace Kelvo::ODBC
 {

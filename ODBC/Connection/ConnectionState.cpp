@@ -3,9 +3,9 @@
 #include "DSI/IConnection.h"
 #include "ODBC/Attributes/Attributes.h"
 #include "ODBC/Attributes/ConnectionAttributes.h"
-#include "ODBC/CInterface/CInterfaceUtilities.h"
-#include "ODBC/CInterface/KelvoWStringHelper.h"
-#include "ODBC/CInterface/ODBCFunctionsHelper.h"
+#include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
+#include "ODBC/Common/ODBCFunctionsHelper.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"
@@ -352,7 +352,7 @@ namespace Kelvo::ODBC
         }
         // The value is written by the type's ODBC kind, never by the width its source
         // happens to store.
-        const Support::AttributeType kind = CInterfaceUtilities::GetInfoSqlType(in_infoType);
+        const Support::AttributeType kind = ODBCUtilities::GetInfoSqlType(in_infoType);
         std::unique_ptr<Support::AttributeData> converted;
         const Support::AttributeData* written = value;
         if (kind != value->GetAttributeType())
@@ -379,7 +379,7 @@ namespace Kelvo::ODBC
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_connection.GetLog(), CONNECTION_STATE_NAMESPACE, "ConnectionState");
         kelvo_wstring text;
-        CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
+        ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
         KELVO_LOG_DEBUG(in_connection.GetLog(), CONNECTION_STATE_NAMESPACE, "ConnectionState", "Query Before: %s", text.GetAsUTF8().c_str());
         kelvo_wstring native;
         in_connection.GetDSIConnection().ToNativeSQL(text, native);

@@ -4,7 +4,7 @@
 #include "DSI/IDriver.h"
 #include "DSI/IEnvironment.h"
 #include "DSI/ODBCSemantics.h"
-#include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/Common/ODBCUtilities.h"
 #include "ODBC/ConnectionSettings/ConnectionSettings.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Driver/Driver.h"
@@ -30,7 +30,7 @@ namespace Kelvo::ODBC
         kelvo_wstring ConnectText(const SQLWCHAR* in_text, SQLSMALLINT in_length)
         {
             kelvo_wstring text;
-            CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
+            ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
             return text;
         }
 

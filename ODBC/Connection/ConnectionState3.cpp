@@ -1,7 +1,7 @@
 #include "ODBC/Connection/ConnectionState.h"
 
 #include "DSI/IConnection.h"
-#include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/Common/ODBCUtilities.h"
 #include "ODBC/ConnectionSettings/ConnectionSettings.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
@@ -117,7 +117,7 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(in_connection.GetLog(), "Kelvo::ODBC", "ConnectionState3");
         in_connection.GetDSIConnection().SetPromptContext(false, nullptr);
         kelvo_wstring text;
-        CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_connectionString, in_length, false, text, false);
+        ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_connectionString, in_length, false, text, false);
         ConnectionSettings* const settings = in_connection.GetConnectionSettings();
         KELVO_ASSERT_MSG(nullptr != settings, "settings");
         KELVO_ASSERT_MSG(!settings->IsSettingClear(), "!settings->IsSettingClear()");

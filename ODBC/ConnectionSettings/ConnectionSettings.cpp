@@ -7,7 +7,7 @@
 #include "DSI/IConnection.h"
 #include "DSI/ODBCSemantics.h"
 #include "ODBC/Attributes/IConnectionContext.h"
-#include "ODBC/CInterface/KelvoWStringHelper.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/ConnectionSettings/ODBCIniReader.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"

@@ -4,7 +4,7 @@
 #include "DSI/IConnection.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
-#include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/Common/DescriptorValues.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/AttributeData.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ODBC/CInterface/ICallFrameHandles.h"
+#include "ODBC/Task/ICallFrameHandles.h"
 #include "ODBC/Descriptor/DescriptorHeader.h"
 #include "ODBC/Driver/ObjectWithHandle.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"

@@ -1,6 +1,6 @@
 #include "ODBC/Descriptor/DescriptorHeader.h"
 
-#include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/Common/DescriptorValues.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/ErrorException.h"

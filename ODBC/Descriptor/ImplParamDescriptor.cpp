@@ -11,7 +11,7 @@
 #include "ODBC/Attributes/IConnectionContext.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/Descriptor/DescriptorRecordList.h"
-#include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/Common/DescriptorValues.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/EncodingInfo.h"

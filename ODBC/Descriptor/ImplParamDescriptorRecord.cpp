@@ -3,10 +3,10 @@
 #include "DSI/DSIEnvironment.h"
 #include "DSI/IConnection.h"
 #include "DSI/IEnvironment.h"
-#include "ODBC/CInterface/KelvoWStringHelper.h"
-#include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
+#include "ODBC/Common/ODBCUtilities.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
-#include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/Common/DescriptorValues.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "Support/Assertions.h"
@@ -255,7 +255,7 @@ namespace Kelvo::ODBC
             case SQL_DESC_NAME:
             {
                 Support::kelvo_wstring name;
-                CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(
+                ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(
                     in_value, (SQL_NTS == in_bufferLength) ? Support::KELVO_NTS : in_bufferLength, true, name, false);
                 m_name = name;
                 m_unnamed = SQL_NAMED;

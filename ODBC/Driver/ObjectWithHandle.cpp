@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ODBC/CInterface/ICallFrameHandles.h"
+#include "ODBC/Task/ICallFrameHandles.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::ODBC

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "DSI/IEnvironment.h"
-#include "ODBC/Connection/Connection.h"
 #include "ODBC/Environment/EnvironmentAttributes.h"
 #include "ODBC/Environment/EnvironmentState.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
@@ -23,6 +22,7 @@ namespace Kelvo::ODBC
         constexpr const char* LOG_CLASS = "Environment";
 
         std::atomic<ConnectionFactory> s_connectionFactory{nullptr};
+        std::atomic<ConnectionFactory> s_defaultConnectionFactory{nullptr};
 
         /// SQL_SUCCESS becomes SQL_SUCCESS_WITH_INFO when the call posted a warning.
         SQLRETURN WithWarnings(SQLRETURN in_result, const DiagManager& in_diagnostics)
@@ -57,7 +57,12 @@ namespace Kelvo::ODBC
     ConnectionFactory Environment::GetConnectionFactory()
     {
         const ConnectionFactory installed = s_connectionFactory.load(std::memory_order_acquire);
-        return (nullptr == installed) ? &Connection::Create : installed;
+        return (nullptr == installed) ? s_defaultConnectionFactory.load(std::memory_order_acquire) : installed;
+    }
+
+    void Environment::SetDefaultConnectionFactory(ConnectionFactory in_factory)
+    {
+        s_defaultConnectionFactory.store(in_factory, std::memory_order_release);
     }
 
     template <typename TCall>

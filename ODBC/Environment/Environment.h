@@ -78,6 +78,10 @@ namespace Kelvo::ODBC
         static ConnectionFactory SetConnectionFactory(ConnectionFactory in_factory);
         static ConnectionFactory GetConnectionFactory();
 
+        /// Makes the maker the real connection object's: the connection layer registers it
+        /// when the library loads, so the environment does not name the layer above it.
+        static void SetDefaultConnectionFactory(ConnectionFactory in_factory);
+
         DSI::IEnvironment& GetDSIEnvironment()
         {
             return *m_dsiEnvironment;

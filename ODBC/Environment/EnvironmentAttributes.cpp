@@ -1,7 +1,7 @@
 #include "ODBC/Environment/EnvironmentAttributes.h"
 
 #include "DSI/IEnvironment.h"
-#include "ODBC/CInterface/ODBCKeyMaps.h"
+#include "ODBC/Common/ODBCKeyMaps.h"
 #include "ODBC/Environment/Environment.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"

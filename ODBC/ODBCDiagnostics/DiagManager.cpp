@@ -9,7 +9,7 @@
 
 #include "DSI/DynamicFunction.h"
 #include "DSI/IResult.h"
-#include "ODBC/CInterface/KelvoWStringHelper.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/ODBCDiagnostics/DataWarningOrError.h"
 #include "ODBC/ODBCDiagnostics/IParameterSetMapper.h"
 #include "ODBC/ODBCDiagnostics/SQLStateTables.h"

@@ -6,6 +6,13 @@
 
 namespace Kelvo::ODBC
 {
+    namespace
+    {
+        // The statement layer makes its query managers through this factory unless a test
+        // installs another.
+        [[maybe_unused]] const bool s_isDefaultRegistered = (IQueryManagerFactory::SetDefault(QueryManagerFactory::GetDefault()), true);
+    }
+
     std::unique_ptr<QueryManager> QueryManagerFactory::MakePreparedQueryManager(
         QueryKind in_kind,
         DSI::IDataEngine& in_dataEngine,

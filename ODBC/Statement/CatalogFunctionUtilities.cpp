@@ -14,7 +14,7 @@
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/MessageKeys.h"
-#include "ODBC/Statement/CatalogFunctionInfo.h"
+#include "ODBC/CatalogFunctions/CatalogFunctionInfo.h"
 #include "ODBC/Statement/Statement.h"
 #include "ODBC/Statement/StatementAttributes.h"
 #include "Support/Assertions.h"

@@ -2,13 +2,17 @@
 
 #include <atomic>
 
-#include "ODBC/QueryManager/QueryManagerFactory.h"
-
 namespace Kelvo::ODBC
 {
     namespace
     {
         std::atomic<IQueryManagerFactory*>& InstalledQueryManagerFactory()
+        {
+            static std::atomic<IQueryManagerFactory*> s_factory{nullptr};
+            return s_factory;
+        }
+
+        std::atomic<IQueryManagerFactory*>& DefaultQueryManagerFactory()
         {
             static std::atomic<IQueryManagerFactory*> s_factory{nullptr};
             return s_factory;
@@ -22,7 +26,12 @@ namespace Kelvo::ODBC
         {
             return *installed;
         }
-        return QueryManagerFactory::GetDefault();
+        return *DefaultQueryManagerFactory().load(std::memory_order_acquire);
+    }
+
+    void IQueryManagerFactory::SetDefault(IQueryManagerFactory& in_factory)
+    {
+        DefaultQueryManagerFactory().store(&in_factory, std::memory_order_release);
     }
 
     void IQueryManagerFactory::SetInstance(IQueryManagerFactory* in_factory)

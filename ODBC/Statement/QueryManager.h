@@ -157,6 +157,11 @@ namespace Kelvo::ODBC
         /// The installed factory, or the default one.
         static IQueryManagerFactory& GetInstance();
 
+        /// Makes the factory (not owned, never destroyed) the default: the query managers'
+        /// own factory registers itself when the library loads, so the statement layer does
+        /// not name the layer above it.
+        static void SetDefault(IQueryManagerFactory& in_factory);
+
         /// Installs a factory (not owned; null restores the default). Not to be called
         /// while statements execute.
         static void SetInstance(IQueryManagerFactory* in_factory);

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "ODBC/CInterface/ICallFrameHandles.h"
+#include "ODBC/Task/ICallFrameHandles.h"
 #include "ODBC/Connection/IConnectionStatement.h"
 #include "ODBC/Descriptor/Descriptor.h"
 #include "ODBC/Descriptor/ImplRowDescriptor.h"

@@ -11,7 +11,7 @@
 #include "ODBC/Attributes/StatementAttributesInfo.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
-#include "ODBC/Descriptor/DescriptorValues.h"
+#include "ODBC/Common/DescriptorValues.h"
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/Descriptor/ImplRowDescriptor.h"
 #include "ODBC/Driver/Driver.h"

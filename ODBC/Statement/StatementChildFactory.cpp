@@ -6,6 +6,13 @@
 
 namespace Kelvo::ODBC
 {
+    namespace
+    {
+        // Connections make their statements and descriptors through this maker unless a test
+        // installs another.
+        [[maybe_unused]] const bool s_isDefaultRegistered = (Connection::SetDefaultChildFactory(StatementChildFactory::GetInstance()), true);
+    }
+
     StatementChildFactory& StatementChildFactory::GetInstance()
     {
         // Never destroyed: connections may still be freed while the process exits.

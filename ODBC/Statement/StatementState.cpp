@@ -16,8 +16,8 @@
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
-#include "ODBC/QueryManager/AccessStatisticsResult.h"
-#include "ODBC/Statement/CatalogFunctionInfo.h"
+#include "ODBC/Statement/AccessStatisticsResult.h"
+#include "ODBC/CatalogFunctions/CatalogFunctionInfo.h"
 #include "ODBC/Statement/CatalogFunctionUtilities.h"
 #include "ODBC/Statement/StatementState1.h"
 #include "ODBC/Statement/StatementState2.h"
@@ -34,8 +34,8 @@
 #include "Support/TypedDataWrapper/SqlCDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
-#include "ODBC/CInterface/CInterfaceUtilities.h"
-#include "ODBC/CInterface/KelvoWStringHelper.h"
+#include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
@@ -531,7 +531,7 @@ namespace Kelvo::ODBC
             throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
         }
         kelvo_wstring name;
-        CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_name, in_length, false, name, false);
+        ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_name, in_length, false, name, false);
         m_statement.GetConnection().SetCursorNameForStatement(name, &m_statement);
     }
 
@@ -597,7 +597,7 @@ namespace Kelvo::ODBC
             throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
         }
         kelvo_wstring text;
-        CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
+        ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
         try
         {
             // Statement texts may carry secrets (SET clauses): the level is the driver's.

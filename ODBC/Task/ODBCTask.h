@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ODBC/CInterface/CallGuards.h"
-#include "ODBC/CInterface/EventHandlerHelper.h"
+#include "ODBC/Task/CallGuards.h"
+#include "ODBC/Task/EventHandlerHelper.h"
 #include "ODBC/Task/ITaskHandles.h"
 #include "Support/ErrorException.h"
 #include "Support/ErrorTrace.h"

@@ -32,14 +32,8 @@ namespace Kelvo::SQLEngine
 
     bool DSIExtCatalogSchemasOnlyMetadataSource::Move(std::int32_t in_direction, std::int64_t)
     {
-        CheckMetadataMoveDirection(in_direction);
-        while (NextTable())
-        {
-            if (m_catalogSchemas[GetCurrentIdentifier().m_catalog].insert(GetCurrentIdentifier().m_schema).second)
-            {
-                return true;
-            }
-        }
-        return false;
+        return MoveToNew(in_direction, [this](const DSIExtIdentifier& in_table) {
+            return m_catalogSchemas[in_table.m_catalog].insert(in_table.m_schema).second;
+        });
     }
 }

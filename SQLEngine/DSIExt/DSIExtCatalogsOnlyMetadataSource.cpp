@@ -32,14 +32,8 @@ namespace Kelvo::SQLEngine
 
     bool DSIExtCatalogsOnlyMetadataSource::Move(std::int32_t in_direction, std::int64_t)
     {
-        CheckMetadataMoveDirection(in_direction);
-        while (NextTable())
-        {
-            if (m_catalogs.insert(GetCurrentIdentifier().m_catalog).second)
-            {
-                return true;
-            }
-        }
-        return false;
+        return MoveToNew(in_direction, [this](const DSIExtIdentifier& in_table) {
+            return m_catalogs.insert(in_table.m_catalog).second;
+        });
     }
 }

@@ -4,6 +4,7 @@
 
 #include "DSI/Client/DSIMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataHelper.h"
+#include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -29,6 +30,22 @@ namespace Kelvo::SQLEngine
         const DSIExtIdentifier& GetCurrentIdentifier() const
         {
             return m_currentIdentifier;
+        }
+
+        /// A listing's Move: the direction checked, the tables walked up to the next whose
+        /// identifier in_isNew takes (it records what it takes); false at the end.
+        template <typename IsNew>
+        bool MoveToNew(std::int32_t in_direction, IsNew&& in_isNew)
+        {
+            CheckMetadataMoveDirection(in_direction);
+            while (NextTable())
+            {
+                if (in_isNew(m_currentIdentifier))
+                {
+                    return true;
+                }
+            }
+            return false;
         }
 
     private:

@@ -40,18 +40,10 @@ namespace Kelvo::SQLEngine
 
     bool DSIExtSchemasOnlyMetadataSource::Move(std::int32_t in_direction, std::int64_t)
     {
-        CheckMetadataMoveDirection(in_direction);
-        while (NextTable())
-        {
-            if (!m_catalogRestriction.IsNull() && !m_catalogRestriction.CaseInsensitiveEquals(GetCurrentIdentifier().m_catalog))
-            {
-                continue;
-            }
-            if (m_schemas.insert(GetCurrentIdentifier().m_schema).second)
-            {
-                return true;
-            }
-        }
-        return false;
+        return MoveToNew(in_direction, [this](const DSIExtIdentifier& in_table) {
+            const bool isInCatalog =
+                m_catalogRestriction.IsNull() || m_catalogRestriction.CaseInsensitiveEquals(in_table.m_catalog);
+            return isInCatalog && m_schemas.insert(in_table.m_schema).second;
+        });
     }
 }

@@ -18,8 +18,8 @@
 #include "shared-hadoop-driveroauthsupport/Source/PkceAuth/PkceAuth.h"
 #include "shared-hadoop-driveroauthsupport/Source/ServiceAuthJWT/StandardizedServiceAuthJWT.h"
 #include "shared-hadoop-driveroauthsupport/Source/TokenExchange/TokenExchange.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
-#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSStringUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DriverOAuthSupport
@@ -249,7 +249,7 @@ namespace Kelvo::DriverOAuthSupport
         if (Support::Impl::ShouldLogOrTr4ce(m_log, Support::LOG_DEBUG))
         {
             std::string masked = body;
-            ThriftExtension::TEUtils::RegexReplace("assertion=[^&]*", "assertion=***", masked, m_log);
+            DriverSupport::DSStringUtils::RegexReplace("assertion=[^&]*", "assertion=***", masked, m_log);
             KELVO_LOG_DEBUG(m_log, OAUTH_NAMESPACE, OAUTH_PROVIDER_CLASS, "TokenExchangeData: %s", masked.c_str());
         }
         return body;

@@ -10,7 +10,7 @@
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
 #include "shared-driversupport/Source/SSL/DSCURLSSLUtils.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSupport.h"
-#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 
 namespace Kelvo::DriverOAuthSupport
 {
@@ -363,7 +363,7 @@ namespace Kelvo::DriverOAuthSupport
                 ThrowOAuthError(Support::DIAG_GENERAL_ERROR, u"OAuthKrbTokenFactoryNotInitialized");
             }
             std::string token;
-            ThriftExtension::TEUtils::GetBase64KerberosToken(*m_proxyKerberosTokenFactory, token);
+            DriverSupport::DSCryptoUtils::GetBase64KerberosToken(*m_proxyKerberosTokenFactory, token);
             curl_slist* const list = curl_slist_append(io_proxyHeaders, ("Proxy-Authorization: Negotiate " + token).c_str());
             if (nullptr == list)
             {

@@ -4,7 +4,7 @@
 #include "Support/LocalizableString.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DriverOAuthSupport

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "Core/TolvaCoreTestSupport.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Support/ErrorException.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "Support/Variant.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/TolvaCoreTestSupport.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaODBCSemantics.h"
 #include "Core/TolvaStatement.h"
 #include "Core/TolvaTelemetryHandler.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Core/TolvaCoreTestSupport.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaLogger.h"
 #include "Support/ThreadTestHelpers.h"
 #include "HiveClient/TolvaSessionManager.h"

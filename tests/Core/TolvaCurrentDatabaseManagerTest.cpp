@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Core/TolvaCoreTestSupport.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/ITolvaHS1Executor.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"

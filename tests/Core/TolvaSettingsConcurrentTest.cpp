@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace

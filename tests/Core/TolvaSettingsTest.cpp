@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace

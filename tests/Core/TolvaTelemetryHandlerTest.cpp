@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryHandler.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryPayload.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"

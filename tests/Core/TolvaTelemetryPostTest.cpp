@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryPost.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryFeatureFlags.h"
 #include "Core/TolvaTelemetryHandler.h"
 #include "Core/TolvaTelemetryPost.h"

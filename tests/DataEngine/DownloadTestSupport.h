@@ -21,10 +21,10 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include "Core/TolvaSettings.h"
-#include "DataEngine/ITolvaDownloadClock.h"
-#include "DataEngine/ITolvaDownloadedFileReceiver.h"
-#include "DataEngine/TolvaResultDownloadContext.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/ITolvaDownloadClock.h"
+#include "HiveClient/ITolvaDownloadedFileReceiver.h"
+#include "HiveClient/TolvaResultDownloadContext.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"
 #include "shared-thriftextension/TlsTestSupport.h"

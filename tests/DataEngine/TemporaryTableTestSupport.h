@@ -13,7 +13,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/DSIResultSetColumn.h"

@@ -14,7 +14,7 @@
 #include <sqlext.h>
 
 #include "Core/TolvaCoreTestSupport.h"
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaStatement.h"
 #include "DSI/BulkFetchRequest.h"
 #include "DSI/DSIDirection.h"

@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "DataEngine/DownloadTestSupport.h"
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "Support/Exceptions/OperationCanceledException.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "DataEngine/DownloadTestSupport.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "DataEngine/DownloadTestSupport.h"
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "Support/Exceptions/OperationCanceledException.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "DataEngine/DownloadTestSupport.h"
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/LoopbackTestSupport.h"
 

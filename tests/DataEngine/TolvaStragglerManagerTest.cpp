@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "DataEngine/DownloadTestSupport.h"
-#include "DataEngine/TolvaStragglerManager.h"
+#include "HiveClient/TolvaStragglerManager.h"
 
 namespace
 {

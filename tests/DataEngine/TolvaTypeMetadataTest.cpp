@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/BulkFetchRequest.h"
 #include "DataEngine/TolvaCaseInsensitiveMetadataResult.h"
 #include "DataEngine/TolvaSqlTypeMetadataFactory.h"

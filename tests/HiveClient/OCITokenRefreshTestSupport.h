@@ -10,7 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/OCITokenRefreshHandler.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "shared-thriftextension/HttpTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaSessionTestSupport.h"
 #include "Support/TypedDataWrapper/TDWType.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <thrift/transport/TSocket.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 

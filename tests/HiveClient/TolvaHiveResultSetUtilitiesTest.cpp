@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaRowCursor.h"
 #include "HiveClient/TolvaRowSetBuffer.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"

@@ -33,8 +33,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 #include "HiveClient/TolvaHiveCxnPool.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceHTTPClient.h"
 #include "HiveClient/TolvaTCLIServiceTestClient.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceHTTPClient.h"
 #include "shared-thriftextension/Source/WebBasedAuth/WebSignInTestSupport.h"

@@ -14,7 +14,7 @@
 #include <thrift/Thrift.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"

@@ -24,8 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaCurrentDatabaseManager.h"
-#include "Core/TolvaSettings.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"

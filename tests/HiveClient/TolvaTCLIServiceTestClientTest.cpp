@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"

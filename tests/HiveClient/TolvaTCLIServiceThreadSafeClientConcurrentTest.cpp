@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <thrift/transport/TTransportException.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace thrift_cli = apache::hive::service::cli::thrift;

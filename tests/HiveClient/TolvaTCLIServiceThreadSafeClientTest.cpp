@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryHandler.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/RecordingLogger.h"

@@ -14,7 +14,7 @@
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TSocket.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "generated/TCLIService.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/TolvaFetchThread.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaRowSetBuffer.h"

@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "ODBC/CInterface/ICallFrameHandles.h"
+#include "ODBC/Task/ICallFrameHandles.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Driver/ObjectWithHandle.h"
 #include "ODBC/Task/ODBCTaskContainer.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Utils/TolvaStaticTables.h"

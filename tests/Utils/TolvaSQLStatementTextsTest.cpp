@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Utils/TolvaSQLStatementTexts.h"

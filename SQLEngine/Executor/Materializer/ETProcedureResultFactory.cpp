@@ -49,15 +49,11 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT_MSG(0 != in_paramSet, "in_currentParameterSet");
             KELVO_ASSERT_MSG(in_paramSet <= GetNumParameterSets(), "in_currentParameterSet <= GetNumParameterSets()");
             ETProcedureResultFactory& factory = m_factory;
-            factory.UpdateParameters(
-                in_inputParameters, in_outputParameters, in_pushedData, !factory.m_executedBefore, factory.m_executedBefore, factory.m_call);
-
             // A call may write: each set runs its own copy, never the prepared tree.
-            std::unique_ptr<AEProcedureCall> tree(static_cast<AEProcedureCall*>(factory.m_call->Clone()));
-            std::unique_ptr<ETStatement> materialized = factory.MaterializeCopy(*tree, *m_materializer);
-            ETProcedureCall* call = materialized->GetAsProcedureCall();
-            static_cast<void>(materialized.release());
-            Support::SharedPtr<ETProcedureCall> shared(call);
+            std::unique_ptr<AEProcedureCall> tree;
+            Support::SharedPtr<ETProcedureCall> shared = factory.MaterializeParameterSet(
+                in_inputParameters, in_outputParameters, in_pushedData, factory.m_call, *m_materializer, tree,
+                &ETStatement::GetAsProcedureCall);
             factory.m_materializedStmt = shared;
 
             shared->GetProcedure()->Open(ETRelationalExpr::Context());

@@ -178,6 +178,29 @@ namespace Kelvo::SQLEngine
         /// bound parameters' values. Never null.
         std::unique_ptr<ETStatement> MaterializeCopy(AEStatement& io_copy, ETKelvoMaterializer& io_materializer) const;
 
+        /// One parameter set's execution tree: the set's values bound into the statement
+        /// (UpdateParameters), then a copy of the statement materialized (optimization and
+        /// materialization rewrite the tree they work on, so the prepared tree stays as it
+        /// is). The copy comes back in out_copy; in_as names the tree's kind.
+        template <typename TNode, typename TETNode>
+        Support::SharedPtr<TETNode> MaterializeParameterSet(
+            const std::vector<DSI::IParameterSource*>& in_inputParameters,
+            const std::vector<DSI::IParameterSource*>& in_outputParameters,
+            const DSIExtParameterChunks* in_pushedData,
+            TNode* in_statement,
+            ETKelvoMaterializer& io_materializer,
+            std::unique_ptr<TNode>& out_copy,
+            TETNode* (ETStatement::*in_as)())
+        {
+            UpdateParameters(
+                in_inputParameters, in_outputParameters, in_pushedData, !m_executedBefore, m_executedBefore, in_statement);
+            out_copy.reset(static_cast<TNode*>(in_statement->Clone()));
+            std::unique_ptr<ETStatement> materialized = MaterializeCopy(*out_copy, io_materializer);
+            TETNode* const node = (materialized.get()->*in_as)();
+            static_cast<void>(materialized.release());
+            return Support::SharedPtr<TETNode>(node);
+        }
+
         /// A new execution of kind TExecution over the sets, made for io_self (the factory
         /// itself, as its derived kind), which becomes the factory's set count; 0 sets raise
         /// SEInvalidArgumentException, an open execution SEInvalidOperationException

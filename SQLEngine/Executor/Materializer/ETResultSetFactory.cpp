@@ -39,17 +39,12 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT_MSG(0 != in_paramSet, "in_currentParameterSet");
             KELVO_ASSERT_MSG(in_paramSet <= GetNumParameterSets(), "in_currentParameterSet <= GetNumParameterSets()");
             ETResultSetFactory& factory = m_factory;
-            factory.UpdateParameters(
-                in_inputParameters, in_outputParameters, in_pushedData, !factory.m_executedBefore, factory.m_executedBefore, factory.m_query);
-
-            // Optimization and materialization rewrite the tree they work on (projections,
-            // sorts and proxies are added, filters move): they get a copy, which the result
-            // set of this parameter set owns.
-            std::unique_ptr<AEQuery> tree(static_cast<AEQuery*>(factory.m_query->Clone()));
-            std::unique_ptr<ETStatement> materialized = factory.MaterializeCopy(*tree, *m_materializer);
-            ETQuery* query = materialized->GetAsQuery();
-            static_cast<void>(materialized.release());
-            Support::SharedPtr<ETQuery> shared(query);
+            // Optimization and materialization add projections, sorts and proxies and move
+            // filters in the copy, which the result set of this parameter set owns.
+            std::unique_ptr<AEQuery> tree;
+            Support::SharedPtr<ETQuery> shared = factory.MaterializeParameterSet(
+                in_inputParameters, in_outputParameters, in_pushedData, factory.m_query, *m_materializer, tree,
+                &ETStatement::GetAsQuery);
             factory.m_materializedStmt = shared;
             factory.LogETree(shared.Get());
 

@@ -14,6 +14,7 @@
 #include "Support/PlatformAbstraction/DataProtection/DataProtection.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-driversupport/Source/Core/IDSKerberosTokenFactory.h"
 
 namespace Kelvo::DriverSupport
 {
@@ -426,5 +427,11 @@ namespace Kelvo::DriverSupport
                          {Support::NumberConverter::ConvertUInt64ToWString(0)});
         }
         std::memcpy(out_bytes.data(), decoded.data(), decodedLength);
+    }
+
+    void DSCryptoUtils::GetBase64KerberosToken(IDSKerberosTokenFactory& in_factory, kelvo_string& out_token)
+    {
+        const Support::TokenBuffer token = in_factory.GetToken();
+        Base64Encode(token.GetBytes(), token.GetLength(), out_token);
     }
 }

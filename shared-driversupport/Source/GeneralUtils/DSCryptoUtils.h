@@ -9,6 +9,8 @@
 
 namespace Kelvo::DriverSupport
 {
+    class IDSKerberosTokenFactory;
+
     using Support::kelvo_string;
 
     /// Secret values turned into text that can be stored (registry, DSN, cache files) and
@@ -29,6 +31,9 @@ namespace Kelvo::DriverSupport
     class DSCryptoUtils
     {
     public:
+        /// The Base64 text of the factory's next Kerberos token.
+        static void GetBase64KerberosToken(IDSKerberosTokenFactory& in_factory, kelvo_string& out_token);
+
         static void EncryptValue(
             const kelvo_string& in_plainText,
             kelvo_string& out_storedText,

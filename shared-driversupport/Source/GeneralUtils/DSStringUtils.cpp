@@ -1,6 +1,12 @@
 #include "shared-driversupport/Source/GeneralUtils/DSStringUtils.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <string_view>
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -115,5 +121,49 @@ namespace Kelvo::DriverSupport
             }
             start = end + 1;
         }
+    }
+
+    void DSStringUtils::RegexReplace(
+        const char* in_pattern,
+        const char* in_replacement,
+        kelvo_string& io_text,
+        Support::ILogger* in_logger)
+    {
+        if (io_text.empty())
+        {
+            return;
+        }
+        // Each pattern is compiled once into an object no use changes, and every match keeps
+        // its state in the call's own objects, so any number of threads match at once. (The
+        // other regular-expression library takes its match state from a process-wide block
+        // cache, where concurrent preparations raced.) The patterns are the driver's own, a
+        // handful; past the bound a pattern is compiled for the one use.
+        constexpr std::size_t maxCachedPatterns = 64;
+        static std::mutex& s_patternsLock = *new std::mutex;
+        static auto& s_patterns = *new std::map<std::string, std::shared_ptr<const std::regex>, std::less<>>;
+        std::shared_ptr<const std::regex> pattern;
+        {
+            std::lock_guard<std::mutex> lock(s_patternsLock);
+            const auto found = s_patterns.find(std::string_view(in_pattern));
+            if (s_patterns.end() != found)
+            {
+                pattern = found->second;
+            }
+            else
+            {
+                pattern = std::make_shared<const std::regex>(in_pattern, std::regex::ECMAScript);
+                if (s_patterns.size() < maxCachedPatterns)
+                {
+                    s_patterns.emplace(in_pattern, pattern);
+                }
+            }
+        }
+        // The replacement is literal: a "$" of it is written "$$".
+        std::string replacement;
+        for (const char* character = in_replacement; '\0' != *character; ++character)
+        {
+            replacement += ('$' == *character) ? "$$" : std::string(1, *character);
+        }
+        io_text = std::regex_replace(io_text, *pattern, replacement);
     }
 }

@@ -19,6 +19,14 @@ namespace Kelvo::DriverSupport
     class DSStringUtils
     {
     public:
+        /// Replaces every match of the pattern (ECMAScript syntax) by the literal replacement.
+        /// An invalid pattern raises std::regex_error. Safe from any number of threads.
+        static void RegexReplace(
+            const char* in_pattern,
+            const char* in_replacement,
+            kelvo_string& io_text,
+            Support::ILogger* in_logger);
+
         /// Reads leading decimal digits (after blanks) and an optional unit character after
         /// further blanks, looked up exactly in the unit table (the byte-size table when
         /// null); an unknown unit keeps the default multiplier with a warning, and everything

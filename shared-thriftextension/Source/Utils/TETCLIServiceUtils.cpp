@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Support/KelvoLogging.h"
-#include "Utils/TolvaUtils.h"
+#include "Support/KelvoTextEscapes.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"
 
 namespace Kelvo::ThriftExtension
@@ -38,7 +38,7 @@ namespace Kelvo::ThriftExtension
     void TETCLIServiceUtils::LogTHandleIdentifier(const thrift_cli::THandleIdentifier& in_identifier, Support::ILogger* in_logger)
     {
         std::string guid;
-        Tolva::TolvaUtils::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_identifier.guid.data()),
+        Support::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_identifier.guid.data()),
                                             in_identifier.guid.size(), guid);
         KELVO_LOG_DEBUG(in_logger, TE_NAMESPACE, CLI_SERVICE_UTILS_CLASS, "guid=%s", guid.c_str());
     }

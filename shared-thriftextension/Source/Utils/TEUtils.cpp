@@ -30,9 +30,9 @@
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSStringUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 #include "shared-thriftextension/Source/Utils/TETSSLException.h"
-#include "shared-thriftextension/Source/thrift/IDSKerberosTokenFactory.h"
+#include "shared-driversupport/Source/Core/IDSKerberosTokenFactory.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
 
@@ -543,50 +543,6 @@ namespace Kelvo::ThriftExtension
 
     // Text ---------------------------------------------------------------------------------------
 
-    void TEUtils::RegexReplace(
-        const char* in_pattern,
-        const char* in_replacement,
-        kelvo_string& io_text,
-        Support::ILogger* in_logger)
-    {
-        if (io_text.empty())
-        {
-            return;
-        }
-        // Each pattern is compiled once into an object no use changes, and every match keeps
-        // its state in the call's own objects, so any number of threads match at once. (The
-        // other regular-expression library takes its match state from a process-wide block
-        // cache, where concurrent preparations raced.) The patterns are the driver's own, a
-        // handful; past the bound a pattern is compiled for the one use.
-        constexpr std::size_t maxCachedPatterns = 64;
-        static std::mutex& s_patternsLock = *new std::mutex;
-        static auto& s_patterns = *new std::map<std::string, std::shared_ptr<const std::regex>, std::less<>>;
-        std::shared_ptr<const std::regex> pattern;
-        {
-            std::lock_guard<std::mutex> lock(s_patternsLock);
-            const auto found = s_patterns.find(std::string_view(in_pattern));
-            if (s_patterns.end() != found)
-            {
-                pattern = found->second;
-            }
-            else
-            {
-                pattern = std::make_shared<const std::regex>(in_pattern, std::regex::ECMAScript);
-                if (s_patterns.size() < maxCachedPatterns)
-                {
-                    s_patterns.emplace(in_pattern, pattern);
-                }
-            }
-        }
-        // The replacement is literal: a "$" of it is written "$$".
-        std::string replacement;
-        for (const char* character = in_replacement; '\0' != *character; ++character)
-        {
-            replacement += ('$' == *character) ? "$$" : std::string(1, *character);
-        }
-        io_text = std::regex_replace(io_text, *pattern, replacement);
-    }
-
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryString(
         const kelvo_string& in_nameFragment,
         kelvo_string& io_query,
@@ -757,12 +713,6 @@ namespace Kelvo::ThriftExtension
         kelvo_string encoded;
         DriverSupport::DSCryptoUtils::Base64Encode(digest, sizeof(digest), encoded);
         return encoded;
-    }
-
-    void TEUtils::GetBase64KerberosToken(DriverSupport::IDSKerberosTokenFactory& in_factory, kelvo_string& out_token)
-    {
-        const Support::TokenBuffer token = in_factory.GetToken();
-        Base64Encode(token.GetBytes(), token.GetLength(), out_token);
     }
 
     void TEUtils::SignRSASHA256(const TEAutoEVPPKey& in_key, const kelvo_string& in_text, kelvo_string& out_signature)

@@ -8,6 +8,7 @@
 #include <openssl/types.h>
 
 #include "Support/kelvo_wstring.h"
+#include "shared-driversupport/Source/GeneralUtils/DSStringUtils.h"
 
 namespace apache::thrift::transport
 {
@@ -91,13 +92,15 @@ namespace Kelvo::ThriftExtension
 
         // Text ----------------------------------------------------------------------------
 
-        /// Replaces every match of the pattern (ECMAScript syntax) by the literal replacement.
-        /// An invalid pattern raises std::regex_error. Safe from any number of threads.
+        /// DriverSupport::DSStringUtils::RegexReplace, under the transports' name.
         static void RegexReplace(
             const char* in_pattern,
             const char* in_replacement,
             kelvo_string& io_text,
-            Support::ILogger* in_logger);
+            Support::ILogger* in_logger)
+        {
+            DriverSupport::DSStringUtils::RegexReplace(in_pattern, in_replacement, io_text, in_logger);
+        }
 
         /// Drops a qualifier named by the fragment (such as the temporary schema) from the
         /// query: the name, bare or in backquotes, double quotation marks or brackets, and a
@@ -152,8 +155,6 @@ namespace Kelvo::ThriftExtension
         static void Base64EncodeString(kelvo_string& io_text);
 
         static kelvo_string GetSHA256Base64Digest(const kelvo_string& in_text);
-
-        static void GetBase64KerberosToken(DriverSupport::IDSKerberosTokenFactory& in_factory, kelvo_string& out_token);
 
         /// The Base64 RSA-SHA256 (PKCS #1 v1.5) signature of the text; failures raise
         /// "TERSASignatureError".

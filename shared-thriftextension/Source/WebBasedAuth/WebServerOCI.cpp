@@ -7,7 +7,7 @@
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSStringUtils.h"
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 #include "shared-thriftextension/Source/Utils/TESignInResponses.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"

@@ -2,7 +2,7 @@
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/KelvoStringUtils.h"
-#include "shared-thriftextension/Source/thrift/IDSKerberosTokenFactory.h"
+#include "shared-driversupport/Source/Core/IDSKerberosTokenFactory.h"
 
 namespace Kelvo::Support
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "Support/ErrorException.h"

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "HiveClient/TolvaSparkTestSupport.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"

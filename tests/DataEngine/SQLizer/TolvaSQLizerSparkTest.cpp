@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "HiveClient/TolvaSparkTestSupport.h"
 #include "SQLizer/SQLizerTestSupport.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"

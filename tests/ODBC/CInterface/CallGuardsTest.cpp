@@ -5,7 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ODBC/CInterface/CallGuards.h"
+#include "ODBC/CInterface/CallErrorLog.h"
+#include "ODBC/Task/CallGuards.h"
 #include "ODBC/CInterface/FPExceptionDisabler.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/Environment/Environment.h"

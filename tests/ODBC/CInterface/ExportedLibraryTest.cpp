@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ODBC/CInterface/ODBCFunctionTable.h"
-#include "ODBC/CInterface/ODBCFunctionsHelper.h"
+#include "ODBC/Common/ODBCFunctionTable.h"
+#include "ODBC/Common/ODBCFunctionsHelper.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include "DSI/IEnvironment.h"
 #include "ODBC/CInterface/DriverState.h"
-#include "ODBC/CInterface/EventHandlerHelper.h"
+#include "ODBC/Task/EventHandlerHelper.h"
 #include "ODBC/CInterface/ICallFrame.h"
 #include "ODBC/CInterface/CallFrame.h"
 #include "ODBC/Driver/Driver.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ODBC/CInterface/ODBCFunctionsHelper.h"
+#include "ODBC/Common/ODBCFunctionsHelper.h"
 
 namespace
 {

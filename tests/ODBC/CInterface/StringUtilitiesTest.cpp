@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ODBC/CInterface/CInterfaceUtilities.h"
-#include "ODBC/CInterface/KelvoWStringHelper.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/ODBCTestSupport.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Platform.h"

@@ -12,7 +12,7 @@
 #include "DSI/DSIRowCountResult.h"
 #include "DSI/DSIStmtProperties.h"
 #include "DSI/IStatement.h"
-#include "ODBC/QueryManager/AccessStatisticsResult.h"
+#include "ODBC/Statement/AccessStatisticsResult.h"
 #include "ODBC/QueryManager/DSIRowsetSize.h"
 #include "ODBC/QueryManager/QueryManagerFactory.h"
 #include "ODBC/Statement/StatementTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include "DSI/DSIConnPropertyMaps.h"
 #include "DSI/DSIPropertyUtilities.h"
-#include "ODBC/Statement/CatalogFunctionInfo.h"
+#include "ODBC/CatalogFunctions/CatalogFunctionInfo.h"
 #include "ODBC/Statement/CatalogFunctionUtilities.h"
 #include "ODBC/Statement/StatementTestSupport.h"
 #include "Support/AttributeData.h"

@@ -13,7 +13,7 @@
 #include "shared-thriftextension/KerberosTestSupport.h"
 #include "shared-thriftextension/Source/Core/Security/TECredentialFactory.h"
 #include "shared-thriftextension/Source/Core/Security/TEGSSAPIWrapper.h"
-#include "shared-thriftextension/Source/thrift/IDSKerberosTokenFactory.h"
+#include "shared-driversupport/Source/Core/IDSKerberosTokenFactory.h"
 
 using Kelvo::Support::TokenBuffer;
 using Kelvo::ThriftExtension::TECredentialFactory;

@@ -41,14 +41,7 @@ namespace Kelvo::SQLEngine
         {
             return AENode::IsEquivalent(in_another);
         }
-        const AENode* otherLeft = in_another->GetChild(0);
-        const AENode* otherRight = in_another->GetChild(1);
-        if (!m_left || !m_right || (nullptr == otherLeft) || (nullptr == otherRight))
-        {
-            return AENode::IsEquivalent(in_another);
-        }
-        return (m_left->IsEquivalent(otherLeft) && m_right->IsEquivalent(otherRight)) ||
-               (m_left->IsEquivalent(otherRight) && m_right->IsEquivalent(otherLeft));
+        return HasEquivalentOperandsInEitherOrder(in_another);
     }
 
     void AEAdd::UpdateMetadata(AEMetadataContext* /* in_context */)

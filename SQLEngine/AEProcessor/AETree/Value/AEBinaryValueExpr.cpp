@@ -306,6 +306,18 @@ namespace Kelvo::SQLEngine
         SetTypeMetadata(std::move(metadata));
     }
 
+    bool AEBinaryValueExpr::HasEquivalentOperandsInEitherOrder(const AENode* in_another) const
+    {
+        const AENode* otherLeft = in_another->GetChild(0);
+        const AENode* otherRight = in_another->GetChild(1);
+        if (!m_left || !m_right || (nullptr == otherLeft) || (nullptr == otherRight))
+        {
+            return AENode::IsEquivalent(in_another);
+        }
+        return (m_left->IsEquivalent(otherLeft) && m_right->IsEquivalent(otherRight)) ||
+               (m_left->IsEquivalent(otherRight) && m_right->IsEquivalent(otherLeft));
+    }
+
     void AEBinaryValueExpr::RefreshMetadata(std::int32_t in_lookupCode)
     {
         const std::int16_t type = AESqlTypesLookupTable::GetEntry(in_lookupCode, *m_left->GetMetadata(), *m_right->GetMetadata());

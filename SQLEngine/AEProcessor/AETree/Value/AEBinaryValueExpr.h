@@ -50,6 +50,11 @@ namespace Kelvo::SQLEngine
         /// Types the node again when its operands' types now give another result type.
         void RefreshMetadata(std::int32_t in_lookupCode);
 
+        /// Whether the other node of this node's kind has equivalent operands in either
+        /// order (for the commutative operations); a node missing an operand is compared
+        /// child by child.
+        bool HasEquivalentOperandsInEitherOrder(const AENode* in_another) const;
+
     private:
         void RetypeLiterals(std::int32_t in_lookupCode);
 

@@ -34,14 +34,7 @@ namespace Kelvo::SQLEngine
         {
             return false;
         }
-        const AENode* otherLeft = in_another->GetChild(0);
-        const AENode* otherRight = in_another->GetChild(1);
-        if (!m_left || !m_right || (nullptr == otherLeft) || (nullptr == otherRight))
-        {
-            return AENode::IsEquivalent(in_another);
-        }
-        return (m_left->IsEquivalent(otherLeft) && m_right->IsEquivalent(otherRight)) ||
-               (m_left->IsEquivalent(otherRight) && m_right->IsEquivalent(otherLeft));
+        return HasEquivalentOperandsInEitherOrder(in_another);
     }
 
     void AEMultiply::UpdateMetadata(AEMetadataContext* /* in_context */)

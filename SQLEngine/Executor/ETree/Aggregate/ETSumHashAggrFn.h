@@ -67,188 +67,169 @@ namespace Kelvo::SQLEngine
         data->SetNull(false);
     }
 
+    /// The states of SUM with accumulator R over operands of type I.
+    template <typename R, typename I>
+    struct SumFamily
+    {
+        using State = SumAggrFnState<R>;
+
+        static State EmptyState(Support::SqlTypeMetadata*)
+        {
+            return State{R(), false};
+        }
+
+        static void Reset(State& io_state, Support::SqlTypeMetadata*)
+        {
+            io_state = State{R(), false};
+        }
+
+        static void Merge(const State& in_left, const State& in_right, State& io_result)
+        {
+            State result{in_left.m_sum, in_left.m_hasValue || in_right.m_hasValue};
+            Add(result.m_sum, in_right.m_sum);
+            io_result = result;
+        }
+
+        static void Retrieve(const State& in_state, ETDataRequest& io_request)
+        {
+            if (!in_state.m_hasValue)
+            {
+                io_request.GetSqlData()->SetNull(true);
+                return;
+            }
+            WriteSumResult(in_state.m_sum, io_request);
+        }
+
+        static void Fold(State& io_state, const I& in_value)
+        {
+            io_state.m_hasValue = true;
+            Add(io_state.m_sum, static_cast<R>(in_value));
+        }
+
+        static void Add(R& io_sum, const R& in_value)
+        {
+            if constexpr (std::is_same_v<R, double>)
+            {
+                io_sum = in_value + io_sum;
+            }
+            else
+            {
+                io_sum += in_value;
+            }
+        }
+    };
+
+    /// The states of SUM over the intervals with seconds: the sum keeps the fraction's
+    /// precision of the type.
+    template <typename T>
+    struct SumIntervalSecondFamily
+    {
+        using State = SumIntervalSecondFnState<T>;
+
+        static State EmptyState(Support::SqlTypeMetadata* in_metadata)
+        {
+            return State{T(), static_cast<std::uint16_t>(in_metadata->GetPrecision()), false};
+        }
+
+        static void Reset(State& io_state, Support::SqlTypeMetadata*)
+        {
+            io_state.m_sum = T();
+            io_state.m_hasValue = false;
+        }
+
+        static void Merge(const State& in_left, const State& in_right, State& io_result)
+        {
+            State result = io_result;
+            result.m_sum = T();
+            result.m_hasValue = false;
+            if (in_left.m_hasValue || in_right.m_hasValue)
+            {
+                result.m_sum = in_left.m_sum.Add(in_right.m_sum, static_cast<std::int16_t>(in_left.m_fracPrecision));
+                result.m_hasValue = true;
+            }
+            io_result = result;
+        }
+
+        static void Retrieve(const State& in_state, ETDataRequest& io_request)
+        {
+            if (!in_state.m_hasValue)
+            {
+                io_request.GetSqlData()->SetNull(true);
+                return;
+            }
+            WriteSumResult(in_state.m_sum, io_request);
+        }
+
+        static void Fold(State& io_state, const T& in_value)
+        {
+            io_state.m_hasValue = true;
+            io_state.m_sum = io_state.m_sum.Add(in_value, static_cast<std::int16_t>(io_state.m_fracPrecision));
+        }
+    };
+
+    /// What the two SUM forms share: a hash aggregate over fixed-size states that the
+    /// family makes, folds, merges and reads out.
+    template <typename Input, typename Family>
+    class ETFixedStateSumHashAggrFn : public ETHashAggregateFn
+    {
+    public:
+        using State = typename Family::State;
+
+        ETFixedStateSumHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
+            ETHashAggregateFn(in_metadata, SE_FUNCT_SUM, in_setQuantifier, false)
+        {
+        }
+
+        std::uint32_t GetStateSize() const override
+        {
+            return sizeof(State);
+        }
+
+        std::uint32_t GetStateAlignment() const override
+        {
+            return alignof(State);
+        }
+
+        std::unique_ptr<AggrFnStateManager> CreateStateManager() override
+        {
+            return std::make_unique<ETFixedStateManager<State, Family>>(m_metadata);
+        }
+
+        std::unique_ptr<AggrFnStateUpdater> CreateStateUpdater(ETValueExprPtr in_operand) override
+        {
+            return std::make_unique<ETFixedStateUpdater<State, Input, Family>>(std::move(in_operand), m_metadata);
+        }
+    };
+
     /// SUM with accumulator R over operands of type I: double for every integer and
     /// floating type, TDWExactNumericType for exact numerics, the interval itself for the
     /// intervals without seconds (added with the checked in-place sum).
     template <typename R, typename I>
-    class ETSumHashAggrFn final : public ETHashAggregateFn
+    class ETSumHashAggrFn final : public ETFixedStateSumHashAggrFn<I, SumFamily<R, I>>
     {
     public:
-        using State = SumAggrFnState<R>;
+        using Family = SumFamily<R, I>;
 
-        struct Family
-        {
-            static State EmptyState(Support::SqlTypeMetadata*)
-            {
-                return State{R(), false};
-            }
-
-            static void Reset(State& io_state, Support::SqlTypeMetadata*)
-            {
-                io_state = State{R(), false};
-            }
-
-            static void Merge(const State& in_left, const State& in_right, State& io_result)
-            {
-                State result{in_left.m_sum, in_left.m_hasValue || in_right.m_hasValue};
-                Add(result.m_sum, in_right.m_sum);
-                io_result = result;
-            }
-
-            static void Retrieve(const State& in_state, ETDataRequest& io_request)
-            {
-                if (!in_state.m_hasValue)
-                {
-                    io_request.GetSqlData()->SetNull(true);
-                    return;
-                }
-                WriteSumResult(in_state.m_sum, io_request);
-            }
-
-            static void Fold(State& io_state, const I& in_value)
-            {
-                io_state.m_hasValue = true;
-                Add(io_state.m_sum, static_cast<R>(in_value));
-            }
-
-            static void Add(R& io_sum, const R& in_value)
-            {
-                if constexpr (std::is_same_v<R, double>)
-                {
-                    io_sum = in_value + io_sum;
-                }
-                else
-                {
-                    io_sum += in_value;
-                }
-            }
-        };
-
-        class SumAggrFnStateManager : public ETFixedStateManager<State, Family>
-        {
-        public:
-            using ETFixedStateManager<State, Family>::ETFixedStateManager;
-        };
-
-        using SumAggrFnStateUpdater = ETFixedStateUpdater<State, I, Family>;
-
-        ETSumHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
-            ETHashAggregateFn(in_metadata, SE_FUNCT_SUM, in_setQuantifier, false)
-        {
-        }
+        using ETFixedStateSumHashAggrFn<I, SumFamily<R, I>>::ETFixedStateSumHashAggrFn;
 
         Support::kelvo_wstring GetLogString() const override
         {
             return Support::kelvo_wstring("ETSumHashAggrFn");
         }
-
-        std::uint32_t GetStateSize() const override
-        {
-            return sizeof(State);
-        }
-
-        std::uint32_t GetStateAlignment() const override
-        {
-            return alignof(State);
-        }
-
-        std::unique_ptr<AggrFnStateManager> CreateStateManager() override
-        {
-            return std::make_unique<SumAggrFnStateManager>(m_metadata);
-        }
-
-        std::unique_ptr<AggrFnStateUpdater> CreateStateUpdater(ETValueExprPtr in_operand) override
-        {
-            return std::make_unique<SumAggrFnStateUpdater>(std::move(in_operand), m_metadata);
-        }
     };
 
     /// SUM of INTERVAL SECOND, DAY TO SECOND, HOUR TO SECOND and MINUTE TO SECOND.
     template <typename T>
-    class ETSumIntervalSecondHashAggrFn final : public ETHashAggregateFn
+    class ETSumIntervalSecondHashAggrFn final : public ETFixedStateSumHashAggrFn<T, SumIntervalSecondFamily<T>>
     {
     public:
-        using State = SumIntervalSecondFnState<T>;
+        using Family = SumIntervalSecondFamily<T>;
 
-        struct Family
-        {
-            static State EmptyState(Support::SqlTypeMetadata* in_metadata)
-            {
-                return State{T(), static_cast<std::uint16_t>(in_metadata->GetPrecision()), false};
-            }
-
-            static void Reset(State& io_state, Support::SqlTypeMetadata*)
-            {
-                io_state.m_sum = T();
-                io_state.m_hasValue = false;
-            }
-
-            static void Merge(const State& in_left, const State& in_right, State& io_result)
-            {
-                State result = io_result;
-                result.m_sum = T();
-                result.m_hasValue = false;
-                if (in_left.m_hasValue || in_right.m_hasValue)
-                {
-                    result.m_sum = in_left.m_sum.Add(in_right.m_sum, static_cast<std::int16_t>(in_left.m_fracPrecision));
-                    result.m_hasValue = true;
-                }
-                io_result = result;
-            }
-
-            static void Retrieve(const State& in_state, ETDataRequest& io_request)
-            {
-                if (!in_state.m_hasValue)
-                {
-                    io_request.GetSqlData()->SetNull(true);
-                    return;
-                }
-                WriteSumResult(in_state.m_sum, io_request);
-            }
-
-            static void Fold(State& io_state, const T& in_value)
-            {
-                io_state.m_hasValue = true;
-                io_state.m_sum = io_state.m_sum.Add(in_value, static_cast<std::int16_t>(io_state.m_fracPrecision));
-            }
-        };
-
-        class SumIntervalSecondFnStateManager : public ETFixedStateManager<State, Family>
-        {
-        public:
-            using ETFixedStateManager<State, Family>::ETFixedStateManager;
-        };
-
-        using SumIntervalSecondFnStateUpdater = ETFixedStateUpdater<State, T, Family>;
-
-        ETSumIntervalSecondHashAggrFn(Support::SqlTypeMetadata* in_metadata, std::int32_t in_setQuantifier) :
-            ETHashAggregateFn(in_metadata, SE_FUNCT_SUM, in_setQuantifier, false)
-        {
-        }
+        using ETFixedStateSumHashAggrFn<T, SumIntervalSecondFamily<T>>::ETFixedStateSumHashAggrFn;
 
         Support::kelvo_wstring GetLogString() const override
         {
             return Support::kelvo_wstring("ETSumIntervalSecondHashAggrFn");
-        }
-
-        std::uint32_t GetStateSize() const override
-        {
-            return sizeof(State);
-        }
-
-        std::uint32_t GetStateAlignment() const override
-        {
-            return alignof(State);
-        }
-
-        std::unique_ptr<AggrFnStateManager> CreateStateManager() override
-        {
-            return std::make_unique<SumIntervalSecondFnStateManager>(m_metadata);
-        }
-
-        std::unique_ptr<AggrFnStateUpdater> CreateStateUpdater(ETValueExprPtr in_operand) override
-        {
-            return std::make_unique<SumIntervalSecondFnStateUpdater>(std::move(in_operand), m_metadata);
         }
     };
 }

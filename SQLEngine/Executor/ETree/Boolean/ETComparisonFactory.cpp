@@ -111,6 +111,21 @@ namespace Kelvo::SQLEngine
             const ETComparisonValueType valueType = GetComparisonValueType(sqlType, in_metadata.IsUnsigned());
             return {FamilyOf(sqlType, valueType), valueType};
         }
+
+        /// The data engine's own comparison functor for the operands' type (null when it
+        /// has none, and the engine's own comparison is made).
+        std::unique_ptr<IETComparisonFunctor> HookFunctor(
+            DSIExtOperatorFunctorFactory* in_hook,
+            SEComparisonType in_type,
+            Support::SqlTypeMetadata* in_metadata,
+            DSI::DSIColumnMetadata* in_columnMetadata)
+        {
+            KELVO_ASSERT(in_hook);
+            KELVO_ASSERT(in_metadata);
+            std::unique_ptr<IETComparisonFunctor> functor;
+            in_hook->CreateComparisonFunctor(functor, in_type, in_metadata, in_columnMetadata);
+            return functor;
+        }
     }
 
     std::unique_ptr<ETBooleanExpr> ETComparisonFactory::MakeNewComparison(
@@ -126,10 +141,7 @@ namespace Kelvo::SQLEngine
         {
             ThrowNullOperand(COMPARISON_SITES);
         }
-        KELVO_ASSERT(in_hook);
-        KELVO_ASSERT(in_metadata);
-        std::unique_ptr<IETComparisonFunctor> functor;
-        in_hook->CreateComparisonFunctor(functor, in_type, in_metadata, in_columnMetadata);
+        std::unique_ptr<IETComparisonFunctor> functor = HookFunctor(in_hook, in_type, in_metadata, in_columnMetadata);
         if (functor)
         {
             return std::make_unique<ETComparison>(
@@ -168,10 +180,7 @@ namespace Kelvo::SQLEngine
         {
             ThrowNullOperand(IN_SITES);
         }
-        KELVO_ASSERT(in_hook);
-        KELVO_ASSERT(in_metadata);
-        std::unique_ptr<IETComparisonFunctor> functor;
-        in_hook->CreateComparisonFunctor(functor, SE_COMP_EQ, in_metadata, in_columnMetadata);
+        std::unique_ptr<IETComparisonFunctor> functor = HookFunctor(in_hook, SE_COMP_EQ, in_metadata, in_columnMetadata);
         if (functor)
         {
             return std::make_unique<ETInSQPredicate>(

@@ -47,45 +47,7 @@ namespace Kelvo::SQLEngine
     ETBoolean ETQuantifiedComparison::Evaluate()
     {
         KELVO_ASSERT(m_functor);
-        const bool isAll = (ET_QUANTIFIER_ALL == m_quantifier);
-        ResetOperandRequests();
-        m_rightOperand->Reset();
-        if (FetchValue())
-        {
-            if (MoveSubquery())
-            {
-                return ET_UNKNOWN;
-            }
-            return isAll ? ET_TRUE : ET_FALSE;
-        }
-
-        bool unknownSeen = false;
-        while (MoveSubquery())
-        {
-            if (FetchSubqueryValue())
-            {
-                unknownSeen = true;
-                continue;
-            }
-            const ETBoolean holds = m_functor->Evaluate();
-            if (isAll && (ET_FALSE == holds))
-            {
-                return ET_FALSE;
-            }
-            if (!isAll && (ET_TRUE == holds))
-            {
-                return ET_TRUE;
-            }
-            if (ET_UNKNOWN == holds)
-            {
-                unknownSeen = true;
-            }
-        }
-        if (unknownSeen)
-        {
-            return ET_UNKNOWN;
-        }
-        return isAll ? ET_TRUE : ET_FALSE;
+        return EvaluateRows([this] { return m_functor->Evaluate(); });
     }
 
     void ETCharQuantifiedComparison::AcceptVisitor(ETNodeVisitor* in_visitor)

@@ -56,6 +56,56 @@ namespace Kelvo::SQLEngine
         /// The quantifier's name, or SEInvalidArgumentException.
         Support::kelvo_wstring GetQuantifierName() const;
 
+        /// The quantified answer over the subquery's rows, in_test comparing the left value
+        /// with the row just fetched (ET_TRUE, ET_FALSE or ET_UNKNOWN). ALL is false at the
+        /// first false row and ANY true at the first true one; where no row decides, a NULL
+        /// row or an unknown comparison makes the answer unknown. A NULL left value is
+        /// unknown unless the subquery is empty; an empty subquery is true for ALL, false
+        /// for ANY. With TestSeesNulls the test compares NULL values too (the character
+        /// comparisons that may take NULL as empty) and decides for them.
+        template <bool TestSeesNulls = false, typename Test>
+        ETBoolean EvaluateRows(Test&& in_test)
+        {
+            const bool isAll = (ET_QUANTIFIER_ALL == m_quantifier);
+            ResetOperandRequests();
+            m_rightOperand->Reset();
+            if (FetchValue() && !TestSeesNulls)
+            {
+                if (MoveSubquery())
+                {
+                    return ET_UNKNOWN;
+                }
+                return isAll ? ET_TRUE : ET_FALSE;
+            }
+            bool unknownSeen = false;
+            while (MoveSubquery())
+            {
+                if (FetchSubqueryValue() && !TestSeesNulls)
+                {
+                    unknownSeen = true;
+                    continue;
+                }
+                const ETBoolean holds = in_test();
+                if (isAll && (ET_FALSE == holds))
+                {
+                    return ET_FALSE;
+                }
+                if (!isAll && (ET_TRUE == holds))
+                {
+                    return ET_TRUE;
+                }
+                if (ET_UNKNOWN == holds)
+                {
+                    unknownSeen = true;
+                }
+            }
+            if (unknownSeen)
+            {
+                return ET_UNKNOWN;
+            }
+            return isAll ? ET_TRUE : ET_FALSE;
+        }
+
         ETQuantifier m_quantifier;
     };
 

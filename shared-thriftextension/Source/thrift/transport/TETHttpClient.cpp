@@ -9,8 +9,9 @@
 #include "Support/KelvoStringUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TETSSLException.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
-#include "shared-thriftextension/Source/thrift/IDSKerberosTokenFactory.h"
+#include "shared-driversupport/Source/Core/IDSKerberosTokenFactory.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
 
@@ -218,7 +219,7 @@ namespace Kelvo::ThriftExtension
                         ThrowTEError(u"TEKrbTokenFactoryNotInitialized");
                     }
                     kelvo_string token;
-                    TEUtils::GetBase64KerberosToken(*settings.m_kerberosTokenFactory, token);
+                    DriverSupport::DSCryptoUtils::GetBase64KerberosToken(*settings.m_kerberosTokenFactory, token);
                     HttpClientAppendHeader(block, "Authorization", "Negotiate " + token);
                     break;
                 }

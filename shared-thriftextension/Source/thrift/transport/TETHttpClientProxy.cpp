@@ -5,7 +5,7 @@
 #include <thrift/transport/TVirtualTransport.h>
 
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
-#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-thriftextension/Source/thrift/TEError.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
 
@@ -80,7 +80,7 @@ namespace Kelvo::ThriftExtension
                 ThrowTEError(u"TEProxyKrbTokenFactoryNotInitialized");
             }
             kelvo_string token;
-            TEUtils::GetBase64KerberosToken(*m_settings->m_proxyKerberosTokenFactory, token);
+            DriverSupport::DSCryptoUtils::GetBase64KerberosToken(*m_settings->m_proxyKerberosTokenFactory, token);
             request.append("Proxy-Authorization: Negotiate ").append(token).append("\r\n");
         }
         if (kelvo_string::npos != m_userAgent.find_first_of(std::string_view("\r\n\0", 3)))

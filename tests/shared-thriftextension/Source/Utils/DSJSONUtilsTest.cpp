@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared-thriftextension/Source/Utils/DSJSONUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSJSONUtils.h"
 
 namespace
 {

@@ -62,33 +62,7 @@ namespace Kelvo::SQLEngine
 
         ETBoolean Evaluate() override
         {
-            constexpr bool isAll = (ET_QUANTIFIER_ALL == Quantifier);
-            ResetOperandRequests();
-            m_rightOperand->Reset();
-            FetchValue();
-            bool unknownSeen = false;
-            while (MoveSubquery())
-            {
-                FetchSubqueryValue();
-                const ETBoolean holds = m_test();
-                if (isAll && (ET_FALSE == holds))
-                {
-                    return ET_FALSE;
-                }
-                if (!isAll && (ET_TRUE == holds))
-                {
-                    return ET_TRUE;
-                }
-                if (ET_UNKNOWN == holds)
-                {
-                    unknownSeen = true;
-                }
-            }
-            if (unknownSeen)
-            {
-                return ET_UNKNOWN;
-            }
-            return isAll ? ET_TRUE : ET_FALSE;
+            return EvaluateRows<true>([this] { return m_test(); });
         }
 
     private:

@@ -68,40 +68,7 @@ namespace Kelvo::SQLEngine
 
         ETBoolean Evaluate() override
         {
-            constexpr bool isAll = (ET_QUANTIFIER_ALL == Quantifier);
-            ResetOperandRequests();
-            m_rightOperand->Reset();
-            if (FetchValue())
-            {
-                if (MoveSubquery())
-                {
-                    return ET_UNKNOWN;
-                }
-                return isAll ? ET_TRUE : ET_FALSE;
-            }
-            bool nullSeen = false;
-            while (MoveSubquery())
-            {
-                if (FetchSubqueryValue())
-                {
-                    nullSeen = true;
-                    continue;
-                }
-                const bool holds = m_test();
-                if (isAll && !holds)
-                {
-                    return ET_FALSE;
-                }
-                if (!isAll && holds)
-                {
-                    return ET_TRUE;
-                }
-            }
-            if (nullSeen)
-            {
-                return ET_UNKNOWN;
-            }
-            return isAll ? ET_TRUE : ET_FALSE;
+            return EvaluateRows([this] { return m_test() ? ET_TRUE : ET_FALSE; });
         }
 
     private:

@@ -3,7 +3,7 @@
 #include "Support/RecordingLogger.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
-#include "shared-thriftextension/Source/thrift/IDSKerberosTokenFactory.h"
+#include "shared-driversupport/Source/Core/IDSKerberosTokenFactory.h"
 #include "shared-thriftextension/Source/thrift/transport/TEHttpProxySslSocket.h"
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
 #include "shared-thriftextension/TETestSupport.h"

@@ -12,7 +12,7 @@
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/Source/Utils/TETSSLException.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
-#include "shared-thriftextension/Source/thrift/IDSKerberosTokenFactory.h"
+#include "shared-driversupport/Source/Core/IDSKerberosTokenFactory.h"
 
 namespace
 {

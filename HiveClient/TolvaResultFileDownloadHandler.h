@@ -10,7 +10,7 @@
 
 #include <curl/curl.h>
 
-#include "DataEngine/TolvaResultDownloadContext.h"
+#include "HiveClient/TolvaResultDownloadContext.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/PlatformAbstraction/Threading/ITask.h"
 #include "Support/PlatformAbstraction/Threading/Semaphore.h"

@@ -1,4 +1,4 @@
-#include "ODBC/Statement/CatalogFunctionInfo.h"
+#include "ODBC/CatalogFunctions/CatalogFunctionInfo.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,7 @@
-#include "ODBC/CInterface/CallGuards.h"
+#include "ODBC/Task/CallGuards.h"
 
 #include <vector>
 
-#include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
@@ -25,31 +24,65 @@ namespace Kelvo::ODBC
         {
             return Support::Impl::ShouldLogOrTr4ce(in_log, Support::LOG_TRACE);
         }
+    }
 
-        /// Logs the exception being handled; if that throws too, one trace line naming the
-        /// step. Only inside a catch block.
-        void SwallowCurrentException(
-            Support::ILogger* in_log,
-            const char* in_namespace,
-            const char* in_className,
-            const char* in_functionName,
-            const char* in_step) noexcept
+    void SwallowCurrentException(
+        Support::ILogger* in_log,
+        const char* in_namespace,
+        const char* in_className,
+        const char* in_functionName,
+        const char* in_step) noexcept
+    {
+        try
         {
-            try
-            {
-                Support::LogCurrentException(in_log, __FILE__, in_namespace, in_className, in_functionName, __LINE__);
-            }
-            catch (...)
-            {
-                // A failing log must not replace what the caller is doing; the trace keeps it.
-                KELVO_TRACE(1, "Exception thrown during %s", in_step);
-            }
+            Support::LogCurrentException(in_log, __FILE__, in_namespace, in_className, in_functionName, __LINE__);
+        }
+        catch (...)
+        {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
+            KELVO_TRACE(1, "Exception thrown during %s", in_step);
         }
     }
 
     Support::ILogger* GetDriverLogOrNull()
     {
         return DriverSingleton::HasInstance() ? DriverSingleton::GetInstanceUnlocked()->GetDriverLog() : nullptr;
+    }
+
+    void LogInvalidHandle(SQLSMALLINT in_handleType, const char* in_function)
+    {
+        const char* message = "Invalid handle.";
+        switch (in_handleType)
+        {
+            case SQL_HANDLE_ENV:
+                message = "Invalid environment handle.";
+                break;
+            case SQL_HANDLE_DBC:
+                message = "Invalid connection handle.";
+                break;
+            case SQL_HANDLE_STMT:
+                message = "Invalid statement handle.";
+                break;
+            case SQL_HANDLE_DESC:
+                message = "Invalid descriptor handle.";
+                break;
+            default:
+                break;
+        }
+        try
+        {
+            Support::ILogger* const log = GetDriverLogOrNull();
+            if (nullptr != log)
+            {
+                log->LogError("Kelvo::ODBC", "CInterface", in_function, "%s", message);
+            }
+            KELVO_TRACE(1, "%s: %s", in_function, message);
+        }
+        catch (...)
+        {
+            // A failing log must not replace what the caller is doing; the trace keeps it.
+            KELVO_TRACE(1, "Exception thrown during %s", "ERROR_LOG");
+        }
     }
 
     ProfileLogger::ProfileLogger(const char* in_functionName) noexcept
@@ -132,95 +165,6 @@ namespace Kelvo::ODBC
             {
                 Support::Impl::TraceCurrentException(kelvo_string(), in_traceName, __FILE__, __LINE__);
             }
-        }
-    }
-
-    void LogErrorMessage(
-        SQLSMALLINT in_handleType,
-        SQLHANDLE in_handle,
-        const ErrorException& in_error,
-        const char* in_functionName) noexcept
-    {
-        try
-        {
-            DiagManager* const diagnostics = DriverSingleton::HasInstance()
-                ? GetDiagManagerForHandle(*DriverSingleton::GetInstanceUnlocked(), in_handleType, in_handle)
-                : nullptr;
-            if (nullptr == diagnostics)
-            {
-                // Freed meanwhile (or never valid): the driver log gets the error, no record.
-                ReportErrorOnDiagnostics(in_error, nullptr, "", CALL_GUARDS_CLASS, in_functionName, "LogErrorMessage");
-                CInterfaceUtilities::LogInvalidHandle(in_handleType, in_functionName);
-                return;
-            }
-            ReportErrorOnDiagnostics(in_error, diagnostics, "", CALL_GUARDS_CLASS, in_functionName, "LogErrorMessage");
-        }
-        catch (...)
-        {
-            // Reporting must not throw: the trace keeps what could not be posted.
-            if (KELVO_TRACE_ENABLED())
-            {
-                Support::Impl::TraceCurrentException(kelvo_string(), "LogErrorMessage", __FILE__, __LINE__);
-            }
-        }
-    }
-
-    void LogErrorMessage(
-        SQLSMALLINT in_handleType,
-        SQLHANDLE in_handle,
-        Support::DiagState in_diagState,
-        const Support::kelvo_wstring& in_messageKey,
-        const char* in_functionName) noexcept
-    {
-        try
-        {
-            const ErrorException error(in_diagState, Support::ODBC_ERROR, in_messageKey, -1, -1);
-            LogErrorMessage(in_handleType, in_handle, error, in_functionName);
-        }
-        catch (...)
-        {
-            // Reporting must not throw: the trace keeps what could not be posted.
-            if (KELVO_TRACE_ENABLED())
-            {
-                Support::Impl::TraceCurrentException(kelvo_string(), "LogErrorMessage", __FILE__, __LINE__);
-            }
-        }
-    }
-
-    void LogODBCApiException(SQLSMALLINT in_handleType, SQLHANDLE in_handle, const char* in_functionName) noexcept
-    {
-        try
-        {
-            try
-            {
-                throw;
-            }
-            catch (const ErrorException& in_error)
-            {
-                LogErrorMessage(in_handleType, in_handle, in_error, in_functionName);
-            }
-            catch (const std::bad_alloc&)
-            {
-                LogErrorMessage(
-                    in_handleType, in_handle, Support::DIAG_MEM_ALLOC_ERR, Support::kelvo_wstring(MessageKeys::MemAllocErr),
-                    in_functionName);
-            }
-            catch (...)
-            {
-                const ErrorException error(
-                    Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr1),
-                    std::vector<Support::LocalizableString>{Support::LocalizableString(Support::GetCurrentExceptionMessage())},
-                    -1, -1);
-                LogErrorMessage(in_handleType, in_handle, error, in_functionName);
-            }
-        }
-        catch (...)
-        {
-            // Even the error's text could not be had: the plain record stands in.
-            SwallowCurrentException(
-                GetDriverLogOrNull(), "", CALL_GUARDS_CLASS, in_functionName, "EXCEPTION_LOG_SWALLOW_EXCEPTIONS.");
-            LogErrorMessage(
-                in_handleType, in_handle, Support::DIAG_GENERAL_ERROR, Support::kelvo_wstring(MessageKeys::GenErr), in_functionName);
         }
     }
 

@@ -1,8 +1,8 @@
-#include "ODBC/CInterface/EventHandlerHelper.h"
+#include "ODBC/Task/EventHandlerHelper.h"
 
 #include <cstdint>
 
-#include "ODBC/CInterface/CallGuards.h"
+#include "ODBC/Task/CallGuards.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "tools/kelvo_trace.h"

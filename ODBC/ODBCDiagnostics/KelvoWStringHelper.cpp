@@ -1,8 +1,8 @@
-#include "ODBC/CInterface/KelvoWStringHelper.h"
+#include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 
 #include <string>
 
-#include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/Common/ODBCUtilities.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
@@ -23,7 +23,7 @@ namespace Kelvo::ODBC
         DiagManager* in_warnings,
         bool* out_truncated)
     {
-        Support::ODBCStringConverter& converter = CInterfaceUtilities::GetODBCStringConverter();
+        Support::ODBCStringConverter& converter = ODBCUtilities::GetODBCStringConverter();
         bool truncated = false;
         if (nullptr != out_buffer)
         {

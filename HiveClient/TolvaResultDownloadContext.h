@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "DataEngine/TolvaStragglerManager.h"
+#include "HiveClient/TolvaStragglerManager.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "generated/TCLIService_types.h"
 

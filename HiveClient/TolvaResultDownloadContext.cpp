@@ -1,8 +1,8 @@
-#include "DataEngine/TolvaResultDownloadContext.h"
+#include "HiveClient/TolvaResultDownloadContext.h"
 
-#include "Core/TolvaSettings.h"
-#include "DataEngine/ITolvaDownloadClock.h"
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/ITolvaDownloadClock.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
 
 namespace Kelvo::Tolva
 {

@@ -1,11 +1,11 @@
-#include "Core/TolvaCurrentDatabaseManager.h"
+#include "HiveClient/TolvaCurrentDatabaseManager.h"
 
 #include <cstring>
 
 #include <thrift/Thrift.h>
 
-#include "Core/TolvaConnection.h"
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/ITolvaCurrentDatabaseOwner.h"
 #include "HiveClient/ITolvaHS1Executor.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -338,7 +338,7 @@ namespace Kelvo::Tolva
     TolvaCurrentDatabaseManager::TolvaCurrentDatabaseManager(
         Support::ILogger* in_log,
         TolvaSettings* in_settings,
-        TolvaConnection* in_connection)
+        ITolvaCurrentDatabaseOwner* in_connection)
         : m_log(in_log),
           m_settings(in_settings),
           m_connection(in_connection),

@@ -1,10 +1,10 @@
-#include "DataEngine/TolvaStragglerManager.h"
+#include "HiveClient/TolvaStragglerManager.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Core/TolvaSettings.h"
-#include "DataEngine/ITolvaDownloadClock.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/ITolvaDownloadClock.h"
 #include "Support/KelvoLogging.h"
 
 namespace Kelvo::Tolva

@@ -1,4 +1,4 @@
-#include "DataEngine/ITolvaDownloadClock.h"
+#include "HiveClient/ITolvaDownloadClock.h"
 
 #include "shared-driversupport/Source/DataConversion/DSConversionUtils.h"
 

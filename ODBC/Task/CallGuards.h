@@ -22,6 +22,15 @@ namespace Kelvo::ODBC
     /// The driver's log, or null when no driver (or no log) exists; never creates one.
     Support::ILogger* GetDriverLogOrNull();
 
+    /// Logs the exception being handled; if that throws too, one trace line naming the
+    /// step. Only inside a catch block.
+    void SwallowCurrentException(
+        Support::ILogger* in_log,
+        const char* in_namespace,
+        const char* in_className,
+        const char* in_functionName,
+        const char* in_step) noexcept;
+
     /// The entry and exit records of one ODBC call: a function entrance for class
     /// "CInterface" and the function when the driver log is at TRACE (or the trace at 4),
     /// and "----- exit -----" at TRACE when the scope ends. Logging failures are swallowed.
@@ -53,28 +62,9 @@ namespace Kelvo::ODBC
         const char* in_logFunction,
         const char* in_traceName) noexcept;
 
-    /// The failure helpers of the C interface. The handle is looked up again by its type
-    /// (a handle freed meanwhile is logged as invalid and gets no record); the error is
-    /// logged on the driver log for class "CInterface" and in_functionName and becomes the
-    /// handle's only record. Never throw.
-    void LogErrorMessage(
-        SQLSMALLINT in_handleType,
-        SQLHANDLE in_handle,
-        const Support::ErrorException& in_error,
-        const char* in_functionName) noexcept;
-
-    /// As above, for an error of a state and an ODBC-component message key.
-    void LogErrorMessage(
-        SQLSMALLINT in_handleType,
-        SQLHANDLE in_handle,
-        Support::DiagState in_diagState,
-        const Support::kelvo_wstring& in_messageKey,
-        const char* in_functionName) noexcept;
-
-    /// Only inside a catch block: the exception being handled through LogErrorMessage; an
-    /// ErrorException as it is, anything else as HY000 "GenErr1" with its description
-    /// ("GenErr" when even that cannot be built).
-    void LogODBCApiException(SQLSMALLINT in_handleType, SQLHANDLE in_handle, const char* in_functionName) noexcept;
+    /// Logs (driver log and trace) that the function was called with an invalid handle of
+    /// the type; a failing log is traced and dropped.
+    void LogInvalidHandle(SQLSMALLINT in_handleType, const char* in_function);
 
     /// The environment allocation's guard of a driver it created: unless the driver was
     /// kept, it is taken out of the singleton and deleted when the scope ends, also while

@@ -1,4 +1,4 @@
-#include "DataEngine/TolvaResultFileDownloadHandler.h"
+#include "HiveClient/TolvaResultFileDownloadHandler.h"
 
 #include <signal.h>
 
@@ -12,9 +12,9 @@
 #include <boost/uuid/uuid_io.hpp>
 #include <lz4frame.h>
 
-#include "Core/TolvaSettings.h"
-#include "DataEngine/ITolvaDownloadClock.h"
-#include "DataEngine/TolvaResultFileDownloadManager.h"
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/ITolvaDownloadClock.h"
+#include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "HiveClient/TolvaMessageText.h"
 #include "Support/ErrorException.h"
 #include "Support/ILogger.h"
@@ -23,7 +23,7 @@
 #include "shared-driversupport/Source/GeneralUtils/DSLZ4Utilities.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-driversupport/Source/SSL/DSCURLSSLUtils.h"
-#include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 
 namespace Kelvo::Tolva
 {
@@ -863,7 +863,7 @@ namespace Kelvo::Tolva
                                               kelvo_wstring(u"TEProxyKrbTokenFactoryNotInitialized"));
             }
             std::string token;
-            ThriftExtension::TEUtils::GetBase64KerberosToken(*settings.m_proxyKerberosTokenFactory, token);
+            DriverSupport::DSCryptoUtils::GetBase64KerberosToken(*settings.m_proxyKerberosTokenFactory, token);
             curl_slist* const list = curl_slist_append(io_proxyHeaders, ("Proxy-Authorization: Negotiate " + token).c_str());
             if (nullptr == list)
             {

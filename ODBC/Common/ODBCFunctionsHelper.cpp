@@ -1,10 +1,10 @@
-#include "ODBC/CInterface/ODBCFunctionsHelper.h"
+#include "ODBC/Common/ODBCFunctionsHelper.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "ODBC/CInterface/ODBCFunctionTable.h"
+#include "ODBC/Common/ODBCFunctionTable.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::ODBC

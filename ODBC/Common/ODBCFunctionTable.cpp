@@ -1,4 +1,4 @@
-#include "ODBC/CInterface/ODBCFunctionTable.h"
+#include "ODBC/Common/ODBCFunctionTable.h"
 
 #include <array>
 

@@ -24,7 +24,7 @@ namespace Kelvo::Tolva
     using Support::kelvo_string;
     using Support::kelvo_wstring;
 
-    class TolvaTelemetryHandler;
+    class ITolvaTelemetryHandler;
 
     /// A value that one thread may change while others read it, copied like a plain value
     /// (the settings record is copied for pooled resets).
@@ -400,7 +400,7 @@ namespace Kelvo::Tolva
         std::int32_t m_telemetryDefaultRetryInterval = 0;
         std::int32_t m_telemetryRetryTimeout = 0;
         /// Owned by the connection.
-        TolvaTelemetryHandler* m_telemetryHandler = nullptr;
+        ITolvaTelemetryHandler* m_telemetryHandler = nullptr;
         kelvo_string m_oidcDiscoveryEndpoint;
         /// Called by the connection factory once service discovery has chosen the server
         /// (m_host and m_port set): the connection rebuilds what it made from the host, its

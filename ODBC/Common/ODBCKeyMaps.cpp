@@ -1,4 +1,4 @@
-#include "ODBC/CInterface/ODBCKeyMaps.h"
+#include "ODBC/Common/ODBCKeyMaps.h"
 
 #include <sql.h>
 #include <sqlext.h>

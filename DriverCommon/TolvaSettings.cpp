@@ -1,4 +1,4 @@
-#include "Core/TolvaSettings.h"
+#include "DriverCommon/TolvaSettings.h"
 
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"

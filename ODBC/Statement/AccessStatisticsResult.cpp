@@ -1,4 +1,4 @@
-#include "ODBC/QueryManager/AccessStatisticsResult.h"
+#include "ODBC/Statement/AccessStatisticsResult.h"
 
 #include <string>
 

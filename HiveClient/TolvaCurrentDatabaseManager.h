@@ -23,7 +23,7 @@ namespace Kelvo::Tolva
 {
     class ITolvaHiveClient;
     class ITolvaHS1Executor;
-    class TolvaConnection;
+    class ITolvaCurrentDatabaseOwner;
     class TolvaSettings;
 
     /// One token of a statement text.
@@ -100,7 +100,7 @@ namespace Kelvo::Tolva
     public:
         /// The log, settings and connection are the connection's (the connection may be
         /// null, then nothing is passed on to it).
-        TolvaCurrentDatabaseManager(Support::ILogger* in_log, TolvaSettings* in_settings, TolvaConnection* in_connection);
+        TolvaCurrentDatabaseManager(Support::ILogger* in_log, TolvaSettings* in_settings, ITolvaCurrentDatabaseOwner* in_connection);
 
         ~TolvaCurrentDatabaseManager();
 
@@ -157,7 +157,7 @@ namespace Kelvo::Tolva
 
         Support::ILogger* m_log;
         TolvaSettings* m_settings;
-        TolvaConnection* m_connection;
+        ITolvaCurrentDatabaseOwner* m_connection;
         kelvo_string m_currentCatalog;
         kelvo_string m_currentDatabase;
         Support::CriticalSection m_lock;

@@ -339,6 +339,17 @@ namespace Kelvo::ThriftExtension
             return (QualifierPrefix::BLANK == in_prefix) ? " " : (QualifierPrefix::PARENTHESIS == in_prefix) ? " (" : ".";
         }
 
+        /// Moves the kept characters from io_read to in_end to io_write, which is never after io_read.
+        void MoveKept(char* io_data, std::size_t& io_read, std::size_t& io_write, std::size_t in_end)
+        {
+            if (io_write != io_read)
+            {
+                std::memmove(io_data + io_write, io_data + io_read, in_end - io_read);
+            }
+            io_write += in_end - io_read;
+            io_read = in_end;
+        }
+
         /// The first position from in_at on whose byte stops the scan; in_size when none does.
         std::size_t NextStop(
             const unsigned char* in_bytes,
@@ -408,14 +419,7 @@ namespace Kelvo::ThriftExtension
             // Everything before read is settled: kept (moved to before write) or removed.
             std::size_t read = in_from;
             std::size_t write = in_from;
-            const auto keepUntil = [&](std::size_t in_end) {
-                if (write != read)
-                {
-                    std::memmove(data + write, data + read, in_end - read);
-                }
-                write += in_end - read;
-                read = in_end;
-            };
+            const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
             const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
             std::size_t at = in_from;
             while (at < size)
@@ -535,14 +539,7 @@ namespace Kelvo::ThriftExtension
             QualifierPrefix secondPrefixAtRead = QualifierPrefix::NONE;
             // Where the last line comment ended, at its line break.
             std::size_t lineCommentEnd = kelvo_string::npos;
-            const auto keepUntil = [&](std::size_t in_end) {
-                if (write != read)
-                {
-                    std::memmove(data + write, data + read, in_end - read);
-                }
-                write += in_end - read;
-                read = in_end;
-            };
+            const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
             const auto writeReplacement = [&](QualifierPrefix in_prefix) {
                 const std::string_view replacement = PrefixReplacement(in_prefix);
                 std::memcpy(data + write, replacement.data(), replacement.size());

@@ -351,7 +351,7 @@ namespace Kelvo::ThriftExtension
         }
 
         /// The first position from in_at on whose byte stops the scan; in_size when none does.
-        std::size_t NextStop(
+        [[gnu::always_inline]] inline std::size_t NextStop(
             const unsigned char* in_bytes,
             std::size_t in_at,
             std::size_t in_size,

@@ -1,5 +1,6 @@
 #include "DataEngine/TolvaDataEngine.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -120,7 +121,23 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(Support::DIAG_INVALID_SCHEMA_NAME, 100,
                                           kelvo_wstring(u"InvalidSparkTempTableOperation"), parameters);
         }
-        if (m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic)
+        // Both qualifiers go in one pass over the text where the catalog's removal cannot change
+        // what is read of its beginning: the statement begins with a word (nothing before it to
+        // remove, and it stays), neither SET (whose text keeps the catalog) nor BEGIN (whose
+        // second word counts too).
+        const std::size_t firstWord = std::min(text.find_first_not_of(" \v\n\t\r\f"), text.size());
+        const char firstLetter = (firstWord < text.size()) ? static_cast<char>(text[firstWord] | 0x20) : '\0';
+        const char* const begun = text.data() + firstWord;
+        const bool isOnePass = !m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic && ('a' <= firstLetter) &&
+                               (firstLetter <= 'z') && !Support::StartsWithNoCase(begun, text.size() - firstWord, "set ") &&
+                               !Support::StartsWithNoCase(begun, text.size() - firstWord, "begin");
+        if (isOnePass)
+        {
+            TolvaStatementText::TrimLeadingBlanks(text);
+            ThriftExtension::TEUtils::RemoveTempSchemaAndCatalogFromQueryString("#[Tt][Ee][Mm][Pp]", "[Ss][Pp][Aa][Rr][Kk]",
+                                                                                text, m_logger);
+        }
+        else if (m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic)
         {
             TolvaStatementText::RemoveTempSchemaQualifiers(text);
         }
@@ -136,7 +153,7 @@ namespace Kelvo::Tolva
         {
             m_statement->GetTableColumnsStore()->Clear();
         }
-        if (!Support::StartsWithNoCase(text, "set "))
+        if (!isOnePass && !Support::StartsWithNoCase(text, "set "))
         {
             if (m_settings->m_isUseLegacyCatalogAndTempSchemaRemovalLogic)
             {

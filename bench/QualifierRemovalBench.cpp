@@ -1,8 +1,10 @@
-// The qualifier removal every statement's preparation runs (the temporary schema, then the
-// catalog), against a plain copy of the same text in the same run. Counters (thread CPU time):
-// clean_ms_per_mb, copy_ms_per_mb and their ratio. Texts: statements mixing qualifiers, literals, quoted names
-// and comments; one literal of escaped quotation marks, where a scan that looked back or
-// searched again from the start of the literal would grow faster than the text; and a
+// The qualifier removal every statement's preparation runs (the temporary schema and the
+// catalog, in one pass), against a plain copy of the same text and against the two removals
+// run one after the other, all in the same run and alternating within each iteration.
+// Counters (thread CPU time): clean_ms_per_mb, copy_ms_per_mb, two_pass_ms_per_mb, ratio (one
+// pass against the copy) and two_pass_ratio. Texts: statements mixing qualifiers, literals,
+// quoted names and comments; one literal of escaped quotation marks, where a scan that looked
+// back or searched again from the start of the literal would grow faster than the text; and a
 // multi-row INSERT of short literals, where the cost per literal counts.
 
 #include <benchmark/benchmark.h>
@@ -74,29 +76,45 @@ namespace
                                                             : MakeInsertValues(size);
         double cleanMs = 0;
         double copyMs = 0;
+        double twoPassMs = 0;
         for (auto _ : io_state)
         {
             const double t0 = ThreadCpuMs();
+            std::string twoPass = text;
+            benchmark::DoNotOptimize(twoPass.data());
+            const double t1 = ThreadCpuMs();
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString("#[Tt][Ee][Mm][Pp]", twoPass, true, nullptr);
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString("[Ss][Pp][Aa][Rr][Kk]", twoPass, false, nullptr);
+            benchmark::DoNotOptimize(twoPass.data());
+            const double t2 = ThreadCpuMs();
             std::string copy = text;
             benchmark::DoNotOptimize(copy.data());
-            const double t1 = ThreadCpuMs();
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString("#[Tt][Ee][Mm][Pp]", copy, true, nullptr);
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString("[Ss][Pp][Aa][Rr][Kk]", copy, false, nullptr);
+            const double t3 = ThreadCpuMs();
+            TEUtils::RemoveTempSchemaAndCatalogFromQueryString("#[Tt][Ee][Mm][Pp]", "[Ss][Pp][Aa][Rr][Kk]", copy, nullptr);
             benchmark::DoNotOptimize(copy.data());
-            const double t2 = ThreadCpuMs();
+            const double t4 = ThreadCpuMs();
             if (copy.size() >= text.size())
             {
                 io_state.SkipWithError("no qualifier was removed");
                 return;
             }
-            copyMs += t1 - t0;
-            cleanMs += t2 - t1;
+            if (copy != twoPass)
+            {
+                io_state.SkipWithError("one pass and two passes differ");
+                return;
+            }
+            copyMs += (t1 - t0) + (t3 - t2);
+            twoPassMs += t2 - t1;
+            cleanMs += t4 - t3;
         }
         const double megabytes = static_cast<double>(text.size()) / MEGABYTE;
         const double n = static_cast<double>(io_state.iterations());
         io_state.counters["clean_ms_per_mb"] = cleanMs / n / megabytes;
-        io_state.counters["copy_ms_per_mb"] = copyMs / n / megabytes;
-        io_state.counters["ratio"] = cleanMs / copyMs;
+        // Two copies are timed each iteration.
+        io_state.counters["copy_ms_per_mb"] = copyMs / 2 / n / megabytes;
+        io_state.counters["two_pass_ms_per_mb"] = twoPassMs / n / megabytes;
+        io_state.counters["ratio"] = 2 * cleanMs / copyMs;
+        io_state.counters["two_pass_ratio"] = 2 * twoPassMs / copyMs;
         io_state.SetBytesProcessed(static_cast<std::int64_t>(io_state.iterations()) *
                                    static_cast<std::int64_t>(text.size()));
     }

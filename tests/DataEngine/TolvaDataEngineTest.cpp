@@ -33,6 +33,11 @@ namespace
             {"select * from `spark`.sales.t", "select * from sales.t"},
             // A SET keeps every synthetic-catalog prefix.
             {"SET x=SPARK.sales.y", "SET x=SPARK.sales.y"},
+            {" \t set x=spark.#temp.y", "set x=spark.y"},
+            {"select spark.#temp.t from #temp.spark.u", "select t from u"},
+            // Nothing goes before the first word, even where a blank came before it.
+            {"  spark.t", "spark.t"},
+            {" #temp.t", "t"},
             {"select 'SPARK.sales' from t", "select 'SPARK.sales' from t"},
             // Procedure calls lose their braces, and comments before them.
             {"{call sp(1)}", "call sp(1)"},

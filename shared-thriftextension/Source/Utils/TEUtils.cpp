@@ -333,16 +333,55 @@ namespace Kelvo::ThriftExtension
             return in_position;
         }
 
+        /// What stays of the prefix when the qualifier after it goes.
+        std::string_view PrefixReplacement(QualifierPrefix in_prefix)
+        {
+            return (QualifierPrefix::BLANK == in_prefix) ? " " : (QualifierPrefix::PARENTHESIS == in_prefix) ? " (" : ".";
+        }
+
+        /// Moves the kept characters from io_read to in_end to io_write, which is never after io_read.
+        void MoveKept(char* io_data, std::size_t& io_read, std::size_t& io_write, std::size_t in_end)
+        {
+            if (io_write != io_read)
+            {
+                std::memmove(io_data + io_write, io_data + io_read, in_end - io_read);
+            }
+            io_write += in_end - io_read;
+            io_read = in_end;
+        }
+
+        /// The first position from in_at on whose byte stops the scan; in_size when none does.
+        [[gnu::always_inline]] inline std::size_t NextStop(
+            const unsigned char* in_bytes,
+            std::size_t in_at,
+            std::size_t in_size,
+            const std::array<std::uint8_t, 256>& in_stops)
+        {
+            // Four bytes a step over the characters that stop nothing, most of the text.
+            while ((in_at + 4 <= in_size) && (0 == (in_stops[in_bytes[in_at]] | in_stops[in_bytes[in_at + 1]] |
+                                                    in_stops[in_bytes[in_at + 2]] | in_stops[in_bytes[in_at + 3]])))
+            {
+                in_at += 4;
+            }
+            while ((in_at < in_size) && (0 == in_stops[in_bytes[in_at]]))
+            {
+                ++in_at;
+            }
+            return in_at;
+        }
+
         /// Removes every qualifier of the name, in place and in one pass: after a blank it
         /// leaves one blank, after an opening parenthesis " (", after a period (only with
         /// in_removeMiddle) the period. The text only shrinks, so what is kept moves towards
         /// the front behind the reading position. With in_isSkippingQuoted, literals, quoted
-        /// names and comments are kept as they stand.
+        /// names and comments are kept as they stand. The text before in_from stays as it is
+        /// and is not looked back at.
         void RemoveQualifiers(
             const std::vector<QualifierNameCharacter>& in_name,
             kelvo_string& io_text,
             bool in_removeMiddle,
-            bool in_isSkippingQuoted)
+            bool in_isSkippingQuoted,
+            std::size_t in_from = 0)
         {
             // The scan stops only where a qualifier or a literal, quoted name or comment may
             // begin, and looks back one character for what the qualifier follows: far fewer
@@ -378,30 +417,14 @@ namespace Kelvo::ThriftExtension
             char* const data = io_text.data();
             const std::string_view text(data, size);
             // Everything before read is settled: kept (moved to before write) or removed.
-            std::size_t read = 0;
-            std::size_t write = 0;
-            const auto keepUntil = [&](std::size_t in_end) {
-                if (write != read)
-                {
-                    std::memmove(data + write, data + read, in_end - read);
-                }
-                write += in_end - read;
-                read = in_end;
-            };
+            std::size_t read = in_from;
+            std::size_t write = in_from;
+            const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
             const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
-            std::size_t at = 0;
+            std::size_t at = in_from;
             while (at < size)
             {
-                // Four bytes a step over the characters that stop nothing, most of the text.
-                while ((at + 4 <= size) &&
-                       (0 == (stops[bytes[at]] | stops[bytes[at + 1]] | stops[bytes[at + 2]] | stops[bytes[at + 3]])))
-                {
-                    at += 4;
-                }
-                while ((at < size) && (0 == stops[bytes[at]]))
-                {
-                    ++at;
-                }
+                at = NextStop(bytes, at, size, stops);
                 if (at == size)
                 {
                     break;
@@ -417,9 +440,7 @@ namespace Kelvo::ThriftExtension
                     if (0 != length)
                     {
                         keepUntil(at - 1);
-                        const std::string_view replacement = (QualifierPrefix::BLANK == prefix)         ? " "
-                                                             : (QualifierPrefix::PARENTHESIS == prefix) ? " ("
-                                                                                                        : ".";
+                        const std::string_view replacement = PrefixReplacement(prefix);
                         // The prefix, the name and its period are never shorter than the
                         // replacement, so nothing unread is overwritten.
                         std::memcpy(data + write, replacement.data(), replacement.size());
@@ -430,6 +451,178 @@ namespace Kelvo::ThriftExtension
                     }
                 }
                 const std::size_t end = (0 != (stop & mayOpenQuoted)) ? EndOfQuotedOrComment(text, at) : at;
+                at = (end == at) ? at + 1 : end;
+            }
+            keepUntil(size);
+            io_text.resize(write);
+        }
+
+        /// Whether one scan may run both removals: no character of either name is a blank, a
+        /// parenthesis, a period, a quotation mark, a bracket, a backslash or one that opens a
+        /// comment. Then the first removal neither makes nor unmakes a qualifier of the second,
+        /// nor moves where a literal, quoted name or comment begins or ends.
+        bool AreSeparableNames(
+            const std::vector<QualifierNameCharacter>& in_first,
+            const std::vector<QualifierNameCharacter>& in_second)
+        {
+            if (in_first.empty() || in_second.empty())
+            {
+                return false;
+            }
+            const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
+            QualifierNameCharacter refused;
+            for (unsigned int byte = 0; byte < prefixes.size(); ++byte)
+            {
+                refused[byte] = (QualifierPrefix::NONE != prefixes[byte]);
+            }
+            for (const char character : std::string_view("'\"`[]-/*\\"))
+            {
+                refused.set(static_cast<unsigned char>(character));
+            }
+            for (const auto* name : {&in_first, &in_second})
+            {
+                for (const QualifierNameCharacter& character : *name)
+                {
+                    if ((character & refused).any())
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+
+        /// The qualifiers of in_first (between two periods too), then those of in_second (not
+        /// there), with the results of RemoveQualifiers for the one and then the other, in one
+        /// scan, in place; the names are AreSeparableNames. The second removal reads what the
+        /// first leaves: after a qualifier the first removes, the last character of what the
+        /// first writes is what the second looks back at; and where the first takes as its
+        /// prefix the period that ended a qualifier the second has just removed, that period
+        /// stays removed.
+        void RemoveQualifiersOfBoth(
+            const std::vector<QualifierNameCharacter>& in_first,
+            const std::vector<QualifierNameCharacter>& in_second,
+            kelvo_string& io_text)
+        {
+            constexpr std::uint8_t mayBeginFirst = 1;
+            constexpr std::uint8_t mayBeginSecond = 2;
+            constexpr std::uint8_t mayOpenQuoted = 4;
+            std::array<std::uint8_t, 256> stops{};
+            for (unsigned int byte = 0; byte < stops.size(); ++byte)
+            {
+                stops[byte] = static_cast<std::uint8_t>((in_first.front().test(byte) ? mayBeginFirst : 0) |
+                                                        (in_second.front().test(byte) ? mayBeginSecond : 0));
+            }
+            for (const char opening : std::string_view("`\"["))
+            {
+                stops[static_cast<unsigned char>(opening)] |= mayBeginFirst | mayBeginSecond;
+            }
+            for (const char opening : std::string_view("'\"`-/"))
+            {
+                stops[static_cast<unsigned char>(opening)] |= mayOpenQuoted;
+            }
+            const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
+
+            const std::size_t size = io_text.size();
+            char* const data = io_text.data();
+            const std::string_view text(data, size);
+            // The characters from read to the scan position are kept by both removals and not
+            // moved yet; before read all is settled. The text only shrinks, and what either
+            // removal writes is never longer than what it reads, so write never passes read and
+            // nothing unread, nor the character before the scan position, is overwritten.
+            std::size_t read = 0;
+            std::size_t write = 0;
+            // The first removal looks back only at characters after its last qualifier.
+            std::size_t firstRead = 0;
+            // What the second removal looks back at when no kept character is pending: the last
+            // character the first removal wrote, or nothing right after the second's own qualifier.
+            QualifierPrefix secondPrefixAtRead = QualifierPrefix::NONE;
+            // Where the last line comment ended, at its line break.
+            std::size_t lineCommentEnd = kelvo_string::npos;
+            const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
+            const auto writeReplacement = [&](QualifierPrefix in_prefix) {
+                const std::string_view replacement = PrefixReplacement(in_prefix);
+                std::memcpy(data + write, replacement.data(), replacement.size());
+                write += replacement.size();
+                return prefixes[static_cast<unsigned char>(replacement.back())];
+            };
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
+            std::size_t at = 0;
+            while (at < size)
+            {
+                at = NextStop(bytes, at, size, stops);
+                if (at == size)
+                {
+                    break;
+                }
+                const std::uint8_t stop = stops[bytes[at]];
+                if (0 != (stop & mayBeginFirst))
+                {
+                    const QualifierPrefix prefix =
+                        (at > firstRead) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
+                    const std::size_t length = (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first) : 0;
+                    if ((0 != length) && (QualifierPrefix::BLANK == prefix) && (at - 1 == lineCommentEnd))
+                    {
+                        // The blank that stays for the line break ending a line comment joins
+                        // the next line to the comment for the second removal: from here on the
+                        // two run one after the other, the second from the next line break.
+                        keepUntil(at - 1);
+                        const std::size_t rest = write;
+                        std::memmove(data + write, data + read, size - read);
+                        io_text.resize(write + (size - read));
+                        RemoveQualifiers(in_first, io_text, true, true, rest);
+                        const std::size_t lineBreak = io_text.find('\n', rest + 1);
+                        if (kelvo_string::npos != lineBreak)
+                        {
+                            RemoveQualifiers(in_second, io_text, false, true, lineBreak);
+                        }
+                        return;
+                    }
+                    if (0 != length)
+                    {
+                        // With nothing pending the prefix is the period the second removal took.
+                        if (at > read)
+                        {
+                            keepUntil(at - 1);
+                            secondPrefixAtRead = writeReplacement(prefix);
+                        }
+                        at += length;
+                        read = at;
+                        firstRead = at;
+                        continue;
+                    }
+                }
+                if (0 != (stop & mayBeginSecond))
+                {
+                    const QualifierPrefix prefix =
+                        (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : secondPrefixAtRead;
+                    const std::size_t length =
+                        ((QualifierPrefix::NONE != prefix) && (QualifierPrefix::PERIOD != prefix))
+                            ? QualifierLength(text, at, in_second)
+                            : 0;
+                    if (0 != length)
+                    {
+                        // The prefix goes: a pending character, or the last one the first wrote.
+                        if (at > read)
+                        {
+                            keepUntil(at - 1);
+                        }
+                        else
+                        {
+                            --write;
+                        }
+                        writeReplacement(prefix);
+                        secondPrefixAtRead = QualifierPrefix::NONE;
+                        at += length;
+                        read = at;
+                        continue;
+                    }
+                }
+                const std::size_t end = (0 != (stop & mayOpenQuoted)) ? EndOfQuotedOrComment(text, at) : at;
+                if (('-' == text[at]) && (end != at))
+                {
+                    lineCommentEnd = end;
+                }
                 at = (end == at) ? at + 1 : end;
             }
             keepUntil(size);
@@ -560,6 +753,24 @@ namespace Kelvo::ThriftExtension
         Support::ILogger* /* in_logger */)
     {
         RemoveQualifiers(CompileQualifierName(in_nameFragment), io_query, in_removeMiddle, false);
+    }
+
+    void TEUtils::RemoveTempSchemaAndCatalogFromQueryString(
+        const kelvo_string& in_tempSchemaFragment,
+        const kelvo_string& in_catalogFragment,
+        kelvo_string& io_query,
+        Support::ILogger* in_logger)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, TE_UTILS_CLASS);
+        const std::vector<QualifierNameCharacter> tempSchema = CompileQualifierName(in_tempSchemaFragment);
+        const std::vector<QualifierNameCharacter> catalog = CompileQualifierName(in_catalogFragment);
+        if (AreSeparableNames(tempSchema, catalog))
+        {
+            RemoveQualifiersOfBoth(tempSchema, catalog, io_query);
+            return;
+        }
+        RemoveQualifiers(tempSchema, io_query, true, true);
+        RemoveQualifiers(catalog, io_query, false, true);
     }
 
     kelvo_string TEUtils::DeriveKerberosHostFQDN(

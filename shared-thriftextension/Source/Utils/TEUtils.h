@@ -117,6 +117,20 @@ namespace Kelvo::ThriftExtension
             bool in_removeMiddle,
             Support::ILogger* in_logger);
 
+        /// The temporary schema's qualifiers (between two periods too), then the catalog's (not
+        /// there): what RemoveCatalogOrTempSchemaFromQueryString leaves run with the one and then
+        /// the other, in one pass over the query when no character of either name is a blank,
+        /// a parenthesis, a period, a quotation mark, a bracket, a backslash, "-", "/" or "*"
+        /// (else in two; and from a line break that ends a line comment and is a temporary
+        /// schema qualifier's prefix, since the blank left for it joins the next line to the
+        /// comment for the catalog's removal). Both fragments are checked before the query
+        /// changes.
+        static void RemoveTempSchemaAndCatalogFromQueryString(
+            const kelvo_string& in_tempSchemaFragment,
+            const kelvo_string& in_catalogFragment,
+            kelvo_string& io_query,
+            Support::ILogger* in_logger);
+
         /// The same removal over a piece of text known to hold no literal, quoted name or
         /// comment: every qualifier in it goes.
         static void RemoveCatalogOrTempSchemaFromQueryStringInternal(

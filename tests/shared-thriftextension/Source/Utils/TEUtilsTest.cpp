@@ -314,6 +314,113 @@ namespace
         EXPECT_EQ("SELECT spark.a", query);
     }
 
+    // Both removals of a statement's preparation in one pass: each qualifier may stand next to
+    // the other, and the catalog's removal reads what the temporary schema's leaves, so the
+    // one pass has to give what the two passes, one after the other, give.
+    TEST(TEUtilsTest, BothQualifiersInOnePassAsInTwo)
+    {
+        const std::string temp = "#[Tt][Ee][Mm][Pp]";
+        const std::string spark = "[Ss][Pp][Aa][Rr][Kk]";
+        const auto twoPasses = [](const std::string& in_temp, const std::string& in_catalog, std::string in_query) {
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(in_temp, in_query, true, nullptr);
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(in_catalog, in_query, false, nullptr);
+            return in_query;
+        };
+        const auto onePass = [](const std::string& in_temp, const std::string& in_catalog, std::string in_query) {
+            TEUtils::RemoveTempSchemaAndCatalogFromQueryString(in_temp, in_catalog, in_query, nullptr);
+            return in_query;
+        };
+        const std::pair<std::string, std::string> cases[] = {
+            // Either qualifier before the other, bare, quoted or bracketed.
+            {"SELECT spark.#temp.t FROM #temp.spark.u", "SELECT t FROM u"},
+            {"SELECT `spark`.`#temp`.t, \"#temp\".[spark].u", "SELECT t, u"},
+            // After a parenthesis each removal leaves " (", the second after the first's.
+            {"SELECT (spark.#temp.t), (#temp.spark.u)", "SELECT  (t),   (u)"},
+            // Inside literals, quoted names and comments both stay.
+            {"SELECT 'spark.#temp.t', \"#temp.spark.u\", `spark.#temp.v` -- spark.#temp.w\n"
+             "/* #temp.spark.x /* spark.#temp.y */ */ FROM #temp.spark.z",
+             "SELECT 'spark.#temp.t', \"#temp.spark.u\", `spark.#temp.v` -- spark.#temp.w\n"
+             "/* #temp.spark.x /* spark.#temp.y */ */ FROM z"},
+            {"SELECT #temp.'spark.x', spark.'#temp.y', spark.\"#temp\".\"spark\".z",
+             "SELECT 'spark.x', '#temp.y', \"spark\".z"},
+            // Right after a qualifier either removal takes, the next one of the same name stays;
+            // the catalog's goes neither between two periods nor at the very start.
+            {"SELECT spark.spark.t, #temp.#temp.u, spark.#temp.#temp.v, x.spark.#temp.w, x.#temp.spark.y",
+             "SELECT spark.t, #temp.u, #temp.v, x.spark.w, x.spark.y"},
+            {"spark.#temp.t", "spark.t"},
+            {"#temp.spark.t", "#temp.spark.t"},
+            {" spark.#temp.t", " t"},
+            {"x(#temp.(spark.t", "x ( (t"},
+            // The blank left for a line break after a line comment joins the next line to the
+            // comment before the catalog's removal reads it.
+            {"SELECT 1 -- c\n#temp.x spark.y\nFROM spark.t", "SELECT 1 -- c x spark.y\nFROM t"},
+            {"SELECT 1 -- c\n#temp.x spark.y", "SELECT 1 -- c x spark.y"},
+            {"", ""}};
+        for (const auto& [in, out] : cases)
+        {
+            EXPECT_EQ(out, twoPasses(temp, spark, in)) << in;
+            EXPECT_EQ(out, onePass(temp, spark, in)) << in;
+        }
+
+        // Every text of up to four pieces among those that begin, end or open something; and
+        // names the one pass cannot take (a blank in one), which keep the two passes.
+        const std::vector<std::string> pieces = {
+            " ", "(", ".", "x", "spark", "#temp", "spark.", "#TEMP.", "`", "\"", "'", "[", "]",
+            "-", "/", "*", "\\", "\n", "`spark`", "\"#temp\"", "[#temp]", "[spark]."};
+        for (const auto& [tempName, catalogName] :
+             std::vector<std::pair<std::string, std::string>>{{temp, spark}, {"#te[ m]p", spark}})
+        {
+            std::size_t differing = 0;
+            std::vector<std::size_t> digits(4, 0);
+            for (std::size_t length = 1; length <= digits.size(); ++length)
+            {
+                std::size_t combinations = 1;
+                for (std::size_t i = 0; i < length; ++i)
+                {
+                    combinations *= pieces.size();
+                }
+                for (std::size_t number = 0; number < combinations; ++number)
+                {
+                    std::string query;
+                    for (std::size_t i = 0, rest = number; i < length; ++i, rest /= pieces.size())
+                    {
+                        query += pieces[rest % pieces.size()];
+                    }
+                    if (twoPasses(tempName, catalogName, query) != onePass(tempName, catalogName, query))
+                    {
+                        ADD_FAILURE() << "differs: " << query;
+                        if (++differing > 5)
+                        {
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+
+        // Long texts of many pieces, the same every run.
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int text = 0; text < 20000; ++text)
+        {
+            std::string query = "SELECT ";
+            for (std::uint32_t count = 8 + next() % 40; 0 != count; --count)
+            {
+                query += pieces[next() % pieces.size()];
+            }
+            ASSERT_EQ(twoPasses(temp, spark, query), onePass(temp, spark, query)) << query;
+        }
+
+        // A fragment of another form is refused before the query changes.
+        std::string query = "SELECT #temp.a, spark.b";
+        EXPECT_THROW(TEUtils::RemoveTempSchemaAndCatalogFromQueryString(temp, "spa.*", query, nullptr),
+                     std::invalid_argument);
+        EXPECT_EQ("SELECT #temp.a, spark.b", query);
+    }
+
     TEST(TEUtilsTest, SmallTextHelpers)
     {
         EXPECT_EQ("node7", TEUtils::DeriveKerberosHostFQDN("Node7", "_HOST", nullptr));

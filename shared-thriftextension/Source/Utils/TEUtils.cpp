@@ -167,7 +167,7 @@ namespace Kelvo::ThriftExtension
         enum class QualifierPrefix : std::uint8_t
         {
             NONE,
-            /// One blank stays.
+            /// The blank stays as it is: a line break stays a line break.
             BLANK,
             /// " (" stays.
             PARENTHESIS,
@@ -333,10 +333,19 @@ namespace Kelvo::ThriftExtension
             return in_position;
         }
 
-        /// What stays of the prefix when the qualifier after it goes.
-        std::string_view PrefixReplacement(QualifierPrefix in_prefix)
+        /// Writes at io_write what stays of the prefix in_prefix when the qualifier after it goes
+        /// (never longer than the prefix, the name and its period), and returns the prefix kind of
+        /// its last character. A blank stays the character it was: were a line break that ends a
+        /// line comment to become a space, the next line would join the comment.
+        QualifierPrefix WriteReplacement(char* io_data, std::size_t& io_write, char in_prefix)
         {
-            return (QualifierPrefix::BLANK == in_prefix) ? " " : (QualifierPrefix::PARENTHESIS == in_prefix) ? " (" : ".";
+            const QualifierPrefix prefix = QualifierPrefixes()[static_cast<unsigned char>(in_prefix)];
+            if (QualifierPrefix::PARENTHESIS == prefix)
+            {
+                io_data[io_write++] = ' ';
+            }
+            io_data[io_write++] = in_prefix;
+            return prefix;
         }
 
         /// Moves the kept characters from io_read to in_end to io_write, which is never after io_read.
@@ -371,17 +380,15 @@ namespace Kelvo::ThriftExtension
         }
 
         /// Removes every qualifier of the name, in place and in one pass: after a blank it
-        /// leaves one blank, after an opening parenthesis " (", after a period (only with
+        /// leaves that blank, after an opening parenthesis " (", after a period (only with
         /// in_removeMiddle) the period. The text only shrinks, so what is kept moves towards
         /// the front behind the reading position. With in_isSkippingQuoted, literals, quoted
-        /// names and comments are kept as they stand. The text before in_from stays as it is
-        /// and is not looked back at.
+        /// names and comments are kept as they stand.
         void RemoveQualifiers(
             const std::vector<QualifierNameCharacter>& in_name,
             kelvo_string& io_text,
             bool in_removeMiddle,
-            bool in_isSkippingQuoted,
-            std::size_t in_from = 0)
+            bool in_isSkippingQuoted)
         {
             // The scan stops only where a qualifier or a literal, quoted name or comment may
             // begin, and looks back one character for what the qualifier follows: far fewer
@@ -417,11 +424,11 @@ namespace Kelvo::ThriftExtension
             char* const data = io_text.data();
             const std::string_view text(data, size);
             // Everything before read is settled: kept (moved to before write) or removed.
-            std::size_t read = in_from;
-            std::size_t write = in_from;
+            std::size_t read = 0;
+            std::size_t write = 0;
             const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
             const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
-            std::size_t at = in_from;
+            std::size_t at = 0;
             while (at < size)
             {
                 at = NextStop(bytes, at, size, stops);
@@ -439,12 +446,11 @@ namespace Kelvo::ThriftExtension
                     const std::size_t length = QualifierLength(text, at, in_name);
                     if (0 != length)
                     {
+                        const char prefixCharacter = text[at - 1];
                         keepUntil(at - 1);
-                        const std::string_view replacement = PrefixReplacement(prefix);
                         // The prefix, the name and its period are never shorter than the
                         // replacement, so nothing unread is overwritten.
-                        std::memcpy(data + write, replacement.data(), replacement.size());
-                        write += replacement.size();
+                        WriteReplacement(data, write, prefixCharacter);
                         at += length;
                         read = at;
                         continue;
@@ -537,15 +543,7 @@ namespace Kelvo::ThriftExtension
             // What the second removal looks back at when no kept character is pending: the last
             // character the first removal wrote, or nothing right after the second's own qualifier.
             QualifierPrefix secondPrefixAtRead = QualifierPrefix::NONE;
-            // Where the last line comment ended, at its line break.
-            std::size_t lineCommentEnd = kelvo_string::npos;
             const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
-            const auto writeReplacement = [&](QualifierPrefix in_prefix) {
-                const std::string_view replacement = PrefixReplacement(in_prefix);
-                std::memcpy(data + write, replacement.data(), replacement.size());
-                write += replacement.size();
-                return prefixes[static_cast<unsigned char>(replacement.back())];
-            };
             const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
             std::size_t at = 0;
             while (at < size)
@@ -561,30 +559,14 @@ namespace Kelvo::ThriftExtension
                     const QualifierPrefix prefix =
                         (at > firstRead) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
                     const std::size_t length = (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first) : 0;
-                    if ((0 != length) && (QualifierPrefix::BLANK == prefix) && (at - 1 == lineCommentEnd))
-                    {
-                        // The blank that stays for the line break ending a line comment joins
-                        // the next line to the comment for the second removal: from here on the
-                        // two run one after the other, the second from the next line break.
-                        keepUntil(at - 1);
-                        const std::size_t rest = write;
-                        std::memmove(data + write, data + read, size - read);
-                        io_text.resize(write + (size - read));
-                        RemoveQualifiers(in_first, io_text, true, true, rest);
-                        const std::size_t lineBreak = io_text.find('\n', rest + 1);
-                        if (kelvo_string::npos != lineBreak)
-                        {
-                            RemoveQualifiers(in_second, io_text, false, true, lineBreak);
-                        }
-                        return;
-                    }
                     if (0 != length)
                     {
                         // With nothing pending the prefix is the period the second removal took.
                         if (at > read)
                         {
+                            const char prefixCharacter = text[at - 1];
                             keepUntil(at - 1);
-                            secondPrefixAtRead = writeReplacement(prefix);
+                            secondPrefixAtRead = WriteReplacement(data, write, prefixCharacter);
                         }
                         at += length;
                         read = at;
@@ -603,15 +585,17 @@ namespace Kelvo::ThriftExtension
                     if (0 != length)
                     {
                         // The prefix goes: a pending character, or the last one the first wrote.
+                        char prefixCharacter = '\0';
                         if (at > read)
                         {
+                            prefixCharacter = text[at - 1];
                             keepUntil(at - 1);
                         }
                         else
                         {
-                            --write;
+                            prefixCharacter = data[--write];
                         }
-                        writeReplacement(prefix);
+                        WriteReplacement(data, write, prefixCharacter);
                         secondPrefixAtRead = QualifierPrefix::NONE;
                         at += length;
                         read = at;
@@ -619,10 +603,6 @@ namespace Kelvo::ThriftExtension
                     }
                 }
                 const std::size_t end = (0 != (stop & mayOpenQuoted)) ? EndOfQuotedOrComment(text, at) : at;
-                if (('-' == text[at]) && (end != at))
-                {
-                    lineCommentEnd = end;
-                }
                 at = (end == at) ? at + 1 : end;
             }
             keepUntil(size);

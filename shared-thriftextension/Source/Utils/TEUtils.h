@@ -104,13 +104,13 @@ namespace Kelvo::ThriftExtension
 
         /// Drops a qualifier named by the fragment (such as the temporary schema) from the
         /// query: the name, bare or in backquotes, double quotation marks or brackets, and a
-        /// period, where it follows a blank (one blank stays), an opening parenthesis (" ("
-        /// stays) or, with in_removeMiddle, a period (the period stays). Literals in single or
-        /// double quotation marks (with backslash escapes), backquoted names and comments
-        /// ("--" to the end of the line, "/*" to its "*/", nested) stay as they are. The
-        /// fragment is the name's characters, a backslash before punctuation, and bracketed
-        /// classes such as "[Tt]"; any other form raises std::invalid_argument. One pass over
-        /// the query, in place.
+        /// period, where it follows a blank (the blank stays as it is, a line break too), an
+        /// opening parenthesis (" (" stays) or, with in_removeMiddle, a period (the period
+        /// stays). Literals in single or double quotation marks (with backslash escapes),
+        /// backquoted names and comments ("--" to the end of the line, "/*" to its "*/",
+        /// nested) stay as they are. The fragment is the name's characters, a backslash before
+        /// punctuation, and bracketed classes such as "[Tt]"; any other form raises
+        /// std::invalid_argument. One pass over the query, in place.
         static void RemoveCatalogOrTempSchemaFromQueryString(
             const kelvo_string& in_nameFragment,
             kelvo_string& io_query,
@@ -121,10 +121,7 @@ namespace Kelvo::ThriftExtension
         /// there): what RemoveCatalogOrTempSchemaFromQueryString leaves run with the one and then
         /// the other, in one pass over the query when no character of either name is a blank,
         /// a parenthesis, a period, a quotation mark, a bracket, a backslash, "-", "/" or "*"
-        /// (else in two; and from a line break that ends a line comment and is a temporary
-        /// schema qualifier's prefix, since the blank left for it joins the next line to the
-        /// comment for the catalog's removal). Both fragments are checked before the query
-        /// changes.
+        /// (else in two). Both fragments are checked before the query changes.
         static void RemoveTempSchemaAndCatalogFromQueryString(
             const kelvo_string& in_tempSchemaFragment,
             const kelvo_string& in_catalogFragment,

@@ -279,7 +279,7 @@ namespace
                  {spark, false, R"(SELECT "open spark.x)", R"(SELECT "open spark.x)"},
                  // The quoted and bracketed qualifiers, any blank before them, any letter case.
                  {spark, false, "SELECT\n\"SPARK\".a,\t[Spark].b FROM\r\nspark.t",
-                  "SELECT a, b FROM\r t"},
+                  "SELECT\na,\tb FROM\r\nt"},
                  // Names that only contain or begin like the qualifier stay, and so does one
                  // at the very start (nothing before it).
                  {spark, false, "SELECT myspark.a, sparks.b, spark_x.c, spark FROM t",
@@ -312,6 +312,33 @@ namespace
         EXPECT_THROW(TEUtils::RemoveCatalogOrTempSchemaFromQueryString("[Ss", query, false, nullptr),
                      std::invalid_argument);
         EXPECT_EQ("SELECT spark.a", query);
+    }
+
+    // A blank before a qualifier stays the character it was: a line break that ends a line
+    // comment stays a line break, so the next line is never joined to the comment and its
+    // qualifiers still go; after a block comment likewise. One pass and two passes alike.
+    TEST(TEUtilsTest, QualifierRemovalKeepsTheLineAfterAComment)
+    {
+        const std::string temp = "#[Tt][Ee][Mm][Pp]";
+        const std::string spark = "[Ss][Pp][Aa][Rr][Kk]";
+        const std::pair<std::string, std::string> cases[] = {
+            {"SELECT 1 -- c\n#temp.x spark.y\nFROM spark.t", "SELECT 1 -- c\nx y\nFROM t"},
+            {"SELECT 1 -- c\r\n#temp.x spark.y\r\nFROM spark.t", "SELECT 1 -- c\r\nx y\r\nFROM t"},
+            {"SELECT 1 -- c\nspark.x, #temp.y\nFROM #temp.t", "SELECT 1 -- c\nx, y\nFROM t"},
+            {"SELECT 1 -- c\r\nspark.x, #temp.y\r\nFROM #temp.t", "SELECT 1 -- c\r\nx, y\r\nFROM t"},
+            {"SELECT 1 /* c */\n#temp.x spark.y", "SELECT 1 /* c */\nx y"},
+            {"SELECT 1 /* c */\r\nspark.x #temp.y", "SELECT 1 /* c */\r\nx y"},
+            {"SELECT 1 /* c */\t#temp.x\vspark.y", "SELECT 1 /* c */\tx\vy"}};
+        for (const auto& [in, out] : cases)
+        {
+            std::string twoPasses = in;
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(temp, twoPasses, true, nullptr);
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(spark, twoPasses, false, nullptr);
+            EXPECT_EQ(out, twoPasses) << in;
+            std::string onePass = in;
+            TEUtils::RemoveTempSchemaAndCatalogFromQueryString(temp, spark, onePass, nullptr);
+            EXPECT_EQ(out, onePass) << in;
+        }
     }
 
     // Both removals of a statement's preparation in one pass: each qualifier may stand next to
@@ -351,10 +378,6 @@ namespace
             {"#temp.spark.t", "#temp.spark.t"},
             {" spark.#temp.t", " t"},
             {"x(#temp.(spark.t", "x ( (t"},
-            // The blank left for a line break after a line comment joins the next line to the
-            // comment before the catalog's removal reads it.
-            {"SELECT 1 -- c\n#temp.x spark.y\nFROM spark.t", "SELECT 1 -- c x spark.y\nFROM t"},
-            {"SELECT 1 -- c\n#temp.x spark.y", "SELECT 1 -- c x spark.y"},
             {"", ""}};
         for (const auto& [in, out] : cases)
         {

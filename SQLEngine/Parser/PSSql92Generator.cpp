@@ -1,7 +1,6 @@
 #include "SQLEngine/Parser/PSSql92Generator.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -104,80 +103,6 @@ namespace Kelvo::SQLEngine
         {
             return kelvo_wstring(u"(") + in_text + kelvo_wstring(u")");
         }
-
-        /// How a slot that only checks its node's kind writes the node.
-        enum class SlotForm : std::uint8_t
-        {
-            NONE,
-            BINARY,
-            BINARY_GROUPED,
-            UNARY_GROUPED,
-            LIST,
-            LIST_GROUPED,
-            QUALIFIED_JOIN_GROUPED,
-            SET_FUNCTION,
-            QUALIFIED_NAME
-        };
-
-        /// One such slot's body: the kind it checks, its form and the operator word of the
-        /// binary and unary forms. The _GROUPED forms are written in parentheses.
-        struct SlotRow
-        {
-            std::int32_t m_kind;
-            SlotForm m_form;
-            const char16_t* m_word;
-        };
-
-        constexpr SlotRow SLOT_ROWS[] = {
-            {PS_NT_SELECT_LIST, SlotForm::LIST, nullptr},
-            {PS_NT_EQUALS_OP, SlotForm::BINARY, u"="},
-            {PS_NT_NOT_EQUALS_OP, SlotForm::BINARY, u"!="},
-            {PS_NT_GREATER_THAN_OP, SlotForm::BINARY, u">"},
-            {PS_NT_GREATER_THAN_OR_EQUALS_OP, SlotForm::BINARY, u">="},
-            {PS_NT_LESS_THAN_OP, SlotForm::BINARY, u"<"},
-            {PS_NT_LESS_THAN_OR_EQUALS_OP, SlotForm::BINARY, u"<="},
-            {PS_NT_NOT, SlotForm::UNARY_GROUPED, u"NOT"},
-            {PS_NT_VALUE_LIST, SlotForm::LIST_GROUPED, nullptr},
-            {PS_NT_AND, SlotForm::BINARY_GROUPED, u"AND"},
-            {PS_NT_OR, SlotForm::BINARY_GROUPED, u"OR"},
-            {PS_NT_CROSS_JOIN, SlotForm::BINARY_GROUPED, u"CROSS JOIN"},
-            {PS_NT_FULL_OUTER_JOIN, SlotForm::QUALIFIED_JOIN_GROUPED, nullptr},
-            {PS_NT_INNER_JOIN, SlotForm::QUALIFIED_JOIN_GROUPED, nullptr},
-            {PS_NT_LEFT_OUTER_JOIN, SlotForm::QUALIFIED_JOIN_GROUPED, nullptr},
-            {PS_NT_OUTER_JOIN, SlotForm::QUALIFIED_JOIN_GROUPED, nullptr},
-            {PS_NT_EXCEPT, SlotForm::BINARY, u"EXCEPT"},
-            {PS_NT_EXCEPT_ALL, SlotForm::BINARY, u"EXCEPT ALL"},
-            {PS_NT_INTERSECT, SlotForm::BINARY, u"INTERSECT"},
-            {PS_NT_INTERSECT_ALL, SlotForm::BINARY, u"INTERSECT ALL"},
-            {PS_NT_UNION, SlotForm::BINARY_GROUPED, u"UNION"},
-            {PS_NT_UNION_ALL, SlotForm::BINARY_GROUPED, u"UNION ALL"},
-            {PS_NT_AVG, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_COUNT, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_MAX, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_MIN, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_STDDEV, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_STDDEV_POP, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_SUM, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_VAR, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_VAR_POP, SlotForm::SET_FUNCTION, nullptr},
-            {PS_NT_TABLE_NAME, SlotForm::QUALIFIED_NAME, nullptr},
-            {PS_NT_PROCEDURE_NAME, SlotForm::QUALIFIED_NAME, nullptr},
-            {PS_NT_BINARY_MINUS_SIGN, SlotForm::BINARY_GROUPED, u"-"},
-            {PS_NT_BINARY_PLUS_SIGN, SlotForm::BINARY_GROUPED, u"+"},
-            {PS_NT_CONCAT_SIGN, SlotForm::BINARY, u"+"},
-            {PS_NT_DIVISION_SIGN, SlotForm::BINARY_GROUPED, u"/"},
-            {PS_NT_MULTIPLICATION_SIGN, SlotForm::BINARY_GROUPED, u"*"},
-        };
-
-        /// The rows by kind (SlotForm::NONE for a kind no such slot writes).
-        constexpr std::array<SlotRow, PS_NT_COUNT_OF_KINDS> SLOT_ROWS_BY_KIND = [] {
-            std::array<SlotRow, PS_NT_COUNT_OF_KINDS> byKind{};
-            for (const SlotRow& row : SLOT_ROWS)
-            {
-                byKind[static_cast<std::size_t>(row.m_kind)] = row;
-            }
-            return byKind;
-        }();
 
         void CheckLiteral(const PSParseNode* in_node, std::initializer_list<std::int32_t> in_literalTypes)
         {
@@ -351,34 +276,6 @@ namespace Kelvo::SQLEngine
     PSSql92Generator::~PSSql92Generator() = default;
 
     // Entry points ----------------------------------------------------------------------
-
-    kelvo_wstring PSSql92Generator::WriteByKind(const PSParseNode* in_node, std::int32_t in_kind)
-    {
-        const SlotRow& row = SLOT_ROWS_BY_KIND[static_cast<std::size_t>(in_kind)];
-        CheckNode(in_node, in_kind);
-        switch (row.m_form)
-        {
-            case SlotForm::BINARY:
-                return ProcessBinary(in_node, kelvo_wstring(row.m_word));
-            case SlotForm::BINARY_GROUPED:
-                return Parenthesized(ProcessBinary(in_node, kelvo_wstring(row.m_word)));
-            case SlotForm::UNARY_GROUPED:
-                return Parenthesized(ProcessUnary(in_node, kelvo_wstring(row.m_word)));
-            case SlotForm::LIST:
-                return ProcessList(in_node);
-            case SlotForm::LIST_GROUPED:
-                return Parenthesized(ProcessList(in_node));
-            case SlotForm::QUALIFIED_JOIN_GROUPED:
-                return Parenthesized(ProcessQualifiedJoin(in_node));
-            case SlotForm::SET_FUNCTION:
-                return ProcessSetFunction(in_node);
-            case SlotForm::QUALIFIED_NAME:
-                return ProcessQualifiedName(in_node);
-            case SlotForm::NONE:
-                break;
-        }
-        PS_THROW_INVALID_ARG(GENERATOR_UNIT);
-    }
 
     kelvo_wstring PSSql92Generator::GenerateSqlStatement()
     {
@@ -650,7 +547,7 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring PSSql92Generator::GenerateSelectList(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_SELECT_LIST);
+        return ProcessList(CheckNode(in_node, PS_NT_SELECT_LIST));
     }
 
     kelvo_wstring PSSql92Generator::GenerateTableRefList(const PSParseNode* in_node)
@@ -698,37 +595,37 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring PSSql92Generator::GenerateEqualsOp(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_EQUALS_OP);
+        return ProcessBinary(CheckNode(in_node, PS_NT_EQUALS_OP), kelvo_wstring(u"="));
     }
 
     kelvo_wstring PSSql92Generator::GenerateNotEqualsOp(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_NOT_EQUALS_OP);
+        return ProcessBinary(CheckNode(in_node, PS_NT_NOT_EQUALS_OP), kelvo_wstring(u"!="));
     }
 
     kelvo_wstring PSSql92Generator::GenerateGreaterThanOp(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_GREATER_THAN_OP);
+        return ProcessBinary(CheckNode(in_node, PS_NT_GREATER_THAN_OP), kelvo_wstring(u">"));
     }
 
     kelvo_wstring PSSql92Generator::GenerateGreaterThanOrEqualsOp(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_GREATER_THAN_OR_EQUALS_OP);
+        return ProcessBinary(CheckNode(in_node, PS_NT_GREATER_THAN_OR_EQUALS_OP), kelvo_wstring(u">="));
     }
 
     kelvo_wstring PSSql92Generator::GenerateLessThanOp(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_LESS_THAN_OP);
+        return ProcessBinary(CheckNode(in_node, PS_NT_LESS_THAN_OP), kelvo_wstring(u"<"));
     }
 
     kelvo_wstring PSSql92Generator::GenerateLessThanOrEqualsOp(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_LESS_THAN_OR_EQUALS_OP);
+        return ProcessBinary(CheckNode(in_node, PS_NT_LESS_THAN_OR_EQUALS_OP), kelvo_wstring(u"<="));
     }
 
     kelvo_wstring PSSql92Generator::GenerateNot(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_NOT);
+        return Parenthesized(ProcessUnary(CheckNode(in_node, PS_NT_NOT), kelvo_wstring(u"NOT")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateBetweenPredicate(const PSParseNode* in_node)
@@ -819,44 +716,44 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring PSSql92Generator::GenerateValueList(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_VALUE_LIST);
+        return Parenthesized(ProcessList(CheckNode(in_node, PS_NT_VALUE_LIST)));
     }
 
     kelvo_wstring PSSql92Generator::GenerateAnd(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_AND);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_AND), kelvo_wstring(u"AND")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateOr(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_OR);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_OR), kelvo_wstring(u"OR")));
     }
 
     // Joins and set operations ----------------------------------------------------------
 
     kelvo_wstring PSSql92Generator::GenerateCrossJoin(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_CROSS_JOIN);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_CROSS_JOIN), kelvo_wstring(u"CROSS JOIN")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateFullOuterJoin(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_FULL_OUTER_JOIN);
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_FULL_OUTER_JOIN)));
     }
 
     kelvo_wstring PSSql92Generator::GenerateInnerJoin(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_INNER_JOIN);
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_INNER_JOIN)));
     }
 
     kelvo_wstring PSSql92Generator::GenerateLeftOuterJoin(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_LEFT_OUTER_JOIN);
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_LEFT_OUTER_JOIN)));
     }
 
     kelvo_wstring PSSql92Generator::GenerateRightOuterJoin(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_OUTER_JOIN);
+        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_OUTER_JOIN)));
     }
 
     kelvo_wstring PSSql92Generator::GenerateOuterJoinEscapeSequence(const PSParseNode* in_node)
@@ -867,79 +764,79 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring PSSql92Generator::GenerateExcept(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_EXCEPT);
+        return ProcessBinary(CheckNode(in_node, PS_NT_EXCEPT), kelvo_wstring(u"EXCEPT"));
     }
 
     kelvo_wstring PSSql92Generator::GenerateExceptAll(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_EXCEPT_ALL);
+        return ProcessBinary(CheckNode(in_node, PS_NT_EXCEPT_ALL), kelvo_wstring(u"EXCEPT ALL"));
     }
 
     kelvo_wstring PSSql92Generator::GenerateIntersect(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_INTERSECT);
+        return ProcessBinary(CheckNode(in_node, PS_NT_INTERSECT), kelvo_wstring(u"INTERSECT"));
     }
 
     kelvo_wstring PSSql92Generator::GenerateIntersectAll(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_INTERSECT_ALL);
+        return ProcessBinary(CheckNode(in_node, PS_NT_INTERSECT_ALL), kelvo_wstring(u"INTERSECT ALL"));
     }
 
     kelvo_wstring PSSql92Generator::GenerateUnion(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_UNION);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_UNION), kelvo_wstring(u"UNION")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateUnionAll(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_UNION_ALL);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_UNION_ALL), kelvo_wstring(u"UNION ALL")));
     }
 
     // Set functions ---------------------------------------------------------------------
 
     kelvo_wstring PSSql92Generator::GenerateAvg(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_AVG);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_AVG));
     }
 
     kelvo_wstring PSSql92Generator::GenerateCount(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_COUNT);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_COUNT));
     }
 
     kelvo_wstring PSSql92Generator::GenerateMax(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_MAX);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_MAX));
     }
 
     kelvo_wstring PSSql92Generator::GenerateMin(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_MIN);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_MIN));
     }
 
     kelvo_wstring PSSql92Generator::GenerateStdDev(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_STDDEV);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_STDDEV));
     }
 
     kelvo_wstring PSSql92Generator::GenerateStdDevPop(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_STDDEV_POP);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_STDDEV_POP));
     }
 
     kelvo_wstring PSSql92Generator::GenerateSum(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_SUM);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_SUM));
     }
 
     kelvo_wstring PSSql92Generator::GenerateVariance(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_VAR);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_VAR));
     }
 
     kelvo_wstring PSSql92Generator::GenerateVariancePop(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_VAR_POP);
+        return ProcessSetFunction(CheckNode(in_node, PS_NT_VAR_POP));
     }
 
     // Names and references --------------------------------------------------------------
@@ -1029,7 +926,7 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring PSSql92Generator::GenerateTableName(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_TABLE_NAME);
+        return ProcessQualifiedName(CheckNode(in_node, PS_NT_TABLE_NAME));
     }
 
     kelvo_wstring PSSql92Generator::GenerateSortSpecificationList(const PSParseNode* in_node)
@@ -1173,7 +1070,7 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring PSSql92Generator::GenerateProcedureName(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_PROCEDURE_NAME);
+        return ProcessQualifiedName(CheckNode(in_node, PS_NT_PROCEDURE_NAME));
     }
 
     kelvo_wstring PSSql92Generator::GenerateProcedureParamList(const PSParseNode* in_node)
@@ -1185,27 +1082,27 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring PSSql92Generator::GenerateBinaryMinus(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_BINARY_MINUS_SIGN);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_BINARY_MINUS_SIGN), kelvo_wstring(u"-")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateBinaryPlus(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_BINARY_PLUS_SIGN);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_BINARY_PLUS_SIGN), kelvo_wstring(u"+")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateConcat(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_CONCAT_SIGN);
+        return ProcessBinary(CheckNode(in_node, PS_NT_CONCAT_SIGN), kelvo_wstring(u"+"));
     }
 
     kelvo_wstring PSSql92Generator::GenerateDivision(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_DIVISION_SIGN);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_DIVISION_SIGN), kelvo_wstring(u"/")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateMultiplication(const PSParseNode* in_node)
     {
-        return WriteByKind(in_node, PS_NT_MULTIPLICATION_SIGN);
+        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_MULTIPLICATION_SIGN), kelvo_wstring(u"*")));
     }
 
     kelvo_wstring PSSql92Generator::GenerateUnaryMinus(const PSParseNode* in_node)

@@ -174,10 +174,6 @@ namespace Kelvo::SQLEngine
         static void AddWordWithPeriod(Support::kelvo_wstring& io_target, const Support::kelvo_wstring& in_word);
         static void AddWordWithComma(Support::kelvo_wstring& io_target, const Support::kelvo_wstring& in_word);
 
-        /// The node, checked to be of the kind, as the one-line slots write it: each such
-        /// slot is a row of the generator's table (form and operator word) that this reads.
-        Support::kelvo_wstring WriteByKind(const PSParseNode* in_node, std::int32_t in_kind);
-
         /// The texts of a list node's children joined by ", " (no parentheses; empty for no
         /// children). The node must be one of the list kinds.
         Support::kelvo_wstring ProcessList(const PSParseNode* in_node);

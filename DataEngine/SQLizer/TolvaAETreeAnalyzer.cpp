@@ -1,5 +1,7 @@
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 
+#include <vector>
+
 #include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
@@ -78,7 +80,7 @@ namespace Kelvo::Tolva
                 return;
             }
             case AE_NT_RX_JOIN:
-                if (AE_NT_RX_JOIN == parentKind)
+                if ((AE_NT_RX_JOIN == parentKind) && NeedsDerivedTable(*static_cast<const AEJoin*>(in_node)))
                 {
                     m_scopeManager->RequestSyntheticScope(in_node);
                 }
@@ -94,8 +96,7 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        const auto* join = static_cast<const AEJoin*>(in_node);
-        if ((AE_INNER_JOIN == join->GetJoinType()) && !IsEqualityCondition(join->GetJoinCond()))
+        if (IsRestrictedJoin(*static_cast<const AEJoin*>(in_node)))
         {
             in_scope->AddRestrictedJoin(in_node);
         }
@@ -124,6 +125,49 @@ namespace Kelvo::Tolva
             // union itself keeps its missing ALL for the next generation's analysis.
             synthetic->SetApplyDistinct(true);
         }
+    }
+
+    bool TolvaAETreeAnalyzer::IsRestrictedJoin(const AEJoin& in_join)
+    {
+        return (AE_INNER_JOIN == in_join.GetJoinType()) && !IsEqualityCondition(in_join.GetJoinCond());
+    }
+
+    bool TolvaAETreeAnalyzer::NeedsDerivedTable(const AEJoin& in_join)
+    {
+        const auto* parent = static_cast<const AEJoin*>(in_join.GetParent());
+        if (&in_join != parent->GetChild(0))
+        {
+            return true;
+        }
+        const AEJoinType parentType = parent->GetJoinType();
+        return ((AE_RIGHT_OUTER_JOIN == parentType) || (AE_FULL_OUTER_JOIN == parentType)) && HoldsRestrictedJoin(in_join);
+    }
+
+    bool TolvaAETreeAnalyzer::HoldsRestrictedJoin(const AEJoin& in_join)
+    {
+        // Down the left operands to the first join already known, then the answers back up:
+        // each join of a chain is walked once, however often the chain is asked about.
+        std::vector<const AEJoin*> spine;
+        bool holds = false;
+        for (const AENode* node = &in_join; AE_NT_RX_JOIN == node->GetNodeType(); node = node->GetChild(0))
+        {
+            const auto known = m_holdsRestrictedJoin.find(node);
+            if (m_holdsRestrictedJoin.end() != known)
+            {
+                holds = known->second;
+                break;
+            }
+            spine.push_back(static_cast<const AEJoin*>(node));
+        }
+        for (auto join = spine.rbegin(); join != spine.rend(); ++join)
+        {
+            // Below a right or full outer join the left operand's restricted joins have a
+            // derived table of their own, and outer joins are never restricted themselves.
+            const AEJoinType type = (*join)->GetJoinType();
+            holds = ((AE_RIGHT_OUTER_JOIN != type) && (AE_FULL_OUTER_JOIN != type)) && (holds || IsRestrictedJoin(**join));
+            m_holdsRestrictedJoin[*join] = holds;
+        }
+        return holds;
     }
 
     bool TolvaAETreeAnalyzer::IsUnionWrittenWithAll(const AEUnion& in_union, const SQLizerQueryScopeManager& in_scopes)

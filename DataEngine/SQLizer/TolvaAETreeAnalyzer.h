@@ -3,10 +3,14 @@
 // where the server needs them, inner joins whose conditions the server cannot take in ON,
 // and the DISTINCT that stands in for UNION on servers without UNION DISTINCT.
 
+#include <unordered_map>
+
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 
 namespace Kelvo::SQLEngine
 {
+    class AEJoin;
+    class AENode;
     class AEUnion;
 }
 
@@ -29,7 +33,7 @@ namespace Kelvo::Tolva
 
         /// A UNION the server cannot write as it stands (no ALL on Hive 1.1 and older), a
         /// top-level UNION on Hive 0.12 and older, and a join that is an operand of a join
-        /// each get a derived table.
+        /// where it cannot stay in place (see NeedsDerivedTable) each get a derived table.
         void AnalyzeNode(SQLEngine::AENode* in_node) override;
 
         /// An inner join whose condition is not built of equalities only is restricted: its
@@ -48,6 +52,26 @@ namespace Kelvo::Tolva
                                           const SQLizer::SQLizerQueryScopeManager& in_scopes);
 
     private:
+        /// An inner join whose condition is not built of equalities only.
+        static bool IsRestrictedJoin(const SQLEngine::AEJoin& in_join);
+
+        /// Whether a join that is an operand of another join is written as a derived table.
+        /// The left operand stays in place: "a JOIN b ON p JOIN c ON q" is the same
+        /// left-deep tree to the server, and a chain of joins written flat costs text in
+        /// proportion to its joins (a derived table per join re-lists every column used
+        /// above it). A right operand would need parentheses around a join, which the
+        /// server's syntax does not take. Under a right or full outer join a left operand
+        /// holding a restricted join keeps its derived table: the restricted condition,
+        /// moved into the WHERE of the level, would there drop the rows the outer join
+        /// extends with NULLs; inside the derived table it filters before the outer join.
+        bool NeedsDerivedTable(const SQLEngine::AEJoin& in_join);
+
+        /// Whether the join or a join written in the same level down its left operands is
+        /// restricted; remembered per join.
+        bool HoldsRestrictedJoin(const SQLEngine::AEJoin& in_join);
+
         const TolvaSettings& m_settings;
+        /// The answers of HoldsRestrictedJoin for the joins of the tree being written.
+        std::unordered_map<const SQLEngine::AENode*, bool> m_holdsRestrictedJoin;
     };
 }

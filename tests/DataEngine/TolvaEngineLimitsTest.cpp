@@ -92,7 +92,7 @@ namespace
             std::size_t accepted = 1;
             // Beyond the engine's own depth limit on any thread.
             std::size_t refused = 400;
-            KelvoTest::RunOnStack(256 * 1024, [&] {
+            KelvoTest::RunOnStack(256 * 1024 * KelvoTest::SANITIZER_STACK_FACTOR, [&] {
                 ASSERT_EQ("", fixture.Refusal(shape.m_text(accepted)));
                 ASSERT_EQ("ParsingFailure", fixture.Refusal(shape.m_text(refused)));
                 while (accepted + 1 < refused)
@@ -114,7 +114,7 @@ namespace
         {
             unions += " UNION ALL SELECT id FROM t";
         }
-        KelvoTest::RunOnStack(256 * 1024, [&] {
+        KelvoTest::RunOnStack(256 * 1024 * KelvoTest::SANITIZER_STACK_FACTOR, [&] {
             EXPECT_EQ("", fixture.Refusal(joins(400)));
             EXPECT_EQ("", fixture.Refusal(unions));
         });

@@ -145,16 +145,58 @@ namespace
         }
     }
 
-    TEST_F(TolvaAETreeAnalyzerTest, AJoinThatIsAnOperandOfAJoinGetsADerivedTable)
+    // A join that is the left operand of an inner or left outer join stays in place (the
+    // server reads the flat chain as the same left-deep tree); a right operand gets a derived
+    // table, and so does a left operand holding a restricted join below a right or full outer
+    // join, whose condition in the level's WHERE would drop the rows the outer join adds.
+    TEST_F(TolvaAETreeAnalyzerTest, AJoinThatIsAnOperandOfAJoinGetsADerivedTableOnlyWhereItCannotStayInPlace)
     {
-        ASSERT_TRUE(PrepareOn(u"SELECT a, v FROM t JOIN u ON a = c JOIN s ON d = 1", 2, 0));
-        GenerateText();
-        const AENode* outer = Find(AE_NT_RX_JOIN);
-        ASSERT_NE(nullptr, outer);
-        const AENode* inner = outer->GetChild(0);
-        ASSERT_EQ(AE_NT_RX_JOIN, inner->GetNodeType());
-        EXPECT_EQ(nullptr, SyntheticScopeOf(outer));
-        EXPECT_NE(nullptr, SyntheticScopeOf(inner));
+        struct Row
+        {
+            const char16_t* m_query;
+            /// For every join in pre-order (outermost first): '+' with a derived table, '-' without.
+            const char* m_derived;
+        };
+        const Row rows[] = {
+            {u"SELECT a, v FROM t JOIN u ON a = c JOIN s ON d = 1", "--"},
+            {u"SELECT a, v FROM t LEFT OUTER JOIN u ON a = c JOIN s ON d = 1", "--"},
+            {u"SELECT a, v FROM t JOIN u ON a < c LEFT OUTER JOIN s ON d = 1", "--"},
+            {u"SELECT a, v FROM t JOIN u ON a = c RIGHT OUTER JOIN s ON d = 1", "--"},
+            {u"SELECT a, v FROM t JOIN u ON a < c RIGHT OUTER JOIN s ON d = 1", "-+"},
+            {u"SELECT a, v FROM t JOIN u ON a < c FULL OUTER JOIN s ON d = 1", "-+"},
+            // The restricted join further down the same level counts too.
+            {u"SELECT t.a, v FROM t JOIN u ON t.a < c JOIN t t2 ON t2.b = d FULL OUTER JOIN s ON d = 1", "-+-"},
+            // Below a right outer join whose own left operand has its derived table, nothing
+            // restricted is left in the level.
+            {u"SELECT t.a, v FROM t JOIN u ON t.a < c RIGHT OUTER JOIN t t2 ON t2.b = d RIGHT OUTER JOIN s ON d = 1", "--+"},
+            {u"SELECT a, v FROM t JOIN (u JOIN s ON c = d) ON a = c", "-+"},
+            {u"SELECT t.a, v FROM t JOIN u ON t.a = c JOIN s ON d = 1 JOIN t t2 ON t2.a = t.a JOIN u u2 ON u2.c = t.a", "----"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.m_query, row.m_query + std::char_traits<char16_t>::length(row.m_query)));
+            ASSERT_TRUE(PrepareOn(row.m_query, 2, 3));
+            GenerateText();
+            std::string derived;
+            std::vector<const AENode*> pending{m_statementTree.get()};
+            while (!pending.empty())
+            {
+                const AENode* node = pending.back();
+                pending.pop_back();
+                if (AE_NT_RX_JOIN == node->GetNodeType())
+                {
+                    derived += (nullptr != SyntheticScopeOf(node)) ? '+' : '-';
+                }
+                for (std::uint32_t i = node->GetChildCount(); i > 0; --i)
+                {
+                    if (nullptr != node->GetChild(i - 1))
+                    {
+                        pending.push_back(node->GetChild(i - 1));
+                    }
+                }
+            }
+            EXPECT_EQ(row.m_derived, derived);
+        }
     }
 
     TEST_F(TolvaAETreeAnalyzerTest, OnlyInnerJoinsWithConditionsBeyondEqualitiesAreRestricted)

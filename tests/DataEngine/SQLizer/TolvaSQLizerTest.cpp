@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <clocale>
+#include <map>
+#include <regex>
 #include <limits>
 #include <cstring>
 #include <memory>
@@ -11,6 +14,7 @@
 #include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
+#include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "SQLizer/SQLizerTestSupport.h"
@@ -133,7 +137,7 @@ namespace
         {u"SELECT a FROM {oj t LEFT OUTER JOIN u ON a = c}", SERVER_3_0_1, -1, -1,
          R"(SELECT `C_74`.`a` AS `C_43`  FROM `t`  `C_74` LEFT OUTER JOIN `u`  `C_75` ON (`C_74`.`a` = `C_75`.`c`)  )"},
         {u"SELECT * FROM t JOIN u ON a = c JOIN s ON v = w", SERVER_3_0_1, -1, -1,
-         R"(SELECT `C_53`.`C_7` AS `C_43`, `C_53`.`C_8` AS `C_0`, `C_53`.`C_9` AS `C_1`, `C_53`.`C_10` AS `C_2`, `C_73`.`v` AS `C_3`, `C_73`.`w` AS `C_4`  FROM  ( SELECT  `C_74`.`a` AS `C_5`, `C_75`.`c` AS `C_6`, `C_74`.`a` AS `C_7`, `C_74`.`b` AS `C_8`, `C_75`.`c` AS `C_9`, `C_75`.`d` AS `C_10`  FROM `t`  `C_74` JOIN `u`  `C_75` ON (`C_74`.`a` = `C_75`.`c`)   )`C_53` JOIN `s`  `C_73` ON (`C_73`.`v` = `C_73`.`w`)  )"},
+         R"(SELECT `C_74`.`a` AS `C_43`, `C_74`.`b` AS `C_0`, `C_75`.`c` AS `C_1`, `C_75`.`d` AS `C_2`, `C_73`.`v` AS `C_3`, `C_73`.`w` AS `C_4`  FROM `t`  `C_74` JOIN `u`  `C_75` ON (`C_74`.`a` = `C_75`.`c`)  JOIN `s`  `C_73` ON (`C_73`.`v` = `C_73`.`w`)  )"},
         {u"SELECT a FROM t JOIN u ON a < c", SERVER_3_0_1, -1, -1,
          R"(SELECT `C_74`.`a` AS `C_43`  FROM `t`  `C_74` JOIN `u`  `C_75`  WHERE (`C_74`.`a` < `C_75`.`c`) )"},
         {u"SELECT DISTINCT TOP 3 a FROM t ORDER BY a", SERVER_3_0_1, -1, -1,
@@ -247,6 +251,72 @@ namespace
             EXPECT_EQ(c.m_text, Text(c.m_query));
             // Generating again gives the same text.
             EXPECT_EQ(c.m_text, Generated());
+        }
+    }
+
+    /// The statement's tree as the trace log writes it, without what writing it as text renames:
+    /// node ids, the names by which tables are referred to and the aliases given to select-list
+    /// items.
+    std::string TreeShape(Kelvo::SQLEngine::AENode* in_root)
+    {
+        std::string xml;
+        Kelvo::Tolva::TolvaAETreeXmlGenerator().Generate(in_root, xml);
+        xml = std::regex_replace(xml, std::regex(" (id|ref)=\"[0-9]+\""), "");
+        xml = std::regex_replace(xml, std::regex("<RENAME columnAlias=\"[^\"]*\">|</RENAME>"), "");
+        // The tables are numbered in tree order, and every name a table is known by (a
+        // column's table name too) is replaced by its number.
+        std::map<std::string, std::string> numbers;
+        const std::regex correlation("correlationName=\"([^\"]*)\"");
+        for (std::sregex_iterator match(xml.begin(), xml.end(), correlation); match != std::sregex_iterator(); ++match)
+        {
+            numbers.emplace((*match)[1], "R" + std::to_string(numbers.size()));
+        }
+        std::string shape;
+        const std::regex named("(tableName|correlationName)=\"([^\"]*)\"");
+        std::size_t copied = 0;
+        for (std::sregex_iterator match(xml.begin(), xml.end(), named); match != std::sregex_iterator(); ++match)
+        {
+            const auto known = numbers.find((*match)[2]);
+            shape += xml.substr(copied, static_cast<std::size_t>(match->position()) - copied);
+            shape += std::string((*match)[1]) + "=\"" + ((numbers.end() == known) ? std::string((*match)[2]) : known->second) + "\"";
+            copied = static_cast<std::size_t>(match->position() + match->length());
+        }
+        return shape + xml.substr(copied);
+    }
+
+    // A chain of joins is written flat, and the server reads back the tree it was written
+    // from: the text, with the server's quotes made standard ones, builds the same tree
+    // again. No derived table appears, so the text grows with the joins alone.
+    TEST_F(TolvaSQLizerTest, JoinChainsParseBackToTheTreeTheyWereWrittenFrom)
+    {
+        std::vector<std::u16string> queries = {
+            u"SELECT * FROM t LEFT OUTER JOIN u ON a = c JOIN s ON v = w RIGHT OUTER JOIN t t2 ON t2.a = c "
+            u"FULL OUTER JOIN u u2 ON u2.d = b",
+            u"SELECT t.a, u2.d FROM t JOIN u ON a = c RIGHT OUTER JOIN u u2 ON u2.c = a WHERE b = 1 ORDER BY 2",
+            u"SELECT a, MAX(d) FROM t JOIN u ON a = c AND b = d JOIN s ON v = w OR v = 'x' GROUP BY a",
+        };
+        for (int joins = 1; joins <= 6; ++joins)
+        {
+            std::string chain = "SELECT t0.a, t" + std::to_string(joins) + ".b FROM t t0";
+            for (int join = 1; join <= joins; ++join)
+            {
+                const std::string previous = "t" + std::to_string(join - 1);
+                const std::string next = "t" + std::to_string(join);
+                chain += ((0 == join % 2) ? " LEFT OUTER JOIN t " : " JOIN t ") + next + " ON " + previous + ".a = " + next + ".a";
+            }
+            queries.emplace_back(chain.begin(), chain.end());
+        }
+        for (const std::u16string& query : queries)
+        {
+            SCOPED_TRACE(kelvo_wstring(query).GetAsUTF8());
+            ASSERT_TRUE(PrepareDialect(query.c_str()));
+            const std::string original = TreeShape(m_statementTree.get());
+            const std::string text = Generated();
+            EXPECT_EQ(std::string::npos, text.find("( SELECT")) << text;
+            std::u16string written(text.begin(), text.end());
+            std::replace(written.begin(), written.end(), u'`', u'"');
+            ASSERT_TRUE(PrepareDialect(written.c_str())) << text;
+            EXPECT_EQ(original, TreeShape(m_statementTree.get())) << text;
         }
     }
 

@@ -207,20 +207,34 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaBackendCxn> replacement;
         {
             Support::CriticalSectionLock lock(m_lock);
-            if (in_broken && (nullptr != in_broken->m_cxn))
-            {
-                TolvaTCLIServiceIf* const broken = in_broken->m_cxn;
-                in_broken->m_cxn = nullptr;
-                m_allHS2Cxns.erase(broken);
-                if (broken == m_sessionOpeningCxn)
-                {
-                    m_sessionOpeningCxn = nullptr;
-                }
-                delete broken;
-            }
+            DeleteLentHS2Cxn(in_broken.get());
             replacement = CreateHS2Cxn(in_forceServiceDiscovery);
         }
         return replacement;
+    }
+
+    void TolvaHiveCxnPool::Discard(std::unique_ptr<TolvaBackendCxn> in_broken)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_lock);
+        KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Close broken HS2 connection.");
+        DeleteLentHS2Cxn(in_broken.get());
+    }
+
+    void TolvaHiveCxnPool::DeleteLentHS2Cxn(TolvaBackendCxn* io_broken)
+    {
+        if ((nullptr == io_broken) || (nullptr == io_broken->m_cxn))
+        {
+            return;
+        }
+        TolvaTCLIServiceIf* const broken = io_broken->m_cxn;
+        io_broken->m_cxn = nullptr;
+        m_allHS2Cxns.erase(broken);
+        if (broken == m_sessionOpeningCxn)
+        {
+            m_sessionOpeningCxn = nullptr;
+        }
+        delete broken;
     }
 
     void TolvaHiveCxnPool::SetSessionOpeningCxn(TolvaTCLIServiceIf* in_cxn)

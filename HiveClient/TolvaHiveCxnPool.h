@@ -166,6 +166,10 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaBackendCxn> Reconnect(std::unique_ptr<TolvaBackendCxn> in_broken,
                                                    bool in_forceServiceDiscovery);
 
+        /// Deletes the broken connection of the handle (forgetting it as session-opening
+        /// connection) without lending another: the holder borrows one when it next needs it.
+        void Discard(std::unique_ptr<TolvaBackendCxn> in_broken);
+
         void SetSessionOpeningCxn(TolvaTCLIServiceIf* in_cxn);
         TolvaTCLIServiceIf* GetSessionOpeningCxn();
         void ClearCurrentSessionCxn();
@@ -195,6 +199,9 @@ namespace Kelvo::Tolva
 
         /// With the lock held.
         std::unique_ptr<TolvaHS1BackendCxn> CreateHS1Cxn();
+
+        /// With the lock held: deletes the connection of the handle, if it still has one.
+        void DeleteLentHS2Cxn(TolvaBackendCxn* io_broken);
 
         /// With the lock held: a handle on the connection.
         std::unique_ptr<TolvaBackendCxn> MakeHandle(TolvaTCLIServiceIf* in_cxn);

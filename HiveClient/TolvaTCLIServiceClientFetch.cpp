@@ -279,9 +279,27 @@ namespace Kelvo::Tolva
 
         ~FetchSocketPublication()
         {
-            Support::CriticalSectionLock lock(m_client.m_interruptLock);
-            m_client.m_fetchSocket = -1;
-            m_client.m_isFetchInterrupted = false;
+            bool isInterrupted = false;
+            {
+                Support::CriticalSectionLock lock(m_client.m_interruptLock);
+                m_client.m_fetchSocket = -1;
+                isInterrupted = m_client.m_isFetchInterrupted.exchange(false);
+            }
+            if (!isInterrupted)
+            {
+                return;
+            }
+            // The interrupt shut the socket down, whether or not the fetch saw it: the
+            // connection is dropped, never given back for the next statement to borrow, which
+            // borrows a sound one. The caller still holds the connection lock.
+            try
+            {
+                m_client.m_pool.Discard(std::move(m_client.m_backendCxn));
+            }
+            catch (...)
+            {
+                // The connection is gone from the client either way.
+            }
         }
 
         FetchSocketPublication(const FetchSocketPublication&) = delete;
@@ -913,9 +931,10 @@ namespace Kelvo::Tolva
         const std::string cause = in_exception.what();
         {
             Support::CriticalSectionLock lock(m_interruptLock);
-            if (m_isFetchInterrupted.exchange(false))
+            if (m_isFetchInterrupted.load())
             {
-                // The owner broke the wait on purpose: a reconnect would only wait again.
+                // The owner broke the wait on purpose: a reconnect would only wait again. The
+                // fetch's publication drops the connection as it ends.
                 FetchThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", {cause});
             }
             // The published socket goes with the broken connection: withdrawn before its

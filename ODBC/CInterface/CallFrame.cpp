@@ -730,16 +730,21 @@ namespace Kelvo::ODBC
             const bool serialised = !Driver::s_asyncExecutionDisabled.load(std::memory_order_acquire);
             if (serialised)
             {
-                Support::CriticalSectionLock lock(container.GetContainerLock());
-                if (nullptr != container.GetTask())
+                Support::ConditionVariable& condition = container.GetContainerCondition();
+                Support::CriticalSectionLock lock(condition);
+                // A call running synchronously on the statement is waited for, as every
+                // other statement call waits; the task slot is looked at again after it.
+                for (;;)
                 {
-                    KELVO_TRACE(1, "%s", "Already have an asynchronous task executing on this statement, DM should detect this!");
-                    return SQL_ERROR;
-                }
-                if (container.IsOperationExecutingSynchronously())
-                {
-                    KELVO_TRACE(1, "%s", "Already have a synchronous task executing on this statement, DM should detect this!");
-                    return SQL_ERROR;
+                    if (nullptr != container.GetTask())
+                    {
+                        KELVO_TRACE(1, "%s", "Already have an asynchronous task executing on this statement, DM should detect this!");
+                        return SQL_ERROR;
+                    }
+                    if (!AwaitSynchronousCall(container, condition))
+                    {
+                        break;
+                    }
                 }
                 container.SetOperationExecutingSynchronously(true);
             }

@@ -124,6 +124,27 @@ namespace Kelvo::ODBC
         ODBCTaskContainer& m_container;
     };
 
+    /// Under the container lock (io_condition held): waits once for the synchronous call
+    /// running on the handle to end. False at once when none runs. The caller looks at the
+    /// handle again after a true answer.
+    inline bool AwaitSynchronousCall(ODBCTaskContainer& io_container, Support::ConditionVariable& io_condition)
+    {
+        if (!io_container.IsOperationExecutingSynchronously())
+        {
+            return false;
+        }
+        TraceFrameWait();
+        // Counted first, then the mark again: a call that ended in between saw no waiter
+        // and notified nobody.
+        io_container.AddSynchronousWaiter();
+        if (io_container.IsOperationExecutingSynchronously())
+        {
+            io_condition.Wait();
+        }
+        io_container.RemoveSynchronousWaiter();
+        return true;
+    }
+
     /// The frame's steps under the container lock: collects or refuses against a task on
     /// the handle, waits while a synchronous call runs, and starts a task when the handle
     /// is asynchronous. Returns true with out_result when the call is answered; false when
@@ -159,19 +180,10 @@ namespace Kelvo::ODBC
                 in_container.SetTask(nullptr);
                 return true;
             }
-            if (!in_container.IsOperationExecutingSynchronously())
+            if (!AwaitSynchronousCall(in_container, condition))
             {
                 break;
             }
-            TraceFrameWait();
-            // Counted first, then the mark again: a call that ended in between saw no waiter
-            // and notified nobody.
-            in_container.AddSynchronousWaiter();
-            if (in_container.IsOperationExecutingSynchronously())
-            {
-                condition.Wait();
-            }
-            in_container.RemoveSynchronousWaiter();
         }
         if constexpr (TaskT::ASYNC_ALLOWED)
         {

@@ -276,6 +276,24 @@ namespace
         EXPECT_EQ(s_threadsBegun.load(), s_threadsEnded.load());
     }
 
+    // The close of a result whose fetch waits on the server breaks the wait by shutting the
+    // backend connection's socket: that connection is never lent again, and the
+    // connection's next statement runs without any reconnection allowed.
+    TEST(TolvaFetchThreadConcurrentTest, TheNextStatementRunsAfterAResultClosedDuringItsFetch)
+    {
+        constexpr int ROWS = 15;
+        FetchThreadCounter counter;
+        FetchConnection connection(ROWS);
+        ASSERT_FALSE(connection.m_fixture.m_settings.m_isAutoReconnect);
+        std::shared_ptr<ServiceGate> gate = connection.m_fixture.m_server.AddGate("FetchResults", 1);
+        auto held = std::make_unique<FetchedStatement>(connection);
+        gate->WaitUntilHeld();
+        held.reset();
+        gate->Open();
+        FetchedStatement next(connection);
+        EXPECT_EQ(Numbers(ROWS), next.ReadAll());
+    }
+
     // A result closed (by SQLFreeStmt, SQLCloseCursor's later re-execution or the
     // disconnect) while its fetch still waits in the queue behind another result's: the
     // fetch is taken back and never sent, and the other result is read to its end.

@@ -119,6 +119,21 @@ TEST_F(TolvaHiveCxnPoolTest, ReconnectDeletesTheBrokenConnectionAndForgetsTheSes
     EXPECT_EQ(nullptr, pool.GetIdleHS2Cxn());
 }
 
+TEST_F(TolvaHiveCxnPoolTest, DiscardDeletesTheBrokenConnectionWithoutLendingAnother)
+{
+    TolvaHiveCxnPool pool(m_settings, nullptr, nullptr);
+    pool.GetHS2Cxn().reset();    // one sound connection idle
+    auto handle = pool.GetHS2Cxn();
+    TolvaTCLIServiceIf* const broken = handle->GetCxn();
+    pool.SetSessionOpeningCxn(broken);
+    pool.Discard(std::move(handle));
+    pool.Discard(nullptr);    // nothing to drop
+    EXPECT_EQ(nullptr, pool.GetSessionOpeningCxn());
+    EXPECT_EQ(nullptr, pool.GetIdleHS2Cxn());
+    auto next = pool.GetHS2Cxn();
+    EXPECT_NE(nullptr, next->GetCxn());
+}
+
 TEST_F(TolvaHiveCxnPoolTest, CreationFailureReachesTheCallerAndLeavesThePoolUsable)
 {
     TolvaHiveCxnPool pool(m_settings, nullptr, nullptr);

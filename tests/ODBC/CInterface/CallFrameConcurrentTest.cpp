@@ -8,8 +8,11 @@
 #include <sqlucode.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "ODBC/CallFrameTestSupport.h"
 
@@ -81,6 +84,49 @@ namespace
             EXPECT_EQ(SQL_SUCCESS, second.get());
             EXPECT_EQ(SQL_SUCCESS, third.get());
             EXPECT_EQ(3, calls.load());
+            EXPECT_FALSE(statement.IsOperationExecutingSynchronously());
+        }
+    }
+
+    TEST_F(CallFrameConcurrentTest, GetDataWaitsForASynchronousCallOnTheStatement)
+    {
+        // The call already running on the statement: a fetch (task frame) or another
+        // SQLGetData (its lean road).
+        const std::vector<std::function<SQLRETURN(SQLHSTMT)>> runningCalls = {
+            [](SQLHSTMT in_handle) { return ::SQLFetch(in_handle); },
+            [](SQLHSTMT in_handle) {
+                char target[8] = {};
+                SQLLEN indicator = 0;
+                return ::SQLGetData(in_handle, 1, SQL_C_CHAR, target, sizeof(target), &indicator);
+            },
+        };
+        for (const auto& running : runningCalls)
+        {
+            FrameStatement statement;
+            OperationGate gate;
+            std::atomic<int> calls{0};
+            statement.m_connection.m_behaviour = [&]() -> SQLRETURN {
+                return (1 == ++calls) ? gate.Pass(SQL_SUCCESS) : SQL_SUCCESS;
+            };
+            std::future<SQLRETURN> first = std::async(std::launch::async, [&]() { return running(statement.Handle()); });
+            gate.WaitArrived();
+            std::future<SQLRETURN> second = std::async(std::launch::async, [&]() {
+                char target[8] = {};
+                SQLLEN indicator = 0;
+                return ::SQLGetData(statement.Handle(), 1, SQL_C_CHAR, target, sizeof(target), &indicator);
+            });
+            // The gate opens only once the second call is counted as waiting, or has
+            // answered without waiting (the fault this shows).
+            while (!statement.HasSynchronousWaiters() &&
+                   (std::future_status::ready != second.wait_for(std::chrono::seconds(0))))
+            {
+                std::this_thread::yield();
+            }
+            gate.Open();
+            EXPECT_EQ(SQL_SUCCESS, first.get());
+            EXPECT_EQ(SQL_SUCCESS, second.get());
+            EXPECT_EQ(std::vector<std::string>{}, KelvoTest::States(statement.m_diagnostics));
+            EXPECT_EQ(2, calls.load());
             EXPECT_FALSE(statement.IsOperationExecutingSynchronously());
         }
     }

@@ -25,7 +25,25 @@ namespace KelvoTest
             return false;
         }
         const char state = stat[end + 2];
-        return ('Z' != state) && ('X' != state) && ('x' != state);
+        if (('Z' == state) || ('X' == state) || ('x' == state))
+        {
+            return false;
+        }
+        // A thread whose exit has released the process's memory map (which is when a join of
+        // it returns) reads a virtual size of 0 while it is still listed: it runs no more code.
+        // The size is the 23rd field; the fields after the name start with the 3rd, the state.
+        std::size_t field = 3;
+        std::size_t at = end + 2;
+        while ((field < 23) && (std::string::npos != at))
+        {
+            at = stat.find(' ', at);
+            if (std::string::npos != at)
+            {
+                ++at;
+                ++field;
+            }
+        }
+        return (std::string::npos == at) || ('0' != stat[at]) || ((at + 1 < stat.size()) && (' ' != stat[at + 1]));
     }
 
     /// The number of live threads of this process.

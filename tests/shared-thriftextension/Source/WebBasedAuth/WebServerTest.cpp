@@ -1,12 +1,12 @@
 // The local sign-in listener and its OAuth 2.0 kind: binding, the redirect with its state
 // check, the reply pages and hostile browsers.
 
-#include <dirent.h>
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "ProcessThreads.h"
 #include "Support/RecordingLogger.h"
 #include "shared-thriftextension/Source/WebBasedAuth/WebServerOAuth2.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
@@ -61,16 +61,7 @@ namespace
 
     std::size_t ThreadCount()
     {
-        std::size_t count = 0;
-        if (DIR* tasks = ::opendir("/proc/self/task"))
-        {
-            while (dirent* entry = ::readdir(tasks))
-            {
-                count += ('.' != entry->d_name[0]) ? 1 : 0;
-            }
-            ::closedir(tasks);
-        }
-        return count;
+        return KelvoTest::CountThreads();
     }
 
     class WebServerOAuth2Test : public ::testing::Test
@@ -391,7 +382,7 @@ namespace
         EXPECT_EQ("abc", server->GetToken());
         EXPECT_EQ(nullptr, server->GetErrorException());
         server.reset();
-        EXPECT_EQ(threadsBefore, ThreadCount());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
     }
 
     TEST_F(WebServerOAuth2Test, SilentConnectionsAtTheCapDoNotHoldOffTheRedirect)
@@ -430,7 +421,7 @@ namespace
         EXPECT_EQ("abc", server->GetToken());
         EXPECT_EQ(nullptr, server->GetErrorException());
         server.reset();
-        EXPECT_EQ(threadsBefore, ThreadCount());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
     }
 
     TEST_F(WebServerOAuth2Test, OversizedRequestsAreReportedAsBufferFull)
@@ -455,7 +446,7 @@ namespace
         LoopbackClient partial(server->GetPort());
         partial.Send("GET /?code=abc&state=xyz HTTP/1.1\r\n");
         server.reset();
-        EXPECT_EQ(threadsBefore, ThreadCount());
+        EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
     }
 }
 

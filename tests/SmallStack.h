@@ -17,15 +17,6 @@ namespace KelvoTest
     /// main thread.
     inline constexpr std::size_t SMALL_STACK_BYTES = 1024 * 1024;
 
-    /// How many times a frame grows under AddressSanitizer, whose redzones surround every
-    /// local: a test that holds the driver to an application thread's stack size scales that
-    /// size by it, so that it checks the same depth in both builds.
-#if defined(__SANITIZE_ADDRESS__)
-    inline constexpr std::size_t SANITIZER_STACK_FACTOR = 4;
-#else
-    inline constexpr std::size_t SANITIZER_STACK_FACTOR = 1;
-#endif
-
     /// Runs the call on a new thread with a stack of the given size and waits for it; an
     /// exception of the call is rethrown here, not lost with the thread.
     inline void RunOnStack(std::size_t in_stackBytes, const std::function<void()>& in_call)

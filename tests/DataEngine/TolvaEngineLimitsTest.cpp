@@ -10,6 +10,11 @@
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "SmallStack.h"
 
+
+// Present only when the program runs with AddressSanitizer (the tests themselves are built
+// without its instrumentation, so no macro says so).
+extern "C" void __asan_init() __attribute__((weak));
+
 namespace
 {
     using KelvoTest::DataEngineFixture;
@@ -53,6 +58,14 @@ namespace
 
     TEST(TolvaEngineLimitsTest, TheDeepestAcceptedNestingRunsOnA256KiBThread)
     {
+        if (nullptr != &__asan_init)
+        {
+            // The sanitizer's redzones grow every frame several times over: a 400-join chain,
+            // which the dialect writes one recursion per join, outgrows 256 KiB (and 1 MiB)
+            // there, and the nesting bound accepts fewer levels. The normal build holds the
+            // engine to this size.
+            GTEST_SKIP() << "frames under AddressSanitizer outgrow the application stack this test holds the engine to";
+        }
         // Statements the later stages walk recursively, one level per query: on an
         // application thread of 256 KiB the deepest the parser accepts is prepared whole
         // (parsed, built and written as server text), and one level more is refused.
@@ -92,7 +105,7 @@ namespace
             std::size_t accepted = 1;
             // Beyond the engine's own depth limit on any thread.
             std::size_t refused = 400;
-            KelvoTest::RunOnStack(256 * 1024 * KelvoTest::SANITIZER_STACK_FACTOR, [&] {
+            KelvoTest::RunOnStack(256 * 1024, [&] {
                 ASSERT_EQ("", fixture.Refusal(shape.m_text(accepted)));
                 ASSERT_EQ("ParsingFailure", fixture.Refusal(shape.m_text(refused)));
                 while (accepted + 1 < refused)
@@ -114,7 +127,7 @@ namespace
         {
             unions += " UNION ALL SELECT id FROM t";
         }
-        KelvoTest::RunOnStack(256 * 1024 * KelvoTest::SANITIZER_STACK_FACTOR, [&] {
+        KelvoTest::RunOnStack(256 * 1024, [&] {
             EXPECT_EQ("", fixture.Refusal(joins(400)));
             EXPECT_EQ("", fixture.Refusal(unions));
         });

@@ -51,6 +51,12 @@ run_build() {  # <dir> <sanitizer> <build target> <ctest args...>
   fi
   children_cpu; c2=$cpu
   summary+=("$dir: build $((b1 - b0)) s ($((c1 - c0)) CPU-s), tests $((SECONDS - b1)) s ($((c2 - c1)) CPU-s), ${line:-no tests}")
+  # The names of the tests that failed go into the summary too: the summary is what a reader of a
+  # long log's tail sees first.
+  local name
+  while IFS= read -r name; do
+    summary+=("  $dir failed:$name")
+  done < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/{/^[[:space:]]/p}' "$dir/ctest.log")
   return $rc
 }
 

@@ -131,6 +131,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // A destructor lets nothing out: the failure is logged and the connection goes.
             KELVO_LOG_ERROR(m_loggerView.load(), CONNECTION_NAMESPACE, CONNECTION_CLASS, "%s", "Disconnect failed.");
         }
         // Whatever the disconnect did, the telemetry thread has ended before the connection

@@ -109,6 +109,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // Telemetry is best effort: a record that cannot be built is counted as dropped.
             ++m_droppedLogCount;
         }
     }
@@ -419,6 +420,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // The telemetry thread's body: nothing may leave a thread, and telemetry never fails the application.
             KELVO_LOG_ERROR(m_log, TELEMETRY_LOG_NAMESPACE, TELEMETRY_LOG_CLASS, "The telemetry thread ended.");
         }
     }

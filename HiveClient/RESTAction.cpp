@@ -79,6 +79,7 @@ namespace Kelvo::Tolva
             }
             catch (...)
             {
+                // Aborting the transfer is the answer a failed check gives libcurl.
                 return 1;
             }
         }

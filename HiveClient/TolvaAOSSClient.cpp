@@ -154,6 +154,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // The status error is kept in the text the caller reports; the next endpoint is tried.
             KELVO_LOG_DEBUG(m_logger, AOSS_CLIENT_LOG_NAMESPACE, AOSS_CLIENT_LOG_CLASS,
                             "Unknown error occurred while retrieving AOSS status.");
             AppendStatusError(io_errorText, "Unknown error.", in_endpoint);

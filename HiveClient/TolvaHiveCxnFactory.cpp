@@ -160,6 +160,7 @@ namespace Kelvo::Tolva
             }
             catch (...)
             {
+                // The message is kept for the error raised once every discovered server has failed.
                 message = "Unknown error";
                 KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS,
                                 "Unknown error occurred while trying to connect to server %s:%u discovered from AOSS "
@@ -396,6 +397,7 @@ namespace Kelvo::Tolva
             }
             catch (...)
             {
+                // The failure's text is the answer: the caller reports it with the database's name.
                 return std::string("unknown error");
             }
         };

@@ -549,6 +549,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // The expiry check is advisory: the download goes on and fails with its own error if the link has expired.
             KELVO_LOG_ERROR(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CLASS, "%s",
                             (m_context.m_fileGuid +
                              "An unknown error had occurred while attempting to check the expiry time of the  result file "

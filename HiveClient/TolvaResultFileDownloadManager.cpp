@@ -343,6 +343,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // An unreadable thread count falls back to the default, as an unset one does.
             KELVO_LOG_DEBUG(in_logger, DOWNLOAD_MANAGER_NAMESPACE, DOWNLOAD_MANAGER_CLASS,
                             "An unknown error had occurred while attempting to convert the value %s passed in for the "
                             "configuration %s as an unsigned 32-bit integer.",

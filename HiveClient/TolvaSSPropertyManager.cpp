@@ -193,6 +193,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // A server-side property that cannot be read leaves the driver's own value in force.
             KELVO_LOG_DEBUG(m_logger, SSP_LOG_NAMESPACE, SSP_LOG_CLASS,
                             "Unknown error occured while getting server side property %s.", key.c_str());
         }

@@ -479,6 +479,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // Closing is best effort: the session ends on the server with its connection either way.
             KELVO_LOG_TRACE(m_logger, SESSION_LOG_NAMESPACE, SESSION_LOG_CLASS, "%s", "Error occurred while closing session.");
             if (nullptr != openingCxn)
             {

@@ -28,6 +28,9 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // In the cancellation test any other ending is the test's failure, reported below; the
+            // statement's own error goes to the log so that the cause is not lost.
+            KELVO_LOG_CURRENT_EXCEPTION(GetLogger(), "Kelvo::QuarventisODBC", "QOTCLICancelTestServiceClient");
         }
         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"TolvaQueryCancelNotCompleted"));
     }

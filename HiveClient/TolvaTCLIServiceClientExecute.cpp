@@ -157,6 +157,7 @@ namespace Kelvo::Tolva
             }
             catch (...)
             {
+                // A missed heartbeat is retried at the next interval; the fetch itself reports a lost operation.
                 KELVO_LOG_WARNING(in_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
                                   "An unknown error occurred while attempting to send a fetch heartbeat.");
             }
@@ -1104,6 +1105,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // A failed heartbeat is retried at the next interval; the answer false says it failed.
             ExecuteLogHeartbeatError(m_logger);
         }
         return false;
@@ -1142,6 +1144,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // A failed heartbeat is retried at the next interval; the answer false says it failed.
             ExecuteLogHeartbeatError(m_logger);
         }
         return false;

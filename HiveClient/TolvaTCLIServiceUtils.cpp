@@ -231,6 +231,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // Best effort: false says the close failed; closing the session ends the operation too.
             KELVO_LOG_DEBUG(in_logger, "Kelvo::QuarventisODBC", "QOTCLIServiceUtils",
                             "Unknown error occurred while closing operation.");
         }

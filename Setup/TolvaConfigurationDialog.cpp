@@ -869,6 +869,7 @@ namespace Kelvo::Tolva
         }
         catch (...)
         {
+            // A dialog's label falls back to its built-in text when the message files cannot give one.
             return in_builtIn;
         }
     }

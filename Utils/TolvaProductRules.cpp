@@ -310,6 +310,7 @@ namespace Kelvo::Tolva
             }
             catch (...)
             {
+                // An unreadable mode falls back to the default below, as an unset one does.
                 KELVO_LOG_WARNING(in_logger, PRODUCT_RULES_NAMESPACE, PRODUCT_RULES_LOG_CLASS,
                                   "Unknown error occurred while converting %s to a Service Discovery Mode.", text.c_str());
             }

@@ -334,6 +334,7 @@ namespace Kelvo::SQLEngine
             }
             catch (...)
             {
+                // The first failure is the one rethrown below; this one is logged beside it.
                 LogExecutionContextException(m_log, "ExecuteCurrentParameterSet[Inner]");
             }
             throw;
@@ -420,6 +421,7 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
+            // Called from a destructor's road (noexcept): the failure is logged.
             LogExecutionContextException(m_log, "~DSIExtExecutionContext");
         }
     }

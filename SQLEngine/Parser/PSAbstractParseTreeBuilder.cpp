@@ -264,6 +264,7 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
+            // The lexer's callback cannot take an exception: null is its out-of-memory answer.
             KELVO_TRACE(::Kelvo::KELVO_TRACE_ERROR, "in_ptBuilder->AllocateUTF8Buffer(%zu) failed", in_size);
             return nullptr;
         }

@@ -58,6 +58,7 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
+            // A diagnostic drawing only: false tells the caller that none was made.
             return false;
         }
         text += "}\n";

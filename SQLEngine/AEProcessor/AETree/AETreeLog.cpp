@@ -70,6 +70,7 @@ namespace Kelvo::SQLEngine
                 }
                 catch (...)
                 {
+                    // A diagnostic dump only: it never fails the statement.
                     log.LogWarning(TREE_LOG_NAMESPACE, "AETreeLog", "AEDumpTreeStage", "Tree dump stopped by an error.");
                 }
             }

@@ -99,6 +99,7 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
+            // Ending runs on the road of a close that cannot fail: the failure is logged.
             Support::LogCurrentException(
                 m_factory.GetExecutorContext()->GetLog(), __FILE__, "Kelvo::SQLEngine", "ETETreeReusingResultFactory", "Exception", __LINE__);
         }

@@ -1051,6 +1051,7 @@ namespace Kelvo::ThriftExtension
             }
             catch (...)
             {
+                // Without the library the support library's own Kerberos credentials are used.
                 KELVO_LOG_DEBUG(&Support::ILogger::GetGlobalLogger(), TE_NAMESPACE, TE_UTILS_CLASS,
                                 "The MIT Kerberos library %s could not be loaded.", GSSAPI_LIBRARY_NAME);
             }

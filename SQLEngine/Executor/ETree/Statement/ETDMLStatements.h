@@ -27,6 +27,7 @@ namespace Kelvo::SQLEngine
             }
             catch (...)
             {
+                // A destructor lets nothing out; an execution ended on a failure has already reported it.
             }
         }
 
@@ -94,6 +95,7 @@ namespace Kelvo::SQLEngine
             }
             catch (...)
             {
+                // A destructor lets nothing out; an execution ended on a failure has already reported it.
             }
         }
 

@@ -45,6 +45,7 @@ namespace Kelvo::SQLEngine
                 }
                 catch (...)
                 {
+                    // The first failure is the one rethrown below; ending after it is best effort.
                 }
                 --io_remaining;
                 io_needsRestart = false;
@@ -56,6 +57,7 @@ namespace Kelvo::SQLEngine
                     }
                     catch (...)
                     {
+                        // The first failure is rethrown below; a failed restart is tried on the next call.
                         io_needsRestart = true;
                     }
                 }

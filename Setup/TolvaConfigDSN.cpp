@@ -12,7 +12,7 @@
 #include "DSI/DSIDriverSingleton.h"
 #include "DSI/IDriver.h"
 #include "DSI/SharedSingletonManager.h"
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/ODBCInstaller.h"
 #include "Setup/TolvaConfiguration.h"
 #include "Setup/TolvaConfigurationDialog.h"
 #include "Support/ErrorException.h"
@@ -61,7 +61,7 @@ namespace Kelvo::Tolva
             const std::uint32_t code = std::min(DSSetupException::GetInstallerErrorCode(in_exception), LARGEST_POSTED_CODE);
             try
             {
-                ODBC::ODBCInstaller::PostInstallerError(code, text.GetAsUTF8().c_str(), in_logger);
+                DSI::ODBCInstaller::PostInstallerError(code, text.GetAsUTF8().c_str(), in_logger);
             }
             catch (const std::exception&)
             {
@@ -91,7 +91,7 @@ namespace Kelvo::Tolva
                 KELVO_LOG_WARNING(in_logger, SETUP_NAMESPACE, SETUP_CLASS, "%s", text.c_str());
                 try
                 {
-                    ODBC::ODBCInstaller::PostInstallerError(ODBC_ERROR_GENERAL_ERR, text.c_str(), in_logger);
+                    DSI::ODBCInstaller::PostInstallerError(ODBC_ERROR_GENERAL_ERR, text.c_str(), in_logger);
                 }
                 catch (const std::exception&)
                 {
@@ -166,7 +166,7 @@ namespace Kelvo::Tolva
 
         bool RemoveDSN(const kelvo_wstring& in_name, Support::ILogger* in_logger)
         {
-            return ODBC::ODBCInstaller::RemoveDSNFromIni(in_name.GetAsUTF8().c_str(), in_logger);
+            return DSI::ODBCInstaller::RemoveDSNFromIni(in_name.GetAsUTF8().c_str(), in_logger);
         }
 
         int RunRequest(void* in_parentWindow, unsigned short in_request, const kelvo_wstring& in_driverName,

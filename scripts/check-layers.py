@@ -23,14 +23,7 @@ import re
 import sys
 
 # (folder that includes, header it includes, why the include is there and what ends it)
-KNOWN_EXCEPTIONS = [
-    ("shared-driversupport", "ODBC/ConnectionSettings/ODBCIniReader.h",
-     "the DSN dialogs read odbc.ini through the ODBC layer's reader; it belongs below DSI"),
-    ("shared-driversupport", "ODBC/ConnectionSettings/ODBCInstaller.h",
-     "the DSN dialogs write odbc.ini through the ODBC layer's installer calls; they belong below DSI"),
-    ("Setup", "ODBC/ConnectionSettings/ODBCInstaller.h",
-     "ConfigDSN writes odbc.ini through the ODBC layer's installer calls; they belong below DSI"),
-]
+KNOWN_EXCEPTIONS = []
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".c", ".cc", ".cpp", ".y", ".l")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')

@@ -8,7 +8,7 @@
 #include "DSI/ODBCSemantics.h"
 #include "ODBC/Attributes/IConnectionContext.h"
 #include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
-#include "ODBC/ConnectionSettings/ODBCIniReader.h"
+#include "DSI/ODBCIniReader.h"
 #include "ODBC/Driver/Driver.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
@@ -302,7 +302,7 @@ namespace Kelvo::ODBC
     bool ConnectionSettings::LoadFromOdbcIni(const kelvo_wstring& in_section, DSIConnSettingRequestMap& io_map)
     {
         Support::ILogger* const log = m_connection.GetLog();
-        ODBCIniReader::GetKeyValuePairs(ODBCIniReader::ODBC_INI, in_section, io_map, log);
+        DSI::ODBCIniReader::GetKeyValuePairs(DSI::ODBCIniReader::ODBC_INI, in_section, io_map, log);
         const bool isOdbcSection = in_section.CaseInsensitiveEquals(kelvo_wstring(u"ODBC"));
         DSI::IConnection& connection = m_connection.GetDSIConnection();
         const std::string section = in_section.GetAsUTF8();

@@ -8,7 +8,7 @@
 #include "ConnectionTestSupport.h"
 #include "ODBC/Attributes/ConnectionAttributes.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
-#include "ODBC/ConnectionSettings/OdbcIniTestSupport.h"
+#include "DSI/OdbcIniTestSupport.h"
 #include "ODBC/Connection/ConnectionState.h"
 #include "ODBC/Environment/Environment.h"
 

@@ -11,7 +11,7 @@
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/ODBCTestSupport.h"
-#include "OdbcIniTestSupport.h"
+#include "DSI/OdbcIniTestSupport.h"
 #include "Support/ErrorException.h"
 #include "Support/RecordingLogger.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ODBC/ConnectionSettings/ODBCIniReader.h"
-#include "ODBC/ConnectionSettings/OdbcIniTestSupport.h"
+#include "DSI/ODBCIniReader.h"
+#include "DSI/OdbcIniTestSupport.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
@@ -410,7 +410,7 @@ namespace
                 dsn, "Auth_Client_ID=dsn-client\nAuth_Scope=dsn-scope\nOAuthWebserverTimeout=60\nAuth_Encrypted_Client_Secret=" +
                          Encrypted("dsn-secret") + "\n");
             DSIConnSettingRequestMap settings;
-            Kelvo::ODBC::ODBCIniReader::GetKeyValuePairs(Kelvo::ODBC::ODBCIniReader::ODBC_INI, kelvo_wstring::CreateFromUTF8(dsn),
+            Kelvo::DSI::ODBCIniReader::GetKeyValuePairs(Kelvo::DSI::ODBCIniReader::ODBC_INI, kelvo_wstring::CreateFromUTF8(dsn),
                                                          settings, nullptr);
             // The connection string wins over the DSN.
             for (const auto& [key, value] : Settings({{"auth_scope", "conn-scope"}}))

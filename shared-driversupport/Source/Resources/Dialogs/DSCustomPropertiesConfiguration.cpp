@@ -1,7 +1,7 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSCustomPropertiesConfiguration.h"
 
-#include "ODBC/ConnectionSettings/ODBCIniReader.h"
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/ODBCIniReader.h"
+#include "DSI/ODBCInstaller.h"
 
 namespace Kelvo::DriverSupport
 {
@@ -88,12 +88,12 @@ namespace Kelvo::DriverSupport
 
     Support::ConnectionSettingMap DSCustomPropertiesConfiguration::ReadOdbcIniSection() const
     {
-        if (m_dsn.IsNull() || !ODBC::ODBCInstaller::ValidDSN(m_dsn.GetAsUTF8().c_str(), nullptr))
+        if (m_dsn.IsNull() || !DSI::ODBCInstaller::ValidDSN(m_dsn.GetAsUTF8().c_str(), nullptr))
         {
             throw DSSetupException(DSSetupException::SETUP_INVALID_KEYWORD_VALUE);
         }
         Support::ConnectionSettingMap section;
-        ODBC::ODBCIniReader::GetKeyValuePairs(ODBC::ODBCIniReader::ODBC_INI, m_dsn, section, nullptr);
+        DSI::ODBCIniReader::GetKeyValuePairs(DSI::ODBCIniReader::ODBC_INI, m_dsn, section, nullptr);
         return section;
     }
 
@@ -163,7 +163,7 @@ namespace Kelvo::DriverSupport
 
     void DSCustomPropertiesConfiguration::RemoveFromOdbcIni(const kelvo_wstring& in_key)
     {
-        if (!ODBC::ODBCInstaller::WritePrivateProfileString(
+        if (!DSI::ODBCInstaller::WritePrivateProfileString(
                 TextOrEmpty(m_dsn).GetAsUTF8().c_str(), in_key.GetAsUTF8().c_str(), nullptr, "ODBC.INI", nullptr))
         {
             throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
@@ -172,7 +172,7 @@ namespace Kelvo::DriverSupport
 
     void DSCustomPropertiesConfiguration::WriteToOdbcIni(const kelvo_wstring& in_key, const kelvo_wstring& in_value)
     {
-        if (!ODBC::ODBCInstaller::WritePrivateProfileString(TextOrEmpty(m_dsn).GetAsUTF8().c_str(),
+        if (!DSI::ODBCInstaller::WritePrivateProfileString(TextOrEmpty(m_dsn).GetAsUTF8().c_str(),
                                                             in_key.GetAsUTF8().c_str(),
                                                             TextOrEmpty(in_value).GetAsUTF8().c_str(), "ODBC.INI", nullptr))
         {
@@ -182,7 +182,7 @@ namespace Kelvo::DriverSupport
 
     void DSCustomPropertiesConfiguration::SetDSN(const kelvo_wstring& in_dsn)
     {
-        if (in_dsn.IsNull() || !ODBC::ODBCInstaller::ValidDSN(in_dsn.GetAsUTF8().c_str(), nullptr))
+        if (in_dsn.IsNull() || !DSI::ODBCInstaller::ValidDSN(in_dsn.GetAsUTF8().c_str(), nullptr))
         {
             throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
         }

@@ -7,8 +7,8 @@
 
 #include "DSI/DSIFileLogger.h"
 #include "DSI/DSILogger.h"
-#include "ODBC/ConnectionSettings/ODBCIniReader.h"
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/ODBCIniReader.h"
+#include "DSI/ODBCInstaller.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/IniFileConfigurationReader.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
@@ -206,7 +206,7 @@ namespace Kelvo::DriverSupport
             return;
         }
         CheckDSNName(in_name);
-        if (!ODBC::ODBCInstaller::ValidDSN(in_name.GetAsUTF8().c_str(), m_logger))
+        if (!DSI::ODBCInstaller::ValidDSN(in_name.GetAsUTF8().c_str(), m_logger))
         {
             throw DSSetupException(DSSetupException::SETUP_INVALID_DSN_CHARACTERS);
         }
@@ -244,7 +244,7 @@ namespace Kelvo::DriverSupport
             throw DSSetupException(DSSetupException::SETUP_UNSTORABLE_CHARACTER, "Key: " + PrintableKey(key) + ".");
         }
         const std::size_t valueLength = in_value.IsNull() ? 0 : in_value.GetAsUTF8().size();
-        if (in_checkLength && ODBC::ODBCIniReader::MayHaveBeenCut(key.size(), valueLength))
+        if (in_checkLength && DSI::ODBCIniReader::MayHaveBeenCut(key.size(), valueLength))
         {
             throw DSSetupException(DSSetupException::SETUP_VALUE_TOO_LONG,
                                    "Key: " + PrintableKey(key) + " (" + std::to_string(valueLength) + " bytes).");
@@ -347,7 +347,7 @@ namespace Kelvo::DriverSupport
         const kelvo_wstring dsn = GetDSN();
         if (!dsn.IsNull() && (0 < dsn.GetLength()))
         {
-            if (!ODBC::ODBCInstaller::ValidDSN(dsn.GetAsUTF8().c_str(), m_logger))
+            if (!DSI::ODBCInstaller::ValidDSN(dsn.GetAsUTF8().c_str(), m_logger))
             {
                 throw DSSetupException(DSSetupException::SETUP_INVALID_KEYWORD_VALUE);
             }
@@ -361,7 +361,7 @@ namespace Kelvo::DriverSupport
     void DSDSNConfiguration::LoadStoredEntries(const kelvo_wstring& in_dsn)
     {
         DSI::DSIConnSettingRequestMap stored;
-        ODBC::ODBCIniReader::GetKeyValuePairs(ODBC::ODBCIniReader::ODBC_INI, in_dsn, stored, m_logger);
+        DSI::ODBCIniReader::GetKeyValuePairs(DSI::ODBCIniReader::ODBC_INI, in_dsn, stored, m_logger);
         for (const auto& [key, value] : stored)
         {
             if (m_excludedKeys.count(key) > 0)
@@ -369,7 +369,7 @@ namespace Kelvo::DriverSupport
                 continue;
             }
             const kelvo_wstring& text = value.GetWString();
-            if (ODBC::ODBCIniReader::MayHaveBeenCut(key.GetAsUTF8().size(), text.GetAsUTF8().size()))
+            if (DSI::ODBCIniReader::MayHaveBeenCut(key.GetAsUTF8().size(), text.GetAsUTF8().size()))
             {
                 m_possiblyCutValues[key] = text;
             }
@@ -540,7 +540,7 @@ namespace Kelvo::DriverSupport
             throw;
         }
         // A DSN the installer would not create is a failed save, never a silent success.
-        if (!ODBC::ODBCInstaller::WriteDSNToIni(dsn.c_str(), m_driverName.GetAsUTF8().c_str(), m_logger))
+        if (!DSI::ODBCInstaller::WriteDSNToIni(dsn.c_str(), m_driverName.GetAsUTF8().c_str(), m_logger))
         {
             KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "The ODBC installer did not create DSN %s.", dsn.c_str());
             throw DSSetupException(DSSetupException::SETUP_REQUEST_FAILED);
@@ -553,7 +553,7 @@ namespace Kelvo::DriverSupport
                 continue;
             }
             const std::string text = value.IsNull() ? std::string() : value.GetAsUTF8();
-            if (!ODBC::ODBCInstaller::WritePrivateProfileString(
+            if (!DSI::ODBCInstaller::WritePrivateProfileString(
                     dsn.c_str(), key.GetAsUTF8().c_str(), text.c_str(), "ODBC.INI", m_logger))
             {
                 KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "Writing %s of DSN %s failed.",
@@ -697,8 +697,8 @@ namespace Kelvo::DriverSupport
         catch (const DSSetupException& exception)
         {
             KELVO_LOG_ERROR(m_logger, DS_NAMESPACE, MODEL_CLASS_NAME, "%s", exception.what());
-            std::uint16_t mode = ODBC::ODBCInstaller::MODE_BOTH_DSN;
-            if (ODBC::ODBCInstaller::GetConfigMode(mode, m_logger) && (ODBC::ODBCInstaller::MODE_USER_DSN == mode))
+            std::uint16_t mode = DSI::ODBCInstaller::MODE_BOTH_DSN;
+            if (DSI::ODBCInstaller::GetConfigMode(mode, m_logger) && (DSI::ODBCInstaller::MODE_USER_DSN == mode))
             {
                 // A user DSN stays saved for a user without rights on the driver-wide key.
                 return;

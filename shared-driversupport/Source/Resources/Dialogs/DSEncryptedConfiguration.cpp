@@ -1,6 +1,6 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSEncryptedConfiguration.h"
 
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/ODBCInstaller.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
@@ -81,9 +81,9 @@ namespace Kelvo::DriverSupport
             {
                 // Encrypted by default only for the user's own DSNs: a machine DSN is read by
                 // other users, whom the user's key does not serve.
-                std::uint16_t mode = ODBC::ODBCInstaller::MODE_BOTH_DSN;
-                m_encrypt = ODBC::ODBCInstaller::GetConfigMode(mode, m_logger) &&
-                            (ODBC::ODBCInstaller::MODE_USER_DSN == mode);
+                std::uint16_t mode = DSI::ODBCInstaller::MODE_BOTH_DSN;
+                m_encrypt = DSI::ODBCInstaller::GetConfigMode(mode, m_logger) &&
+                            (DSI::ODBCInstaller::MODE_USER_DSN == mode);
             }
         }
         else if (defaultEncryption)

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DSNConfigTestSupport.h"
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/ODBCInstaller.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSEncryptedConfiguration.h"
 
@@ -294,7 +294,7 @@ namespace
             ASSERT_NE(std::string::npos, at);
             std::string tampered = saved.substr(at + marker.size(), saved.find('\n', at) - at - marker.size());
             tampered[10] = (tampered[10] == '0') ? '1' : '0';
-            ASSERT_TRUE(Kelvo::ODBC::ODBCInstaller::WritePrivateProfileString("Secrets", "Encrypted_PWD", tampered.c_str(),
+            ASSERT_TRUE(Kelvo::DSI::ODBCInstaller::WritePrivateProfileString("Secrets", "Encrypted_PWD", tampered.c_str(),
                                                                               "odbc.ini", nullptr));
             {
                 SecretDSNConfiguration damaged(&logger);

@@ -1,4 +1,4 @@
-#include "ODBC/ConnectionSettings/ODBCIniReader.h"
+#include "DSI/ODBCIniReader.h"
 
 #include <climits>
 #include <cstdlib>
@@ -11,14 +11,15 @@
 
 #include <sys/stat.h>
 
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
-#include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "DSI/ODBCInstaller.h"
+#include "Support/ErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
-#include "ODBC/MessageKeys.h"
+#include "Support/MessageComponents.h"
+#include "Support/MessageKeys.h"
 
-namespace Kelvo::ODBC
+namespace Kelvo::DSI
 {
     using Support::kelvo_wstring;
 
@@ -152,8 +153,10 @@ namespace Kelvo::ODBC
             const int keysLength = Read(in_section.c_str(), nullptr, in_fileName, keys, in_logger);
             if (keysLength < 0)
             {
-                throw ODBCInternalException(
-                    kelvo_wstring(MessageKeys::SQLGetPrivateProfileStringGetKeysFailed), {Param(in_section), Param(in_fileName)});
+                // The ODBC layer's message, as when the reader was that layer's own.
+                throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR,
+                                              kelvo_wstring(Support::MessageKeys::SQLGetPrivateProfileStringGetKeysFailed),
+                                              {Param(in_section), Param(in_fileName)});
             }
             for (std::size_t position = 0; (position < keys.size()) && ('\0' != keys[position]);)
             {
@@ -162,8 +165,10 @@ namespace Kelvo::ODBC
                 const int valueLength = Read(in_section.c_str(), key.c_str(), in_fileName, value, in_logger);
                 if (valueLength < 0)
                 {
-                    throw ODBCInternalException(kelvo_wstring(MessageKeys::SQLGetPrivateProfileStringGetValueFailed),
-                                                {Param(key), Param(in_section), Param(in_fileName)});
+                    throw Support::ErrorException(
+                        Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR,
+                        kelvo_wstring(Support::MessageKeys::SQLGetPrivateProfileStringGetValueFailed),
+                        {Param(key), Param(in_section), Param(in_fileName)});
                 }
                 std::string text(value.data(), static_cast<std::size_t>(valueLength));
                 if (ODBCIniReader::MayHaveBeenCut(key.size(), text.size()))

@@ -7,7 +7,7 @@ namespace Kelvo::Support
     class ILogger;
 }
 
-namespace Kelvo::ODBC
+namespace Kelvo::DSI
 {
     /// Reads every key and value of one section of odbc.ini or odbcinst.ini through the
     /// ODBC installer, whatever store it keeps them in.

@@ -1,4 +1,4 @@
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/ODBCInstaller.h"
 
 #include <atomic>
 #include <exception>
@@ -7,7 +7,7 @@
 #include "Support/SharedLibrary.h"
 #include "Support/kelvo_wstring.h"
 
-namespace Kelvo::ODBC
+namespace Kelvo::DSI
 {
     namespace
     {

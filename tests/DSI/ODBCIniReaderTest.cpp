@@ -5,17 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "OdbcIniTestSupport.h"
+#include "DSI/OdbcIniTestSupport.h"
 #include "DSI/DSITestSupport.h"
-#include "ODBC/ConnectionSettings/ODBCIniReader.h"
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/ODBCIniReader.h"
+#include "DSI/ODBCInstaller.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "Support/RecordingLogger.h"
 
 namespace
 {
-    using Kelvo::ODBC::ODBCIniReader;
+    using Kelvo::DSI::ODBCIniReader;
     using Kelvo::Support::kelvo_wstring;
     using ::testing::HasSubstr;
 
@@ -123,20 +123,20 @@ namespace
         const std::string section = FreshName("cached");
         KelvoTest::OdbcIniFolder::Get().AddDsn(section, "Host=one\nPort=1\n");
         EXPECT_EQ("one", Value(Read(ODBCIniReader::ODBC_INI, section), u"Host"));
-        const std::uint64_t calls = Kelvo::ODBC::ODBCInstaller::GetCallCount();
+        const std::uint64_t calls = Kelvo::DSI::ODBCInstaller::GetCallCount();
         for (int connect = 0; connect < 3; ++connect)
         {
             const auto map = Read(ODBCIniReader::ODBC_INI, section);
             EXPECT_EQ("one", Value(map, u"Host"));
             EXPECT_EQ("1", Value(map, u"Port"));
         }
-        EXPECT_EQ(calls, Kelvo::ODBC::ODBCInstaller::GetCallCount());
+        EXPECT_EQ(calls, Kelvo::DSI::ODBCInstaller::GetCallCount());
 
         // Another section written to the same file: the file changed, the section is read again.
         const std::string later = FreshName("later");
         KelvoTest::OdbcIniFolder::Get().AddDsn(later, "Host=two\n");
         EXPECT_EQ("one", Value(Read(ODBCIniReader::ODBC_INI, section), u"Host"));
         EXPECT_EQ("two", Value(Read(ODBCIniReader::ODBC_INI, later), u"Host"));
-        EXPECT_LT(calls, Kelvo::ODBC::ODBCInstaller::GetCallCount());
+        EXPECT_LT(calls, Kelvo::DSI::ODBCInstaller::GetCallCount());
     }
 }

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "OdbcIniTestSupport.h"
-#include "ODBC/ConnectionSettings/ODBCIniReader.h"
-#include "ODBC/ConnectionSettings/ODBCInstaller.h"
+#include "DSI/OdbcIniTestSupport.h"
+#include "DSI/ODBCIniReader.h"
+#include "DSI/ODBCInstaller.h"
 
 namespace
 {
-    using Kelvo::ODBC::ODBCIniReader;
-    using Kelvo::ODBC::ODBCInstaller;
+    using Kelvo::DSI::ODBCIniReader;
+    using Kelvo::DSI::ODBCInstaller;
     using Kelvo::Support::kelvo_wstring;
 
     TEST(ODBCInstallerTest, ValidatesNames)

@@ -9,7 +9,7 @@ namespace Kelvo::Support
     class ILogger;
 }
 
-namespace Kelvo::ODBC
+namespace Kelvo::DSI
 {
     /// The ODBC installer library (unixODBC's libodbcinst), loaded at the first use and kept
     /// for the life of the process. The driver library does not link it: the installer is

@@ -212,7 +212,16 @@ namespace Kelvo::Tolva
                 const std::size_t end = StatementTextMatchQualifier(io_text, i + 1, "SPARK");
                 if (kelvo_string::npos != end)
                 {
-                    result += ('(' == character) ? " (" : " ";
+                    // The blank stays the character it was: a line break that ends a "--"
+                    // comment must not become a space that joins the next line to it.
+                    if ('(' == character)
+                    {
+                        result += " (";
+                    }
+                    else
+                    {
+                        result += character;
+                    }
                     i = end;
                     continue;
                 }

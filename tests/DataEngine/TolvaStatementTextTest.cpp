@@ -65,7 +65,13 @@ namespace
 
         std::string spark = "SELECT * FROM SPARK.db.t JOIN (`spark`.db.u) JOIN\tSpark.x";
         TolvaStatementText::RemoveSyntheticCatalogQualifiers(spark);
-        EXPECT_EQ("SELECT * FROM db.t JOIN  (db.u) JOIN x", spark);
+        EXPECT_EQ("SELECT * FROM db.t JOIN  (db.u) JOIN\tx", spark);
+
+        // The line break that ends a comment stays one: as a space it would join the rest of
+        // the statement to the comment.
+        std::string commented = "SELECT a -- the catalog\nSPARK.db.t\r\nSPARK.db.u";
+        TolvaStatementText::RemoveSyntheticCatalogQualifiers(commented);
+        EXPECT_EQ("SELECT a -- the catalog\ndb.t\r\ndb.u", commented);
     }
 
     TEST(TolvaStatementTextTest, ProcedureCallsLoseBracesAndComments)

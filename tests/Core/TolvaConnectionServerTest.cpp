@@ -127,8 +127,9 @@ namespace
             {
                 ServerConnectFixture fixture;
                 auto silent = std::make_unique<KelvoTest::LoopbackListener>("silent server");
-                // The abandoned attempt ends at its own socket timeout.
-                ServerKeys keys{{u"SocketTimeout", "2"}};
+                // The abandoned attempt ends at its own socket timeout, well after the one-second
+                // login timeout even on a loaded machine.
+                ServerKeys keys{{u"SocketTimeout", "4"}};
                 if (isLoginTimeout)
                 {
                     fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT,

@@ -696,4 +696,64 @@ namespace Kelvo::Tolva
                                                     io_context.m_columnTypes, m_statementWarningListener, m_settings,
                                                     io_context.m_retrievers, &io_context.m_rowCursor);
     }
+
+    void TolvaTCLIServiceClient::Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        const std::string cause = in_exception.what();
+        {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            if (m_isFetchInterrupted.load())
+            {
+                // The owner broke the wait on purpose: a reconnect would only wait again. The
+                // fetch's publication drops the connection as it ends.
+                ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", cause);
+            }
+            // The published socket goes with the broken connection: withdrawn before its
+            // descriptor can be reused.
+            m_fetchSocket = -1;
+        }
+        if (!m_settings.m_isAutoReconnect)
+        {
+            ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaAutoReconnectNotAllowedError", cause);
+        }
+        bool isSuppressed = false;
+        {
+            Support::CriticalSectionLock lock(m_settings.m_testClientSettings.m_testSettingsLock);
+            isSuppressed = m_settings.m_testClientSettings.m_isErrorEmulationEnabled &&
+                           m_settings.m_testClientSettings.m_isSuppressReconnect;
+        }
+        if (isSuppressed)
+        {
+            KELVO_LOG_TRACE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s",
+                            "Suppressing reconnect request according to connection configuration.");
+        }
+        else
+        {
+            KELVO_LOG_TRACE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS,
+                            "Attempting to reconnect because TTransportException received from backend                     "
+                            "client. Error message from TTransportException: %s",
+                            cause.c_str());
+            try
+            {
+                Support::CriticalSectionLock lock(m_connectionLock);
+                m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), in_flag);
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaReconnectFailed", e.what());
+            }
+        }
+        if (m_settings.m_invalidSessionAutoRecover && (std::string::npos != cause.find("Invalid SessionHandle")))
+        {
+            // The new session is opened on the connection under its lock, as every other call
+            // on it is: the execute path comes here without holding it, and a heartbeat may be
+            // using the connection at the same time. The connection lock comes before the
+            // session manager's, as everywhere.
+            Support::CriticalSectionLock lock(m_connectionLock);
+            TolvaTCLIServiceIf* const cxn = GetBackendCxn();
+            thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+            m_sessionManager.OpenNewSession(session, cxn);
+        }
+    }
 }

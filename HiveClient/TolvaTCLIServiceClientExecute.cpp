@@ -1020,6 +1020,28 @@ namespace Kelvo::Tolva
         return m_sessionManager.GetSession(GetBackendCxn());
     }
 
+    void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        // Whether the lost request reached the server is unknown: only a statement that
+        // cannot change data is sent again ("FROM t INSERT ..." returns no rows but writes).
+        const bool mayWrite = io_context.m_isInsert || io_context.m_isNoResultSet ||
+                              !TolvaHiveResultSetUtilities::IsReadOnlyStatement(io_context.GetStatementText());
+        if (mayWrite && !m_settings.m_isReexecuteInsertAfterReconnect)
+        {
+            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                          Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
+        }
+        io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+        {
+            Support::CriticalSectionLock lock(io_context.m_contextLock);
+            io_context.m_executeResponse = thrift::TExecuteStatementResp();
+            io_context.m_publishedOperationHandle.reset();
+            io_context.m_directResults = nullptr;
+        }
+        ExecuteWithFallback(io_context, false);
+    }
+
     DriverSupport::DSHeartbeatManager* TolvaTCLIServiceClient::GetFetchHeartbeatManager()
     {
         ITolvaDriverServices* const driver = ITolvaDriverServices::Find();

@@ -12,7 +12,6 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        constexpr const char* AOSS_DIALOG_CLASS = "TolvaAOSSDialog";
         constexpr const char16_t* AOSS_AUTH_MECH_KEY = u"AOSS_AuthMech";
         /// The two mechanisms the status endpoints take, by their numbers.
         constexpr std::int32_t AOSS_NO_AUTH = 0;
@@ -47,49 +46,35 @@ namespace Kelvo::Tolva
     bool TolvaAOSSDialog::Show(void* in_owner, TolvaConfiguration& io_configuration)
     {
         TolvaAOSSDialog dialog(io_configuration);
-        return Support::IsDialogAccepted(Support::Dialog::RunModal(AOSS_TEMPLATE, in_owner, dialog));
+        return dialog.RunModal(AOSS_TEMPLATE, in_owner);
     }
 
-    bool TolvaAOSSDialog::OnMessage(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
-                                    std::int32_t in_notification)
+    bool TolvaAOSSDialog::OnCommand(std::int32_t in_id, std::int32_t in_notification)
     {
-        return DriverSupport::RunDialogProcedure(
-            io_dialog, in_message, in_id, in_notification, m_configuration.GetLog(), DriverSupport::DS_NAMESPACE,
-            AOSS_DIALOG_CLASS,
-            [&] {
-                m_dialog = &io_dialog;
-                Initialize();
-                CheckEnableButtons();
-            },
-            [&](std::int32_t in_command, std::int32_t in_commandNotification) {
-                switch (in_command)
+        switch (in_id)
+        {
+            case AUTH_MECH:
+            case USER:
+            case PASSWORD:
+                if ((Support::DialogCodes::CBN_SELCHANGE == in_notification) ||
+                    (Support::DialogCodes::EN_UPDATE == in_notification))
                 {
-                    case AUTH_MECH:
-                    case USER:
-                    case PASSWORD:
-                        if ((Support::DialogCodes::CBN_SELCHANGE == in_commandNotification) ||
-                            (Support::DialogCodes::EN_UPDATE == in_commandNotification))
-                        {
-                            CheckEnableButtons();
-                        }
-                        break;
-                    case SSL_OPTIONS:
-                        DriverSupport::DSSSLDialog::Show(io_dialog.GetHandle(), m_configuration.GetAOSSSSLConfig(), true);
-                        break;
-                    case PASSWORD_OPTIONS:
-                        DriverSupport::DSPwdOptionsDialog::Show(io_dialog.GetHandle(), m_configuration.GetAOSSUidPwdConfig());
-                        break;
-                    case Support::DialogCodes::IDOK: DoOkAction(); break;
-                    case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
-                    default: return false;
+                    CheckEnableButtons();
                 }
                 return true;
-            });
+            case SSL_OPTIONS:
+                DriverSupport::DSSSLDialog::Show(m_dialog->GetHandle(), m_configuration.GetAOSSSSLConfig(), true);
+                return true;
+            case PASSWORD_OPTIONS:
+                DriverSupport::DSPwdOptionsDialog::Show(m_dialog->GetHandle(), m_configuration.GetAOSSUidPwdConfig());
+                return true;
+            default: return false;
+        }
     }
 
     void TolvaAOSSDialog::Initialize()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, AOSS_DIALOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, GetDialogClassName());
         Support::Dialog& dialog = *m_dialog;
         DriverSupport::DSUidPwdConfiguration& credentials = m_configuration.GetAOSSUidPwdConfig();
         DriverSupport::SetDialogItemText(dialog, USER, credentials.GetUid());
@@ -98,11 +83,12 @@ namespace Kelvo::Tolva
         dialog.AddString(AUTH_MECH, AossMechanismText(AOSS_USER_PASSWORD).GetAsPlatformWString());
         const bool userPassword = m_configuration.GetValue(kelvo_wstring(AOSS_AUTH_MECH_KEY)) == kelvo_wstring(u"3");
         dialog.SetCurSel(AUTH_MECH, userPassword ? 1 : 0);
+        CheckEnableButtons();
     }
 
     void TolvaAOSSDialog::CheckEnableButtons()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, AOSS_DIALOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, GetDialogClassName());
         Support::Dialog& dialog = *m_dialog;
         dialog.EnableItem(AUTH_MECH, m_configuration.GetEditFlag());
         const bool userPassword = DriverSupport::GetSelectedListText(dialog, AUTH_MECH) == AossMechanismText(AOSS_USER_PASSWORD);
@@ -118,7 +104,7 @@ namespace Kelvo::Tolva
 
     void TolvaAOSSDialog::DoOkAction()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, AOSS_DIALOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, GetDialogClassName());
         Support::Dialog& dialog = *m_dialog;
         const kelvo_wstring selected = DriverSupport::GetSelectedListText(dialog, AUTH_MECH);
         if (selected == AossMechanismText(AOSS_NO_AUTH))
@@ -133,11 +119,5 @@ namespace Kelvo::Tolva
             credentials.SetPwd(ReadTrimmedControlText(dialog, PASSWORD));
         }
         dialog.EndDialog(Support::DialogCodes::IDOK);
-    }
-
-    void TolvaAOSSDialog::DoCancelAction()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, AOSS_DIALOG_CLASS);
-        m_dialog->EndDialog(0);
     }
 }

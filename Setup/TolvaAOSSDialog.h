@@ -2,16 +2,14 @@
 
 #include <cstdint>
 
-#include "Support/PlatformAbstraction/Dialogs/Dialog.h"
+#include "Setup/TolvaOptionsDialogBase.h"
 
 namespace Kelvo::Tolva
 {
-    class TolvaConfiguration;
-
     /// "AOSS Options": how the driver signs in to the status endpoints of AOSS service
     /// discovery (no authentication, or a user name and password), with the password's
     /// encryption options and the endpoint's TLS options. Writes the configuration on OK.
-    class TolvaAOSSDialog : public Support::IDialogProcedure
+    class TolvaAOSSDialog : public TolvaOptionsDialogBase
     {
     public:
         static constexpr std::int32_t TEMPLATE_ID = 1137;
@@ -24,20 +22,15 @@ namespace Kelvo::Tolva
         /// True when the user confirmed with OK.
         static bool Show(void* in_owner, TolvaConfiguration& io_configuration);
 
-        bool OnMessage(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
-                       std::int32_t in_notification) override;
-
     private:
-        explicit TolvaAOSSDialog(TolvaConfiguration& io_configuration) : m_configuration(io_configuration)
+        explicit TolvaAOSSDialog(TolvaConfiguration& io_configuration) :
+            TolvaOptionsDialogBase(io_configuration, "TolvaAOSSDialog")
         {
         }
 
-        void Initialize();
+        void Initialize() override;
+        void DoOkAction() override;
+        bool OnCommand(std::int32_t in_id, std::int32_t in_notification) override;
         void CheckEnableButtons();
-        void DoOkAction();
-        void DoCancelAction();
-
-        TolvaConfiguration& m_configuration;
-        Support::Dialog* m_dialog = nullptr;
     };
 }

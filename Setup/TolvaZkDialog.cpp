@@ -10,7 +10,6 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        constexpr const char* ZK_DIALOG_CLASS = "TolvaZkDialog";
         constexpr const char16_t* ZK_NAMESPACE_KEY = u"ZKNamespace";
 
         using Support::DialogControlKind;
@@ -29,54 +28,36 @@ namespace Kelvo::Tolva
     bool TolvaZkDialog::Show(void* in_owner, TolvaConfiguration& io_configuration)
     {
         TolvaZkDialog dialog(io_configuration);
-        return Support::IsDialogAccepted(Support::Dialog::RunModal(ZK_TEMPLATE, in_owner, dialog));
+        return dialog.RunModal(ZK_TEMPLATE, in_owner);
     }
 
-    bool TolvaZkDialog::OnMessage(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
-                                  std::int32_t in_notification)
+    bool TolvaZkDialog::OnCommand(std::int32_t in_id, std::int32_t /* in_notification */)
     {
-        return DriverSupport::RunDialogProcedure(
-            io_dialog, in_message, in_id, in_notification, m_configuration.GetLog(), DriverSupport::DS_NAMESPACE,
-            ZK_DIALOG_CLASS,
-            [&] {
-                m_dialog = &io_dialog;
-                Initialize();
-            },
-            [&](std::int32_t in_command, std::int32_t /* in_commandNotification */) {
-                switch (in_command)
-                {
-                    case ZK_NAMESPACE: CheckEnableButtons(); break;
-                    case Support::DialogCodes::IDOK: DoOkAction(); break;
-                    case Support::DialogCodes::IDCANCEL: DoCancelAction(); break;
-                    default: return false;
-                }
-                return true;
-            });
+        if (ZK_NAMESPACE != in_id)
+        {
+            return false;
+        }
+        CheckEnableButtons();
+        return true;
     }
 
     void TolvaZkDialog::Initialize()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, ZK_DIALOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, GetDialogClassName());
         DriverSupport::SetDialogItemText(*m_dialog, ZK_NAMESPACE, m_configuration.GetZKNamespace());
         CheckEnableButtons();
     }
 
     void TolvaZkDialog::CheckEnableButtons()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, ZK_DIALOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, GetDialogClassName());
         m_dialog->EnableItem(Support::DialogCodes::IDOK, 0 != ReadTrimmedControlText(*m_dialog, ZK_NAMESPACE).GetLength());
     }
 
     void TolvaZkDialog::DoOkAction()
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, ZK_DIALOG_CLASS);
+        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, GetDialogClassName());
         m_configuration.SetValue(kelvo_wstring(ZK_NAMESPACE_KEY), ReadTrimmedControlText(*m_dialog, ZK_NAMESPACE));
         m_dialog->EndDialog(Support::DialogCodes::IDOK);
-    }
-
-    void TolvaZkDialog::DoCancelAction()
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), DriverSupport::DS_NAMESPACE, ZK_DIALOG_CLASS);
-        m_dialog->EndDialog(0);
     }
 }

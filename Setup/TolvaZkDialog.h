@@ -2,15 +2,13 @@
 
 #include <cstdint>
 
-#include "Support/PlatformAbstraction/Dialogs/Dialog.h"
+#include "Setup/TolvaOptionsDialogBase.h"
 
 namespace Kelvo::Tolva
 {
-    class TolvaConfiguration;
-
     /// "ZooKeeper Options": the namespace of ZooKeeper service discovery. Writes the
     /// configuration on OK, which needs a namespace.
-    class TolvaZkDialog : public Support::IDialogProcedure
+    class TolvaZkDialog : public TolvaOptionsDialogBase
     {
     public:
         static constexpr std::int32_t TEMPLATE_ID = 1051;
@@ -19,20 +17,15 @@ namespace Kelvo::Tolva
         /// True when the user confirmed with OK.
         static bool Show(void* in_owner, TolvaConfiguration& io_configuration);
 
-        bool OnMessage(Support::Dialog& io_dialog, Support::DialogMessage in_message, std::int32_t in_id,
-                       std::int32_t in_notification) override;
-
     private:
-        explicit TolvaZkDialog(TolvaConfiguration& io_configuration) : m_configuration(io_configuration)
+        explicit TolvaZkDialog(TolvaConfiguration& io_configuration) :
+            TolvaOptionsDialogBase(io_configuration, "TolvaZkDialog")
         {
         }
 
-        void Initialize();
+        void Initialize() override;
+        void DoOkAction() override;
+        bool OnCommand(std::int32_t in_id, std::int32_t in_notification) override;
         void CheckEnableButtons();
-        void DoOkAction();
-        void DoCancelAction();
-
-        TolvaConfiguration& m_configuration;
-        Support::Dialog* m_dialog = nullptr;
     };
 }

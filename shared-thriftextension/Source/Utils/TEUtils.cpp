@@ -379,11 +379,67 @@ namespace Kelvo::ThriftExtension
             return in_at;
         }
 
+        /// Marks where a qualifier may begin at the opening of a quoted name (in_mayBegin) and,
+        /// with in_mayOpenQuoted not 0, where a literal, quoted name or comment may begin.
+        void MarkQuotedStops(std::array<std::uint8_t, 256>& io_stops, std::uint8_t in_mayBegin,
+                             std::uint8_t in_mayOpenQuoted)
+        {
+            for (const char opening : std::string_view("`\"["))
+            {
+                io_stops[static_cast<unsigned char>(opening)] |= in_mayBegin;
+            }
+            if (0 != in_mayOpenQuoted)
+            {
+                for (const char opening : std::string_view("'\"`-/"))
+                {
+                    io_stops[static_cast<unsigned char>(opening)] |= in_mayOpenQuoted;
+                }
+            }
+        }
+
+        /// One pass over a text in place, which only shrinks: what is kept moves towards the
+        /// front behind the reading position. in_atStop(at, stop, read, write) runs at every
+        /// position whose byte in_stops marks; everything before read is settled (kept, moved
+        /// to before write, or removed). Where it removed a qualifier, having settled the text
+        /// up to the position it answers, the scan goes on from there; where it answers npos, a
+        /// literal, quoted name or comment that a stop of in_mayOpenQuoted opens is passed over
+        /// whole. Then the rest is kept and the text cut to what is kept.
+        template <typename AtStop>
+        void ScanInPlace(kelvo_string& io_text, const std::array<std::uint8_t, 256>& in_stops,
+                         std::uint8_t in_mayOpenQuoted, const AtStop& in_atStop)
+        {
+            const std::size_t size = io_text.size();
+            char* const data = io_text.data();
+            const std::string_view text(data, size);
+            std::size_t read = 0;
+            std::size_t write = 0;
+            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
+            std::size_t at = 0;
+            while (at < size)
+            {
+                at = NextStop(bytes, at, size, in_stops);
+                if (at == size)
+                {
+                    break;
+                }
+                const std::uint8_t stop = in_stops[bytes[at]];
+                const std::size_t next = in_atStop(at, stop, read, write);
+                if (std::string_view::npos != next)
+                {
+                    at = next;
+                    continue;
+                }
+                const std::size_t end = (0 != (stop & in_mayOpenQuoted)) ? EndOfQuotedOrComment(text, at) : at;
+                at = (end == at) ? at + 1 : end;
+            }
+            MoveKept(data, read, write, size);
+            io_text.resize(write);
+        }
+
         /// Removes every qualifier of the name, in place and in one pass: after a blank it
         /// leaves that blank, after an opening parenthesis " (", after a period (only with
-        /// in_removeMiddle) the period. The text only shrinks, so what is kept moves towards
-        /// the front behind the reading position. With in_isSkippingQuoted, literals, quoted
-        /// names and comments are kept as they stand.
+        /// in_removeMiddle) the period. With in_isSkippingQuoted, literals, quoted names and
+        /// comments are kept as they stand.
         void RemoveQualifiers(
             const std::vector<QualifierNameCharacter>& in_name,
             kelvo_string& io_text,
@@ -407,36 +463,13 @@ namespace Kelvo::ThriftExtension
                     stops[byte] = in_name.front().test(byte) ? mayBeginQualifier : 0;
                 }
             }
-            for (const char opening : std::string_view("`\"["))
-            {
-                stops[static_cast<unsigned char>(opening)] |= mayBeginQualifier;
-            }
-            if (in_isSkippingQuoted)
-            {
-                for (const char opening : std::string_view("'\"`-/"))
-                {
-                    stops[static_cast<unsigned char>(opening)] |= mayOpenQuoted;
-                }
-            }
+            MarkQuotedStops(stops, mayBeginQualifier, in_isSkippingQuoted ? mayOpenQuoted : 0);
             const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
 
-            const std::size_t size = io_text.size();
             char* const data = io_text.data();
-            const std::string_view text(data, size);
-            // Everything before read is settled: kept (moved to before write) or removed.
-            std::size_t read = 0;
-            std::size_t write = 0;
-            const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
-            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
-            std::size_t at = 0;
-            while (at < size)
-            {
-                at = NextStop(bytes, at, size, stops);
-                if (at == size)
-                {
-                    break;
-                }
-                const std::uint8_t stop = stops[bytes[at]];
+            const std::string_view text(data, io_text.size());
+            ScanInPlace(io_text, stops, mayOpenQuoted,
+                        [&](std::size_t at, std::uint8_t stop, std::size_t& read, std::size_t& write) {
                 // The character before must still be there: not part of a removed qualifier.
                 const QualifierPrefix prefix =
                     (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
@@ -447,20 +480,16 @@ namespace Kelvo::ThriftExtension
                     if (0 != length)
                     {
                         const char prefixCharacter = text[at - 1];
-                        keepUntil(at - 1);
+                        MoveKept(data, read, write, at - 1);
                         // The prefix, the name and its period are never shorter than the
                         // replacement, so nothing unread is overwritten.
                         WriteReplacement(data, write, prefixCharacter);
-                        at += length;
-                        read = at;
-                        continue;
+                        read = at + length;
+                        return read;
                     }
                 }
-                const std::size_t end = (0 != (stop & mayOpenQuoted)) ? EndOfQuotedOrComment(text, at) : at;
-                at = (end == at) ? at + 1 : end;
-            }
-            keepUntil(size);
-            io_text.resize(write);
+                return std::string_view::npos;
+            });
         }
 
         /// Whether one scan may run both removals: no character of either name is a blank, a
@@ -519,41 +548,22 @@ namespace Kelvo::ThriftExtension
                 stops[byte] = static_cast<std::uint8_t>((in_first.front().test(byte) ? mayBeginFirst : 0) |
                                                         (in_second.front().test(byte) ? mayBeginSecond : 0));
             }
-            for (const char opening : std::string_view("`\"["))
-            {
-                stops[static_cast<unsigned char>(opening)] |= mayBeginFirst | mayBeginSecond;
-            }
-            for (const char opening : std::string_view("'\"`-/"))
-            {
-                stops[static_cast<unsigned char>(opening)] |= mayOpenQuoted;
-            }
+            MarkQuotedStops(stops, mayBeginFirst | mayBeginSecond, mayOpenQuoted);
             const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
 
-            const std::size_t size = io_text.size();
-            char* const data = io_text.data();
-            const std::string_view text(data, size);
             // The characters from read to the scan position are kept by both removals and not
-            // moved yet; before read all is settled. The text only shrinks, and what either
-            // removal writes is never longer than what it reads, so write never passes read and
-            // nothing unread, nor the character before the scan position, is overwritten.
-            std::size_t read = 0;
-            std::size_t write = 0;
+            // moved yet. What either removal writes is never longer than what it reads, so
+            // write never passes read and nothing unread, nor the character before the scan
+            // position, is overwritten.
+            char* const data = io_text.data();
+            const std::string_view text(data, io_text.size());
             // The first removal looks back only at characters after its last qualifier.
             std::size_t firstRead = 0;
             // What the second removal looks back at when no kept character is pending: the last
             // character the first removal wrote, or nothing right after the second's own qualifier.
             QualifierPrefix secondPrefixAtRead = QualifierPrefix::NONE;
-            const auto keepUntil = [&](std::size_t in_end) { MoveKept(data, read, write, in_end); };
-            const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(data);
-            std::size_t at = 0;
-            while (at < size)
-            {
-                at = NextStop(bytes, at, size, stops);
-                if (at == size)
-                {
-                    break;
-                }
-                const std::uint8_t stop = stops[bytes[at]];
+            ScanInPlace(io_text, stops, mayOpenQuoted,
+                        [&](std::size_t at, std::uint8_t stop, std::size_t& read, std::size_t& write) {
                 if (0 != (stop & mayBeginFirst))
                 {
                     const QualifierPrefix prefix =
@@ -565,13 +575,12 @@ namespace Kelvo::ThriftExtension
                         if (at > read)
                         {
                             const char prefixCharacter = text[at - 1];
-                            keepUntil(at - 1);
+                            MoveKept(data, read, write, at - 1);
                             secondPrefixAtRead = WriteReplacement(data, write, prefixCharacter);
                         }
-                        at += length;
-                        read = at;
-                        firstRead = at;
-                        continue;
+                        read = at + length;
+                        firstRead = read;
+                        return read;
                     }
                 }
                 if (0 != (stop & mayBeginSecond))
@@ -589,7 +598,7 @@ namespace Kelvo::ThriftExtension
                         if (at > read)
                         {
                             prefixCharacter = text[at - 1];
-                            keepUntil(at - 1);
+                            MoveKept(data, read, write, at - 1);
                         }
                         else
                         {
@@ -597,16 +606,12 @@ namespace Kelvo::ThriftExtension
                         }
                         WriteReplacement(data, write, prefixCharacter);
                         secondPrefixAtRead = QualifierPrefix::NONE;
-                        at += length;
-                        read = at;
-                        continue;
+                        read = at + length;
+                        return read;
                     }
                 }
-                const std::size_t end = (0 != (stop & mayOpenQuoted)) ? EndOfQuotedOrComment(text, at) : at;
-                at = (end == at) ? at + 1 : end;
-            }
-            keepUntil(size);
-            io_text.resize(write);
+                return std::string_view::npos;
+            });
         }
     }
 

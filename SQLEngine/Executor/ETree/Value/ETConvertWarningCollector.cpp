@@ -93,25 +93,81 @@ namespace Kelvo::SQLEngine
         }
     }
 
-// Each posting: under the lock, keep the exception the listener would make, or pass the call on.
-#define ET_COLLECT_OR_FORWARD(in_exception, in_isError, in_warningState, in_forward)                 \
-    do                                                                                               \
-    {                                                                                                \
-        CriticalSectionLock lock(m_criticalSection);                                                 \
-        if (m_isCollecting)                                                                          \
-        {                                                                                            \
-            const ErrorException collectedException = (in_exception);                                \
-            Collect(collectedException, (in_isError), StateOr(in_warningState, collectedException)); \
-        }                                                                                            \
-        else if (nullptr != m_listener)                                                              \
-        {                                                                                            \
-            m_listener->in_forward;                                                                  \
-        }                                                                                            \
-    } while (0)
+    // Every posting comes here: under the lock, the exception the listener would have made is
+    // kept while collecting; otherwise the posting goes on to the listener as it came.
+    template <typename MakeException, typename Forward>
+    void ETConvertWarningCollector::CollectOrForward(
+        bool in_isError,
+        const DiagState* in_warningState,
+        const MakeException& in_makeException,
+        const Forward& in_forward)
+    {
+        CriticalSectionLock lock(m_criticalSection);
+        if (m_isCollecting)
+        {
+            const ErrorException collectedException = in_makeException();
+            Collect(collectedException, in_isError, StateOr(in_warningState, collectedException));
+        }
+        else if (nullptr != m_listener)
+        {
+            in_forward(*m_listener);
+        }
+    }
+
+    // The forms naming a message key: an error and a warning differ only in what they are
+    // posted as.
+    template <typename... Posting>
+    void ETConvertWarningCollector::PostKeyed(bool in_isError, const Posting&... in_posting)
+    {
+        CollectOrForward(
+            in_isError,
+            nullptr,
+            [&] { return ErrorException(in_posting...); },
+            [&](Support::IWarningListener& io_listener) {
+                if (in_isError)
+                {
+                    io_listener.PostError(in_posting...);
+                }
+                else
+                {
+                    io_listener.PostWarning(in_posting...);
+                }
+            });
+    }
+
+    // The finished-text forms, likewise.
+    template <typename State>
+    void ETConvertWarningCollector::PostText(
+        bool in_isError,
+        State in_state,
+        const kelvo_wstring& in_text,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber)
+    {
+        CollectOrForward(
+            in_isError,
+            nullptr,
+            [&] {
+                return ErrorException(
+                    in_state, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber);
+            },
+            [&](Support::IWarningListener& io_listener) {
+                if (in_isError)
+                {
+                    io_listener.PostErrorText(in_state, in_text, in_rowNumber, in_columnNumber);
+                }
+                else
+                {
+                    io_listener.PostWarningText(in_state, in_text, in_rowNumber, in_columnNumber);
+                }
+            });
+    }
 
     void ETConvertWarningCollector::PostError(const ErrorException& in_error)
     {
-        ET_COLLECT_OR_FORWARD(in_error, true, nullptr, PostError(in_error));
+        CollectOrForward(
+            true, nullptr, [&] { return in_error; },
+            [&](Support::IWarningListener& io_listener) { io_listener.PostError(in_error); });
     }
 
     void ETConvertWarningCollector::PostError(
@@ -121,11 +177,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
-            true,
-            nullptr,
-            PostError(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
+        PostKeyed(true, in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostError(
@@ -136,11 +188,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
-            true,
-            nullptr,
-            PostError(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
+        PostKeyed(true, in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostError(
@@ -150,11 +198,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
-            true,
-            nullptr,
-            PostError(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
+        PostKeyed(true, in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostError(
@@ -165,11 +209,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
-            true,
-            nullptr,
-            PostError(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
+        PostKeyed(true, in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostErrorText(
@@ -178,11 +218,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_customState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
-            true,
-            nullptr,
-            PostErrorText(in_customState, in_text, in_rowNumber, in_columnNumber));
+        PostText(true, in_customState, in_text, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostErrorText(
@@ -191,17 +227,14 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_diagState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
-            true,
-            nullptr,
-            PostErrorText(in_diagState, in_text, in_rowNumber, in_columnNumber));
+        PostText(true, in_diagState, in_text, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostWarning(const ErrorException& in_warning, DiagState in_diagState)
     {
-        ET_COLLECT_OR_FORWARD(
-            in_warning, false, &in_diagState, PostWarning(in_warning, in_diagState));
+        CollectOrForward(
+            false, &in_diagState, [&] { return in_warning; },
+            [&](Support::IWarningListener& io_listener) { io_listener.PostWarning(in_warning, in_diagState); });
     }
 
     void ETConvertWarningCollector::PostWarningText(
@@ -210,11 +243,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_diagState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
-            false,
-            nullptr,
-            PostWarningText(in_diagState, in_text, in_rowNumber, in_columnNumber));
+        PostText(false, in_diagState, in_text, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostWarningText(
@@ -223,11 +252,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_customState, Support::PREFORMATTED_MESSAGE, TEXT_COMPONENT, in_text, in_rowNumber, in_columnNumber),
-            false,
-            nullptr,
-            PostWarningText(in_customState, in_text, in_rowNumber, in_columnNumber));
+        PostText(false, in_customState, in_text, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostWarning(
@@ -237,11 +262,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
-            false,
-            nullptr,
-            PostWarning(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
+        PostKeyed(false, in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostWarning(
@@ -252,11 +273,7 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
-            false,
-            nullptr,
-            PostWarning(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
+        PostKeyed(false, in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostWarning(
@@ -267,16 +284,14 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber),
-            false,
-            nullptr,
-            PostWarning(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber));
+        PostKeyed(false, in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
     }
 
     void ETConvertWarningCollector::PostWarning(const ErrorException& in_warning)
     {
-        ET_COLLECT_OR_FORWARD(in_warning, false, nullptr, PostWarning(in_warning));
+        CollectOrForward(
+            false, nullptr, [&] { return in_warning; },
+            [&](Support::IWarningListener& io_listener) { io_listener.PostWarning(in_warning); });
     }
 
     void ETConvertWarningCollector::PostWarning(
@@ -286,12 +301,6 @@ namespace Kelvo::SQLEngine
         std::int32_t in_rowNumber,
         std::int32_t in_columnNumber)
     {
-        ET_COLLECT_OR_FORWARD(
-            ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber),
-            false,
-            nullptr,
-            PostWarning(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber));
+        PostKeyed(false, in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
     }
-
-#undef ET_COLLECT_OR_FORWARD
 }

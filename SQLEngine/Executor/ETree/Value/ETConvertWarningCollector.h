@@ -121,6 +121,28 @@ namespace Kelvo::SQLEngine
         /// Keeps the diagnostic when collecting (true), else leaves it to the caller to pass on.
         bool Collect(const Support::ErrorException& in_exception, bool in_isError, Support::DiagState in_warningState);
 
+        /// Under the lock: keeps in_makeException() when collecting, else gives the listener to
+        /// in_forward. A null warning state means the exception's own.
+        template <typename MakeException, typename Forward>
+        void CollectOrForward(
+            bool in_isError,
+            const Support::DiagState* in_warningState,
+            const MakeException& in_makeException,
+            const Forward& in_forward);
+
+        /// A posting that names a message key, as an error or a warning.
+        template <typename... Posting>
+        void PostKeyed(bool in_isError, const Posting&... in_posting);
+
+        /// A posting of a finished text, as an error or a warning.
+        template <typename State>
+        void PostText(
+            bool in_isError,
+            State in_state,
+            const Support::kelvo_wstring& in_text,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber);
+
         Support::CriticalSection m_criticalSection;
         Support::IWarningListener* m_listener;
         std::vector<Collected> m_collected;

@@ -18,8 +18,8 @@
 #include "Support/LocalizableString.h"
 #include "Support/KelvoLogging.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Utils/TolvaSQLStatementTexts.h"
 #include "Utils/TolvaUtils.h"
 

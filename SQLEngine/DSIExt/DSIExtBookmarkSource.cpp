@@ -1,6 +1,6 @@
 #include "SQLEngine/DSIExt/DSIExtBookmarkSource.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -1,7 +1,7 @@
 #include "SQLEngine/DSIExt/DSIExtColumnCondition.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

@@ -1,6 +1,6 @@
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 
 #include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"

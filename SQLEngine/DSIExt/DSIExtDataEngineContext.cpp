@@ -20,7 +20,7 @@
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"

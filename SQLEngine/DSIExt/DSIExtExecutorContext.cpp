@@ -2,9 +2,9 @@
 
 #include "DSI/IStatement.h"
 #include "DSI/StatementMemoryContext.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "DSI/IIndexMetadata.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "Support/Exceptions/SupportException.h"
 #include "Support/LocalizableString.h"
 #include "Support/SingletonWrapperT.h"

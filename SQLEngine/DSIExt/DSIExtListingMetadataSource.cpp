@@ -1,6 +1,6 @@
 #include "SQLEngine/DSIExt/DSIExtListingMetadataSource.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 
 namespace Kelvo::SQLEngine
 {

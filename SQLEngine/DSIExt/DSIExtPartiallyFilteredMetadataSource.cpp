@@ -4,7 +4,7 @@
 #include "Support/Assertions.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
 namespace Kelvo::SQLEngine

@@ -1,11 +1,11 @@
 #include "SQLEngine/DSIExt/DSIExtPrimaryKeysMetadataSource.h"
 
 #include "DSI/IIndexMetadataList.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

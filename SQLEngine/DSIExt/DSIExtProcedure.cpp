@@ -5,7 +5,7 @@
 #include "DSI/DSIResults.h"
 #include "DSI/DSIRowCountResult.h"
 #include "DSI/IResult.h"
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

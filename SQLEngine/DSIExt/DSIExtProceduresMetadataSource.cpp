@@ -3,10 +3,10 @@
 #include <sqlext.h>
 
 #include "DSI/IStatement.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -1,8 +1,8 @@
 #include "SQLEngine/DSIExt/DSIExtSeekCondition.h"
 
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -3,7 +3,7 @@
 #include "DSI/DSIDirection.h"
 #include "DSI/DSIException.h"
 #include "SQLEngine/DSIExt/DSIExtBookmarkSource.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
 #include "Support/MessageKeys.h"

@@ -3,8 +3,8 @@
 #include <sqlext.h>
 
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Support/Exceptions/InvalidOperationException.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/Exceptions/SupportError.h"

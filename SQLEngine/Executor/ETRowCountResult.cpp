@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "DSI/DynamicFunction.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

@@ -6,8 +6,8 @@
 
 #include "DSI/DSIConnProperties.h"
 #include "DSI/IConnection.h"
-#include "SQLEngine/DSIExt/SEInvalidParseTreeException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidParseTreeException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine

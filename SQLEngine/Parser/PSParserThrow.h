@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SEInvalidParseTreeException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidParseTreeException.h"
 
 // The parser's refusals name the source unit by a constant of the throwing file (so the
 // message does not change with the build's paths) and the line.

@@ -6,8 +6,8 @@
 
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"

@@ -14,8 +14,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

@@ -15,7 +15,7 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AESearchedStatements.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

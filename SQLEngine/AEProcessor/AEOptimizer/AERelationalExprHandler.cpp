@@ -38,7 +38,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
 

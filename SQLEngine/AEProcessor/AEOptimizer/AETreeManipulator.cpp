@@ -28,7 +28,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
 #include "Support/Assertions.h"
 
 #include <functional>

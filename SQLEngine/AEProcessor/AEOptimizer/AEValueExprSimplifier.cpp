@@ -7,8 +7,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AECountStarAggrFunction.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine

@@ -11,7 +11,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEWithClause.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 

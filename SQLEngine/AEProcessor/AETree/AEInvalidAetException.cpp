@@ -1,7 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -7,9 +7,9 @@
 #include <sqlext.h>
 
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"

@@ -7,7 +7,7 @@
 #include "Support/LocalizableString.h"
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support

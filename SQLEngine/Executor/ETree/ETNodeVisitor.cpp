@@ -1,6 +1,6 @@
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETAnd.h"
 #include "SQLEngine/Executor/ETree/Value/ETBinaryArithmeticExpr.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
 #include "SQLEngine/Executor/ETree/ETTreeWalker.h"
 #include "Support/Assertions.h"

@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/ETree/ETTreeWalker.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/ETNode.h"
 
 namespace Kelvo::SQLEngine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 
 namespace Kelvo::SQLEngine

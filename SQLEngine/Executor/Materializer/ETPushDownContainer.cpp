@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownSort.h"
 #include "Support/Assertions.h"

@@ -9,7 +9,7 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AEWrappingStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETModifiedRowsResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETProcedureResultFactory.h"

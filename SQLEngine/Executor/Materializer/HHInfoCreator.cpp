@@ -9,8 +9,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 

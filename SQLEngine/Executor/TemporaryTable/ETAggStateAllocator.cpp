@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"

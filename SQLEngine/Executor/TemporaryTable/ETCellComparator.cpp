@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "DSI/ICollator.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 
 namespace Kelvo::SQLEngine
 {

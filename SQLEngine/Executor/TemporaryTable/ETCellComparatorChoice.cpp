@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "DSI/ICollator.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtCellComparatorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "DSI/TemporaryTable/FileFactory.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMapEntryMerger.h"
 #include "SQLEngine/Executor/TemporaryTable/ETSortedHashMapMerger.h"
 #include "Support/Assertions.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETAggStateAllocator.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"

@@ -7,8 +7,8 @@
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparatorChoice.h"
 

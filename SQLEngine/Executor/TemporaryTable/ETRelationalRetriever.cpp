@@ -6,7 +6,7 @@
 #include "DSI/DSIConnProperties.h"
 #include "DSI/TemporaryTable/ITemporaryTable.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHeapTable.h"
 #include "SQLEngine/Executor/TemporaryTable/ETMSSwapAssistant.h"

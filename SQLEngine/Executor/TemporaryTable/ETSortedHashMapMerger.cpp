@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMapEntryMerger.h"
 #include "Support/Assertions.h"
 #include "Support/LocalizableStringVecBuilder.h"

@@ -62,7 +62,7 @@
 #include "DSI/DSITypeUtilities.h"
 #include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 #include "Support/AttributeData.h"

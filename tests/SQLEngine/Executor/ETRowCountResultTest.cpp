@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "../DSIExt/DSIExtTestSupport.h"
 #include "DSI/DSIRowCountResult.h"
 #include "SQLEngine/Executor/ETModifiedRowsResult.h"

@@ -8,7 +8,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 

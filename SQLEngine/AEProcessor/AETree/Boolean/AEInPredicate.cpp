@@ -11,10 +11,10 @@
 #include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/ICoercionHandler.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 

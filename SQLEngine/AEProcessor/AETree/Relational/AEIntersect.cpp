@@ -2,7 +2,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
-#include "SQLEngine/DSIExt/SESqlError.h"
+#include "SQLEngine/Common/SESqlError.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETAggrUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETDistinctAggrFns.h"
 #include "Support/Assertions.h"

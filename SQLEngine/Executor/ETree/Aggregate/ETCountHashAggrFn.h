@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETFixedStateManager.h"
 
 namespace Kelvo::SQLEngine

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETDistinctValueStore.h"
 #include "SQLEngine/Executor/ETree/ETNodeType.h"
 #include "SQLEngine/Executor/ETree/Value/ETUnaryExprT.h"

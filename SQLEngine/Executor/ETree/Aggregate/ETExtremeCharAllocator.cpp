@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"
 

@@ -7,7 +7,7 @@
 #include "DSI/ICollation.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/IAggStateAllocator.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETFixedStateManager.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 

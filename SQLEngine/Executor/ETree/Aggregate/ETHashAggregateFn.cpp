@@ -1,6 +1,6 @@
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 

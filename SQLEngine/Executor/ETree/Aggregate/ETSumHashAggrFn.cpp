@@ -1,6 +1,6 @@
 #include "SQLEngine/Executor/ETree/Aggregate/ETSumHashAggrFn.h"
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETFixedStateManager.h"
 #include "Support/TypedDataWrapper/SqlData.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETQuantifiedComparison.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"

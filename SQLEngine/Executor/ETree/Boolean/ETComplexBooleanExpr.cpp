@@ -1,8 +1,8 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETComplexBooleanExpr.h"
 
 #include "DSI/DSIDirection.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/kelvo_trace.h"
 

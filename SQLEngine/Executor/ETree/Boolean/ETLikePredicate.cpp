@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETLikePredicate.h"
 
 #include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"

@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/MemManager/MemScopeManager.h"
 #include "Support/Assertions.h"
 

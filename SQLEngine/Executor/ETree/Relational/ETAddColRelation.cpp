@@ -1,9 +1,9 @@
 #include "SQLEngine/Executor/ETree/Relational/ETAddColRelation.h"
 
 #include "DSI/IColumn.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"

@@ -1,8 +1,8 @@
 #include "SQLEngine/Executor/ETree/Relational/ETIndexedTable.h"
 
 #include "DSI/DSIDirection.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/Relational/ETBookmarkSource.h"
 #include "Support/Assertions.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DSI/IColumn.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 

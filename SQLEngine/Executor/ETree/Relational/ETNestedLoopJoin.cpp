@@ -1,8 +1,8 @@
 #include "SQLEngine/Executor/ETree/Relational/ETNestedLoopJoin.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -1,8 +1,8 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProject.h"
 
 #include "DSI/IColumns.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"

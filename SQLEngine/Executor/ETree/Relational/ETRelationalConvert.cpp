@@ -4,8 +4,8 @@
 
 #include "DSI/DSITypeUtilities.h"
 #include "DSI/IColumn.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/IDataSource.h"

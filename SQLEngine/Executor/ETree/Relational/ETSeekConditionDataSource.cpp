@@ -4,8 +4,8 @@
 
 #include "DSI/IConnection.h"
 #include "SQLEngine/AEProcessor/Indexes/AEIndexUtilities.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
 #include "Support/SingletonWrapperT.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
 #include "SQLEngine/Executor/TemporaryTable/Indexes/ETIndexComparator.h"

@@ -1,9 +1,9 @@
 #include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
 
 #include "DSI/DSIDirection.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"

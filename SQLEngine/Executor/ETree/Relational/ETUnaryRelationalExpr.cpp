@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "DSI/IColumns.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"

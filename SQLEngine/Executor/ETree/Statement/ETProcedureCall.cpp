@@ -1,6 +1,6 @@
 #include "SQLEngine/Executor/ETree/Statement/ETProcedureCall.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "Support/Assertions.h"

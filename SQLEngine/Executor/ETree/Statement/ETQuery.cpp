@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
 #include "Support/Assertions.h"

@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/ETree/Statement/ETStatement.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETAddCharFunctor.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticFunctorsT.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETBinaryArithmeticExprT.h"

@@ -1,6 +1,6 @@
 #include "SQLEngine/Executor/ETree/Value/ETBinaryArithmeticExpr.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ETArithmeticFunctor.h"
 #include "SQLEngine/Executor/ETree/Value/ETBinaryExprT.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"

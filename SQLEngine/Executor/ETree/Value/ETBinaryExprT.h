@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Value/ETExprTemplateSupport.h"
 #include "tools/kelvo_trace.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DSI/DSITypeUtilities.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/SqlData.h"

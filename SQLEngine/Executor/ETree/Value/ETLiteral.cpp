@@ -4,8 +4,8 @@
 #include <sqlext.h>
 
 #include "DSI/DSITypeUtilities.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "Support/Assertions.h"
 #include "Support/SharedPtr.h"
 

@@ -1,6 +1,6 @@
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 
 namespace Kelvo::SQLEngine
 {

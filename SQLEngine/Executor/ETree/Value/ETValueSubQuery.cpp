@@ -1,9 +1,9 @@
 #include "SQLEngine/Executor/ETree/Value/ETValueSubQuery.h"
 
 #include "DSI/DSIDirection.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/MemManager/MemScopeManager.h"
 #include "Support/Assertions.h"

@@ -16,7 +16,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 

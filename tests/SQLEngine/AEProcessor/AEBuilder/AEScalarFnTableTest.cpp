@@ -10,7 +10,7 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 
 extern char** environ;
 

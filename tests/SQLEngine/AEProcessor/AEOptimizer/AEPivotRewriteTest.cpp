@@ -16,7 +16,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "AEOptimizerTestSupport.h"
 
 namespace

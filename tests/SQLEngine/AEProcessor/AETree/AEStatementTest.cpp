@@ -5,8 +5,8 @@
 
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 
 namespace

@@ -14,8 +14,8 @@
 #include "SQLEngine/AEProcessor/Indexes/AEIndexUtilities.h"
 #include "SQLEngine/AEProcessor/Indexes/AEPrefixPredicate.h"
 #include "SQLEngine/AEProcessor/Indexes/AERangePredicate.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 
 namespace
 {

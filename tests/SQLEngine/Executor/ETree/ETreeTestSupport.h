@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DSI/DSIDirection.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFunctor.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"

@@ -30,7 +30,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETTableConstructor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETableConstructor.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "DSI/DSIDirection.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEDistinct.h"

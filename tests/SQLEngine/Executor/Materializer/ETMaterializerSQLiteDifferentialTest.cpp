@@ -45,7 +45,7 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETQueryResult.h"
 #include "SQLEngine/Executor/ETResultSet.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"

@@ -18,7 +18,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
 #include "SQLEngine/Executor/Materializer/ETModifiedRowsResultFactory.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 #include "Support/AttributeData.h"
 

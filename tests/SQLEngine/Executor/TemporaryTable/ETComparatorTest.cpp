@@ -11,8 +11,8 @@
 
 #include "SQLEngine/DSIExt/DSIExtCellComparatorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparatorChoice.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HashRowView.h"

@@ -26,7 +26,7 @@
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnWrapper.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETSumHashAggrFn.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashAggWrapper.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashMap.h"
 #include "RowsRelation.h"
 #include "SortTestSupport.h"

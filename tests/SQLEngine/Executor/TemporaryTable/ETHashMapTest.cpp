@@ -15,7 +15,7 @@
 #include "../../../DSI/MemoryTestSupport.h"
 #include "../ETree/Aggregate/AggregateTestSupport.h"
 #include "DSI/MemoryManager.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "DSI/TemporaryTable/FileFactory.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"

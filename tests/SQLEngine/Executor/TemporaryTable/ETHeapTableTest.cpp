@@ -11,7 +11,7 @@
 #include "../ETree/ETreeTestSupport.h"
 #include "DSI/TemporaryTable/ITemporaryTable.h"
 #include "DSI/TemporaryTable/RowProperties.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHeapTable.h"
 #include "SQLEngine/Executor/TemporaryTable/ETTemporaryTable.h"
 #include "SQLEngine/Executor/TemporaryTable/SortedTemporaryTableWrapper.h"

@@ -11,7 +11,7 @@
 #include "../../../DSI/DSITestSupport.h"
 #include "../ETree/ETreeTestSupport.h"
 #include "DSI/TemporaryTable/ITemporaryTable.h"
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/Executor/TemporaryTable/ETTableInRowlist.h"
 #include "SortTestSupport.h"
 #include "Support/TypedDataWrapper/SqlData.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonT.h"
 
 namespace Kelvo::SQLEngine::ETComparisonCreators

@@ -1,7 +1,7 @@
 #include <array>
 #include <utility>
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETCharComparisonT.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonCreators.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonT.h"

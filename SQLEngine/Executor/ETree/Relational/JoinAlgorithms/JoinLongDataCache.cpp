@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "Support/PlatformAbstraction/IFile.h"
 #include "Support/SingletonWrapperT.h"

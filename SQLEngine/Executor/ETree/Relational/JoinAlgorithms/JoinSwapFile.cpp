@@ -1,8 +1,8 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinSwapFile.h"
 
 #include "DSI/TemporaryTable/FileFactory.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -2,8 +2,8 @@
 
 #include "DSI/DSIDirection.h"
 #include "DSI/DSIException.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "Support/Assertions.h"
 #include "Support/DiagState.h"
 #include "Support/MessageKeys.h"

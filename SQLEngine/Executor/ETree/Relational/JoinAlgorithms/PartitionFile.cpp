@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "DSI/DSIException.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/MemBlock.h"
 #include "Support/Assertions.h"
 #include "Support/DiagState.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "DSI/DSIDirection.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HHDataSource.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinLongDataCache.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/PartitionFile.h"

@@ -5,8 +5,8 @@
 #include "DSI/DSIBinaryHasher.h"
 #include "DSI/DSIHasherFactory.h"
 #include "DSI/IColumn.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HashRowView.h"
 #include "Support/Assertions.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/SqlData.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"

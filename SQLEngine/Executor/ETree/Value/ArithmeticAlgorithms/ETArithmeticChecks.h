@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 
 namespace Kelvo::Support
 {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETUnaryArithmeticExpr.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"

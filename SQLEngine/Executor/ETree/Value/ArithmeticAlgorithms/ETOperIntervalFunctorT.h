@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETIntervalValueOps.h"
 #include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "Support/TypedDataWrapper/TDWDate.h"

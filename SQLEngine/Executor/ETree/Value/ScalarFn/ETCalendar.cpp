@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
 #include "Support/LocalizableStringVecBuilder.h"
 

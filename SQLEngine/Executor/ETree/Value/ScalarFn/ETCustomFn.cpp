@@ -1,6 +1,6 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCustomFn.h"
 
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCalendar.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"

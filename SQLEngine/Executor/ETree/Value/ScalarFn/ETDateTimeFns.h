@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTime.h"

@@ -1,8 +1,8 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
 #include "Support/LocalizableStringVecBuilder.h"
 

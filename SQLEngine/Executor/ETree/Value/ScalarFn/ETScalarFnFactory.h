@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 

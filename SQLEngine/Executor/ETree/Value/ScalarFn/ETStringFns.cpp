@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"

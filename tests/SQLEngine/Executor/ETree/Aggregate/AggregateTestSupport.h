@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../ETreeTestSupport.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
 #include "Support/ErrorException.h"
 #include "Support/SQLState.h"

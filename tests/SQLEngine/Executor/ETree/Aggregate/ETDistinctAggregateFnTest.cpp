@@ -17,8 +17,8 @@
 
 #include "../../TemporaryTable/SortTestSupport.h"
 #include "AggregateTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETAggrFnFactory.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETDistinctAggrFns.h"
 #include "Support/TypedDataWrapper/TDWHourSecondInterval.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "AggregateTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETExtremeCharAllocator.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETExtremeHashAggrFn.h"

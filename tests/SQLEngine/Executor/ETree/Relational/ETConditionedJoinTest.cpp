@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "DSI/ConnectionTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Relational/ETConditionedJoin.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinTestSupport.h"
 #include "Support/SQLState.h"

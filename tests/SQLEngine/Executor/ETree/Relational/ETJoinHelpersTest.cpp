@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../../../../DSI/TemporaryTable/RowBlockTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Relational/ETAddColRelation.h"
 #include "SQLEngine/Executor/ETree/Relational/ETJoinedUnitWrapper.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/IJoinAlgorithm.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/ConnectionTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Relational/ETCrossJoin.h"
 #include "SQLEngine/Executor/ETree/Relational/ETFullOuterJoin.h"
 #include "SQLEngine/Executor/ETree/Relational/ETLeftOuterJoin.h"

@@ -7,7 +7,7 @@
 
 #include "../Aggregate/AggregateTestSupport.h"
 #include "OperatorTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Relational/ETProject.h"
 #include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"

@@ -6,7 +6,7 @@
 
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumns.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Relational/ETUnionAll.h"
 
 namespace

@@ -11,8 +11,8 @@
 
 #include "DMLTestSupport.h"
 #include "DSI/DSIDriverSingleton.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
 #include "SQLEngine/Executor/ETree/Statement/ETDMLStatements.h"
 #include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DSI/DSIRowCountResult.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Statement/ETRowCountStatement.h"
 
 namespace

@@ -5,8 +5,8 @@
 
 #include "ArithmeticAlgorithms/ArithmeticTestSupport.h"
 #include "ArithmeticAlgorithms/IntervalTestValues.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETAddCharFunctor.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticFunctorsT.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETBinaryArithmeticExprT.h"

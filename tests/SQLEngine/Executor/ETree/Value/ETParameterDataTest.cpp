@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../ETreeTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "Support/SharedPtr.h"

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "../ETreeTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETBinaryArithmeticExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"

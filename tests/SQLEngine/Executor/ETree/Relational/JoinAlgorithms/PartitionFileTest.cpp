@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../../../DSI/ConnectionTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/MemBlock.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/PartitionFile.h"
 #include "Support/DiagState.h"

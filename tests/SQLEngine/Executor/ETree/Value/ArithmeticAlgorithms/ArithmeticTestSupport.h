@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../../ETreeTestSupport.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETArithmeticExprFactory.h"
 #include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/SqlData.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../../ETreeTestSupport.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCustomFn.h"
 #include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETOtherFns.h"
@@ -137,7 +137,7 @@ namespace Kelvo::SQLEngine
     }
 }
 
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETNativeValueExpr.h"
 
 namespace Kelvo::SQLEngine

@@ -10,7 +10,7 @@
 #include "../../../../../Support/TypedDataWrapper/TDWTestHelpers.h"
 #include "../../ETreeTestSupport.h"
 #include "ScalarFnTestSupport.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCalendar.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../ETreeTestSupport.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 
 namespace Kelvo::SQLEngine
 {

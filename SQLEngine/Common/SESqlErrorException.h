@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "SQLEngine/DSIExt/SESqlEngineException.h"
-#include "SQLEngine/DSIExt/SESqlError.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SESqlError.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
 
 namespace Kelvo::SQLEngine
 {

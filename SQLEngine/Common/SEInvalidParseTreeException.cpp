@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/SEInvalidParseTreeException.h"
+#include "SQLEngine/Common/SEInvalidParseTreeException.h"
 
 namespace Kelvo::SQLEngine
 {

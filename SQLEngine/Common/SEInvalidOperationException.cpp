@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
 
 #include "Support/MessageComponents.h"
 

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 
 #include "Support/MessageComponents.h"
 

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/SESqlError.h"
+#include "SQLEngine/Common/SESqlError.h"
 
 #include <iterator>
 #include <cstddef>

@@ -11,11 +11,11 @@
 
 #include "DSI/ConnectionTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
-#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
-#include "SQLEngine/DSIExt/SEInvalidOperationException.h"
-#include "SQLEngine/DSIExt/SELogicErrorException.h"
-#include "SQLEngine/DSIExt/SESqlErrorException.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SELogicErrorException.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "Support/MessageComponents.h"
 #include "Support/SQLState.h"
 

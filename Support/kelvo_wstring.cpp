@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +26,7 @@
 #include "Support/PlatformAbstraction/ICU/ICUUtils.h"
 #include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
 #include "Support/PlatformHooks.h"
+#include "Support/SharedText.h"
 #include "tools/kelvo_trace.h"
 
 static_assert(sizeof(UChar) == sizeof(char16_t), "ICU code units are UTF-16 code units");
@@ -55,18 +59,57 @@ namespace Kelvo::Support
         const char16_t DOTTED_I[] = {u'i', 0x0307, 0};
         const char16_t PLAIN_I[] = {u'i', 0};
 
-        icu::UnicodeString* NewString()
+        // Shared texts: the empty text and the texts made with SharedText, each built once
+        // in this storage and never changed nor freed. A string holding one shares it with
+        // every copy and takes a text of its own (Own) before it changes: the many empty
+        // names and repeated type names of a large statement's nodes then allocate nothing.
+        constexpr std::size_t SHARED_TEXT_CAPACITY = 256;
+        alignas(icu::UnicodeString) unsigned char g_sharedTexts[SHARED_TEXT_CAPACITY * sizeof(icu::UnicodeString)];
+
+        bool IsShared(const icu::UnicodeString* in_string)
         {
-            icu::UnicodeString* string = new icu::UnicodeString();
-            if (nullptr == string)
-            {
-                KELVO_THROW(std::bad_alloc());
-            }
-            return string;
+            const auto address = reinterpret_cast<std::uintptr_t>(in_string);
+            const auto first = reinterpret_cast<std::uintptr_t>(g_sharedTexts);
+            return (address >= first) && (address < first + sizeof(g_sharedTexts));
         }
 
+        icu::UnicodeString* SharedSlot(std::size_t in_index)
+        {
+            return reinterpret_cast<icu::UnicodeString*>(g_sharedTexts) + in_index;
+        }
+
+        /// The shared empty text (slot 0).
+        icu::UnicodeString* EmptyText()
+        {
+            static icu::UnicodeString* const s_empty = new (SharedSlot(0)) icu::UnicodeString();
+            return s_empty;
+        }
+
+        /// Deletes a text the string owns; a shared text stays.
+        void Release(icu::UnicodeString* in_string)
+        {
+            if (!IsShared(in_string))
+            {
+                delete in_string;
+            }
+        }
+
+        icu::UnicodeString* NewString()
+        {
+            return EmptyText();
+        }
+
+        /// A copy of the text: the same pointer for a shared one.
         icu::UnicodeString* NewString(const icu::UnicodeString& in_source)
         {
+            if (IsShared(&in_source))
+            {
+                return const_cast<icu::UnicodeString*>(&in_source);
+            }
+            if (in_source.isEmpty() && !in_source.isBogus())
+            {
+                return EmptyText();
+            }
             icu::UnicodeString* string = new icu::UnicodeString(in_source);
             if ((nullptr == string) || string->isBogus())
             {
@@ -78,6 +121,10 @@ namespace Kelvo::Support
 
         icu::UnicodeString* NewString(const char16_t* in_units, std::int32_t in_count)
         {
+            if ((0 == in_count) || ((in_count < 0) && (u'\0' == in_units[0])))
+            {
+                return EmptyText();
+            }
             icu::UnicodeString* string = new icu::UnicodeString(in_units, in_count);
             if ((nullptr == string) || string->isBogus())
             {
@@ -85,6 +132,21 @@ namespace Kelvo::Support
                 KELVO_THROW(std::bad_alloc());
             }
             return string;
+        }
+
+        /// Makes io_string a text of the string's own before it changes.
+        void Own(icu::UnicodeString*& io_string)
+        {
+            if (IsShared(io_string))
+            {
+                icu::UnicodeString* string = new icu::UnicodeString(*io_string);
+                if ((nullptr == string) || string->isBogus())
+                {
+                    delete string;
+                    KELVO_THROW(std::bad_alloc());
+                }
+                io_string = string;
+            }
         }
 
         IWStringConverter& Converter()
@@ -132,6 +194,33 @@ namespace Kelvo::Support
         {
             return std::clamp(in_value, 0, in_limit);
         }
+    }
+
+    kelvo_wstring SharedText(const kelvo_wstring& in_text)
+    {
+        const icu::UnicodeString* const text = in_text.GetICUString();
+        if ((nullptr == text) || IsShared(text) || text->isEmpty())
+        {
+            return in_text;
+        }
+        static std::mutex s_lock;
+        static std::map<std::u16string, icu::UnicodeString*>* const s_texts = new std::map<std::u16string, icu::UnicodeString*>();
+        std::u16string key = in_text.GetAsPlatformWString();
+        kelvo_wstring shared;
+        const std::lock_guard<std::mutex> hold(s_lock);
+        auto found = s_texts->find(key);
+        if (s_texts->end() == found)
+        {
+            // Slot 0 is the empty text.
+            const std::size_t slot = s_texts->size() + 1;
+            if (slot >= SHARED_TEXT_CAPACITY)
+            {
+                return in_text;
+            }
+            found = s_texts->emplace(std::move(key), new (SharedSlot(slot)) icu::UnicodeString(*text)).first;
+        }
+        shared.AdoptICUString(found->second);
+        return shared;
     }
 
     // Construction ---------------------------------------------------------------------
@@ -242,7 +331,7 @@ namespace Kelvo::Support
 
     kelvo_wstring::~kelvo_wstring()
     {
-        delete m_string;
+        Release(m_string);
     }
 
     // Assignment -----------------------------------------------------------------------
@@ -257,7 +346,7 @@ namespace Kelvo::Support
         {
             AdoptICUString(nullptr);
         }
-        else if (nullptr != m_string)
+        else if ((nullptr != m_string) && !IsShared(m_string) && !IsShared(in_other.m_string) && !in_other.m_string->isEmpty())
         {
             *m_string = *in_other.m_string;
             if (m_string->isBogus())
@@ -267,7 +356,7 @@ namespace Kelvo::Support
         }
         else
         {
-            m_string = NewString(*in_other.m_string);
+            AdoptICUString(NewString(*in_other.m_string));
         }
         return *this;
     }
@@ -340,6 +429,11 @@ namespace Kelvo::Support
         // ASCII in an ASCII superset: widen directly. This is the path of every message key
         // and literal, so building an error never depends on a converter. Each byte becomes
         // two: from 1 GiB on, the byte length of the units no longer fits 32 bits.
+        if (0 == in_byteLength)
+        {
+            AdoptICUString(EmptyText());
+            return;
+        }
         const std::int32_t unitBytes = KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::int64_t>(in_byteLength));
         kelvo_wstring widened;
         widened.m_string = new icu::UnicodeString(in_byteLength, 0, 0);
@@ -365,7 +459,7 @@ namespace Kelvo::Support
     {
         if (in_string != m_string)
         {
-            delete m_string;
+            Release(m_string);
             m_string = in_string;
         }
     }
@@ -390,6 +484,11 @@ namespace Kelvo::Support
             m_string = NewString(*in_other.m_string);
             return *this;
         }
+        if (in_other.m_string->isEmpty())
+        {
+            return *this;
+        }
+        Own(m_string);
         m_string->append(*in_other.m_string);
         if (m_string->isBogus())
         {
@@ -561,6 +660,7 @@ namespace Kelvo::Support
             return folded;
         }
         folded.m_string = NewString(m_string->getBuffer(), Pin(in_length, m_string->length()));
+        Own(folded.m_string);
         folded.m_string->foldCase(U_FOLD_CASE_DEFAULT);
         folded.m_string->findAndReplace(icu::UnicodeString(DOTTED_I), icu::UnicodeString(PLAIN_I));
         if (folded.m_string->isBogus())
@@ -702,6 +802,7 @@ namespace Kelvo::Support
         {
             return;
         }
+        Own(m_string);
         m_string->insert(Pin(in_position, m_string->length()), *in_other.m_string);
         if (m_string->isBogus())
         {
@@ -717,6 +818,7 @@ namespace Kelvo::Support
         }
         const std::int32_t length = m_string->length();
         const std::int32_t start = Pin(in_start, length);
+        Own(m_string);
         m_string->remove(start, std::min(in_length, length - start));
     }
 
@@ -727,6 +829,7 @@ namespace Kelvo::Support
         {
             return;
         }
+        Own(m_string);
         m_string->findAndReplace(*in_old.m_string, *in_new.m_string);
         if (m_string->isBogus())
         {
@@ -743,6 +846,7 @@ namespace Kelvo::Support
         const std::int32_t found = m_string->indexOf(static_cast<char16_t>(0), Pin(in_start, m_string->length()));
         if (found >= 0)
         {
+            Own(m_string);
             m_string->truncate(found);
         }
     }
@@ -751,6 +855,7 @@ namespace Kelvo::Support
     {
         if (nullptr != m_string)
         {
+            Own(m_string);
             m_string->trim();
         }
     }
@@ -767,6 +872,7 @@ namespace Kelvo::Support
         {
             ++start;
         }
+        Own(m_string);
         m_string->remove(0, start);
     }
 
@@ -781,6 +887,7 @@ namespace Kelvo::Support
         {
             --end;
         }
+        Own(m_string);
         m_string->truncate(end);
     }
 
@@ -790,6 +897,7 @@ namespace Kelvo::Support
         {
             return;
         }
+        Own(m_string);
         switch (in_mode)
         {
             case CASE_LOCALE_DEFAULT:
@@ -808,6 +916,7 @@ namespace Kelvo::Support
         {
             return;
         }
+        Own(m_string);
         switch (in_mode)
         {
             case CASE_LOCALE_DEFAULT:
@@ -861,6 +970,7 @@ namespace Kelvo::Support
         {
             throwRegexError();
         }
+        Own(m_string);
         m_string->swap(result);
     }
 
@@ -981,6 +1091,7 @@ namespace Kelvo::Support
                 KELVO_THROW(std::bad_alloc());
             }
         }
+        Own(m_string);
         char16_t* buffer = m_string->getBuffer(unitCapacity);
         if (nullptr == buffer)
         {

@@ -8,6 +8,7 @@
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypedDataErrors.h"
+#include "Support/SharedText.h"
 #include "Support/SingletonWrapperT.h"
 
 namespace Kelvo::Support
@@ -188,9 +189,10 @@ namespace Kelvo::Support
                 std::vector<StandardTexts> texts;
                 for (const StandardType& type : STANDARD_TYPES)
                 {
-                    texts.push_back({kelvo_wstring(type.m_typeName), RemoveSqlPrefix(type.m_typeName),
-                                     kelvo_wstring(type.m_localTypeName), kelvo_wstring(type.m_literalPrefix),
-                                     kelvo_wstring(type.m_literalSuffix)});
+                    // Shared: the metadata of every value keeps these texts without a copy.
+                    texts.push_back({SharedText(kelvo_wstring(type.m_typeName)), SharedText(RemoveSqlPrefix(type.m_typeName)),
+                                     SharedText(kelvo_wstring(type.m_localTypeName)), SharedText(kelvo_wstring(type.m_literalPrefix)),
+                                     SharedText(kelvo_wstring(type.m_literalSuffix))});
                 }
                 return texts;
             }();

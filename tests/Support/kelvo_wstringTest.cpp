@@ -15,6 +15,7 @@
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
 #include "Support/PlatformHooks.h"
+#include "Support/SharedText.h"
 #include "Support/SupportTestHelpers.h"
 
 namespace Kelvo::Support
@@ -572,6 +573,53 @@ namespace Kelvo::Support
             EXPECT_FALSE(empty.IsNull());
             EXPECT_EQ(0, empty.GetLength());
             EXPECT_EQ(&empty, &kelvo_wstring::GetEmptyString());
+        }
+
+        // Empty texts and SharedText results share one text among their copies: every edit
+        // (and every way of giving a string a new value) must leave the other holders as they
+        // were.
+        TEST(kelvo_wstringTest, EditsOfASharedTextLeaveItsOtherHoldersUnchanged)
+        {
+            const std::vector<std::pair<const char*, std::function<void(kelvo_wstring&)>>> edits = {
+                {"+=", [](kelvo_wstring& s) { s += kelvo_wstring(u"x"); }},
+                {"= other", [](kelvo_wstring& s) { s = kelvo_wstring(u"other"); }},
+                {"Insert", [](kelvo_wstring& s) { s.Insert(0, u"x"); }},
+                {"Remove", [](kelvo_wstring& s) { s.Remove(0, 1); }},
+                {"Replace", [](kelvo_wstring& s) { s.Replace(u"T", u"x"); }},
+                {"TruncateAtNull", [](kelvo_wstring& s) { s.TruncateAtNull(1); }},
+                {"Trim", [](kelvo_wstring& s) { s.Trim(); }},
+                {"TrimLeft", [](kelvo_wstring& s) { s.TrimLeft(); }},
+                {"TrimRight", [](kelvo_wstring& s) { s.TrimRight(); }},
+                {"ToLower", [](kelvo_wstring& s) { s.ToLower(CASE_LOCALE_US); }},
+                {"ToUpper", [](kelvo_wstring& s) { s.ToUpper(CASE_LOCALE_US); }},
+                {"RegexReplace", [](kelvo_wstring& s) { s.RegexReplace(u"^", u"x"); }},
+                {"writable buffer", [](kelvo_wstring& s) {
+                     s.GetWritableBuffer(4)[0] = u'x';
+                     s.ReleaseWritableBuffer(2);
+                 }},
+            };
+            const kelvo_wstring sharedText = SharedText(kelvo_wstring(u" Text\0 ", 7));
+            ASSERT_EQ(std::u16string(u" Text\0 ", 7), sharedText.GetAsPlatformWString());
+            for (const kelvo_wstring* original : {&sharedText, &EMPTY})
+            {
+                const std::u16string before = original->GetAsPlatformWString();
+                for (const auto& [name, edit] : edits)
+                {
+                    SCOPED_TRACE(std::string(name) + (original->GetLength() > 0 ? " of a shared text" : " of an empty text"));
+                    kelvo_wstring edited(*original);
+                    kelvo_wstring assigned;
+                    assigned = *original;
+                    const kelvo_wstring untouched(edited);
+                    edit(edited);
+                    edit(assigned);
+                    EXPECT_EQ(edited, assigned);
+                    EXPECT_EQ(before, original->GetAsPlatformWString());
+                    EXPECT_EQ(before, untouched.GetAsPlatformWString());
+                    EXPECT_EQ(before, SharedText(*original).GetAsPlatformWString());
+                }
+            }
+            EXPECT_TRUE(SharedText(NULL_STRING).IsNull());
+            EXPECT_EQ(sharedText, SharedText(kelvo_wstring(u" Text\0 ", 7)));
         }
     }
 }

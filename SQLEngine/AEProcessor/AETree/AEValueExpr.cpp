@@ -33,8 +33,23 @@ namespace Kelvo::SQLEngine
     AE_VALUE_CASTS(AE_VALUE_THROWING_CAST)
 #undef AE_VALUE_THROWING_CAST
 
-    AEValueExpr::AEValueExpr() : m_colMetadata(std::make_unique<DSI::DSIColumnMetadata>())
+    AEValueExpr::AEValueExpr() : AEValueExpr(ColumnRecord::MADE)
     {
+    }
+
+    AEValueExpr::AEValueExpr(ColumnRecord in_columnRecord) : m_isColumnRecordOnDemand(ColumnRecord::ON_DEMAND == in_columnRecord)
+    {
+        if (ColumnRecord::MADE == in_columnRecord)
+        {
+            m_colMetadata = std::make_unique<DSI::DSIColumnMetadata>();
+        }
+    }
+
+    const DSI::DSIColumnMetadata& AEValueExpr::DefaultColumnMetadata() const
+    {
+        // Never destroyed: nodes may outlive the statics of the process at exit.
+        static const DSI::DSIColumnMetadata* const s_default = new DSI::DSIColumnMetadata();
+        return *s_default;
     }
 
     AEValueExpr::AEValueExpr(const AEValueExpr& in_other)
@@ -42,9 +57,10 @@ namespace Kelvo::SQLEngine
           DSI::IColumn(in_other),
           Support::UnsafeSharedObject(in_other),
           m_typeMetadata(in_other.m_typeMetadata ? in_other.m_typeMetadata->Clone() : nullptr),
-          m_colMetadata(in_other.m_colMetadata->Clone()),
+          m_colMetadata(in_other.m_colMetadata ? in_other.m_colMetadata->Clone() : nullptr),
           m_hasParameter(in_other.m_hasParameter),
-          m_isNullValue(in_other.m_isNullValue)
+          m_isNullValue(in_other.m_isNullValue),
+          m_isColumnRecordOnDemand(in_other.m_isColumnRecordOnDemand)
     {
     }
 
@@ -61,42 +77,42 @@ namespace Kelvo::SQLEngine
 
     std::int32_t AEValueExpr::GetSearchable() const
     {
-        return m_colMetadata->m_searchable;
+        return ColumnAttributes().m_searchable;
     }
 
     kelvo_wstring AEValueExpr::GetLabel() const
     {
-        return m_colMetadata->m_label;
+        return ColumnAttributes().m_label;
     }
 
     kelvo_wstring AEValueExpr::GetBaseColumnName() const
     {
-        return m_colMetadata->m_baseColumnName.IsNull() ? GetName() : m_colMetadata->m_baseColumnName;
+        return ColumnAttributes().m_baseColumnName.IsNull() ? GetName() : ColumnAttributes().m_baseColumnName;
     }
 
     kelvo_wstring AEValueExpr::GetName() const
     {
-        return m_colMetadata->m_name;
+        return ColumnAttributes().m_name;
     }
 
     kelvo_wstring AEValueExpr::GetBaseTableName() const
     {
-        return m_colMetadata->m_baseTableName.IsNull() ? GetTableName() : m_colMetadata->m_baseTableName;
+        return ColumnAttributes().m_baseTableName.IsNull() ? GetTableName() : ColumnAttributes().m_baseTableName;
     }
 
     kelvo_wstring AEValueExpr::GetTableName() const
     {
-        return m_colMetadata->m_tableName;
+        return ColumnAttributes().m_tableName;
     }
 
     kelvo_wstring AEValueExpr::GetCatalogName() const
     {
-        return m_colMetadata->m_catalogName;
+        return ColumnAttributes().m_catalogName;
     }
 
     kelvo_wstring AEValueExpr::GetSchemaName() const
     {
-        return m_colMetadata->m_schemaName;
+        return ColumnAttributes().m_schemaName;
     }
 
     Support::SqlTypeMetadata* AEValueExpr::GetMetadata() const
@@ -112,14 +128,18 @@ namespace Kelvo::SQLEngine
     {
         if (!m_colMetadata)
         {
-            PS_THROW_INVALID_OPR("GetColumnMetadata", VALUE_EXPR_UNIT);
+            if (!m_isColumnRecordOnDemand)
+            {
+                PS_THROW_INVALID_OPR("GetColumnMetadata", VALUE_EXPR_UNIT);
+            }
+            m_colMetadata = DefaultColumnMetadata().Clone();
         }
         return m_colMetadata.get();
     }
 
     std::int32_t AEValueExpr::GetUpdatable() const
     {
-        return m_colMetadata->m_updatable;
+        return ColumnAttributes().m_updatable;
     }
 
     void AEValueExpr::LogColumn(Support::ILogger* in_log) const
@@ -133,41 +153,42 @@ namespace Kelvo::SQLEngine
 
     bool AEValueExpr::IsAutoUnique() const
     {
-        return m_colMetadata->m_autoUnique;
+        return ColumnAttributes().m_autoUnique;
     }
 
     bool AEValueExpr::IsCaseSensitive() const
     {
-        return m_colMetadata->m_caseSensitive;
+        return ColumnAttributes().m_caseSensitive;
     }
 
     std::int32_t AEValueExpr::IsNullable() const
     {
-        return m_colMetadata->m_nullable;
+        return ColumnAttributes().m_nullable;
     }
 
     bool AEValueExpr::IsUnnamed() const
     {
-        return m_colMetadata->m_unnamed;
+        return ColumnAttributes().m_unnamed;
     }
 
     bool AEValueExpr::IsSortable() const
     {
-        return m_colMetadata->m_sortable;
+        return ColumnAttributes().m_sortable;
     }
 
     std::int32_t AEValueExpr::GetCollatingCoercibility() const
     {
-        return m_colMetadata->m_collatingCoercibility;
+        return ColumnAttributes().m_collatingCoercibility;
     }
 
     Support::SharedPtr<DSI::ICollation> AEValueExpr::GetCollation() const
     {
-        return m_colMetadata->GetCollation();
+        return ColumnAttributes().GetCollation();
     }
 
     void AEValueExpr::SetName(const kelvo_wstring& in_name)
     {
+        GetColumnMetadata();
         KELVO_ASSERT(m_colMetadata->m_unnamed);
         m_colMetadata->m_name = in_name;
         m_colMetadata->m_baseColumnName = kelvo_wstring();

@@ -83,7 +83,8 @@ namespace Kelvo::SQLEngine
 
         AE_VALUE_CASTS(AE_DECLARE_VALUE_CAST)
 
-        // IColumn, read from the two metadata members.
+        // IColumn, read from the two metadata members (the column record's defaults while an
+        // expression that makes its record on demand has none).
         std::int32_t GetSearchable() const override;
         Support::kelvo_wstring GetLabel() const override;
         Support::kelvo_wstring GetBaseColumnName() const override;
@@ -94,6 +95,7 @@ namespace Kelvo::SQLEngine
         Support::kelvo_wstring GetSchemaName() const override;
         /// SEInvalidOperationException ("GetMetadata") while the type is not known.
         Support::SqlTypeMetadata* GetMetadata() const override;
+        /// Makes the column record of an expression that has none yet.
         DSI::DSIColumnMetadata* GetColumnMetadata() const override;
         std::int32_t GetUpdatable() const override;
         void LogColumn(Support::ILogger* in_log) const override;
@@ -143,6 +145,23 @@ namespace Kelvo::SQLEngine
     protected:
         AEValueExpr();
 
+        /// Chooses when the column record is made.
+        enum class ColumnRecord
+        {
+            /// At once (the derived class writes it).
+            MADE,
+            /// When first asked for it (GetColumnMetadata or SetName): until then the
+            /// attributes are those of DefaultColumnMetadata. A statement's many literals
+            /// then hold no record of their own.
+            ON_DEMAND
+        };
+
+        explicit AEValueExpr(ColumnRecord in_columnRecord);
+
+        /// The attributes of an expression whose record is made on demand, and the record it
+        /// is made from: a default record in the base.
+        virtual const DSI::DSIColumnMetadata& DefaultColumnMetadata() const;
+
         /// Deep copies of both metadata; no parent, no execution node, a count of 0.
         AEValueExpr(const AEValueExpr& in_other);
 
@@ -159,11 +178,19 @@ namespace Kelvo::SQLEngine
         }
 
         std::unique_ptr<Support::SqlTypeMetadata> m_typeMetadata;
-        std::unique_ptr<DSI::DSIColumnMetadata> m_colMetadata;
+        /// Null only while a record made on demand was not asked for.
+        mutable std::unique_ptr<DSI::DSIColumnMetadata> m_colMetadata;
 
     private:
+        /// The record, or the defaults while there is none.
+        const DSI::DSIColumnMetadata& ColumnAttributes() const
+        {
+            return m_colMetadata ? *m_colMetadata : DefaultColumnMetadata();
+        }
+
         bool m_hasParameter = false;
         bool m_isNullValue = false;
+        bool m_isColumnRecordOnDemand = false;
         ETValueExpr* m_executionNode = nullptr;
     };
 

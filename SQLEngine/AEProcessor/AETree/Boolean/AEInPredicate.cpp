@@ -71,7 +71,7 @@ namespace Kelvo::SQLEngine
         for (std::uint16_t index = 0; index < count; ++index)
         {
             const DSI::IColumn& column = *in_relation.GetColumn(index);
-            values.push_back({column.GetMetadata(), column.GetColumnMetadata()});
+            values.push_back({column.GetMetadata(), &column});
         }
         return values;
     }
@@ -89,7 +89,7 @@ namespace Kelvo::SQLEngine
         for (std::size_t index = 0; index < list.GetSize(); ++index)
         {
             const AEValueExpr& value = *list.GetElement(index);
-            values.push_back({value.GetMetadata(), value.GetColumnMetadata()});
+            values.push_back({value.GetMetadata(), &value});
         }
         return values;
     }
@@ -102,19 +102,19 @@ namespace Kelvo::SQLEngine
         RequireValues(in_values.size());
         std::int16_t type = in_values.front().m_metadata->GetSqlType();
         bool isUnsigned = in_values.front().m_metadata->IsUnsigned();
-        const DSI::DSIColumnMetadata* raisedBy = in_values.front().m_colMetadata;
+        const DSI::IColumn* raisedBy = in_values.front().m_column;
         for (std::size_t index = 1; index < in_values.size(); ++index)
         {
             const RightValue& value = in_values[index];
             const std::int16_t combined = AEUtils::GetDominantSqlType(type, value.m_metadata->GetSqlType());
             if (combined != type)
             {
-                raisedBy = value.m_colMetadata;
+                raisedBy = value.m_column;
                 type = combined;
             }
             isUnsigned = isUnsigned && value.m_metadata->IsUnsigned();
         }
-        out_colMetadata = raisedBy->Clone();
+        out_colMetadata = raisedBy->GetColumnMetadata()->Clone();
         out_isUnsigned = isUnsigned;
         return type;
     }
@@ -237,7 +237,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<Support::SqlTypeMetadata> type = handler->CoerceInType(&left, rightMetadata.data(), rightMetadata.size());
         if (type)
         {
-            rightColMetadata = values.front().m_colMetadata->Clone();
+            rightColMetadata = values.front().m_column->GetColumnMetadata()->Clone();
         }
         else
         {

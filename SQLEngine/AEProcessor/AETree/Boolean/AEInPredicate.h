@@ -42,11 +42,13 @@ namespace Kelvo::SQLEngine
 
         AE_OVERRIDE_CAST(InPredicate)
 
-        /// The metadata and column metadata of one right value (not owned).
+        /// The metadata of one right value and the value itself, whose column metadata is
+        /// asked only of the value that settles the type (not owned): a literal makes its
+        /// column record only when asked.
         struct RightValue
         {
             const Support::SqlTypeMetadata* m_metadata;
-            const DSI::DSIColumnMetadata* m_colMetadata;
+            const DSI::IColumn* m_column;
         };
 
         /// The values a relation gives: its result columns in order; AEInvalidAetException

@@ -60,7 +60,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<Support::SqlTypeMetadata> type = handler->CoerceComparisonType(&left, values.front().m_metadata);
         if (type)
         {
-            rightColMetadata = values.front().m_colMetadata->Clone();
+            rightColMetadata = values.front().m_column->GetColumnMetadata()->Clone();
         }
         else
         {

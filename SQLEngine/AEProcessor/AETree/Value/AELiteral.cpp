@@ -164,6 +164,18 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        /// The column attributes of every literal: a constant's collation is coercible.
+        const DSI::DSIColumnMetadata& LiteralColumnMetadata()
+        {
+            // Never destroyed: nodes may outlive the statics of the process at exit.
+            static const DSI::DSIColumnMetadata* const s_literal = [] {
+                auto* const metadata = new DSI::DSIColumnMetadata();
+                metadata->m_collatingCoercibility = 0;
+                return metadata;
+            }();
+            return *s_literal;
+        }
+
         /// Length of the text in code units of the encoding.
         std::int64_t LengthIn(const kelvo_wstring& in_value, Support::EncodingType in_encoding)
         {
@@ -192,7 +204,7 @@ namespace Kelvo::SQLEngine
     }
 
     AELiteral::AELiteral(std::int32_t in_literalKind, const kelvo_wstring& in_text, bool in_isWide, bool in_isUnsigned)
-        : m_literalKind(in_literalKind), m_isUnsigned(in_isUnsigned)
+        : AETerminalExprT(ColumnRecord::ON_DEMAND), m_literalKind(in_literalKind), m_isUnsigned(in_isUnsigned)
     {
         if (0 == in_text.GetLength())
         {
@@ -211,7 +223,11 @@ namespace Kelvo::SQLEngine
             m_value = kelvo_wstring(m_value.GetAsPlatformWString().substr(2).c_str());
         }
         UpdateSqlType(m_sqlType, scale, precision);
-        m_colMetadata->m_collatingCoercibility = 0;
+    }
+
+    const DSI::DSIColumnMetadata& AELiteral::DefaultColumnMetadata() const
+    {
+        return LiteralColumnMetadata();
     }
 
     void AELiteral::AcceptVisitor(AENodeVisitor& in_visitor)
@@ -398,7 +414,7 @@ namespace Kelvo::SQLEngine
         const kelvo_wstring& in_text,
         std::uint8_t in_leadingPrecision,
         std::uint8_t in_fractionalPrecision)
-        : m_intervalKind(in_intervalKind), m_value(in_text)
+        : AETerminalExprT(ColumnRecord::ON_DEMAND), m_intervalKind(in_intervalKind), m_value(in_text)
     {
         const IntervalKind* kind = FindIntervalKind(in_intervalKind);
         if ((0 == in_text.GetLength()) || (nullptr == kind))
@@ -408,7 +424,11 @@ namespace Kelvo::SQLEngine
         m_typeMetadata = Factory().CreateNewSqlTypeMetadata(kind->m_sqlType, false);
         m_typeMetadata->SetIntervalPrecision(in_leadingPrecision);
         m_typeMetadata->SetPrecision(in_fractionalPrecision);
-        m_colMetadata->m_collatingCoercibility = 0;
+    }
+
+    const DSI::DSIColumnMetadata& AEIntervalLiteral::DefaultColumnMetadata() const
+    {
+        return LiteralColumnMetadata();
     }
 
     void AEIntervalLiteral::AcceptVisitor(AENodeVisitor& in_visitor)

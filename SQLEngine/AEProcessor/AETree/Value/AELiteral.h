@@ -65,6 +65,9 @@ namespace Kelvo::SQLEngine
         /// Retypes the literal with the given scale and precision.
         void UpdateSqlType(std::int16_t in_sqlType, std::int16_t in_scale, std::int16_t in_precision);
 
+    protected:
+        const DSI::DSIColumnMetadata& DefaultColumnMetadata() const override;
+
     private:
         AELiteral(const AELiteral& in_other) = default;
 
@@ -109,6 +112,9 @@ namespace Kelvo::SQLEngine
         {
             return m_intervalKind;
         }
+
+    protected:
+        const DSI::DSIColumnMetadata& DefaultColumnMetadata() const override;
 
     private:
         AEIntervalLiteral(const AEIntervalLiteral& in_other) = default;

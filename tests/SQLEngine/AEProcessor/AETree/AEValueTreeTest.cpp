@@ -428,6 +428,33 @@ namespace
         EXPECT_EQ(0, fresh->GetCollatingCoercibility());
     }
 
+    // A literal makes its column record only when asked for it: before, its attributes are
+    // the record's, and a clone made before and the record made after are independent.
+    TEST_F(AEValueTreeTest, ALiteralsColumnRecordMadeOnDemandReadsAsTheRecord)
+    {
+        const AEValueExprPtr value = Number("7");
+        const std::unique_ptr<AENode> before(value->Clone());
+        AEValueExpr& clone = *before->GetAsValueExpr();
+        Kelvo::DSI::DSIColumnMetadata expected;
+        expected.m_collatingCoercibility = 0;
+        for (const AEValueExpr* subject : {value.Get(), &clone})
+        {
+            EXPECT_EQ(expected.m_name, subject->GetName());
+            EXPECT_EQ(expected.m_catalogName, subject->GetCatalogName());
+            EXPECT_TRUE(subject->GetLabel().IsNull());
+            EXPECT_EQ(0, subject->GetCollatingCoercibility());
+            EXPECT_TRUE(subject->IsSortable());
+            EXPECT_FALSE(subject->GetCollation().IsNull());
+        }
+        ASSERT_TRUE(expected == *value->GetColumnMetadata());
+        value->GetColumnMetadata()->m_tableName = kelvo_wstring(u"t");
+        EXPECT_EQ(kelvo_wstring(u"t"), value->GetTableName());
+        EXPECT_EQ(kelvo_wstring(u""), clone.GetTableName());
+        clone.SetName(kelvo_wstring(u"c"));
+        EXPECT_TRUE(value->IsUnnamed());
+        EXPECT_TRUE(expected == *Number("8")->GetColumnMetadata());
+    }
+
     TEST_F(AEValueTreeTest, ListsLogTheirColumns)
     {
         const AEValueListPtr list = List({"a", "b"});

@@ -361,6 +361,8 @@ namespace Kelvo::SQLEngine
         ETValueListPtr in_arguments)
     {
         ETScalarFnCall call;
+        // The id first: it says whether the connection's text is read.
+        call.m_id = in_node.GetScalarFnId();
         if (nullptr != in_executorContext)
         {
             call.m_random = &in_executorContext->GetRandomGenerator();
@@ -376,7 +378,6 @@ namespace Kelvo::SQLEngine
                 }
             }
         }
-        call.m_id = in_node.GetScalarFnId();
         call.m_result = in_node.GetMetadata();
         for (const Support::SqlTypeMetadata* type : in_node.GetArgumentMetadata())
         {

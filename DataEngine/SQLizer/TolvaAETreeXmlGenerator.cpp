@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
@@ -117,16 +119,17 @@ namespace Kelvo::Tolva
         constexpr const char* XML_QUANTIFIER_NAMES[] = {"ALL", "ANY"};
         constexpr const char* XML_AGGREGATE_NAMES[] = {"AVG", "COUNT", "COUNT STAR", "MAX", "MIN", nullptr, nullptr, "SUM"};
         constexpr const char* XML_SET_QUANTIFIER_NAMES[] = {"ALL", "DISTINCT"};
-        constexpr const char* XML_SCALAR_FN_NAMES[] = {
-            nullptr, nullptr, "CONCAT", "INSERT", "LCASE", "LEFT", "LENGTH", "LOCATE2", "LOCATE3", "LTRIM",
-            nullptr, "REPLACE", "RIGHT", "RTRIM", nullptr, "SPACE", "SUBSTRING3", "SUBSTRING2", "UCASE", "CURDATE",
-            "CURTIME", "CURRENT_DATE", "CURRENT_TIME", nullptr, "CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP1", "DAYNAME",
-            "DAYOFMONTH", "DAYOFWEEK", "DAYOFYEAR", nullptr, "HOUR", "MINUTE", "MONTH", "MONTHNAME", "NOW", "QUARTER",
-            "SECOND", "TIMESTAMPADD", "TIMESTAMPDIFF", "WEEK", "WEEK_ISO", "YEAR", "ABS", "ACOS", "ASIN", "ATAN",
-            "ATAN2", "CEILING", "COS", "COT", "DEGREES", "EXP", "FLOOR", "LOG", "LOG10", "MOD", "PI", "POWER",
-            "RADIANS", "RAND0", "RAND1", "ROUND", "SIGN", "SIN", "SQRT", "TAN", "TRUNCATE", "DATABASE", "IFNULL",
-            "NULL", "USER", "CONVERT", nullptr, nullptr, nullptr, "CUSTOM"};
-        static_assert(77 == std::size(XML_SCALAR_FN_NAMES));
+        /// A built-in function by its name and variant suffix ("LOCATE2"), where the log shows
+        /// that name; a function known only by its name is "CUSTOM".
+        const char* XmlScalarFnName(std::int32_t in_id)
+        {
+            if (AE_SCALAR_FN_BY_NAME == in_id)
+            {
+                return "CUSTOM";
+            }
+            const AEScalarFnInfo* row = AEFindScalarFn(in_id);
+            return ((nullptr != row) && (AEScalarFnLabelUse::Everywhere == row->m_labelUse)) ? row->m_label : "UNKNOWN";
+        }
 
         void AppendXmlEscaped(const std::string& in_text, std::string& io_out)
         {
@@ -333,7 +336,7 @@ namespace Kelvo::Tolva
                 case AE_NT_VX_CAST_FN:
                 {
                     const auto* function = static_cast<AEScalarFn*>(in_node);
-                    AppendXmlAttribute("scalarFnID", XmlEnumName(XML_SCALAR_FN_NAMES, function->GetScalarFnId()), io_out);
+                    AppendXmlAttribute("scalarFnID", XmlScalarFnName(function->GetScalarFnId()), io_out);
                     AppendXmlTextAttribute("scalarFnName", function->GetFunctionName(), io_out);
                     return;
                 }

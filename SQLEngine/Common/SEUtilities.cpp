@@ -1,11 +1,12 @@
-#include "SQLEngine/Common/SEUtilities.h"
+#include "SQLEngine/DSIExt/SEUtilities.h"
 
 #include <cstddef>
 #include <string>
 
-#include "SQLEngine/Common/SEInvalidArgumentException.h"
-#include "SQLEngine/Common/SESqlEngineException.h"
-#include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/DSIExt/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/SESqlEngineException.h"
+#include "SQLEngine/DSIExt/SESqlErrorException.h"
 #include "Support/KelvoStringUtils.h"
 
 namespace Kelvo::SQLEngine
@@ -82,88 +83,6 @@ namespace Kelvo::SQLEngine
             {SE_COMP_LE, "LE"},
         };
         static_assert(SEKindsInOrder(SE_COMPARISON_NAMES));
-
-        /// Scalar functions by kind; the variants of one function carry their suffix.
-        constexpr SEKindName SE_SCALAR_FN_NAMES[] = {
-            {0, "ASCII"},
-            {1, "CHAR"},
-            {2, "CONCAT"},
-            {3, "INSERT"},
-            {4, "LCASE"},
-            {5, "LEFT"},
-            {6, "LENGTH"},
-            {7, "LOCATE2"},
-            {8, "LOCATE3"},
-            {9, "LTRIM"},
-            {10, "REPEAT"},
-            {11, "REPLACE"},
-            {12, "RIGHT"},
-            {13, "RTRIM"},
-            {14, "SOUNDEX"},
-            {15, "SPACE"},
-            {16, "SUBSTRING3"},
-            {17, "SUBSTRING2"},
-            {18, "UCASE"},
-            {19, "CURDATE"},
-            {20, "CURTIME"},
-            {21, "CURRENT_DATE"},
-            {22, "CURRENT_TIME"},
-            {23, "CURRENT_TIME1"},
-            {24, "CURRENT_TIMESTAMP"},
-            {25, "CURRENT_TIMESTAMP1"},
-            {26, "DAYNAME"},
-            {27, "DAYOFMONTH"},
-            {28, "DAYOFWEEK"},
-            {29, "DAYOFYEAR"},
-            {30, nullptr},
-            {31, "HOUR"},
-            {32, "MINUTE"},
-            {33, "MONTH"},
-            {34, "MONTHNAME"},
-            {35, "NOW"},
-            {36, "QUARTER"},
-            {37, "SECOND"},
-            {38, "TIMESTAMPADD"},
-            {39, "TIMESTAMPDIFF"},
-            {40, "WEEK"},
-            {41, "WEEK_ISO"},
-            {42, "YEAR"},
-            {43, "ABS"},
-            {44, "ACOS"},
-            {45, "ASIN"},
-            {46, "ATAN"},
-            {47, "ATAN2"},
-            {48, "CEILING"},
-            {49, "COS"},
-            {50, "COT"},
-            {51, "DEGREES"},
-            {52, "EXP"},
-            {53, "FLOOR"},
-            {54, "LOG"},
-            {55, "LOG10"},
-            {56, "MOD"},
-            {57, "PI"},
-            {58, "POWER"},
-            {59, "RADIANS"},
-            {60, "RAND0"},
-            {61, "RAND1"},
-            {62, "ROUND"},
-            {63, "SIGN"},
-            {64, "SIN"},
-            {65, "SQRT"},
-            {66, "TAN"},
-            {67, "TRUNCATE"},
-            {68, "DATABASE"},
-            {69, "IFNULL"},
-            {70, "NULL"},
-            {71, "USER"},
-            {72, "CONVERT"},
-            {73, "CAST"},
-            {74, "LOWER"},
-            {75, "UPPER"},
-        };
-        static_assert(SEKindsInOrder(SE_SCALAR_FN_NAMES));
-        static_assert(std::size(SE_SCALAR_FN_NAMES) == 76);
 
         /// Date-part keywords in the order they are tried; the index is the date part.
         constexpr const char* SE_DATE_PART_KEYWORDS[] = {
@@ -254,13 +173,19 @@ namespace Kelvo::SQLEngine
             {"INTERVAL YEAR TO MONTH", 107},
         };
 
+        /// A kind without a name.
+        [[noreturn]] void SEThrowNoName(const char* in_file, int in_line)
+        {
+            KELVO_TRACE_THROW(SEInvalidArgumentException);
+            throw SEInvalidArgumentException(SEMakeSourceParams(in_file, in_line));
+        }
+
         template <std::size_t N>
         const char* SEFindKindName(const SEKindName (&in_names)[N], std::int32_t in_kind, const char* in_file, int in_line)
         {
             if ((in_kind < 0) || (static_cast<std::size_t>(in_kind) >= N) || (nullptr == in_names[in_kind].m_name))
             {
-                KELVO_TRACE_THROW(SEInvalidArgumentException);
-                throw SEInvalidArgumentException(SEMakeSourceParams(in_file, in_line));
+                SEThrowNoName(in_file, in_line);
             }
             return in_names[in_kind].m_name;
         }
@@ -317,7 +242,12 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring SEGetStringForScalarFn(std::int32_t in_scalarFnType)
     {
-        return kelvo_wstring(SEFindKindName(SE_SCALAR_FN_NAMES, in_scalarFnType, __FILE__, __LINE__));
+        const AEScalarFnInfo* row = AEFindScalarFn(in_scalarFnType);
+        if ((nullptr == row) || (AEScalarFnLabelUse::Nowhere == row->m_labelUse))
+        {
+            SEThrowNoName(__FILE__, __LINE__);
+        }
+        return kelvo_wstring(row->m_label);
     }
 
     const char* SEGetArithmeticOperator(std::int32_t in_arithmeticType)

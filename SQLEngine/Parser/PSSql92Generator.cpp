@@ -266,6 +266,110 @@ namespace Kelvo::SQLEngine
         {
             return std::end(in_kinds) != std::find(std::begin(in_kinds), std::end(in_kinds), in_kind);
         }
+
+        /// How a slot of PS_SQL92_SHARED_SLOTS writes its node.
+        enum class SlotForm : std::uint8_t
+        {
+            BINARY,                 // ProcessBinary with the row's word
+            BINARY_GROUPED,         // the same, in parentheses
+            UNARY_GROUPED,          // ProcessUnary with the row's word, in parentheses
+            LIST,                   // ProcessList
+            LIST_GROUPED,           // the same, in parentheses
+            QUALIFIED_JOIN_GROUPED, // ProcessQualifiedJoin, in parentheses
+            SET_FUNCTION,           // ProcessSetFunction
+            QUALIFIED_NAME,         // ProcessQualifiedName
+            PREFIXED_CHILD,         // the word, then the text of the first child
+            PREFIXED_TEXT,          // the word, then the first child's stored text
+            NODE_TEXT,              // the node's stored text
+            CAST_TARGET,            // the target type of CAST or CONVERT
+        };
+
+        /// The kind of a row whose slot writes any node it is given.
+        constexpr std::int32_t ANY_KIND = -1;
+
+        /// The body of one slot: the kind it checks, its form and the word of the forms that
+        /// write one.
+        struct SlotRow
+        {
+            std::int32_t m_kind;
+            SlotForm m_form;
+            const char16_t* m_word;
+        };
+
+// The slots that check their node's kind and write it in one of the forms, one row each:
+// the slot, the kind it checks (ANY_KIND: none), the form and its word. Each slot keeps its
+// virtual entry point; its body is WriteSlot over its row.
+// clang-format off
+#define PS_SQL92_SHARED_SLOTS(X) \
+    X(GenerateSelectList,            PS_NT_SELECT_LIST,               LIST,                   nullptr) \
+    X(GenerateWhereClause,           PS_NT_WHERE_CLAUSE,              PREFIXED_CHILD,         u"WHERE ") \
+    X(GenerateGroupByClause,         PS_NT_GROUP_BY,                  PREFIXED_CHILD,         u"GROUP BY ") \
+    X(GenerateHavingClause,          PS_NT_HAVING,                    PREFIXED_CHILD,         u"HAVING ") \
+    X(GenerateOrderByClause,         PS_NT_ORDER_BY,                  PREFIXED_CHILD,         u"ORDER BY ") \
+    X(GenerateEqualsOp,              PS_NT_EQUALS_OP,                 BINARY,                 u"=") \
+    X(GenerateNotEqualsOp,           PS_NT_NOT_EQUALS_OP,             BINARY,                 u"!=") \
+    X(GenerateGreaterThanOp,         PS_NT_GREATER_THAN_OP,           BINARY,                 u">") \
+    X(GenerateGreaterThanOrEqualsOp, PS_NT_GREATER_THAN_OR_EQUALS_OP, BINARY,                 u">=") \
+    X(GenerateLessThanOp,            PS_NT_LESS_THAN_OP,              BINARY,                 u"<") \
+    X(GenerateLessThanOrEqualsOp,    PS_NT_LESS_THAN_OR_EQUALS_OP,    BINARY,                 u"<=") \
+    X(GenerateNot,                   PS_NT_NOT,                       UNARY_GROUPED,          u"NOT") \
+    X(GenerateExistsPredicate,       PS_NT_EXISTS,                    PREFIXED_CHILD,         u"EXISTS ") \
+    X(GenerateValueList,             PS_NT_VALUE_LIST,                LIST_GROUPED,           nullptr) \
+    X(GenerateAnd,                   PS_NT_AND,                       BINARY_GROUPED,         u"AND") \
+    X(GenerateOr,                    PS_NT_OR,                        BINARY_GROUPED,         u"OR") \
+    X(GenerateCrossJoin,             PS_NT_CROSS_JOIN,                BINARY_GROUPED,         u"CROSS JOIN") \
+    X(GenerateFullOuterJoin,         PS_NT_FULL_OUTER_JOIN,           QUALIFIED_JOIN_GROUPED, nullptr) \
+    X(GenerateInnerJoin,             PS_NT_INNER_JOIN,                QUALIFIED_JOIN_GROUPED, nullptr) \
+    X(GenerateLeftOuterJoin,         PS_NT_LEFT_OUTER_JOIN,           QUALIFIED_JOIN_GROUPED, nullptr) \
+    X(GenerateRightOuterJoin,        PS_NT_OUTER_JOIN,                QUALIFIED_JOIN_GROUPED, nullptr) \
+    X(GenerateExcept,                PS_NT_EXCEPT,                    BINARY,                 u"EXCEPT") \
+    X(GenerateExceptAll,             PS_NT_EXCEPT_ALL,                BINARY,                 u"EXCEPT ALL") \
+    X(GenerateIntersect,             PS_NT_INTERSECT,                 BINARY,                 u"INTERSECT") \
+    X(GenerateIntersectAll,          PS_NT_INTERSECT_ALL,             BINARY,                 u"INTERSECT ALL") \
+    X(GenerateUnion,                 PS_NT_UNION,                     BINARY_GROUPED,         u"UNION") \
+    X(GenerateUnionAll,              PS_NT_UNION_ALL,                 BINARY_GROUPED,         u"UNION ALL") \
+    X(GenerateAvg,                   PS_NT_AVG,                       SET_FUNCTION,           nullptr) \
+    X(GenerateCount,                 PS_NT_COUNT,                     SET_FUNCTION,           nullptr) \
+    X(GenerateMax,                   PS_NT_MAX,                       SET_FUNCTION,           nullptr) \
+    X(GenerateMin,                   PS_NT_MIN,                       SET_FUNCTION,           nullptr) \
+    X(GenerateStdDev,                PS_NT_STDDEV,                    SET_FUNCTION,           nullptr) \
+    X(GenerateStdDevPop,             PS_NT_STDDEV_POP,                SET_FUNCTION,           nullptr) \
+    X(GenerateSum,                   PS_NT_SUM,                       SET_FUNCTION,           nullptr) \
+    X(GenerateVariance,              PS_NT_VAR,                       SET_FUNCTION,           nullptr) \
+    X(GenerateVariancePop,           PS_NT_VAR_POP,                   SET_FUNCTION,           nullptr) \
+    X(GenerateTableName,             PS_NT_TABLE_NAME,                QUALIFIED_NAME,         nullptr) \
+    X(GenerateSortSpecificationList, ANY_KIND,                        LIST,                   nullptr) \
+    X(GenerateGroupingColumnList,    ANY_KIND,                        LIST,                   nullptr) \
+    X(GenerateParameterList,         ANY_KIND,                        LIST,                   nullptr) \
+    X(GenerateSetQuantifier,         PS_NT_SET_QUANTIFIER,            NODE_TEXT,              nullptr) \
+    X(GenerateProcedureName,         PS_NT_PROCEDURE_NAME,            QUALIFIED_NAME,         nullptr) \
+    X(GenerateProcedureParamList,    ANY_KIND,                        LIST_GROUPED,           nullptr) \
+    X(GenerateBinaryMinus,           PS_NT_BINARY_MINUS_SIGN,         BINARY_GROUPED,         u"-") \
+    X(GenerateBinaryPlus,            PS_NT_BINARY_PLUS_SIGN,          BINARY_GROUPED,         u"+") \
+    X(GenerateConcat,                PS_NT_CONCAT_SIGN,               BINARY,                 u"+") \
+    X(GenerateDivision,              PS_NT_DIVISION_SIGN,             BINARY_GROUPED,         u"/") \
+    X(GenerateMultiplication,        PS_NT_MULTIPLICATION_SIGN,       BINARY_GROUPED,         u"*") \
+    X(GenerateUnaryMinus,            PS_NT_UNARY_MINUS_SIGN,          PREFIXED_CHILD,         u"-") \
+    X(GenerateUnaryPlus,             PS_NT_UNARY_PLUS_SIGN,           PREFIXED_CHILD,         u"+") \
+    X(GenerateDateLiteral,           PS_NT_DATE_LITERAL_STR,          PREFIXED_TEXT,          u"DATE ") \
+    X(GenerateTimeLiteral,           PS_NT_TIME_LITERAL,              PREFIXED_TEXT,          u"TIME ") \
+    X(GenerateTimestampLiteral,      PS_NT_TIMESTAMP_LITERAL,         PREFIXED_TEXT,          u"TIMESTAMP ") \
+    X(GenerateCastDataType,          ANY_KIND,                        CAST_TARGET,            nullptr) \
+    X(GenerateConvertDataType,       ANY_KIND,                        CAST_TARGET,            nullptr)
+// clang-format on
+
+        enum SharedSlot : std::size_t
+        {
+#define PS_SHARED_SLOT_ENUMERATOR(in_slot, in_kind, in_form, in_word) SLOT_##in_slot,
+            PS_SQL92_SHARED_SLOTS(PS_SHARED_SLOT_ENUMERATOR)
+#undef PS_SHARED_SLOT_ENUMERATOR
+        };
+
+        constexpr SlotRow SLOT_ROWS[] = {
+#define PS_SHARED_SLOT_ROW(in_slot, in_kind, in_form, in_word) {in_kind, SlotForm::in_form, in_word},
+            PS_SQL92_SHARED_SLOTS(PS_SHARED_SLOT_ROW)
+#undef PS_SHARED_SLOT_ROW
+        };
     }
 
     PSSql92Generator::PSSql92Generator(bool in_useLimit)
@@ -353,6 +457,81 @@ namespace Kelvo::SQLEngine
         }
         PS_THROW_INVALID_OPR("GenerateSqlStatement", GENERATOR_UNIT);
     }
+
+    // The slots of PS_SQL92_SHARED_SLOTS ------------------------------------------------
+
+    // Every branch but the row's is discarded at compile time and the function is inlined into
+    // its slot, so each slot compiles to what its own body was: no frame is added to the
+    // recursion, whose depth the parser's nesting limit bounds on the caller's stack.
+    template <std::size_t SLOT>
+    kelvo_wstring PSSql92Generator::WriteSlot(const PSParseNode* in_node)
+    {
+        constexpr SlotRow row = SLOT_ROWS[SLOT];
+        // A slot of any kind leaves the null check to the function it hands the node to.
+        const PSParseNode* node = in_node;
+        if constexpr (ANY_KIND != row.m_kind)
+        {
+            node = CheckNode(in_node, row.m_kind);
+        }
+        if constexpr (SlotForm::BINARY == row.m_form)
+        {
+            return ProcessBinary(node, kelvo_wstring(row.m_word));
+        }
+        else if constexpr (SlotForm::BINARY_GROUPED == row.m_form)
+        {
+            return Parenthesized(ProcessBinary(node, kelvo_wstring(row.m_word)));
+        }
+        else if constexpr (SlotForm::UNARY_GROUPED == row.m_form)
+        {
+            return Parenthesized(ProcessUnary(node, kelvo_wstring(row.m_word)));
+        }
+        else if constexpr (SlotForm::LIST == row.m_form)
+        {
+            return ProcessList(node);
+        }
+        else if constexpr (SlotForm::LIST_GROUPED == row.m_form)
+        {
+            return Parenthesized(ProcessList(node));
+        }
+        else if constexpr (SlotForm::QUALIFIED_JOIN_GROUPED == row.m_form)
+        {
+            return Parenthesized(ProcessQualifiedJoin(node));
+        }
+        else if constexpr (SlotForm::SET_FUNCTION == row.m_form)
+        {
+            return ProcessSetFunction(node);
+        }
+        else if constexpr (SlotForm::QUALIFIED_NAME == row.m_form)
+        {
+            return ProcessQualifiedName(node);
+        }
+        else if constexpr (SlotForm::PREFIXED_CHILD == row.m_form)
+        {
+            return kelvo_wstring(row.m_word) + VisitChild(node->GetChild(0));
+        }
+        else if constexpr (SlotForm::PREFIXED_TEXT == row.m_form)
+        {
+            return kelvo_wstring(row.m_word) + node->GetChild(0)->ToString();
+        }
+        else if constexpr (SlotForm::NODE_TEXT == row.m_form)
+        {
+            return node->ToString();
+        }
+        else
+        {
+            static_assert(SlotForm::CAST_TARGET == row.m_form);
+            return GetDataTypeForCastOrConvert(node);
+        }
+    }
+
+#define PS_SHARED_SLOT_DEFINITION(in_slot, in_kind, in_form, in_word)              \
+    kelvo_wstring PSSql92Generator::in_slot(const PSParseNode* in_node)             \
+    {                                                                                \
+        return WriteSlot<SLOT_##in_slot>(in_node);                                   \
+    }
+    PS_SQL92_SHARED_SLOTS(PS_SHARED_SLOT_DEFINITION)
+#undef PS_SHARED_SLOT_DEFINITION
+#undef PS_SQL92_SHARED_SLOTS
 
     // Queries and clauses ---------------------------------------------------------------
 
@@ -545,11 +724,6 @@ namespace Kelvo::SQLEngine
         return text;
     }
 
-    kelvo_wstring PSSql92Generator::GenerateSelectList(const PSParseNode* in_node)
-    {
-        return ProcessList(CheckNode(in_node, PS_NT_SELECT_LIST));
-    }
-
     kelvo_wstring PSSql92Generator::GenerateTableRefList(const PSParseNode* in_node)
     {
         CheckNode(in_node, PS_NT_TABLE_REFERENCE_LIST);
@@ -567,66 +741,7 @@ namespace Kelvo::SQLEngine
         return text;
     }
 
-    kelvo_wstring PSSql92Generator::GenerateWhereClause(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_WHERE_CLAUSE);
-        return kelvo_wstring(u"WHERE ") + VisitChild(in_node->GetChild(0));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateGroupByClause(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_GROUP_BY);
-        return kelvo_wstring(u"GROUP BY ") + VisitChild(in_node->GetChild(0));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateHavingClause(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_HAVING);
-        return kelvo_wstring(u"HAVING ") + VisitChild(in_node->GetChild(0));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateOrderByClause(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_ORDER_BY);
-        return kelvo_wstring(u"ORDER BY ") + VisitChild(in_node->GetChild(0));
-    }
-
     // Predicates and boolean operators --------------------------------------------------
-
-    kelvo_wstring PSSql92Generator::GenerateEqualsOp(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_EQUALS_OP), kelvo_wstring(u"="));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateNotEqualsOp(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_NOT_EQUALS_OP), kelvo_wstring(u"!="));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateGreaterThanOp(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_GREATER_THAN_OP), kelvo_wstring(u">"));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateGreaterThanOrEqualsOp(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_GREATER_THAN_OR_EQUALS_OP), kelvo_wstring(u">="));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateLessThanOp(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_LESS_THAN_OP), kelvo_wstring(u"<"));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateLessThanOrEqualsOp(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_LESS_THAN_OR_EQUALS_OP), kelvo_wstring(u"<="));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateNot(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessUnary(CheckNode(in_node, PS_NT_NOT), kelvo_wstring(u"NOT")));
-    }
 
     kelvo_wstring PSSql92Generator::GenerateBetweenPredicate(const PSParseNode* in_node)
     {
@@ -647,12 +762,6 @@ namespace Kelvo::SQLEngine
         AddWordWithSpace(text, kelvo_wstring(u"AND"));
         AddWord(text, VisitChild(range->GetChild(1)));
         return text;
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateExistsPredicate(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_EXISTS);
-        return kelvo_wstring(u"EXISTS ") + VisitChild(in_node->GetChild(0));
     }
 
     kelvo_wstring PSSql92Generator::GenerateInPredicate(const PSParseNode* in_node)
@@ -714,129 +823,12 @@ namespace Kelvo::SQLEngine
         return text;
     }
 
-    kelvo_wstring PSSql92Generator::GenerateValueList(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessList(CheckNode(in_node, PS_NT_VALUE_LIST)));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateAnd(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_AND), kelvo_wstring(u"AND")));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateOr(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_OR), kelvo_wstring(u"OR")));
-    }
-
     // Joins and set operations ----------------------------------------------------------
-
-    kelvo_wstring PSSql92Generator::GenerateCrossJoin(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_CROSS_JOIN), kelvo_wstring(u"CROSS JOIN")));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateFullOuterJoin(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_FULL_OUTER_JOIN)));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateInnerJoin(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_INNER_JOIN)));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateLeftOuterJoin(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_LEFT_OUTER_JOIN)));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateRightOuterJoin(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessQualifiedJoin(CheckNode(in_node, PS_NT_OUTER_JOIN)));
-    }
 
     kelvo_wstring PSSql92Generator::GenerateOuterJoinEscapeSequence(const PSParseNode* in_node)
     {
         CheckNode(in_node, PS_NT_OUTER_JOIN_VT);
         return kelvo_wstring(u"{OJ ") + ProcessQualifiedJoin(in_node->GetChild(0)) + kelvo_wstring(u"}");
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateExcept(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_EXCEPT), kelvo_wstring(u"EXCEPT"));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateExceptAll(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_EXCEPT_ALL), kelvo_wstring(u"EXCEPT ALL"));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateIntersect(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_INTERSECT), kelvo_wstring(u"INTERSECT"));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateIntersectAll(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_INTERSECT_ALL), kelvo_wstring(u"INTERSECT ALL"));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateUnion(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_UNION), kelvo_wstring(u"UNION")));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateUnionAll(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_UNION_ALL), kelvo_wstring(u"UNION ALL")));
-    }
-
-    // Set functions ---------------------------------------------------------------------
-
-    kelvo_wstring PSSql92Generator::GenerateAvg(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_AVG));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateCount(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_COUNT));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateMax(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_MAX));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateMin(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_MIN));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateStdDev(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_STDDEV));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateStdDevPop(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_STDDEV_POP));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateSum(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_SUM));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateVariance(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_VAR));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateVariancePop(const PSParseNode* in_node)
-    {
-        return ProcessSetFunction(CheckNode(in_node, PS_NT_VAR_POP));
     }
 
     // Names and references --------------------------------------------------------------
@@ -924,16 +916,6 @@ namespace Kelvo::SQLEngine
         return text;
     }
 
-    kelvo_wstring PSSql92Generator::GenerateTableName(const PSParseNode* in_node)
-    {
-        return ProcessQualifiedName(CheckNode(in_node, PS_NT_TABLE_NAME));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateSortSpecificationList(const PSParseNode* in_node)
-    {
-        return ProcessList(in_node);
-    }
-
     kelvo_wstring PSSql92Generator::GenerateSortSpecification(const PSParseNode* in_node)
     {
         CheckNode(in_node, PS_NT_SORT_SPECIFICATION);
@@ -948,11 +930,6 @@ namespace Kelvo::SQLEngine
             AddWord(text, VisitChild(in_node->GetChild(1)));
         }
         return text;
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateGroupingColumnList(const PSParseNode* in_node)
-    {
-        return ProcessList(in_node);
     }
 
     // Functions -------------------------------------------------------------------------
@@ -1025,11 +1002,6 @@ namespace Kelvo::SQLEngine
         return text;
     }
 
-    kelvo_wstring PSSql92Generator::GenerateParameterList(const PSParseNode* in_node)
-    {
-        return ProcessList(in_node);
-    }
-
     kelvo_wstring PSSql92Generator::GenerateRowValueConstructor(const PSParseNode* in_node)
     {
         CheckNotNull(in_node);
@@ -1038,12 +1010,6 @@ namespace Kelvo::SQLEngine
             return ProcessList(in_node);
         }
         return Parenthesized(ProcessList(in_node));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateSetQuantifier(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_SET_QUANTIFIER);
-        return in_node->ToString();
     }
 
     // Procedure calls -------------------------------------------------------------------
@@ -1066,55 +1032,6 @@ namespace Kelvo::SQLEngine
         }
         AddWord(text, kelvo_wstring(u"}"));
         return text;
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateProcedureName(const PSParseNode* in_node)
-    {
-        return ProcessQualifiedName(CheckNode(in_node, PS_NT_PROCEDURE_NAME));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateProcedureParamList(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessList(in_node));
-    }
-
-    // Value expressions -----------------------------------------------------------------
-
-    kelvo_wstring PSSql92Generator::GenerateBinaryMinus(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_BINARY_MINUS_SIGN), kelvo_wstring(u"-")));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateBinaryPlus(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_BINARY_PLUS_SIGN), kelvo_wstring(u"+")));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateConcat(const PSParseNode* in_node)
-    {
-        return ProcessBinary(CheckNode(in_node, PS_NT_CONCAT_SIGN), kelvo_wstring(u"+"));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateDivision(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_DIVISION_SIGN), kelvo_wstring(u"/")));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateMultiplication(const PSParseNode* in_node)
-    {
-        return Parenthesized(ProcessBinary(CheckNode(in_node, PS_NT_MULTIPLICATION_SIGN), kelvo_wstring(u"*")));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateUnaryMinus(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_UNARY_MINUS_SIGN);
-        return kelvo_wstring(u"-") + VisitChild(in_node->GetChild(0));
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateUnaryPlus(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_UNARY_PLUS_SIGN);
-        return kelvo_wstring(u"+") + VisitChild(in_node->GetChild(0));
     }
 
     // Definitions -----------------------------------------------------------------------
@@ -1244,12 +1161,6 @@ namespace Kelvo::SQLEngine
         return in_node->ToString();
     }
 
-    kelvo_wstring PSSql92Generator::GenerateDateLiteral(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_DATE_LITERAL_STR);
-        return kelvo_wstring(u"DATE ") + in_node->GetChild(0)->ToString();
-    }
-
     kelvo_wstring PSSql92Generator::GenerateIf(const PSParseNode* in_node)
     {
         CheckNode(in_node, PS_NT_IF);
@@ -1304,18 +1215,6 @@ namespace Kelvo::SQLEngine
         return kelvo_wstring(u"NULL");
     }
 
-    kelvo_wstring PSSql92Generator::GenerateTimeLiteral(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_TIME_LITERAL);
-        return kelvo_wstring(u"TIME ") + in_node->GetChild(0)->ToString();
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateTimestampLiteral(const PSParseNode* in_node)
-    {
-        CheckNode(in_node, PS_NT_TIMESTAMP_LITERAL);
-        return kelvo_wstring(u"TIMESTAMP ") + in_node->GetChild(0)->ToString();
-    }
-
     kelvo_wstring PSSql92Generator::GenerateSearchedCase(const PSParseNode* in_node)
     {
         CheckNode(in_node, PS_NT_SEARCHED_CASE);
@@ -1333,16 +1232,6 @@ namespace Kelvo::SQLEngine
         AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
         AddWord(text, ProcessCaseClauses(in_node, 1, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, PS_NT_SIMPLE_WHEN_CLAUSE));
         return text;
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateCastDataType(const PSParseNode* in_node)
-    {
-        return GetDataTypeForCastOrConvert(in_node);
-    }
-
-    kelvo_wstring PSSql92Generator::GenerateConvertDataType(const PSParseNode* in_node)
-    {
-        return GetDataTypeForCastOrConvert(in_node);
     }
 
     kelvo_wstring PSSql92Generator::GenerateHexLiteral(const PSParseNode* in_node)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -226,6 +227,13 @@ namespace Kelvo::SQLEngine
         /// The target type of CAST or CONVERT and its type parameters, from argument 1 up to
         /// (not including) in_end.
         Support::kelvo_wstring ProcessCastTarget(const PSParseNode* in_arguments, std::uint32_t in_end, bool in_isCast);
+
+        /// The body that the construct operations of a single form (an operator, a list, a join,
+        /// a keyword and a child) share: the slot's row in the source gives the kind it checks,
+        /// the form and the form's word. Always inlined into its slot, so writing a tree takes
+        /// no frame more per level than a body of the slot's own.
+        template <std::size_t SLOT>
+        [[gnu::always_inline]] inline Support::kelvo_wstring WriteSlot(const PSParseNode* in_node);
 
         PSRootParseNode* m_root;
         std::unique_ptr<PSParseTreeSqlVisitor> m_visitor;

@@ -52,6 +52,9 @@ namespace Kelvo::SQLEngine
         return s_catalog.exchange(in_catalog);
     }
 
+    // The id of a function known by name only follows the built-in ones.
+    static_assert(AE_SCALAR_FN_BY_NAME == AE_SCALAR_FN_COUNT);
+
     std::int32_t AELookupScalarFn(std::string_view in_name, std::size_t in_argumentCount)
     {
         const AEScalarFnInfo* firstVariant = nullptr;

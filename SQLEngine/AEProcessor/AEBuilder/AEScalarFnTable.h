@@ -83,16 +83,134 @@ namespace Kelvo::SQLEngine
         NonZeroDivisor, // MOD
         Power,         // POWER
     };
+}
+
+// The built-in scalar functions, one row each, in id order: every reader of a function (the
+// builder's lookup, checks and result types, the engine's message names, the AE tree's XML
+// log, the executor's factory) expands this list, so a function exists whole or not at all.
+//
+// Columns: id; the enumerator code names it by (SE_FN_...); the name the lookup
+// matches; the suffix that tells variants of one name apart in messages and the log ("2" makes
+// "LOCATE2"); the fewest and most arguments; the result rule (AEScalarFnResultRule); the
+// argument classes; the literal check (AEScalarFnLiteralCheck); the domain (AEScalarFnDomain);
+// where the name plus suffix is shown (AEScalarFnLabelUse); the executor's factory entry, read
+// only by the factory, which defines the ET_FN_* forms:
+//   ET_FN_NEW(C)       C over the expected argument types and the arguments
+//   ET_FN_TEXT(C)      the same, after checking that the result type is character data
+//   ET_FN_TEXT_ARG(C)  the same, after checking that the first argument type is character data
+//   ET_FN_NUMERIC(C)   C<T> for the numeric C++ type T of the result type
+//   ET_FN_BY(F)        the factory's own function F
+// A name that appears on two rows is overloaded by argument count.
+// clang-format off
+#define AE_SCALAR_FN_ROWS(X) \
+    X(0,  ASCII,              "ASCII",             "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETAsciiFn)) \
+    X(1,  CHAR,               "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn)) \
+    X(2,  CONCAT,             "CONCAT",            "",  2, 2, Concat,                 A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_NEW(ETConcatFn)) \
+    X(3,  INSERT,             "INSERT",            "",  4, 4, Insert,                 A(Ch, Se, Se, Ch), None,           None,           Everywhere,   ET_FN_NEW(ETInsertFn)) \
+    X(4,  LCASE,              "LCASE",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLCaseFn)) \
+    X(5,  LEFT,               "LEFT",              "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETLeftFn)) \
+    X(6,  LENGTH,             "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           Everywhere,   ET_FN_NEW(ETLengthFn)) \
+    X(7,  LOCATE,             "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate2Fn)) \
+    X(8,  LOCATE3,            "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate3Fn)) \
+    X(9,  LTRIM,              "LTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLTrimFn)) \
+    X(10, REPEAT,             "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn)) \
+    X(11, REPLACE,            "REPLACE",           "",  3, 3, Replace,                A(Ch, Ch, Ch),  None,              None,           Everywhere,   ET_FN_TEXT(ETReplaceFn)) \
+    X(12, RIGHT,              "RIGHT",             "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETRightFn)) \
+    X(13, RTRIM,              "RTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETRTrimFn)) \
+    X(14, SOUNDEX,            "SOUNDEX",           "",  1, 1, Soundex,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn)) \
+    X(15, SPACE,              "SPACE",             "",  1, 1, WideName,               A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeSpace)) \
+    X(16, SUBSTRING,          "SUBSTRING",         "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring3Fn)) \
+    X(17, SUBSTRING2,         "SUBSTRING",         "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring2Fn)) \
+    X(18, UCASE,              "UCASE",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETUCaseFn)) \
+    X(19, CURDATE,            "CURDATE",           "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate)) \
+    X(20, CURTIME,            "CURTIME",           "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime)) \
+    X(21, CURRENT_DATE,       "CURRENT_DATE",      "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate)) \
+    X(22, CURRENT_TIME,       "CURRENT_TIME",      "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime)) \
+    X(23, CURRENT_TIME1,      "CURRENT_TIME",      "1", 1, 1, TimeWithPrecision,      A(Se),          Integer,           None,           MessagesOnly, ET_FN_BY(MakeCurTimeWithPrecision)) \
+    X(24, CURRENT_TIMESTAMP,  "CURRENT_TIMESTAMP", "",  0, 0, Timestamp,              NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTimestamp)) \
+    X(25, CURRENT_TIMESTAMP1, "CURRENT_TIMESTAMP", "1", 1, 1, TimestampWithPrecision, A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeCurTimestampWithPrecision)) \
+    X(26, DAYNAME,            "DAYNAME",           "",  1, 1, WideName,               A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayNameFn)) \
+    X(27, DAYOFMONTH,         "DAYOFMONTH",        "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfMonthFn)) \
+    X(28, DAYOFWEEK,          "DAYOFWEEK",         "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfWeekFn)) \
+    X(29, DAYOFYEAR,          "DAYOFYEAR",         "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfYearFn)) \
+    X(30, EXTRACT,            "EXTRACT",           "",  2, 2, Extract,                NO_ARGS,        Special,           None,           Nowhere,      ET_FN_BY(MakeExtract)) \
+    X(31, HOUR,               "HOUR",              "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETHourFn)) \
+    X(32, MINUTE,             "MINUTE",            "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETMinuteFn)) \
+    X(33, MONTH,              "MONTH",             "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETMonthFn)) \
+    X(34, MONTHNAME,          "MONTHNAME",         "",  1, 1, WideName,               A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETMonthNameFn)) \
+    X(35, NOW,                "NOW",               "",  0, 0, Timestamp,              NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeNow)) \
+    X(36, QUARTER,            "QUARTER",           "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETQuarterFn)) \
+    X(37, SECOND,             "SECOND",            "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETSecondFn)) \
+    X(38, TIMESTAMPADD,       "TIMESTAMPADD",      "",  3, 3, TimestampAdd,           NO_ARGS,        Special,           None,           Everywhere,   ET_FN_NEW(ETTimestampAddFn)) \
+    X(39, TIMESTAMPDIFF,      "TIMESTAMPDIFF",     "",  3, 3, BigInt,                 NO_ARGS,        Special,           None,           Everywhere,   ET_FN_NEW(ETTimestampDiffFn)) \
+    X(40, WEEK,               "WEEK",              "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETWeekFn)) \
+    X(41, WEEK_ISO,           "WEEK_ISO",          "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETWeekIsoFn)) \
+    X(42, YEAR,               "YEAR",              "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETYearFn)) \
+    X(43, ABS,                "ABS",               "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETAbsFn)) \
+    X(44, ACOS,               "ACOS",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETACosFn)) \
+    X(45, ASIN,               "ASIN",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETASinFn)) \
+    X(46, ATAN,               "ATAN",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETATanFn)) \
+    X(47, ATAN2,              "ATAN2",             "",  2, 2, Double,                 A(Ap, Ap),      BothLiterals,      NotBothZero,    Everywhere,   ET_FN_NEW(ETATan2Fn)) \
+    X(48, CEILING,            "CEILING",           "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETCeilingFn)) \
+    X(49, COS,                "COS",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETCosFn)) \
+    X(50, COT,                "COT",               "",  1, 1, Double,                 A(Ap),          Double,            NonZero,        Everywhere,   ET_FN_NEW(ETCotFn)) \
+    X(51, DEGREES,            "DEGREES",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETDegreesFn)) \
+    X(52, EXP,                "EXP",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETExpFn)) \
+    X(53, FLOOR,              "FLOOR",             "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETFloorFn)) \
+    X(54, LOG,                "LOG",               "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLogFn)) \
+    X(55, LOG10,              "LOG10",             "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLog10Fn)) \
+    X(56, MOD,                "MOD",               "",  2, 2, Mod,                    A(Ex, Ex),      Double,            NonZeroDivisor, Everywhere,   ET_FN_NUMERIC(ETModFn)) \
+    X(57, PI,                 "PI",                "",  0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakePi)) \
+    X(58, POWER,              "POWER",             "",  2, 2, Double,                 A(Ex, Pw),      BothLiterals,      Power,          Everywhere,   ET_FN_BY(MakePower)) \
+    X(59, RADIANS,            "RADIANS",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETRadiansFn)) \
+    X(60, RAND,               "RAND",              "0", 0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeRand)) \
+    X(61, RAND1,              "RAND",              "1", 1, 1, Double,                 A(In),          Integer,           None,           Everywhere,   ET_FN_BY(MakeRandWithSeed)) \
+    X(62, ROUND,              "ROUND",             "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETRoundFn)) \
+    X(63, SIGN,               "SIGN",              "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_BY(MakeSign)) \
+    X(64, SIN,                "SIN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSinFn)) \
+    X(65, SQRT,               "SQRT",              "",  1, 1, Double,                 A(Ap),          Double,            NonNegative,    Everywhere,   ET_FN_NEW(ETSqrtFn)) \
+    X(66, TAN,                "TAN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETTanFn)) \
+    X(67, TRUNCATE,           "TRUNCATE",          "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETTruncateFn)) \
+    X(68, DATABASE,           "DATABASE",          "",  0, 0, Database,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeDatabase)) \
+    X(69, IFNULL,             "IFNULL",            "",  2, 2, Common,                 NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(MakeIfNull)) \
+    X(70, NULL,               "NULL",              "",  0, 0, Null,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeNull)) \
+    X(71, USER,               "USER",              "",  0, 0, WideName,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeUser)) \
+    X(72, CONVERT,            "CONVERT",           "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(RefuseConversion)) \
+    X(73, CAST,               "CAST",              "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           MessagesOnly, ET_FN_BY(RefuseConversion)) \
+    X(74, LOWER,              "LOWER",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETLCaseFn)) \
+    X(75, UPPER,              "UPPER",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETUCaseFn))
+// clang-format on
+
+namespace Kelvo::SQLEngine
+{
+    /// The ids of the built-in scalar functions by name (one enumerator per row), as the builder
+    /// assigns them and the executor and the server dialect tell them apart.
+    enum SEScalarFnId : std::int32_t
+    {
+#define AE_SCALAR_FN_ENUMERATOR(in_id, in_enum, ...) SE_FN_##in_enum = in_id,
+        AE_SCALAR_FN_ROWS(AE_SCALAR_FN_ENUMERATOR)
+#undef AE_SCALAR_FN_ENUMERATOR
+    };
+
+    /// Where a function's name plus suffix is shown.
+    enum class AEScalarFnLabelUse : std::uint8_t
+    {
+        Everywhere,   // the engine's messages and the AE tree's XML log
+        MessagesOnly, // the XML log writes "UNKNOWN"
+        Nowhere,      // EXTRACT, written with a syntax of its own
+    };
 
     using AEScalarFnArgClasses = std::array<AEScalarFnArgClass, 4>;
 
-    /// One built-in scalar function.
+    /// One built-in scalar function (one row of AE_SCALAR_FN_ROWS).
     struct AEScalarFnInfo
     {
         std::int32_t m_id;
         /// The name the lookup matches, ignoring case. EXTRACT is written with a syntax of its
         /// own, which the grammar turns into a call of that name.
         std::string_view m_name;
+        /// The name with the suffix of its variant ("LOCATE2"), as messages and the log name it.
+        const char* m_label;
         /// The exact argument count, or the lowest one.
         std::uint8_t m_minArgs;
         std::uint8_t m_maxArgs;
@@ -102,13 +220,11 @@ namespace Kelvo::SQLEngine
         AEScalarFnArgClasses m_classes;
         AEScalarFnLiteralCheck m_literal;
         AEScalarFnDomain m_domain;
+        AEScalarFnLabelUse m_labelUse;
     };
 
     namespace AEScalarFnTableDetail
     {
-        using R = AEScalarFnResultRule;
-        using L = AEScalarFnLiteralCheck;
-        using D = AEScalarFnDomain;
         constexpr AEScalarFnArgClass Ch = AEScalarFnArgClass::Character;
         constexpr AEScalarFnArgClass Ex = AEScalarFnArgClass::ExactNumeric;
         constexpr AEScalarFnArgClass Ap = AEScalarFnArgClass::ApproximateNumeric;
@@ -127,86 +243,26 @@ namespace Kelvo::SQLEngine
             return {in_a, in_b, in_c, in_d};
         }
 
-        // clang-format off
-        inline constexpr AEScalarFnInfo SCALAR_FNS[] = {
-        {0, "ASCII", 1, 1, false, R::Integer, A(Ch), L::None, D::None},
-        {1, "CHAR", 1, 1, false, R::Char, A(In), L::Integer, D::None},
-        {2, "CONCAT", 2, 2, false, R::Concat, A(Ch, Ch), L::None, D::None},
-        {3, "INSERT", 4, 4, false, R::Insert, A(Ch, Se, Se, Ch), L::None, D::None},
-        {4, "LCASE", 1, 1, false, R::LowerCase, A(Ch), L::None, D::None},
-        {5, "LEFT", 2, 2, false, R::CharacterOfArgument, A(Ch, Se), L::None, D::None},
-        {6, "LENGTH", 1, 1, false, R::Integer, A(Ch), L::None, D::None},
-        {7, "LOCATE", 2, 2, true, R::Integer, A(Ch, Ch), L::None, D::None},
-        {8, "LOCATE", 3, 3, true, R::Integer, A(Ch, Ch, Se), L::None, D::None},
-        {9, "LTRIM", 1, 1, false, R::CharacterOfArgument, A(Ch), L::None, D::None},
-        {10, "REPEAT", 2, 2, false, R::Repeat, A(Ch, In), L::IntegerSecond, D::None},
-        {11, "REPLACE", 3, 3, false, R::Replace, A(Ch, Ch, Ch), L::None, D::None},
-        {12, "RIGHT", 2, 2, false, R::CharacterOfArgument, A(Ch, Se), L::None, D::None},
-        {13, "RTRIM", 1, 1, false, R::CharacterOfArgument, A(Ch), L::None, D::None},
-        {14, "SOUNDEX", 1, 1, false, R::Soundex, A(Ch), L::None, D::None},
-        {15, "SPACE", 1, 1, false, R::WideName, A(Se), L::Integer, D::None},
-        {16, "SUBSTRING", 3, 3, true, R::CharacterOfArgument, A(Ch, Se, Se), L::None, D::None},
-        {17, "SUBSTRING", 2, 2, true, R::CharacterOfArgument, A(Ch, Se), L::None, D::None},
-        {18, "UCASE", 1, 1, false, R::CharacterOfArgument, A(Ch), L::None, D::None},
-        {19, "CURDATE", 0, 0, false, R::Date, NO_ARGS, L::None, D::None},
-        {20, "CURTIME", 0, 0, false, R::Time, NO_ARGS, L::None, D::None},
-        {21, "CURRENT_DATE", 0, 0, false, R::Date, NO_ARGS, L::None, D::None},
-        {22, "CURRENT_TIME", 0, 0, true, R::Time, NO_ARGS, L::None, D::None},
-        {23, "CURRENT_TIME", 1, 1, true, R::TimeWithPrecision, A(Se), L::Integer, D::None},
-        {24, "CURRENT_TIMESTAMP", 0, 0, true, R::Timestamp, NO_ARGS, L::None, D::None},
-        {25, "CURRENT_TIMESTAMP", 1, 1, true, R::TimestampWithPrecision, A(Se), L::Integer, D::None},
-        {26, "DAYNAME", 1, 1, false, R::WideName, A(Da), L::Timestamp, D::None},
-        {27, "DAYOFMONTH", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
-        {28, "DAYOFWEEK", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
-        {29, "DAYOFYEAR", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
-        {30, "EXTRACT", 2, 2, false, R::Extract, NO_ARGS, L::Special, D::None},
-        {31, "HOUR", 1, 1, false, R::Integer, A(Ti), L::Timestamp, D::None},
-        {32, "MINUTE", 1, 1, false, R::Integer, A(Ti), L::Timestamp, D::None},
-        {33, "MONTH", 1, 1, false, R::Integer, A(Da), L::None, D::None},
-        {34, "MONTHNAME", 1, 1, false, R::WideName, A(Da), L::None, D::None},
-        {35, "NOW", 0, 0, false, R::Timestamp, NO_ARGS, L::None, D::None},
-        {36, "QUARTER", 1, 1, false, R::Integer, A(Da), L::None, D::None},
-        {37, "SECOND", 1, 1, false, R::Integer, A(Ti), L::Timestamp, D::None},
-        {38, "TIMESTAMPADD", 3, 3, false, R::TimestampAdd, NO_ARGS, L::Special, D::None},
-        {39, "TIMESTAMPDIFF", 3, 3, false, R::BigInt, NO_ARGS, L::Special, D::None},
-        {40, "WEEK", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
-        {41, "WEEK_ISO", 1, 1, false, R::Integer, A(Da), L::Timestamp, D::None},
-        {42, "YEAR", 1, 1, false, R::Integer, A(Da), L::None, D::None},
-        {43, "ABS", 1, 1, false, R::NumericOfArgument, A(Ex), L::Double, D::None},
-        {44, "ACOS", 1, 1, false, R::Double, A(Ap), L::Double, D::MinusOneToOne},
-        {45, "ASIN", 1, 1, false, R::Double, A(Ap), L::Double, D::MinusOneToOne},
-        {46, "ATAN", 1, 1, false, R::Double, A(Ap), L::Double, D::None},
-        {47, "ATAN2", 2, 2, false, R::Double, A(Ap, Ap), L::BothLiterals, D::NotBothZero},
-        {48, "CEILING", 1, 1, false, R::NumericOfArgument, A(Ex), L::Double, D::None},
-        {49, "COS", 1, 1, false, R::Double, A(Ap), L::Double, D::None},
-        {50, "COT", 1, 1, false, R::Double, A(Ap), L::Double, D::NonZero},
-        {51, "DEGREES", 1, 1, false, R::Double, A(Ex), L::Double, D::None},
-        {52, "EXP", 1, 1, false, R::Double, A(Ap), L::Double, D::None},
-        {53, "FLOOR", 1, 1, false, R::NumericOfArgument, A(Ex), L::Double, D::None},
-        {54, "LOG", 1, 1, false, R::Double, A(Ap), L::Double, D::Positive},
-        {55, "LOG10", 1, 1, false, R::Double, A(Ap), L::Double, D::Positive},
-        {56, "MOD", 2, 2, false, R::Mod, A(Ex, Ex), L::Double, D::NonZeroDivisor},
-        {57, "PI", 0, 0, false, R::Double, NO_ARGS, L::None, D::None},
-        {58, "POWER", 2, 2, false, R::Double, A(Ex, Pw), L::BothLiterals, D::Power},
-        {59, "RADIANS", 1, 1, false, R::Double, A(Ex), L::Double, D::None},
-        {60, "RAND", 0, 0, true, R::Double, NO_ARGS, L::None, D::None},
-        {61, "RAND", 1, 1, true, R::Double, A(In), L::Integer, D::None},
-        {62, "ROUND", 2, 2, false, R::NumericOfArgument, A(Ex, In), L::DoubleThenInteger, D::None},
-        {63, "SIGN", 1, 1, false, R::NumericOfArgument, A(Ex), L::Double, D::None},
-        {64, "SIN", 1, 1, false, R::Double, A(Ap), L::Double, D::None},
-        {65, "SQRT", 1, 1, false, R::Double, A(Ap), L::Double, D::NonNegative},
-        {66, "TAN", 1, 1, false, R::Double, A(Ap), L::Double, D::None},
-        {67, "TRUNCATE", 2, 2, false, R::NumericOfArgument, A(Ex, In), L::DoubleThenInteger, D::None},
-        {68, "DATABASE", 0, 0, false, R::Database, NO_ARGS, L::None, D::None},
-        {69, "IFNULL", 2, 2, false, R::Common, NO_ARGS, L::Special, D::None},
-        {70, "NULL", 0, 0, false, R::Null, NO_ARGS, L::None, D::None},
-        {71, "USER", 0, 0, false, R::WideName, NO_ARGS, L::None, D::None},
-        {72, "CONVERT", 2, 4, false, R::Cast, NO_ARGS, L::Special, D::None},
-        {73, "CAST", 2, 4, false, R::Cast, NO_ARGS, L::Special, D::None},
-        {74, "LOWER", 1, 1, false, R::LowerCase, A(Ch), L::None, D::None},
-        {75, "UPPER", 1, 1, false, R::CharacterOfArgument, A(Ch), L::None, D::None},
-        };
-        // clang-format on
+#define AE_SCALAR_FN_INFO(in_id, in_enum, in_name, in_suffix, in_min, in_max, in_result, in_classes, in_literal, in_domain, in_labelUse, in_maker) \
+    AEScalarFnInfo{in_id, in_name, in_name in_suffix, in_min, in_max, false, AEScalarFnResultRule::in_result, in_classes, \
+                   AEScalarFnLiteralCheck::in_literal, AEScalarFnDomain::in_domain, AEScalarFnLabelUse::in_labelUse},
+
+        /// The rows, each marked overloaded when another row has its name.
+        constexpr auto MakeRows()
+        {
+            std::array rows{AE_SCALAR_FN_ROWS(AE_SCALAR_FN_INFO)};
+            for (AEScalarFnInfo& row : rows)
+            {
+                for (const AEScalarFnInfo& other : rows)
+                {
+                    row.m_overloaded = row.m_overloaded || ((&row != &other) && (row.m_name == other.m_name));
+                }
+            }
+            return rows;
+        }
+#undef AE_SCALAR_FN_INFO
+
+        inline constexpr auto SCALAR_FNS = MakeRows();
 
         constexpr bool IdsInOrder()
         {
@@ -224,8 +280,7 @@ namespace Kelvo::SQLEngine
 
     /// The built-in scalar functions, indexed by id.
     inline constexpr const auto& AE_SCALAR_FNS = AEScalarFnTableDetail::SCALAR_FNS;
-    inline constexpr std::int32_t AE_SCALAR_FN_COUNT = 76;
-    static_assert(std::size(AEScalarFnTableDetail::SCALAR_FNS) == AE_SCALAR_FN_COUNT);
+    inline constexpr std::int32_t AE_SCALAR_FN_COUNT = static_cast<std::int32_t>(AE_SCALAR_FNS.size());
     static_assert(AEScalarFnTableDetail::IdsInOrder());
 
     /// The row of an id; none for an id outside the table.

@@ -126,11 +126,6 @@ namespace Kelvo::SQLEngine
             return Make<TFn>(in_call, std::move(io_arguments));
         }
 
-        [[noreturn]] void ThrowNotBuilt()
-        {
-            SETHROW_INVALID_OPR("MakeNewScalarFn");
-        }
-
         template <typename TValue>
         ETValueExpr* MakeExtractOf(const ETScalarFnCall& in_call, ETValueListPtr io_arguments, SEDatePart in_part)
         {
@@ -177,6 +172,136 @@ namespace Kelvo::SQLEngine
                 default: return MakeExtractOf<Support::TDWMinuteSecondInterval>(in_call, std::move(io_arguments), part);
             }
         }
+
+        /// The factory entries of AE_SCALAR_FN_ROWS that build their nodes in a way of their own.
+        ETValueExpr* MakeSpace(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return new ETSpaceFn(in_call.m_expected, std::move(io_arguments), ETText::EncodingOf(*in_call.m_result));
+        }
+
+        ETValueExpr* MakeCurDate(const ETScalarFnCall&, ETValueListPtr)
+        {
+            return new ETCurrentFn(ETNowForm::DATE, "ETCurDateFn");
+        }
+
+        ETValueExpr* MakeCurTime(const ETScalarFnCall&, ETValueListPtr)
+        {
+            return new ETCurrentFn(ETNowForm::TIME, "ETCurTimeFn");
+        }
+
+        ETValueExpr* MakeCurTimestamp(const ETScalarFnCall&, ETValueListPtr)
+        {
+            return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETCurTimestampFn");
+        }
+
+        ETValueExpr* MakeNow(const ETScalarFnCall&, ETValueListPtr)
+        {
+            return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETNowFn");
+        }
+
+        ETValueExpr* MakeCurTimeWithPrecision(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return new ETCurrentPrecisionFn(in_call.m_expected, std::move(io_arguments), ETNowForm::TIME);
+        }
+
+        ETValueExpr* MakeCurTimestampWithPrecision(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return new ETCurrentPrecisionFn(in_call.m_expected, std::move(io_arguments), ETNowForm::TIMESTAMP);
+        }
+
+        ETValueExpr* MakePi(const ETScalarFnCall&, ETValueListPtr)
+        {
+            return new ETPiFn();
+        }
+
+        ETValueExpr* MakeRand(const ETScalarFnCall& in_call, ETValueListPtr)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
+            return new ETRand0Fn(*in_call.m_random);
+        }
+
+        ETValueExpr* MakeRandWithSeed(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
+            return new ETRand1Fn(in_call.m_expected, std::move(io_arguments), *in_call.m_random);
+        }
+
+        ETValueExpr* MakePower(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            KELVO_ASSERT_MSG(2 == in_call.m_expected.size(), "expectedMeta.size() == 2");
+            const std::int16_t exponentType = in_call.m_expected[1]->GetSqlType();
+            if (SQL_INTEGER == exponentType)
+            {
+                return Make<ETPowerFn<std::int32_t>>(in_call, std::move(io_arguments));
+            }
+            if (SQL_DOUBLE == exponentType)
+            {
+                return Make<ETPowerFn<double>>(in_call, std::move(io_arguments));
+            }
+            Support::LocalizableStringVecBuilder parameters(3);
+            parameters.AddParameter(std::to_string(exponentType).c_str());
+            parameters.AddParameter("2");
+            parameters.AddParameter("POWER");
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_ARG_TYPE_FOR_SCALAR_FN), parameters.GetParameters());
+        }
+
+        ETValueExpr* MakeNull(const ETScalarFnCall&, ETValueListPtr)
+        {
+            return new ETNullFn();
+        }
+
+        ETValueExpr* MakeIfNull(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            auto* node = new ETIfNullFn(in_call.m_expected, std::move(io_arguments));
+            node->ArgumentRequest(0).SetMaxSize(0);
+            return node;
+        }
+
+        ETValueExpr* MakeDatabase(const ETScalarFnCall& in_call, ETValueListPtr)
+        {
+            return new ETConnectionTextFn("ETDatabaseFn", in_call.m_connectionText);
+        }
+
+        ETValueExpr* MakeUser(const ETScalarFnCall& in_call, ETValueListPtr)
+        {
+            return new ETConnectionTextFn("ETUserFn", in_call.m_connectionText);
+        }
+
+        /// CONVERT and CAST: the materializer writes them as conversions, never through here.
+        [[noreturn]] ETValueExpr* RefuseConversion(const ETScalarFnCall&, ETValueListPtr)
+        {
+            SETHROW_LOGIC_ERROR();
+        }
+
+        template <typename TFn>
+        ETValueExpr* MakeTextOfResult(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return MakeText<TFn>(in_call.m_result, in_call, std::move(io_arguments));
+        }
+
+        template <typename TFn>
+        ETValueExpr* MakeTextOfArgument(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return MakeText<TFn>(FirstExpected(in_call), in_call, std::move(io_arguments));
+        }
+
+        using ETScalarFnMaker = ETValueExpr* (*)(const ETScalarFnCall&, ETValueListPtr);
+
+        /// The factory entries by id, from the last column of AE_SCALAR_FN_ROWS.
+#define ET_FN_NEW(in_class) &Make<in_class>
+#define ET_FN_TEXT(in_class) &MakeTextOfResult<in_class>
+#define ET_FN_TEXT_ARG(in_class) &MakeTextOfArgument<in_class>
+#define ET_FN_NUMERIC(in_class) &MakeByOperandType<in_class>
+#define ET_FN_BY(in_function) &in_function
+#define ET_SCALAR_FN_MAKER(in_id, in_enum, in_name, in_suffix, in_min, in_max, in_result, in_classes, in_literal, in_domain, in_labelUse, in_maker) in_maker,
+        constexpr ETScalarFnMaker SCALAR_FN_MAKERS[] = {AE_SCALAR_FN_ROWS(ET_SCALAR_FN_MAKER)};
+#undef ET_SCALAR_FN_MAKER
+#undef ET_FN_BY
+#undef ET_FN_NUMERIC
+#undef ET_FN_TEXT_ARG
+#undef ET_FN_TEXT
+#undef ET_FN_NEW
+        static_assert(std::size(SCALAR_FN_MAKERS) == AE_SCALAR_FN_COUNT);
     }
 
     bool ETScalarFnFactory::IsExtractType(std::int16_t in_sqlType)
@@ -236,6 +361,8 @@ namespace Kelvo::SQLEngine
         ETValueListPtr in_arguments)
     {
         ETScalarFnCall call;
+        // The id first: it says whether the connection's text is read.
+        call.m_id = in_node.GetScalarFnId();
         if (nullptr != in_executorContext)
         {
             call.m_random = &in_executorContext->GetRandomGenerator();
@@ -251,7 +378,6 @@ namespace Kelvo::SQLEngine
                 }
             }
         }
-        call.m_id = in_node.GetScalarFnId();
         call.m_result = in_node.GetMetadata();
         for (const Support::SqlTypeMetadata* type : in_node.GetArgumentMetadata())
         {
@@ -275,128 +401,12 @@ namespace Kelvo::SQLEngine
 
     ETValueExpr* ETScalarFnFactory::MakeNewScalarFn(const ETScalarFnCall& in_call, ETValueListPtr in_arguments)
     {
-        if ((in_call.m_id < 0) || (in_call.m_id > SE_FN_UPPER))
+        if ((in_call.m_id < 0) || (in_call.m_id >= AE_SCALAR_FN_COUNT))
         {
             Kelvo::Impl::throw_assertion_exception(
                 __func__, __FILE__, __LINE__, "Invalid enum value %lld", static_cast<long long>(in_call.m_id));
         }
         KELVO_ASSERT_MSG(nullptr != in_call.m_result, "result metadata");
-        ETValueListPtr args = std::move(in_arguments);
-        const Support::SqlTypeMetadata* result = in_call.m_result;
-        switch (static_cast<SEScalarFnId>(in_call.m_id))
-        {
-            // Text.
-            case SE_FN_ASCII: return MakeText<ETAsciiFn>(FirstExpected(in_call), in_call, std::move(args));
-            case SE_FN_CHAR: return Make<ETCharFn>(in_call, std::move(args));
-            case SE_FN_CONCAT: return Make<ETConcatFn>(in_call, std::move(args));
-            case SE_FN_INSERT: return Make<ETInsertFn>(in_call, std::move(args));
-            case SE_FN_LCASE:
-            case SE_FN_LOWER: return MakeText<ETLCaseFn>(result, in_call, std::move(args));
-            case SE_FN_LEFT: return MakeText<ETLeftFn>(result, in_call, std::move(args));
-            case SE_FN_LENGTH: return Make<ETLengthFn>(in_call, std::move(args));
-            case SE_FN_LOCATE: return MakeText<ETLocate2Fn>(FirstExpected(in_call), in_call, std::move(args));
-            case SE_FN_LOCATE3: return MakeText<ETLocate3Fn>(FirstExpected(in_call), in_call, std::move(args));
-            case SE_FN_LTRIM: return MakeText<ETLTrimFn>(result, in_call, std::move(args));
-            case SE_FN_REPEAT: return Make<ETRepeatFn>(in_call, std::move(args));
-            case SE_FN_REPLACE: return MakeText<ETReplaceFn>(result, in_call, std::move(args));
-            case SE_FN_RIGHT: return MakeText<ETRightFn>(result, in_call, std::move(args));
-            case SE_FN_RTRIM: return MakeText<ETRTrimFn>(result, in_call, std::move(args));
-            case SE_FN_SOUNDEX: return MakeText<ETSoundExFn>(FirstExpected(in_call), in_call, std::move(args));
-            case SE_FN_SPACE: return new ETSpaceFn(in_call.m_expected, std::move(args), ETText::EncodingOf(*in_call.m_result));
-            case SE_FN_SUBSTRING: return MakeText<ETSubstring3Fn>(result, in_call, std::move(args));
-            case SE_FN_SUBSTRING2: return MakeText<ETSubstring2Fn>(result, in_call, std::move(args));
-            case SE_FN_UCASE:
-            case SE_FN_UPPER: return MakeText<ETUCaseFn>(result, in_call, std::move(args));
-
-            // Numbers.
-            case SE_FN_ABS: return MakeByOperandType<ETAbsFn>(in_call, std::move(args));
-            case SE_FN_CEILING: return MakeByOperandType<ETCeilingFn>(in_call, std::move(args));
-            case SE_FN_FLOOR: return MakeByOperandType<ETFloorFn>(in_call, std::move(args));
-            case SE_FN_MOD: return MakeByOperandType<ETModFn>(in_call, std::move(args));
-            case SE_FN_ROUND: return MakeByOperandType<ETRoundFn>(in_call, std::move(args));
-            case SE_FN_TRUNCATE: return MakeByOperandType<ETTruncateFn>(in_call, std::move(args));
-            case SE_FN_SIGN: return MakeSign(in_call, std::move(args));
-            case SE_FN_ACOS: return Make<ETACosFn>(in_call, std::move(args));
-            case SE_FN_ASIN: return Make<ETASinFn>(in_call, std::move(args));
-            case SE_FN_ATAN: return Make<ETATanFn>(in_call, std::move(args));
-            case SE_FN_ATAN2: return Make<ETATan2Fn>(in_call, std::move(args));
-            case SE_FN_COS: return Make<ETCosFn>(in_call, std::move(args));
-            case SE_FN_COT: return Make<ETCotFn>(in_call, std::move(args));
-            case SE_FN_DEGREES: return Make<ETDegreesFn>(in_call, std::move(args));
-            case SE_FN_EXP: return Make<ETExpFn>(in_call, std::move(args));
-            case SE_FN_LOG: return Make<ETLogFn>(in_call, std::move(args));
-            case SE_FN_LOG10: return Make<ETLog10Fn>(in_call, std::move(args));
-            case SE_FN_PI: return new ETPiFn();
-            case SE_FN_RAND:
-                KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
-                return new ETRand0Fn(*in_call.m_random);
-            case SE_FN_RAND1:
-                KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
-                return new ETRand1Fn(in_call.m_expected, std::move(args), *in_call.m_random);
-            case SE_FN_RADIANS: return Make<ETRadiansFn>(in_call, std::move(args));
-            case SE_FN_SIN: return Make<ETSinFn>(in_call, std::move(args));
-            case SE_FN_SQRT: return Make<ETSqrtFn>(in_call, std::move(args));
-            case SE_FN_TAN: return Make<ETTanFn>(in_call, std::move(args));
-            case SE_FN_POWER:
-            {
-                KELVO_ASSERT_MSG(2 == in_call.m_expected.size(), "expectedMeta.size() == 2");
-                const std::int16_t exponentType = in_call.m_expected[1]->GetSqlType();
-                if (SQL_INTEGER == exponentType)
-                {
-                    return Make<ETPowerFn<std::int32_t>>(in_call, std::move(args));
-                }
-                if (SQL_DOUBLE == exponentType)
-                {
-                    return Make<ETPowerFn<double>>(in_call, std::move(args));
-                }
-                Support::LocalizableStringVecBuilder parameters(3);
-                parameters.AddParameter(std::to_string(exponentType).c_str());
-                parameters.AddParameter("2");
-                parameters.AddParameter("POWER");
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_ARG_TYPE_FOR_SCALAR_FN), parameters.GetParameters());
-            }
-
-            // Others.
-            case SE_FN_NULL: return new ETNullFn();
-            case SE_FN_IFNULL:
-            {
-                auto* node = new ETIfNullFn(in_call.m_expected, std::move(args));
-                node->ArgumentRequest(0).SetMaxSize(0);
-                return node;
-            }
-            case SE_FN_DATABASE: return new ETConnectionTextFn("ETDatabaseFn", in_call.m_connectionText);
-            case SE_FN_USER: return new ETConnectionTextFn("ETUserFn", in_call.m_connectionText);
-            case SE_FN_CONVERT:
-            case SE_FN_CAST: SETHROW_LOGIC_ERROR();
-
-            // Dates and times.
-            case SE_FN_EXTRACT: return MakeExtract(in_call, std::move(args));
-            case SE_FN_CURDATE:
-            case SE_FN_CURRENT_DATE: return new ETCurrentFn(ETNowForm::DATE, "ETCurDateFn");
-            case SE_FN_CURTIME:
-            case SE_FN_CURRENT_TIME: return new ETCurrentFn(ETNowForm::TIME, "ETCurTimeFn");
-            case SE_FN_CURRENT_TIMESTAMP: return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETCurTimestampFn");
-            case SE_FN_NOW: return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETNowFn");
-            case SE_FN_CURRENT_TIME1: return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIME);
-            case SE_FN_CURRENT_TIMESTAMP1:
-                return new ETCurrentPrecisionFn(in_call.m_expected, std::move(args), ETNowForm::TIMESTAMP);
-            case SE_FN_DAYNAME: return Make<ETDayNameFn>(in_call, std::move(args));
-            case SE_FN_MONTHNAME: return Make<ETMonthNameFn>(in_call, std::move(args));
-            case SE_FN_YEAR: return Make<ETYearFn>(in_call, std::move(args));
-            case SE_FN_MONTH: return Make<ETMonthFn>(in_call, std::move(args));
-            case SE_FN_DAYOFMONTH: return Make<ETDayOfMonthFn>(in_call, std::move(args));
-            case SE_FN_HOUR: return Make<ETHourFn>(in_call, std::move(args));
-            case SE_FN_MINUTE: return Make<ETMinuteFn>(in_call, std::move(args));
-            case SE_FN_SECOND: return Make<ETSecondFn>(in_call, std::move(args));
-            case SE_FN_QUARTER: return Make<ETQuarterFn>(in_call, std::move(args));
-            case SE_FN_DAYOFWEEK: return Make<ETDayOfWeekFn>(in_call, std::move(args));
-            case SE_FN_DAYOFYEAR: return Make<ETDayOfYearFn>(in_call, std::move(args));
-            case SE_FN_WEEK: return Make<ETWeekFn>(in_call, std::move(args));
-            case SE_FN_WEEK_ISO: return Make<ETWeekIsoFn>(in_call, std::move(args));
-            case SE_FN_TIMESTAMPADD: return Make<ETTimestampAddFn>(in_call, std::move(args));
-            case SE_FN_TIMESTAMPDIFF: return Make<ETTimestampDiffFn>(in_call, std::move(args));
-
-            default: ThrowNotBuilt();
-        }
+        return SCALAR_FN_MAKERS[in_call.m_id](in_call, std::move(in_arguments));
     }
 }

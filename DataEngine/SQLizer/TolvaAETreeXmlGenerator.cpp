@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
-#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"

@@ -9,7 +9,7 @@
 
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
-#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"

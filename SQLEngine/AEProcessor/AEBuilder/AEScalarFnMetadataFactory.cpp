@@ -10,7 +10,7 @@
 #include "SQLEngine/Common/SEUtilities.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
-#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/Common/AEScalarFnTable.h"
 
 namespace Kelvo::SQLEngine
 {

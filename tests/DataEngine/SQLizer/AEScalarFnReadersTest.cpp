@@ -11,7 +11,7 @@
 
 #include "../../SQLEngine/Executor/Materializer/MaterializerTestSupport.h"
 #include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"
-#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 

@@ -11,7 +11,7 @@
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuiltInScalarFnCatalog.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
-#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnTable.h"
+#include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/DSIExt/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SQLEngine/Common/AEScalarFnTable.h"
-#include "SQLEngine/DSIExt/SEUtilities.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 

@@ -115,7 +115,7 @@ namespace Kelvo::Tolva
                                           std::int32_t in_offset,
                                           std::int32_t in_maxSize)
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, RESULT_SET_BASE_NAMESPACE, RESULT_SET_BASE_CLASS);
+        // No entrance record: this runs for every cell that SQLGetData reads.
         if ((in_column >= m_context->m_retrievers.size()) || !m_context->m_retrievers[in_column] ||
             (nullptr == m_context->m_rowCursor.m_rowSetBuffer))
         {

@@ -728,7 +728,8 @@ namespace Kelvo::ODBC
             }
             ODBCTaskContainer& container = statement->GetTaskContainer();
             const bool serialised = !Driver::s_asyncExecutionDisabled.load(std::memory_order_acquire);
-            if (serialised)
+            // An idle statement is marked without the container lock.
+            if (serialised && !container.TryMarkIdle(false))
             {
                 Support::ConditionVariable& condition = container.GetContainerCondition();
                 Support::CriticalSectionLock lock(condition);
@@ -741,12 +742,11 @@ namespace Kelvo::ODBC
                         KELVO_TRACE(1, "%s", "Already have an asynchronous task executing on this statement, DM should detect this!");
                         return SQL_ERROR;
                     }
-                    if (!AwaitSynchronousCall(container, condition))
+                    if (!AwaitSynchronousCall(container, condition) && container.TryMarkSynchronous())
                     {
                         break;
                     }
                 }
-                container.SetOperationExecutingSynchronously(true);
             }
             std::optional<SynchronousCallMark> mark;
             if (serialised)

@@ -107,14 +107,7 @@ namespace Kelvo::ODBC
 
         ~SynchronousCallMark()
         {
-            m_container.SetOperationExecutingSynchronously(false);
-            // Only a counted waiter needs waking; it looks at the mark again once counted.
-            if (m_container.HasSynchronousWaiters())
-            {
-                Support::ConditionVariable& condition = m_container.GetContainerCondition();
-                Support::CriticalSectionLock lock(condition);
-                condition.NotifyAll();
-            }
+            m_container.ClearSynchronousMark();
         }
 
         SynchronousCallMark(const SynchronousCallMark&) = delete;
@@ -156,6 +149,11 @@ namespace Kelvo::ODBC
         typename TaskT::Parameters& io_parameters,
         SQLRETURN& out_result)
     {
+        // An idle handle in synchronous mode: marked without the lock.
+        if (in_container.TryMarkIdle(TaskT::ASYNC_ALLOWED))
+        {
+            return false;
+        }
         Support::ConditionVariable& condition = in_container.GetContainerCondition();
         Support::CriticalSectionLock lock(condition);
         // A call woken from the wait looks at the task slot again: another waiter may have
@@ -180,7 +178,9 @@ namespace Kelvo::ODBC
                 in_container.SetTask(nullptr);
                 return true;
             }
-            if (!AwaitSynchronousCall(in_container, condition))
+            // The mark, once no call holds it; a call that took it without the lock in
+            // between is waited for like any other.
+            if (!AwaitSynchronousCall(in_container, condition) && in_container.TryMarkSynchronous())
             {
                 break;
             }
@@ -189,8 +189,10 @@ namespace Kelvo::ODBC
         {
             if (in_container.IsAsynchronous())
             {
+                // The task is installed under the mark, which goes once the task is posted.
+                SynchronousCallMark installing(in_container);
                 in_handle.GetDiagManager().Clear();
-                ODBCTaskBase* const started = in_container.SetTask(std::make_unique<TaskT>(in_handle, io_parameters));
+                ODBCTaskBase* const started = in_container.InstallTaskUnderMark(std::make_unique<TaskT>(in_handle, io_parameters));
                 try
                 {
                     PostFrameTask(*started);
@@ -206,7 +208,6 @@ namespace Kelvo::ODBC
                 return true;
             }
         }
-        in_container.SetOperationExecutingSynchronously(true);
         return false;
     }
 

@@ -1,16 +1,19 @@
 #include "ODBC/Output/OutputDataWStreamStrategy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "ODBC/Output/OutputDataAdaptor.h"
 #include "Support/Assertions.h"
+#include "Support/EncodingInfo.h"
 #include "Support/PlatformAbstraction/ICU/IWideStreamConverter.h"
 #include "Support/PlatformAbstraction/ICU/WideStreamConverterFactory.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "tools/siconv.h"
 
 namespace Kelvo::ODBC
 {
@@ -35,6 +38,17 @@ namespace Kelvo::ODBC
             m_targetEncoding,
             (SQL_C_CHAR == in_cType) || (SQL_C_WCHAR == in_cType)))
     {
+        // Where the stream road would run the fast transcoders, a whole value may take them
+        // directly; the copy-compatible pairs and the ICU road keep the stream road.
+        const int source = siconv_encoding(static_cast<int>(m_sourceEncoding));
+        const int target = siconv_encoding(static_cast<int>(m_targetEncoding));
+        if ((SQL_C_WCHAR == in_cType) && !Support::EncodingInfo::IsCopyCompatible(m_sourceEncoding, m_targetEncoding) &&
+            Support::Platform::GetStreamConverterFactory().GetUseSiconv() && (nullptr != siconv_proc(source, target)))
+        {
+            m_wholeSource = source;
+            m_wholeTarget = target;
+            m_nulWidth = Support::EncodingInfo::GetNumBytesInCodeUnit(m_targetEncoding);
+        }
     }
 
     OutputDataWStreamStrategy::~OutputDataWStreamStrategy() = default;
@@ -44,7 +58,7 @@ namespace Kelvo::ODBC
         m_streamConverter->Reset();
     }
 
-    bool OutputDataWStreamStrategy::FeedNextChunk(
+    Support::SqlData* OutputDataWStreamStrategy::ReadNextChunk(
         std::int64_t in_maxSize,
         SQLLEN* out_indicator,
         Outcome& out_outcome)
@@ -52,14 +66,63 @@ namespace Kelvo::ODBC
         Support::SqlData* const chunk = m_adaptor->GetData(m_sourceOffset, static_cast<std::uint32_t>(in_maxSize));
         if (HandleNullChunk(*chunk, out_indicator, out_outcome))
         {
-            return false;
+            return nullptr;
         }
         if ((0 == chunk->GetLength()) && m_adaptor->DataRemaining())
         {
             ThrowInvalidSourceData("DSII returned no data, and claimed there was more.");
         }
-        m_streamConverter->SetSourceBuffer(chunk->GetBuffer(), static_cast<std::int32_t>(chunk->GetLength()));
-        m_sourceOffset += static_cast<std::int64_t>(chunk->GetLength());
+        return chunk;
+    }
+
+    void OutputDataWStreamStrategy::FeedChunk(const Support::SqlData& in_chunk)
+    {
+        m_streamConverter->SetSourceBuffer(in_chunk.GetBuffer(), static_cast<std::int32_t>(in_chunk.GetLength()));
+        m_sourceOffset += static_cast<std::int64_t>(in_chunk.GetLength());
+    }
+
+    bool OutputDataWStreamStrategy::FeedNextChunk(
+        std::int64_t in_maxSize,
+        SQLLEN* out_indicator,
+        Outcome& out_outcome)
+    {
+        const Support::SqlData* const chunk = ReadNextChunk(in_maxSize, out_indicator, out_outcome);
+        if (nullptr == chunk)
+        {
+            return false;
+        }
+        FeedChunk(*chunk);
+        return true;
+    }
+
+    bool OutputDataWStreamStrategy::ConvertWhole(
+        const Support::SqlData& in_chunk,
+        unsigned char* in_target,
+        std::int64_t in_buffer,
+        SQLLEN* out_octetLength)
+    {
+        const std::size_t length = in_chunk.GetLength();
+        const int bound = siconv_max_output(m_wholeSource, m_wholeTarget, length);
+        if ((bound < 0) || ((static_cast<std::int64_t>(bound) + m_nulWidth) > in_buffer))
+        {
+            return false;
+        }
+        std::size_t consumed = 0;
+        std::size_t produced = 0;
+        const int status = siconv_convert(
+            m_wholeSource, m_wholeTarget, in_chunk.GetBuffer(), length, in_target, static_cast<std::size_t>(bound),
+            SICONV_STRICT_UTF8 | SICONV_FINAL, consumed, produced);
+        if ((SICONV_DONE != status) || (consumed != length))
+        {
+            return false;
+        }
+        std::memset(in_target + produced, 0, static_cast<std::size_t>(m_nulWidth));
+        m_dataRemaining = false;
+        m_target->SetConvertedLength(static_cast<std::int64_t>(produced));
+        if (nullptr != out_octetLength)
+        {
+            *out_octetLength = static_cast<SQLLEN>(produced);
+        }
         return true;
     }
 
@@ -75,6 +138,23 @@ namespace Kelvo::ODBC
             *out_indicator = 0;
         }
         bool finishing = false;
+        if ((m_wholeSource >= 0) && (0 == m_sourceOffset) && (nullptr != target) && m_adaptor->DataRemaining() &&
+            !m_streamConverter->HasDataToConvert())
+        {
+            // The first piece: a value that comes whole and fits goes in one pass.
+            Outcome outcome = OUTPUT_COMPLETE;
+            const Support::SqlData* const chunk = ReadNextChunk(m_chunkSize, out_indicator, outcome);
+            if (nullptr == chunk)
+            {
+                return outcome;
+            }
+            if (!m_adaptor->DataRemaining() && ConvertWhole(*chunk, target, buffer, out_octetLength))
+            {
+                m_sourceOffset += static_cast<std::int64_t>(chunk->GetLength());
+                return OUTPUT_COMPLETE;
+            }
+            FeedChunk(*chunk);
+        }
         for (;;)
         {
             if (finishing || m_streamConverter->HasDataToConvert())

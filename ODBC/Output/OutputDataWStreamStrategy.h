@@ -48,9 +48,31 @@ namespace Kelvo::ODBC
         /// offset past it; false with out_outcome set when the value is NULL.
         bool FeedNextChunk(std::int64_t in_maxSize, SQLLEN* out_indicator, Outcome& out_outcome);
 
+        /// The next chunk at the source offset, or null with out_outcome set when the value
+        /// is NULL; nothing is consumed yet.
+        Support::SqlData* ReadNextChunk(std::int64_t in_maxSize, SQLLEN* out_indicator, Outcome& out_outcome);
+
+        /// Hands a chunk read by ReadNextChunk to the stream converter and moves the offset.
+        void FeedChunk(const Support::SqlData& in_chunk);
+
+        /// The first piece of a value that came whole in one chunk, transcoded in one pass
+        /// straight into a target that holds it and the NUL at the worst case: true when it
+        /// did (the lengths written as the stream road writes them); false, with nothing
+        /// consumed, for the stream road.
+        bool ConvertWhole(
+            const Support::SqlData& in_chunk,
+            unsigned char* in_target,
+            std::int64_t in_buffer,
+            SQLLEN* out_octetLength);
+
         std::int32_t m_chunkSize;
         Support::EncodingType m_sourceEncoding;
         Support::EncodingType m_targetEncoding;
         std::unique_ptr<Support::IWideStreamConverter> m_streamConverter;
+        /// The transcoder numbers of a pair that the stream road converts with the fast
+        /// transcoders into NUL-terminated buffers, or -1 (ConvertWhole then never applies).
+        int m_wholeSource = -1;
+        int m_wholeTarget = -1;
+        std::int32_t m_nulWidth = 0;
     };
 }

@@ -276,13 +276,12 @@ namespace Kelvo::ODBC
         {
             ardLock.emplace(ard.GetLock());
         }
-        SQLULEN rowsetSize = 1;
-        ard.GetHeaderField(SQL_DESC_ARRAY_SIZE, &rowsetSize, nullptr);
-        ImplRowDescriptor& ird = m_statement.GetImplicitIRD();
-        SQLUSMALLINT* rowStatus = nullptr;
-        SQLULEN* rowsFetched = nullptr;
-        ird.GetHeaderField(SQL_DESC_ARRAY_STATUS_PTR, &rowStatus, nullptr);
-        ird.GetHeaderField(SQL_DESC_ROWS_PROCESSED_PTR, &rowsFetched, nullptr);
+        // The header read in place: the IRD's lock (and the implicit ARD's) is the statement
+        // lock this call holds, a shared ARD's is held above.
+        const SQLULEN rowsetSize = ard.GetHeader().GetArraySize();
+        const DescriptorHeader& ird = m_statement.GetImplicitIRD().GetHeader();
+        SQLUSMALLINT* const rowStatus = ird.GetArrayStatusPtr();
+        SQLULEN* const rowsFetched = ird.GetRowsProcessedPtr();
         const SQLRETURN result = queryManager->FetchScroll(in_orientation, in_offset, rowsetSize, rowStatus, rowsFetched);
         m_fetched = (SQL_SUCCESS == result) || (SQL_SUCCESS_WITH_INFO == result);
         return result;

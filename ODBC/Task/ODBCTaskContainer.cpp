@@ -21,8 +21,7 @@ namespace Kelvo::ODBC
 
     bool ODBCTaskContainer::IsAsynchronous()
     {
-        Support::CriticalSectionLock lock(m_containerLock);
-        return m_isAsynchronous;
+        return m_isAsynchronous.load(std::memory_order_seq_cst);
     }
 
     void ODBCTaskContainer::CheckAsyncExecutionAllowed(Support::ILogger* in_log)
@@ -46,12 +45,25 @@ namespace Kelvo::ODBC
             CheckAsyncExecutionAllowed(GetLog());
         }
         Support::CriticalSectionLock lock(m_containerLock);
-        m_isAsynchronous = in_asynchronous;
+        m_isAsynchronous.store(in_asynchronous, std::memory_order_seq_cst);
     }
 
     ODBCTaskBase* ODBCTaskContainer::SetTask(std::unique_ptr<ODBCTaskBase> in_task)
     {
-        KELVO_ASSERT_MSG(!m_operationExecutingSynchronously, "%s", "!m_operationExecutingSynchronously");
+        // Only an installation is checked: a call may hold the mark for a moment without
+        // the lock while it sees that a task is there (TryMarkIdle), and a task is cleared
+        // meanwhile.
+        KELVO_ASSERT_MSG((nullptr == in_task) || !m_operationExecutingSynchronously, "%s", "!m_operationExecutingSynchronously");
+        return ReplaceTask(std::move(in_task));
+    }
+
+    ODBCTaskBase* ODBCTaskContainer::InstallTaskUnderMark(std::unique_ptr<ODBCTaskBase> in_task)
+    {
+        return ReplaceTask(std::move(in_task));
+    }
+
+    ODBCTaskBase* ODBCTaskContainer::ReplaceTask(std::unique_ptr<ODBCTaskBase> in_task)
+    {
         if ((nullptr != m_task) && (nullptr == in_task))
         {
             OnTaskFinished();
@@ -61,6 +73,7 @@ namespace Kelvo::ODBC
             OnTaskStarted();
         }
         m_task = std::move(in_task);
+        m_hasTask.store(nullptr != m_task, std::memory_order_seq_cst);
         return m_task.get();
     }
 }

@@ -56,6 +56,19 @@ namespace KelvoTest
                 SetRows({{std::move(in_cell)}});
             }
 
+            /// A VARCHAR column whose rows hold the cases' m_cell texts, in order.
+            template <typename TCases>
+            void OneTextCellPerRow(const TCases& in_cases)
+            {
+                AddColumn(SQL_VARCHAR, 100);
+                std::vector<std::vector<CursorCell>> rows;
+                for (const auto& c : in_cases)
+                {
+                    rows.push_back({CursorCell(c.m_cell)});
+                }
+                SetRows(std::move(rows));
+            }
+
             std::unique_ptr<Kelvo::Support::SqlCData> m_target;
         };
 
@@ -82,6 +95,42 @@ namespace KelvoTest
             EXPECT_EQ(std::string("a\0b\0", 4), piece.m_buffer.substr(0, 4));
         }
 
+        TEST_F(OutputStrategyTest, WideTextIsTheSameWhetherItGoesWholeOrThroughTheStream)
+        {
+            // A buffer that holds the worst case takes the value in one pass; a smaller one
+            // the stream road: both give the same code units, length and terminator.
+            const struct
+            {
+                const char* m_name;
+                std::string m_cell;
+                std::u16string m_wide;
+            } cases[] = {
+                {"plain", "abc", u"abc"},
+                {"empty", "", u""},
+                {"two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", u"\u00E9\u4E2D\U0001F600"},
+                {"a bad byte and a cut character", "\xFFx\xE4\xB8", u"\uFFFDx\uFFFD"},
+            };
+            OneTextCellPerRow(cases);
+            StrategyOutputConverter converter(*m_connection, m_diagnostics, 1, m_result, false);
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(c.m_name);
+                const SQLLEN bytes = static_cast<SQLLEN>(c.m_wide.size() * sizeof(char16_t));
+                const std::string expected(reinterpret_cast<const char*>(c.m_wide.data()), static_cast<std::size_t>(bytes));
+                // Room beyond any worst case, then the value and its terminator exactly: less
+                // than the worst case for every case with characters of several bytes.
+                for (const SQLLEN bufferLength : {static_cast<SQLLEN>(4 * c.m_cell.size() + 8), bytes + 2})
+                {
+                    const StrategyPiece piece = ConvertOnce(converter, SQL_C_WCHAR, bufferLength);
+                    EXPECT_EQ(OutputDataStrategy::OUTPUT_COMPLETE, piece.m_outcome);
+                    EXPECT_EQ(bytes, piece.m_length);
+                    EXPECT_EQ(expected, piece.m_buffer.substr(0, static_cast<std::size_t>(bytes)));
+                    EXPECT_EQ(std::string(2, '\0'), piece.m_buffer.substr(static_cast<std::size_t>(bytes), 2));
+                }
+                m_result.Move(SQL_FETCH_NEXT, 0);
+            }
+        }
+
         TEST_F(OutputStrategyTest, BinaryAsHexTextCountsTwoCharactersAByte)
         {
             OneCell(SQL_VARBINARY, CursorCell(std::string("\x01\x02\x03\x04\x05", 5)));
@@ -106,13 +155,7 @@ namespace KelvoTest
                 {"abc", 0, OutputDataStrategy::OUTPUT_DATA_REMAINS, 3},
                 {"", 0, OutputDataStrategy::OUTPUT_DATA_REMAINS, 0},
             };
-            AddColumn(SQL_VARCHAR, 100);
-            std::vector<std::vector<CursorCell>> rows;
-            for (const auto& c : cases)
-            {
-                rows.push_back({CursorCell(c.m_cell)});
-            }
-            SetRows(std::move(rows));
+            OneTextCellPerRow(cases);
             StrategyOutputConverter converter(*m_connection, m_diagnostics, 1, m_result, false);
             for (const auto& c : cases)
             {

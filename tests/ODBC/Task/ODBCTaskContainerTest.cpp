@@ -90,6 +90,47 @@ namespace
         EXPECT_EQ(0, container.m_started);
     }
 
+    TEST(ODBCTaskContainerTest, TheLockFreeMarkIsTakenOnlyOnAnIdleHandle)
+    {
+        int deleted = 0;
+        struct Case
+        {
+            const char* m_name;
+            bool m_task;
+            bool m_marked;
+            bool m_asynchronous;
+            bool m_whenSynchronousMode;
+            bool m_taken;
+        };
+        const Case cases[] = {
+            {"idle", false, false, false, true, true},
+            {"a task on the handle", true, false, false, false, false},
+            {"a synchronous call running", false, true, false, false, false},
+            {"asynchronous mode, for a call that may run as a task", false, false, true, true, false},
+            {"asynchronous mode, for a call that never does", false, false, true, false, true},
+        };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(entry.m_name);
+            Container container;
+            if (entry.m_task)
+            {
+                container.SetTask(std::make_unique<CountedTask>(deleted));
+            }
+            container.SetOperationExecutingSynchronously(entry.m_marked);
+            container.SetExecutionModeAtomic(entry.m_asynchronous);
+            EXPECT_EQ(entry.m_taken, container.TryMarkIdle(entry.m_whenSynchronousMode));
+            // Refused, it leaves the mark as it was; taken, the mark is set until cleared.
+            EXPECT_EQ(entry.m_taken || entry.m_marked, container.IsOperationExecutingSynchronously());
+            if (entry.m_taken)
+            {
+                EXPECT_FALSE(container.TryMarkSynchronous());
+                container.ClearSynchronousMark();
+                EXPECT_FALSE(container.IsOperationExecutingSynchronously());
+            }
+        }
+    }
+
     TEST(ODBCTaskTest, TheResultIsSeenOnlyOnceCompleted)
     {
         int deleted = 0;

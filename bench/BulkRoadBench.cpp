@@ -1,18 +1,23 @@
-// The bulk fetch road per column type and C type, against a plain Arrow C++ decode-and-copy
-// loop over the same batches in the same run.
+// The bulk fetch road per column type and C type, against a plain loop that receives the
+// same bytes over loopback and decodes and copies them with Arrow C++, in the same run.
 //
 // For each column type (INT, BIGINT, DOUBLE, DECIMAL(18,4), STRING of 8 and of 100 bytes,
 // DATE, TIMESTAMP) the service test server (in a child process, on loopback) answers a
 // result of four columns of that type, 1,000,000 rows, as Arrow batches of 20,000 rows; a
 // NULL in every 97th row. The driver is loaded through the driver manager, every column is
 // bound column-wise as the natural C type, SQL_C_CHAR or SQL_C_WCHAR, and SQLFetch runs
-// with a rowset of 1,000 rows. The reference decodes the same IPC batches with Arrow and
-// copies every cell into the same bound arrays (std::to_chars and std::from_chars where
-// the driver formats or parses). Counters: millions of cells per CPU second of each
-// (driver_Mcps, reference_Mcps) and their ratio (reference over driver: how many times
-// slower the driver is). The driver also receives the batches, which the reference does
-// not: receive_Mcps is the generated client's own fetch loop over the same result (socket
-// reads and the response's decoding, no Arrow), for scale.
+// with a rowset of 1,000 rows.
+//
+// The reference: the fetch replies of the same result as the server sends them (captured
+// once through the generated client) are sent over a loopback TCP connection by a thread of
+// this process and received by a plain recv loop into one buffer; then the IPC batches are
+// decoded in that buffer with Arrow and every cell copied into the same bound arrays
+// (std::to_chars and std::from_chars where the driver formats or parses). Counters:
+// millions of cells per CPU second of the driver's whole process (driver_Mcps) and of the
+// reference's receiving thread (reference_Mcps); ratio, the driver's CPU seconds over the
+// reference's receive, decode and copy (how many times slower the driver is);
+// copy_ratio, the same over the decode and copy alone; recv_Mcps the receive loop alone,
+// for scale.
 //
 // DECIMAL is bound as SQL_C_NUMERIC with the default precision and scale (scale 0, so every
 // cell with a fraction is cut and warned about), as most applications bind it, and once
@@ -38,10 +43,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 #include "BenchCivil.h"
 #include "GeneratedClientSession.h"
 #include "OdbcBenchHarness.h"
+#include "tests/shared-thriftextension/LoopbackTestSupport.h"
 
 namespace
 {
@@ -384,12 +392,12 @@ namespace
     /// Decodes every batch and copies its cells into the bound arrays, column by column a
     /// rowset at a time; the cells copied.
     template <RoadType TYPE>
-    std::int64_t RoadReferenceOf(const std::vector<std::string>& in_batches, const std::shared_ptr<arrow::Schema>& in_schema,
+    std::int64_t RoadReferenceOf(const std::vector<std::string_view>& in_batches, const std::shared_ptr<arrow::Schema>& in_schema,
                                  std::vector<RoadColumn>& io_columns)
     {
         std::int64_t rows = 0;
         std::size_t row = 0;
-        for (const std::string& bytes : in_batches)
+        for (const std::string_view bytes : in_batches)
         {
             auto buffer = std::make_shared<arrow::Buffer>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                           static_cast<std::int64_t>(bytes.size()));
@@ -419,7 +427,7 @@ namespace
         return rows * ROAD_COLUMNS;
     }
 
-    std::int64_t RoadReference(RoadType in_type, const std::vector<std::string>& in_batches, const std::shared_ptr<arrow::Schema>& in_schema,
+    std::int64_t RoadReference(RoadType in_type, const std::vector<std::string_view>& in_batches, const std::shared_ptr<arrow::Schema>& in_schema,
                                std::vector<RoadColumn>& io_columns)
     {
         switch (in_type)
@@ -495,10 +503,20 @@ namespace
         bool m_isConnected = false;
     };
 
-    /// Runs in_query on the generated client and receives every page: the Arrow batches.
-    std::vector<std::string> RoadReceive(std::uint16_t in_port, const std::string& in_query, RoadType in_type)
+    /// The fetch replies of one result as the server sends them, and where each Arrow batch
+    /// lies in them.
+    struct RoadWire
     {
-        std::vector<std::string> batches;
+        std::string m_bytes;
+        /// Offset and size of each batch in m_bytes.
+        std::vector<std::pair<std::size_t, std::size_t>> m_batches;
+    };
+
+    /// Runs in_query on the generated client, receives every page and keeps the replies'
+    /// bytes with the place of each batch in them.
+    RoadWire RoadCapture(std::uint16_t in_port, const std::string& in_query, RoadType in_type)
+    {
+        RoadWire wire;
         GeneratedClientSession client(in_port, in_query, [in_type](TExecuteStatementReq& io_request) {
             io_request.__set_canReadArrowResult(true);
             if (RoadType::Decimal == in_type)
@@ -511,13 +529,71 @@ namespace
         TFetchResultsResp page;
         do
         {
-            client.Fetch(page, 100000);
-            for (TSparkArrowBatch& batch : page.results.arrowBatches)
+            client.Fetch(page, 100000, &wire.m_bytes);
+            // Each batch is found in the bytes from the end of the one before (a binary's
+            // bytes lie whole in the reply, after its length).
+            std::size_t from = wire.m_batches.empty() ? 0 : wire.m_batches.back().first + wire.m_batches.back().second;
+            for (const TSparkArrowBatch& batch : page.results.arrowBatches)
             {
-                batches.push_back(std::move(batch.batch));
+                const void* found = memmem(wire.m_bytes.data() + from, wire.m_bytes.size() - from, batch.batch.data(), batch.batch.size());
+                if (nullptr == found)
+                {
+                    std::abort();
+                }
+                const auto offset = static_cast<std::size_t>(static_cast<const char*>(found) - wire.m_bytes.data());
+                wire.m_batches.emplace_back(offset, batch.batch.size());
+                from = offset + batch.batch.size();
             }
         } while (page.hasMoreRows);
-        return batches;
+        return wire;
+    }
+
+    /// Sends the captured replies to every connection, whole.
+    class RoadWireSender : public KelvoTest::LoopbackThreadedServer
+    {
+    public:
+        explicit RoadWireSender(const RoadWire& in_wire) : m_wire(in_wire)
+        {
+            Start();
+        }
+
+        ~RoadWireSender() override
+        {
+            Stop();
+        }
+
+    protected:
+        void Serve(int in_connection) override
+        {
+            SendAll(in_connection, m_wire.m_bytes.data(), m_wire.m_bytes.size());
+        }
+
+    private:
+        const RoadWire& m_wire;
+    };
+
+    /// Receives the replies from in_sender with a plain recv loop into io_buffer (sized to
+    /// them); false when fewer bytes came.
+    bool RoadPlainReceive(const RoadWireSender& in_sender, std::string& io_buffer)
+    {
+        std::uint16_t ignored = 0;
+        const int fd = KelvoTest::BindLoopbackSocket(0, false, ignored);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(in_sender.Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if ((fd < 0) || (0 != connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address))))
+        {
+            std::abort();
+        }
+        std::size_t received = 0;
+        ssize_t count = 0;
+        while ((received < io_buffer.size()) && ((count = ::recv(fd, io_buffer.data() + received, io_buffer.size() - received, 0)) > 0))
+        {
+            received += static_cast<std::size_t>(count);
+        }
+        close(fd);
+        return io_buffer.size() == received;
     }
 
     void BM_BulkRoad(benchmark::State& io_state, RoadType in_type, RoadTarget in_target)
@@ -555,14 +631,27 @@ namespace
             }
         }
 
-        // The batches the reference decodes: the same the driver reads, fetched once.
-        std::vector<std::string> batches = RoadReceive(session.m_server->m_port, query, in_type);
+        // The bytes the reference receives: the replies the driver reads, captured once; the
+        // batches it decodes are where they lie in its receive buffer.
+        const RoadWire wire = RoadCapture(session.m_server->m_port, query, in_type);
+        const RoadWireSender sender(wire);
+        std::string received(wire.m_bytes.size(), '\0');
+        std::vector<std::string_view> batches;
+        for (const auto& [offset, size] : wire.m_batches)
+        {
+            batches.emplace_back(received.data() + offset, size);
+        }
         std::vector<RoadColumn> reference = RoadColumns(in_type, in_target);
         const auto schema = RoadSchema(in_type);
 
         // One untimed round of each first: what the process does once (loading converters,
         // resolving symbols, first allocations) is not charged to two timed rounds.
         ArrowOdbcBenchFetchAll(odbc, statement, query, fetched, columns[0].m_values.data());
+        if (!RoadPlainReceive(sender, received))
+        {
+            io_state.SkipWithError("the reference received fewer bytes");
+            return;
+        }
         RoadReference(in_type, batches, schema, reference);
 
         const bool driverOnly = nullptr != std::getenv("KELVO_ROAD_DRIVER_ONLY");
@@ -594,6 +683,16 @@ namespace
                 continue;
             }
 
+            // The buffer is overwritten, not grown: the same pages each round, as the
+            // driver's receive spares are.
+            const double receiveStart = ThreadCpuSeconds();
+            if (!RoadPlainReceive(sender, received))
+            {
+                io_state.SkipWithError("the reference received fewer bytes");
+                break;
+            }
+            receiveSeconds += ThreadCpuSeconds() - receiveStart;
+
             const double referenceStart = ThreadCpuSeconds();
             if (cells != RoadReference(in_type, batches, schema, reference))
             {
@@ -601,19 +700,16 @@ namespace
                 break;
             }
             referenceSeconds += ThreadCpuSeconds() - referenceStart;
-
-            const double receiveStart = ThreadCpuSeconds();
-            benchmark::DoNotOptimize(RoadReceive(session.m_server->m_port, query, in_type).size());
-            receiveSeconds += ThreadCpuSeconds() - receiveStart;
         }
         odbc.FreeHandle(SQL_HANDLE_STMT, statement);
         const auto iterations = static_cast<double>(io_state.iterations());
         io_state.counters["driver_Mcps"] = static_cast<double>(cells) * iterations / driverSeconds / 1e6;
-        io_state.counters["reference_Mcps"] = static_cast<double>(cells) * iterations / referenceSeconds / 1e6;
-        io_state.counters["ratio"] = driverSeconds / referenceSeconds;
-        io_state.counters["calling_ratio"] = callingSeconds / referenceSeconds;
+        io_state.counters["reference_Mcps"] = static_cast<double>(cells) * iterations / (receiveSeconds + referenceSeconds) / 1e6;
+        io_state.counters["ratio"] = driverSeconds / (receiveSeconds + referenceSeconds);
+        io_state.counters["copy_ratio"] = driverSeconds / referenceSeconds;
+        io_state.counters["calling_ratio"] = callingSeconds / (receiveSeconds + referenceSeconds);
         io_state.counters["other_threads"] = 1.0 - callingSeconds / driverSeconds;
-        io_state.counters["receive_Mcps"] = static_cast<double>(cells) * iterations / receiveSeconds / 1e6;
+        io_state.counters["recv_Mcps"] = static_cast<double>(cells) * iterations / receiveSeconds / 1e6;
     }
 
     const struct RoadRegistration

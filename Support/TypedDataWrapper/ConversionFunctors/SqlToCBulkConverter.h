@@ -215,6 +215,27 @@ namespace Kelvo::Support
             std::memcpy(in_slot, &in_value, sizeof(in_value));
         }
 
+        /// The NULL rows of a block among the in_count rows (at most 64) from in_first, bit k
+        /// for row in_first + k: a word of its bitmap when it has one, else from its lengths.
+        inline std::uint64_t BlockNullWord(const BulkSourceBlock& in_source, std::uint32_t in_first, std::uint32_t in_count) noexcept
+        {
+            const std::uint64_t rows = (in_count < 64) ? ((std::uint64_t{1} << in_count) - 1) : ~std::uint64_t{0};
+            if (in_source.m_hasNullBitmap)
+            {
+                return in_source.m_nullBitmap.NullWord(in_first) & rows;
+            }
+            const std::ptrdiff_t stride = in_source.m_lengthStride;
+            const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths) + static_cast<std::ptrdiff_t>(in_first) * stride;
+            std::uint64_t nulls = 0;
+            for (std::uint32_t k = 0; k < in_count; ++k)
+            {
+                std::int32_t length = 0;
+                std::memcpy(&length, lengths + k * stride, sizeof(length));
+                nulls |= static_cast<std::uint64_t>(BULK_NULL_LENGTH == length) << k;
+            }
+            return nulls;
+        }
+
         /// Rows of a timestamp text block (BULK_LAYOUT_TIMESTAMP_TEXT) from in_row on, as
         /// long as each is NULL (its slot made SQL_NULL_DATA) or a text of at most in_roomy
         /// bytes that in_rule says is as written (copied, or widened into UNIT-byte code
@@ -671,10 +692,10 @@ namespace Kelvo::Support
 
         /// The day count layout into SQL_DATE_STRUCT: each date written where it goes as the
         /// copy of the staged road's value would write it, no call per row. The dates of a
-        /// run are worked out first in a pass without branches (a NULL row's count is held to
-        /// the dates' range and its date not written), then written. A count of no date breaks
-        /// the layout's promise: the block is refused at its run, the runs before keeping
-        /// their results.
+        /// run are worked out first (looked up for the years 1900 to 2099; a NULL row's count
+        /// is held to the dates' range and its date not written), the NULL rows taken from a word of the
+        /// block's bitmap or lengths, then written. A count of no date breaks the layout's
+        /// promise: the block is refused at its run, the runs before keeping their results.
         std::uint32_t WriteDateCounts(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -685,39 +706,40 @@ namespace Kelvo::Support
         {
             const std::uint32_t rowCount = in_source.m_rowCount;
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
-            const auto* sourceLengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
+            const std::uint32_t* blocks = GetCivilDayBlocks();
             SQL_DATE_STRUCT dates[SqlToCBulk::TIME_COUNT_RUN];
-            std::int32_t days[SqlToCBulk::TIME_COUNT_RUN];
             for (std::uint32_t first = 0; first < rowCount; first += SqlToCBulk::TIME_COUNT_RUN)
             {
                 const std::uint32_t count = std::min(SqlToCBulk::TIME_COUNT_RUN, rowCount - first);
+                const std::uint64_t nulls = SqlToCBulk::BlockNullWord(in_source, first, count);
+                bool isOutOfRange = false;
                 for (std::uint32_t i = 0; i < count; ++i)
                 {
-                    std::memcpy(&days[i], data + (static_cast<std::size_t>(first) + i) * SqlToCBulk::DAY_COUNT_SIZE, sizeof(std::int32_t));
-                    const CivilDate civil = CivilFromShortDays(std::clamp<std::int64_t>(days[i], CIVIL_SHORT_FIRST_DAY, CIVIL_SHORT_LAST_DAY));
+                    std::int32_t days = 0;
+                    std::memcpy(&days, data + (static_cast<std::size_t>(first) + i) * SqlToCBulk::DAY_COUNT_SIZE, sizeof(days));
+                    isOutOfRange |= !IsCivilShortDay(days) & (0 == ((nulls >> i) & 1U));
+                    const CivilDate civil = IsCivilTableDay(days)
+                                                ? CivilFromTableDays(blocks, days)
+                                                : CivilFromShortDays(std::clamp<std::int64_t>(days, CIVIL_SHORT_FIRST_DAY, CIVIL_SHORT_LAST_DAY));
                     dates[i] = SQL_DATE_STRUCT{static_cast<SQLSMALLINT>(civil.m_year), civil.m_month, civil.m_day};
                 }
+                if (isOutOfRange)
+                {
+                    SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                }
+                unsigned char* elements = (nullptr == target) ? nullptr : target + static_cast<std::ptrdiff_t>(first) * in_targetStride;
+                unsigned char* runSlots = slots + static_cast<std::ptrdiff_t>(first) * in_lengthStride;
                 for (std::uint32_t i = 0; i < count; ++i)
                 {
-                    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + i;
-                    std::int32_t length = 0;
-                    std::memcpy(&length, sourceLengths + index * in_source.m_lengthStride, sizeof(length));
-                    if (BULK_NULL_LENGTH == length)
+                    const bool isNull = 0 != ((nulls >> i) & 1U);
+                    SqlToCBulk::StoreLength(runSlots + static_cast<std::ptrdiff_t>(i) * in_lengthStride,
+                                            isNull ? SQLLEN{SQL_NULL_DATA} : SQLLEN{sizeof(SQL_DATE_STRUCT)});
+                    if ((nullptr != elements) && !isNull)
                     {
-                        SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQL_NULL_DATA);
-                        continue;
+                        std::memcpy(elements + static_cast<std::ptrdiff_t>(i) * in_targetStride, &dates[i], sizeof(SQL_DATE_STRUCT));
                     }
-                    if (!IsCivilShortDay(days[i]))
-                    {
-                        SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
-                    }
-                    if (nullptr != target)
-                    {
-                        std::memcpy(target + index * in_targetStride, &dates[i], sizeof(SQL_DATE_STRUCT));
-                    }
-                    SqlToCBulk::StoreLength(slots + index * in_lengthStride, SQLLEN{sizeof(SQL_DATE_STRUCT)});
                 }
             }
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
@@ -747,7 +769,6 @@ namespace Kelvo::Support
             const Decimal128NumericRescaler& rescaler = NumericRescalerFor(in_source.m_decimalScale);
             const ConversionResult* const truncations[2] = {&rescaler.TruncationOf(false), &rescaler.TruncationOf(true)};
             const std::ptrdiff_t dataStride = in_source.m_dataStride;
-            const std::ptrdiff_t sourceLengthStride = in_source.m_lengthStride;
             const std::ptrdiff_t targetStride = in_targetStride;
             const std::ptrdiff_t lengthStride = in_lengthStride;
             auto* target = static_cast<unsigned char*>(in_target);
@@ -757,21 +778,7 @@ namespace Kelvo::Support
             for (std::uint32_t first = 0; first < rowCount; first += 64)
             {
                 const std::uint32_t count = std::min<std::uint32_t>(64, rowCount - first);
-                std::uint64_t nulls = 0;
-                if (in_source.m_hasNullBitmap)
-                {
-                    nulls = in_source.m_nullBitmap.NullWord(first);
-                }
-                else
-                {
-                    const auto* sourceLengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths) + first * sourceLengthStride;
-                    for (std::uint32_t k = 0; k < count; ++k)
-                    {
-                        std::int32_t length = 0;
-                        std::memcpy(&length, sourceLengths + k * sourceLengthStride, sizeof(length));
-                        nulls |= static_cast<std::uint64_t>(BULK_NULL_LENGTH == length) << k;
-                    }
-                }
+                const std::uint64_t nulls = SqlToCBulk::BlockNullWord(in_source, first, count);
                 const unsigned char* values = static_cast<const unsigned char*>(in_source.m_data) + first * dataStride;
                 unsigned char* elements = (nullptr == target) ? nullptr : target + first * targetStride;
                 unsigned char* wordSlots = slots + first * lengthStride;

@@ -316,13 +316,16 @@ namespace Kelvo::DriverSupport
             }
             MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
             const std::int32_t* length = m_lengths.data();
+            // One pass without branches: a refused count is rare, and found at the end.
+            bool isRefused = false;
             for (std::uint32_t i = 0; i < in_rowCount; ++i)
             {
-                if ((Support::BULK_NULL_LENGTH != length[i]) && !in_isValid(in_counts[i]))
-                {
-                    m_hasNullBitmap = false;
-                    return false;
-                }
+                isRefused |= (Support::BULK_NULL_LENGTH != length[i]) & !in_isValid(in_counts[i]);
+            }
+            if (isRefused)
+            {
+                m_hasNullBitmap = false;
+                return false;
             }
             m_external = reinterpret_cast<const unsigned char*>(in_counts);
             m_rowsFilled = in_rowCount;

@@ -1,5 +1,7 @@
 #include "SQLizer/SQLizerAETreeVisitor.h"
 
+#include <vector>
+
 #include "SQLEngine/Parser/PSParserThrow.h"
 
 #include "SQLizer/SQLizerNodes.h"
@@ -13,33 +15,33 @@ namespace Kelvo::SQLizer
     namespace
     {
         constexpr const char* SQLIZER_VISITOR_UNIT = "SQLizer/SQLizerAETreeVisitor";
-
-        /// The text as it stood before a node was written: what the node's operations may
-        /// only append to.
-        struct WrittenBefore
-        {
-            explicit WrittenBefore(const std::string& in_text) :
-                m_length(in_text.size()),
-                m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
-            {
-            }
-
-            /// Refuses the statement when the text before the node was cut or rewritten (an
-            /// operation that assigned its text instead of appending it): the text would be
-            /// wrong without a sign. Looks at the length and the last character only, so the
-            /// check costs nothing per node.
-            void Check(const std::string& in_text) const
-            {
-                if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
-                {
-                    PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
-                }
-            }
-
-            std::size_t m_length;
-            char m_last;
-        };
     }
+
+    /// The text as it stood before a node was written: what the node's operations may only
+    /// append to.
+    struct SQLizerAETreeVisitor::WrittenBefore
+    {
+        explicit WrittenBefore(const std::string& in_text) :
+            m_length(in_text.size()),
+            m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
+        {
+        }
+
+        /// Refuses the statement when the text before the node was cut or rewritten (an
+        /// operation that assigned its text instead of appending it): the text would be
+        /// wrong without a sign. Looks at the length and the last character only, so the
+        /// check costs nothing per node.
+        void Check(const std::string& in_text) const
+        {
+            if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
+            {
+                PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
+            }
+        }
+
+        std::size_t m_length;
+        char m_last;
+    };
 
     SQLizerAETreeVisitor::SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options) :
         m_generator(in_generator),
@@ -89,20 +91,117 @@ namespace Kelvo::SQLizer
         }
         m_scopeManager->EnterNode(in_node);
         Dispatch(in_node, text);
-        before.Check(text);
+        FinishVisit(in_node, before, text);
+    }
+
+    void SQLizerAETreeVisitor::FinishVisit(AENode* in_node, const WrittenBefore& in_before, std::string& io_text)
+    {
+        in_before.Check(io_text);
         const SQLizerClause clause = m_generator->GetClauseStack().Top();
         if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
             m_scopeManager->IsSelectItemOfCurrentScope(in_node))
         {
-            m_generator->AppendColumnAlias(in_node, text);
+            m_generator->AppendColumnAlias(in_node, io_text);
         }
         else if (
             m_scopeManager->IsRelationOfItsScope(in_node) && m_scopeManager->IsInCurrentScope(in_node) &&
             (SQLIZER_CLAUSE_FROM_ITEM == clause))
         {
-            m_generator->AppendCorrelationName(in_node, text);
+            m_generator->AppendCorrelationName(in_node, io_text);
         }
         m_scopeManager->LeaveNode(in_node);
+    }
+
+    /// A link of the chain being written whose operands are being written.
+    struct SQLizerAETreeVisitor::ChainFrame
+    {
+        ChainFrame(AENode* in_link, const std::string& in_text, bool in_isTop) :
+            m_link(in_link),
+            m_before(in_text),
+            m_isTop(in_isTop)
+        {
+        }
+
+        SQLEngine::AENode* m_link;
+        /// The part of the link's text to write next.
+        SQLizerChainPart m_next = SQLIZER_CHAIN_BEFORE_LEFT;
+        /// The text before the link's visit; the link at the top was begun by its own visit.
+        WrittenBefore m_before;
+        bool m_isTop;
+        /// The derived table the link stands in, when the generator invents one for it.
+        bool m_isWrapped = false;
+        WrittenBefore m_beforeWrapper{std::string()};
+        SQLizerSyntheticText m_wrapper;
+    };
+
+    void SQLizerAETreeVisitor::WriteChain(AENode* in_node, std::string& io_text)
+    {
+        // The links' frames stand in a list of their own: each link below the top is visited
+        // as DefaultVisit would (its derived table, its scope reference, its scope entered
+        // and left, its alias), but from this loop, so the chain's length costs no stack.
+        std::vector<ChainFrame> frames;
+        frames.emplace_back(in_node, io_text, true);
+        while (!frames.empty())
+        {
+            ChainFrame& frame = frames.back();
+            AENode* link = frame.m_link;
+            const SQLizerChainPart part = frame.m_next;
+            m_generator->GenerateChainPart(link, part, io_text);
+            if (SQLIZER_CHAIN_AFTER_RIGHT == part)
+            {
+                if (!frame.m_isTop)
+                {
+                    FinishVisit(link, frame.m_before, io_text);
+                    if (frame.m_isWrapped)
+                    {
+                        m_generator->EndSyntheticQueryScope(io_text, frame.m_wrapper);
+                        frame.m_beforeWrapper.Check(io_text);
+                    }
+                }
+                frames.pop_back();
+                continue;
+            }
+            frame.m_next = (SQLIZER_CHAIN_BEFORE_LEFT == part) ? SQLIZER_CHAIN_BETWEEN : SQLIZER_CHAIN_AFTER_RIGHT;
+            AENode* operand = link->GetChild((SQLIZER_CHAIN_BEFORE_LEFT == part) ? 0 : 1);
+            if (!SQLizerBase::IsChainLink(operand))
+            {
+                Write(operand, io_text);
+                continue;
+            }
+            // The frame reference dies with the push: the operand's frame is made first.
+            ChainFrame next(operand, io_text, false);
+            if (BeginLink(next, io_text))
+            {
+                frames.push_back(std::move(next));
+            }
+        }
+    }
+
+    bool SQLizerAETreeVisitor::BeginLink(ChainFrame& io_frame, std::string& io_text)
+    {
+        AENode* link = io_frame.m_link;
+        if (m_scopeManager->IsSyntheticScopePending(link))
+        {
+            // As HandleSyntheticQueryScope: the derived table's text, then the link's visit
+            // inside it.
+            m_scopeManager->MoveToSyntheticScopeParent(link);
+            io_frame.m_isWrapped = true;
+            io_frame.m_beforeWrapper = io_frame.m_before;
+            m_generator->BeginSyntheticQueryScope(link, io_text, io_frame.m_wrapper);
+            io_frame.m_before = WrittenBefore(io_text);
+        }
+        if (m_generator->TryGenerateScopeReference(link, io_text))
+        {
+            io_frame.m_before.Check(io_text);
+            if (io_frame.m_isWrapped)
+            {
+                m_generator->EndSyntheticQueryScope(io_text, io_frame.m_wrapper);
+                io_frame.m_beforeWrapper.Check(io_text);
+            }
+            return false;
+        }
+        m_scopeManager->EnterNode(link);
+        return true;
     }
 
     void SQLizerAETreeVisitor::Dispatch(AENode* in_node, std::string& out_text)

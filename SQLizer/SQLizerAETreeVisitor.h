@@ -25,8 +25,24 @@ namespace Kelvo::SQLizer
         /// one string, however deep the tree.
         void Write(SQLEngine::AENode* in_node, std::string& io_text);
 
+        /// Writes the chain of links (SQLizerBase::IsChainLink) whose top link in_node is
+        /// being visited: its parts, its operands, and each link below it with everything a
+        /// visit of it does, from a list of frames instead of a visit per link.
+        void WriteChain(SQLEngine::AENode* in_node, std::string& io_text);
+
     private:
+        struct WrittenBefore;
+        struct ChainFrame;
+
         void Dispatch(SQLEngine::AENode* in_node, std::string& out_text);
+
+        /// What a visit does after the node's operation: checks the text before the node,
+        /// appends the node's alias or correlation name, leaves its scope.
+        void FinishVisit(SQLEngine::AENode* in_node, const WrittenBefore& in_before, std::string& io_text);
+
+        /// What a visit does before the link's operation (its derived table, its scope
+        /// reference, its scope entered); false when that wrote the link whole.
+        bool BeginLink(ChainFrame& io_frame, std::string& io_text);
 
         /// The text the visited node appends to; set by Write for the node's visit.
         std::string* m_output = nullptr;

@@ -93,6 +93,44 @@ namespace Kelvo::SQLizer
             return nullptr;
         }
 
+        bool IsArithmeticKind(AENodeType in_kind)
+        {
+            return (AE_NT_VX_ADD == in_kind) || (AE_NT_VX_SUBTRACT == in_kind) || (AE_NT_VX_MULTIPLY == in_kind) ||
+                   (AE_NT_VX_DIVIDE == in_kind);
+        }
+
+        bool IsSetOperationKind(AENodeType in_kind)
+        {
+            return (AE_NT_RX_UNION == in_kind) || (AE_NT_RX_EXCEPT == in_kind) || (AE_NT_RX_INTERSECT == in_kind);
+        }
+
+        /// The operator between the operands of a chain link other than a join; null for a
+        /// join (its operator depends on its type) and for kinds that are no links.
+        const char* FixedChainOperator(AENodeType in_kind)
+        {
+            switch (in_kind)
+            {
+                case AE_NT_VX_ADD:
+                    return "+";
+                case AE_NT_VX_SUBTRACT:
+                    return "-";
+                case AE_NT_VX_MULTIPLY:
+                    return "*";
+                case AE_NT_VX_DIVIDE:
+                    return "/";
+                case AE_NT_RX_CROSSJOIN:
+                    return "CROSS JOIN";
+                case AE_NT_RX_EXCEPT:
+                    return "EXCEPT";
+                case AE_NT_RX_INTERSECT:
+                    return "INTERSECT";
+                case AE_NT_RX_UNION:
+                    return "UNION";
+                default:
+                    return nullptr;
+            }
+        }
+
         /// A character string escaped and between single quotes, appended to the text.
         void AppendQuotedLiteral(const std::string& in_text, std::string& io_text)
         {
@@ -212,30 +250,22 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleAdd(AEAdd* in_node, std::string& out_text)
     {
-        out_text += '(';
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "+", out_text);
-        out_text += ')';
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleSubtract(AESubtract* in_node, std::string& out_text)
     {
-        out_text += '(';
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "-", out_text);
-        out_text += ')';
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleMultiply(AEMultiply* in_node, std::string& out_text)
     {
-        out_text += '(';
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "*", out_text);
-        out_text += ')';
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleDivide(AEDivide* in_node, std::string& out_text)
     {
-        out_text += '(';
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "/", out_text);
-        out_text += ')';
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleNegate(AENegate* in_node, std::string& out_text)
@@ -1208,63 +1238,94 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleJoin(AEJoin* in_node, std::string& out_text)
     {
-        std::string op;
-        GenerateJoinOperator(static_cast<std::int32_t>(in_node->GetJoinType()), op);
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
-        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if ((nullptr != in_node->GetJoinCond()) && ((nullptr == scope) || !scope->IsRestrictedJoin(in_node)))
-        {
-            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_JOIN_CONDITION);
-            out_text += " ON ";
-            AppendNode(in_node->GetJoinCond(), out_text);
-        }
-        out_text += ' ';
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleCrossJoin(AECrossJoin* in_node, std::string& out_text)
     {
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "CROSS JOIN", out_text);
-        out_text += ' ';
-    }
-
-    void SQLizerBase::GenerateSetOperation(AENode* in_node, std::string& out_text)
-    {
-        std::string keyword;
-        switch (in_node->GetNodeType())
-        {
-            case AE_NT_RX_EXCEPT:
-                keyword = "EXCEPT";
-                break;
-            case AE_NT_RX_INTERSECT:
-                keyword = "INTERSECT";
-                break;
-            case AE_NT_RX_UNION:
-                keyword = "UNION";
-                break;
-            default:
-                PS_THROW_INVALID_OPR("SQLizerBase::GenerateSetOperation", SQLIZER_BASE_UNIT);
-        }
-        if (static_cast<AESetOperation*>(in_node)->IsAllOptPresent())
-        {
-            keyword += " ALL";
-        }
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), keyword, out_text);
-        out_text += ' ';
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleUnion(AEUnion* in_node, std::string& out_text)
     {
-        GenerateSetOperation(in_node, out_text);
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleExcept(AEExcept* in_node, std::string& out_text)
     {
-        GenerateSetOperation(in_node, out_text);
+        m_visitor->WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleIntersect(AEIntersect* in_node, std::string& out_text)
     {
-        GenerateSetOperation(in_node, out_text);
+        m_visitor->WriteChain(in_node, out_text);
+    }
+
+    bool SQLizerBase::IsChainLink(const AENode* in_node)
+    {
+        const AENodeType kind = in_node->GetNodeType();
+        return (AE_NT_RX_JOIN == kind) || (nullptr != FixedChainOperator(kind));
+    }
+
+    void SQLizerBase::GenerateChainPart(AENode* in_link, SQLizerChainPart in_part, std::string& io_text)
+    {
+        // (left op right) for arithmetic; left KEYWORD right [ON condition] and a space for
+        // joins and set operations.
+        const AENodeType kind = in_link->GetNodeType();
+        const bool isArithmetic = IsArithmeticKind(kind);
+        switch (in_part)
+        {
+            case SQLIZER_CHAIN_BEFORE_LEFT:
+                if (isArithmetic)
+                {
+                    io_text += '(';
+                }
+                return;
+            case SQLIZER_CHAIN_BETWEEN:
+            {
+                io_text += ' ';
+                if (AE_NT_RX_JOIN == kind)
+                {
+                    std::string op;
+                    GenerateJoinOperator(static_cast<std::int32_t>(static_cast<AEJoin*>(in_link)->GetJoinType()), op);
+                    io_text += op;
+                }
+                else
+                {
+                    const char* op = FixedChainOperator(kind);
+                    if (nullptr == op)
+                    {
+                        PS_THROW_INVALID_OPR("SQLizerBase::GenerateChainPart", SQLIZER_BASE_UNIT);
+                    }
+                    io_text += op;
+                    if (IsSetOperationKind(kind) && static_cast<AESetOperation*>(in_link)->IsAllOptPresent())
+                    {
+                        io_text += " ALL";
+                    }
+                }
+                io_text += ' ';
+                return;
+            }
+            case SQLIZER_CHAIN_AFTER_RIGHT:
+                break;
+        }
+        if (isArithmetic)
+        {
+            io_text += ')';
+            return;
+        }
+        if (AE_NT_RX_JOIN == kind)
+        {
+            auto* join = static_cast<AEJoin*>(in_link);
+            SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+            if ((nullptr != join->GetJoinCond()) && ((nullptr == scope) || !scope->IsRestrictedJoin(join)))
+            {
+                SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_JOIN_CONDITION);
+                io_text += " ON ";
+                AppendNode(join->GetJoinCond(), io_text);
+            }
+        }
+        io_text += ' ';
     }
 
     void SQLizerBase::HandleSubQuery(AESubQuery* in_node, std::string& out_text)
@@ -1279,62 +1340,73 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleSyntheticQueryScope(AENode* in_node, std::string& out_text)
     {
+        SQLizerSyntheticText wrapper;
+        BeginSyntheticQueryScope(in_node, out_text, wrapper);
+        AppendNode(in_node, out_text);
+        EndSyntheticQueryScope(out_text, wrapper);
+    }
+
+    void SQLizerBase::BeginSyntheticQueryScope(AENode* in_node, std::string& io_text, SQLizerSyntheticText& out_wrapper)
+    {
         auto* scope = dynamic_cast<SQLizerSyntheticQueryScope*>(m_scopeManager->GetOpenedScope(in_node));
         if (nullptr == scope)
         {
-            DefaultHandle(in_node, out_text);
+            DefaultHandle(in_node, io_text);
         }
-        std::string name = scope->GetName();
-        QuoteCorrIdentifier(name);
+        out_wrapper.m_scope = scope;
+        out_wrapper.m_name = scope->GetName();
+        QuoteCorrIdentifier(out_wrapper.m_name);
         const AENode* parent = in_node->GetParent();
         const bool sameScope = (nullptr == parent) || (m_scopeManager->GetScope(parent) == scope);
         if (scope->WrapsJoin())
         {
-            out_text += " (";
+            io_text += " (";
         }
         const AENodeType parentKind = (nullptr == parent) ? AE_NT_RX_TABLE : parent->GetNodeType();
         if (sameScope || !(IsTopKind(parent) || (AE_NT_RX_DISTINCT == parentKind) || (AE_NT_RX_PROJECT == parentKind)))
         {
-            out_text += " SELECT ";
+            io_text += " SELECT ";
         }
         if (scope->GetApplyDistinct() && (AE_NT_RX_DISTINCT != parentKind))
         {
-            out_text += "DISTINCT ";
+            io_text += "DISTINCT ";
         }
         if (AE_NT_RX_JOIN == in_node->GetNodeType())
         {
             m_scopeManager->EnterSyntheticScope(in_node);
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
-            AppendExposedColumns(false, out_text);
+            AppendExposedColumns(false, io_text);
         }
         else
         {
-            GenerateRelationSelectList(in_node, name, out_text);
+            GenerateRelationSelectList(in_node, out_wrapper.m_name, io_text);
             m_scopeManager->EnterSyntheticScope(in_node);
         }
-        out_text += " FROM ";
+        io_text += " FROM ";
         if (scope->WrapsNonJoin())
         {
-            out_text += " (";
+            io_text += " (";
         }
-        std::string filters;
-        GenerateRestrictedJoinFilters(filters);
-        AppendNode(in_node, out_text);
-        out_text += ' ';
-        if (scope->WrapsNonJoin())
+        GenerateRestrictedJoinFilters(out_wrapper.m_filters);
+    }
+
+    void SQLizerBase::EndSyntheticQueryScope(std::string& io_text, const SQLizerSyntheticText& in_wrapper)
+    {
+        io_text += ' ';
+        if (in_wrapper.m_scope->WrapsNonJoin())
         {
-            out_text += " )";
+            io_text += " )";
         }
-        out_text += filters;
-        if (scope->WrapsJoin())
+        io_text += in_wrapper.m_filters;
+        if (in_wrapper.m_scope->WrapsJoin())
         {
-            out_text += " )";
+            io_text += " )";
         }
         if (m_options->IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE))
         {
-            out_text += "AS ";
+            io_text += "AS ";
         }
-        out_text += name;
+        io_text += in_wrapper.m_name;
     }
 
     void SQLizerBase::GetBaseTableNames(AETable* in_node,

@@ -34,6 +34,27 @@ namespace Kelvo::SQLizer
     class SQLizerOptions;
     class SQLizerQueryScope;
     class SQLizerQueryScopeManager;
+    class SQLizerSyntheticQueryScope;
+
+    /// The parts of a chain link's text: before its left operand, between its operands and
+    /// after its right operand.
+    enum SQLizerChainPart
+    {
+        SQLIZER_CHAIN_BEFORE_LEFT,
+        SQLIZER_CHAIN_BETWEEN,
+        SQLIZER_CHAIN_AFTER_RIGHT
+    };
+
+    /// Text written around the node of a derived table the generator invents, kept from the
+    /// part before the node's text to the part after it.
+    struct SQLizerSyntheticText
+    {
+        SQLizerSyntheticQueryScope* m_scope = nullptr;
+        /// The derived table's name, quoted.
+        std::string m_name;
+        /// The conditions of restricted joins the derived table writes after its FROM item.
+        std::string m_filters;
+    };
 
     /// Writes the SQL text of an algebraic statement tree, one operation per node kind. A
     /// dialect derives from it and replaces the operations whose text differs. The tree is
@@ -179,6 +200,26 @@ namespace Kelvo::SQLizer
         /// True when an ancestor of the node (which must have a parent) is of the kind.
         static bool HasAncestorOfKind(const SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind);
 
+        /// Joins, cross joins, set operations and arithmetic operations are links of chains
+        /// as long as the statement ("a JOIN b ON .. JOIN c ON ..", "a + b + c", a UNION of
+        /// many selects): the top link's Handle operation writes the whole chain in a loop
+        /// (SQLizerAETreeVisitor::WriteChain), with a visit's bookkeeping for every link below
+        /// it but no call per link, so a chain costs no stack per link. Every link's text is
+        /// its parts (GenerateChainPart) around its operands; a dialect changes a link's text
+        /// there, not in the link's Handle operation.
+        static bool IsChainLink(const SQLEngine::AENode* in_node);
+
+        /// Appends one part of a link's text: "(", " + ", ")" for arithmetic; nothing, the
+        /// join or set operator between spaces, and the ON condition (unless the join is
+        /// restricted) and a space for joins and set operations.
+        virtual void GenerateChainPart(SQLEngine::AENode* in_link, SQLizerChainPart in_part, std::string& io_text);
+
+        /// Writes a derived table the generator invents up to where its node's text begins
+        /// (entering the derived table's scope), and after it; HandleSyntheticQueryScope is
+        /// the two around the node's visit.
+        void BeginSyntheticQueryScope(SQLEngine::AENode* in_node, std::string& io_text, SQLizerSyntheticText& out_wrapper);
+        void EndSyntheticQueryScope(std::string& io_text, const SQLizerSyntheticText& in_wrapper);
+
         /// Visits both operands, appending left, " ", the operator, " ", right.
         virtual void GenerateBinaryOperation(
             SQLEngine::AENode* in_left, SQLEngine::AENode* in_right, const std::string& in_operator, std::string& out_text);
@@ -214,7 +255,6 @@ namespace Kelvo::SQLizer
 
         virtual void GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text);
         virtual void GenerateTopValue(SQLEngine::AENode* in_count, std::string& io_text);
-        virtual void GenerateSetOperation(SQLEngine::AENode* in_node, std::string& out_text);
         virtual void GenerateTopInternal(
             SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, bool in_isDistinct, std::string& io_text);
         virtual void GenerateTopInternal2(SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, std::string& io_text);

@@ -610,7 +610,11 @@ namespace Kelvo::Tolva
 
     void GenerateConcat(const std::string& in_left, const std::string& in_right, std::string& io_out)
     {
-        io_out += "CONCAT(" + in_left + ", " + in_right + ")";
+        io_out += CONCAT_PARTS[0];
+        io_out += in_left;
+        io_out += CONCAT_PARTS[1];
+        io_out += in_right;
+        io_out += CONCAT_PARTS[2];
     }
 
     const char* BooleanKeywordOfLiteral(const std::string& in_text)

@@ -204,7 +204,9 @@ namespace Kelvo::Tolva
                               const TolvaSettings& in_settings,
                               std::string& io_out);
 
-    /// CONCAT(left, right): the server's + does not join strings.
+    /// CONCAT(left, right): the server's + does not join strings. The parts around and
+    /// between the operands, for a generator that writes the operands in place.
+    inline constexpr const char* CONCAT_PARTS[] = {"CONCAT(", ", ", ")"};
     void GenerateConcat(const std::string& in_left, const std::string& in_right, std::string& io_out);
 
     /// The boolean keyword for a literal written into a BIT column: "FALSE" when its text is

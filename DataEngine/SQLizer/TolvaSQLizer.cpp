@@ -290,25 +290,34 @@ namespace Kelvo::Tolva
         SQLizerBase::HandleTable(in_node, out_text);
     }
 
-    void TolvaSQLizer::HandleCrossJoin(AECrossJoin* in_node, std::string& out_text)
+    void TolvaSQLizer::GenerateChainPart(AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text)
     {
-        TOLVA_SQLIZER_ENTRANCE();
-        GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "JOIN", out_text);
-        AppendSpace(out_text);
-    }
-
-    void TolvaSQLizer::HandleUnion(AEUnion* in_node, std::string& out_text)
-    {
-        TOLVA_SQLIZER_ENTRANCE();
-        // A UNION whose derived table applies DISTINCT is written UNION ALL; the tree keeps
-        // the application's UNION for the next generation.
-        if (!in_node->IsAllOptPresent() && TolvaAETreeAnalyzer::IsUnionWrittenWithAll(*in_node, GetScopeManager()))
+        const AENodeType kind = in_link->GetNodeType();
+        // The operator the statement wrote decides, not the operands' types: || joins numbers
+        // as text too, and '1' + '2' is the server's addition. The operands are written in
+        // place, as they stand: no rewrite looks at their texts.
+        if ((AE_NT_VX_ADD == kind) && static_cast<AEAdd*>(in_link)->IsConcatenation())
         {
-            GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), "UNION ALL", out_text);
-            AppendSpace(out_text);
+            io_text += CONCAT_PARTS[in_part];
             return;
         }
-        SQLizerBase::HandleUnion(in_node, out_text);
+        if (SQLizer::SQLIZER_CHAIN_BETWEEN == in_part)
+        {
+            if (AE_NT_RX_CROSSJOIN == kind)
+            {
+                io_text += " JOIN ";
+                return;
+            }
+            // A UNION whose derived table applies DISTINCT is written UNION ALL; the tree
+            // keeps the application's UNION for the next generation.
+            if ((AE_NT_RX_UNION == kind) && !static_cast<const AEUnion*>(in_link)->IsAllOptPresent() &&
+                TolvaAETreeAnalyzer::IsUnionWrittenWithAll(*static_cast<const AEUnion*>(in_link), GetScopeManager()))
+            {
+                io_text += " UNION ALL ";
+                return;
+            }
+        }
+        SQLizerBase::GenerateChainPart(in_link, in_part, io_text);
     }
 
     bool TolvaSQLizer::IsExpandSyntheticQueryScopeSelectList(AENode* in_relation)
@@ -630,20 +639,6 @@ namespace Kelvo::Tolva
     }
 
     // Value expressions.
-
-    void TolvaSQLizer::HandleAdd(AEAdd* in_node, std::string& out_text)
-    {
-        TOLVA_SQLIZER_ENTRANCE();
-        // The operator the statement wrote decides, not the operands' types: || joins numbers
-        // as text too, and '1' + '2' is the server's addition.
-        if (in_node->IsConcatenation())
-        {
-            const RewriteScope rewrite(*this);
-            GenerateConcat(TextOf(in_node->GetChild(0)), TextOf(in_node->GetChild(1)), out_text);
-            return;
-        }
-        SQLizerBase::HandleAdd(in_node, out_text);
-    }
 
     void TolvaSQLizer::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
     {

@@ -81,10 +81,7 @@ namespace Kelvo::Tolva
 
         // Dialect forms of the generic operations.
         void HandleTable(SQLEngine::AETable* in_node, std::string& out_text) override;
-        void HandleCrossJoin(SQLEngine::AECrossJoin* in_node, std::string& out_text) override;
-        void HandleUnion(SQLEngine::AEUnion* in_node, std::string& out_text) override;
         void HandleInsert(SQLEngine::AEInsert* in_node, std::string& out_text) override;
-        void HandleAdd(SQLEngine::AEAdd* in_node, std::string& out_text) override;
         void HandleCountStarAggrFunction(SQLEngine::AECountStarAggrFunction* in_node, std::string& out_text) override;
         void HandleCustomScalarFn(SQLEngine::AECustomScalarFn* in_node, std::string& out_text) override;
         void HandleLiteral(SQLEngine::AELiteral* in_node, std::string& out_text) override;
@@ -95,6 +92,7 @@ namespace Kelvo::Tolva
         void HandleRight(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
         void HandleChar(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
         bool IsExpandSyntheticQueryScopeSelectList(SQLEngine::AENode* in_relation) override;
+        void GenerateChainPart(SQLEngine::AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text) override;
         void GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text) override;
         void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
         void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text) override;

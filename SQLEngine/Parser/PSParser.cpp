@@ -24,62 +24,140 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
-        /// Stack the stages after the parser (builder, optimizer, generators) use per level of
-        /// the nesting they walk recursively: a query inside a query (subqueries, derived
-        /// tables). Chains of operators, joins and lists are walked in loops and cost no
-        /// stack per element. Measured: at most about 1 KiB per level of nested
-        /// IN (SELECT ...) or derived tables.
+        /// Stack the stages after the parser (builder, optimizer, generators, the tree's
+        /// release) use per node of the parse tree on the deepest path, by the way they walk
+        /// it. A query inside a query (subqueries, derived tables) costs the most. Any other
+        /// node they recurse into (a function call, a CASE in an ELSE, a NOT) costs less,
+        /// and a link of a chain (a join, set operation, AND, OR or arithmetic operation
+        /// under one of its own family) least: chains are written in loops, and what is left
+        /// per link is the release of a value chain's nodes. Each figure is above what was
+        /// measured on the deepest path of statements of those shapes.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // Instrumented frames are several times larger.
-        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 4 * 1536;
+        // Instrumented frames are larger, and not by one factor (redzones go around the
+        // locals whose address is taken). Measured under AddressSanitizer: 4,600 bytes per
+        // level of nested IN (SELECT ...) (three nodes), 2,800 per derived table (three),
+        // 3,850 per nested function call (three), 2,600 per CASE in an ELSE (two), 720 per
+        // NOT, 270 per link of an arithmetic chain, none per join.
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 2048;
+        constexpr std::size_t PS_STACK_BYTES_PER_NODE = 1400;
+        constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 320;
+        constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
 #else
+        // Measured: 600 to 700 bytes per level of nested IN (SELECT ...) or derived tables
+        // (three nodes each), 830 per nested function call (three), 450 per CASE in an ELSE
+        // (two), 40 per NOT, 112 per link of an arithmetic chain, 10 per join.
         constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 1536;
+        constexpr std::size_t PS_STACK_BYTES_PER_NODE = 320;
+        constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 128;
+        constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
 #endif
 
         /// Stack kept for what runs around and below the deepest level (the driver's calls
         /// above the engine, logging, the server call of a prepare).
         constexpr std::size_t PS_STACK_RESERVE_BYTES = 64 * 1024;
 
-        /// Whether later stages recurse into a node of this kind.
-        bool PSIsNesting(std::int32_t in_type)
+        /// The families of chains the later stages walk in loops; PS_CHAIN_NONE for a node of
+        /// no chain.
+        enum PSChainFamily
+        {
+            PS_CHAIN_NONE,
+            PS_CHAIN_AND,
+            PS_CHAIN_OR,
+            PS_CHAIN_ARITHMETIC,
+            PS_CHAIN_JOIN,
+            PS_CHAIN_SET_OPERATION
+        };
+
+        PSChainFamily PSChainFamilyOf(std::int32_t in_type)
+        {
+            switch (in_type)
+            {
+                case PS_NT_AND:
+                    return PS_CHAIN_AND;
+                case PS_NT_OR:
+                    return PS_CHAIN_OR;
+                case PS_NT_BINARY_PLUS_SIGN:
+                case PS_NT_BINARY_MINUS_SIGN:
+                case PS_NT_MULTIPLICATION_SIGN:
+                case PS_NT_DIVISION_SIGN:
+                case PS_NT_CONCAT_SIGN:
+                    return PS_CHAIN_ARITHMETIC;
+                case PS_NT_CROSS_JOIN:
+                case PS_NT_INNER_JOIN:
+                case PS_NT_LEFT_OUTER_JOIN:
+                case PS_NT_OUTER_JOIN:
+                case PS_NT_FULL_OUTER_JOIN:
+                    return PS_CHAIN_JOIN;
+                case PS_NT_UNION:
+                case PS_NT_UNION_ALL:
+                case PS_NT_EXCEPT:
+                case PS_NT_EXCEPT_ALL:
+                case PS_NT_INTERSECT:
+                case PS_NT_INTERSECT_ALL:
+                    return PS_CHAIN_SET_OPERATION;
+                default:
+                    return PS_CHAIN_NONE;
+            }
+        }
+
+        /// The stack a node of the kind costs under a parent of the family.
+        std::size_t PSStackBytesOf(std::int32_t in_type, PSChainFamily in_parentFamily)
         {
             switch (in_type)
             {
                 case PS_NT_SELECT_STATEMENT:
                 case PS_NT_SORTED_SELECT_STATEMENT:
                 case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
-                    return true;
+                    return PS_STACK_BYTES_PER_NESTING;
                 default:
-                    return false;
+                    break;
             }
+            const PSChainFamily family = PSChainFamilyOf(in_type);
+            if ((PS_CHAIN_NONE == family) || (family != in_parentFamily))
+            {
+                return PS_STACK_BYTES_PER_NODE;
+            }
+            return (PS_CHAIN_ARITHMETIC == family) ? PS_STACK_BYTES_PER_VALUE_LINK : PS_STACK_BYTES_PER_LINK;
         }
 
-        /// The most nesting nodes on one path from the top (walked in a loop), stopping once
-        /// in_stopAbove is passed.
-        std::size_t PSNestingDepth(const PSParseNode* in_top, std::size_t in_stopAbove)
+        /// The most stack the nodes on one path from the top cost (walked in a loop),
+        /// stopping once in_stopAbove is passed.
+        std::size_t PSNestingStackBytes(const PSParseNode* in_top, std::size_t in_stopAbove)
         {
+            struct Pending
+            {
+                const PSParseNode* m_node;
+                PSChainFamily m_parentFamily;
+                std::size_t m_above;
+            };
             std::size_t deepest = 0;
-            std::vector<std::pair<const PSParseNode*, std::size_t>> pending;
+            std::vector<Pending> pending;
             if (nullptr != in_top)
             {
-                pending.emplace_back(in_top, 0);
+                pending.push_back(Pending{in_top, PS_CHAIN_NONE, 0});
             }
             while (!pending.empty())
             {
-                const auto [node, above] = pending.back();
+                const Pending next = pending.back();
                 pending.pop_back();
-                const bool isNesting = (PS_DT_PARENT == node->GetDataType()) && PSIsNesting(node->GetNonTerminalType());
-                const std::size_t depth = above + (isNesting ? 1 : 0);
-                deepest = std::max(deepest, depth);
+                const PSParseNode* node = next.m_node;
+                if (PS_DT_PARENT != node->GetDataType())
+                {
+                    continue;
+                }
+                const std::int32_t type = node->GetNonTerminalType();
+                const std::size_t cost = next.m_above + PSStackBytesOf(type, next.m_parentFamily);
+                deepest = std::max(deepest, cost);
                 if (deepest > in_stopAbove)
                 {
                     break;
                 }
+                const PSChainFamily family = PSChainFamilyOf(type);
                 for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
                 {
                     if (nullptr != node->GetChild(i))
                     {
-                        pending.emplace_back(node->GetChild(i), depth);
+                        pending.push_back(Pending{node->GetChild(i), family, cost});
                     }
                 }
             }
@@ -117,20 +195,21 @@ namespace Kelvo::SQLEngine
             return s_stack;
         }
 
-        /// The nesting levels the stack left on this thread lets the later stages walk; none
-        /// counted when the thread's stack is unknown.
-        std::size_t PSNestingTheStackAllows()
+        /// The stack left on this thread for the later stages; SIZE_MAX when the thread's
+        /// stack is unknown.
+        std::size_t PSStackTheThreadLeaves()
         {
             const PSThreadStack& stack = PSGetThreadStack();
-            const char here = 0;
-            const auto position = reinterpret_cast<std::uintptr_t>(&here);
+            // The frame's own address, not a local's: a sanitizer may keep locals on a stack
+            // of its own, outside the thread's.
+            const auto position = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
             if ((0 == stack.m_size) || (position <= stack.m_lowest) || (position - stack.m_lowest > stack.m_size))
             {
                 return SIZE_MAX;
             }
             // The stack grows down: what is left lies between here and its lowest address.
             const std::size_t left = position - stack.m_lowest;
-            return (left <= PS_STACK_RESERVE_BYTES) ? 0 : (left - PS_STACK_RESERVE_BYTES) / PS_STACK_BYTES_PER_NESTING;
+            return (left <= PS_STACK_RESERVE_BYTES) ? 0 : (left - PS_STACK_RESERVE_BYTES);
         }
     }
 
@@ -149,8 +228,10 @@ namespace Kelvo::SQLEngine
         bool isTooDeep = depth > PS_MAX_PARSE_TREE_DEPTH;
         if (root && !isTooDeep)
         {
-            allowed = PSNestingTheStackAllows();
-            isTooDeep = (SIZE_MAX != allowed) && (PSNestingDepth(root->GetRootNode(), allowed) > allowed);
+            const std::size_t left = PSStackTheThreadLeaves();
+            isTooDeep = (SIZE_MAX != left) && (PSNestingStackBytes(root->GetRootNode(), left) > left);
+            // Named in levels of queries nested in queries, what the stack mostly goes to.
+            allowed = left / PS_STACK_BYTES_PER_NESTING;
         }
         if (isTooDeep)
         {

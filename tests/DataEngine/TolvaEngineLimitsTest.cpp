@@ -6,14 +6,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "SmallStack.h"
 
-
-// Present only when the program runs with AddressSanitizer (the tests themselves are built
-// without its instrumentation, so no macro says so).
-extern "C" void __asan_init() __attribute__((weak));
 
 namespace
 {
@@ -56,81 +53,146 @@ namespace
         }
     };
 
+    /// A statement of a shape for a count of its elements (levels, links, clauses).
+    using Shape = std::function<std::string(std::size_t)>;
+
+    /// The largest count whose statement the engine prepares whole on an application thread
+    /// of 256 KiB, found by halving between 1 and in_ceiling. Every statement tried there is
+    /// prepared whole or refused with the nesting error, never anything else; in_ceiling must
+    /// be refused unless in_ceilingMayPass.
+    std::size_t LongestPreparedOnA256KiBThread(LimitsFixture& io_fixture, const Shape& in_shape, std::size_t in_ceiling,
+                                               bool in_ceilingMayPass = false)
+    {
+        std::size_t accepted = 1;
+        std::size_t refused = in_ceiling;
+        KelvoTest::RunOnStack(256 * 1024, [&] {
+            ASSERT_EQ("", io_fixture.Refusal(in_shape(accepted)));
+            const std::string atCeiling = io_fixture.Refusal(in_shape(refused));
+            if (in_ceilingMayPass && atCeiling.empty())
+            {
+                accepted = refused;
+                return;
+            }
+            ASSERT_EQ("ParsingFailure", atCeiling);
+            while (accepted + 1 < refused)
+            {
+                const std::size_t middle = (accepted + refused) / 2;
+                const std::string refusal = io_fixture.Refusal(in_shape(middle));
+                ASSERT_TRUE(refusal.empty() || ("ParsingFailure" == refusal)) << middle << ": " << refusal;
+                (refusal.empty() ? accepted : refused) = middle;
+            }
+        });
+        return accepted;
+    }
+
+    /// in_first, then in_next in_count - 1 times, with the element's number where it has "#".
+    std::string Numbered(const std::string& in_first, const std::string& in_next, std::size_t in_count)
+    {
+        std::string text = in_first;
+        for (std::size_t i = 1; i < in_count; ++i)
+        {
+            std::string next = in_next;
+            for (std::size_t at = next.find('#'); std::string::npos != at; at = next.find('#'))
+            {
+                next.replace(at, 1, std::to_string(i));
+            }
+            text += next;
+        }
+        return text;
+    }
+
+    /// Nested around in_inner: in_before, the statement one level less deep, in_after.
+    std::string Nested(const std::string& in_inner, const std::string& in_before, const std::string& in_after, std::size_t in_levels)
+    {
+        std::string text = in_inner;
+        for (std::size_t level = 0; level < in_levels; ++level)
+        {
+            text = in_before + text + in_after;
+        }
+        return text;
+    }
+
+    /// A shape of statement and the count the engine must take of it on a thread of 256 KiB.
+    struct ShapeCase
+    {
+        const char* m_label;
+        Shape m_text;
+        std::size_t m_floor;
+    };
+
+    /// For each shape, the longest statement taken below in_ceiling is prepared whole and is
+    /// at least the shape's floor.
+    void ExpectPreparedUpToTheFloors(LimitsFixture& io_fixture, const std::vector<ShapeCase>& in_cases, std::size_t in_ceiling)
+    {
+        for (const ShapeCase& c : in_cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            EXPECT_LE(c.m_floor, LongestPreparedOnA256KiBThread(io_fixture, c.m_text, in_ceiling));
+        }
+    }
+
     TEST(TolvaEngineLimitsTest, TheDeepestAcceptedNestingRunsOnA256KiBThread)
     {
-        if (nullptr != &__asan_init)
-        {
-            // The sanitizer's redzones grow every frame several times over: a 400-join chain,
-            // which the dialect writes one recursion per join, outgrows 256 KiB (and 1 MiB)
-            // there, and the nesting bound accepts fewer levels. The normal build holds the
-            // engine to this size.
-            GTEST_SKIP() << "frames under AddressSanitizer outgrow the application stack this test holds the engine to";
-        }
-        // Statements the later stages walk recursively, one level per query: on an
-        // application thread of 256 KiB the deepest the parser accepts is prepared whole
-        // (parsed, built and written as server text), and one level more is refused.
-        const auto nestedIn = [](std::size_t in_levels) {
-            std::string text = "SELECT id FROM t";
-            for (std::size_t level = 0; level < in_levels; ++level)
-            {
-                text = "SELECT id FROM t WHERE id IN (" + text + ")";
-            }
-            return text;
+        // Statements the later stages walk recursively, one level per query or per nested
+        // value: on an application thread of 256 KiB the deepest the parser accepts is
+        // prepared whole (parsed, built and written as server text), and one level more is
+        // refused with the nesting error, in the normal build and under AddressSanitizer
+        // (which accepts fewer levels, its frames being larger).
+        // The floors are enough for what applications write.
+        const std::vector<ShapeCase> shapes = {
+            {"nested IN (SELECT ...)", [](std::size_t in_levels) {
+                 return Nested("SELECT id FROM t", "SELECT id FROM t WHERE id IN (", ")", in_levels);
+             }, 30},
+            {"nested derived tables", [](std::size_t in_levels) {
+                 return "SELECT id FROM " + Nested("t", "(SELECT id FROM ", " d)", in_levels) + " d";
+             }, 30},
+            {"nested function calls", [](std::size_t in_levels) {
+                 return "SELECT " + Nested("id", "abs(", ")", in_levels) + " FROM t";
+             }, 30},
+            {"CASE in the ELSE of a CASE", [](std::size_t in_levels) {
+                 return "SELECT " + Nested("id", "CASE WHEN id = 1 THEN 2 ELSE ", " END", in_levels) + " FROM t";
+             }, 30},
         };
-        const auto derived = [](std::size_t in_levels) {
-            std::string text = "t";
-            for (std::size_t level = 0; level < in_levels; ++level)
-            {
-                text = "(SELECT id FROM " + text + " d" + std::to_string(level) + ")";
-            }
-            return "SELECT id FROM " + text + " d";
-        };
-        const auto joins = [](std::size_t in_levels) {
-            std::string text = "SELECT t0.id FROM t t0";
-            for (std::size_t level = 1; level <= in_levels; ++level)
-            {
-                text += " JOIN t t" + std::to_string(level) + " ON t" + std::to_string(level - 1) + ".id = t" + std::to_string(level) + ".id";
-            }
-            return text;
-        };
-        const struct
-        {
-            const char* m_label;
-            std::function<std::string(std::size_t)> m_text;
-        } shapes[] = {{"nested IN (SELECT ...)", nestedIn}, {"nested derived tables", derived}};
         LimitsFixture fixture;
-        for (const auto& shape : shapes)
-        {
-            SCOPED_TRACE(shape.m_label);
-            std::size_t accepted = 1;
-            // Beyond the engine's own depth limit on any thread.
-            std::size_t refused = 400;
-            KelvoTest::RunOnStack(256 * 1024, [&] {
-                ASSERT_EQ("", fixture.Refusal(shape.m_text(accepted)));
-                ASSERT_EQ("ParsingFailure", fixture.Refusal(shape.m_text(refused)));
-                while (accepted + 1 < refused)
-                {
-                    const std::size_t middle = (accepted + refused) / 2;
-                    const std::string refusal = fixture.Refusal(shape.m_text(middle));
-                    ASSERT_TRUE(refusal.empty() || ("ParsingFailure" == refusal)) << refusal;
-                    (refusal.empty() ? accepted : refused) = middle;
-                }
-            });
-            // Enough for what applications write, and the levels right at the bound were
-            // prepared whole above.
-            EXPECT_LE(30u, accepted);
-        }
-        // Joins and set operations are walked in loops: a long chain is no nesting and stays
-        // accepted there.
-        std::string unions = "SELECT id FROM t";
-        for (int select = 1; select < 400; ++select)
-        {
-            unions += " UNION ALL SELECT id FROM t";
-        }
+        // 400 levels are beyond the engine's own depth limit on any thread.
+        ExpectPreparedUpToTheFloors(fixture, shapes, 400);
+    }
+
+    TEST(TolvaEngineLimitsTest, LongChainsArePreparedOrRefusedOnA256KiBThread)
+    {
+        // Chains of joins, set operations, conditions and operators are walked in loops, as
+        // long as the parser takes them: on an application thread of 256 KiB the longest
+        // chain the engine accepts is prepared whole, a longer one is refused with the
+        // nesting error, and the longest accepted is no short chain.
+        const std::vector<ShapeCase> chains = {
+            {"joins", [](std::size_t in_count) {
+                 return Numbered("SELECT t0.id FROM t t0", " JOIN t t# ON t0.id = t#.id", in_count + 1);
+             }, 900},
+            {"cross joins", [](std::size_t in_count) { return Numbered("SELECT t0.id FROM t t0", " CROSS JOIN t t#", in_count + 1); }, 900},
+            {"UNION ALL", [](std::size_t in_count) { return Repeated("SELECT id FROM t", " UNION ALL SELECT id FROM t", in_count); }, 400},
+            {"UNION", [](std::size_t in_count) { return Repeated("SELECT id FROM t", " UNION SELECT id FROM t", in_count); }, 400},
+            {"AND", [](std::size_t in_count) { return "SELECT id FROM t WHERE " + Numbered("id = 0", " AND id = #", in_count); }, 900},
+            {"OR", [](std::size_t in_count) { return "SELECT id FROM t WHERE " + Numbered("id = 0", " OR id = #", in_count); }, 900},
+            {"a + b + ...", [](std::size_t in_count) { return "SELECT " + Repeated("id", " + id", in_count) + " FROM t"; }, 300},
+            {"a || b || ...", [](std::size_t in_count) { return "SELECT " + Repeated("'a'", " || 'a'", in_count) + " FROM t"; }, 300},
+            {"a - (a - (...))", [](std::size_t in_count) {
+                 return "SELECT " + Nested("id", "id - (", ")", in_count) + " FROM t";
+             }, 300},
+        };
+        LimitsFixture fixture;
+        // 2,000 links are beyond the engine's own depth limit on any thread.
+        ExpectPreparedUpToTheFloors(fixture, chains, 2000);
+        // Each right join's left operand holds a restricted join, which keeps a derived
+        // table: derived tables nested one per two joins, written in the same loop. (Each
+        // level lists the columns used above it: a long chain costs more than its length.)
         KelvoTest::RunOnStack(256 * 1024, [&] {
-            EXPECT_EQ("", fixture.Refusal(joins(400)));
-            EXPECT_EQ("", fixture.Refusal(unions));
+            EXPECT_EQ("", fixture.Refusal(Numbered("SELECT t0.id FROM t t0", " JOIN t a# ON t0.id < a#.id RIGHT JOIN t t# ON a#.id = t#.id", 150)));
         });
+        // A CASE of many WHENs is a list: none too long.
+        const std::size_t whens = LongestPreparedOnA256KiBThread(fixture, [](std::size_t in_count) {
+            return "SELECT CASE " + Numbered("WHEN id = 0 THEN 0", " WHEN id = # THEN #", in_count) + " END FROM t";
+        }, 4000, true);
+        EXPECT_EQ(4000u, whens);
     }
 
     TEST(TolvaEngineLimitsTest, LimitRefusalsReachTheApplication)

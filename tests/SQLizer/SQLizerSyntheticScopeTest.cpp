@@ -7,6 +7,7 @@
 #include "SQLizer/SQLizerQueryScope.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "SQLizerTestSupport.h"
+#include "SmallStack.h"
 
 namespace
 {
@@ -57,5 +58,38 @@ namespace
             exposed.push_back(column->GetName().GetAsUTF8());
         }
         EXPECT_EQ((std::vector<std::string>{"a", "c", "d", "a"}), exposed);
+    }
+
+    TEST_F(SQLizerSyntheticScopeTest, AChainOfJoinsEachInADerivedTableIsWrittenOnASmallStack)
+    {
+        // Every join of the chain but the top one is its parent's left operand and becomes a
+        // derived table: the chain is written in one loop with a derived table per link,
+        // not a call per link, on a thread with an application's small stack.
+        constexpr int JOINS = 300;
+        std::u16string text = u"SELECT t0.a FROM t t0";
+        for (int join = 1; join <= JOINS; ++join)
+        {
+            const std::string next = "t" + std::to_string(join);
+            const std::string link = " JOIN t " + next + " ON t" + std::to_string(join - 1) + ".a = " + next + ".a";
+            text += std::u16string(link.begin(), link.end());
+        }
+        ASSERT_TRUE(Prepare(text.c_str()));
+        SQLizerBase generator(nullptr, m_statementTree.get(), std::make_unique<NestedJoinAnalyzer>(), nullptr, nullptr, "");
+        std::string written;
+        KelvoTest::Failure failure;
+        KelvoTest::RunOnStack(256 * 1024, [&] { failure = KelvoTest::CaptureFailure([&] { generator.Generate(written); }); });
+        ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+        const auto count = [&](const std::string& in_part) {
+            int found = 0;
+            for (std::size_t at = written.find(in_part); std::string::npos != at; at = written.find(in_part, at + 1))
+            {
+                ++found;
+            }
+            return found;
+        };
+        EXPECT_EQ(JOINS, count(" INNER JOIN "));
+        // One derived table per join below the top one, each closed and named.
+        EXPECT_EQ(JOINS - 1, count(" )AS "));
+        EXPECT_EQ(JOINS, count(" FROM "));
     }
 }

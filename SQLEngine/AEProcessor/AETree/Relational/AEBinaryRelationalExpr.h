@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 
@@ -12,6 +14,10 @@ namespace Kelvo::SQLEngine
     class AEBinaryRelationalExpr : public AEBinaryRelationalExprBase
     {
     public:
+        /// A chain of joins down the left operands is freed link by link, not a destructor
+        /// call nested per join.
+        ~AEBinaryRelationalExpr() override;
+
         bool IsBinaryRelationalExpr() const override
         {
             return true;
@@ -45,5 +51,10 @@ namespace Kelvo::SQLEngine
             const char* in_unit) const;
 
         void RequireOperands(const char* in_unit, int in_line) const;
+
+    private:
+        /// This join and the joins down its left operands, outermost first (each with both
+        /// operands), and the first left operand that is no join.
+        const AERelationalExpr* GetSideBySideSpine(std::vector<const AEBinaryRelationalExpr*>& out_spine, const char* in_unit) const;
     };
 }

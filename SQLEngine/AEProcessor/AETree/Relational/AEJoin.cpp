@@ -54,9 +54,9 @@ namespace Kelvo::SQLEngine
 
     AEJoin::~AEJoin()
     {
+        // The left operand last, by the base: a chain of joins is freed link by link there.
         m_joinCond.reset();
         m_right.reset();
-        m_left.reset();
     }
 
     void AEJoin::AcceptVisitor(AENodeVisitor& in_visitor)

@@ -27,13 +27,15 @@ namespace Kelvo::DSI
         std::int32_t GetSearchable() const override;
         Support::kelvo_wstring GetLabel() const override;
         Support::kelvo_wstring GetBaseColumnName() const override;
-        Support::kelvo_wstring GetName() const override;
+        /// The record's name (final, with GetColumnMetadata: the SQL engine reads the name
+        /// from the record in place while it resolves references).
+        Support::kelvo_wstring GetName() const final;
         Support::kelvo_wstring GetBaseTableName() const override;
         Support::kelvo_wstring GetTableName() const override;
         Support::kelvo_wstring GetCatalogName() const override;
         Support::kelvo_wstring GetSchemaName() const override;
         Support::SqlTypeMetadata* GetMetadata() const override;
-        DSIColumnMetadata* GetColumnMetadata() const override;
+        DSIColumnMetadata* GetColumnMetadata() const final;
         std::int32_t GetUpdatable() const override;
 
         /// A function-entrance record, then two TRACE lines: a tab, "Name: " and the name; a

@@ -128,6 +128,7 @@ namespace Kelvo::Tolva
         m_logger(in_statement->GetDSIStatement()->GetLog()),
         m_isCall(in_isCall)
     {
+        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
         Initialize();
     }
 
@@ -147,6 +148,7 @@ namespace Kelvo::Tolva
         m_logger(in_logger),
         m_isCall(in_isCall)
     {
+        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
         Initialize();
     }
 
@@ -184,8 +186,8 @@ namespace Kelvo::Tolva
         m_paramCount = static_cast<std::uint16_t>(parameters);
         SQLEngine::AEStatement* const statement =
             (m_aeStatements && (m_aeStatements->GetCount() > 0)) ? m_aeStatements->GetStatement(0) : nullptr;
-        if ((nullptr != statement) && (SQLEngine::AE_NT_STMT_QUERY == statement->GetNodeType()) &&
-            !TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings))
+        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
+        if ((nullptr != statement) && (SQLEngine::AE_NT_STMT_QUERY == statement->GetNodeType()) && !m_isRowCountOnly)
         {
             ITolvaDataEngineConnection* const connection = in_statement->GetDataEngineConnection();
             TolvaUniqueColumnNameManager* const unique =
@@ -204,7 +206,6 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
         m_results = std::make_unique<DSI::DSIResults>();
-        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
         if (m_isRowCountOnly)
         {
             m_results->AddResult(std::make_unique<TolvaRowCountResult>());

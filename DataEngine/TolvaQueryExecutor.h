@@ -149,8 +149,8 @@ namespace Kelvo::Tolva
     private:
         using ContextPtr = std::shared_ptr<TolvaQueryExecutionContext>;
 
-        /// The shared part of both constructors: the results list, the classification and
-        /// the prepared context with its result.
+        /// The shared part of the constructors, after they classified the text
+        /// (m_isRowCountOnly): the results list and the prepared context with its result.
         void Initialize();
 
         /// A new context of the statement text over the executor's cancel flag.

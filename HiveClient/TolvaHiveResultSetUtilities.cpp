@@ -793,6 +793,12 @@ namespace Kelvo::Tolva
 
     kelvo_string TolvaHiveResultSetUtilities::RemoveComments(const kelvo_string& in_text)
     {
+        // Most statements hold no comment: they are copied whole instead of a byte at a time,
+        // twice (every statement's text is read here several times).
+        if ((kelvo_string::npos == in_text.find("/*")) && (kelvo_string::npos == in_text.find("--")))
+        {
+            return in_text;
+        }
         // A hand scanner: block comments first (shortest match), then line comments, each
         // replaced by one blank; linear in the text, whatever its length.
         kelvo_string withoutBlocks;

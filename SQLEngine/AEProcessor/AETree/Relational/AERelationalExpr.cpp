@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 
+#include "DSI/DSIColumn.h"
+#include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
@@ -17,6 +20,25 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* RELATIONAL_UNIT = "AERelationalExpr";
+
+        /// The name of a data source's result column (held as it is, or directly), read in
+        /// place from its record; null for any other column, whose name is asked for. A
+        /// reference is compared with every column in scope: a copy of each name per
+        /// comparison was most of the cost of resolving it. The exact types are compared (a
+        /// cast to the base would cost as much as the copy).
+        const kelvo_wstring* KeptColumnName(const DSI::IColumn* in_column)
+        {
+            if (typeid(*in_column) == typeid(AEColumnHolder))
+            {
+                in_column = static_cast<const AEColumnHolder*>(in_column)->GetWrappedColumn();
+            }
+            const std::type_info& type = typeid(*in_column);
+            if ((type != typeid(DSI::DSIResultSetColumn)) && (type != typeid(DSI::DSIColumn)))
+            {
+                return nullptr;
+            }
+            return &static_cast<const DSI::DSIColumn*>(in_column)->GetColumnMetadata()->m_name;
+        }
     }
 
     std::uint16_t AESumColumnCounts(std::uint32_t in_left, std::uint32_t in_right)
@@ -154,15 +176,19 @@ namespace Kelvo::SQLEngine
         const std::uint16_t count = GetColumnCount();
         for (std::uint16_t index = 0; index < count; ++index)
         {
-            const kelvo_wstring name = GetColumn(index)->GetName();
-            if (!AEUtils::NamesEqual(in_name, name, in_caseSensitive))
+            const DSI::IColumn* const column = GetColumn(index);
+            const kelvo_wstring* const kept = KeptColumnName(column);
+            // Two branches: one conditional expression would copy the kept name.
+            const bool isNamed = (nullptr != kept) ? AEUtils::NamesEqual(in_name, *kept, in_caseSensitive)
+                                                   : AEUtils::NamesEqual(in_name, column->GetName(), in_caseSensitive);
+            if (!isNamed)
             {
                 continue;
             }
             out_column = index;
             if (found)
             {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_UNIQUE_COL_REF), AEMakeTextParams({name}));
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_UNIQUE_COL_REF), AEMakeTextParams({column->GetName()}));
             }
             found = true;
         }

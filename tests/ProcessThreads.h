@@ -2,13 +2,15 @@
 
 // The number of threads of the test process, for tests that check no thread is left.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace KelvoTest
 {
@@ -16,8 +18,25 @@ namespace KelvoTest
     /// just ended (even one already joined) can stay listed for a moment as dead or zombie.
     inline bool IsLiveTask(const std::filesystem::path& in_entry)
     {
-        std::ifstream stream(in_entry / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        // Read with the system calls: a thread that ends while its file is read makes the read
+        // fail (ESRCH), and a file stream turns that failure into an exception.
+        std::string stat;
+        const int file = ::open((in_entry / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+        {
+            return false;
+        }
+        char buffer[1024];
+        ssize_t got = 0;
+        while ((got = ::read(file, buffer, sizeof(buffer))) > 0)
+        {
+            stat.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(file);
+        if (got < 0)
+        {
+            return false;
+        }
         const std::size_t end = stat.rfind(')');
         if ((std::string::npos == end) || (stat.size() < end + 3))
         {
@@ -58,9 +77,12 @@ namespace KelvoTest
         }();
         (void)s_warmedUp;
         std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        // Entries come and go while the folder is read: errors are codes, never exceptions.
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry("/proc/self/task", error), end; !error && (entry != end);
+             entry.increment(error))
         {
-            if (IsLiveTask(entry.path()))
+            if (IsLiveTask(entry->path()))
             {
                 ++count;
             }

@@ -369,7 +369,7 @@ namespace
                 });
                 return SQL_INVALID_HANDLE;
             }
-            const SQLRETURN result = driver->CreateEnvironment(out_handle);
+            const SQLRETURN result = driver->CreateEnvironment(out_handle, &Kelvo::ODBC::MakeEnvironment);
             if (!SQL_SUCCEEDED(result))
             {
                 *out_handle = nullptr;

@@ -42,7 +42,12 @@ namespace Kelvo::ODBC
         ICallFrameStatement* FindCallFrameStatement(SQLHANDLE in_handle)
         {
             ObjectWithHandle* const found = DriverSingleton::GetInstanceUnlocked()->GetStatement<ObjectWithHandle>(in_handle);
-            return (nullptr == found) ? nullptr : found->AsCallFrameStatement();
+            if (nullptr == found)
+            {
+                return nullptr;
+            }
+            ICallFrameStatement* const statement = found->AsCallFrameStatement();
+            return (nullptr != statement) ? statement : dynamic_cast<ICallFrameStatement*>(found);
         }
 
         ICallFrameDescriptor* FindCallFrameDescriptor(SQLHANDLE in_handle)

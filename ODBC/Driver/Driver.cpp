@@ -4,10 +4,9 @@
 
 #include "DSI/DSIDriverSingleton.h"
 #include "DSI/IDriver.h"
-#include "DSI/IEnvironment.h"
 #include "DSI/ODBCSemantics.h"
 #include "DSI/SharedSingletonManager.h"
-#include "ODBC/Environment/Environment.h"
+#include "ODBC/Driver/ObjectWithHandle.h"
 #include "Support/AttributeData.h"
 #include "Support/DMCharacteristicsSingleton.h"
 #include "Support/ErrorException.h"
@@ -32,9 +31,6 @@ namespace Kelvo::ODBC
 
         /// DSI driver property of the connection-lock choice.
         constexpr std::int32_t DSI_DRIVER_SKIP_CONNECTION_LOCK = 29;
-
-        /// DSI environment property set to 0 for every new environment.
-        constexpr std::int32_t DSI_ENV_CLIENT_KIND = 4;
 
         /// A boolean driver-wide setting: absent or empty is false.
         bool ReadBoolSetting(const char* in_name)
@@ -204,7 +200,7 @@ namespace Kelvo::ODBC
         return driver.release();
     }
 
-    SQLRETURN Driver::CreateEnvironment(SQLHANDLE* out_handle)
+    SQLRETURN Driver::CreateEnvironment(SQLHANDLE* out_handle, EnvironmentMaker in_make)
     {
         SwallowLogFailure([this]() { KELVO_LOG_FUNCTION_ENTRANCE(m_driverLog, LOG_NAMESPACE, LOG_CLASS); });
         Support::CriticalSectionLock lock(m_driverLock);
@@ -212,12 +208,9 @@ namespace Kelvo::ODBC
         {
             DSI::IDriver* const dsiDriver = DSI::DSIDriverSingleton::GetDSIDriver();
             KELVO_ASSERT_MSG(nullptr != dsiDriver, "%s", "dsiDriver");
-            auto environment = std::make_unique<Environment>(dsiDriver->CreateEnvironment());
-            environment->GetDSIEnvironment().RegisterWarningListener(&environment->GetDiagManager());
-            environment->GetDSIEnvironment().SetProperty(
-                DSI_ENV_CLIENT_KIND, Support::AttributeData::MakeNewInt32AttributeData(0));
+            std::unique_ptr<ObjectWithHandle> environment = in_make(*dsiDriver);
 
-            Environment* const created = environment.get();
+            ObjectWithHandle* const created = environment.get();
             m_environments.push_back(std::move(environment));
             try
             {
@@ -250,12 +243,12 @@ namespace Kelvo::ODBC
     {
         SwallowLogFailure([this]() { KELVO_LOG_FUNCTION_ENTRANCE(m_driverLog, LOG_NAMESPACE, LOG_CLASS); });
         Support::CriticalSectionLock lock(m_driverLock);
-        Environment* const environment = GetEnvironment(in_handle);
+        ObjectWithHandle* const environment = Find(*m_environmentMap, in_handle);
         if (nullptr == environment)
         {
             return SQL_INVALID_HANDLE;
         }
-        std::unique_ptr<Environment> owned;
+        std::unique_ptr<ObjectWithHandle> owned;
         for (auto entry = m_environments.begin(); entry != m_environments.end(); ++entry)
         {
             if (entry->get() == environment)
@@ -298,7 +291,7 @@ namespace Kelvo::ODBC
         in_map.RemoveHandle(in_handle);
     }
 
-    SQLHANDLE Driver::RegisterEnvironment(Environment* in_environment)
+    SQLHANDLE Driver::RegisterEnvironment(ObjectWithHandle* in_environment)
     {
         return Register(*m_environmentMap, in_environment);
     }
@@ -306,11 +299,6 @@ namespace Kelvo::ODBC
     void Driver::UnregisterEnvironment(SQLHANDLE in_handle)
     {
         Unregister(*m_environmentMap, in_handle);
-    }
-
-    Environment* Driver::GetEnvironment(SQLHANDLE in_handle)
-    {
-        return static_cast<Environment*>(Find(*m_environmentMap, in_handle));
     }
 
     SQLHANDLE Driver::RegisterConnection(ObjectWithHandle* in_connection)

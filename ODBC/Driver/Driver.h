@@ -19,6 +19,7 @@ namespace Kelvo::Support
 
 namespace Kelvo::DSI
 {
+    class IDriver;
     class ODBCSemantics;
 }
 
@@ -68,9 +69,12 @@ namespace Kelvo::ODBC
         /// hold one); it must have no environment left.
         static void TakeDriver(std::unique_ptr<Driver>& out_driver);
 
-        /// A new environment around a new DSI environment, registered; SQL_ERROR (logged)
-        /// when anything fails, and nothing is left behind.
-        SQLRETURN CreateEnvironment(SQLHANDLE* out_handle);
+        /// Makes an environment from the DSI driver (under the driver lock), owns and
+        /// registers it; SQL_ERROR (logged) when anything fails, and nothing is left behind.
+        /// The maker is the environment's own (MakeEnvironment), so that the driver needs
+        /// environments only as handle objects.
+        using EnvironmentMaker = std::unique_ptr<ObjectWithHandle> (*)(DSI::IDriver& in_dsiDriver);
+        SQLRETURN CreateEnvironment(SQLHANDLE* out_handle, EnvironmentMaker in_make);
 
         /// Unregisters and deletes an environment; when it was the last one the driver
         /// itself is moved into out_driver, which the caller deletes after its own locks.
@@ -81,9 +85,13 @@ namespace Kelvo::ODBC
         // answers the object or null. The typed getters are templates so that the kinds'
         // classes need to be complete only where they are used.
 
-        SQLHANDLE RegisterEnvironment(Environment* in_environment);
+        SQLHANDLE RegisterEnvironment(ObjectWithHandle* in_environment);
         void UnregisterEnvironment(SQLHANDLE in_handle);
-        Environment* GetEnvironment(SQLHANDLE in_handle);
+        template <typename TEnvironment = Environment>
+        TEnvironment* GetEnvironment(SQLHANDLE in_handle)
+        {
+            return static_cast<TEnvironment*>(Find(*m_environmentMap, in_handle));
+        }
 
         SQLHANDLE RegisterConnection(ObjectWithHandle* in_connection);
         void UnregisterConnection(SQLHANDLE in_handle);
@@ -177,7 +185,7 @@ namespace Kelvo::ODBC
         std::unique_ptr<HandleMap> m_environmentMap;
         std::unique_ptr<HandleMap> m_implDescriptors;
         std::unique_ptr<HandleMap> m_appDescriptors;
-        std::list<std::unique_ptr<Environment>> m_environments;
+        std::list<std::unique_ptr<ObjectWithHandle>> m_environments;
         bool m_handleValidation = false;
         bool m_sharedSingletonsInitialized = false;
     };

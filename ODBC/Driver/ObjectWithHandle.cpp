@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "ODBC/Task/ICallFrameHandles.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::ODBC
@@ -27,6 +26,6 @@ namespace Kelvo::ODBC
 
     ICallFrameStatement* ObjectWithHandle::AsCallFrameStatement() noexcept
     {
-        return dynamic_cast<ICallFrameStatement*>(this);
+        return nullptr;
     }
 }

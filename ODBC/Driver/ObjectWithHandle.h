@@ -30,9 +30,10 @@ namespace Kelvo::ODBC
         /// The value every object has before registration.
         static SQLHANDLE InvalidHandleValue();
 
-        /// The call frame's side of a statement object; null for every other object. The
-        /// frame asks this of every statement call: the driver's statement answers by its own
-        /// kind, without the cast across bases that any other object gets here.
+        /// The call frame's side of a statement object, when the object answers it by its own
+        /// kind; null by default. The frame asks this of every statement call: the driver's
+        /// statement answers without the cast across bases that the frame makes for any other
+        /// object.
         virtual ICallFrameStatement* AsCallFrameStatement() noexcept;
 
     protected:

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "DSI/IDriver.h"
 #include "DSI/IEnvironment.h"
 #include "ODBC/Environment/EnvironmentAttributes.h"
 #include "ODBC/Environment/EnvironmentState.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "Support/AttributeData.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
 #include "Support/MessageComponents.h"
@@ -20,6 +22,9 @@ namespace Kelvo::ODBC
     {
         constexpr const char* LOG_NAMESPACE = "Kelvo::ODBC";
         constexpr const char* LOG_CLASS = "Environment";
+
+        /// DSI environment property set to 0 for every new environment.
+        constexpr std::int32_t DSI_ENV_CLIENT_KIND = 4;
 
         std::atomic<ConnectionFactory> s_connectionFactory{nullptr};
         std::atomic<ConnectionFactory> s_defaultConnectionFactory{nullptr};
@@ -259,5 +264,14 @@ namespace Kelvo::ODBC
             }
         }
         return failed ? SQL_ERROR : SQL_SUCCESS;
+    }
+
+    std::unique_ptr<ObjectWithHandle> MakeEnvironment(DSI::IDriver& in_dsiDriver)
+    {
+        auto environment = std::make_unique<Environment>(in_dsiDriver.CreateEnvironment());
+        environment->GetDSIEnvironment().RegisterWarningListener(&environment->GetDiagManager());
+        environment->GetDSIEnvironment().SetProperty(
+            DSI_ENV_CLIENT_KIND, Support::AttributeData::MakeNewInt32AttributeData(0));
+        return environment;
     }
 }

@@ -13,6 +13,7 @@
 
 namespace Kelvo::DSI
 {
+    class IDriver;
     class IEnvironment;
 }
 
@@ -127,4 +128,8 @@ namespace Kelvo::ODBC
         Support::CriticalSection m_lock;
         std::vector<std::unique_ptr<IEnvironmentConnection>> m_connections;
     };
+
+    /// A new environment around a new DSI environment of the DSI driver, listening to its
+    /// warnings; what the driver makes, owns and registers (Driver::CreateEnvironment).
+    std::unique_ptr<ObjectWithHandle> MakeEnvironment(DSI::IDriver& in_dsiDriver);
 }

@@ -121,9 +121,20 @@ namespace Kelvo::Support
 
         icu::UnicodeString* NewString(const char16_t* in_units, std::int32_t in_count)
         {
-            if ((0 == in_count) || ((in_count < 0) && (u'\0' == in_units[0])))
+            if (0 == in_count)
             {
                 return EmptyText();
+            }
+            if (in_count < 0)
+            {
+                // Read as bytes: a literal the linker merged into the tail of another can sit at
+                // an odd address, which a char16_t load may not touch.
+                char16_t first = 0;
+                std::memcpy(&first, in_units, sizeof(first));
+                if (u'\0' == first)
+                {
+                    return EmptyText();
+                }
             }
             icu::UnicodeString* string = new icu::UnicodeString(in_units, in_count);
             if ((nullptr == string) || string->isBogus())

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace KelvoTest
@@ -72,7 +74,16 @@ namespace KelvoTest
         // creates: create one first, so that a count taken before the test's threads is
         // comparable with one taken after.
         static const bool s_warmedUp = [] {
-            std::thread([] {}).join();
+            pid_t id = 0;
+            std::thread([&id] { id = static_cast<pid_t>(::syscall(SYS_gettid)); }).join();
+            // The joined thread stays listed (and can read as live) until the kernel finishes
+            // its exit: the first count, usually a test's count before, must not include it.
+            const std::string entry = "/proc/self/task/" + std::to_string(id);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while ((0 == ::access(entry.c_str(), F_OK)) && (std::chrono::steady_clock::now() < deadline))
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             return true;
         }();
         (void)s_warmedUp;

@@ -690,7 +690,9 @@ namespace Kelvo::Tolva
             {
                 const TolvaLoggedStatementStandIn standIn(
                     statement, (m_settings->m_enableLogParameters || !in_hasParameterSets) ? statement : m_statementText);
-                ExecuteStatement(statement, {});
+                // An INSERT the engine wrote: no USE or SET CATALOG to look for in its text
+                // (a scan of every value, once per execution).
+                SendStatement(statement, {});
             }
         }
         catch (...)
@@ -740,6 +742,11 @@ namespace Kelvo::Tolva
         {
             return;
         }
+        SendStatement(in_text, std::move(in_parameters));
+    }
+
+    void TolvaQueryExecutor::SendStatement(const kelvo_string& in_text, std::vector<thrift::TSparkParameter> in_parameters)
+    {
         std::unique_ptr<TolvaQueryExecutionContext> context =
             m_client->CreateQueryExecutionContext(in_text, m_isCanceled, true, m_dsiStatement, nullptr, nullptr);
         context->m_parameters = std::move(in_parameters);

@@ -201,6 +201,12 @@ namespace Kelvo::Tolva
         void ExecuteStatement(const kelvo_string& in_text,
                               std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
+        /// Runs a text that returns no rows in a context of its own, without asking whether
+        /// it names a database or catalog: for texts the engine wrote from a statement that
+        /// is neither (the INSERT ... VALUES of a prepared insert, once per execution).
+        void SendStatement(const kelvo_string& in_text,
+                           std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
+
         /// The statement once per parameter set, parameter values sent beside the text.
         void ExecuteWithNativeParameters(DSI::IParameterSetIter* in_paramSetIter,
                                          DSI::IParameterSetStatusSet* in_paramSetStatusSet);

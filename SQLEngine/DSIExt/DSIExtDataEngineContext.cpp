@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -61,6 +62,14 @@ namespace Kelvo::SQLEngine
                 ((identifierCase == DSI_IC_SENSITIVE || identifierCase == DSI_IC_MIXED) &&
                  (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase == DSI_IC_MIXED));
         }
+
+        /// The first entry of a key-ordered list whose id is not below in_key.
+        template <typename List>
+        auto FindPropertySlot(List& in_list, std::int32_t in_key)
+        {
+            return std::lower_bound(in_list.begin(), in_list.end(), in_key,
+                                    [](const auto& in_entry, std::int32_t in_id) { return in_entry.first < in_id; });
+        }
     }
 
     DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtSqlDataEngine* in_dataEngine) :
@@ -79,9 +88,12 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT(attribute);
         }
 
-        for (const auto& [key, value] : in_dataEngine->GetProperties())
+        // The engine's map is in id order, and so the list.
+        const auto& properties = in_dataEngine->GetProperties();
+        m_dataEngineProperties.reserve(properties.size());
+        for (const auto& [key, value] : properties)
         {
-            m_dataEngineProperties.emplace(key, value->Clone());
+            m_dataEngineProperties.emplace_back(key, value->Clone());
         }
 
         m_warningListener = in_statement->GetWarningListener();
@@ -129,8 +141,8 @@ namespace Kelvo::SQLEngine
 
     const AttributeData* DSIExtDataEngineContext::GetProperty(std::int32_t in_key) const
     {
-        const auto found = m_dataEngineProperties.find(in_key);
-        if (m_dataEngineProperties.end() == found)
+        const auto found = FindPropertySlot(m_dataEngineProperties, in_key);
+        if ((m_dataEngineProperties.end() == found) || (found->first != in_key))
         {
             SETHROW_SQL_ERROR(
                 SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
@@ -141,14 +153,14 @@ namespace Kelvo::SQLEngine
 
     const AttributeData* DSIExtDataEngineContext::GetConnectionProperty(std::int32_t in_key)
     {
-        const auto found = m_connectionProperties.find(in_key);
-        if (m_connectionProperties.end() != found)
+        const auto found = FindPropertySlot(m_connectionProperties, in_key);
+        if ((m_connectionProperties.end() != found) && (found->first == in_key))
         {
             return found->second.get();
         }
         const AttributeData* value = m_statement->GetParentConnection()->GetProperty(in_key);
         KELVO_ASSERT(value);
-        return m_connectionProperties.emplace(in_key, value->Clone()).first->second.get();
+        return m_connectionProperties.emplace(found, in_key, value->Clone())->second.get();
     }
 
     std::uint32_t DSIExtDataEngineContext::GenerateCommonTableExprScopeID()

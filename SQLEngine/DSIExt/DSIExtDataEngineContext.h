@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DSI/IMemoryContext.h"
@@ -152,10 +153,14 @@ namespace Kelvo::SQLEngine
         ~DSIExtDataEngineContext() override;
 
     private:
+        /// Properties by id, in id order: a context is made per statement, and a dozen nodes
+        /// of a map cost more to make and free than the look-ups they speed up.
+        using PropertyList = std::vector<std::pair<std::int32_t, std::unique_ptr<Support::AttributeData>>>;
+
         void InitializeStringToDataTypeMap();
 
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_connectionProperties;
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_dataEngineProperties;
+        PropertyList m_connectionProperties;
+        PropertyList m_dataEngineProperties;
         std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
         std::map<std::int16_t, Support::kelvo_wstring> m_sqlTypeNameMap;
         std::vector<Support::SharedPtr<AEParameter>> m_parameterReferences;

@@ -94,6 +94,28 @@ namespace Kelvo::Tolva
             return kelvo_wstring::CreateFromUTF8(in_text);
         }
 
+        /// Whether a local type name is "timestamp_ntz" in any ASCII case, read in place: it is
+        /// asked once per result column of every statement.
+        bool RsuIsTimestampNtzName(const kelvo_wstring& in_name)
+        {
+            static constexpr char NTZ_NAME[] = "timestamp_ntz";
+            constexpr std::int32_t length = sizeof(NTZ_NAME) - 1;
+            if (in_name.IsNull() || (length != in_name.GetLength()))
+            {
+                return false;
+            }
+            const char16_t* const units = in_name.GetConstBuffer();
+            for (std::int32_t i = 0; i < length; ++i)
+            {
+                const char16_t unit = ((u'A' <= units[i]) && (units[i] <= u'Z')) ? static_cast<char16_t>(units[i] + 0x20) : units[i];
+                if (static_cast<char16_t>(NTZ_NAME[i]) != unit)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
         [[noreturn]] void RsuThrow(const char16_t* in_key, const kelvo_string& in_parameter)
         {
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(in_key),
@@ -655,8 +677,7 @@ namespace Kelvo::Tolva
                 type->SetIntervalPrecision(7);
                 type->SetPrecision(7);
             }
-            const kelvo_wstring localName = type->GetLocalTypeName();
-            if (in_settings.m_isTimestampNTZAsNative && !Support::EqualsNoCase(localName.GetAsUTF8(), "timestamp_ntz"))
+            if (in_settings.m_isTimestampNTZAsNative && !RsuIsTimestampNtzName(type->GetLocalTypeName()))
             {
                 SetTypeNames(*type);
             }
@@ -713,7 +734,7 @@ namespace Kelvo::Tolva
                 name = caller->GetName().GetAsUTF8();
                 if (in_settings.m_isTimestampNTZAsNative)
                 {
-                    isNtz = Support::EqualsNoCase(caller->GetMetadata()->GetLocalTypeName().GetAsUTF8(), "timestamp_ntz");
+                    isNtz = RsuIsTimestampNtzName(caller->GetMetadata()->GetLocalTypeName());
                 }
             }
             else

@@ -232,6 +232,44 @@ namespace
         EXPECT_EQ(Kelvo::Support::kelvo_wstring(u"LIMIT_ZERO.a"), plain->GetColumn(0)->GetName());
     }
 
+    TEST_F(ResultSetUtilitiesTest, TimestampNtzIsKnownByItsLocalTypeNameInAnyAsciiCase)
+    {
+        m_settings.m_isTimestampNTZAsNative = true;
+        struct Case
+        {
+            const char16_t* m_localName;
+            bool m_isNtz;
+        };
+        const std::vector<Case> cases = {{u"timestamp_ntz", true},  {u"TIMESTAMP_NTZ", true}, {u"Timestamp_Ntz", true},
+                                         {u"timestamp", false},     {u"timestamp_ntzz", false}, {u"timestamp_nt", false},
+                                         {u"timestamp\u0131ntz", false}, {u"", false}};
+        Kelvo::DSI::DSIResultSetColumns callers;
+        for (const Case& row : cases)
+        {
+            auto column = TolvaHiveResultSetUtilities::CreateTimestampNTZColumn("c", "s", "t", "a", m_settings);
+            column->GetMetadata()->SetLocalTypeName(Kelvo::Support::kelvo_wstring(row.m_localName));
+            callers.AddColumn(std::move(column));
+        }
+        // The server's schema after the engine's text: a caller's NTZ column is one again.
+        const auto served = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+            ServerMetadata(std::vector<ServerType>(cases.size(), {tcli::TTypeId::STRING_TYPE, {}})), &callers, false,
+            m_settings, nullptr);
+        // The engine's result columns: an NTZ column keeps its names, any other takes the
+        // server's name of its type.
+        const auto copied = TolvaHiveResultSetUtilities::CreateResultSetColumns(callers, m_settings, nullptr, false, nullptr);
+        ASSERT_EQ(cases.size(), served->GetColumnCount());
+        ASSERT_EQ(cases.size(), copied->GetColumnCount());
+        for (std::uint16_t i = 0; i < cases.size(); ++i)
+        {
+            const Kelvo::Support::kelvo_wstring name(cases[i].m_localName);
+            EXPECT_EQ(cases[i].m_isNtz ? SQL_TYPE_TIMESTAMP : SQL_VARCHAR, served->GetColumn(i)->GetMetadata()->GetSqlType())
+                << name.GetAsUTF8();
+            EXPECT_EQ(cases[i].m_isNtz ? name : Kelvo::Support::kelvo_wstring(u"TIMESTAMP"),
+                      copied->GetColumn(i)->GetMetadata()->GetLocalTypeName())
+                << name.GetAsUTF8();
+        }
+    }
+
     struct TypeNameRow
     {
         const char* m_text;

@@ -1,6 +1,7 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/PartitionStates.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "DSI/DSIDirection.h"
@@ -314,10 +315,29 @@ namespace Kelvo::SQLEngine
         // one that does not sends the table back to the cells' addresses.
         ETCellComparator& firstComparator = FirstKeyComparator();
         m_firstKeyImaged = true;
+        // A row goes in some rows after its slot was asked for, in the order the rows were
+        // read: the slots lie scattered over the table, and their reads overlap this way.
+        struct PendingEntry
+        {
+            std::size_t m_slot;
+            IndexEntry m_entry;
+        };
+        constexpr std::size_t INSERT_AHEAD = 16;
+        std::array<PendingEntry, INSERT_AHEAD> ahead{};
+        std::size_t queued = 0;
+        const auto insert = [this](const PendingEntry& in_pending) {
+            std::size_t slot = in_pending.m_slot;
+            while (EMPTY_SLOT != m_slots[slot].m_block)
+            {
+                slot = (slot + 1) & m_slotMask;
+            }
+            m_slots[slot] = in_pending.m_entry;
+        };
         bool filled = false;
         while (!filled)
         {
             filled = true;
+            queued = 0;
             m_slots.assign(static_cast<std::size_t>(buckets) << m_slotSpread, IndexEntry{0, 0, 0, EMPTY_SLOT, 0});
             for (std::uint32_t b = 0; filled && (b < m_memBlocks.size()); ++b)
             {
@@ -345,13 +365,19 @@ namespace Kelvo::SQLEngine
                         filled = false;
                         break;
                     }
-                    std::size_t slot = static_cast<std::size_t>(h) << m_slotSpread;
-                    while (EMPTY_SLOT != m_slots[slot].m_block)
+                    const std::size_t slot = static_cast<std::size_t>(h) << m_slotSpread;
+                    __builtin_prefetch(&m_slots[slot], 1);
+                    PendingEntry& pending = ahead[queued++ % INSERT_AHEAD];
+                    if (queued > INSERT_AHEAD)
                     {
-                        slot = (slot + 1) & m_slotMask;
+                        insert(pending);
                     }
-                    m_slots[slot] = IndexEntry{full, key, firstKey.second, b, r};
+                    pending = PendingEntry{slot, IndexEntry{full, key, firstKey.second, b, r}};
                 }
+            }
+            for (std::size_t n = (queued > INSERT_AHEAD) ? queued - INSERT_AHEAD : 0; filled && (n < queued); ++n)
+            {
+                insert(ahead[n % INSERT_AHEAD]);
             }
         }
         m_freeHashBits = static_cast<std::uint8_t>(64 - (m_indexHasher->GetShift() + m_indexHasher->GetNumBits()));

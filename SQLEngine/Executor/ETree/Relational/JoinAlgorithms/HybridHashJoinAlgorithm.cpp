@@ -494,6 +494,8 @@ namespace Kelvo::SQLEngine
                                                                m_availableBlocks - 1);
             auto master = std::make_unique<MasterPartitionState>(*masterPartition, slavePartition, 1);
             slave->SetPairedPartition(master.get());
+            // Matches are kept only where the slave side is preserved (left when the master is not).
+            slave->SetTracksMatches(IsMasterPreserved(!m_isLeftMaster));
             out_slave = slave.get();
             out_master = master.get();
             (leftIsSlave ? m_leftState : m_rightState) = std::move(slave);
@@ -538,6 +540,8 @@ namespace Kelvo::SQLEngine
         auto master = std::make_unique<MasterRepartitionState>(*masterPartition, slavePartition, buckets + 1u, buckets,
                                                                m_isCanceled, m_retain, IsMasterPreserved(m_isLeftMaster));
         slave->SetPairedPartition(master.get());
+        // Matches are kept only where the slave side is preserved (left when the master is not).
+        slave->SetTracksMatches(IsMasterPreserved(!m_isLeftMaster));
         out_slave = slave.get();
         out_master = master.get();
         (leftIsSlave ? m_leftState : m_rightState) = std::move(slave);

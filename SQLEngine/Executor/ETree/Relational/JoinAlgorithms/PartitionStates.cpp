@@ -1,6 +1,7 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/PartitionStates.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "DSI/DSIDirection.h"
@@ -9,6 +10,8 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HHDataSource.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/JoinLongDataCache.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/PartitionFile.h"
+#include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
+#include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -263,10 +266,9 @@ namespace Kelvo::SQLEngine
         m_indexView = std::make_unique<IndexRowView>(std::move(blocks), ColumnsOf(*m_dataSource), m_dataSource->GetColumnMap());
         m_buildView = std::make_unique<HashRowView>(m_indexView.get(), m_keyColumns);
         m_probeView = std::make_unique<HashRowView>(nullptr, m_pairedPartion->GetKeyColumns());
-        m_bucketStarts.clear();
-        m_entries.clear();
-        m_candidateIndex = 0;
-        m_candidateEnd = 0;
+        m_slots.clear();
+        m_slotMask = 0;
+        m_probing = false;
         m_indexHasher.reset();
         const std::vector<std::int16_t>& cells = *m_dataSource->GetColumnMap();
         m_keyCells.clear();
@@ -304,43 +306,79 @@ namespace Kelvo::SQLEngine
             m_indexHasher->SetRecompute(true);
             m_indexHasher->ResetHashers();
         }
-        // Every row's bucket first, counted per bucket; then the entries are placed bucket
-        // after bucket, each bucket's in row order.
+        // The slots: the buckets, or twice as many when the rows would fill more than two in
+        // three, bucket h starting at slot h (2h); the hash's bits serve the buckets alike.
         KELVO_ASSERT_MSG(rows < UINT32_MAX, "rows < UINT32_MAX");
-        std::vector<IndexEntry> staged;
-        staged.reserve(static_cast<std::size_t>(rows));
-        std::vector<std::uint32_t> bucketOf;
-        bucketOf.reserve(static_cast<std::size_t>(rows));
-        m_bucketStarts.assign(static_cast<std::size_t>(buckets) + 1, 0);
-        for (std::uint32_t b = 0; b < m_memBlocks.size(); ++b)
+        m_slotSpread = (static_cast<std::uint64_t>(buckets) * 2 < rows * 3) ? 1 : 0;
+        m_slotMask = (static_cast<std::size_t>(buckets) << m_slotSpread) - 1;
+        // The first key goes in as its image while its comparator gives one for every row;
+        // one that does not sends the table back to the cells' addresses.
+        ETCellComparator& firstComparator = FirstKeyComparator();
+        m_firstKeyImaged = true;
+        // A row goes in some rows after its slot was asked for, in the order the rows were
+        // read: the slots lie scattered over the table, and their reads overlap this way.
+        struct PendingEntry
         {
-            const std::uint32_t count = m_memBlocks[b]->GetNumRows();
-            for (std::uint32_t r = 0; r < count; ++r)
+            std::size_t m_slot;
+            IndexEntry m_entry;
+        };
+        constexpr std::size_t INSERT_AHEAD = 16;
+        std::array<PendingEntry, INSERT_AHEAD> ahead{};
+        std::size_t queued = 0;
+        const auto insert = [this](const PendingEntry& in_pending) {
+            std::size_t slot = in_pending.m_slot;
+            while (EMPTY_SLOT != m_slots[slot].m_block)
             {
-                m_indexView->SetRowNum(b, r);
-                m_indexView->SetHashFromRow(true);
-                std::uint64_t full = 0;
-                const std::uint32_t h = m_indexHasher->Hash(*m_buildView, &full);
-                const CellSpan firstKey = m_memBlocks[b]->RetrieveDataPtr(m_keyCells.front(), r);
-                staged.push_back(IndexEntry{full, firstKey.first, firstKey.second, b, r});
-                bucketOf.push_back(h);
-                ++m_bucketStarts[static_cast<std::size_t>(h) + 1];
-                if (m_rehash)
+                slot = (slot + 1) & m_slotMask;
+            }
+            m_slots[slot] = in_pending.m_entry;
+        };
+        bool filled = false;
+        while (!filled)
+        {
+            filled = true;
+            queued = 0;
+            m_slots.assign(static_cast<std::size_t>(buckets) << m_slotSpread, IndexEntry{0, 0, 0, EMPTY_SLOT, 0});
+            for (std::uint32_t b = 0; filled && (b < m_memBlocks.size()); ++b)
+            {
+                const std::uint32_t count = m_memBlocks[b]->GetNumRows();
+                for (std::uint32_t r = 0; r < count; ++r)
                 {
-                    m_indexView->UpdateInfoColumn(&full, sizeof(full));
+                    m_indexView->SetRowNum(b, r);
                     m_indexView->SetHashFromRow(true);
+                    std::uint64_t full = 0;
+                    const std::uint32_t h = m_indexHasher->Hash(*m_buildView, &full);
+                    if (m_rehash)
+                    {
+                        m_indexView->UpdateInfoColumn(&full, sizeof(full));
+                        m_indexView->SetHashFromRow(true);
+                    }
+                    const CellSpan firstKey = m_memBlocks[b]->RetrieveDataPtr(m_keyCells.front(), r);
+                    if (nullptr == firstKey.first)
+                    {
+                        continue;
+                    }
+                    std::uint64_t key = reinterpret_cast<std::uintptr_t>(firstKey.first);
+                    if (m_firstKeyImaged && !firstComparator.GetOrderedImage(firstKey.first, firstKey.second, key))
+                    {
+                        m_firstKeyImaged = false;
+                        filled = false;
+                        break;
+                    }
+                    const std::size_t slot = static_cast<std::size_t>(h) << m_slotSpread;
+                    __builtin_prefetch(&m_slots[slot], 1);
+                    PendingEntry& pending = ahead[queued++ % INSERT_AHEAD];
+                    if (queued > INSERT_AHEAD)
+                    {
+                        insert(pending);
+                    }
+                    pending = PendingEntry{slot, IndexEntry{full, key, firstKey.second, b, r}};
                 }
             }
-        }
-        for (std::size_t h = 1; h < m_bucketStarts.size(); ++h)
-        {
-            m_bucketStarts[h] += m_bucketStarts[h - 1];
-        }
-        std::vector<std::uint32_t> next(m_bucketStarts.begin(), m_bucketStarts.end() - 1);
-        m_entries.resize(staged.size());
-        for (std::size_t n = 0; n < staged.size(); ++n)
-        {
-            m_entries[next[bucketOf[n]]++] = staged[n];
+            for (std::size_t n = (queued > INSERT_AHEAD) ? queued - INSERT_AHEAD : 0; filled && (n < queued); ++n)
+            {
+                insert(ahead[n % INSERT_AHEAD]);
+            }
         }
         m_freeHashBits = static_cast<std::uint8_t>(64 - (m_indexHasher->GetShift() + m_indexHasher->GetNumBits()));
     }
@@ -350,23 +388,29 @@ namespace Kelvo::SQLEngine
         m_probeSource = reinterpret_cast<HHDataSource*>(in_key);
         KELVO_ASSERT(m_probeSource);
         m_probeView->SetRowView(m_probeSource);
-        m_candidateIndex = 0;
-        m_candidateEnd = 0;
+        m_probing = false;
         if (m_indexHasher)
         {
             std::uint64_t full = 0;
             const std::uint32_t h = m_indexHasher->Hash(*m_probeView, &full);
-            m_candidateIndex = m_bucketStarts[h];
-            m_candidateEnd = m_bucketStarts[static_cast<std::size_t>(h) + 1];
+            m_candidateSlot = static_cast<std::size_t>(h) << m_slotSpread;
             m_probeHash = full;
             if (m_rehash)
             {
                 m_probeSource->UpdateInfoColumn(&full, sizeof(full));
             }
-            // The probe row stays while its candidates are tried: its keys are read once.
-            for (std::uint16_t key = 0; (m_candidateIndex != m_candidateEnd) && (key < m_probeKeys.size()); ++key)
+            // The probe row stays while its candidates are tried: its keys are read once. A
+            // NULL first key matches nothing.
+            if (EMPTY_SLOT != m_slots[m_candidateSlot].m_block)
             {
-                m_probeKeys[key] = m_probeView->GetColumnSpan(key);
+                for (std::uint16_t key = 0; key < m_probeKeys.size(); ++key)
+                {
+                    m_probeKeys[key] = m_probeView->GetColumnSpan(key);
+                }
+                const CellSpan& firstKey = m_probeKeys.front();
+                m_probing = (nullptr != firstKey.first);
+                m_probeImaged = m_probing && m_firstKeyImaged &&
+                                FirstKeyComparator().GetOrderedImage(firstKey.first, firstKey.second, m_probeImage);
             }
         }
         return 0;
@@ -375,25 +419,40 @@ namespace Kelvo::SQLEngine
     bool SlavePartitionState::MoveToNextRow()
     {
         m_isOuterRow = false;
-        while (m_candidateIndex < m_candidateEnd)
+        while (m_probing)
         {
-            const IndexEntry& entry = m_entries[m_candidateIndex++];
-            // Equal keys hash alike: another hash rules the row out without reading it. The
-            // candidate's first key is the entry's, the others are read straight from its block.
-            if (entry.m_hash != m_probeHash)
+            const IndexEntry& entry = m_slots[m_candidateSlot];
+            if (EMPTY_SLOT == entry.m_block)
+            {
+                m_probing = false;
+                break;
+            }
+            m_candidateSlot = (m_candidateSlot + 1) & m_slotMask;
+            // Equal keys hash alike: another hash rules the row out without reading it, and so
+            // does another image of the first key.
+            if ((entry.m_hash != m_probeHash) || (m_probeImaged && (entry.m_firstKey != m_probeImage)))
             {
                 continue;
             }
             const std::uint32_t block = entry.m_block;
             const std::uint32_t row = entry.m_row;
-            m_candidateKeys.front() = CellSpan(entry.m_firstKey, entry.m_firstKeyLength);
-            for (std::size_t key = 1; key < m_keyCells.size(); ++key)
+            bool equal = true;
+            if (!m_probeImaged || (m_keyCells.size() > 1))
             {
-                m_candidateKeys[key] = m_memBlocks[block]->RetrieveDataPtr(m_keyCells[key], row);
+                // The candidate's first key is the entry's cell, or from its block when the
+                // entry holds its image; the other keys are read straight from its block.
+                m_candidateKeys.front() = m_firstKeyImaged
+                                              ? m_memBlocks[block]->RetrieveDataPtr(m_keyCells.front(), row)
+                                              : CellSpan(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(entry.m_firstKey)),
+                                                         entry.m_firstKeyLength);
+                for (std::size_t key = 1; key < m_keyCells.size(); ++key)
+                {
+                    m_candidateKeys[key] = m_memBlocks[block]->RetrieveDataPtr(m_keyCells[key], row);
+                }
+                equal = m_comparator->AreEqual(m_candidateKeys.data(), m_probeKeys.data(), false);
             }
-            if (m_comparator->AreEqual(m_candidateKeys.data(), m_probeKeys.data(), false))
+            if (equal)
             {
-                m_indexView->SetRowNum(block, row);
                 m_currentBlock = block;
                 m_currentRow = row;
                 m_hasCurrentRow = true;
@@ -403,9 +462,17 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
+    ETCellComparator& SlavePartitionState::FirstKeyComparator() const
+    {
+        return *m_comparator->GetKeySet()->GetKeys().front().m_cellComparator;
+    }
+
     void SlavePartitionState::Match()
     {
-        m_matched[m_currentBlock][m_currentRow] = true;
+        if (m_tracksMatches)
+        {
+            m_matched[m_currentBlock][m_currentRow] = true;
+        }
     }
 
     bool SlavePartitionState::MoveToNextUnmatchedRow()
@@ -482,10 +549,9 @@ namespace Kelvo::SQLEngine
         m_dataSource->ReleaseCache();
         m_stagingBlock.reset();
         m_memBlocks.clear();
-        m_bucketStarts.clear();
-        m_entries.clear();
-        m_candidateIndex = 0;
-        m_candidateEnd = 0;
+        m_slots.clear();
+        m_slotMask = 0;
+        m_probing = false;
         m_matched.clear();
         m_indexView.reset();
         const std::uint64_t blocks = m_assignedBlocks;

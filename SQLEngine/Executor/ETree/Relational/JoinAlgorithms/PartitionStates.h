@@ -15,6 +15,7 @@
 
 namespace Kelvo::SQLEngine
 {
+    class ETCellComparator;
     class ETRowComparator;
     class HHDataSource;
 
@@ -88,6 +89,13 @@ namespace Kelvo::SQLEngine
 
         void Match() override;
 
+        /// Whether matches are kept for the unmatched-row walk (the default); a slave whose
+        /// side is not preserved needs none, and saves a scattered write per match.
+        void SetTracksMatches(bool in_tracksMatches)
+        {
+            m_tracksMatches = in_tracksMatches;
+        }
+
         /// Starts the candidates of the probe row of the data source whose address is given.
         std::uint64_t Position(std::uint64_t in_key) override;
 
@@ -110,34 +118,44 @@ namespace Kelvo::SQLEngine
         std::vector<std::unique_ptr<MemBlock>> m_memBlocks;
 
     private:
+        static constexpr std::uint32_t EMPTY_SLOT = UINT32_MAX;
+
         void LoadData();
+        ETCellComparator& FirstKeyComparator() const;
 
         std::unique_ptr<IndexRowView> m_indexView;
         std::unique_ptr<HashRowView> m_buildView;
         std::unique_ptr<HashRowView> m_probeView;
         /// A stored row of the table: its full hash, which a probe row must share before its
-        /// keys are compared at all, its first key's cell (the blocks are not written once
-        /// indexed, so the bytes stay where they are) and where the row lies. A one-key
-        /// join compares its candidates without reaching into their blocks.
+        /// keys are compared at all, its first key (the key's 64-bit image where its cell
+        /// comparator has one, equal exactly when the cells compare equal, else the address
+        /// of its cell: the blocks are not written once indexed, so the bytes stay where
+        /// they are) and where the row lies. A one-key join on an integer compares its
+        /// candidates without reaching into their blocks.
         struct IndexEntry
         {
             std::uint64_t m_hash;
-            const void* m_firstKey;
+            std::uint64_t m_firstKey;
             std::uint32_t m_firstKeyLength;
             std::uint32_t m_block;
             std::uint32_t m_row;
         };
-        /// The table: the entries of every bucket in one array, bucket after bucket, each in
-        /// the order its rows were stored; bucket h holds m_entries[m_bucketStarts[h]] up to
-        /// m_entries[m_bucketStarts[h + 1]]. Two allocations for the whole table, where a
-        /// list per bucket cost one per bucket and a pointer hop per probe.
-        std::vector<std::uint32_t> m_bucketStarts;
-        std::vector<IndexEntry> m_entries;
-        /// The probe row's candidates still to try: entries m_candidateIndex up to
-        /// m_candidateEnd (none before a probe and whenever the table is rebuilt).
-        std::uint32_t m_candidateIndex = 0;
-        std::uint32_t m_candidateEnd = 0;
+        /// The table: open addressing with linear probing, a row in the first free slot at
+        /// or after its bucket, so that a probe row finds its candidates from one place in
+        /// one array, each bucket's in the order its rows were stored. At most two slots in
+        /// three are used. A row whose first key is NULL matches nothing and is not entered.
+        std::vector<IndexEntry> m_slots;
+        std::size_t m_slotMask = 0;
+        /// 1 when bucket h starts at slot 2h, 0 when at slot h.
+        std::uint8_t m_slotSpread = 0;
+        /// The probe row's next slot to try, while m_probing.
+        std::size_t m_candidateSlot = 0;
+        bool m_probing = false;
+        /// Whether the entries hold the first key's image, and whether the probe row has one.
+        bool m_firstKeyImaged = false;
+        bool m_probeImaged = false;
         std::uint64_t m_probeHash = 0;
+        std::uint64_t m_probeImage = 0;
         /// The block cell of each key, and the key cells of the probe row (read once per
         /// probe row) and of the candidate being compared.
         std::vector<std::uint16_t> m_keyCells;
@@ -152,6 +170,7 @@ namespace Kelvo::SQLEngine
         const ETRowComparator* m_comparator;
         bool m_isOuterRow = false;
         bool m_rehash = false;
+        bool m_tracksMatches = true;
     };
 
     /// The slave of a pass that cannot hold its partition: splits it into P sub-partitions,

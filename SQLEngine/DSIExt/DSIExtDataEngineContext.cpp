@@ -17,7 +17,7 @@
 #include "DSI/DSIDirection.h"
 #include "DSI/StatementMemoryContext.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -63,7 +63,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtSqlDataEngine* in_dataEngine) :
+    DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine) :
         m_dataEngine(in_dataEngine),
         m_statement(RequireContextStatement(in_statement)),
         m_memoryContext(DSI::StatementMemoryContext::Create(in_statement))

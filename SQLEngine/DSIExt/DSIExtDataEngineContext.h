@@ -31,7 +31,7 @@ namespace Kelvo::SQLEngine
 {
     class AEParameter;
     class DSIExtCustomBehaviorProvider;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// Identifier-case values of DSI_CONN_IDENTIFIER_CASE and DSI_CONN_QUOTED_IDENTIFIER_CASE.
     enum DSIIdentifierCase : std::uint16_t
@@ -56,7 +56,7 @@ namespace Kelvo::SQLEngine
         /// Joins the statement's memory context, caches the catalog properties, copies the
         /// engine's properties, makes and initialises the custom behaviour provider and
         /// checks the identifier-case pair (assertion failures on a conflict).
-        DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtSqlDataEngine* in_dataEngine);
+        DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
 
         const std::atomic<bool>& GetCancelFlag() const override;
         const void* GetQueryID() const override;
@@ -133,7 +133,7 @@ namespace Kelvo::SQLEngine
             return m_customBehaviorProvider.get();
         }
 
-        DSIExtSqlDataEngine* GetDataEngine() const
+        DSIExtDataEngineFrame* GetDataEngine() const
         {
             return m_dataEngine;
         }
@@ -162,7 +162,7 @@ namespace Kelvo::SQLEngine
         std::vector<AEParameter*> m_allParameters;
         std::vector<AEParameter*> m_nonDefaultParameters;
         std::vector<AEParameter*> m_defaultParameters;
-        DSIExtSqlDataEngine* m_dataEngine;
+        DSIExtDataEngineFrame* m_dataEngine;
         Support::IWarningListener* m_warningListener = nullptr;
         std::unique_ptr<DSIExtCustomBehaviorProvider> m_customBehaviorProvider;
         DSI::IStatement* m_statement;

@@ -19,7 +19,6 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -155,21 +154,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(m_nextCteScopeId);
         return m_nextCteScopeId++;
-    }
-
-    void DSIExtDataEngineContext::RegisterParameter(AEParameter* in_parameter)
-    {
-        KELVO_ASSERT(in_parameter);
-        m_parameterReferences.emplace_back(in_parameter);
-        m_allParameters.push_back(in_parameter);
-        if (in_parameter->UseDefaultValue())
-        {
-            m_defaultParameters.push_back(in_parameter);
-        }
-        else
-        {
-            m_nonDefaultParameters.push_back(in_parameter);
-        }
     }
 
     std::uint16_t DSIExtDataEngineContext::GetSqlTypeFromString(const kelvo_wstring& in_typeName)

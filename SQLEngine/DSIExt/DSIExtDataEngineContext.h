@@ -9,6 +9,7 @@
 #include "DSI/IMemoryContext.h"
 #include "Support/AttributeData.h"
 #include "Support/SharedPtr.h"
+#include "Support/UnsafeSharedObject.h"
 #include "Support/WStringCaseInsensitiveLess.h"
 #include "Support/kelvo_wstring.h"
 
@@ -158,7 +159,9 @@ namespace Kelvo::SQLEngine
         std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_dataEngineProperties;
         std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
         std::map<std::int16_t, Support::kelvo_wstring> m_sqlTypeNameMap;
-        std::vector<Support::SharedPtr<AEParameter>> m_parameterReferences;
+        /// Keeps the registered parameters alive. Held by their shared-object base: the context
+        /// is the frame the builder fills, and destroying it needs no algebraic-tree type.
+        std::vector<Support::SharedPtr<Support::UnsafeSharedObject>> m_parameterReferences;
         std::vector<AEParameter*> m_allParameters;
         std::vector<AEParameter*> m_nonDefaultParameters;
         std::vector<AEParameter*> m_defaultParameters;

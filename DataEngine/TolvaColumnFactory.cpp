@@ -9,7 +9,7 @@
 
 namespace Kelvo::Tolva
 {
-    TolvaColumnFactory::TolvaColumnFactory(SQLEngine::DSIExtSqlDataEngine* in_dataEngine) : DSIExtColumnFactory(in_dataEngine)
+    TolvaColumnFactory::TolvaColumnFactory(SQLEngine::DSIExtDataEngineFrame* in_dataEngine) : DSIExtColumnFactory(in_dataEngine)
     {
     }
 

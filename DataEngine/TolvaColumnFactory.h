@@ -11,7 +11,7 @@ namespace Kelvo::Tolva
     {
     public:
         /// The engine (not owned) outlives the factory.
-        explicit TolvaColumnFactory(SQLEngine::DSIExtSqlDataEngine* in_dataEngine);
+        explicit TolvaColumnFactory(SQLEngine::DSIExtDataEngineFrame* in_dataEngine);
 
         ~TolvaColumnFactory() override;
 

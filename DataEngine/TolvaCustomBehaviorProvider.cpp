@@ -17,7 +17,7 @@ namespace Kelvo::Tolva
         m_supportedConversions = std::make_unique<TolvaSupportedConversions>();
     }
 
-    void TolvaCustomBehaviorProvider::CreateColumnFactory(SQLEngine::DSIExtSqlDataEngine* in_dataEngine)
+    void TolvaCustomBehaviorProvider::CreateColumnFactory(SQLEngine::DSIExtDataEngineFrame* in_dataEngine)
     {
         m_columnFactory = std::make_unique<TolvaColumnFactory>(in_dataEngine);
     }

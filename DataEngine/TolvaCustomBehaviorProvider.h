@@ -19,6 +19,6 @@ namespace Kelvo::Tolva
 
     protected:
         /// A TolvaColumnFactory in place of the engine's.
-        void CreateColumnFactory(SQLEngine::DSIExtSqlDataEngine* in_dataEngine) override;
+        void CreateColumnFactory(SQLEngine::DSIExtDataEngineFrame* in_dataEngine) override;
     };
 }

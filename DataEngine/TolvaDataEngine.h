@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DataEngine/TolvaMetadataCache.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/Pipeline/DSIExtSqlDataEngine.h"
 #include "Support/Variant.h"
 #include "Support/KelvoStringUtils.h"
 

@@ -10,7 +10,7 @@
 #include "DSI/IStatement.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -24,7 +24,7 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        DSIExtSqlDataEngine& ColumnFactoryEngine(DSIExtSqlDataEngine* in_toDeref)
+        DSIExtDataEngineFrame& ColumnFactoryEngine(DSIExtDataEngineFrame* in_toDeref)
         {
             KELVO_ASSERT(in_toDeref);
             return *in_toDeref;
@@ -101,7 +101,7 @@ namespace Kelvo::SQLEngine
             (SQL_INTERVAL_HOUR_TO_SECOND == in_sqlType) || (SQL_INTERVAL_MINUTE_TO_SECOND == in_sqlType);
     }
 
-    DSIExtColumnFactory::DSIExtColumnFactory(DSIExtSqlDataEngine* in_dataEngine) :
+    DSIExtColumnFactory::DSIExtColumnFactory(DSIExtDataEngineFrame* in_dataEngine) :
         m_dataEngine(ColumnFactoryEngine(in_dataEngine))
     {
     }

@@ -6,7 +6,7 @@
 
 namespace Kelvo::SQLEngine
 {
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// Whether an interval SQL type ends in seconds, so that it takes a precision of its
     /// seconds beside its leading precision.
@@ -19,7 +19,7 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// The engine (not owned, required: assertion "in_toDeref") outlives the factory.
-        explicit DSIExtColumnFactory(DSIExtSqlDataEngine* in_dataEngine);
+        explicit DSIExtColumnFactory(DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtColumnFactory() override;
 
@@ -46,6 +46,6 @@ namespace Kelvo::SQLEngine
             std::int32_t in_nullable);
 
     protected:
-        DSIExtSqlDataEngine& m_dataEngine;
+        DSIExtDataEngineFrame& m_dataEngine;
     };
 }

@@ -8,9 +8,9 @@
 #include "DSI/IDataAccessApiContext.h"
 #include "DSI/IStatement.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "Support/Assertions.h"
 #include "Support/EncodingInfo.h"
 #include "Support/ILogger.h"
@@ -22,7 +22,7 @@ namespace Kelvo::SQLEngine
     DSIExtColumnsMetadataSource::DSIExtColumnsMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-        DSIExtSqlDataEngine* in_dataEngine) :
+        DSIExtDataEngineFrame* in_dataEngine) :
         DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 2, in_dataEngine)
     {
     }

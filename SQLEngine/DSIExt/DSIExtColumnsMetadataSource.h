@@ -12,7 +12,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class DSIExtResultSet;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// SQLColumns over the driver's metadata helper: each matching table is opened through
     /// the data engine and its columns become rows. A table without columns, or one that can
@@ -23,7 +23,7 @@ namespace Kelvo::SQLEngine
         DSIExtColumnsMetadataSource(
             const DSI::DSIMetadataRestrictions& in_restrictions,
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-            DSIExtSqlDataEngine* in_dataEngine);
+            DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtColumnsMetadataSource() override;
 

@@ -21,7 +21,7 @@ namespace Kelvo::SQLEngine
 
     DSIExtCustomBehaviorProvider::~DSIExtCustomBehaviorProvider() = default;
 
-    void DSIExtCustomBehaviorProvider::InitializeBehaviors(DSIExtSqlDataEngine* in_dataEngine)
+    void DSIExtCustomBehaviorProvider::InitializeBehaviors(DSIExtDataEngineFrame* in_dataEngine)
     {
         m_dataEngine = in_dataEngine;
         CreateCoercionHandler();
@@ -66,7 +66,7 @@ namespace Kelvo::SQLEngine
         CreateColumnFactory(m_dataEngine);
     }
 
-    void DSIExtCustomBehaviorProvider::CreateColumnFactory(DSIExtSqlDataEngine* in_dataEngine)
+    void DSIExtCustomBehaviorProvider::CreateColumnFactory(DSIExtDataEngineFrame* in_dataEngine)
     {
         m_columnFactory = std::make_unique<DSIExtColumnFactory>(in_dataEngine);
     }

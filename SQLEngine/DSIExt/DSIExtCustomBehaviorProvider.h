@@ -17,7 +17,7 @@ namespace Kelvo::SQLEngine
     class DSIExtOperationHandlerFactory;
     class DSIExtOperatorFunctorFactory;
     class DSIExtSortKeyGetterFactory;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
     class DSIExtSupportedConversions;
     class DSIExtTypeAcceptanceHandler;
     class ICoercionHandler;
@@ -42,7 +42,7 @@ namespace Kelvo::SQLEngine
         virtual ~DSIExtCustomBehaviorProvider();
 
         /// Records the engine and makes every handler but the supported conversions.
-        void InitializeBehaviors(DSIExtSqlDataEngine* in_dataEngine);
+        void InitializeBehaviors(DSIExtDataEngineFrame* in_dataEngine);
 
         /// Makes the supported conversions (the context calls it right after
         /// InitializeBehaviors).
@@ -107,7 +107,7 @@ namespace Kelvo::SQLEngine
             return m_operatorFunctorFactory.get();
         }
 
-        DSIExtSqlDataEngine* GetDataEngine() const
+        DSIExtDataEngineFrame* GetDataEngine() const
         {
             return m_dataEngine;
         }
@@ -120,7 +120,7 @@ namespace Kelvo::SQLEngine
         virtual void CreateDerivedNameBuilder();
         /// Calls CreateColumnFactory with the engine.
         virtual void CreateColumnFactoryForEngine();
-        virtual void CreateColumnFactory(DSIExtSqlDataEngine* in_dataEngine);
+        virtual void CreateColumnFactory(DSIExtDataEngineFrame* in_dataEngine);
         virtual void CreateMaterializerHandler();
         virtual void CreateSortKeyGetterFactory();
         virtual void CreateTypeAcceptanceHandler();
@@ -139,7 +139,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<DSIExtSortKeyGetterFactory> m_sortKeyGetterFactory;
         std::unique_ptr<DSIExtCellComparatorFactory> m_cellComparatorFactory;
         std::unique_ptr<DSIExtOperatorFunctorFactory> m_operatorFunctorFactory;
-        DSIExtSqlDataEngine* m_dataEngine = nullptr;
+        DSIExtDataEngineFrame* m_dataEngine = nullptr;
         DSI::IConnection* m_connection = nullptr;
     };
 }

@@ -18,9 +18,8 @@
 #include "DSI/DSIDirection.h"
 #include "DSI/StatementMemoryContext.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -72,7 +71,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtSqlDataEngine* in_dataEngine) :
+    DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine) :
         m_dataEngine(in_dataEngine),
         m_statement(RequireContextStatement(in_statement)),
         m_memoryContext(DSI::StatementMemoryContext::Create(in_statement))
@@ -167,21 +166,6 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(m_nextCteScopeId);
         return m_nextCteScopeId++;
-    }
-
-    void DSIExtDataEngineContext::RegisterParameter(AEParameter* in_parameter)
-    {
-        KELVO_ASSERT(in_parameter);
-        m_parameterReferences.emplace_back(in_parameter);
-        m_allParameters.push_back(in_parameter);
-        if (in_parameter->UseDefaultValue())
-        {
-            m_defaultParameters.push_back(in_parameter);
-        }
-        else
-        {
-            m_nonDefaultParameters.push_back(in_parameter);
-        }
     }
 
     std::uint16_t DSIExtDataEngineContext::GetSqlTypeFromString(const kelvo_wstring& in_typeName)

@@ -10,6 +10,7 @@
 #include "DSI/IMemoryContext.h"
 #include "Support/AttributeData.h"
 #include "Support/SharedPtr.h"
+#include "Support/UnsafeSharedObject.h"
 #include "Support/WStringCaseInsensitiveLess.h"
 #include "Support/kelvo_wstring.h"
 
@@ -32,7 +33,7 @@ namespace Kelvo::SQLEngine
 {
     class AEParameter;
     class DSIExtCustomBehaviorProvider;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// Identifier-case values of DSI_CONN_IDENTIFIER_CASE and DSI_CONN_QUOTED_IDENTIFIER_CASE.
     enum DSIIdentifierCase : std::uint16_t
@@ -57,7 +58,7 @@ namespace Kelvo::SQLEngine
         /// Joins the statement's memory context, caches the catalog properties, copies the
         /// engine's properties, makes and initialises the custom behaviour provider and
         /// checks the identifier-case pair (assertion failures on a conflict).
-        DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtSqlDataEngine* in_dataEngine);
+        DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
 
         const std::atomic<bool>& GetCancelFlag() const override;
         const void* GetQueryID() const override;
@@ -134,7 +135,7 @@ namespace Kelvo::SQLEngine
             return m_customBehaviorProvider.get();
         }
 
-        DSIExtSqlDataEngine* GetDataEngine() const
+        DSIExtDataEngineFrame* GetDataEngine() const
         {
             return m_dataEngine;
         }
@@ -163,11 +164,13 @@ namespace Kelvo::SQLEngine
         PropertyList m_dataEngineProperties;
         std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
         std::map<std::int16_t, Support::kelvo_wstring> m_sqlTypeNameMap;
-        std::vector<Support::SharedPtr<AEParameter>> m_parameterReferences;
+        /// Keeps the registered parameters alive. Held by their shared-object base: the context
+        /// is the frame the builder fills, and destroying it needs no algebraic-tree type.
+        std::vector<Support::SharedPtr<Support::UnsafeSharedObject>> m_parameterReferences;
         std::vector<AEParameter*> m_allParameters;
         std::vector<AEParameter*> m_nonDefaultParameters;
         std::vector<AEParameter*> m_defaultParameters;
-        DSIExtSqlDataEngine* m_dataEngine;
+        DSIExtDataEngineFrame* m_dataEngine;
         Support::IWarningListener* m_warningListener = nullptr;
         std::unique_ptr<DSIExtCustomBehaviorProvider> m_customBehaviorProvider;
         DSI::IStatement* m_statement;

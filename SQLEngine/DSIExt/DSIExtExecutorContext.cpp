@@ -4,14 +4,14 @@
 #include "DSI/StatementMemoryContext.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
 {
     DSIExtExecutorContext::DSIExtExecutorContext(
         const Support::SharedPtr<DSIExtDataEngineContext>& in_dataEngineCtx,
-        DSIExtQueryExecutor* in_executor) :
+        DSIExtMaterializerSource* in_executor) :
         m_dataEngineContext(in_dataEngineCtx),
         m_executor(in_executor)
     {

@@ -23,7 +23,7 @@ namespace Kelvo::SQLEngine
     class DSIExtDataEngineContext;
     class DSIExtExecutorExtension;
     class DSIExtExecutorOptions;
-    class DSIExtQueryExecutor;
+    class DSIExtMaterializerSource;
     class PassdownHandlerFactory;
     class PushDownInfo;
 
@@ -39,7 +39,7 @@ namespace Kelvo::SQLEngine
         /// Both are required (assertions "!in_dataEngineCtx.IsNull()" and "m_executor").
         DSIExtExecutorContext(
             const Support::SharedPtr<DSIExtDataEngineContext>& in_dataEngineCtx,
-            DSIExtQueryExecutor* in_executor);
+            DSIExtMaterializerSource* in_executor);
 
         const std::atomic<bool>& GetCancelFlag() const override;
         const void* GetQueryID() const override;
@@ -73,7 +73,7 @@ namespace Kelvo::SQLEngine
             return m_dataEngineContext;
         }
 
-        DSIExtQueryExecutor* GetExecutor() const
+        DSIExtMaterializerSource* GetExecutor() const
         {
             return m_executor;
         }
@@ -135,7 +135,7 @@ namespace Kelvo::SQLEngine
 
     private:
         Support::SharedPtr<DSIExtDataEngineContext> m_dataEngineContext;
-        DSIExtQueryExecutor* m_executor;
+        DSIExtMaterializerSource* m_executor;
         DSIExtExecutorExtension* m_executorExtension = nullptr;
         DSIExtExecutorOptions* m_executorOptions = nullptr;
         PassdownHandlerFactory* m_passdownHandlerFactory = nullptr;

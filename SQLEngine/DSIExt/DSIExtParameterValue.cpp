@@ -1,6 +1,5 @@
 #include "SQLEngine/DSIExt/DSIExtParameterValue.h"
 
-#include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
@@ -17,18 +16,6 @@ namespace Kelvo::SQLEngine
         m_isDefault(in_isDefault || (nullptr == in_expression))
     {
         m_request.SetMaxSize(-1);
-    }
-
-    bool DSIExtParameterValue::Retrieve()
-    {
-        if (nullptr == m_expression)
-        {
-            return false;
-        }
-        m_request.SetOffset(0);
-        m_request.GetSqlData()->SetNull(false);
-        m_expression->RetrieveData(m_request);
-        return !m_request.GetSqlData()->IsNull();
     }
 
     std::int32_t DSIExtParameterValue::NormalizedTypeIndex(const Support::SqlTypeMetadata& in_type)

@@ -3,7 +3,7 @@
 #include "DSI/Client/DSIMetadataFilter.h"
 #include "Support/Assertions.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
@@ -60,7 +60,7 @@ namespace Kelvo::SQLEngine
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
         std::int32_t in_procedureOrTableColumnTag,
-        DSIExtSqlDataEngine* in_dataEngine) :
+        DSIExtDataEngineFrame* in_dataEngine) :
         DSIExtPartiallyFilteredMetadataSource(
             in_restrictions,
             std::move(in_metadataHelper),

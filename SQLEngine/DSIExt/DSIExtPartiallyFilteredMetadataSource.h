@@ -9,7 +9,7 @@
 
 namespace Kelvo::SQLEngine
 {
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// The base of the engine's catalog sources that walk tables or procedures through the
     /// driver's metadata helper. It applies the catalog, schema and name restrictions (ignoring
@@ -32,7 +32,7 @@ namespace Kelvo::SQLEngine
             const DSI::DSIMetadataRestrictions& in_restrictions,
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
             std::int32_t in_procedureOrTableColumnTag,
-            DSIExtSqlDataEngine* in_dataEngine);
+            DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtPartiallyFilteredMetadataSource() override;
 
@@ -60,7 +60,7 @@ namespace Kelvo::SQLEngine
         }
 
         /// The data engine of the second constructor; null with the first.
-        DSIExtSqlDataEngine* GetDataEngine() const
+        DSIExtDataEngineFrame* GetDataEngine() const
         {
             return m_dataEngine;
         }
@@ -79,6 +79,6 @@ namespace Kelvo::SQLEngine
         DSIExtIdentifier m_currentIdentifier;
         const std::int32_t m_nameColumnTag;
         const bool m_isODBC2;
-        DSIExtSqlDataEngine* m_dataEngine = nullptr;
+        DSIExtDataEngineFrame* m_dataEngine = nullptr;
     };
 }

@@ -9,7 +9,7 @@ namespace Kelvo::SQLEngine
 {
     class DSIExtIndex;
     class DSIExtResultSet;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// SQLPrimaryKeys: the columns of the primary-key index of the one table named in the
     /// call, in key order. Without a table name, or without a primary key, there are no rows.
@@ -17,7 +17,7 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// Opens the table now; a null data engine raises SEInvalidArgumentException.
-        DSIExtPrimaryKeysMetadataSource(const DSI::DSIMetadataRestrictions& in_restrictions, DSIExtSqlDataEngine* in_dataEngine);
+        DSIExtPrimaryKeysMetadataSource(const DSI::DSIMetadataRestrictions& in_restrictions, DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtPrimaryKeysMetadataSource() override;
 

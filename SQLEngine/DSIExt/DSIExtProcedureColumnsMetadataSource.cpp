@@ -13,10 +13,10 @@
 #include "DSI/IStatement.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 #include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
@@ -29,7 +29,7 @@ namespace Kelvo::SQLEngine
     DSIExtProcedureColumnsMetadataSource::DSIExtProcedureColumnsMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-        DSIExtSqlDataEngine* in_dataEngine) :
+        DSIExtDataEngineFrame* in_dataEngine) :
         DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 5, in_dataEngine)
     {
         InitializeTypeNames();

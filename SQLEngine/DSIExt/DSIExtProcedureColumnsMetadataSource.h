@@ -16,7 +16,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class DSIExtProcedure;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// SQLProcedureColumns over the driver's metadata helper: for each matching procedure
     /// its parameters in order, then the columns of each of its result sets (numbered from 1
@@ -29,7 +29,7 @@ namespace Kelvo::SQLEngine
         DSIExtProcedureColumnsMetadataSource(
             const DSI::DSIMetadataRestrictions& in_restrictions,
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-            DSIExtSqlDataEngine* in_dataEngine);
+            DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtProcedureColumnsMetadataSource() override;
 

@@ -4,16 +4,16 @@
 
 #include "DSI/IStatement.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 
 namespace Kelvo::SQLEngine
 {
     DSIExtProceduresMetadataSource::DSIExtProceduresMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-        DSIExtSqlDataEngine* in_dataEngine) :
+        DSIExtDataEngineFrame* in_dataEngine) :
         DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 5, in_dataEngine)
     {
     }

@@ -6,7 +6,7 @@
 namespace Kelvo::SQLEngine
 {
     class DSIExtProcedure;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// SQLProcedures over the driver's metadata helper: each matching procedure that the
     /// data engine opens is a row. The parameter and result-set counts are unknown (-1).
@@ -16,7 +16,7 @@ namespace Kelvo::SQLEngine
         DSIExtProceduresMetadataSource(
             const DSI::DSIMetadataRestrictions& in_restrictions,
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-            DSIExtSqlDataEngine* in_dataEngine);
+            DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtProceduresMetadataSource() override;
 

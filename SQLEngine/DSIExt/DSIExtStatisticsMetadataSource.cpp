@@ -4,10 +4,10 @@
 
 #include "DSI/IIndexMetadataList.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtIndex.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -22,7 +22,7 @@ namespace Kelvo::SQLEngine
 
     DSIExtStatisticsMetadataSource::DSIExtStatisticsMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
-        DSIExtSqlDataEngine* in_dataEngine) :
+        DSIExtDataEngineFrame* in_dataEngine) :
         DSIMetadataSource(in_restrictions, in_dataEngine)
     {
         if (nullptr == in_dataEngine)

@@ -9,7 +9,7 @@ namespace Kelvo::SQLEngine
 {
     class DSIExtIndex;
     class DSIExtResultSet;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// SQLStatistics of the one table named in the call: a table-statistics row when the
     /// table knows its row count, then one row per column of each index (unique ones only
@@ -19,7 +19,7 @@ namespace Kelvo::SQLEngine
     public:
         /// Opens the table now; a null data engine raises SEInvalidArgumentException, a
         /// missing table name fails the assertion "!table.IsNull()".
-        DSIExtStatisticsMetadataSource(const DSI::DSIMetadataRestrictions& in_restrictions, DSIExtSqlDataEngine* in_dataEngine);
+        DSIExtStatisticsMetadataSource(const DSI::DSIMetadataRestrictions& in_restrictions, DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtStatisticsMetadataSource() override;
 

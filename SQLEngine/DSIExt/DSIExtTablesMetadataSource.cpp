@@ -1,14 +1,14 @@
 #include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
 
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtMetadataOutput.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 
 namespace Kelvo::SQLEngine
 {
     DSIExtTablesMetadataSource::DSIExtTablesMetadataSource(
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-        DSIExtSqlDataEngine* in_dataEngine) :
+        DSIExtDataEngineFrame* in_dataEngine) :
         DSIExtPartiallyFilteredMetadataSource(in_restrictions, std::move(in_metadataHelper), 2, in_dataEngine)
     {
     }

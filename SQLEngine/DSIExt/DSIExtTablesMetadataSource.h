@@ -4,7 +4,7 @@
 
 namespace Kelvo::SQLEngine
 {
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// SQLTables over the driver's metadata helper: one row per matching table, of type
     /// "TABLE", without remarks.
@@ -14,7 +14,7 @@ namespace Kelvo::SQLEngine
         DSIExtTablesMetadataSource(
             const DSI::DSIMetadataRestrictions& in_restrictions,
             std::unique_ptr<DSIExtMetadataHelper> in_metadataHelper,
-            DSIExtSqlDataEngine* in_dataEngine);
+            DSIExtDataEngineFrame* in_dataEngine);
 
         ~DSIExtTablesMetadataSource() override;
 

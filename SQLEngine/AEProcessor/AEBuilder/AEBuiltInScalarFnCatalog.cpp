@@ -549,7 +549,7 @@ namespace Kelvo::SQLEngine
         /// the function's own.
         kelvo_wstring CountName(const AEScalarFnInfo& in_row, const kelvo_wstring& in_name)
         {
-            const bool asWritten = (4 == in_row.m_id) || (18 == in_row.m_id) || (74 == in_row.m_id) || (75 == in_row.m_id);
+            const bool asWritten = (SE_FN_LCASE == in_row.m_id) || (SE_FN_UCASE == in_row.m_id) || (SE_FN_LOWER == in_row.m_id) || (SE_FN_UPPER == in_row.m_id);
             return asWritten ? in_name : kelvo_wstring(std::string(in_row.m_name));
         }
 
@@ -564,7 +564,7 @@ namespace Kelvo::SQLEngine
             AEScalarFnTypes types;
             const AEValueExpr* operand = Arg(in_arguments, 0);
             const bool parameter = IsParameter(operand);
-            if (parameter && (63 != in_row.m_id))
+            if (parameter && (SE_FN_SIGN != in_row.m_id))
             {
                 types.m_result = New(SQL_DOUBLE);
             }
@@ -767,7 +767,7 @@ namespace Kelvo::SQLEngine
                     break;
                 case AEScalarFnResultRule::WideName:
                 {
-                    const std::uint64_t length = (15 == in_row.m_id) ? 256 : ((71 == in_row.m_id) ? 128 : 64);
+                    const std::uint64_t length = (SE_FN_SPACE == in_row.m_id) ? 256 : ((SE_FN_USER == in_row.m_id) ? 128 : 64);
                     types.m_result = MakeCharacterMetadata(SQL_WCHAR, length);
                     types.m_column = FreshColumn();
                     break;
@@ -834,7 +834,7 @@ namespace Kelvo::SQLEngine
 
         AEScalarFnTypes MakeTimestampAdd(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
         {
-            const bool add = (38 == in_row.m_id);
+            const bool add = (SE_FN_TIMESTAMPADD == in_row.m_id);
             CheckNumArgs(in_arguments, 3, kelvo_wstring(add ? u"TIMESTAMPADD" : u"TIMESTAMPDIFF"));
             CheckIntervalKeyword(in_arguments, add ? SE_ERR_INVALID_FIRST_ARG_FOR_TSADD : SE_ERR_INVALID_FIRST_ARG_FOR_TSDIFF);
             AEScalarFnTypes types;
@@ -954,12 +954,12 @@ namespace Kelvo::SQLEngine
         {
             switch (in_row.m_id)
             {
-                case 44: AEScalarFnMetadataFactory::ValidateACosArgs(in_value); break;
-                case 45: AEScalarFnMetadataFactory::ValidateASinArgs(in_value); break;
-                case 50: AEScalarFnMetadataFactory::ValidateCotArgs(in_value); break;
-                case 54: AEScalarFnMetadataFactory::ValidateLogArgs(in_value); break;
-                case 55: AEScalarFnMetadataFactory::ValidateLog10Args(in_value); break;
-                case 65: AEScalarFnMetadataFactory::ValidateSqrtArgs(in_value); break;
+                case SE_FN_ACOS: AEScalarFnMetadataFactory::ValidateACosArgs(in_value); break;
+                case SE_FN_ASIN: AEScalarFnMetadataFactory::ValidateASinArgs(in_value); break;
+                case SE_FN_COT: AEScalarFnMetadataFactory::ValidateCotArgs(in_value); break;
+                case SE_FN_LOG: AEScalarFnMetadataFactory::ValidateLogArgs(in_value); break;
+                case SE_FN_LOG10: AEScalarFnMetadataFactory::ValidateLog10Args(in_value); break;
+                case SE_FN_SQRT: AEScalarFnMetadataFactory::ValidateSqrtArgs(in_value); break;
                 default: break;
             }
         }
@@ -1112,26 +1112,26 @@ namespace Kelvo::SQLEngine
                 return MakeExtract(in_arguments);
             case AEScalarFnResultRule::TimestampAdd:
             case AEScalarFnResultRule::BigInt:
-                if (38 == row.m_id || 39 == row.m_id)
+                if (SE_FN_TIMESTAMPADD == row.m_id || SE_FN_TIMESTAMPDIFF == row.m_id)
                 {
                     return MakeTimestampAdd(row, in_arguments);
                 }
                 break;
             case AEScalarFnResultRule::Cast:
-                return MakeCast(context, in_arguments, 72 == row.m_id);
+                return MakeCast(context, in_arguments, SE_FN_CONVERT == row.m_id);
             case AEScalarFnResultRule::Integer:
                 if (AEScalarFnArgClass::Character == row.m_classes[0])
                 {
                     // ASCII, LENGTH, LOCATE
                     CheckNumArgs(in_arguments, row.m_minArgs, countName);
-                    if (7 == row.m_id || 8 == row.m_id)
+                    if (SE_FN_LOCATE == row.m_id || SE_FN_LOCATE3 == row.m_id)
                     {
                         AEScalarFnTypes types;
                         types.m_result = New(SQL_INTEGER);
                         const std::int16_t common = StringCommonType(Arg(in_arguments, 0), Arg(in_arguments, 1));
                         types.m_arguments.push_back(MakeCharacterMetadata(common, GetTypeAndLength(Arg(in_arguments, 0)).m_length));
                         types.m_arguments.push_back(MakeCharacterMetadata(common, GetTypeAndLength(Arg(in_arguments, 1)).m_length));
-                        if (8 == row.m_id)
+                        if (SE_FN_LOCATE3 == row.m_id)
                         {
                             types.m_arguments.push_back(New(SQL_INTEGER));
                         }
@@ -1156,7 +1156,7 @@ namespace Kelvo::SQLEngine
         const AEScalarFnInfo& row = Row(in_functionId, in_name);
         switch (row.m_id)
         {
-            case 30:
+            case SE_FN_EXTRACT:
             {
                 CheckNumArgs(in_arguments, 2, kelvo_wstring(u"EXTRACT"));
                 const AEValueExpr* source = Arg(in_arguments, 1);
@@ -1169,10 +1169,10 @@ namespace Kelvo::SQLEngine
                 }
                 return;
             }
-            case 38:
-            case 39:
+            case SE_FN_TIMESTAMPADD:
+            case SE_FN_TIMESTAMPDIFF:
             {
-                const bool add = (38 == row.m_id);
+                const bool add = (SE_FN_TIMESTAMPADD == row.m_id);
                 CheckNumArgs(in_arguments, 3, kelvo_wstring(add ? u"TIMESTAMPADD" : u"TIMESTAMPDIFF"));
                 CheckIntervalKeyword(in_arguments, add ? SE_ERR_INVALID_FIRST_ARG_FOR_TSADD : SE_ERR_INVALID_FIRST_ARG_FOR_TSDIFF);
                 const AEScalarFnArgClass classes[] = {add ? AEScalarFnArgClass::Integer : AEScalarFnArgClass::DateTime, AEScalarFnArgClass::DateTime};
@@ -1197,7 +1197,7 @@ namespace Kelvo::SQLEngine
                 }
                 return;
             }
-            case 69:
+            case SE_FN_IFNULL:
             {
                 CheckNumArgs(in_arguments, 2, kelvo_wstring(u"IFNULL"));
                 const SqlTypeMetadata* m0 = GetOperandMetadata(Arg(in_arguments, 0));
@@ -1211,16 +1211,16 @@ namespace Kelvo::SQLEngine
                 }
                 return;
             }
-            case 72:
-            case 73:
-                ValidateCastCall(context, in_arguments, 72 == row.m_id);
+            case SE_FN_CONVERT:
+            case SE_FN_CAST:
+                ValidateCastCall(context, in_arguments, SE_FN_CONVERT == row.m_id);
                 return;
             default:
                 break;
         }
         CheckNumArgs(in_arguments, row.m_minArgs, CountName(row, in_name));
         // LOWER and UPPER report their refusals as LCASE and UCASE.
-        const std::int32_t messageId = (74 == row.m_id) ? 4 : ((75 == row.m_id) ? 18 : row.m_id);
+        const std::int32_t messageId = (SE_FN_LOWER == row.m_id) ? SE_FN_LCASE : ((SE_FN_UPPER == row.m_id) ? SE_FN_UCASE : row.m_id);
         for (std::size_t i = 0; i < ArgCount(in_arguments); ++i)
         {
             std::int16_t type = 0;

@@ -32,7 +32,7 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Common/SESqlError.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -149,7 +149,7 @@ namespace Kelvo::SQLEngine
 
         /// The names of the table's best-row-identifier columns, as the data source spells
         /// them.
-        std::set<kelvo_wstring> GetBestRowID(DSIExtSqlDataEngine& in_dataEngine, AETable& in_table)
+        std::set<kelvo_wstring> GetBestRowID(DSIExtDataEngineFrame& in_dataEngine, AETable& in_table)
         {
             kelvo_wstring catalog;
             kelvo_wstring schema;
@@ -197,7 +197,7 @@ namespace Kelvo::SQLEngine
 
         /// RECInvalidColumns naming, in order, the returned columns outside the best row
         /// identifier; names compare exactly.
-        void CheckColumnsInBestRowID(DSIExtSqlDataEngine& in_dataEngine, const AEValueList& in_columns, AETable& in_table)
+        void CheckColumnsInBestRowID(DSIExtDataEngineFrame& in_dataEngine, const AEValueList& in_columns, AETable& in_table)
         {
             std::set<kelvo_wstring> requested;
             for (std::uint32_t i = 0; i < in_columns.GetChildCount(); ++i)

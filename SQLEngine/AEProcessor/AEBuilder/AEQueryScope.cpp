@@ -12,7 +12,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -145,7 +145,7 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    AEQueryScope::AEQueryScope(DSIExtSqlDataEngine& in_dataEngine)
+    AEQueryScope::AEQueryScope(DSIExtDataEngineFrame& in_dataEngine)
         : m_dataEngine(&in_dataEngine), m_currentClause(AE_QS_FROM), m_tableSymbols(false, false)
     {
         const SharedPtr<DSIExtDataEngineContext> context = in_dataEngine.GetContext();

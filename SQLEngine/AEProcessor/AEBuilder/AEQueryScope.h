@@ -21,7 +21,7 @@ namespace Kelvo::SQLEngine
     struct AEQColumnName;
     struct AESortSpec;
     class DSIExtDataEngineContext;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
     class PSParseNode;
 
     /// The most columns a select list, and an aggregation's output, may have.
@@ -215,7 +215,7 @@ namespace Kelvo::SQLEngine
 
         /// A root scope of a statement: the case rules come from the connection, the GROUP BY
         /// coalescing from the data engine's property.
-        explicit AEQueryScope(DSIExtSqlDataEngine& in_dataEngine);
+        explicit AEQueryScope(DSIExtDataEngineFrame& in_dataEngine);
 
         /// A child scope: the case rules, the data engine and the naming flags of the parent.
         explicit AEQueryScope(const Support::SharedPtr<AEQueryScope>& in_parent);
@@ -250,7 +250,7 @@ namespace Kelvo::SQLEngine
             return m_context;
         }
 
-        DSIExtSqlDataEngine* GetDataEngine() const
+        DSIExtDataEngineFrame* GetDataEngine() const
         {
             return m_dataEngine;
         }
@@ -476,7 +476,7 @@ namespace Kelvo::SQLEngine
     private:
         bool m_caseSensitive = false;
         bool m_quotedCaseSensitive = false;
-        DSIExtSqlDataEngine* m_dataEngine = nullptr;
+        DSIExtDataEngineFrame* m_dataEngine = nullptr;
         DSIExtDataEngineContext* m_context = nullptr;
         Support::SharedPtr<AEQueryScope> m_parent;
         std::int32_t m_scopeKind = 0;

@@ -24,7 +24,7 @@ namespace Kelvo::SQLEngine
         constexpr const char* BUILDER_UNIT = "AEStatementBuilder.cpp";
     }
 
-    AEStatementBuilderBase::AEStatementBuilderBase(DSIExtSqlDataEngine* in_dataEngine) : m_dataEngine(in_dataEngine)
+    AEStatementBuilderBase::AEStatementBuilderBase(DSIExtDataEngineFrame* in_dataEngine) : m_dataEngine(in_dataEngine)
     {
         if (nullptr == m_dataEngine)
         {

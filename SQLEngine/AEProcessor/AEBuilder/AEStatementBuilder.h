@@ -10,7 +10,7 @@ namespace Kelvo::SQLEngine
 {
     class AEQueryScope;
     class AEStatement;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// The base of the builders that make whole statements over one data engine (not owned).
     /// One object can build several statements in turn; each Build hands its result over.
@@ -18,7 +18,7 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// A null data engine is SEInvalidArgumentException.
-        explicit AEStatementBuilderBase(DSIExtSqlDataEngine* in_dataEngine);
+        explicit AEStatementBuilderBase(DSIExtDataEngineFrame* in_dataEngine);
 
         ~AEStatementBuilderBase() override;
 
@@ -26,7 +26,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<AEStatement> Build(PSParseNode* in_node);
 
     protected:
-        DSIExtSqlDataEngine* m_dataEngine;
+        DSIExtDataEngineFrame* m_dataEngine;
         std::unique_ptr<AEStatement> m_nodePtr;
     };
 

@@ -11,7 +11,7 @@
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/Executor/ETree/ETTreeLog.h"
 #include "SQLEngine/Executor/ETree/Statement/ETStatement.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameterData.h"

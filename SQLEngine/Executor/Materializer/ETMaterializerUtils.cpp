@@ -30,7 +30,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
@@ -381,7 +381,7 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<ETRelationalExpr> ETMaterializerUtils::MaterializeSeparately(ETMaterializer& in_materializer, AERelationalExpr* in_query)
     {
         KELVO_ASSERT_MSG(nullptr != in_query, "in_node");
-        DSIExtQueryExecutor* executor = in_materializer.GetExecutorContext()->GetExecutor();
+        DSIExtMaterializerSource* executor = in_materializer.GetExecutorContext()->GetExecutor();
         KELVO_ASSERT_MSG(nullptr != executor, "executor");
         std::unique_ptr<ETMaterializer> separate = executor->CreateMaterializer();
         separate->TakeContextFrom(in_materializer);

@@ -8,7 +8,7 @@
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/Executor/ETProcedureResult.h"
 #include "SQLEngine/Executor/ETRowCountResult.h"
 #include "SQLEngine/Executor/ETree/ETTreeLog.h"

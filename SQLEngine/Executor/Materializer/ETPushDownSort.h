@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -17,7 +17,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
@@ -524,7 +524,7 @@ namespace Kelvo::SQLEngine
 
     bool ETResultFactory::IsDirectExecution() const
     {
-        const DSIExtSqlDataEngine* engine = m_executorContext->GetDataEngineContext()->GetDataEngine();
+        const DSIExtDataEngineFrame* engine = m_executorContext->GetDataEngineContext()->GetDataEngine();
         return (nullptr != engine) && engine->IsDirectExecute();
     }
 }

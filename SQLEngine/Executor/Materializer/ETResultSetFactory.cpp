@@ -6,7 +6,7 @@
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/Executor/ETQueryResult.h"
 #include "SQLEngine/Executor/ETResultSet.h"
 #include "SQLEngine/Executor/ETree/ETTreeLog.h"

@@ -12,7 +12,7 @@ namespace Kelvo::DriverSupport
         const DSI::DSIMetadataRestrictions& in_restrictions,
         std::unique_ptr<SQLEngine::DSIExtMetadataHelper> in_metadataHelper,
         IRemarksMetadataHelper* in_remarksSource,
-        SQLEngine::DSIExtSqlDataEngine* in_dataEngine,
+        SQLEngine::DSIExtDataEngineFrame* in_dataEngine,
         Support::ILogger* in_log) :
         DSIExtColumnsMetadataSource(in_restrictions, std::move(in_metadataHelper), in_dataEngine),
         m_remarksSource(in_remarksSource),

@@ -12,7 +12,7 @@ namespace Kelvo::DriverSupport
         std::unique_ptr<SQLEngine::DSIExtMetadataHelper> in_metadataHelper,
         ITableTypeMetadataHelper* in_tableTypeSource,
         IRemarksMetadataHelper* in_remarksSource,
-        SQLEngine::DSIExtSqlDataEngine* in_dataEngine,
+        SQLEngine::DSIExtDataEngineFrame* in_dataEngine,
         Support::ILogger* in_log) :
         DSIExtTablesMetadataSource(in_restrictions, std::move(in_metadataHelper), in_dataEngine),
         m_tableTypeSource(in_tableTypeSource),

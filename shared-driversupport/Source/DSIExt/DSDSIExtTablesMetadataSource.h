@@ -24,7 +24,7 @@ namespace Kelvo::DriverSupport
             std::unique_ptr<SQLEngine::DSIExtMetadataHelper> in_metadataHelper,
             ITableTypeMetadataHelper* in_tableTypeSource,
             IRemarksMetadataHelper* in_remarksSource,
-            SQLEngine::DSIExtSqlDataEngine* in_dataEngine,
+            SQLEngine::DSIExtDataEngineFrame* in_dataEngine,
             Support::ILogger* in_log);
 
         ~DSDSIExtTablesMetadataSource() override;

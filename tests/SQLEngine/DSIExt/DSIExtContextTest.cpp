@@ -16,6 +16,8 @@
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETComparisonFunctor.h"
+#include "SQLEngine/Executor/ETree/Value/ETArithmeticFunctor.h"
 
 namespace
 {

@@ -13,11 +13,11 @@
 #include "DSI/IParameterManager.h"
 #include "DSI/IResult.h"
 #include "DSIExtTestSupport.h"
-#include "SQLEngine/DSIExt/DSIExtExecutionContext.h"
 #include "SQLEngine/DSIExt/DSIExtParameterCacheManager.h"
 #include "SQLEngine/DSIExt/DSIExtParameterChunk.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETResults.h"
+#include "SQLEngine/Pipeline/DSIExtExecutionContext.h"
 
 namespace
 {

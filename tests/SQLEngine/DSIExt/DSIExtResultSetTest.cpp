@@ -11,7 +11,7 @@
 #include "DSI/BulkFetchRequest.h"
 #include "DSI/DSIDirection.h"
 #include "DSIExtTestSupport.h"
-#include "SQLEngine/DSIExt/DSIExtSortedResultSet.h"
+#include "SQLEngine/Pipeline/DSIExtSortedResultSet.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -105,7 +105,7 @@ namespace Kelvo::SQLEngine
             IsNull(definitions) ? std::make_unique<DSI::DSIResultSetColumns>(true) : BuildDeclaredColumns(*definitions, m_scope);
 
         AENativeParameters parameters = BuildNativeParameters(*passing, m_scope);
-        DSIExtSqlDataEngine* engine = m_scope->GetDataEngine();
+        DSIExtDataEngineFrame* engine = m_scope->GetDataEngine();
         if (nullptr == engine)
         {
             PS_THROW_INVALID_ARG(NATIVE_UNIT);

@@ -14,9 +14,9 @@
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "Support/AttributeData.h"
 
@@ -30,7 +30,7 @@ namespace Kelvo::SQLEngine
         constexpr const char* PROCEDURE_BUILDER_UNIT = "AEProcedureBuilder.cpp";
     }
 
-    AEProcedureBuilder::AEProcedureBuilder(DSIExtSqlDataEngine* in_dataEngine) : m_dataEngine(in_dataEngine)
+    AEProcedureBuilder::AEProcedureBuilder(DSIExtDataEngineFrame* in_dataEngine) : m_dataEngine(in_dataEngine)
     {
         KELVO_ASSERT_MSG(nullptr != m_dataEngine, "%s", "m_dataEngine");
     }

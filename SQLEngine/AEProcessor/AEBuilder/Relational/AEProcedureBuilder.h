@@ -11,7 +11,7 @@ namespace Kelvo::SQLEngine
     class AEProcedure;
     class AEQueryScopeRegistry;
     class DSIExtProcedure;
-    class DSIExtSqlDataEngine;
+    class DSIExtDataEngineFrame;
 
     /// Builds a procedure call ({call p(...)} or {? = call p(...)}) into a procedure node over
     /// the stored procedure the data engine opens. The arguments are built in a scope without
@@ -21,7 +21,7 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// A null data engine is an assertion failure.
-        explicit AEProcedureBuilder(DSIExtSqlDataEngine* in_dataEngine);
+        explicit AEProcedureBuilder(DSIExtDataEngineFrame* in_dataEngine);
 
         ~AEProcedureBuilder() override;
 
@@ -53,7 +53,7 @@ namespace Kelvo::SQLEngine
 
         void BuildParamsList(PSParseNode* in_node, ProcInfo& io_procInfo);
 
-        DSIExtSqlDataEngine* m_dataEngine;
+        DSIExtDataEngineFrame* m_dataEngine;
         std::unique_ptr<AEProcedure> m_node;
         std::shared_ptr<AEQueryScopeRegistry> m_registry;
     };

@@ -31,7 +31,7 @@
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -553,7 +553,7 @@ namespace Kelvo::SQLEngine
         // The table name goes to the data source exactly as written.
         GetIdentifier(in_node.GetChild(1), name);
         AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
-        DSIExtSqlDataEngine* engine = in_scope.GetDataEngine();
+        DSIExtDataEngineFrame* engine = in_scope.GetDataEngine();
         KELVO_ASSERT(engine);
         return engine->OpenTable(catalog, schema, name, in_scope.GetTableOpenType());
     }

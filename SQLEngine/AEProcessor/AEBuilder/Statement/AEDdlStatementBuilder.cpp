@@ -19,9 +19,9 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AEDdlStatements.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtIndexColumn.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/TableConstraint.h"
 #include "SQLEngine/DSIExt/TableSpecification.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -74,7 +74,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AEDdlStatementBuilder::AEDdlStatementBuilder(DSIExtSqlDataEngine* in_dataEngine) : AEStatementBuilderBase(in_dataEngine)
+    AEDdlStatementBuilder::AEDdlStatementBuilder(DSIExtDataEngineFrame* in_dataEngine) : AEStatementBuilderBase(in_dataEngine)
     {
     }
 

@@ -30,7 +30,7 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// A null data engine is SEInvalidArgumentException.
-        explicit AEDdlStatementBuilder(DSIExtSqlDataEngine* in_dataEngine);
+        explicit AEDdlStatementBuilder(DSIExtDataEngineFrame* in_dataEngine);
 
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
 

@@ -10,8 +10,8 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "Support/Assertions.h"
@@ -76,7 +76,7 @@ namespace Kelvo::SQLEngine
         columns.AddColumn(CreateColumn(*returning, m_queryScope));
 
         AENativeParameters parameters = BuildNativeParameters(*passing, m_queryScope);
-        DSIExtSqlDataEngine* engine = m_queryScope->GetDataEngine();
+        DSIExtDataEngineFrame* engine = m_queryScope->GetDataEngine();
         if (nullptr == engine)
         {
             PS_THROW_INVALID_ARG(NATIVE_VALUE_UNIT);

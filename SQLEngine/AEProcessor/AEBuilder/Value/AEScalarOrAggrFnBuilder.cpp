@@ -15,7 +15,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -142,7 +142,7 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(FN_UNIT);
         }
         PSParseNode* funcNode = in_node->GetChild(0);
-        DSIExtSqlDataEngine* dataEngine = m_queryScope->GetDataEngine();
+        DSIExtDataEngineFrame* dataEngine = m_queryScope->GetDataEngine();
         KELVO_ASSERT_MSG(nullptr != dataEngine, "%s", "dataEngine");
 
         if (IsParentOfKind(*funcNode, PS_NT_CUSTOM_AGGR))

@@ -6,7 +6,7 @@
 #include "DSI/IIndexMetadataList.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Common/SEUtilities.h"
@@ -26,9 +26,9 @@ namespace Kelvo::SQLEngine
             SETHROW_SQL_ERROR(SESqlError(in_error), {Support::LocalizableString(in_name)});
         }
 
-        DSIExtSqlDataEngine& DataEngineOf(DSIExtDataEngineContext& in_context)
+        DSIExtDataEngineFrame& DataEngineOf(DSIExtDataEngineContext& in_context)
         {
-            DSIExtSqlDataEngine* dataEngine = in_context.GetDataEngine();
+            DSIExtDataEngineFrame* dataEngine = in_context.GetDataEngine();
             KELVO_ASSERT_MSG(nullptr != dataEngine, "dataEngine");
             return *dataEngine;
         }
@@ -127,7 +127,7 @@ namespace Kelvo::SQLEngine
 
     void ETCreateTableStatement::DoExecuteCurrentParamSet()
     {
-        DSIExtSqlDataEngine& dataEngine = DataEngineOf(*m_deContext);
+        DSIExtDataEngineFrame& dataEngine = DataEngineOf(*m_deContext);
         const TableSpecification& specification = *m_tableSpecification;
         if (dataEngine.DoesTableExist(specification.GetCatalogName(), specification.GetSchemaName(), specification.GetTableName()))
         {
@@ -174,7 +174,7 @@ namespace Kelvo::SQLEngine
     void ETCreateTableAsSelectStatement::DoExecuteCurrentParamSet()
     {
         m_rowCount = 0;
-        DSIExtSqlDataEngine& dataEngine = DataEngineOf(*m_deContext);
+        DSIExtDataEngineFrame& dataEngine = DataEngineOf(*m_deContext);
         const Support::kelvo_wstring catalogName = m_tableSpecification->GetCatalogName();
         const Support::kelvo_wstring schemaName = m_tableSpecification->GetSchemaName();
         const Support::kelvo_wstring tableName = m_tableSpecification->GetTableName();
@@ -242,7 +242,7 @@ namespace Kelvo::SQLEngine
 
     void ETDropTableStatement::DoExecuteCurrentParamSet()
     {
-        DSIExtSqlDataEngine& dataEngine = DataEngineOf(*m_deContext);
+        DSIExtDataEngineFrame& dataEngine = DataEngineOf(*m_deContext);
         if (!dataEngine.DoesTableExist(m_catalogName, m_schemaName, m_table))
         {
             ThrowNamed(SE_ERR_TABLE_OR_VIEW_NOT_FOUND, m_table);

@@ -22,16 +22,16 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeLog.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
-#include "SQLEngine/DSIExt/DSIExtExecutionContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtParameterMetadata.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Executor/ETree/ETreeTestSupport.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 #include "SQLEngine/Executor/Materializer/ETResultSetFactory.h"
 #include "SQLEngine/Executor/Materializer/ETRowCountResultFactory.h"
+#include "SQLEngine/Pipeline/DSIExtExecutionContext.h"
+#include "SQLEngine/Pipeline/DSIExtQueryExecutor.h"
 #include "Support/AttributeData.h"
 
 namespace

@@ -13,8 +13,8 @@
 #include "DSI/DSIDirection.h"
 #include "DSI/DSIResults.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEOptimizerTestSupport.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
 #include "SQLEngine/Executor/ETree/ETreeTestSupport.h"
+#include "SQLEngine/Pipeline/DSIExtQueryExecutor.h"
 
 namespace KelvoTest
 {

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/Pipeline/DSIExtSqlDataEngine.h"
 
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
 #include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
@@ -40,9 +40,9 @@
 #include "SQLEngine/DSIExt/DSIExtStatisticsMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtTablesMetadataSource.h"
 #include "SQLEngine/DSIExt/DSIExtProcedure.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/Pipeline/DSIExtQueryExecutor.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
-#include "SQLEngine/DSIExt/DSIExtSortedResultSet.h"
+#include "SQLEngine/Pipeline/DSIExtSortedResultSet.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -62,8 +62,6 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        constexpr const char* SQL_ENGINE_NAMESPACE = "Kelvo::SQLEngine";
-        constexpr const char* DATA_ENGINE_CLASS = "DSIExtSqlDataEngine";
         constexpr const char* TREE_LOG_RULE = "==========================================================";
 
         /// The highest catalog table id.
@@ -73,23 +71,9 @@ namespace Kelvo::SQLEngine
         constexpr std::int32_t PK_TABLE_NAME_TAG = 31;
         constexpr std::int32_t FK_TABLE_NAME_TAG = 36;
 
-        DSI::IStatement* RequireEngineStatement(DSI::IStatement* in_statement)
-        {
-            if (nullptr == in_statement)
-            {
-                SETHROW_INVALID_ARG();
-            }
-            return in_statement;
-        }
-
         [[noreturn]] void ThrowInvalidMetadataTableId(std::int32_t in_tableId)
         {
             KELVO_THROW(DSI::DSIException(kelvo_wstring(Support::MessageKeys::InvalidMetadataTableID), {kelvo_wstring(std::to_string(in_tableId))}));
-        }
-
-        [[noreturn]] void ThrowDataEngineFunctionNotSupported()
-        {
-            KELVO_THROW(DSI::DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::FuncNotSupported)));
         }
 
         bool IsExactlyYes(const AttributeData* in_value)
@@ -144,33 +128,17 @@ namespace Kelvo::SQLEngine
     }
 
     DSIExtSqlDataEngine::DSIExtSqlDataEngine(DSI::IStatement* in_statement, bool in_setDefaultProperties) :
-        DSIDataEngine(RequireEngineStatement(in_statement))
+        DSIExtDataEngineFrame(in_statement, in_setDefaultProperties)
     {
-        if (in_setDefaultProperties)
-        {
-            SetDefaultPropertyValues();
-        }
     }
 
     DSIExtSqlDataEngine::~DSIExtSqlDataEngine() = default;
 
-    void DSIExtSqlDataEngine::SetDefaultPropertyValues()
+    DSIExtSqlDataEngine& DSIExtSqlDataEngine::Of(const DSIExtDataEngineContext& in_context)
     {
-        const auto yes = [] { return AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")); };
-        const auto no = [] { return AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"N")); };
-        SetProperty(DEP_PREDICATE_MODE, no());
-        SetProperty(DEP_RELATIONAL_POST_PASS, no());
-        SetProperty(DEP_OPTIMIZE_TREE, yes());
-        SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0));
-        SetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY, yes());
-        SetProperty(DEP_SKIP_SQL_LIMIT_CHECKS, no());
-        SetProperty(DEP_LOG_PARSE_TREE, no());
-        SetProperty(DEP_LOG_EXECUTION_TREE, no());
-        SetProperty(DEP_ATTEMPT_TABLE_PUSH_DOWN, no());
-        SetProperty(DEP_PUSH_DOWN_MODE, yes());
-        SetProperty(DEP_WIDEN_PARAMETER_LENGTHS, yes());
-        SetProperty(DEP_POWER_DOUBLE_EXPONENT, no());
-        SetProperty(DEP_PUSH_PARAMS_DURING_EXECUTE, no());
+        auto* engine = dynamic_cast<DSIExtSqlDataEngine*>(in_context.GetDataEngine());
+        KELVO_ASSERT_MSG(nullptr != engine, "%s", "the context's data engine runs the pipeline");
+        return *engine;
     }
 
     std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::Prepare(const kelvo_wstring& in_sqlQuery, bool)
@@ -219,7 +187,7 @@ namespace Kelvo::SQLEngine
             // The context holds what the failed statement registered (its parameters, cut off
             // from any tree): the next text prepared on this engine starts with a context of
             // its own.
-            m_context = Support::SharedPtr<DSIExtDataEngineContext>();
+            ForgetContext();
             throw;
         }
     }
@@ -396,62 +364,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void DSIExtSqlDataEngine::BeginCreateTable(TableSpecification*)
-    {
-        ThrowDataEngineFunctionNotSupported();
-    }
-
-    void DSIExtSqlDataEngine::CreateTable(TableSpecification*)
-    {
-        ThrowDataEngineFunctionNotSupported();
-    }
-
-    void DSIExtSqlDataEngine::DropTable(const kelvo_wstring&, const kelvo_wstring&, const kelvo_wstring&)
-    {
-        ThrowDataEngineFunctionNotSupported();
-    }
-
-    bool DSIExtSqlDataEngine::DoesTableExist(
-        const kelvo_wstring& in_catalogName,
-        const kelvo_wstring& in_schemaName,
-        const kelvo_wstring& in_tableName)
-    {
-        KELVO_LOG_FUNCTION_ENTRANCE(GetStatement()->GetLog(), SQL_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
-        const Support::SharedPtr<DSIExtResultSet> table = OpenTable(in_catalogName, in_schemaName, in_tableName, 0);
-        return !table.IsNull();
-    }
-
-    const AttributeData* DSIExtSqlDataEngine::GetProperty(std::int32_t in_key) const
-    {
-        const auto found = m_properties.find(in_key);
-        if (m_properties.end() == found)
-        {
-            SETHROW_SQL_ERROR(
-                SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
-                {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
-        }
-        return found->second.get();
-    }
-
-    const std::map<std::int32_t, std::unique_ptr<AttributeData>>& DSIExtSqlDataEngine::GetProperties() const
-    {
-        return m_properties;
-    }
-
-    void DSIExtSqlDataEngine::SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)
-    {
-        KELVO_ASSERT(in_value);
-        m_properties[in_key] = std::move(in_value);
-    }
-
-    Support::SharedPtr<DSIExtProcedure> DSIExtSqlDataEngine::OpenProcedure(
-        const kelvo_wstring&,
-        const kelvo_wstring&,
-        const kelvo_wstring&)
-    {
-        return Support::SharedPtr<DSIExtProcedure>();
-    }
-
     std::unique_ptr<DSIExtExecutorExtension> DSIExtSqlDataEngine::CreateExecutorExtension()
     {
         return nullptr;
@@ -477,42 +389,10 @@ namespace Kelvo::SQLEngine
         return nullptr;
     }
 
-    std::unique_ptr<DSIExtCustomBehaviorProvider> DSIExtSqlDataEngine::CreateCustomBehaviorProvider()
-    {
-        return std::make_unique<DSIExtCustomBehaviorProvider>(GetStatement()->GetParentConnection());
-    }
-
-    Support::SharedPtr<DSIExtNativeResultSet> DSIExtSqlDataEngine::CreateNativeResultSet(
-        const kelvo_wstring&,
-        const std::vector<kelvo_wstring>&)
-    {
-        ThrowDataEngineFunctionNotSupported();
-    }
-
-    Support::SharedPtr<DSIExtNativeValue> DSIExtSqlDataEngine::CreateNativeValueExpression(
-        const kelvo_wstring&,
-        const std::vector<kelvo_wstring>&)
-    {
-        ThrowDataEngineFunctionNotSupported();
-    }
-
-    Support::SharedPtr<DSIExtCustomScalarFunction> DSIExtSqlDataEngine::OpenScalarFunction(const kelvo_wstring&, std::size_t)
-    {
-        return nullptr;
-    }
-
-    Support::SharedPtr<DSIExtCustomAggregateFunction> DSIExtSqlDataEngine::OpenAggregateFunction(
-        const kelvo_wstring&,
-        std::int32_t,
-        std::size_t)
-    {
-        return nullptr;
-    }
-
     std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::CreateQueryExecutor(std::unique_ptr<AEStatements> in_statements)
     {
-        KELVO_ASSERT(!m_context.IsNull());
-        auto executor = std::make_unique<DSIExtQueryExecutor>(std::move(in_statements), m_context, GetStatement()->GetLog());
+        KELVO_ASSERT(HasContext());
+        auto executor = std::make_unique<DSIExtQueryExecutor>(std::move(in_statements), GetContext(), GetStatement()->GetLog());
         executor->PrepareResults();
         return executor;
     }
@@ -523,15 +403,6 @@ namespace Kelvo::SQLEngine
 
     void DSIExtSqlDataEngine::OnFinishExecution()
     {
-    }
-
-    Support::SharedPtr<DSIExtDataEngineContext> DSIExtSqlDataEngine::GetContext()
-    {
-        if (m_context.IsNull())
-        {
-            m_context = Support::SharedPtr<DSIExtDataEngineContext>(new DSIExtDataEngineContext(GetStatement(), this));
-        }
-        return m_context;
     }
 
     std::unique_ptr<PSRootParseNode> DSIExtSqlDataEngine::TakeParseTree()

@@ -5,48 +5,29 @@
 #include <memory>
 #include <vector>
 
-#include "DSI/DSIDataEngine.h"
-#include "Support/AttributeData.h"
-#include "Support/SharedPtr.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 
 namespace Kelvo::SQLEngine
 {
     class AEStatement;
     class AEStatements;
-    class DSIExtCustomAggregateFunction;
-    class DSIExtCustomBehaviorProvider;
-    class DSIExtCustomScalarFunction;
-    class DSIExtNativeResultSet;
-    class DSIExtNativeValue;
     class DSIExtDataEngineContext;
     class DSIExtExecutionContext;
     class DSIExtExecutorExtension;
     class DSIExtExecutorOptions;
     class DSIExtMetadataHelper;
-    class DSIExtProcedure;
-    class DSIExtResultSet;
     class PassdownHandlerFactory;
     class PSRootParseNode;
     class PushDownInfo;
-    class TableSpecification;
-
-    /// A sort specification of a catalog result: a 0-based column and the direction.
-    struct DSIExtSortSpec
-    {
-        std::uint16_t m_column;
-        bool m_ascending;
-
-        bool operator==(const DSIExtSortSpec&) const = default;
-    };
 
     /// The data-engine base of drivers that run SQL through the SQL engine; one per
-    /// statement. It keeps the data-engine properties, owns the statement's engine context,
-    /// turns statement text into a query executor (parse, build the algebraic tree, hand it to
-    /// the executor), writes the optional tree dumps, builds catalog results in the ODBC sort
-    /// orders and offers the hooks a driver overrides.
+    /// statement. On the frame's properties, context and data-source objects it turns
+    /// statement text into a query executor (parse, build the algebraic tree, hand it to the
+    /// executor), writes the optional tree dumps, builds catalog results in the ODBC sort
+    /// orders and offers the hooks a driver overrides for its executors.
     ///
     /// Used by the thread that runs its statement's calls, one call at a time.
-    class DSIExtSqlDataEngine : public DSI::DSIDataEngine
+    class DSIExtSqlDataEngine : public DSIExtDataEngineFrame
     {
     public:
         /// A null statement raises SEInvalidArgumentException. With the flag set the
@@ -54,6 +35,10 @@ namespace Kelvo::SQLEngine
         DSIExtSqlDataEngine(DSI::IStatement* in_statement, bool in_setDefaultProperties);
 
         ~DSIExtSqlDataEngine() override;
+
+        /// The data engine whose context this is. Every engine of the pipeline is one of
+        /// these; a context of any other frame is an assertion failure.
+        static DSIExtSqlDataEngine& Of(const DSIExtDataEngineContext& in_context);
 
         /// Parses the text, builds the algebraic statement and returns the executor of
         /// CreateQueryExecutor. The flag is not used here.
@@ -69,45 +54,9 @@ namespace Kelvo::SQLEngine
             std::vector<std::unique_ptr<DSI::DSIOutputMetadataColumn>>& io_columns,
             std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& io_filters) override;
 
-        /// Table creation and removal: "FuncNotSupported" unless a driver supplies them.
-        virtual void BeginCreateTable(TableSpecification* in_specification);
-        virtual void CreateTable(TableSpecification* in_specification);
-        virtual void DropTable(
-            const Support::kelvo_wstring& in_catalogName,
-            const Support::kelvo_wstring& in_schemaName,
-            const Support::kelvo_wstring& in_tableName);
-
-        /// Whether OpenTable finds the table (read-only); the table is released again.
-        virtual bool DoesTableExist(
-            const Support::kelvo_wstring& in_catalogName,
-            const Support::kelvo_wstring& in_schemaName,
-            const Support::kelvo_wstring& in_tableName);
-
         /// Called after each parse: writes "ParseTree.log" when DEP_LOG_PARSE_TREE is exactly
         /// "Y".
         virtual void OnSqlParsed(const Support::kelvo_wstring& in_sqlQuery, const PSRootParseNode& in_parseTree);
-
-        /// The stored value; an id without one raises SE_ERR_INVALID_DATAENGINE_PROP.
-        virtual const Support::AttributeData* GetProperty(std::int32_t in_key) const;
-
-        virtual const std::map<std::int32_t, std::unique_ptr<Support::AttributeData>>& GetProperties() const;
-
-        /// Takes ownership; a previous value of the id is deleted.
-        virtual void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value);
-
-        /// A stored procedure of the data source, or empty (the base has none).
-        virtual Support::SharedPtr<DSIExtProcedure> OpenProcedure(
-            const Support::kelvo_wstring& in_catalogName,
-            const Support::kelvo_wstring& in_schemaName,
-            const Support::kelvo_wstring& in_procedureName);
-
-        /// Opens a table of the data source for the engine, or empty when there is none.
-        /// in_openType 0 opens for reading.
-        virtual Support::SharedPtr<DSIExtResultSet> OpenTable(
-            const Support::kelvo_wstring& in_catalogName,
-            const Support::kelvo_wstring& in_schemaName,
-            const Support::kelvo_wstring& in_tableName,
-            std::int32_t in_openType) = 0;
 
         /// What the engine's executors carry for the materializer; null in the base.
         virtual std::unique_ptr<DSIExtExecutorExtension> CreateExecutorExtension();
@@ -127,30 +76,6 @@ namespace Kelvo::SQLEngine
         /// The helper of the default catalog sources; none in the base.
         virtual std::unique_ptr<DSIExtMetadataHelper> CreateMetadataHelper();
 
-        /// A provider with the default handlers over the statement's connection.
-        virtual std::unique_ptr<DSIExtCustomBehaviorProvider> CreateCustomBehaviorProvider();
-
-        /// Native result sets and value expressions, given the text and the names of the
-        /// values passed to it: "FuncNotSupported" in the base.
-        virtual Support::SharedPtr<DSIExtNativeResultSet> CreateNativeResultSet(
-            const Support::kelvo_wstring& in_nativeSql,
-            const std::vector<Support::kelvo_wstring>& in_parameterNames);
-        virtual Support::SharedPtr<DSIExtNativeValue> CreateNativeValueExpression(
-            const Support::kelvo_wstring& in_nativeExpression,
-            const std::vector<Support::kelvo_wstring>& in_parameterNames);
-
-        /// A scalar function of the data engine with that name and argument count; none in
-        /// the base.
-        virtual Support::SharedPtr<DSIExtCustomScalarFunction> OpenScalarFunction(
-            const Support::kelvo_wstring& in_name,
-            std::size_t in_argumentCount);
-
-        /// An aggregate function of the data engine; none in the base.
-        virtual Support::SharedPtr<DSIExtCustomAggregateFunction> OpenAggregateFunction(
-            const Support::kelvo_wstring& in_name,
-            std::int32_t in_setQuantifier,
-            std::size_t in_argumentCount);
-
         /// Takes the statements and returns the engine's executor over them: a
         /// DSIExtQueryExecutor with its results prepared. The context must exist already.
         virtual std::unique_ptr<DSI::IQueryExecutor> CreateQueryExecutor(std::unique_ptr<AEStatements> in_statements);
@@ -159,9 +84,6 @@ namespace Kelvo::SQLEngine
         /// the base.
         virtual void OnStartExecution(DSIExtExecutionContext* in_executionContext);
         virtual void OnFinishExecution();
-
-        /// The statement's engine context, made on the first call.
-        Support::SharedPtr<DSIExtDataEngineContext> GetContext();
 
         /// The helper of CreateMetadataHelper; none raises "FuncNotSupported" (HYC00). The
         /// engine keeps it.
@@ -182,9 +104,6 @@ namespace Kelvo::SQLEngine
             std::vector<DSIExtSortSpec>& out_sortSpecs);
 
     protected:
-        /// Stores the property defaults in the order 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18.
-        void SetDefaultPropertyValues();
-
         /// Writes the AE-tree dumps that DEP_TREE_LOG_STAGES asks for before optimisation.
         void LogTreeBeforeOptimization(const AEStatement& in_statement);
 
@@ -193,8 +112,6 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<PSRootParseNode> TakeParseTree();
 
     private:
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;
-        Support::SharedPtr<DSIExtDataEngineContext> m_context;
         std::unique_ptr<DSIExtMetadataHelper> m_metadataHelper;
         /// The parse tree of the text being prepared, while CreateQueryExecutor runs.
         std::unique_ptr<PSRootParseNode> m_parseTree;

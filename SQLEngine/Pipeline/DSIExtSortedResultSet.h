@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DSI/IResult.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/Pipeline/DSIExtSqlDataEngine.h"
 #include "Support/SharedPtr.h"
 #include "Support/kelvo_wstring.h"
 

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
+#include "SQLEngine/Pipeline/DSIExtQueryExecutor.h"
 
 #include <utility>
 
@@ -13,10 +13,10 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/DSIExtExecutionContext.h"
+#include "SQLEngine/Pipeline/DSIExtExecutionContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorHooks.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
+#include "SQLEngine/Pipeline/DSIExtSqlDataEngine.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -70,7 +70,7 @@ namespace Kelvo::SQLEngine
         m_pushedParamMode(::Kelvo::SQLEngine::GetPushedParamMode(*in_dataEngineContext))
     {
         KELVO_ASSERT_MSG(m_aeStatements, "%s", "!m_aeStatements.IsNull()");
-        DSIExtSqlDataEngine* dataEngine = in_dataEngineContext->GetDataEngine();
+        DSIExtSqlDataEngine* dataEngine = &DSIExtSqlDataEngine::Of(*in_dataEngineContext);
         m_executorExtension = dataEngine->CreateExecutorExtension();
         m_executorOptions = dataEngine->CreateExecutorOptions();
         m_executorContext->SetExecutorExtension(m_executorExtension.get());

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/DSIExtExecutionContext.h"
+#include "SQLEngine/Pipeline/DSIExtExecutionContext.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,9 +15,9 @@
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
-#include "SQLEngine/DSIExt/DSIExtQueryExecutor.h"
-#include "SQLEngine/DSIExt/DSIExtSqlDataEngine.h"
 #include "SQLEngine/Executor/Materializer/ETResults.h"
+#include "SQLEngine/Pipeline/DSIExtQueryExecutor.h"
+#include "SQLEngine/Pipeline/DSIExtSqlDataEngine.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/ILogger.h"
@@ -82,7 +82,7 @@ namespace Kelvo::SQLEngine
         m_continueOnError(false),
         m_isCanceled(&in_executorContext->GetCancelFlag()),
         m_numParamSets(in_paramSetStatusSet->GetStatusSetCount()),
-        m_parentDataEngine(in_executorContext->GetDataEngineContext()->GetDataEngine()),
+        m_parentDataEngine(&DSIExtSqlDataEngine::Of(*in_executorContext->GetDataEngineContext())),
         m_executorContext(in_executorContext),
         m_paramSetStatusSet(in_paramSetStatusSet),
         m_inputParamSetIter(in_inputParamSetIter),

@@ -1,4 +1,4 @@
-#include "SQLEngine/DSIExt/DSIExtSortedResultSet.h"
+#include "SQLEngine/Pipeline/DSIExtSortedResultSet.h"
 
 #include <sql.h>
 #include <sqlext.h>

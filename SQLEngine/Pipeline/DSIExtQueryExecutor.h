@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DSI/IQueryExecutor.h"
+#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/DSIExt/DSIExtParameterCacheManager.h"
 #include "SQLEngine/DSIExt/DSIExtParameterChunk.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -44,7 +45,7 @@ namespace Kelvo::SQLEngine
     /// wakes the memory waiters and asks the parameter cache to clear, all under the executor
     /// lock; execution contexts, results and pushed data are created and deleted by the
     /// statement's thread alone.
-    class DSIExtQueryExecutor : public DSI::IQueryExecutor
+    class DSIExtQueryExecutor : public DSI::IQueryExecutor, public DSIExtMaterializerSource
     {
     public:
         /// Empty statements are an assertion failure ("!m_aeStatements.IsNull()").
@@ -91,13 +92,13 @@ namespace Kelvo::SQLEngine
         bool GetNextPushedParamRequested(std::uint32_t& out_paramSet, std::uint16_t& out_param) override;
 
         /// The materializer of this executor's statements.
-        std::unique_ptr<ETKelvoMaterializer> CreateMaterializer();
+        std::unique_ptr<ETKelvoMaterializer> CreateMaterializer() override;
 
         /// Called once after construction: makes the result factory of the statement and its
         /// prepare metadata. More than one statement raises SEInvalidArgumentException.
         void PrepareResults();
 
-        Support::ILogger* GetLog() const
+        Support::ILogger* GetLog() const override
         {
             return m_log;
         }

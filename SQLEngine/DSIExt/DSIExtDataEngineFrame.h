@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "DSI/DSIDataEngine.h"
+#include "Support/AttributeData.h"
+#include "Support/SharedPtr.h"
+
+namespace Kelvo::SQLEngine
+{
+    class DSIExtCustomAggregateFunction;
+    class DSIExtCustomBehaviorProvider;
+    class DSIExtCustomScalarFunction;
+    class DSIExtNativeResultSet;
+    class DSIExtNativeValue;
+    class DSIExtDataEngineContext;
+    class DSIExtProcedure;
+    class DSIExtResultSet;
+    class TableSpecification;
+
+    /// A sort specification of a catalog result or of a sort handed to the data engine: a 0-based column and the direction.
+    struct DSIExtSortSpec
+    {
+        std::uint16_t m_column;
+        bool m_ascending;
+
+        bool operator==(const DSIExtSortSpec&) const = default;
+    };
+
+    /// The data engine as the algebraic-tree builder, the execution tree and the catalog
+    /// sources see it: the data-engine properties, the statement's engine context and the
+    /// objects of the data source (tables, procedures, functions, native SQL, table creation).
+    /// They need the data engine's objects, not the road a statement takes through the
+    /// engine; that road (parse, build, optimise, execute) is DSIExtSqlDataEngine's, which
+    /// derives from this class and stands above the builder and the executor.
+    ///
+    /// Used by the thread that runs its statement's calls, one call at a time.
+    class DSIExtDataEngineFrame : public DSI::DSIDataEngine
+    {
+    public:
+        /// A null statement raises SEInvalidArgumentException. With the flag set the
+        /// defaults of the data-engine properties are stored (SetDefaultPropertyValues).
+        DSIExtDataEngineFrame(DSI::IStatement* in_statement, bool in_setDefaultProperties);
+
+        ~DSIExtDataEngineFrame() override;
+
+        /// Table creation and removal: "FuncNotSupported" unless a driver supplies them.
+        virtual void BeginCreateTable(TableSpecification* in_specification);
+        virtual void CreateTable(TableSpecification* in_specification);
+        virtual void DropTable(
+            const Support::kelvo_wstring& in_catalogName,
+            const Support::kelvo_wstring& in_schemaName,
+            const Support::kelvo_wstring& in_tableName);
+
+        /// Whether OpenTable finds the table (read-only); the table is released again.
+        virtual bool DoesTableExist(
+            const Support::kelvo_wstring& in_catalogName,
+            const Support::kelvo_wstring& in_schemaName,
+            const Support::kelvo_wstring& in_tableName);
+
+        /// The stored value; an id without one raises SE_ERR_INVALID_DATAENGINE_PROP.
+        virtual const Support::AttributeData* GetProperty(std::int32_t in_key) const;
+
+        virtual const std::map<std::int32_t, std::unique_ptr<Support::AttributeData>>& GetProperties() const;
+
+        /// Takes ownership; a previous value of the id is deleted.
+        virtual void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value);
+
+        /// A stored procedure of the data source, or empty (the base has none).
+        virtual Support::SharedPtr<DSIExtProcedure> OpenProcedure(
+            const Support::kelvo_wstring& in_catalogName,
+            const Support::kelvo_wstring& in_schemaName,
+            const Support::kelvo_wstring& in_procedureName);
+
+        /// Opens a table of the data source for the engine, or empty when there is none.
+        /// in_openType 0 opens for reading.
+        virtual Support::SharedPtr<DSIExtResultSet> OpenTable(
+            const Support::kelvo_wstring& in_catalogName,
+            const Support::kelvo_wstring& in_schemaName,
+            const Support::kelvo_wstring& in_tableName,
+            std::int32_t in_openType) = 0;
+
+        /// A provider with the default handlers over the statement's connection.
+        virtual std::unique_ptr<DSIExtCustomBehaviorProvider> CreateCustomBehaviorProvider();
+
+        /// Native result sets and value expressions, given the text and the names of the
+        /// values passed to it: "FuncNotSupported" in the base.
+        virtual Support::SharedPtr<DSIExtNativeResultSet> CreateNativeResultSet(
+            const Support::kelvo_wstring& in_nativeSql,
+            const std::vector<Support::kelvo_wstring>& in_parameterNames);
+        virtual Support::SharedPtr<DSIExtNativeValue> CreateNativeValueExpression(
+            const Support::kelvo_wstring& in_nativeExpression,
+            const std::vector<Support::kelvo_wstring>& in_parameterNames);
+
+        /// A scalar function of the data engine with that name and argument count; none in
+        /// the base.
+        virtual Support::SharedPtr<DSIExtCustomScalarFunction> OpenScalarFunction(
+            const Support::kelvo_wstring& in_name,
+            std::size_t in_argumentCount);
+
+        /// An aggregate function of the data engine; none in the base.
+        virtual Support::SharedPtr<DSIExtCustomAggregateFunction> OpenAggregateFunction(
+            const Support::kelvo_wstring& in_name,
+            std::int32_t in_setQuantifier,
+            std::size_t in_argumentCount);
+
+        /// The statement's engine context, made on the first call.
+        Support::SharedPtr<DSIExtDataEngineContext> GetContext();
+
+    protected:
+        /// The names the engine's log lines give the data engine: the class drivers derive from.
+        static constexpr const char* SQL_ENGINE_NAMESPACE = "Kelvo::SQLEngine";
+        static constexpr const char* DATA_ENGINE_CLASS = "DSIExtSqlDataEngine";
+
+        /// Stores the property defaults in the order 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18.
+        void SetDefaultPropertyValues();
+
+        /// Whether the context has been made (and not forgotten since).
+        bool HasContext() const;
+
+        /// Drops the engine's hold on the context: the next GetContext makes a new one.
+        void ForgetContext();
+
+    private:
+        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;
+        Support::SharedPtr<DSIExtDataEngineContext> m_context;
+    };
+}

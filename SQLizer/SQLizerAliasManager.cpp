@@ -30,16 +30,22 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::MakeUniqueName(const std::string& in_base, std::string& out_name)
     {
+        // Built in out_name, which most callers hand in empty: a name per select item and
+        // relation, so no temporary texts.
+        out_name.assign("C_");
         std::string hex;
         Support::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_base.data()), in_base.size(), hex);
-        std::string candidate = "C_" + hex;
-        while (0 != m_usedNames.count(candidate))
+        out_name += hex;
+        auto place = m_usedNames.lower_bound(out_name);
+        while ((m_usedNames.end() != place) && (*place == out_name))
         {
-            candidate = in_base + "_" + std::to_string(m_counter);
+            out_name.assign(in_base);
+            out_name += '_';
+            out_name += std::to_string(m_counter);
             ++m_counter;
+            place = m_usedNames.lower_bound(out_name);
         }
-        m_usedNames.insert(candidate);
-        out_name = candidate;
+        m_usedNames.emplace_hint(place, out_name);
     }
 
     void SQLizerAliasManager::MakeScopeName(std::string& out_name)

@@ -560,37 +560,6 @@ namespace Kelvo::Support
         return m_string->compare(in_start, in_length, *in_other.m_string);
     }
 
-    std::int32_t kelvo_wstring::CaseInsensitiveCompare(const kelvo_wstring& in_other, CaseCompareMode in_mode) const
-    {
-        if (nullptr == m_string)
-        {
-            return (nullptr != in_other.m_string) ? -1 : 0;
-        }
-        if (nullptr == in_other.m_string)
-        {
-            return 1;
-        }
-        return DoCaseInsensitiveCompare(in_other, in_mode);
-    }
-
-    bool kelvo_wstring::CaseInsensitiveEquals(const kelvo_wstring& in_other, CaseCompareMode in_mode) const
-    {
-        if ((nullptr == m_string) || (nullptr == in_other.m_string))
-        {
-            return m_string == in_other.m_string;
-        }
-        return 0 == DoCaseInsensitiveCompare(in_other, in_mode);
-    }
-
-    bool kelvo_wstring::IsEqual(const kelvo_wstring& in_other, bool in_caseSensitive) const
-    {
-        if (in_caseSensitive)
-        {
-            return *this == in_other;
-        }
-        return CaseInsensitiveEquals(in_other, CASE_COMPARE_LOCALE);
-    }
-
     namespace
     {
         /// The order of two texts folded by the default rules, read in place while both are
@@ -632,6 +601,81 @@ namespace Kelvo::Support
             }
             return (leftLength == rightLength) ? 0 : ((leftLength < rightLength) ? -1 : 1);
         }
+
+        /// Whether two texts fold alike, read in place while both are ASCII: the engine's name
+        /// lookup asks it of every name in scope, so the common case skips the order's work.
+        /// None when a non-ASCII unit is met before the answer is known.
+        std::optional<bool> EqualsFoldedAscii(const icu::UnicodeString& in_left, const icu::UnicodeString& in_right)
+        {
+            const char16_t* const left = in_left.getBuffer();
+            const char16_t* const right = in_right.getBuffer();
+            if ((nullptr == left) || (nullptr == right))
+            {
+                return std::nullopt;
+            }
+            const std::int32_t leftLength = in_left.length();
+            const std::int32_t rightLength = in_right.length();
+            const std::int32_t common = std::min(leftLength, rightLength);
+            for (std::int32_t index = 0; index < common; ++index)
+            {
+                const char16_t l = left[index];
+                const char16_t r = right[index];
+                if ((0x80 <= l) || (0x80 <= r))
+                {
+                    return std::nullopt;
+                }
+                const char16_t lowered = static_cast<char16_t>(l | 0x20);
+                const bool sameLetter = (lowered == static_cast<char16_t>(r | 0x20)) && (u'a' <= lowered) && (lowered <= u'z');
+                if ((l != r) && !sameLetter)
+                {
+                    return false;
+                }
+            }
+            if (leftLength == rightLength)
+            {
+                return true;
+            }
+            const std::optional<std::int32_t> order = CompareFoldedAscii(in_left, in_right);
+            return order ? std::optional<bool>(0 == *order) : std::nullopt;
+        }
+    }
+
+    std::int32_t kelvo_wstring::CaseInsensitiveCompare(const kelvo_wstring& in_other, CaseCompareMode in_mode) const
+    {
+        if (nullptr == m_string)
+        {
+            return (nullptr != in_other.m_string) ? -1 : 0;
+        }
+        if (nullptr == in_other.m_string)
+        {
+            return 1;
+        }
+        return DoCaseInsensitiveCompare(in_other, in_mode);
+    }
+
+    bool kelvo_wstring::CaseInsensitiveEquals(const kelvo_wstring& in_other, CaseCompareMode in_mode) const
+    {
+        if ((nullptr == m_string) || (nullptr == in_other.m_string))
+        {
+            return m_string == in_other.m_string;
+        }
+        if (CASE_COMPARE_FOLDED == in_mode)
+        {
+            if (const std::optional<bool> equal = EqualsFoldedAscii(*m_string, *in_other.m_string))
+            {
+                return *equal;
+            }
+        }
+        return 0 == DoCaseInsensitiveCompare(in_other, in_mode);
+    }
+
+    bool kelvo_wstring::IsEqual(const kelvo_wstring& in_other, bool in_caseSensitive) const
+    {
+        if (in_caseSensitive)
+        {
+            return *this == in_other;
+        }
+        return CaseInsensitiveEquals(in_other, CASE_COMPARE_LOCALE);
     }
 
     std::int32_t kelvo_wstring::DoCaseInsensitiveCompare(const kelvo_wstring& in_string, CaseCompareMode in_mode) const

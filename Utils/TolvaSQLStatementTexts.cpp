@@ -58,9 +58,7 @@ namespace Kelvo::Tolva
                 io_out += in_name;
                 return;
             }
-            kelvo_string quoted;
-            TolvaUtils::QuoteIdentifier(in_name, quoted);
-            io_out += quoted;
+            TolvaUtils::AppendQuotedIdentifier(in_name, io_out);
         }
     }
 

@@ -296,17 +296,22 @@ namespace Kelvo::Tolva
         // ordinary character there and would leave the identifier open.
         kelvo_string quoted;
         quoted.reserve(in_text.size() + 4);
-        quoted += '`';
+        AppendQuotedIdentifier(in_text, quoted);
+        out_text.swap(quoted);
+    }
+
+    void TolvaUtils::AppendQuotedIdentifier(const kelvo_string& in_text, kelvo_string& io_text)
+    {
+        io_text += '`';
         for (const char character : in_text)
         {
             if ('`' == character)
             {
-                quoted += '`';
+                io_text += '`';
             }
-            quoted += character;
+            io_text += character;
         }
-        quoted += '`';
-        out_text.swap(quoted);
+        io_text += '`';
     }
 
     void TolvaUtils::CombinePath(kelvo_string& io_base, const kelvo_string& in_part, char in_separator)

@@ -85,6 +85,9 @@ namespace Kelvo::Tolva
         /// The text as a backtick identifier, every inner backtick doubled.
         static void QuoteIdentifier(const kelvo_string& in_text, kelvo_string& out_text);
 
+        /// Appends in_text quoted as QuoteIdentifier quotes it; io_text must not be in_text.
+        static void AppendQuotedIdentifier(const kelvo_string& in_text, kelvo_string& io_text);
+
         /// The runtime's escapes and hexadecimal text (Support/KelvoTextEscapes.h) under the
         /// driver's names.
         static void EscapeString(const TolvaCharEscapeMap& in_map, const kelvo_string& in_text, kelvo_string& out_text)

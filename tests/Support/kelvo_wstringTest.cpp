@@ -479,6 +479,8 @@ namespace Kelvo::Support
                 {u"abc", u"AB"},            {u"", u""},            {u"", u"a"},             {u"a[", u"A_"},
                 {u"Z", u"a"},               {u"i", u"i\u0307"},    {u"I\u0307x", u"ix"},    {u"ss", u"\u00DF"},
                 {u"ssa", u"\u00DFb"},       {u"xb\u00E9", u"XA\u00C9"}, {u"\u00C9a", u"\u00E9A"}, {u"a\u00E9", u"A"},
+                // Units one case bit apart that are no letters, and names a digit apart.
+                {u"a@", u"A`"},             {u"[", u"{"},          {u"c1", u"c10"},         {u"C12", u"c12"},
             };
             const auto sign = [](std::int32_t in_order) { return (0 < in_order) - (in_order < 0); };
             for (const auto& [left, right] : pairs)
@@ -491,6 +493,9 @@ namespace Kelvo::Support
                     << l.GetAsUTF8() << " / " << r.GetAsUTF8();
                 EXPECT_EQ(-expected, sign(r.CaseInsensitiveCompare(l, CASE_COMPARE_FOLDED)))
                     << r.GetAsUTF8() << " / " << l.GetAsUTF8();
+                // Equality reads the texts in place too and must agree with the order.
+                EXPECT_EQ(0 == expected, l.CaseInsensitiveEquals(r, CASE_COMPARE_FOLDED)) << l.GetAsUTF8() << " / " << r.GetAsUTF8();
+                EXPECT_EQ(0 == expected, r.CaseInsensitiveEquals(l, CASE_COMPARE_FOLDED)) << r.GetAsUTF8() << " / " << l.GetAsUTF8();
             }
         }
 

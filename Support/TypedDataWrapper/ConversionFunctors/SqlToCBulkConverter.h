@@ -104,6 +104,13 @@ namespace Kelvo::Support
         template <TDWType S, TDWType C>
         inline constexpr bool IS_DATE_SOURCE<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_DATE == S);
 
+        /// Whether a functor converts timestamps into SQL_C_TYPE_TIMESTAMP.
+        template <typename F>
+        inline constexpr bool IS_TIMESTAMP_COPY = false;
+
+        template <TDWType S, TDWType C>
+        inline constexpr bool IS_TIMESTAMP_COPY<SqlToCFunctor<S, C>> = (TDW_SQL_TYPE_TIMESTAMP == S) && (TDW_C_TYPE_TIMESTAMP == C);
+
         /// Whether a functor copies dates into SQL_DATE_STRUCT as they are.
         template <typename F>
         inline constexpr bool IS_DATE_COPY = false;
@@ -237,23 +244,21 @@ namespace Kelvo::Support
         }
 
         /// Rows of a timestamp text block (BULK_LAYOUT_TIMESTAMP_TEXT) from in_row on, as
-        /// long as each is NULL (its slot made SQL_NULL_DATA) or a text of at most in_roomy
-        /// bytes that in_rule says is as written (copied, or widened into UNIT-byte code
-        /// units, with its NUL; its slot the length in bytes); the first row that is neither
-        /// is left as it is and returned (in_rowCount when none). Kept out of its caller's
-        /// loop, which calls out for the other rows: this one's values stay in registers.
-        template <std::size_t UNIT>
-        [[gnu::noinline]] std::uint32_t CopyTimestampTextRun(const char* in_texts,
-                                                  const std::int32_t* in_offsets,
-                                                  const std::int32_t* in_sourceLengths,
-                                                  std::uint32_t in_row,
-                                                  std::uint32_t in_rowCount,
-                                                  unsigned char* in_target,
-                                                  std::ptrdiff_t in_targetStride,
-                                                  unsigned char* in_slots,
-                                                  std::ptrdiff_t in_lengthStride,
-                                                  std::int64_t in_roomy,
-                                                  const TimestampTextCopyRule in_rule) noexcept
+        /// long as each is NULL (its slot made SQL_NULL_DATA, its element untouched) or a
+        /// text in_write takes: in_write(text, size, row) writes the row's element and gives
+        /// the length for its slot, or a negative one, writing nothing, for a text it does
+        /// not take. The first row that is neither is left as it is and returned (in_rowCount
+        /// when none). Kept out of its caller's loop, which calls out for the other rows:
+        /// this one's values stay in registers.
+        template <typename TWrite>
+        [[gnu::noinline]] std::uint32_t TimestampTextRun(const char* in_texts,
+                                                         const std::int32_t* in_offsets,
+                                                         const std::int32_t* in_sourceLengths,
+                                                         std::uint32_t in_row,
+                                                         std::uint32_t in_rowCount,
+                                                         unsigned char* in_slots,
+                                                         std::ptrdiff_t in_lengthStride,
+                                                         TWrite in_write) noexcept
         {
             for (; in_row < in_rowCount; ++in_row)
             {
@@ -265,24 +270,27 @@ namespace Kelvo::Support
                     continue;
                 }
                 const std::int32_t begin = in_offsets[index];
-                const std::int32_t size = in_offsets[index + 1] - begin;
-                const char* text = in_texts + begin;
-                if ((size > in_roomy) || !in_rule.IsAsWritten(text, static_cast<std::size_t>(size)))
+                const SQLLEN length = in_write(in_texts + begin, in_offsets[index + 1] - begin, index);
+                if (length < 0)
                 {
                     break;
                 }
-                unsigned char* element = in_target + index * in_targetStride;
-                if constexpr (1 == UNIT)
-                {
-                    SqlDateTimeToCFunctor::CopyTimestampText(text, static_cast<std::size_t>(size), element);
-                }
-                else
-                {
-                    SqlDateTimeToCFunctor::CopyWideTimestampText<UNIT>(text, static_cast<std::size_t>(size), element);
-                }
-                StoreLength(slot, static_cast<SQLLEN>(size) * static_cast<SQLLEN>(UNIT));
+                StoreLength(slot, length);
             }
             return in_row;
+        }
+
+        /// The longest timestamp text whose value SQL_C_TYPE_TIMESTAMP takes as it stands
+        /// under a source precision: one with no more fraction digits than the precision
+        /// keeps (no cut, no warning). 0, which no text is, for a precision the conversion
+        /// refuses.
+        constexpr std::int32_t UncutTimestampTextSize(std::int16_t in_precision) noexcept
+        {
+            if ((in_precision < 0) || (in_precision > 9))
+            {
+                return 0;
+            }
+            return (0 == in_precision) ? 19 : 20 + in_precision;
         }
 
         /// The cut rows (and, of those written, the negative ones) of a word of decimal128
@@ -355,7 +363,7 @@ namespace Kelvo::Support
         /// in_nulls; its slot made SQL_NULL_DATA, its element untouched) or a text F writes
         /// whole into its element of in_capacity bytes (its slot the length F gives); the
         /// first row that is neither is left as it is and returned (in_count when none). Kept
-        /// out of its caller's loop, as CopyTimestampTextRun is; without NULLs in the rows
+        /// out of its caller's loop, as TimestampTextRun is; without NULLs in the rows
         /// (HAS_NULLS false) the bitmap is not looked at.
         template <typename F, bool HAS_NULLS>
         [[gnu::noinline]] std::uint32_t WriteWholeTextRun(const unsigned char* in_bytes,
@@ -1137,19 +1145,103 @@ namespace Kelvo::Support
                     }
                 }
             }
+            if constexpr (SqlToCBulk::IS_TIMESTAMP_COPY<F>)
+            {
+                if (nullptr != in_target)
+                {
+                    return WriteTimestampTexts(rowOf, in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+                }
+            }
             return ConvertRows<SqlToCBulk::RowValue::TimestampText>(
                 rowCount, rowOf, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener, in_source);
         }
 
         /// ConvertRows for timestamp texts into text of UNIT-byte characters: runs of rows
         /// whose texts the rule says are as written, with room for them and their NUL, are
-        /// copied by SqlToCBulk::CopyTimestampTextRun; a row that is not goes through
-        /// ConvertRow with the row number its own. The row number moves as ConvertRows moves
-        /// it (only rows that go through ConvertRow can post).
+        /// copied (or widened into UNIT-byte code units) as they stand, with their NUL, the
+        /// slot the length in bytes; every other row goes through ConvertRow
+        /// (ConvertTimestampTextRuns).
         template <std::size_t UNIT, typename TRowOf>
         std::uint32_t CopyTimestampTexts(
             TRowOf in_rowOf,
             const TimestampTextCopyRule& in_rule,
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            auto* target = static_cast<unsigned char*>(in_target);
+            const std::ptrdiff_t targetStride = in_targetStride;
+            // Texts of up to this many bytes fit an element with their NUL.
+            const std::int64_t roomy = (nullptr == target) ? -1 : static_cast<std::int64_t>(in_elementLength) / static_cast<std::int64_t>(UNIT) - 1;
+            const TimestampTextCopyRule rule = in_rule;
+            return ConvertTimestampTextRuns(
+                in_rowOf,
+                [target, targetStride, roomy, rule](const char* in_text, std::int32_t in_size, std::ptrdiff_t in_index) {
+                    if ((in_size > roomy) || !rule.IsAsWritten(in_text, static_cast<std::size_t>(in_size)))
+                    {
+                        return SQLLEN{-1};
+                    }
+                    unsigned char* element = target + in_index * targetStride;
+                    if constexpr (1 == UNIT)
+                    {
+                        SqlDateTimeToCFunctor::CopyTimestampText(in_text, static_cast<std::size_t>(in_size), element);
+                    }
+                    else
+                    {
+                        SqlDateTimeToCFunctor::CopyWideTimestampText<UNIT>(in_text, static_cast<std::size_t>(in_size), element);
+                    }
+                    return static_cast<SQLLEN>(in_size) * static_cast<SQLLEN>(UNIT);
+                },
+                in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+        }
+
+        /// ConvertRows for timestamp texts into SQL_TIMESTAMP_STRUCT elements: runs of rows
+        /// whose fractions the precision keeps whole (UncutTimestampTextSize) have their
+        /// fields read by position straight into their elements, the slot the struct's
+        /// length; every other row (its fraction cut, with its warning) goes through
+        /// ConvertRow (ConvertTimestampTextRuns).
+        template <typename TRowOf>
+        std::uint32_t WriteTimestampTexts(
+            TRowOf in_rowOf,
+            const BulkSourceBlock& in_source,
+            void* in_target,
+            std::int32_t in_elementLength,
+            std::int32_t in_targetStride,
+            SQLLEN* in_lengths,
+            std::int32_t in_lengthStride,
+            IBulkWarningListener& in_listener)
+        {
+            static_assert(sizeof(TDWTimestamp) == sizeof(SQL_TIMESTAMP_STRUCT), "the value is the struct, field for field");
+            auto* target = static_cast<unsigned char*>(in_target);
+            const std::ptrdiff_t targetStride = in_targetStride;
+            const std::int32_t uncutSize = SqlToCBulk::UncutTimestampTextSize(m_functor.GetSettings().m_sourcePrecision);
+            return ConvertTimestampTextRuns(
+                in_rowOf,
+                [target, targetStride, uncutSize](const char* in_text, std::int32_t in_size, std::ptrdiff_t in_index) {
+                    if (in_size > uncutSize)
+                    {
+                        return SQLLEN{-1};
+                    }
+                    TDWTimestamp value;
+                    value.ReadFixedFields(in_text, static_cast<std::size_t>(in_size));
+                    std::memcpy(target + in_index * targetStride, &value, sizeof(value));
+                    return static_cast<SQLLEN>(sizeof(SQL_TIMESTAMP_STRUCT));
+                },
+                in_source, in_target, in_elementLength, in_targetStride, in_lengths, in_lengthStride, in_listener);
+        }
+
+        /// ConvertRows for timestamp texts by runs: SqlToCBulk::TimestampTextRun writes the
+        /// rows in_write takes; a row it does not goes through ConvertRow with the row number
+        /// its own. The row number moves as ConvertRows moves it (only rows that go through
+        /// ConvertRow can post).
+        template <typename TRowOf, typename TWrite>
+        std::uint32_t ConvertTimestampTextRuns(
+            TRowOf in_rowOf,
+            TWrite in_write,
             const BulkSourceBlock& in_source,
             void* in_target,
             std::int32_t in_elementLength,
@@ -1163,12 +1255,10 @@ namespace Kelvo::Support
             const std::uint32_t rowCount = in_source.m_rowCount;
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
-            // Texts of up to this many bytes fit an element with their NUL.
-            const std::int64_t roomy = (nullptr == target) ? -1 : static_cast<std::int64_t>(in_elementLength) / static_cast<std::int64_t>(UNIT) - 1;
             for (std::uint32_t row = 0;; ++row)
             {
-                row = SqlToCBulk::CopyTimestampTextRun<UNIT>(static_cast<const char*>(in_source.m_data), in_source.m_valueOffsets, in_source.m_lengths,
-                                                             row, rowCount, target, in_targetStride, slots, in_lengthStride, roomy, in_rule);
+                row = SqlToCBulk::TimestampTextRun(static_cast<const char*>(in_source.m_data), in_source.m_valueOffsets, in_source.m_lengths, row,
+                                                   rowCount, slots, in_lengthStride, in_write);
                 if (row >= rowCount)
                 {
                     break;

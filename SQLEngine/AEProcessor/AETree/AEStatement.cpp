@@ -7,9 +7,9 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "Support/ILogger.h"
 
 namespace Kelvo::SQLEngine

@@ -7,8 +7,8 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -59,7 +59,7 @@ namespace Kelvo::SQLEngine
                 // The relation pointer outlives the relation itself: once the relation is gone
                 // only the recorded operator is left to read.
                 AERelationalExpr* relation = in_column.HasNamedRelation() ? in_column.GetNamedRelationalExpr() : nullptr;
-                AddRelation(relation, in_column.GetMaterializedRelation());
+                AddRelation(relation, ETRelationalExpr::Of(in_column.GetMaterializedRelation()));
             }
 
             void AddProxyColumn(AEProxyColumn& in_proxy)

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "SQLEngine/Common/ETInvalidationFlag.h"
+
 namespace Kelvo::SQLEngine
 {
     class AENode;
@@ -14,20 +16,10 @@ namespace Kelvo::SQLEngine
     /// or from parameters. The operators and parameter data it registered with set the flag
     /// when they move or change; the owner clears it when it recomputes. A listener outlives
     /// the nodes it registered with (both live in one tree).
-    class ETCacheInvalidationListener
+    class ETCacheInvalidationListener : public ETInvalidationFlag
     {
     public:
         virtual ~ETCacheInvalidationListener() = default;
-
-        bool IsInvalidated() const
-        {
-            return m_isInvalidated;
-        }
-
-        void SetInvalidated(bool in_isInvalidated)
-        {
-            m_isInvalidated = in_isInvalidated;
-        }
 
         /// Registers this listener with every execution operator and every parameter datum
         /// that the algebraic subtree reads (its column references, proxy columns and
@@ -39,15 +31,12 @@ namespace Kelvo::SQLEngine
         void RegisterDependencies(AENode* in_aeNode, AERelationalExpr* in_excludedRelation);
 
     protected:
-        explicit ETCacheInvalidationListener(bool in_isInvalidated) : m_isInvalidated(in_isInvalidated)
+        explicit ETCacheInvalidationListener(bool in_isInvalidated) : ETInvalidationFlag(in_isInvalidated)
         {
         }
 
         ETCacheInvalidationListener(const ETCacheInvalidationListener&) = default;
         ETCacheInvalidationListener& operator=(const ETCacheInvalidationListener&) = default;
-
-    private:
-        bool m_isInvalidated;
     };
 
     /// Collects what the algebraic subtree under in_aeRoot depends on, in sets ordered by

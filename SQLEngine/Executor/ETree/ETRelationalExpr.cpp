@@ -46,6 +46,13 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    bool ETRelationalExpr::PassesColumnsThrough() const
+    {
+        const auto kind = static_cast<std::int32_t>(GetNodeType());
+        return std::end(ET_MATERIALIZED_COLUMN_KINDS) !=
+               std::find(std::begin(ET_MATERIALIZED_COLUMN_KINDS), std::end(ET_MATERIALIZED_COLUMN_KINDS), kind);
+    }
+
     ETTable* ETRelationalExpr::GetAsTable()
     {
         SETHROW_INVALID_OPR("GetAsTable");

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/AEMaterializedRelation.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/DSIExt/IBookmarkable.h"
 #include "SQLEngine/Executor/ETree/ETNode.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 
 namespace Kelvo::DSI
 {
@@ -34,9 +35,16 @@ namespace Kelvo::SQLEngine
     /// A relational operator of an execution tree. A parent owns its operator children and
     /// deletes them with itself. Consumers step an operator through Move, never DoMove, so
     /// that the cache-invalidation listeners registered with it see every row change.
-    class ETRelationalExpr : public ETNode, public IBookmarkable
+    class ETRelationalExpr : public ETNode, public IBookmarkable, public AEMaterializedRelation
     {
     public:
+        /// The operator behind what a column reference records of it (null for null): every
+        /// materialized relation of a column is an operator of this tree.
+        static ETRelationalExpr* Of(AEMaterializedRelation* in_relation)
+        {
+            return static_cast<ETRelationalExpr*>(in_relation);
+        }
+
         /// The argument of Open: the DSI cursor type and an optional row limit that stays
         /// true for this operator.
         struct Context
@@ -99,7 +107,10 @@ namespace Kelvo::SQLEngine
         virtual ETUpdatableRelationalExpr* GetAsUpdatableRelationalExpr();
         virtual ETJoin* GetAsJoin();
 
-        virtual DSI::IColumn* GetColumn(std::uint16_t in_column) const = 0;
+        DSI::IColumn* GetColumn(std::uint16_t in_column) const override = 0;
+
+        /// True for the kinds of ET_MATERIALIZED_COLUMN_KINDS.
+        bool PassesColumnsThrough() const override;
 
         virtual DSI::IColumns* GetColumns() const = 0;
 

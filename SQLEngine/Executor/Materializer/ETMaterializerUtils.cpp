@@ -2,41 +2,41 @@
 
 #include <algorithm>
 
+#include "DSI/DSIConnProperties.h"
+#include "DSI/DSIResultSetColumns.h"
 #include "DSI/IConnection.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
-#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
-#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeSearcher.h"
+#include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnaryRelationalExpr.h"
-#include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
-#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
-#include "SQLEngine/Common/SEInvalidArgumentException.h"
-#include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
+#include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
-#include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
-#include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
-#include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
-#include "DSI/DSIConnProperties.h"
-#include "DSI/DSIResultSetColumns.h"
-#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownContainer.h"
 #include "SQLEngine/Executor/Materializer/ETPushDownFilter.h"
 #include "Support/Assertions.h"
@@ -618,7 +618,7 @@ namespace Kelvo::SQLEngine
             if (AE_NT_VX_COLUMN == node->GetNodeType())
             {
                 auto* column = static_cast<AEColumn*>(node);
-                ETRelationalExpr* reads = column->GetMaterializedRelation();
+                ETRelationalExpr* reads = ETRelationalExpr::Of(column->GetMaterializedRelation());
                 if ((nullptr == reads) && (nullptr != column->GetNamedRelationalExpr()))
                 {
                     reads = column->GetNamedRelationalExpr()->GetExecutionNode();

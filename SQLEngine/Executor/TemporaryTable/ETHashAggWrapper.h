@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "DSI/MemoryManager.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggregateFn.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "SQLEngine/Executor/TemporaryTable/ETAggStateAllocator.h"
 #include "tools/ValRef.h"
 #include "tools/rowform.h"

@@ -6,7 +6,7 @@
 
 #include "DSI/TemporaryTable/ITemporaryTable.h"
 #include "DSI/TemporaryTable/RowProperties.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
 #include "SQLEngine/Executor/TemporaryTable/SESortSpec.h"

@@ -7,7 +7,7 @@
 
 #include "SQLEngine/Executor/TemporaryTable/SESortSpec.h"
 
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 
 namespace Kelvo::DSI
 {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "DSI/TemporaryTable/TableInRowlist.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 
 namespace Kelvo::DSI
 {

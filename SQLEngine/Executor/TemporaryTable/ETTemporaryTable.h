@@ -7,10 +7,10 @@
 
 #include "DSI/TemporaryTable/LongDataCache.h"
 #include "DSI/TemporaryTable/LongDataCacheTable.h"
-#include "Support/PlatformAbstraction/IFile.h"
 #include "DSI/TemporaryTable/TemporaryTable.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
+#include "Support/PlatformAbstraction/IFile.h"
 
 namespace Kelvo::SQLEngine
 {

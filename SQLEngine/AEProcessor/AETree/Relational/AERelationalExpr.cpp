@@ -279,7 +279,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void AERelationalExpr::SetColumnsMaterializedRelation(ETRelationalExpr* in_relation)
+    void AERelationalExpr::SetColumnsMaterializedRelation(AEMaterializedRelation* in_relation)
     {
         // Iterative over the relational subtree: deep trees run on small threads.
         std::vector<AERelationalExpr*> pending{this};

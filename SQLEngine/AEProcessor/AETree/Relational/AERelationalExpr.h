@@ -19,6 +19,7 @@ namespace Kelvo::SQLEngine
     class AEColumnInfo;
     class AEBinaryRelationalExpr;
     class AEUnaryRelationalExpr;
+    class AEMaterializedRelation;
     class ETRelationalExpr;
     struct AEQColumnName;
 
@@ -201,7 +202,7 @@ namespace Kelvo::SQLEngine
 
         /// Gives every registered column, then every relational child, the relation
         /// materialized for it.
-        virtual void SetColumnsMaterializedRelation(ETRelationalExpr* in_relation);
+        virtual void SetColumnsMaterializedRelation(AEMaterializedRelation* in_relation);
 
         /// Sets the mark on this node and on its whole relational subtree (value and boolean
         /// children are skipped); the walk is iterative.

@@ -4,7 +4,6 @@
 
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
-#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 
@@ -23,12 +22,6 @@ namespace Kelvo::SQLEngine
                 PS_THROW_INVALID_ARG(COLUMN_UNIT);
             }
             return in_relation;
-        }
-
-        bool PassesColumnsThrough(std::int32_t in_kind)
-        {
-            return std::end(ET_MATERIALIZED_COLUMN_KINDS) !=
-                   std::find(std::begin(ET_MATERIALIZED_COLUMN_KINDS), std::end(ET_MATERIALIZED_COLUMN_KINDS), in_kind);
         }
 
         void AppendQuoted(std::u16string& io_text, const kelvo_wstring& in_name)
@@ -191,8 +184,8 @@ namespace Kelvo::SQLEngine
 
     DSI::IColumn* AEColumn::ValueColumn() const
     {
-        ETRelationalExpr* materialized = m_colInfo.GetMaterializedRelation();
-        if ((nullptr != materialized) && PassesColumnsThrough(static_cast<std::int32_t>(materialized->GetNodeType())) &&
+        const AEMaterializedRelation* materialized = m_colInfo.GetMaterializedRelation();
+        if ((nullptr != materialized) && materialized->PassesColumnsThrough() &&
             (SE_INVALID_COLUMN_NUMBER != m_colInfo.GetMaterializedColumnNumber()))
         {
             return materialized->GetColumn(m_colInfo.GetMaterializedColumnNumber());

@@ -4,14 +4,13 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
+#include "SQLEngine/AEProcessor/AETree/AEMaterializedRelation.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEForwardingColumnT.h"
 
 namespace Kelvo::SQLEngine
 {
-    class ETRelationalExpr;
-
     /// Where a column reference points: the relation and position it names (the relation not
     /// owned), the scope that wrote and the scope that resolved it (shared), and, once the
     /// tree is materialized, the execution relation and position that deliver it.
@@ -54,12 +53,12 @@ namespace Kelvo::SQLEngine
             m_materializedColumn = in_column;
         }
 
-        ETRelationalExpr* GetMaterializedRelation() const
+        AEMaterializedRelation* GetMaterializedRelation() const
         {
             return m_materializedRelation;
         }
 
-        void SetMaterializedRelation(ETRelationalExpr* in_relation)
+        void SetMaterializedRelation(AEMaterializedRelation* in_relation)
         {
             m_materializedRelation = in_relation;
         }
@@ -97,7 +96,7 @@ namespace Kelvo::SQLEngine
     private:
         Support::SharedPtr<AEQueryScope> m_queryScope;
         AENamedRelationalExpr* m_namedRelation = nullptr;
-        ETRelationalExpr* m_materializedRelation = nullptr;
+        AEMaterializedRelation* m_materializedRelation = nullptr;
         std::uint16_t m_column = SE_INVALID_COLUMN_NUMBER;
         std::uint16_t m_materializedColumn = SE_INVALID_COLUMN_NUMBER;
         bool m_isOuterReference = false;
@@ -162,12 +161,12 @@ namespace Kelvo::SQLEngine
             return m_colInfo.IsOuterReference();
         }
 
-        ETRelationalExpr* GetMaterializedRelation() const
+        AEMaterializedRelation* GetMaterializedRelation() const
         {
             return m_colInfo.GetMaterializedRelation();
         }
 
-        void SetMaterializedRelation(ETRelationalExpr* in_relation)
+        void SetMaterializedRelation(AEMaterializedRelation* in_relation)
         {
             m_colInfo.SetMaterializedRelation(in_relation);
         }

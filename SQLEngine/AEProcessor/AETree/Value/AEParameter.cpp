@@ -2,6 +2,7 @@
 
 #include <sql.h>
 
+#include "DSI/DSIConnProperties.h"
 #include "SQLEngine/AEProcessor/AETree/AEInsertTarget.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
@@ -14,15 +15,14 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
-#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
-#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
-#include "DSI/DSIConnProperties.h"
-#include "Support/AttributeData.h"
 #include "Support/Assertions.h"
+#include "Support/AttributeData.h"
 #include "Support/EncodingInfo.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 

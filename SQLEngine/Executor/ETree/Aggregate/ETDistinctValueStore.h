@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 
 namespace Kelvo::DSI
 {

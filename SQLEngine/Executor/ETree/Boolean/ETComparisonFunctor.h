@@ -1,7 +1,7 @@
 #pragma once
 
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBoolean.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 
 namespace Kelvo::SQLEngine
 {

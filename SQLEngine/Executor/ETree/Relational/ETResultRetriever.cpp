@@ -2,7 +2,7 @@
 
 #include "DSI/DSITypeUtilities.h"
 #include "DSI/IResult.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 

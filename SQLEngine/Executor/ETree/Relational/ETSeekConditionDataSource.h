@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 
 namespace Kelvo::DSI

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "DSI/IResult.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETTable.h"
 #include "SQLEngine/Executor/ETree/Statement/ETSetClause.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 
 namespace Kelvo::SQLEngine

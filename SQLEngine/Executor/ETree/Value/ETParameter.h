@@ -1,6 +1,7 @@
 #pragma once
 
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
+#include "SQLEngine/Common/ETParameterData.h"
+#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "Support/SharedPtr.h"
 

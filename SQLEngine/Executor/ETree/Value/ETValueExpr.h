@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Value/ETExpr.h"
 #include "Support/SharedPtr.h"
 

@@ -5,9 +5,9 @@
 
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 
 namespace
 {

@@ -21,10 +21,10 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETLikePredicate.h"
 #include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SmallStack.h"
 

@@ -9,17 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "MaterializerTestSupport.h"
 #include "../../../Support/RecordingLogger.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/DSIDriver.h"
+#include "MaterializerTestSupport.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"

@@ -8,9 +8,9 @@
 
 #include "LocalQueryTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Executor/ETResultSet.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "SQLEngine/Executor/Materializer/ETETreeReusingResultFactory.h"
 #include "SQLEngine/Executor/Materializer/ETResultFactoryHelper.h"
 #include "SQLEngine/Pipeline/DSIExtExecutionContext.h"

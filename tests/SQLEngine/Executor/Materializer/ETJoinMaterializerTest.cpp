@@ -10,13 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "DSI/DSITestSupport.h"
-#include "MaterializerTestSupport.h"
 #include "DSI/DSIDirection.h"
+#include "DSI/DSITestSupport.h"
 #include "DSI/IColumn.h"
+#include "MaterializerTestSupport.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
 #include "SQLEngine/Executor/ETree/Relational/ETConditionedJoin.h"
@@ -25,7 +26,6 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HybridHashJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -427,7 +427,7 @@ namespace
             AEValueExpr* element = project->GetProjectionList()->GetElement(i);
             ASSERT_EQ(AE_NT_VX_COLUMN, element->GetNodeType());
             auto* column = static_cast<AEColumn*>(element);
-            read.emplace_back(column->GetMaterializedRelation(), column->GetColumnNum());
+            read.emplace_back(ETRelationalExpr::Of(column->GetMaterializedRelation()), column->GetColumnNum());
         }
         EXPECT_EQ(outer, read[0].first);
         EXPECT_EQ(3U, read[0].second);

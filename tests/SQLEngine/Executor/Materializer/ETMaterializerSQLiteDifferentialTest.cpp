@@ -37,20 +37,20 @@
 
 #include <gtest/gtest.h>
 
-#include "MaterializerTestSupport.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
+#include "MaterializerTestSupport.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/Common/ETDataRequest.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETQueryResult.h"
 #include "SQLEngine/Executor/ETResultSet.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 

@@ -15,13 +15,13 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProcedure.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/Executor/ETree/Relational/ETNativeRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETProcedure.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 
 namespace

@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "DSI/DSIDirection.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEOptimizerTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETAnd.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanTrue.h"
-#include "SQLEngine/Executor/ETree/Value/ETNull.h"
-#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
-#include "DSI/DSIDirection.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
+#include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 

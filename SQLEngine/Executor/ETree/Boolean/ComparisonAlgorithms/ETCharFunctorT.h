@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "DSI/ICollator.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBoolean.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 
 namespace Kelvo::SQLEngine
 {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 
 namespace Kelvo::SQLEngine
 {

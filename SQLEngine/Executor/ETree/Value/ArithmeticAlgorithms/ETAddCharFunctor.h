@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 
 namespace Kelvo::Support
 {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETIntervalValueOps.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"

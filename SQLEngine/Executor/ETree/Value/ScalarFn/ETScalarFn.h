@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 #include "Support/Assertions.h"

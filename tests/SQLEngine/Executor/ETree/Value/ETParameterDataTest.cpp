@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "../ETreeTestSupport.h"
+#include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Value/ETParameter.h"
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
 #include "Support/SharedPtr.h"
 
 namespace

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "../ETreeTestSupport.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ETBinaryArithmeticExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETConvert.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
 #include "SQLEngine/Executor/ETree/Value/ETScalarUtils.h"
 #include "SQLEngine/Executor/ETree/Value/ETUnaryArithmeticExpr.h"
@@ -477,9 +477,9 @@ namespace Kelvo::SQLEngine
 #include <fstream>
 #include <sstream>
 
+#include "DSI/Client/DSIBinaryCollation.h"
 #include "DSI/DSIColumn.h"
 #include "DSI/DSIColumnMetadata.h"
-#include "DSI/Client/DSIBinaryCollation.h"
 #include "SQLEngine/Executor/ETree/ETreeDebugLogger.h"
 #include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
-#include "Support/TypedDataWrapper/SqlData.h"
 #include "../../ETreeTestSupport.h"
+#include "SQLEngine/Common/ETDataRequest.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 
 namespace Kelvo::SQLEngine::ETTesting
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../../ETreeTestSupport.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 
 namespace Kelvo::SQLEngine::ScalarFnTesting
 {

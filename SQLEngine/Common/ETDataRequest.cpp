@@ -1,4 +1,4 @@
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
-#include "SQLEngine/Executor/ETree/Value/ETDataRequest.h"
+#include "SQLEngine/Common/ETDataRequest.h"
+#include "SQLEngine/Common/ETInvalidationFlag.h"
 #include "Support/UnsafeSharedObject.h"
 
 namespace Kelvo::Support
@@ -85,7 +85,7 @@ namespace Kelvo::SQLEngine
 
         /// SEInvalidArgumentException for null; a listener already registered is not added
         /// again.
-        void RegisterCacheInvalidationListener(ETCacheInvalidationListener* in_listener);
+        void RegisterCacheInvalidationListener(ETInvalidationFlag* in_listener);
 
         /// Sets the flag of every registered listener, in registration order.
         void InvalidateListeners();
@@ -100,6 +100,6 @@ namespace Kelvo::SQLEngine
         Support::SqlTypeMetadata* m_metadata;
         Support::SqlData* m_outputData = nullptr;
         bool m_isDefault;
-        std::vector<ETCacheInvalidationListener*> m_listeners;
+        std::vector<ETInvalidationFlag*> m_listeners;
     };
 }

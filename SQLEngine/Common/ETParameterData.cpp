@@ -1,4 +1,4 @@
-#include "SQLEngine/Executor/ETree/Value/ETParameterData.h"
+#include "SQLEngine/Common/ETParameterData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,7 +110,7 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
-    void ETParameterData::RegisterCacheInvalidationListener(ETCacheInvalidationListener* in_listener)
+    void ETParameterData::RegisterCacheInvalidationListener(ETInvalidationFlag* in_listener)
     {
         if (nullptr == in_listener)
         {
@@ -124,7 +124,7 @@ namespace Kelvo::SQLEngine
 
     void ETParameterData::InvalidateListeners()
     {
-        for (ETCacheInvalidationListener* listener : m_listeners)
+        for (ETInvalidationFlag* listener : m_listeners)
         {
             KELVO_ASSERT(listener);
             listener->SetInvalidated(true);

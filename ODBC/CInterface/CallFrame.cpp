@@ -760,6 +760,12 @@ namespace Kelvo::ODBC
             }
             EventHandlerHelper events(SQL_API_SQLGETDATA);
             events.StartStatementFunction(statement->GetDSIStatementOrNull());
+            if (serialised)
+            {
+                return statement->SQLGetDataUnderCallMark(
+                    in_parameters.m_columnNumber, in_parameters.m_targetType, in_parameters.m_targetValuePtr,
+                    in_parameters.m_bufferLength, in_parameters.m_strLen_or_IndPtr);
+            }
             return SQLGetDataTask::DoSynchronously(*statement, in_parameters);
         }
         catch (...)

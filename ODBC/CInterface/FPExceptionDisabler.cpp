@@ -1,6 +1,7 @@
 #include "ODBC/CInterface/FPExceptionDisabler.h"
 
 #include <cfenv>
+#include <cstdint>
 
 #include "tools/kelvo_trace.h"
 
@@ -12,6 +13,19 @@ namespace Kelvo::ODBC
     {
         /// Whether the first masking was announced; at most once per process.
         std::atomic<bool> s_fpMaskingAnnounced{false};
+
+        /// The unmasked exceptions, as fegetexcept gives them, read in line: every call
+        /// enters a guard, and the library call costs more than the read.
+        int UnmaskedExceptions() noexcept
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            std::uint16_t control = 0;
+            __asm__ volatile("fstcw %0" : "=m"(control));
+            return static_cast<int>(~control) & FE_ALL_EXCEPT;
+#else
+            return fegetexcept();
+#endif
+        }
     }
 
     FPExceptionDisabler::FPExceptionDisabler()
@@ -20,7 +34,7 @@ namespace Kelvo::ODBC
         {
             return;
         }
-        m_savedExceptions = fegetexcept();
+        m_savedExceptions = UnmaskedExceptions();
         if (0 == m_savedExceptions)
         {
             // Everything is masked already: nothing to restore, flags left alone.

@@ -337,10 +337,10 @@ namespace Kelvo::ODBC
         SQLRETURN result = SQL_ERROR;
         bool threw = false;
         {
-            std::optional<CriticalSectionLock> statementLock;
+            std::optional<ExclusiveLock> statementLock;
             if (in_options.m_takeStatementLock)
             {
-                statementLock.emplace(m_statementLock);
+                statementLock.emplace(*this);
             }
             std::optional<CancelableStatementSection> cancelable;
             std::optional<NonCancelableStatementSection> nonCancelable;
@@ -458,23 +458,15 @@ namespace Kelvo::ODBC
                 // The running call owns the state: a replacement is not installed.
                 std::unique_ptr<StatementState> ignored = m_state->SQLCancel();
             }
-            else if (m_statementLock.TryEnter())
+            else if (std::optional<ExclusiveLock> statementLock = ExclusiveLock::TryTake(*this); statementLock.has_value())
             {
-                struct StatementLockRelease
-                {
-                    Support::CriticalSection& m_lock;
-                    ~StatementLockRelease()
-                    {
-                        m_lock.Leave();
-                    }
-                } release{m_statementLock};
                 SetState(m_state->SQLCancel());
             }
             else
             {
                 // Another thread is inside a call outside any section (SQLGetData reading
-                // its column): it holds the state, the query manager and the cursor. The
-                // cancel takes effect when that call ends.
+                // its column, with the lock or without it): it holds the state, the query
+                // manager and the cursor. The cancel takes effect when that call ends.
                 m_deferredCancel = true;
             }
             return m_diagManager.HasWarning() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
@@ -652,7 +644,52 @@ namespace Kelvo::ODBC
         SQLLEN in_bufferLength,
         SQLLEN* out_lengthOrIndicator)
     {
-        CriticalSectionLock statementLock(m_statementLock);
+        ExclusiveLock statementLock(*this);
+        return ReadCell(false, in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
+    }
+
+    SQLRETURN Statement::SQLGetDataUnderCallMark(
+        SQLUSMALLINT in_columnNumber,
+        SQLSMALLINT in_targetType,
+        SQLPOINTER out_target,
+        SQLLEN in_bufferLength,
+        SQLLEN* out_lengthOrIndicator)
+    {
+        // The call mark keeps the handle's other calls out, so the cell is read without the
+        // statement lock, which an application reading every cell would pay for per cell.
+        // Not so a cell whose C type the descriptor gives (its records are read under the
+        // lock the implicit descriptors share with the statement), nor a cancelable read.
+        const bool throughDescriptor = (SQL_ARD_TYPE == in_targetType) || (SQL_C_DEFAULT == in_targetType);
+        if (!throughDescriptor && !Driver::s_getDataAsyncCapable.load(std::memory_order_acquire))
+        {
+            m_lockFreeReader.store(std::this_thread::get_id(), std::memory_order_seq_cst);
+            if (0 == m_exclusiveHolders.load(std::memory_order_seq_cst))
+            {
+                const SQLRETURN result =
+                    ReadCell(true, in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
+                // Left before any lock is taken: a holder waiting for this reader holds it.
+                m_lockFreeReader.store(std::thread::id(), std::memory_order_release);
+                if (m_deferredCancel.load(std::memory_order_acquire))
+                {
+                    ExclusiveLock statementLock(*this);
+                    ApplyDeferredCancel();
+                }
+                return result;
+            }
+            // A holder of the lock is there (a cancel, the connection): the lock is waited for.
+            m_lockFreeReader.store(std::thread::id(), std::memory_order_seq_cst);
+        }
+        return SQLGetData(in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
+    }
+
+    SQLRETURN Statement::ReadCell(
+        bool in_lockFree,
+        SQLUSMALLINT in_columnNumber,
+        SQLSMALLINT in_targetType,
+        SQLPOINTER out_target,
+        SQLLEN in_bufferLength,
+        SQLLEN* out_lengthOrIndicator)
+    {
         std::optional<CancelableStatementSection> cancelable;
         SQLRETURN result = SQL_ERROR;
         try
@@ -686,8 +723,65 @@ namespace Kelvo::ODBC
             result = SQL_ERROR;
         }
         cancelable.reset();
-        ApplyDeferredCancel();
+        if (!in_lockFree)
+        {
+            ApplyDeferredCancel();
+        }
         return result;
+    }
+
+    Statement::ExclusiveLock::ExclusiveLock(Statement& in_statement) : m_statement(&in_statement)
+    {
+        in_statement.m_statementLock.Enter();
+        in_statement.m_exclusiveHolders.fetch_add(1, std::memory_order_seq_cst);
+        // A reader without the lock reads one cell, from memory the cursor holds, and
+        // takes no lock before it leaves.
+        while (in_statement.IsReadByOtherThread())
+        {
+            std::this_thread::yield();
+        }
+    }
+
+    Statement::ExclusiveLock::ExclusiveLock(Statement& in_statement, Held) : m_statement(&in_statement)
+    {
+    }
+
+    Statement::ExclusiveLock::ExclusiveLock(ExclusiveLock&& io_other) noexcept : m_statement(io_other.m_statement)
+    {
+        io_other.m_statement = nullptr;
+    }
+
+    Statement::ExclusiveLock::~ExclusiveLock()
+    {
+        if (nullptr != m_statement)
+        {
+            m_statement->m_exclusiveHolders.fetch_sub(1, std::memory_order_seq_cst);
+            m_statement->m_statementLock.Leave();
+        }
+    }
+
+    std::optional<Statement::ExclusiveLock> Statement::ExclusiveLock::TryTake(Statement& in_statement)
+    {
+        std::optional<ExclusiveLock> taken;
+        if (!in_statement.m_statementLock.TryEnter())
+        {
+            return taken;
+        }
+        in_statement.m_exclusiveHolders.fetch_add(1, std::memory_order_seq_cst);
+        if (in_statement.IsReadByOtherThread())
+        {
+            in_statement.m_exclusiveHolders.fetch_sub(1, std::memory_order_seq_cst);
+            in_statement.m_statementLock.Leave();
+            return taken;
+        }
+        taken.emplace(in_statement, Held{});
+        return taken;
+    }
+
+    bool Statement::IsReadByOtherThread() const noexcept
+    {
+        const std::thread::id reader = m_lockFreeReader.load(std::memory_order_seq_cst);
+        return (std::thread::id() != reader) && (std::this_thread::get_id() != reader);
     }
 
     void Statement::ApplyDeferredCancel() noexcept
@@ -864,7 +958,7 @@ namespace Kelvo::ODBC
 
     void Statement::OnDescriptorDeleted(Descriptor& in_descriptor)
     {
-        CriticalSectionLock lock(m_statementLock);
+        ExclusiveLock lock(*this);
         DropDescriptor(&in_descriptor);
     }
 
@@ -984,7 +1078,7 @@ namespace Kelvo::ODBC
 
     void Statement::SetCursorName(const kelvo_wstring& in_name)
     {
-        CriticalSectionLock lock(m_statementLock);
+        ExclusiveLock lock(*this);
         if (in_name.StartsWith(kelvo_wstring(u"SQL_CUR")) || in_name.StartsWith(kelvo_wstring(u"SQLCUR")))
         {
             throw ErrorException(Support::DIAG_INVALID_CURSOR_NAME, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::CursorNameBeginWithReservedPrefix));

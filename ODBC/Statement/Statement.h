@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "ODBC/Task/ICallFrameHandles.h"
@@ -145,6 +146,12 @@ namespace Kelvo::ODBC
         SQLRETURN SQLFreeStmt(SQLUSMALLINT in_option) override;
         SQLRETURN SQLGetCursorNameW(SQLWCHAR* out_name, SQLSMALLINT in_bufferLength, SQLSMALLINT* out_length) override;
         SQLRETURN SQLGetData(
+            SQLUSMALLINT in_columnNumber,
+            SQLSMALLINT in_targetType,
+            SQLPOINTER out_target,
+            SQLLEN in_bufferLength,
+            SQLLEN* out_lengthOrIndicator) override;
+        SQLRETURN SQLGetDataUnderCallMark(
             SQLUSMALLINT in_columnNumber,
             SQLSMALLINT in_targetType,
             SQLPOINTER out_target,
@@ -367,6 +374,47 @@ namespace Kelvo::ODBC
         /// Runs the cancel that SQLCancel left for the end of an SQLGetData; never throws.
         void ApplyDeferredCancel() noexcept;
 
+        /// The statement lock as every holder of it on the statement's own roads takes it:
+        /// once held, it also waits until no other thread reads a cell without the lock
+        /// (see SQLGetDataUnderCallMark). The descriptors take the lock plainly: such a
+        /// reader reads no descriptor.
+        class ExclusiveLock
+        {
+        public:
+            explicit ExclusiveLock(Statement& in_statement);
+            ~ExclusiveLock();
+
+            /// Takes the lock only when that needs no waiting, neither for the lock nor
+            /// for a reader; null otherwise.
+            static std::optional<ExclusiveLock> TryTake(Statement& in_statement);
+
+            /// The lock already held and counted (TryTake's own).
+            struct Held
+            {
+            };
+            ExclusiveLock(Statement& in_statement, Held);
+
+            ExclusiveLock(ExclusiveLock&& io_other) noexcept;
+            ExclusiveLock(const ExclusiveLock&) = delete;
+            ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+            ExclusiveLock& operator=(ExclusiveLock&&) = delete;
+
+        private:
+            Statement* m_statement;
+        };
+
+        /// Whether a thread other than the caller reads a cell without the statement lock.
+        bool IsReadByOtherThread() const noexcept;
+
+        /// SQLGetData's work, with the statement guarded by the caller; never throws.
+        SQLRETURN ReadCell(
+            bool in_lockFree,
+            SQLUSMALLINT in_columnNumber,
+            SQLSMALLINT in_targetType,
+            SQLPOINTER out_target,
+            SQLLEN in_bufferLength,
+            SQLLEN* out_lengthOrIndicator);
+
         /// Posts the exception being handled and logs it; never throws.
         void HandleCurrentException(const char* in_function) noexcept;
 
@@ -390,6 +438,17 @@ namespace Kelvo::ODBC
         /// cancel runs when that call ends (under the cancel lock). Written under the cancel
         /// lock; read without it first, so that a call that meets no cancel takes no lock.
         std::atomic<bool> m_deferredCancel{false};
+        /// The thread reading a cell without the statement lock, or none. Such a reader
+        /// holds the statement's call mark, which keeps every other call on the handle out;
+        /// what is left are the holders of the statement lock that take no mark (SQLCancel,
+        /// the connection's calls on its statements, a freed descriptor). The reader
+        /// publishes itself and then looks for a holder; a holder counts itself and then
+        /// looks for a reader (both sequentially consistent), so one of them always sees
+        /// the other: the reader then takes the lock instead, the holder waits for the
+        /// reader to leave (SQLCancel defers its work to the reader's end, as it does when
+        /// the lock is taken).
+        std::atomic<std::thread::id> m_lockFreeReader{};
+        std::atomic<std::uint32_t> m_exclusiveHolders{0};
         /// Guards the cursor name alone: other statements' duplicate checks read it under
         /// the connection's statement-list lock.
         Support::CriticalSection m_cursorNameLock;

@@ -89,6 +89,19 @@ namespace Kelvo::ODBC
 
         virtual SQLRETURN SQLRowCount(SQLLEN* out_rowCount) = 0;
 
+        /// SQLGetData for a caller that holds the statement's call mark (see
+        /// ODBCTaskContainer), which keeps every other call on the handle out: the statement
+        /// may then read the cell without its own lock. The same as SQLGetData otherwise.
+        virtual SQLRETURN SQLGetDataUnderCallMark(
+            SQLUSMALLINT in_columnNumber,
+            SQLSMALLINT in_targetType,
+            SQLPOINTER out_target,
+            SQLLEN in_bufferLength,
+            SQLLEN* out_lengthOrIndicator)
+        {
+            return SQLGetData(in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
+        }
+
     protected:
         ~ICallFrameStatement() override = default;
     };

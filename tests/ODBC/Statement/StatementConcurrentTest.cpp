@@ -77,6 +77,39 @@ namespace KelvoTest
             EXPECT_FALSE(m_connection->HasOpenCursors());
         }
 
+        TEST_F(StatementConcurrentTest, FreeingTheStatementsDescriptorWaitsForTheCellBeingRead)
+        {
+            // The cell is read without the statement lock; a descriptor freed on another
+            // handle reaches the statement without its call mark, so it waits for the reader.
+            SQLHANDLE descriptor = nullptr;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DESC, m_handle, &descriptor));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttrW(m_stmt, SQL_ATTR_APP_ROW_DESC, descriptor, 0));
+            ScriptedStatementState& cursor = InstallState(true, true);
+            auto owned = std::make_unique<GatedQueryManager>(&cursor);
+            GatedQueryManager& manager = *owned;
+            manager.m_gated = true;
+            m_statement->SetQueryManager(std::move(owned));
+
+            SQLINTEGER value = 0;
+            SQLRETURN read = SQL_ERROR;
+            std::thread reader([&]() { read = SQLGetData(m_stmt, 1, SQL_C_SLONG, &value, 0, nullptr); });
+            manager.m_started.Wait();
+            SQLRETURN freed = SQL_ERROR;
+            bool endedFirst = false;
+            std::thread freer([&]() {
+                freed = SQLFreeHandle(SQL_HANDLE_DESC, descriptor);
+                endedFirst = manager.m_ended;
+            });
+            manager.m_release.Open();
+            reader.join();
+            freer.join();
+            EXPECT_EQ(SQL_SUCCESS, read);
+            EXPECT_EQ(42, value);
+            EXPECT_EQ(SQL_SUCCESS, freed);
+            EXPECT_TRUE(endedFirst);
+            EXPECT_EQ(&m_statement->GetImplicitARD(), &m_statement->GetCurrentARD());
+        }
+
         TEST_F(StatementConcurrentTest, SetCursorNameAndDisconnectDoNotWaitOnEachOther)
         {
             StatementGate naming;

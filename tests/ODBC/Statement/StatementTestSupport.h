@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // Fixtures of the statement tests: the driver started through the exports with the
 // scripted data source, a connected connection whose statements are the statement layer's
 // own, and states standing in for the state machine where a test needs a call to run,
@@ -225,11 +227,14 @@ namespace KelvoTest
             {
                 *out_length = sizeof(SQLINTEGER);
             }
+            m_ended = true;
             return SQL_SUCCESS;
         }
 
         Kelvo::ODBC::StatementState* m_state;
         bool m_gated = false;
+        /// Set when a read has ended.
+        std::atomic<bool> m_ended{false};
         StatementGate m_started;
         StatementGate m_release;
     };

@@ -209,7 +209,7 @@ namespace Kelvo::SQLEngine
     }
 
     AELiteral::AELiteral(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide, bool in_isUnsigned)
-        : AETerminalExprT(ColumnRecord::ON_DEMAND), m_literalKind(in_literalKind), m_isUnsigned(in_isUnsigned)
+        : AETerminalExprT(ColumnRecord::ON_DEMAND), m_literalKind(static_cast<std::int8_t>(in_literalKind)), m_isUnsigned(in_isUnsigned)
     {
         if (0 == in_text.GetLength())
         {
@@ -219,7 +219,8 @@ namespace Kelvo::SQLEngine
         m_value = (u'\'' == in_text.GetConstBuffer()[0]) ? AEUtils::StripQuotes(in_text, kelvo_wstring(u"'")) : std::move(in_text);
         std::int16_t precision = 0;
         std::int16_t scale = 0;
-        m_sqlType = GetSqlTypeForLiteral(m_literalKind, m_value, in_isWide, in_isUnsigned, precision, scale);
+        // The kind as given: one outside the literal kinds is refused before it is kept narrow.
+        m_sqlType = GetSqlTypeForLiteral(in_literalKind, m_value, in_isWide, in_isUnsigned, precision, scale);
         if (SQL_BINARY == m_sqlType)
         {
             if (0 != (m_value.GetLength() % 2))

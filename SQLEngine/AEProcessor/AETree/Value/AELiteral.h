@@ -86,13 +86,15 @@ namespace Kelvo::SQLEngine
         /// A new record of the literal's type, precision, scale and text.
         std::unique_ptr<Support::SqlTypeMetadata> MakeTypeRecord() const;
 
-        std::int32_t m_literalKind;
+        // Small members together after the text: a statement holds a node per literal.
         Support::kelvo_wstring m_value;
+        /// The kinds fit in a byte (0 to 10).
+        std::int8_t m_literalKind;
+        bool m_isUnsigned;
         std::int16_t m_sqlType = 0;
         /// The precision and scale the type record is made with.
         std::int16_t m_precision = 0;
         std::int16_t m_scale = 0;
-        bool m_isUnsigned;
     };
 
     /// The type records of literals typed together, as an IN list's values are: a literal with

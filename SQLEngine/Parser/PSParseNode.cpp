@@ -180,10 +180,15 @@ namespace Kelvo::SQLEngine
 
     // Literal -------------------------------------------------------------------------
 
-    PSLiteralParseNode::PSLiteralParseNode(const kelvo_wstring& in_text, std::int32_t in_literalType) :
+    PSLiteralParseNode::PSLiteralParseNode(kelvo_wstring in_text, std::int32_t in_literalType) :
         m_literalType(in_literalType)
     {
-        m_value = in_text;
+        m_value = std::move(in_text);
+    }
+
+    kelvo_wstring PSLiteralParseNode::TakeText()
+    {
+        return std::move(m_value);
     }
 
     void PSLiteralParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)

@@ -151,7 +151,7 @@ namespace Kelvo::SQLEngine
     class PSLiteralParseNode final : public PSParseNode
     {
     public:
-        PSLiteralParseNode(const Support::kelvo_wstring& in_text, std::int32_t in_literalType);
+        PSLiteralParseNode(Support::kelvo_wstring in_text, std::int32_t in_literalType);
 
         PSDataType GetDataType() const override
         {
@@ -166,6 +166,11 @@ namespace Kelvo::SQLEngine
         {
             return m_literalType;
         }
+
+        /// Hands the text to the one reader that consumes the node (a value of an IN list or
+        /// of a VALUES row, built once): the node's text is NULL afterwards, so that a large
+        /// list does not hold each literal's text twice.
+        Support::kelvo_wstring TakeText();
 
     private:
         std::int32_t m_literalType;

@@ -178,7 +178,7 @@ namespace Kelvo::SQLEngine
             auto values = std::make_unique<AEValueList>();
             for (std::uint32_t i = 0; i < rightNode.GetChildCount(); ++i)
             {
-                values->AddValue(BuildConditionValue(rightNode.GetChild(i), in_scope));
+                values->AddValue(PrepareConditionValue(AEValueExprBuilder(in_scope).BuildListValue(rightNode.GetChild(i)), in_scope));
             }
             right = std::move(values);
         }

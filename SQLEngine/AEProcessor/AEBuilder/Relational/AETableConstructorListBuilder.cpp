@@ -29,7 +29,7 @@ namespace Kelvo::SQLEngine
         auto list = std::make_unique<AEValueList>();
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {
-            list->AddValue(AEValueExprBuilder(in_scope).Build(in_node.GetChild(i)));
+            list->AddValue(AEValueExprBuilder(in_scope).BuildListValue(in_node.GetChild(i)));
         }
         return list;
     }

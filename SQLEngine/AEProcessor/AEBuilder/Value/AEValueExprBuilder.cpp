@@ -211,6 +211,19 @@ namespace Kelvo::SQLEngine
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 
+    AEValueExprPtr AEValueExprBuilder::BuildListValue(PSParseNode* in_node)
+    {
+        if ((nullptr == in_node) || (PS_DT_LITERAL != in_node->GetDataType()) || (0 != in_node->GetChildCount()) ||
+            (PS_LITERAL_NULL == in_node->GetLiteralType()))
+        {
+            return Build(in_node);
+        }
+        // As VisitLiteralParseNode builds it, without a second copy of the text.
+        auto& literal = static_cast<PSLiteralParseNode&>(*in_node);
+        const std::int32_t kind = literal.GetLiteralType();
+        return AEValueExprPtr(new AELiteral(kind, literal.TakeText(), IsWide(), true));
+    }
+
     DSIExtDataEngineContext* AEValueExprBuilder::GetContext() const
     {
         return m_queryScope->GetDataEngineContext();

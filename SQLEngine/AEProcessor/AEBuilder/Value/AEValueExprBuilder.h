@@ -33,6 +33,10 @@ namespace Kelvo::SQLEngine
         /// A null node is SEInvalidArgumentException.
         AEValueExprPtr Build(PSParseNode* in_node);
 
+        /// Build for a value of an IN list or a VALUES row, whose parse node nothing reads
+        /// after it is built: a literal written there hands its text over to the literal built.
+        AEValueExprPtr BuildListValue(PSParseNode* in_node);
+
         const Support::SharedPtr<AEQueryScope>& GetQueryScope() const
         {
             return m_queryScope;

@@ -11,6 +11,7 @@
 #include "SQLEngine/AEProcessor/AETree/AESqlTypesLookupTable.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -76,7 +77,7 @@ namespace Kelvo::SQLEngine
         return values;
     }
 
-    std::vector<AEInPredicate::RightValue> AEInPredicate::GetRightOperandMetadata() const
+    std::vector<AEInPredicate::RightValue> AEInPredicate::GetRightOperandMetadata(AELiteralTypeRecords& io_literalRecords) const
     {
         if (AE_NT_VALUELIST != m_right->GetNodeType())
         {
@@ -89,7 +90,11 @@ namespace Kelvo::SQLEngine
         for (std::size_t index = 0; index < list.GetSize(); ++index)
         {
             const AEValueExpr& value = *list.GetElement(index);
-            values.push_back({value.GetMetadata(), &value});
+            // A literal's record is only read here: literals of one shape share one.
+            const Support::SqlTypeMetadata* metadata = (AE_NT_VX_LITERAL == value.GetNodeType())
+                                                           ? &io_literalRecords.Of(*value.GetAsLiteral())
+                                                           : value.GetMetadata();
+            values.push_back({metadata, &value});
         }
         return values;
     }
@@ -223,7 +228,8 @@ namespace Kelvo::SQLEngine
         {
             AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
         }
-        const std::vector<RightValue> values = GetRightOperandMetadata();
+        AELiteralTypeRecords literalRecords;
+        const std::vector<RightValue> values = GetRightOperandMetadata(literalRecords);
         RequireValues(values.size());
 
         std::vector<const Support::SqlTypeMetadata*> rightMetadata;

@@ -7,6 +7,7 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AELiteralTypeRecords;
     class AEQueryOperation;
     class DSIExtDataEngineContext;
 
@@ -69,7 +70,8 @@ namespace Kelvo::SQLEngine
         void InitializeMetadata();
 
         /// The right values in order: the list's values or the subquery's columns.
-        std::vector<RightValue> GetRightOperandMetadata() const;
+        /// The records of literals without their own come from io_literalRecords.
+        std::vector<RightValue> GetRightOperandMetadata(AELiteralTypeRecords& io_literalRecords) const;
 
         /// The combined type of the right values, with the column metadata of the value that
         /// last raised it and whether every value is unsigned.

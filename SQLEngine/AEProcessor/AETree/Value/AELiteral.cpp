@@ -204,16 +204,23 @@ namespace Kelvo::SQLEngine
     }
 
     AELiteral::AELiteral(std::int32_t in_literalKind, const kelvo_wstring& in_text, bool in_isWide, bool in_isUnsigned)
-        : AETerminalExprT(ColumnRecord::ON_DEMAND), m_literalKind(in_literalKind), m_isUnsigned(in_isUnsigned)
+        : AELiteral(in_literalKind, kelvo_wstring(in_text), in_isWide, in_isUnsigned)
+    {
+    }
+
+    AELiteral::AELiteral(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide, bool in_isUnsigned)
+        : AETerminalExprT(ColumnRecord::ON_DEMAND), m_literalKind(static_cast<std::int8_t>(in_literalKind)), m_isUnsigned(in_isUnsigned)
     {
         if (0 == in_text.GetLength())
         {
             PS_THROW_INVALID_ARG(LITERAL_UNIT);
         }
-        m_value = AEUtils::StripQuotes(in_text, kelvo_wstring(u"'"));
+        // Text without a leading quote is kept as it is: it is taken, not copied.
+        m_value = (u'\'' == in_text.GetConstBuffer()[0]) ? AEUtils::StripQuotes(in_text, kelvo_wstring(u"'")) : std::move(in_text);
         std::int16_t precision = 0;
         std::int16_t scale = 0;
-        m_sqlType = GetSqlTypeForLiteral(m_literalKind, m_value, in_isWide, in_isUnsigned, precision, scale);
+        // The kind as given: one outside the literal kinds is refused before it is kept narrow.
+        m_sqlType = GetSqlTypeForLiteral(in_literalKind, m_value, in_isWide, in_isUnsigned, precision, scale);
         if (SQL_BINARY == m_sqlType)
         {
             if (0 != (m_value.GetLength() % 2))
@@ -329,17 +336,17 @@ namespace Kelvo::SQLEngine
     {
         const Support::SqlDataTypeUtilities& types = TypeUtilities();
         m_sqlType = in_sqlType;
-        m_typeMetadata = Factory().CreateNewSqlTypeMetadata(in_sqlType, m_isUnsigned);
+        m_scale = in_scale;
+        m_precision = in_precision;
+        // The record follows the new type when it is next asked for.
+        m_typeMetadata.reset();
         if (types.IsAnyCharacterType(in_sqlType))
         {
-            m_typeMetadata->SetLength(LengthIn(m_value, m_typeMetadata->GetEncoding()));
             m_literalKind = PS_LITERAL_CHARSTR;
         }
         else if ((SQL_DECIMAL == in_sqlType) || (SQL_NUMERIC == in_sqlType))
         {
             KELVO_ASSERT(in_scale <= in_precision);
-            m_typeMetadata->SetPrecision(std::max(in_precision, MIN_DECIMAL_PRECISION));
-            m_typeMetadata->SetScale(in_scale);
             m_literalKind = PS_LITERAL_DECIMAL;
         }
         else if (types.IsApproximateNumericType(in_sqlType))
@@ -348,7 +355,6 @@ namespace Kelvo::SQLEngine
         }
         else if ((SQL_TYPE_TIMESTAMP == in_sqlType) || (SQL_TIMESTAMP == in_sqlType))
         {
-            m_typeMetadata->SetPrecision(in_precision);
             m_literalKind = PS_LITERAL_TIMESTAMP;
         }
         else if ((SQL_TYPE_DATE == in_sqlType) || (SQL_DATE == in_sqlType))
@@ -357,7 +363,6 @@ namespace Kelvo::SQLEngine
         }
         else if ((SQL_TYPE_TIME == in_sqlType) || (SQL_TIME == in_sqlType))
         {
-            m_typeMetadata->SetPrecision(in_precision);
             m_literalKind = PS_LITERAL_TIME;
         }
         else if (types.IsIntegerType(in_sqlType))
@@ -366,9 +371,76 @@ namespace Kelvo::SQLEngine
         }
         else if (types.IsBinaryType(in_sqlType))
         {
-            m_typeMetadata->SetLength(m_value.GetLength() / 2);
             m_literalKind = PS_LITERAL_HEXSTR;
         }
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> AELiteral::MakeTypeRecord() const
+    {
+        // As the record of the type would have been made when the type was set.
+        const Support::SqlDataTypeUtilities& types = TypeUtilities();
+        std::unique_ptr<Support::SqlTypeMetadata> record = Factory().CreateNewSqlTypeMetadata(m_sqlType, m_isUnsigned);
+        if (types.IsAnyCharacterType(m_sqlType))
+        {
+            record->SetLength(LengthIn(m_value, record->GetEncoding()));
+        }
+        else if ((SQL_DECIMAL == m_sqlType) || (SQL_NUMERIC == m_sqlType))
+        {
+            record->SetPrecision(std::max(m_precision, MIN_DECIMAL_PRECISION));
+            record->SetScale(m_scale);
+        }
+        else if ((SQL_TYPE_TIMESTAMP == m_sqlType) || (SQL_TIMESTAMP == m_sqlType) || (SQL_TYPE_TIME == m_sqlType) ||
+                 (SQL_TIME == m_sqlType))
+        {
+            record->SetPrecision(m_precision);
+        }
+        else if (types.IsBinaryType(m_sqlType))
+        {
+            record->SetLength(m_value.GetLength() / 2);
+        }
+        return record;
+    }
+
+    Support::SqlTypeMetadata* AELiteral::GetMetadata() const
+    {
+        if (!m_typeMetadata)
+        {
+            // The literal itself is never const: only its record is made late.
+            const_cast<AELiteral*>(this)->SetTypeMetadata(MakeTypeRecord());
+        }
+        return m_typeMetadata.get();
+    }
+
+    const Support::SqlTypeMetadata& AELiteralTypeRecords::Of(const AELiteral& in_literal)
+    {
+        if (in_literal.m_typeMetadata)
+        {
+            return *in_literal.m_typeMetadata;
+        }
+        const std::int16_t type = in_literal.m_sqlType;
+        Shape shape{type, in_literal.m_isUnsigned, in_literal.m_precision, in_literal.m_scale, 0};
+        if (TypeUtilities().IsAnyCharacterType(type))
+        {
+            // The length counts units of the type's encoding, which the record of the type
+            // knows: one record of each character type is made to learn it.
+            const Shape typeOnly{type, in_literal.m_isUnsigned, 0, 0, -1};
+            std::unique_ptr<Support::SqlTypeMetadata>& typeRecord = m_records[typeOnly];
+            if (!typeRecord)
+            {
+                typeRecord = Factory().CreateNewSqlTypeMetadata(type, in_literal.m_isUnsigned);
+            }
+            std::get<4>(shape) = LengthIn(in_literal.m_value, typeRecord->GetEncoding());
+        }
+        else if (TypeUtilities().IsBinaryType(type))
+        {
+            std::get<4>(shape) = in_literal.m_value.GetLength() / 2;
+        }
+        std::unique_ptr<Support::SqlTypeMetadata>& record = m_records[shape];
+        if (!record)
+        {
+            record = in_literal.MakeTypeRecord();
+        }
+        return *record;
     }
 
     namespace

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
@@ -23,6 +26,9 @@ namespace Kelvo::SQLEngine
         /// OddNumberHexDigitsNotSupported for a binary text of odd length; a bad date, time,
         /// timestamp or GUID fails as the typed-data parsers do.
         AELiteral(std::int32_t in_literalKind, const Support::kelvo_wstring& in_text, bool in_isWide, bool in_isUnsigned);
+
+        /// The same, keeping the text itself when it has no quotes to remove.
+        AELiteral(std::int32_t in_literalKind, Support::kelvo_wstring&& in_text, bool in_isWide, bool in_isUnsigned);
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
@@ -65,16 +71,45 @@ namespace Kelvo::SQLEngine
         /// Retypes the literal with the given scale and precision.
         void UpdateSqlType(std::int16_t in_sqlType, std::int16_t in_scale, std::int16_t in_precision);
 
+        /// The type record, made when first asked for: the many literals of an IN list or a
+        /// VALUES list that nothing asks hold none.
+        Support::SqlTypeMetadata* GetMetadata() const override;
+
     protected:
         const DSI::DSIColumnMetadata& DefaultColumnMetadata() const override;
 
     private:
+        friend class AELiteralTypeRecords;
+
         AELiteral(const AELiteral& in_other) = default;
 
-        std::int32_t m_literalKind;
+        /// A new record of the literal's type, precision, scale and text.
+        std::unique_ptr<Support::SqlTypeMetadata> MakeTypeRecord() const;
+
+        // Small members together after the text: a statement holds a node per literal.
         Support::kelvo_wstring m_value;
-        std::int16_t m_sqlType = 0;
+        /// The kinds fit in a byte (0 to 10).
+        std::int8_t m_literalKind;
         bool m_isUnsigned;
+        std::int16_t m_sqlType = 0;
+        /// The precision and scale the type record is made with.
+        std::int16_t m_precision = 0;
+        std::int16_t m_scale = 0;
+    };
+
+    /// The type records of literals typed together, as an IN list's values are: a literal with
+    /// a record of its own answers it; the others share one record per shape (type, signedness,
+    /// precision, scale, length), equal to the record each would make, kept only as long as
+    /// this set. Typing many literals then makes no record per literal. Read only.
+    class AELiteralTypeRecords
+    {
+    public:
+        const Support::SqlTypeMetadata& Of(const AELiteral& in_literal);
+
+    private:
+        using Shape = std::tuple<std::int16_t, bool, std::int16_t, std::int16_t, std::int64_t>;
+
+        std::map<Shape, std::unique_ptr<Support::SqlTypeMetadata>> m_records;
     };
 
     /// An interval constant (kinds 11 to 23), typed from its kind.

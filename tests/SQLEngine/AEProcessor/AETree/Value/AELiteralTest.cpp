@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,72 @@ namespace
         EXPECT_EQ("134", tooLong.m_parameters[1]);
         EXPECT_EQ("0x0A0", CaptureFailure([] { AEValueExprPtr holder(new AELiteral(PS_LITERAL_HEXSTR, W("0x0A0"), false, true)); })
                              .m_parameters.at(0));
+    }
+
+    TEST_F(AELiteralTest, TypingSetSharesOneRecordPerShapeEqualToTheLiteralsOwn)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::u16string m_text;
+            bool m_wide;
+        };
+        // Pairs of one shape: each pair shares a record; every record reads as the literal's own.
+        const std::vector<std::pair<Case, Case>> pairs = {
+            {{PS_LITERAL_USINT, u"7", false}, {PS_LITERAL_USINT, u"200", false}},
+            {{PS_LITERAL_DECIMAL, u"1.25", false}, {PS_LITERAL_DECIMAL, u"9.75", false}},
+            {{PS_LITERAL_CHARSTR, u"'ab'", true}, {PS_LITERAL_CHARSTR, u"'cd'", true}},
+            {{PS_LITERAL_CHARSTR, u"'\u00e9'", false}, {PS_LITERAL_CHARSTR, u"'ab'", false}},  // two UTF-8 bytes each
+            {{PS_LITERAL_HEXSTR, u"0x0A0B", false}, {PS_LITERAL_HEXSTR, u"0xFFFF", false}},
+            {{PS_LITERAL_TIMESTAMP, u"'2024-01-02 10:11:12.12'", false}, {PS_LITERAL_TIMESTAMP, u"'2025-01-02 10:11:12.34'", false}},
+        };
+        const auto make = [](const Case& in_case) {
+            return AEValueExprPtr(new AELiteral(in_case.m_kind, kelvo_wstring(in_case.m_text), in_case.m_wide, true));
+        };
+        AELiteralTypeRecords records;
+        std::vector<const Kelvo::Support::SqlTypeMetadata*> seen;
+        for (const auto& [first, second] : pairs)
+        {
+            SCOPED_TRACE(kelvo_wstring(first.m_text).GetAsUTF8());
+            const AEValueExprPtr one = make(first);
+            const AEValueExprPtr two = make(second);
+            const Kelvo::Support::SqlTypeMetadata& shared = records.Of(*one->GetAsLiteral());
+            EXPECT_EQ(&shared, &records.Of(*two->GetAsLiteral()));
+            for (const Kelvo::Support::SqlTypeMetadata* other : seen)
+            {
+                EXPECT_NE(other, &shared);
+            }
+            seen.push_back(&shared);
+            // The set's record and the one the literal makes of its own agree.
+            const Kelvo::Support::SqlTypeMetadata& own = *one->GetMetadata();
+            EXPECT_NE(&own, &shared);
+            EXPECT_EQ(own.GetSqlType(), shared.GetSqlType());
+            EXPECT_EQ(own.GetLength(), shared.GetLength());
+            EXPECT_EQ(own.GetPrecision(), shared.GetPrecision());
+            EXPECT_EQ(own.GetScale(), shared.GetScale());
+            EXPECT_EQ(own.IsUnsigned(), shared.IsUnsigned());
+            EXPECT_EQ(own.GetEncoding(), shared.GetEncoding());
+            // A literal with a record of its own is answered with it.
+            EXPECT_EQ(&own, &records.Of(*one->GetAsLiteral()));
+        }
+        // Another length is another shape.
+        const AEValueExprPtr longer(new AELiteral(PS_LITERAL_CHARSTR, W("'abc'"), true, true));
+        const AEValueExprPtr shorter(new AELiteral(PS_LITERAL_CHARSTR, W("'ab'"), true, true));
+        EXPECT_NE(&records.Of(*longer->GetAsLiteral()), &records.Of(*shorter->GetAsLiteral()));
+        EXPECT_EQ(3, records.Of(*longer->GetAsLiteral()).GetLength());
+    }
+
+    TEST_F(AELiteralTest, TakenTextIsKeptAndQuotedTextStripped)
+    {
+        kelvo_wstring number = W("123");
+        const AEValueExprPtr taken(new AELiteral(PS_LITERAL_USINT, std::move(number), false, true));
+        EXPECT_EQ(W("123"), taken->GetAsLiteral()->GetLiteralValue());
+        kelvo_wstring quoted = W("'it''s'");
+        const AEValueExprPtr text(new AELiteral(PS_LITERAL_CHARSTR, std::move(quoted), false, true));
+        EXPECT_EQ(W("it''s"), text->GetAsLiteral()->GetLiteralValue());
+        EXPECT_EQ(5, text->GetMetadata()->GetLength());
+        kelvo_wstring empty = W("");
+        EXPECT_TRUE(CaptureFailure([&] { AELiteral(PS_LITERAL_USINT, std::move(empty), false, true); }).m_thrown);
     }
 
     TEST_F(AELiteralTest, UpdateSqlTypeRetypesAndRekinds)

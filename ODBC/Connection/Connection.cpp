@@ -143,6 +143,8 @@ namespace Kelvo::ODBC
     {
         std::uint32_t openCursors = 0;
         std::uint32_t deleted = 0;
+        // Freed after the list lock is let go (see DeleteStatement).
+        std::vector<std::unique_ptr<IConnectionStatement>> freed;
         {
             CriticalSectionLock lock(m_statementListLock);
             Driver* const driver = DriverSingleton::GetInstanceUnlocked();
@@ -160,11 +162,11 @@ namespace Kelvo::ODBC
                 {
                     // A destructor: the statement is freed below whatever it answered.
                 }
-                statement.reset();
                 ++deleted;
             }
-            m_statements.clear();
+            freed.swap(m_statements);
         }
+        freed.clear();
         try
         {
             m_stateManager.NotifyCursorClosed(openCursors);
@@ -742,6 +744,10 @@ namespace Kelvo::ODBC
     void Connection::DeleteStatement(IConnectionStatement* in_statement)
     {
         const bool hadOpenCursor = in_statement->HasOpenCursor();
+        // The statement is destroyed after the list lock is let go: its attributes leave the
+        // connection's attribute listeners under that object's lock, and a connection
+        // attribute change holds that lock while its statements ask for this list.
+        std::unique_ptr<IConnectionStatement> freed;
         {
             CriticalSectionLock lock(m_statementListLock);
             const auto found = std::find_if(m_statements.begin(), m_statements.end(), [in_statement](const auto& in_entry) {
@@ -752,9 +758,10 @@ namespace Kelvo::ODBC
                 throw ODBCInternalException(kelvo_wstring(MessageKeys::InvalidStmt));
             }
             std::swap(*found, m_statements.back());
-            m_statements.back().reset();
+            freed = std::move(m_statements.back());
             m_statements.pop_back();
         }
+        freed.reset();
         if (hadOpenCursor)
         {
             m_stateManager.NotifyCursorClosed(1);
@@ -766,6 +773,7 @@ namespace Kelvo::ODBC
     {
         std::uint32_t openCursors = 0;
         std::uint32_t deleted = 0;
+        std::vector<std::unique_ptr<IConnectionStatement>> freed;
         {
             CriticalSectionLock lock(m_statementListLock);
             Driver* const driver = DriverSingleton::GetInstanceUnlocked();
@@ -774,11 +782,12 @@ namespace Kelvo::ODBC
                 openCursors += statement->HasOpenCursor() ? 1 : 0;
                 // The handles die with their statements.
                 driver->UnregisterStatement(statement->GetHandle());
-                statement.reset();
                 ++deleted;
             }
-            m_statements.clear();
+            freed.swap(m_statements);
         }
+        // Freed after the list lock is let go (see DeleteStatement).
+        freed.clear();
         m_stateManager.NotifyCursorClosed(openCursors);
         m_stateManager.NotifyStatementFreed(deleted);
     }

@@ -134,6 +134,38 @@ namespace KelvoTest
             EXPECT_EQ(SQL_SUCCESS, disconnected);
         }
 
+        // Turning asynchronous execution on for a connection asks each statement, under the
+        // connection's attribute lock, for the connection's setting (under its statement list
+        // lock); freeing a statement leaves the connection's attribute listeners while the list
+        // is changed. Both ways at once on two threads must never wait on each other.
+        TEST_F(StatementConcurrentTest, AsyncEnableOnTheConnectionAndFreeingStatementsRunSideBySide)
+        {
+            constexpr int ROUNDS = 200;
+            int set = 0;
+            int freed = 0;
+            std::thread setter([&]() {
+                for (int i = 0; i < ROUNDS; ++i)
+                {
+                    const SQLULEN value = (0 == i % 2) ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF;
+                    set += (SQL_SUCCESS == SQLSetConnectAttrW(m_handle, SQL_ATTR_ASYNC_ENABLE, reinterpret_cast<SQLPOINTER>(value), 0)) ? 1 : 0;
+                }
+            });
+            std::thread freer([&]() {
+                for (int i = 0; i < ROUNDS; ++i)
+                {
+                    SQLHANDLE handle = SQL_NULL_HANDLE;
+                    if (SQL_SUCCESS == SQLAllocHandle(SQL_HANDLE_STMT, m_handle, &handle))
+                    {
+                        freed += (SQL_SUCCESS == SQLFreeHandle(SQL_HANDLE_STMT, handle)) ? 1 : 0;
+                    }
+                }
+            });
+            setter.join();
+            freer.join();
+            EXPECT_EQ(ROUNDS, set);
+            EXPECT_EQ(ROUNDS, freed);
+        }
+
         TEST_F(StatementConcurrentTest, CursorNamesAndEndsOfTransactionsRunSideBySide)
         {
             ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttrW(m_handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));

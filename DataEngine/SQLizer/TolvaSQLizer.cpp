@@ -177,38 +177,51 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        std::vector<std::string> pieces(1);
+        std::vector<std::string> pieces;
         std::vector<std::uint16_t> parameters;
-        for (std::size_t at = 0; at < marked.size();)
+        if (!SplitAtMarks(marked, pieces, parameters))
         {
-            const std::size_t mark = marked.find('\x01', at);
-            if (std::string::npos == mark)
-            {
-                pieces.back().append(marked, at, std::string::npos);
-                break;
-            }
-            pieces.back().append(marked, at, mark - at);
-            const std::size_t end = marked.find('\x02', mark);
-            if (std::string::npos == end)
-            {
-                return;
-            }
-            std::size_t index = 0;
-            for (std::size_t i = mark + 1; i < end; ++i)
-            {
-                index = index * 10 + static_cast<std::size_t>(marked[i] - '0');
-            }
-            if (index >= m_templateMarks.size())
-            {
-                return;
-            }
-            parameters.push_back(m_templateMarks[index]);
-            pieces.emplace_back();
-            at = end + 1;
+            return;
         }
         m_templatePieces = std::move(pieces);
         m_templateParameters = std::move(parameters);
         m_templateState = TemplateState::Ready;
+    }
+
+    bool TolvaSQLizer::SplitAtMarks(const std::string& in_marked,
+                                    std::vector<std::string>& out_pieces,
+                                    std::vector<std::uint16_t>& out_parameters) const
+    {
+        out_pieces.assign(1, std::string());
+        out_parameters.clear();
+        for (std::size_t at = 0; at < in_marked.size();)
+        {
+            const std::size_t mark = in_marked.find('\x01', at);
+            if (std::string::npos == mark)
+            {
+                out_pieces.back().append(in_marked, at, std::string::npos);
+                break;
+            }
+            out_pieces.back().append(in_marked, at, mark - at);
+            const std::size_t end = in_marked.find('\x02', mark);
+            if (std::string::npos == end)
+            {
+                return false;
+            }
+            std::size_t index = 0;
+            for (std::size_t i = mark + 1; i < end; ++i)
+            {
+                index = index * 10 + static_cast<std::size_t>(in_marked[i] - '0');
+            }
+            if (index >= m_templateMarks.size())
+            {
+                return false;
+            }
+            out_parameters.push_back(m_templateMarks[index]);
+            out_pieces.emplace_back();
+            at = end + 1;
+        }
+        return true;
     }
 
     void TolvaSQLizer::LogTransformedText(const std::string& in_text,
@@ -449,7 +462,9 @@ namespace Kelvo::Tolva
     {
         if (nullptr != m_metadataCache)
         {
+            const std::string given = io_name;
             m_metadataCache->ConverToBackendTableName(m_currentSchema, io_name);
+            m_isTableRenamed = m_isTableRenamed || (given != io_name);
         }
     }
 
@@ -516,12 +531,29 @@ namespace Kelvo::Tolva
         auto* insert = static_cast<AEInsert*>(static_cast<AENode*>(m_root));
         const bool hasSets = (nullptr != in_parameterSets) && !in_parameterSets->IsEmpty() &&
                              (0 != in_parameterSets->GetParameterSetCount());
+        const std::size_t maxBytes = TolvaInsertValuesWriter::MaxStatementBytes(m_tolvaSettings);
+        if (hasSets && (std::make_tuple(maxBytes, m_tolvaSettings.m_isSupportsInsertValues,
+                                        TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings)) != m_insertWriterKey))
+        {
+            m_insertTemplateState = TemplateState::Unknown;
+        }
+        if (hasSets && (TemplateState::Unknown == m_insertTemplateState))
+        {
+            BuildInsertTemplate(insert, maxBytes);
+        }
         std::vector<std::string> statements;
+        if (hasSets && (TemplateState::Ready == m_insertTemplateState))
+        {
+            // Only the values differ from execution to execution: the walk of the statement,
+            // its head and the values' constant parts were made once.
+            ParameterScope parameters(*this, ParameterMode::Inline);
+            statements = WriteInsertValuesFromTemplate(in_parameterSets);
+        }
+        else
         {
             ParameterScope parameters(*this, ParameterMode::Refuse);
             ResetWalk();
-            statements = WriteInsertValues(insert, hasSets ? in_parameterSets : nullptr,
-                                           TolvaInsertValuesWriter::MaxStatementBytes(m_tolvaSettings));
+            statements = WriteInsertValues(insert, hasSets ? in_parameterSets : nullptr, maxBytes);
         }
         for (const std::string& statement : statements)
         {
@@ -539,8 +571,52 @@ namespace Kelvo::Tolva
                                                              DSI::IParameterSetIter* in_parameterSets,
                                                              std::size_t in_maxStatementBytes)
     {
-        auto* target = dynamic_cast<AETable*>(in_insert->GetTargetTable());
         auto* rows = static_cast<AEInsertionTable*>(in_insert->GetChild(1));
+        TolvaInsertValuesWriter writer(InsertTargetOf(in_insert), m_tolvaSettings.m_isSupportsInsertValues,
+                                       TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
+        std::vector<std::string> values;
+        const auto writeRows = [&]() {
+            for (std::uint32_t r = 0; r < rows->GetChildCount(); ++r)
+            {
+                WriteInsertionRow(InsertionRowOf(rows, r), values);
+                writer.AddRow(values);
+            }
+        };
+        if (nullptr == in_parameterSets)
+        {
+            writeRows();
+        }
+        else
+        {
+            while (NextSetSources(in_parameterSets))
+            {
+                m_parameterMode = ParameterMode::Inline;
+                writeRows();
+            }
+        }
+        m_insertColumnTypes.clear();
+        m_insertValuePosition = 0;
+        return writer.TakeStatements();
+    }
+
+    bool TolvaSQLizer::NextSetSources(DSI::IParameterSetIter* in_parameterSets)
+    {
+        if (!in_parameterSets->Next())
+        {
+            return false;
+        }
+        DSI::IParameterSet* set = in_parameterSets->GetParameterSet();
+        m_paramSources.clear();
+        if (nullptr != set)
+        {
+            set->GetParameters(m_paramSources);
+        }
+        return true;
+    }
+
+    TolvaInsertValuesWriter::Target TolvaSQLizer::InsertTargetOf(AEInsert* in_insert)
+    {
+        auto* target = dynamic_cast<AETable*>(in_insert->GetTargetTable());
         if (nullptr == target)
         {
             Refuse(in_insert);
@@ -586,45 +662,102 @@ namespace Kelvo::Tolva
         {
             writerTarget.m_correlationName = ToUTF8(correlation);
         }
+        return writerTarget;
+    }
 
-        TolvaInsertValuesWriter writer(std::move(writerTarget), m_tolvaSettings.m_isSupportsInsertValues,
-                                       TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
-        std::vector<std::string> values;
-        const auto writeRows = [&]() {
-            for (std::uint32_t r = 0; r < rows->GetChildCount(); ++r)
-            {
-                AENode* row = rows->GetChild(r);
-                if ((nullptr == row) || (AE_NT_VALUELIST != row->GetNodeType()))
-                {
-                    Refuse(rows);
-                }
-                WriteInsertionRow(static_cast<AEValueList*>(row), values);
-                writer.AddRow(values);
-            }
-        };
-        if (nullptr == in_parameterSets)
+    AEValueList* TolvaSQLizer::InsertionRowOf(AEInsertionTable* in_rows, std::uint32_t in_row)
+    {
+        AENode* row = in_rows->GetChild(in_row);
+        if ((nullptr == row) || (AE_NT_VALUELIST != row->GetNodeType()))
         {
-            writeRows();
+            Refuse(in_rows);
         }
-        else
+        return static_cast<AEValueList*>(row);
+    }
+
+    void TolvaSQLizer::BuildInsertTemplate(AEInsert* in_insert, std::size_t in_maxStatementBytes)
+    {
+        m_insertTemplateState = TemplateState::Unusable;
+        m_insertWriter.reset();
+        m_insertRowTemplates.clear();
+        const ParameterMode mode = m_parameterMode;
+        try
         {
-            std::vector<DSI::IParameterSource*> sources;
-            while (in_parameterSets->Next())
+            ResetWalk();
+            m_isTableRenamed = false;
+            TolvaInsertValuesWriter::Target target = InsertTargetOf(in_insert);
+            auto* rows = static_cast<AEInsertionTable*>(in_insert->GetChild(1));
+            std::vector<std::vector<InsertValueTemplate>> rowTemplates;
+            bool isUsable = !m_isTableRenamed;
+            std::vector<std::string> marker;
+            std::vector<std::string> marked;
+            for (std::uint32_t r = 0; isUsable && (r < rows->GetChildCount()); ++r)
             {
-                DSI::IParameterSet* set = in_parameterSets->GetParameterSet();
-                sources.clear();
-                if (nullptr != set)
+                AEValueList* row = InsertionRowOf(rows, r);
+                m_parameterMode = ParameterMode::Marker;
+                WriteInsertionRow(row, marker);
+                m_parameterMode = ParameterMode::Template;
+                m_templateMarks.clear();
+                m_templateHitRewrite = false;
+                WriteInsertionRow(row, marked);
+                isUsable = !m_templateHitRewrite;
+                std::vector<InsertValueTemplate> values(marked.size());
+                for (std::size_t j = 0; isUsable && (j < marked.size()); ++j)
                 {
-                    set->GetParameters(sources);
+                    isUsable = (std::string::npos == marker[j].find_first_of("\x01\x02")) &&
+                               SplitAtMarks(marked[j], values[j].m_pieces, values[j].m_parameters);
                 }
-                m_paramSources = sources;
-                m_parameterMode = ParameterMode::Inline;
-                writeRows();
+                rowTemplates.push_back(std::move(values));
+            }
+            m_parameterMode = mode;
+            m_insertColumnTypes.clear();
+            m_insertValuePosition = 0;
+            if (!isUsable)
+            {
+                return;
+            }
+            m_insertWriter.emplace(std::move(target), m_tolvaSettings.m_isSupportsInsertValues,
+                                   TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
+            m_insertWriterKey = std::make_tuple(in_maxStatementBytes, m_tolvaSettings.m_isSupportsInsertValues,
+                                                TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings));
+            m_insertRowTemplates = std::move(rowTemplates);
+            m_insertTemplateState = TemplateState::Ready;
+        }
+        catch (...)
+        {
+            // The full walk of each execution raises the error where it always did.
+            m_parameterMode = mode;
+            m_insertColumnTypes.clear();
+            m_insertValuePosition = 0;
+            m_insertWriter.reset();
+            m_insertRowTemplates.clear();
+        }
+    }
+
+    std::vector<std::string> TolvaSQLizer::WriteInsertValuesFromTemplate(DSI::IParameterSetIter* in_parameterSets)
+    {
+        // Rows a failed execution left in the writer are dropped.
+        m_insertWriter->TakeStatements();
+        while (NextSetSources(in_parameterSets))
+        {
+            for (const std::vector<InsertValueTemplate>& row : m_insertRowTemplates)
+            {
+                m_insertRowValues.resize(row.size());
+                for (std::size_t j = 0; j < row.size(); ++j)
+                {
+                    std::string& text = m_insertRowValues[j];
+                    text.clear();
+                    for (std::size_t i = 0; i < row[j].m_parameters.size(); ++i)
+                    {
+                        text += row[j].m_pieces[i];
+                        AppendParameterValue(row[j].m_parameters[i], text);
+                    }
+                    text += row[j].m_pieces.back();
+                }
+                m_insertWriter->AddRow(m_insertRowValues);
             }
         }
-        m_insertColumnTypes.clear();
-        m_insertValuePosition = 0;
-        return writer.TakeStatements();
+        return m_insertWriter->TakeStatements();
     }
 
     void TolvaSQLizer::WriteInsertionRow(AEValueList* in_row, std::vector<std::string>& io_values)

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "SQLizer/SQLizerBase.h"
 
 namespace Kelvo::DSI
@@ -21,6 +24,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AEInsert;
+    class AEInsertionTable;
     class AEValueList;
     class PSRootParseNode;
 }
@@ -180,6 +184,40 @@ namespace Kelvo::Tolva
         /// when a marker lies inside a rewrite or the text holds the template's mark bytes.
         void BuildTemplate();
 
+        /// Cuts a text written in ParameterMode::Template at its marks: out_pieces has one more
+        /// text than out_parameters; false when a mark is broken or names no written marker.
+        bool SplitAtMarks(const std::string& in_marked,
+                          std::vector<std::string>& out_pieces,
+                          std::vector<std::uint16_t>& out_parameters) const;
+
+        /// One value of an INSERT row cut at its parameter markers.
+        struct InsertValueTemplate
+        {
+            std::vector<std::string> m_pieces;
+            std::vector<std::uint16_t> m_parameters;
+        };
+
+        /// Builds what the statements of every execution with parameter sets share: the
+        /// writer with the statement's head, and each row value cut at its markers.
+        /// Unusable (the full walk is made per execution) when a marker lies inside a
+        /// rewrite, a value's text holds the mark bytes, the table's name was given another
+        /// name to send (a temporary table's name can change between executions), or the
+        /// walk failed (the full walk raises the same error when it is reached).
+        void BuildInsertTemplate(SQLEngine::AEInsert* in_insert, std::size_t in_maxStatementBytes);
+
+        /// The statements of the sets from the insert template.
+        std::vector<std::string> WriteInsertValuesFromTemplate(DSI::IParameterSetIter* in_parameterSets);
+
+        /// Moves to the next parameter set and stores its sources; false after the last.
+        bool NextSetSources(DSI::IParameterSetIter* in_parameterSets);
+
+        /// Row in_row of the VALUES list; refused when it is no value list.
+        SQLEngine::AEValueList* InsertionRowOf(SQLEngine::AEInsertionTable* in_rows, std::uint32_t in_row);
+
+        /// The writer's target as the walk of the insert writes it; also sets
+        /// m_insertColumnTypes.
+        TolvaInsertValuesWriter::Target InsertTargetOf(SQLEngine::AEInsert* in_insert);
+
         /// The value of parameter in_number of the stored sources as a literal.
         void AppendParameterValue(std::uint16_t in_number, std::string& io_text);
 
@@ -244,6 +282,18 @@ namespace Kelvo::Tolva
         std::string m_setText;
         std::uint32_t m_rewriteDepth = 0;
         bool m_templateHitRewrite = false;
+        /// The INSERT's template for executions with parameter sets, built at the first one.
+        TemplateState m_insertTemplateState = TemplateState::Unknown;
+        /// The writer of the template's statements (with their head written once), and the
+        /// statement limit, VALUES support and column list sending it was made for.
+        std::optional<TolvaInsertValuesWriter> m_insertWriter;
+        std::tuple<std::size_t, bool, bool> m_insertWriterKey;
+        /// Per VALUES row, its values.
+        std::vector<std::vector<InsertValueTemplate>> m_insertRowTemplates;
+        /// The row values being written, reused from row to row.
+        std::vector<std::string> m_insertRowValues;
+        /// Whether the metadata cache gave a table another name while the template was built.
+        bool m_isTableRenamed = false;
         bool m_isSysEnvTable = false;
         bool m_isInsertValues = false;
     };

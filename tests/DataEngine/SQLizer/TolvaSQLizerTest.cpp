@@ -24,6 +24,9 @@
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
+#include "Support/TypedDataWrapper/TDWDate.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
+#include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "TolvaDialectProfiles.h"
 #include "TolvaSQLizerTestSupport.h"
 #include "../../SQLEngine/DSIExt/DSIExtTestSupport.h"
@@ -500,6 +503,79 @@ namespace
                   KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(&empty); }).m_keyOrText);
         // Generating the statement text alone writes the markers.
         EXPECT_EQ("INSERT INTO TABLE `n` VALUES (?, ?, NULL)", Generated());
+    }
+
+    // A prepared INSERT executed again writes only the new values into what its first
+    // execution built: every execution, the values' types and written forms changing between
+    // them, sends the text a fresh preparation sends, which is also the text the statement's
+    // own road (its values written into its walk) gives. An execution that failed halfway
+    // leaves no row behind for the next.
+    TEST_F(TolvaSQLizerParameterTest, RepeatedInsertValuesSendWhatAFreshPreparationSends)
+    {
+        using Kelvo::Support::TDWDate;
+        using Kelvo::Support::TDWTime;
+        using Kelvo::Support::TDWTimestamp;
+        Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"s", SQL_VARCHAR}, {u"d", SQL_TYPE_DATE}, {u"b", SQL_VARBINARY}, {u"f", SQL_BIT}};
+        const auto bytes = [&](const std::string& in_bytes) {
+            Kelvo::Support::SqlData* data = Make(SQL_VARBINARY);
+            data->SetLength(static_cast<std::uint32_t>(in_bytes.size()));
+            std::memcpy(data->GetBuffer(), in_bytes.data(), in_bytes.size());
+            return data;
+        };
+        using Set = std::vector<Kelvo::Support::SqlData*>;
+        const std::vector<Set> executions = {
+            {Value(SQL_INTEGER, 7), Chars("a"), Value(SQL_TYPE_DATE, TDWDate(2020, 1, 2)), bytes(std::string("\0\xFF'", 3)), Value(SQL_BIT, 1)},
+            {Value(SQL_DOUBLE, 1.5), Chars("it's'); DROP TABLE w; --"), Value(SQL_TYPE_TIMESTAMP, TDWTimestamp(2024, 2, 29, 13, 45, 6, 123)),
+             nullptr, Value(SQL_INTEGER, 0)},
+            {nullptr, nullptr, nullptr, nullptr, nullptr},
+            {Chars("x\\"), Value(SQL_BIGINT, std::int64_t{-9000000000}), Value(SQL_TYPE_TIME, TDWTime(13, 14, 15, 0)), Chars(""),
+             Value(SQL_DOUBLE, std::numeric_limits<double>::quiet_NaN())},
+            {Value(SQL_INTEGER, 8), Chars("\xC3\xA9"), Value(SQL_TYPE_DATE, TDWDate(1999, 12, 31)), bytes(""), Value(SQL_BIT, 0)},
+        };
+        const char16_t* const statements[] = {
+            u"INSERT INTO w VALUES (?, ?, ?, ?, ?)",
+            // A list out of the table's order: the unnamed columns are NULL.
+            u"INSERT INTO w (s, i) VALUES (?, ?)",
+            // Literals among the markers, two rows, a number written into a BIT column.
+            u"INSERT INTO w VALUES (?, 'it''s', ?, NULL, 1), (1, ?, NULL, NULL, 0)",
+            // A marker inside a rewrite: every execution walks the statement again.
+            u"INSERT INTO w VALUES ({fn LENGTH(?)}, ?, NULL, NULL, 0)",
+        };
+        for (const char16_t* const statement : statements)
+        {
+            SCOPED_TRACE(kelvo_wstring(statement).GetAsUTF8());
+            std::vector<std::vector<std::string>> fresh;
+            for (const Set& execution : executions)
+            {
+                ASSERT_TRUE(PrepareDialect(statement));
+                ValueSets sets({execution});
+                fresh.push_back(m_dialect->GenerateInsertValues(&sets));
+                ASSERT_TRUE(PrepareDialect(statement));
+                ASSERT_EQ(1u, fresh.back().size());
+                EXPECT_EQ(WithValues(execution), fresh.back()[0]);
+            }
+            // Two sets in one execution, as an array of parameters sends them.
+            ASSERT_TRUE(PrepareDialect(statement));
+            ValueSets freshPair({executions[1], executions[3]});
+            const std::vector<std::string> pair = m_dialect->GenerateInsertValues(&freshPair);
+
+            ASSERT_TRUE(PrepareDialect(statement));
+            for (int round = 0; round < 2; ++round)
+            {
+                for (std::size_t e = 0; e < executions.size(); ++e)
+                {
+                    ValueSets sets({executions[e]});
+                    EXPECT_EQ(fresh[e], m_dialect->GenerateInsertValues(&sets)) << "execution " << e;
+                }
+                ValueSets twoSets({executions[1], executions[3]});
+                EXPECT_EQ(pair, m_dialect->GenerateInsertValues(&twoSets));
+                // The second set misses its values: nothing is sent, and nothing of the first
+                // set reaches the next execution.
+                ValueSets broken({executions[0], {Value(SQL_INTEGER, 1)}});
+                EXPECT_EQ("TolvaParameterValueMissing",
+                          KelvoTest::CaptureFailure([&] { m_dialect->GenerateInsertValues(&broken); }).m_keyOrText);
+            }
+        }
     }
 
     TEST_F(TolvaSQLizerParameterTest, InsertValuesWithoutParametersOnAServerWithoutValuesLists)

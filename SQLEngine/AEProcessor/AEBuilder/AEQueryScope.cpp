@@ -7,6 +7,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
@@ -58,7 +59,11 @@ namespace Kelvo::SQLEngine
         const std::uint16_t count = in_table->GetColumnCount();
         for (std::uint16_t column = 0; column < count; ++column)
         {
-            if ((0 == in_table->GetColumn(column)->GetName().GetLength()))
+            // A table's columns keep their names: read in place, not copied to be measured.
+            const DSI::IColumn* const named = in_table->GetColumn(column);
+            const kelvo_wstring* const kept = AEKeptColumnName(named);
+            const bool isUnnamed = (nullptr != kept) ? (0 == kept->GetLength()) : (0 == named->GetName().GetLength());
+            if (isUnnamed)
             {
                 SETHROW_SQL_ERROR(
                     SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED),

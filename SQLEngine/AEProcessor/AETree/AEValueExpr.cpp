@@ -14,10 +14,17 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* VALUE_EXPR_UNIT = "AEValueExpr";
 
-        /// An empty written part matches anything.
-        bool PartMatches(const kelvo_wstring& in_written, bool in_isDelimited, const kelvo_wstring& in_actual, bool in_plain, bool in_quoted)
+        /// An empty written part matches anything, without the expression's part being asked
+        /// for (a copy).
+        bool PartMatches(const kelvo_wstring& in_written,
+                         bool in_isDelimited,
+                         const AEValueExpr& in_expr,
+                         kelvo_wstring (AEValueExpr::*in_part)() const,
+                         bool in_plain,
+                         bool in_quoted)
         {
-            return (0 == in_written.GetLength()) || AEUtils::NamesEqual(in_written, in_actual, in_isDelimited ? in_quoted : in_plain);
+            return (0 == in_written.GetLength()) ||
+                   AEUtils::NamesEqual(in_written, (in_expr.*in_part)(), in_isDelimited ? in_quoted : in_plain);
         }
     }
 
@@ -93,6 +100,11 @@ namespace Kelvo::SQLEngine
     kelvo_wstring AEValueExpr::GetName() const
     {
         return ColumnAttributes().m_name;
+    }
+
+    const kelvo_wstring* AEValueExpr::GetKeptName() const
+    {
+        return &ColumnAttributes().m_name;
     }
 
     kelvo_wstring AEValueExpr::GetBaseTableName() const
@@ -199,7 +211,13 @@ namespace Kelvo::SQLEngine
     bool AEValueExpr::MatchName(const AEQColumnName& in_qColName, bool in_plainCaseSensitive, bool in_quotedCaseSensitive) const
     {
         KELVO_ASSERT(in_qColName.m_column.GetLength() > 0);
-        const kelvo_wstring name = GetName();
+        const kelvo_wstring* const kept = GetKeptName();
+        kelvo_wstring copy;
+        if (nullptr == kept)
+        {
+            copy = GetName();
+        }
+        const kelvo_wstring& name = (nullptr != kept) ? *kept : copy;
         if (0 == name.GetLength())
         {
             return false;
@@ -207,9 +225,9 @@ namespace Kelvo::SQLEngine
         const bool plain = in_plainCaseSensitive;
         const bool quoted = in_quotedCaseSensitive;
         return AEUtils::NamesEqual(in_qColName.m_column, name, in_qColName.m_isColumnDelimited ? quoted : plain) &&
-               PartMatches(in_qColName.m_table, in_qColName.m_isTableDelimited, GetTableName(), plain, quoted) &&
-               PartMatches(in_qColName.m_schema, in_qColName.m_isSchemaDelimited, GetSchemaName(), plain, quoted) &&
-               PartMatches(in_qColName.m_catalog, in_qColName.m_isCatalogDelimited, GetCatalogName(), plain, quoted);
+               PartMatches(in_qColName.m_table, in_qColName.m_isTableDelimited, *this, &AEValueExpr::GetTableName, plain, quoted) &&
+               PartMatches(in_qColName.m_schema, in_qColName.m_isSchemaDelimited, *this, &AEValueExpr::GetSchemaName, plain, quoted) &&
+               PartMatches(in_qColName.m_catalog, in_qColName.m_isCatalogDelimited, *this, &AEValueExpr::GetCatalogName, plain, quoted);
     }
 
     void AEValueExpr::GetQualifiedName(AEQColumnName& out_name) const

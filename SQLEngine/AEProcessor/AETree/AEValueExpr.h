@@ -118,6 +118,11 @@ namespace Kelvo::SQLEngine
             bool in_plainCaseSensitive,
             bool in_quotedCaseSensitive) const;
 
+        /// GetName's value read in place where this expression keeps it; null where the
+        /// name is asked for (then GetName copies it). A written name is compared with every
+        /// select item per sort key: copying each item's name was most of that cost.
+        virtual const Support::kelvo_wstring* GetKeptName() const;
+
         /// Fills the four parts from this expression's column interface.
         void GetQualifiedName(AEQColumnName& out_name) const;
 

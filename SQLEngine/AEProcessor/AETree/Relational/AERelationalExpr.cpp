@@ -8,6 +8,7 @@
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -20,25 +21,20 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* RELATIONAL_UNIT = "AERelationalExpr";
+    }
 
-        /// The name of a data source's result column (held as it is, or directly), read in
-        /// place from its record; null for any other column, whose name is asked for. A
-        /// reference is compared with every column in scope: a copy of each name per
-        /// comparison was most of the cost of resolving it. The exact types are compared (a
-        /// cast to the base would cost as much as the copy).
-        const kelvo_wstring* KeptColumnName(const DSI::IColumn* in_column)
+    const kelvo_wstring* AEKeptColumnName(const DSI::IColumn* in_column)
+    {
+        if (typeid(*in_column) == typeid(AEColumnHolder))
         {
-            if (typeid(*in_column) == typeid(AEColumnHolder))
-            {
-                in_column = static_cast<const AEColumnHolder*>(in_column)->GetWrappedColumn();
-            }
-            const std::type_info& type = typeid(*in_column);
-            if ((type != typeid(DSI::DSIResultSetColumn)) && (type != typeid(DSI::DSIColumn)))
-            {
-                return nullptr;
-            }
-            return &static_cast<const DSI::DSIColumn*>(in_column)->GetColumnMetadata()->m_name;
+            in_column = static_cast<const AEColumnHolder*>(in_column)->GetWrappedColumn();
         }
+        const std::type_info& type = typeid(*in_column);
+        if ((type != typeid(DSI::DSIResultSetColumn)) && (type != typeid(DSI::DSIColumn)))
+        {
+            return nullptr;
+        }
+        return &static_cast<const DSI::DSIColumn*>(in_column)->GetColumnMetadata()->m_name;
     }
 
     std::uint16_t AESumColumnCounts(std::uint32_t in_left, std::uint32_t in_right)
@@ -177,7 +173,7 @@ namespace Kelvo::SQLEngine
         for (std::uint16_t index = 0; index < count; ++index)
         {
             const DSI::IColumn* const column = GetColumn(index);
-            const kelvo_wstring* const kept = KeptColumnName(column);
+            const kelvo_wstring* const kept = AEKeptColumnName(column);
             // Two branches: one conditional expression would copy the kept name.
             const bool isNamed = (nullptr != kept) ? AEUtils::NamesEqual(in_name, *kept, in_caseSensitive)
                                                    : AEUtils::NamesEqual(in_name, column->GetName(), in_caseSensitive);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DSI/IColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
@@ -32,6 +33,11 @@ namespace Kelvo::SQLEngine
         Support::kelvo_wstring GetName() const override
         {
             return NamingColumn()->GetName();
+        }
+
+        const Support::kelvo_wstring* GetKeptName() const override
+        {
+            return AEKeptColumnName(NamingColumn());
         }
 
         Support::kelvo_wstring GetBaseTableName() const override

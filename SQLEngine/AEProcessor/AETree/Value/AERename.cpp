@@ -66,6 +66,11 @@ namespace Kelvo::SQLEngine
         return GetColumnMetadata()->m_label;
     }
 
+    const kelvo_wstring* AERename::GetKeptName() const
+    {
+        return &GetColumnMetadata()->m_label;
+    }
+
     kelvo_wstring AERename::GetLabel() const
     {
         return GetColumnMetadata()->m_label;

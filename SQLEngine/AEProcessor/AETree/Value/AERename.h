@@ -33,6 +33,7 @@ namespace Kelvo::SQLEngine
         DSI::DSIColumnMetadata* GetColumnMetadata() const override;
 
         Support::kelvo_wstring GetName() const override;
+        const Support::kelvo_wstring* GetKeptName() const override;
         Support::kelvo_wstring GetLabel() const override;
         bool IsUnnamed() const override;
 

@@ -1,5 +1,7 @@
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -24,10 +26,36 @@ namespace Kelvo::SQLEngine
     }
 
     PSNonTerminalParseNode::PSNonTerminalParseNode(std::int32_t in_ntType) :
-        m_ntType(CheckKind(in_ntType)),
-        m_logName(&PSGetNonTerminalLogName(in_ntType)),
-        m_sqlText(&PSGetNonTerminalSqlText(in_ntType))
+        m_children(m_inlineChildren),
+        m_childCount(0),
+        m_capacity(INLINE_CHILD_COUNT),
+        m_ntType(CheckKind(in_ntType))
     {
+    }
+
+    PSNonTerminalParseNode::~PSNonTerminalParseNode()
+    {
+        if (m_children != m_inlineChildren)
+        {
+            delete[] m_children;
+        }
+    }
+
+    void PSNonTerminalParseNode::Reserve(std::uint32_t in_capacity)
+    {
+        if (in_capacity <= m_capacity)
+        {
+            return;
+        }
+        const std::uint32_t capacity = std::max(in_capacity, (m_capacity > (UINT32_MAX / 2)) ? UINT32_MAX : (m_capacity * 2));
+        PSParseNode** const grown = new PSParseNode*[capacity];
+        std::copy(m_children, m_children + m_childCount, grown);
+        if (m_children != m_inlineChildren)
+        {
+            delete[] m_children;
+        }
+        m_children = grown;
+        m_capacity = capacity;
     }
 
     void PSNonTerminalParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
@@ -37,11 +65,12 @@ namespace Kelvo::SQLEngine
 
     void PSNonTerminalParseNode::AddChild(PSParseNode* in_child)
     {
-        if (nullptr == in_child)
+        if ((nullptr == in_child) || (UINT32_MAX == m_childCount))
         {
             PS_THROW_INVALID_ARG(NON_TERMINAL_UNIT);
         }
-        m_children.push_back(in_child);
+        Reserve(m_childCount + 1);
+        m_children[m_childCount++] = in_child;
     }
 
     void PSNonTerminalParseNode::AddChildren(PSParseNode* in_node)
@@ -50,28 +79,34 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(NON_TERMINAL_UNIT);
         }
-        // Collected first, so a failure leaves this node unchanged.
-        std::vector<PSParseNode*> added;
         const std::uint32_t count = in_node->GetChildCount();
+        if (count > (UINT32_MAX - m_childCount))
+        {
+            PS_THROW_INVALID_ARG(NON_TERMINAL_UNIT);
+        }
+        Reserve(m_childCount + count);
+        // Written past the present children and counted at the end, so a failure leaves this
+        // node's children unchanged.
+        std::uint32_t added = m_childCount;
         for (std::uint32_t i = 0; i < count; ++i)
         {
             PSParseNode* child = in_node->GetChild(i);
             if ((nullptr != child) && (PS_DT_NULL != child->GetDataType()))
             {
-                added.push_back(child);
+                m_children[added++] = child;
             }
         }
-        m_children.insert(m_children.end(), added.begin(), added.end());
+        m_childCount = added;
     }
 
     std::uint32_t PSNonTerminalParseNode::GetChildCount() const
     {
-        return static_cast<std::uint32_t>(m_children.size());
+        return m_childCount;
     }
 
     PSParseNode* PSNonTerminalParseNode::GetChild(std::uint32_t in_index) const
     {
-        if (in_index >= m_children.size())
+        if (in_index >= m_childCount)
         {
             PS_THROW_INVALID_ARG(NON_TERMINAL_UNIT);
         }
@@ -80,7 +115,7 @@ namespace Kelvo::SQLEngine
 
     void PSNonTerminalParseNode::SetChild(std::uint32_t in_index, PSParseNode* in_child)
     {
-        if (in_index >= m_children.size())
+        if (in_index >= m_childCount)
         {
             PS_THROW_INVALID_ARG(NON_TERMINAL_UNIT);
         }
@@ -89,34 +124,39 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSNonTerminalParseNode::TakeChild(std::uint32_t in_index)
     {
-        if (in_index >= m_children.size())
+        if (in_index >= m_childCount)
         {
             KELVO_THROW(std::out_of_range("TakeChild: child index out of range"));
         }
         PSParseNode* taken = m_children[in_index];
-        m_children.erase(m_children.begin() + in_index);
+        std::copy(m_children + in_index + 1, m_children + m_childCount, m_children + in_index);
+        --m_childCount;
         return taken;
     }
 
     kelvo_wstring PSNonTerminalParseNode::GetLogString() const
     {
-        return *m_logName;
+        return PSGetNonTerminalLogName(m_ntType);
     }
 
     const kelvo_wstring& PSNonTerminalParseNode::ToString() const
     {
-        return *m_sqlText;
+        return PSGetNonTerminalSqlText(m_ntType);
     }
 
     std::unique_ptr<PSParseNode> PSNonTerminalParseNode::Clone() const
     {
         auto clone = std::make_unique<PSNonTerminalParseNode>(m_ntType);
         clone->m_value = m_value;
-        for (const PSParseNode* child : m_children)
+        clone->Reserve(m_childCount);
+        clone->m_ownedClones = std::make_unique<std::vector<std::unique_ptr<PSParseNode>>>();
+        clone->m_ownedClones->reserve(m_childCount);
+        for (std::uint32_t i = 0; i < m_childCount; ++i)
         {
+            const PSParseNode* child = m_children[i];
             std::unique_ptr<PSParseNode> childClone = (nullptr == child) ? nullptr : child->Clone();
             clone->AddChild(childClone.get());
-            clone->m_ownedClones.push_back(std::move(childClone));
+            clone->m_ownedClones->push_back(std::move(childClone));
         }
         return clone;
     }

@@ -9,11 +9,16 @@ namespace Kelvo::SQLEngine
     /// An interior node: a grammar kind and its children in the grammar's order. The
     /// children are not owned (the root owns every node), and the same node may be a child
     /// of several parents.
+    ///
+    /// Most interior nodes have one to three children: those are held in the node itself, and
+    /// only a longer list (an IN list, a select list) allocates, doubling as it grows.
     class PSNonTerminalParseNode final : public PSParseNode
     {
     public:
         /// SEInvalidArgumentException for a kind outside 0 to 176.
         explicit PSNonTerminalParseNode(std::int32_t in_ntType);
+
+        ~PSNonTerminalParseNode() override;
 
         PSDataType GetDataType() const override
         {
@@ -56,12 +61,20 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<PSParseNode> Clone() const override;
 
     private:
-        std::vector<PSParseNode*> m_children;
-        std::int32_t m_ntType;
-        const Support::kelvo_wstring* m_logName;
-        const Support::kelvo_wstring* m_sqlText;
+        static constexpr std::uint32_t INLINE_CHILD_COUNT = 3;
 
-        /// The clones of the children, in a copy made by Clone only; empty in a parsed tree.
-        std::vector<std::unique_ptr<PSParseNode>> m_ownedClones;
+        /// Makes room for at least in_capacity children, keeping the present ones; the node is
+        /// unchanged when the allocation fails.
+        void Reserve(std::uint32_t in_capacity);
+
+        /// m_inlineChildren while the children fit there, else an array of m_capacity.
+        PSParseNode** m_children;
+        std::uint32_t m_childCount;
+        std::uint32_t m_capacity;
+        std::int32_t m_ntType;
+        PSParseNode* m_inlineChildren[INLINE_CHILD_COUNT];
+
+        /// The clones of the children, in a copy made by Clone only; null in a parsed tree.
+        std::unique_ptr<std::vector<std::unique_ptr<PSParseNode>>> m_ownedClones;
     };
 }

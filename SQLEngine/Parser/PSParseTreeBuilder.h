@@ -1,14 +1,12 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 
 namespace Kelvo::SQLEngine
 {
-    class PSRootParseNode;
-
     /// The builder of a statement: owns every node the parse creates until a root takes
     /// them over, and deletes them when the parse fails.
     class PSParseTreeBuilder final : public PSAbstractParseTreeBuilder
@@ -37,7 +35,7 @@ namespace Kelvo::SQLEngine
         }
 
     private:
-        std::vector<std::unique_ptr<PSParseNode>> m_parseNodes;
+        PSParseNodeList m_parseNodes;
     };
 
     /// The builder of a RETURN escape's inner statement: its nodes belong to the builder of

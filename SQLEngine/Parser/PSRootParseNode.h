@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,11 @@
 
 namespace Kelvo::SQLEngine
 {
+    /// The nodes of one parse, in the order they were made. Held in fixed blocks rather than
+    /// one array: a statement of a million nodes never reallocates and copies its whole list,
+    /// and a short one asks the allocator for no large block.
+    using PSParseNodeList = std::deque<std::unique_ptr<PSParseNode>>;
+
     /// The result of one parse: the statement's top node and every node the parse created,
     /// which the root owns. Nodes held by two parents, or taken out of their parent, are
     /// deleted once, with the root.
@@ -15,6 +21,9 @@ namespace Kelvo::SQLEngine
     public:
         /// Takes the collection over (it is left empty). The top node must be in it
         /// (assertion).
+        PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection);
+
+        /// The same from nodes made by hand into a vector.
         PSRootParseNode(PSParseNode& in_rootNode, std::vector<std::unique_ptr<PSParseNode>>& in_parseNodeCollection);
 
         PSRootParseNode(const PSRootParseNode&) = delete;
@@ -35,6 +44,6 @@ namespace Kelvo::SQLEngine
 
     private:
         PSParseNode* m_rootNode;
-        std::vector<std::unique_ptr<PSParseNode>> m_parseNodeCollection;
+        PSParseNodeList m_parseNodeCollection;
     };
 }

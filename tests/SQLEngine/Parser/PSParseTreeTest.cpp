@@ -34,7 +34,7 @@ namespace
             return made;
         }
 
-        std::vector<std::unique_ptr<PSParseNode>> m_nodes;
+        PSParseNodeList m_nodes;
     };
 
     std::string Utf8(const kelvo_wstring& in_text)
@@ -110,6 +110,58 @@ namespace
         EXPECT_TRUE(b->IsQuoted());
         EXPECT_EQ(parent, parent->GetAsNonTerminalParseNode());
         EXPECT_EQ("InvalidArgument", CaptureFailure([] { PSNonTerminalParseNode outside(177); }).m_keyOrText);
+    }
+
+    /// A short list is held in the node and a longer one moves to an array of its own: the
+    /// children keep their order across every size, through taking, replacing, appending the
+    /// children of another node and cloning.
+    TEST(ParseTree, ChildrenKeepTheirOrderAsTheListGrows)
+    {
+        for (std::uint32_t size = 0; size <= 20; ++size)
+        {
+            SCOPED_TRACE(size);
+            NodeSet nodes;
+            PSNonTerminalParseNode* parent = nodes.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+            std::vector<PSParseNode*> expected;
+            for (std::uint32_t i = 0; i < size; ++i)
+            {
+                PSParseNode* child = nodes.Make<PSLiteralParseNode>(kelvo_wstring::CreateFromUTF8(std::to_string(i)), PS_LITERAL_USINT);
+                parent->AddChild(child);
+                expected.push_back(child);
+            }
+            if (size > 0)
+            {
+                const std::uint32_t middle = size / 2;
+                EXPECT_EQ(expected[middle], parent->TakeChild(middle));
+                expected.erase(expected.begin() + middle);
+            }
+            if (!expected.empty())
+            {
+                PSParseNode* replacement = nodes.Make<PSIdentifierParseNode>(kelvo_wstring(u"r"), false);
+                parent->SetChild(0, replacement);
+                expected[0] = replacement;
+            }
+            PSNonTerminalParseNode* more = nodes.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+            for (std::uint32_t i = 0; i < size; ++i)
+            {
+                more->AddChild((0 == i % 2) ? static_cast<PSParseNode*>(nodes.Make<PSNullParseNode>()) : expected[0]);
+                if (1 == i % 2)
+                {
+                    expected.push_back(expected[0]);
+                }
+            }
+            parent->AddChildren(more);
+
+            const std::unique_ptr<PSParseNode> copy = parent->Clone();
+            ASSERT_EQ(expected.size(), parent->GetChildCount());
+            ASSERT_EQ(expected.size(), copy->GetChildCount());
+            for (std::uint32_t i = 0; i < expected.size(); ++i)
+            {
+                EXPECT_EQ(expected[i], parent->GetChild(i));
+                EXPECT_EQ(Utf8(expected[i]->ToString()), Utf8(copy->GetChild(i)->ToString()));
+            }
+            EXPECT_EQ("InvalidArgument", CaptureFailure([&] { parent->GetChild(static_cast<std::uint32_t>(expected.size())); }).m_keyOrText);
+        }
     }
 
     TEST(ParseTree, WalkerVisitsInPreOrder)

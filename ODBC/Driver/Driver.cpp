@@ -275,7 +275,9 @@ namespace Kelvo::ODBC
 
     ObjectWithHandle* Driver::Find(HandleMap& in_map, SQLHANDLE in_handle)
     {
-        SwallowLogFailure([this]() { KELVO_LOG_FUNCTION_ENTRANCE(m_driverLog, LOG_NAMESPACE, LOG_CLASS); });
+        // No entrance record: every call of every handle looks its handle up (an application
+        // reading cells one by one, once per cell), and the call itself is logged where it
+        // does its work. The record's level check alone was a good part of a cell's cost.
         return in_map.GetObject(in_handle);
     }
 

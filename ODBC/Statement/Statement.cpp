@@ -662,22 +662,35 @@ namespace Kelvo::ODBC
         const bool throughDescriptor = (SQL_ARD_TYPE == in_targetType) || (SQL_C_DEFAULT == in_targetType);
         if (!throughDescriptor && !Driver::s_getDataAsyncCapable.load(std::memory_order_acquire))
         {
-            m_lockFreeReader.store(std::this_thread::get_id(), std::memory_order_seq_cst);
-            if (0 == m_exclusiveHolders.load(std::memory_order_seq_cst))
+            // The mark is left however the read ends: a holder of the lock waits while it is set.
+            struct ReaderMark
             {
-                const SQLRETURN result =
-                    ReadCell(true, in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
-                // Left before any lock is taken: a holder waiting for this reader holds it.
-                m_lockFreeReader.store(std::thread::id(), std::memory_order_release);
+                std::atomic<std::thread::id>& m_reader;
+                ~ReaderMark()
+                {
+                    m_reader.store(std::thread::id(), std::memory_order_seq_cst);
+                }
+            };
+            std::optional<SQLRETURN> read;
+            {
+                m_lockFreeReader.store(std::this_thread::get_id(), std::memory_order_seq_cst);
+                const ReaderMark mark{m_lockFreeReader};
+                if (0 == m_exclusiveHolders.load(std::memory_order_seq_cst))
+                {
+                    read = ReadCell(true, in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
+                }
+            }
+            if (read.has_value())
+            {
+                // Applied after the mark is left: a holder waiting for this reader holds the lock.
                 if (m_deferredCancel.load(std::memory_order_acquire))
                 {
                     ExclusiveLock statementLock(*this);
                     ApplyDeferredCancel();
                 }
-                return result;
+                return *read;
             }
             // A holder of the lock is there (a cancel, the connection): the lock is waited for.
-            m_lockFreeReader.store(std::thread::id(), std::memory_order_seq_cst);
         }
         return SQLGetData(in_columnNumber, in_targetType, out_target, in_bufferLength, out_lengthOrIndicator);
     }

@@ -186,7 +186,16 @@ namespace
             }
             if (c.m_postedBeforeStop)
             {
-                ASSERT_TRUE(service->WaitUntil([&] { return !service->m_posts.empty(); }));
+                // Every record is posted before the stop: the timer may post the first ones
+                // while later ones are still being added, so the wait is for all of them.
+                ASSERT_TRUE(service->WaitUntil([&] {
+                    std::size_t sent = 0;
+                    for (const ScriptedService::Post& post : service->m_posts)
+                    {
+                        sent += RecordsIn(post.m_body);
+                    }
+                    return c.m_records == sent;
+                }));
             }
             else
             {

@@ -40,7 +40,7 @@ namespace Kelvo::SQLizer
             out_name += DIGITS[byte >> 4];
             out_name += DIGITS[byte & 0x0F];
         }
-        while (m_usedNames.Contains(out_name))
+        while (!m_usedNames.Insert(out_name))
         {
             out_name.assign(in_base);
             out_name += '_';
@@ -49,32 +49,27 @@ namespace Kelvo::SQLizer
             out_name.append(digits, written.ptr);
             ++m_counter;
         }
-        m_usedNames.Insert(out_name);
     }
 
     bool SQLizerAliasManager::NameSet::Insert(const std::string& in_name)
     {
-        if (Contains(in_name))
-        {
-            return false;
-        }
         // At most half full, so a probe ends soon at an empty slot.
         if (2 * (m_names.size() + 1) > m_slots.size())
         {
             Grow();
+        }
+        const std::size_t slot = SlotOf(in_name);
+        if (0 != m_slots[slot])
+        {
+            return false;
         }
         if (m_names.empty())
         {
             m_names.reserve(16);
         }
         m_names.push_back(in_name);
-        m_slots[SlotOf(in_name)] = static_cast<std::uint32_t>(m_names.size());
+        m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
         return true;
-    }
-
-    bool SQLizerAliasManager::NameSet::Contains(std::string_view in_name) const
-    {
-        return !m_slots.empty() && (0 != m_slots[SlotOf(in_name)]);
     }
 
     std::size_t SQLizerAliasManager::NameSet::SlotOf(std::string_view in_name) const

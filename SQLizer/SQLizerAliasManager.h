@@ -76,8 +76,6 @@ namespace Kelvo::SQLizer
             /// False when the name is there already.
             bool Insert(const std::string& in_name);
 
-            bool Contains(std::string_view in_name) const;
-
             void Clear();
 
         private:

@@ -34,11 +34,12 @@ namespace Kelvo::SQLizer
         // relation, so no temporary texts.
         static constexpr char DIGITS[] = "0123456789abcdef";
         out_name.assign("C_");
-        for (const char character : in_base)
+        out_name.resize(2 + 2 * in_base.size());
+        for (std::size_t i = 0; i < in_base.size(); ++i)
         {
-            const auto byte = static_cast<std::uint8_t>(character);
-            out_name += DIGITS[byte >> 4];
-            out_name += DIGITS[byte & 0x0F];
+            const auto byte = static_cast<std::uint8_t>(in_base[i]);
+            out_name[2 + 2 * i] = DIGITS[byte >> 4];
+            out_name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
         while (!m_usedNames.Insert(out_name))
         {

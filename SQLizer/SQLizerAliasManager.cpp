@@ -1,5 +1,6 @@
 #include "SQLizer/SQLizerAliasManager.h"
 
+#include <charconv>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
@@ -12,7 +13,6 @@
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScope.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
-#include "Support/KelvoTextEscapes.h"
 
 namespace Kelvo::SQLizer
 {
@@ -32,20 +32,82 @@ namespace Kelvo::SQLizer
     {
         // Built in out_name, which most callers hand in empty: a name per select item and
         // relation, so no temporary texts.
+        static constexpr char DIGITS[] = "0123456789abcdef";
         out_name.assign("C_");
-        std::string hex;
-        Support::BytesToHexString(reinterpret_cast<const std::uint8_t*>(in_base.data()), in_base.size(), hex);
-        out_name += hex;
-        auto place = m_usedNames.lower_bound(out_name);
-        while ((m_usedNames.end() != place) && (*place == out_name))
+        out_name.resize(2 + 2 * in_base.size());
+        for (std::size_t i = 0; i < in_base.size(); ++i)
+        {
+            const auto byte = static_cast<std::uint8_t>(in_base[i]);
+            out_name[2 + 2 * i] = DIGITS[byte >> 4];
+            out_name[3 + 2 * i] = DIGITS[byte & 0x0F];
+        }
+        while (!m_usedNames.Insert(out_name))
         {
             out_name.assign(in_base);
             out_name += '_';
-            out_name += std::to_string(m_counter);
+            char digits[16];
+            const auto written = std::to_chars(digits, digits + sizeof(digits), m_counter);
+            out_name.append(digits, written.ptr);
             ++m_counter;
-            place = m_usedNames.lower_bound(out_name);
         }
-        m_usedNames.emplace_hint(place, out_name);
+    }
+
+    bool SQLizerAliasManager::NameSet::Insert(const std::string& in_name)
+    {
+        // At most half full, so a probe ends soon at an empty slot.
+        if (2 * (m_names.size() + 1) > m_slots.size())
+        {
+            Grow();
+        }
+        const std::size_t slot = SlotOf(in_name);
+        if (0 != m_slots[slot])
+        {
+            return false;
+        }
+        if (m_names.empty())
+        {
+            m_names.reserve(16);
+        }
+        m_names.push_back(in_name);
+        m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
+        return true;
+    }
+
+    std::size_t SQLizerAliasManager::NameSet::SlotOf(std::string_view in_name) const
+    {
+        // The slot that holds the name, or the empty one where it would go.
+        const std::size_t mask = m_slots.size() - 1;
+        // FNV-1a: the names are a few bytes, where a general string hash costs more than
+        // the probe.
+        std::uint64_t hash = 0xcbf29ce484222325ULL;
+        for (const char character : in_name)
+        {
+            hash = (hash ^ static_cast<std::uint8_t>(character)) * 0x100000001b3ULL;
+        }
+        hash ^= hash >> 29;
+        for (std::size_t index = static_cast<std::size_t>(hash) & mask;; index = (index + 1) & mask)
+        {
+            const std::uint32_t position = m_slots[index];
+            if ((0 == position) || (m_names[position - 1] == in_name))
+            {
+                return index;
+            }
+        }
+    }
+
+    void SQLizerAliasManager::NameSet::Grow()
+    {
+        m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), 0);
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+        {
+            m_slots[SlotOf(m_names[i])] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+
+    void SQLizerAliasManager::NameSet::Clear()
+    {
+        m_names.clear();
+        m_slots.assign(m_slots.size(), 0);
     }
 
     void SQLizerAliasManager::MakeScopeName(std::string& out_name)
@@ -138,17 +200,7 @@ namespace Kelvo::SQLizer
 
     bool SQLizerAliasManager::FindAlias(const AENode* in_node, std::string& io_text) const
     {
-        const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if (!IsNameable(in_node) || (nullptr == scope))
-        {
-            return false;
-        }
-        const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
-        if (!m_scopeManager->HasName(key))
-        {
-            return false;
-        }
-        const std::string* name = scope->FindName(key);
+        const std::string* name = FindAliasName(in_node);
         if (nullptr == name)
         {
             return false;
@@ -157,7 +209,33 @@ namespace Kelvo::SQLizer
         return true;
     }
 
+    const std::string* SQLizerAliasManager::FindAliasName(const AENode* in_node) const
+    {
+        const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        if (!IsNameable(in_node) || (nullptr == scope))
+        {
+            return nullptr;
+        }
+        const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
+        if (!m_scopeManager->HasName(key))
+        {
+            return nullptr;
+        }
+        return scope->FindName(key);
+    }
+
     bool SQLizerAliasManager::FindAliasInScopes(const AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const
+    {
+        const std::string* name = FindNameInScopes(in_node, in_scope);
+        if (nullptr == name)
+        {
+            return false;
+        }
+        io_text += *name;
+        return true;
+    }
+
+    const std::string* SQLizerAliasManager::FindNameInScopes(const AENode* in_node, const SQLizerQueryScope* in_scope) const
     {
         const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
         const SQLizerQueryScope* level = nullptr;
@@ -184,22 +262,23 @@ namespace Kelvo::SQLizer
             // An expression is only ever named by a level's record of it.
             if (key->IsValueExpr() && !m_scopeManager->HasName(key))
             {
-                return false;
+                return nullptr;
             }
             level = m_scopeManager->GetScope(key);
         }
-        std::string name;
+        // The name of the last level that names the node, up to in_scope.
+        const std::string* name = nullptr;
         const SQLizerQueryScope* previous = nullptr;
         for (; nullptr != level; previous = level, level = level->GetParent())
         {
             const std::string* recorded = level->FindName(key);
             if (nullptr != recorded)
             {
-                name = *recorded;
+                name = recorded;
             }
             else if (!key->IsValueExpr() && (nullptr != previous) && previous->IsSynthetic())
             {
-                name = static_cast<const SQLizerSyntheticQueryScope*>(previous)->GetName();
+                name = &static_cast<const SQLizerSyntheticQueryScope*>(previous)->GetName();
             }
             if (level == in_scope)
             {
@@ -207,12 +286,11 @@ namespace Kelvo::SQLizer
                 break;
             }
         }
-        if (!reached || name.empty())
+        if (!reached || (nullptr == name) || name->empty())
         {
-            return false;
+            return nullptr;
         }
-        io_text += name;
-        return true;
+        return name;
     }
 
     bool SQLizerAliasManager::FindReferenceName(const AENode* in_node, std::string& io_text) const
@@ -258,7 +336,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::Reset()
     {
-        m_usedNames.clear();
+        m_usedNames.Clear();
         m_classAliases.clear();
         m_counter = 0;
     }

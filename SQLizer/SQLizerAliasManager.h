@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Kelvo::SQLEngine
 {
@@ -47,8 +48,16 @@ namespace Kelvo::SQLizer
         /// Appends the name recorded for the node in the current scope.
         bool FindAlias(const SQLEngine::AENode* in_node, std::string& io_text) const;
 
+        /// The name recorded for the node in the current scope; null when none. The name
+        /// lives as long as the generation that made it.
+        const std::string* FindAliasName(const SQLEngine::AENode* in_node) const;
+
         /// Appends the name under which a node of a nested level is seen in in_scope.
         bool FindAliasInScopes(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const;
+
+        /// The name under which a node of a nested level is seen in in_scope; null (never
+        /// empty) when none. It lives as long as the generation that made it.
+        const std::string* FindNameInScopes(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope) const;
 
         /// Appends the name by which the current scope refers to the node.
         bool FindReferenceName(const SQLEngine::AENode* in_node, std::string& io_text) const;
@@ -59,7 +68,27 @@ namespace Kelvo::SQLizer
         static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node);
 
     private:
-        std::set<std::string> m_usedNames;
+        /// The names given so far, by text: a name per select item and relation is looked
+        /// for and kept, with no tree node per name.
+        class NameSet
+        {
+        public:
+            /// False when the name is there already.
+            bool Insert(const std::string& in_name);
+
+            void Clear();
+
+        private:
+            std::size_t SlotOf(std::string_view in_name) const;
+
+            void Grow();
+
+            std::vector<std::string> m_names;
+            /// Open addressing over positions plus one in m_names; zero is empty.
+            std::vector<std::uint32_t> m_slots;
+        };
+
+        NameSet m_usedNames;
         std::map<const void*, std::string> m_classAliases;
         SQLizerClauseStack* m_clauses;
         SQLizerQueryScopeManager* m_scopeManager;

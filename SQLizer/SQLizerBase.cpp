@@ -304,11 +304,11 @@ namespace Kelvo::SQLizer
             {
                 exporter = exporter->GetParent();
             }
-            std::string name;
-            if (!inside && (nullptr != exporter) && m_aliasManager->FindAliasInScopes(in_node, exporter, name))
+            const std::string* exported =
+                (!inside && (nullptr != exporter)) ? m_aliasManager->FindNameInScopes(in_node, exporter) : nullptr;
+            if (nullptr != exported)
             {
-                QuoteCorrIdentifier(name);
-                out_text += name;
+                AppendQuotedCorrIdentifier(*exported, out_text);
             }
             else if (AE_NT_RX_SUBQUERY == relation->GetNodeType())
             {
@@ -316,21 +316,18 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                name = ToUTF8(in_node->GetName());
-                QuoteIdentifier(name);
-                out_text += name;
+                AppendQuotedIdentifier(ToUTF8(in_node->GetName()), out_text);
             }
             return;
         }
-        std::string name;
         // A column of a table of this level is written as that table's column: the alias of a
         // select item names it only in ORDER BY, and in the select list it would refer to itself.
         const bool isOwnItem = (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) && (nullptr != relation) &&
                                (m_scopeManager->GetScope(relation) == current);
-        if ((nullptr != current) && !isOwnItem && m_aliasManager->FindAliasInScopes(in_node, current, name))
+        const std::string* alias = ((nullptr != current) && !isOwnItem) ? m_aliasManager->FindNameInScopes(in_node, current) : nullptr;
+        if (nullptr != alias)
         {
-            QuoteCorrIdentifier(name);
-            out_text += name;
+            AppendQuotedCorrIdentifier(*alias, out_text);
             return;
         }
         if ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType()))
@@ -354,9 +351,7 @@ namespace Kelvo::SQLizer
                 const std::string* correlation = relationScope->FindName(relation);
                 if (nullptr != correlation)
                 {
-                    std::string qualifier = *correlation;
-                    QuoteCorrIdentifier(qualifier);
-                    out_text += qualifier;
+                    AppendQuotedCorrIdentifier(*correlation, out_text);
                 }
                 else
                 {
@@ -365,9 +360,7 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        name = ToUTF8(in_node->GetName());
-        QuoteIdentifier(name);
-        out_text += name;
+        AppendQuotedIdentifier(ToUTF8(in_node->GetName()), out_text);
     }
 
     bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
@@ -389,27 +382,23 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
     {
-        std::string name;
-        if (m_aliasManager->FindAlias(in_relation, name))
+        const std::string* alias = m_aliasManager->FindAliasName(in_relation);
+        if (nullptr != alias)
         {
-            QuoteCorrIdentifier(name);
-            io_text += name;
+            AppendQuotedCorrIdentifier(*alias, io_text);
             return;
         }
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
         in_relation->GetSchemaName(schema);
         in_relation->GetTableName(table);
-        std::string schemaText = ToUTF8(schema);
+        const std::string schemaText = ToUTF8(schema);
         if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
         {
-            QuoteIdentifier(schemaText);
-            io_text += schemaText;
+            AppendQuotedIdentifier(schemaText, io_text);
             io_text += '.';
         }
-        std::string tableText = ToUTF8(table);
-        QuoteIdentifier(tableText);
-        io_text += tableText;
+        AppendQuotedIdentifier(ToUTF8(table), io_text);
     }
 
     void SQLizerBase::AppendDefiningExpression(AEColumn* in_column, std::string& io_text)
@@ -1433,18 +1422,16 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
         GetBaseTableNames(in_node, catalog, schema, table);
-        std::string schemaText = ToUTF8(schema);
+        const std::string schemaText = ToUTF8(schema);
         std::string tableText = ToUTF8(table);
         RectifyBaseTableName(tableText);
-        QuoteIdentifier(tableText);
         if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
-            QuoteIdentifier(schemaText);
-            out_text += schemaText;
+            AppendQuotedIdentifier(schemaText, out_text);
             out_text += '.';
         }
-        out_text += tableText;
+        AppendQuotedIdentifier(tableText, out_text);
     }
 
     void SQLizerBase::HandleTableConstructor(AETableConstructor* in_node, std::string& out_text)
@@ -1540,6 +1527,20 @@ namespace Kelvo::SQLizer
     {
         io_name.insert(io_name.begin(), IDENTIFIER_QUOTE);
         io_name += IDENTIFIER_QUOTE;
+    }
+
+    void SQLizerBase::AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text)
+    {
+        std::string quoted = in_name;
+        QuoteCorrIdentifier(quoted);
+        io_text += quoted;
+    }
+
+    void SQLizerBase::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)
+    {
+        std::string quoted = in_name;
+        QuoteIdentifier(quoted);
+        io_text += quoted;
     }
 
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
@@ -1666,9 +1667,9 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendColumnAlias(AENode* in_node, std::string& io_text)
     {
-        std::string name;
         const bool isRename = AE_NT_VX_RENAME == in_node->GetNodeType();
-        if (m_aliasManager->FindAlias(in_node, name))
+        const std::string* alias = m_aliasManager->FindAliasName(in_node);
+        if (nullptr != alias)
         {
             const AENode* parent = in_node->GetParent();
             const bool isSelectListItem = (nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) &&
@@ -1678,28 +1679,25 @@ namespace Kelvo::SQLizer
             {
                 return;
             }
+            io_text += " AS ";
+            AppendQuotedCorrIdentifier(*alias, io_text);
+            return;
         }
-        else if (isRename)
-        {
-            name = ToUTF8(static_cast<const AERename*>(in_node)->GetName());
-        }
-        else
+        if (!isRename)
         {
             return;
         }
-        QuoteCorrIdentifier(name);
         io_text += " AS ";
-        io_text += name;
+        AppendQuotedCorrIdentifier(ToUTF8(static_cast<const AERename*>(in_node)->GetName()), io_text);
     }
 
     void SQLizerBase::AppendCorrelationName(AENode* in_relation, std::string& io_text)
     {
-        std::string name;
-        if (!m_aliasManager->FindAlias(in_relation, name))
+        const std::string* name = m_aliasManager->FindAliasName(in_relation);
+        if (nullptr == name)
         {
             return;
         }
-        QuoteCorrIdentifier(name);
         io_text += "  ";
         const AENodeType kind = in_relation->GetNodeType();
         if (((AE_NT_RX_SUBQUERY == kind) && m_options->IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE)) ||
@@ -1707,6 +1705,6 @@ namespace Kelvo::SQLizer
         {
             io_text += "AS ";
         }
-        io_text += name;
+        AppendQuotedCorrIdentifier(*name, io_text);
     }
 }

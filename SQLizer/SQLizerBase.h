@@ -177,6 +177,14 @@ namespace Kelvo::SQLizer
         /// Quotes a catalog, schema, table or column name (see QuoteCorrIdentifier).
         virtual void QuoteIdentifier(std::string& io_name);
 
+        /// Appends the correlation name or alias quoted as QuoteCorrIdentifier quotes it. A
+        /// dialect that quotes in its own form writes the quoted name straight into the text
+        /// here, with no quoted copy per name.
+        virtual void AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text);
+
+        /// Appends the name quoted as QuoteIdentifier quotes it (see AppendQuotedCorrIdentifier).
+        virtual void AppendQuotedIdentifier(const std::string& in_name, std::string& io_text);
+
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
 

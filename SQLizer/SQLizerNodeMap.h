@@ -13,18 +13,26 @@ namespace Kelvo::SQLizer
 {
     /// A value per tree node, found by the node's address: open addressing over one array,
     /// as the generator looks up every node of the tree at least once per text and a list of
-    /// 100,000 values is a tree of as many nodes. Values are pointers; null means absent.
-    /// Values are only found by key, never listed, so the order of addresses never shows.
+    /// 100,000 values is a tree of as many nodes. Values are pointers or numbers; null (zero)
+    /// means absent. Values are only found by key, never listed, so the order of addresses
+    /// never shows.
     template <typename TValue>
     class SQLizerNodeMap
     {
     public:
+        /// in_firstSlots (a power of two) is the table's size at its first value: a map that
+        /// mostly holds a few values starts small, below the blocks the allocator serves
+        /// from its general pool.
+        explicit SQLizerNodeMap(std::size_t in_firstSlots = 64) : m_firstSlots(in_firstSlots)
+        {
+        }
+
         /// The node's value; null when it has none.
         TValue Find(const SQLEngine::AENode* in_node) const
         {
             if (m_slots.empty())
             {
-                return nullptr;
+                return TValue{};
             }
             for (std::size_t index = Hash(in_node) & m_mask;; index = (index + 1) & m_mask)
             {
@@ -35,7 +43,7 @@ namespace Kelvo::SQLizer
                 }
                 if (nullptr == slot.m_node)
                 {
-                    return nullptr;
+                    return TValue{};
                 }
             }
         }
@@ -79,7 +87,7 @@ namespace Kelvo::SQLizer
         struct Slot
         {
             const SQLEngine::AENode* m_node = nullptr;
-            TValue m_value = nullptr;
+            TValue m_value{};
         };
 
         static std::size_t Hash(const SQLEngine::AENode* in_node)
@@ -95,7 +103,7 @@ namespace Kelvo::SQLizer
 
         void Grow()
         {
-            std::vector<Slot> old(m_slots.empty() ? 64 : 2 * m_slots.size());
+            std::vector<Slot> old(m_slots.empty() ? m_firstSlots : 2 * m_slots.size());
             old.swap(m_slots);
             m_mask = m_slots.size() - 1;
             m_count = 0;
@@ -109,7 +117,67 @@ namespace Kelvo::SQLizer
         }
 
         std::vector<Slot> m_slots;
+        std::size_t m_firstSlots;
         std::size_t m_mask = 0;
         std::size_t m_count = 0;
+    };
+
+    /// Finds a node's position in a short list by a scan and in a long one through a map
+    /// built once the list passes SCAN_LIMIT: most lists of a statement (a level's
+    /// relations, names, select items) hold a few nodes, and a map per list would cost
+    /// more than the scans; a list as long as the statement still finds a node at once.
+    class SQLizerNodeIndex
+    {
+    public:
+        static constexpr std::size_t SCAN_LIMIT = 32;
+        static constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
+
+        /// The position of the node among the keys in_keyAt gives for positions
+        /// 0 .. in_count - 1; NOT_FOUND when it is not there. Keys are node addresses of any
+        /// node class (never read through).
+        template <typename TKeyAt>
+        std::size_t Find(const void* in_node, std::size_t in_count, const TKeyAt& in_keyAt) const
+        {
+            if (in_count <= SCAN_LIMIT)
+            {
+                for (std::size_t i = 0; i < in_count; ++i)
+                {
+                    if (static_cast<const void*>(in_keyAt(i)) == in_node)
+                    {
+                        return i;
+                    }
+                }
+                return NOT_FOUND;
+            }
+            const std::size_t position = m_positions.Find(AsKey(in_node));
+            return (0 == position) ? NOT_FOUND : position - 1;
+        }
+
+        /// Notes that the list now holds in_count keys, the last one new.
+        template <typename TKeyAt>
+        void Added(std::size_t in_count, const TKeyAt& in_keyAt)
+        {
+            if (in_count <= SCAN_LIMIT)
+            {
+                return;
+            }
+            if (SCAN_LIMIT + 1 == in_count)
+            {
+                for (std::size_t i = 0; i < SCAN_LIMIT; ++i)
+                {
+                    m_positions.Set(AsKey(in_keyAt(i)), i + 1);
+                }
+            }
+            m_positions.Set(AsKey(in_keyAt(in_count - 1)), in_count);
+        }
+
+    private:
+        static const SQLEngine::AENode* AsKey(const void* in_node)
+        {
+            return static_cast<const SQLEngine::AENode*>(in_node);
+        }
+
+        /// Positions plus one, so that zero is absent.
+        SQLizerNodeMap<std::size_t> m_positions{128};
     };
 }

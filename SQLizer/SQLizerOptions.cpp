@@ -13,12 +13,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerOptions::Enable(std::int32_t in_option)
     {
-        m_options.insert(in_option);
+        m_options.Enable(in_option);
     }
 
     void SQLizerOptions::Disable(std::int32_t in_option)
     {
-        m_options.erase(in_option);
+        m_options.Disable(in_option);
     }
 
     void SQLizerOptions::EnableInCurrentScope(std::int32_t in_option)
@@ -37,6 +37,6 @@ namespace Kelvo::SQLizer
         {
             return true;
         }
-        return 0 != m_options.count(in_option);
+        return m_options.IsEnabled(in_option);
     }
 }

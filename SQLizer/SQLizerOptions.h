@@ -24,6 +24,51 @@ namespace Kelvo::SQLizer
         SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS = 5,
     };
 
+    /// A set of options: the generator's own (below 64) as bits, a dialect's others in a set.
+    /// Options are asked for every name and relation written, so the common ones cost a test.
+    class SQLizerOptionSet
+    {
+    public:
+        void Enable(std::int32_t in_option)
+        {
+            if (IsBit(in_option))
+            {
+                m_bits |= Bit(in_option);
+                return;
+            }
+            m_others.insert(in_option);
+        }
+
+        void Disable(std::int32_t in_option)
+        {
+            if (IsBit(in_option))
+            {
+                m_bits &= ~Bit(in_option);
+                return;
+            }
+            m_others.erase(in_option);
+        }
+
+        bool IsEnabled(std::int32_t in_option) const
+        {
+            return IsBit(in_option) ? (0 != (m_bits & Bit(in_option))) : (0 != m_others.count(in_option));
+        }
+
+    private:
+        static bool IsBit(std::int32_t in_option)
+        {
+            return (0 <= in_option) && (in_option < 64);
+        }
+
+        static std::uint64_t Bit(std::int32_t in_option)
+        {
+            return std::uint64_t{1} << in_option;
+        }
+
+        std::uint64_t m_bits = 0;
+        std::set<std::int32_t> m_others;
+    };
+
     /// The options enabled for the generator, asked after the current query scope's own.
     class SQLizerOptions
     {
@@ -40,7 +85,7 @@ namespace Kelvo::SQLizer
         bool IsEnabled(std::int32_t in_option) const;
 
     private:
-        std::set<std::int32_t> m_options;
+        SQLizerOptionSet m_options;
         SQLizerQueryScopeManager* m_scopeManager;
     };
 }

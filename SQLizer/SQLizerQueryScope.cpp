@@ -34,7 +34,21 @@ namespace Kelvo::SQLizer
 
     void SQLizerQueryScope::SetName(const AENode* in_node, const std::string& in_name)
     {
-        m_names[in_node] = in_name;
+        const auto keyAt = [this](std::size_t in_position) { return m_names[in_position].first; };
+        const std::size_t position = m_nameIndex.Find(in_node, m_names.size(), keyAt);
+        if (SQLizerNodeIndex::NOT_FOUND != position)
+        {
+            m_names[position].second = in_name;
+        }
+        else
+        {
+            if (m_names.empty())
+            {
+                m_names.reserve(16);
+            }
+            m_names.emplace_back(in_node, in_name);
+            m_nameIndex.Added(m_names.size(), keyAt);
+        }
         if (nullptr != m_manager)
         {
             m_manager->NoteName(in_node, this);
@@ -43,8 +57,9 @@ namespace Kelvo::SQLizer
 
     const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const
     {
-        const auto found = m_names.find(in_node);
-        return (m_names.end() == found) ? nullptr : &found->second;
+        const std::size_t position =
+            m_nameIndex.Find(in_node, m_names.size(), [this](std::size_t in_position) { return m_names[in_position].first; });
+        return (SQLizerNodeIndex::NOT_FOUND == position) ? nullptr : &m_names[position].second;
     }
 
     SQLizerSyntheticQueryScope::SQLizerSyntheticQueryScope(

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include "SQLizer/SQLizerNodeMap.h"
+#include "SQLizer/SQLizerOptions.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -28,17 +29,18 @@ namespace Kelvo::SQLizer
         /// False when the node was there already.
         bool Add(TNode* in_node)
         {
-            if (!m_members.insert(in_node).second)
+            if (Contains(in_node))
             {
                 return false;
             }
             m_nodes.push_back(in_node);
+            m_index.Added(m_nodes.size(), KeyAt());
             return true;
         }
 
         bool Contains(const TNode* in_node) const
         {
-            return 0 != m_members.count(const_cast<TNode*>(in_node));
+            return SQLizerNodeIndex::NOT_FOUND != m_index.Find(in_node, m_nodes.size(), KeyAt());
         }
 
         const std::vector<TNode*>& GetNodes() const
@@ -52,8 +54,13 @@ namespace Kelvo::SQLizer
         }
 
     private:
+        auto KeyAt() const
+        {
+            return [this](std::size_t in_position) { return m_nodes[in_position]; };
+        }
+
         std::vector<TNode*> m_nodes;
-        std::unordered_set<TNode*> m_members;
+        SQLizerNodeIndex m_index;
     };
 
     /// One query level of the text being written: the statement, a subquery or a derived
@@ -125,12 +132,12 @@ namespace Kelvo::SQLizer
 
         void EnableOption(std::int32_t in_option)
         {
-            m_options.insert(in_option);
+            m_options.Enable(in_option);
         }
 
         bool IsOptionEnabled(std::int32_t in_option) const
         {
-            return 0 != m_options.count(in_option);
+            return m_options.IsEnabled(in_option);
         }
 
         void AddRestrictedJoin(SQLEngine::AENode* in_join)
@@ -203,11 +210,13 @@ namespace Kelvo::SQLizer
     private:
         SQLizerNodeList<SQLEngine::AEColumn> m_exposedColumns;
         SQLizerNodeList<SQLEngine::AENode> m_restrictedJoins;
-        std::set<std::int32_t> m_options;
+        SQLizerOptionSet m_options;
         std::vector<SQLizerQueryScope*> m_childScopes;
         SQLizerNodeList<SQLEngine::AENode> m_relations;
         SQLizerNodeList<SQLEngine::AEValueExpr> m_selectItems;
-        std::unordered_map<const SQLEngine::AENode*, std::string> m_names;
+        /// The generated names in the order they were given, and where each node's is.
+        std::vector<std::pair<const SQLEngine::AENode*, std::string>> m_names;
+        SQLizerNodeIndex m_nameIndex;
         SQLizerQueryScopeManager* m_manager;
         SQLizerQueryScope* m_parent;
         SQLEngine::AENode* m_enteredNode = nullptr;

@@ -94,7 +94,7 @@ namespace Kelvo::SQLizer
     }
 
     SQLizerQueryScopeManager::SQLizerQueryScopeManager(AEStatement* in_root, SQLizerClauseStack* in_clauses, SQLizerAETreeAnalyzer* in_analyzer) :
-        m_clauseSet{SQLIZER_CLAUSE_ORDER_BY, SQLIZER_CLAUSE_TOP},
+        m_clauseSet(ClauseBit(SQLIZER_CLAUSE_ORDER_BY) | ClauseBit(SQLIZER_CLAUSE_TOP)),
         m_clauses(in_clauses),
         m_rootStatement(in_root),
         m_analyzer(in_analyzer)
@@ -108,7 +108,7 @@ namespace Kelvo::SQLizer
         m_scopes.clear();
         m_nodeScopes.Clear();
         m_namedNodes.Clear();
-        m_openedScopes.clear();
+        m_openedScopes.Clear();
         m_syntheticNodes.clear();
         m_columnClasses.clear();
         m_columnClassOf.clear();
@@ -138,8 +138,7 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
     {
-        const auto found = m_openedScopes.find(in_node);
-        return (m_openedScopes.end() == found) ? nullptr : found->second;
+        return m_openedScopes.Find(in_node);
     }
 
     bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
@@ -229,7 +228,8 @@ namespace Kelvo::SQLizer
 
     bool SQLizerQueryScopeManager::IsCurrentClauseInClauseSet() const
     {
-        return 0 != m_clauseSet.count(m_clauses->Top());
+        const SQLizerClause clause = m_clauses->Top();
+        return (static_cast<std::uint32_t>(clause) < 32) && (0 != (m_clauseSet & ClauseBit(clause)));
     }
 
     const SQLizerColumnClass* SQLizerQueryScopeManager::GetSetOperationColumnClass(const AENode* in_node) const
@@ -243,7 +243,9 @@ namespace Kelvo::SQLizer
         // A loop over an explicit stack, not a call per node: an OR chain at the parser's
         // nesting limit is a tree as deep as it is long, and the walk runs on application
         // threads whose stacks may be small.
-        std::vector<BuildFrame> frames;
+        std::vector<BuildFrame>& frames = m_frames;
+        frames.clear();
+        frames.reserve(16);
         frames.push_back(EnterBuiltNode(in_root));
         while (!frames.empty())
         {
@@ -320,7 +322,7 @@ namespace Kelvo::SQLizer
         frame.m_childCount = in_node->GetChildCount();
         const auto open = [&](std::unique_ptr<SQLizerQueryScope> in_scope) {
             SQLizerQueryScope* scope = in_scope.get();
-            m_openedScopes[in_node] = scope;
+            m_openedScopes.Set(in_node, scope);
             m_current->AddChildScope(scope);
             m_scopes.push_back(std::move(in_scope));
             frame.m_saved[frame.m_openedCount] = m_current;

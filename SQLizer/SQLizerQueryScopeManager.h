@@ -91,9 +91,13 @@ namespace Kelvo::SQLizer
             return m_columnClasses;
         }
 
-        void SetClauseSet(std::set<SQLizerClause> in_clauses)
+        void SetClauseSet(const std::set<SQLizerClause>& in_clauses)
         {
-            m_clauseSet = std::move(in_clauses);
+            m_clauseSet = 0;
+            for (const SQLizerClause clause : in_clauses)
+            {
+                m_clauseSet |= ClauseBit(clause);
+            }
         }
 
         /// Notes that a level records a generated name for the node.
@@ -115,6 +119,12 @@ namespace Kelvo::SQLizer
         }
 
     private:
+        /// The clause's bit in m_clauseSet (the clauses number fewer than 32).
+        static std::uint32_t ClauseBit(SQLizerClause in_clause)
+        {
+            return std::uint32_t{1} << static_cast<std::uint32_t>(in_clause);
+        }
+
         /// A node of the scope walk whose children are being walked.
         struct BuildFrame
         {
@@ -149,7 +159,8 @@ namespace Kelvo::SQLizer
         std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
         SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
         SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
-        std::set<SQLizerClause> m_clauseSet;
+        /// The clauses in which a value is referred to by its name in its level (bits).
+        std::uint32_t m_clauseSet = 0;
         std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
         std::vector<std::unique_ptr<SQLizerColumnClass>> m_columnClasses;
         std::unordered_map<const SQLEngine::AENode*, const SQLizerColumnClass*> m_columnClassOf;
@@ -160,6 +171,9 @@ namespace Kelvo::SQLizer
         SQLizerAliasManager* m_aliasManager = nullptr;
         SQLizerAETreeAnalyzer* m_analyzer;
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
-        std::unordered_map<const SQLEngine::AENode*, SQLizerQueryScope*> m_openedScopes;
+        /// The scope each scope-opening node opened: a few per statement.
+        SQLizerNodeMap<SQLizerQueryScope*> m_openedScopes{16};
+        /// The walk's frames, kept for the next generation.
+        std::vector<BuildFrame> m_frames;
     };
 }

@@ -302,15 +302,17 @@ namespace Kelvo::Tolva
 
     void TolvaUtils::AppendQuotedIdentifier(const kelvo_string& in_text, kelvo_string& io_text)
     {
+        // Appended a run at a time up to each backquote, which is doubled: names hold none
+        // but are written for every column of every statement.
         io_text += '`';
-        for (const char character : in_text)
+        std::size_t start = 0;
+        for (std::size_t quote = in_text.find('`'); kelvo_string::npos != quote; quote = in_text.find('`', start))
         {
-            if ('`' == character)
-            {
-                io_text += '`';
-            }
-            io_text += character;
+            io_text.append(in_text, start, quote + 1 - start);
+            io_text += '`';
+            start = quote + 1;
         }
+        io_text.append(in_text, start, kelvo_string::npos);
         io_text += '`';
     }
 

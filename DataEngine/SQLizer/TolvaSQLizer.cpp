@@ -458,6 +458,17 @@ namespace Kelvo::Tolva
         QuoteIdentifier(io_name);
     }
 
+    void TolvaSQLizer::AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text)
+    {
+        AppendQuotedIdentifier(in_name, io_text);
+    }
+
+    void TolvaSQLizer::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)
+    {
+        // QuoteIdentifier's form, written in place.
+        AppendQuotedName(in_name, io_text);
+    }
+
     void TolvaSQLizer::RectifyBaseTableName(std::string& io_name)
     {
         if (nullptr != m_metadataCache)

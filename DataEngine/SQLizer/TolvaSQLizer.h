@@ -104,6 +104,8 @@ namespace Kelvo::Tolva
         void GenerateTopLevelSelectList(SQLEngine::AEProject* in_node, std::string& io_text) override;
         void QuoteCorrIdentifier(std::string& io_name) override;
         void QuoteIdentifier(std::string& io_name) override;
+        void AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text) override;
+        void AppendQuotedIdentifier(const std::string& in_name, std::string& io_text) override;
         void RectifyBaseTableName(std::string& io_name) override;
 
         // The date, time and interval forms.

@@ -172,6 +172,55 @@ namespace
         }
     }
 
+    /// A dialect that quotes in its own form through the Quote operations only.
+    class BracketDialect : public SQLizerBase
+    {
+    public:
+        explicit BracketDialect(Kelvo::SQLEngine::AEStatement* in_root) :
+            SQLizerBase(nullptr, in_root, std::make_unique<SQLizerAETreeAnalyzer>(), nullptr, nullptr, "")
+        {
+        }
+
+        void QuoteIdentifier(std::string& io_name) override
+        {
+            io_name = "[" + io_name + "]";
+        }
+
+        void QuoteCorrIdentifier(std::string& io_name) override
+        {
+            io_name = "<" + io_name + ">";
+        }
+    };
+
+    TEST_F(SQLizerBaseTest, ADialectsQuoteOperationsQuoteEveryNameWritten)
+    {
+        // Names are appended to the text in place; a dialect that only replaces the Quote
+        // operations still quotes every table, column, correlation name and alias.
+        struct Case
+        {
+            const char16_t* m_text;
+            const char* m_written;
+        };
+        const Case cases[] = {
+            {u"SELECT a AS z, b FROM t WHERE b = 1 ORDER BY a",
+             "SELECT <C_74>.[a] AS <C_7a>, <C_74>.[b]  FROM [t]  AS <C_74> WHERE (<C_74>.[b] = 1)   ORDER BY <C_7a> ASC "},
+            {u"SELECT x.c FROM (SELECT c FROM u) x WHERE x.c IN (SELECT a FROM t WHERE t.b = x.c)",
+             "SELECT [c]  FROM (SELECT <C_75>.[c]  FROM [u]  AS <C_75> )  AS <C_78> WHERE [c] IN (SELECT <C_74>.[a]  FROM [t]  AS "
+             "<C_74> WHERE (<C_74>.[b] = [c])  )  "},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            ASSERT_TRUE(Prepare(c.m_text));
+            BracketDialect dialect(m_statementTree.get());
+            std::string text;
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { dialect.Generate(text); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_written, text);
+            EXPECT_EQ(std::string::npos, text.find('"'));
+        }
+    }
+
     TEST(SQLizerClauseStackTest, PopOnEmptyIsHarmlessAndResetLeavesTheStatementLevel)
     {
         SQLizerClauseStack stack;

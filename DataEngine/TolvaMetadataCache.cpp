@@ -389,14 +389,26 @@ namespace Kelvo::Tolva
         {
             entry->m_columns->AddColumn(kept.GetColumn(index));
         }
-        std::unique_ptr<TolvaTableColumnsMetadata>& slot = io_tables.m_tableColumns[in_table];
-        if (slot)
+        // Registered so that a failure on the way leaves the tree as it was: no entry without
+        // columns.
+        TolvaTableColumnsMetadata* const borrowing = entry.get();
+        m_borrowedColumns[borrowing] = std::move(in_kept);
+        std::unique_ptr<TolvaTableColumnsMetadata>* slot = nullptr;
+        try
         {
-            m_borrowedColumns.erase(slot.get());
+            slot = &io_tables.m_tableColumns[in_table];
         }
-        m_borrowedColumns[entry.get()] = std::move(in_kept);
-        slot = std::move(entry);
-        return *slot;
+        catch (...)
+        {
+            m_borrowedColumns.erase(borrowing);
+            throw;
+        }
+        if (*slot)
+        {
+            m_borrowedColumns.erase(slot->get());
+        }
+        *slot = std::move(entry);
+        return **slot;
     }
 
     const TolvaTableColumnsMetadata* TolvaMetadataCache::FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const
@@ -553,11 +565,9 @@ namespace Kelvo::Tolva
         {
             if (IsShared(schema, table))
             {
-                // Kept as it stands, and read by this statement from there.
-                TolvaTablesMetadataCache& tables = GetTablesMetaCache(catalog, schema);
-                TolvaTableColumnsStore::Entry kept(std::move(tables.m_tableColumns[table]));
-                io_store->Keep(MakeSharedKey(catalog, schema, table), kept, in_generation);
-                Borrow(tables, table, std::move(kept));
+                // A copy: the statement's own entry stays whole whatever the store does.
+                io_store->Keep(MakeSharedKey(catalog, schema, table),
+                               TolvaTableColumnsStore::Copy(*FindTableColumns(catalog, schema, table)), in_generation);
             }
         }
     }

@@ -463,7 +463,10 @@ namespace
             const Kelvo::DSI::DSIResultSetColumns& secondColumns = second->GetTableColumns("spark_catalog", "default", "orders");
             EXPECT_EQ(1u, fixture.Calls("GetColumns"));
             EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(secondColumns));
-            EXPECT_EQ(firstColumns.GetColumn(0), secondColumns.GetColumn(0)) << "shared, not copied";
+            const Kelvo::Tolva::TolvaTableColumnsStore::Entry kept =
+                store.Find({"spark_catalog", "default", "spark_catalog", "default", "orders"});
+            ASSERT_NE(nullptr, kept);
+            EXPECT_EQ(kept->m_columns->GetColumn(0), secondColumns.GetColumn(0)) << "shared, not copied";
 
             const std::string truncated = std::string(253, 'k') + "...";
             const auto remarksOf = [](TolvaMetadataCache& io_cache, const char16_t* in_column) {
@@ -480,9 +483,6 @@ namespace
                 EXPECT_TRUE(remarksOf(*cache, u"missing").IsNull());
                 EXPECT_EQ(std::vector<std::string>{"warning 01004 100 TolvaCommentsTruncated [] -1 -1"}, fixture.m_listener.Take());
             }
-            const Kelvo::Tolva::TolvaTableColumnsStore::Entry kept =
-                store.Find({"spark_catalog", "default", "spark_catalog", "default", "orders"});
-            ASSERT_NE(nullptr, kept);
             EXPECT_EQ(300, kept->m_columnRemarks.at("id").GetLength());
 
             store.Clear();

@@ -338,15 +338,16 @@ namespace Kelvo::Tolva
         }
         // The entry is registered only once the server answered: a failed read leaves no
         // entry without columns, and the next request asks again.
-        auto entry = std::make_unique<TolvaTableColumnsMetadata>();
         const bool isShared = IsShared(in_schema, in_table);
         const std::uint64_t generation = isShared ? m_sharedColumns->GetGeneration() : 0;
-        if (isShared && m_sharedColumns->Find(MakeSharedKey(in_catalog, in_schema, in_table), *entry))
+        if (isShared)
         {
-            std::unique_ptr<TolvaTableColumnsMetadata>& slot = tables.m_tableColumns[in_table];
-            slot = std::move(entry);
-            return *slot->m_columns;
+            if (TolvaTableColumnsStore::Entry kept = m_sharedColumns->Find(MakeSharedKey(in_catalog, in_schema, in_table)))
+            {
+                return *Borrow(tables, in_table, std::move(kept)).m_columns;
+            }
         }
+        auto entry = std::make_unique<TolvaTableColumnsMetadata>();
         TolvaColumnRemarksMap remarks;
         GetColumnsMetadataFromBackend(kelvo_wstring::CreateFromUTF8(in_catalog), kelvo_wstring::CreateFromUTF8(in_schema),
                                       kelvo_wstring::CreateFromUTF8(in_table), *entry->m_columns, remarks);
@@ -365,11 +366,69 @@ namespace Kelvo::Tolva
         }
         if (isShared)
         {
-            m_sharedColumns->Keep(MakeSharedKey(in_catalog, in_schema, in_table), *entry, generation);
+            // Kept as it stands: this statement and the later ones read the one entry.
+            TolvaTableColumnsStore::Entry kept(std::move(entry));
+            m_sharedColumns->Keep(MakeSharedKey(in_catalog, in_schema, in_table), kept, generation);
+            return *Borrow(tables, in_table, std::move(kept)).m_columns;
         }
         std::unique_ptr<TolvaTableColumnsMetadata>& slot = tables.m_tableColumns[in_table];
         slot = std::move(entry);
         return *slot->m_columns;
+    }
+
+    TolvaTableColumnsMetadata& TolvaMetadataCache::Borrow(TolvaTablesMetadataCache& io_tables,
+                                                          const std::string& in_table,
+                                                          TolvaTableColumnsStore::Entry in_kept)
+    {
+        // The statement's entry lists the kept columns without owning them, and its remarks
+        // are only those this statement wrote over the kept ones.
+        auto entry = std::make_unique<TolvaTableColumnsMetadata>();
+        const DSI::DSIResultSetColumns& kept = *in_kept->m_columns;
+        entry->m_columns = std::make_unique<DSI::DSIResultSetColumns>(false);
+        for (std::uint16_t index = 0; index < kept.GetColumnCount(); ++index)
+        {
+            entry->m_columns->AddColumn(kept.GetColumn(index));
+        }
+        // Registered so that a failure on the way leaves the tree as it was: no entry without
+        // columns.
+        TolvaTableColumnsMetadata* const borrowing = entry.get();
+        m_borrowedColumns[borrowing] = std::move(in_kept);
+        std::unique_ptr<TolvaTableColumnsMetadata>* slot = nullptr;
+        try
+        {
+            slot = &io_tables.m_tableColumns[in_table];
+        }
+        catch (...)
+        {
+            m_borrowedColumns.erase(borrowing);
+            throw;
+        }
+        if (*slot)
+        {
+            m_borrowedColumns.erase(slot->get());
+        }
+        *slot = std::move(entry);
+        return **slot;
+    }
+
+    const TolvaTableColumnsMetadata* TolvaMetadataCache::FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const
+    {
+        const auto found = m_borrowedColumns.find(&in_entry);
+        return (found == m_borrowedColumns.end()) ? nullptr : found->second.get();
+    }
+
+    void TolvaMetadataCache::AddColumnRemarks(TolvaTableColumnsMetadata& io_entry,
+                                              const std::map<std::string, kelvo_wstring>& in_remarks) const
+    {
+        const TolvaTableColumnsMetadata* const kept = FindBorrowed(io_entry);
+        for (const auto& remarks : in_remarks)
+        {
+            // As an insertion into a copy of the kept entry: what is there stays.
+            if ((nullptr == kept) || (0 == kept->m_columnRemarks.count(remarks.first)))
+            {
+                io_entry.m_columnRemarks.insert(remarks);
+            }
+        }
     }
 
     void TolvaMetadataCache::ShareColumnsThrough(TolvaTableColumnsStore* in_store, const std::string& in_currentSchema)
@@ -493,7 +552,7 @@ namespace Kelvo::Tolva
                     TolvaTableColumnsMetadata* const entry = FindTableColumns(catalog, schema, table);
                     if (nullptr != entry)
                     {
-                        entry->m_columnRemarks.insert(columnRemarks.begin(), columnRemarks.end());
+                        AddColumnRemarks(*entry, columnRemarks);
                     }
                 }
             }
@@ -506,7 +565,9 @@ namespace Kelvo::Tolva
         {
             if (IsShared(schema, table))
             {
-                io_store->Keep(MakeSharedKey(catalog, schema, table), *FindTableColumns(catalog, schema, table), in_generation);
+                // A copy: the statement's own entry stays whole whatever the store does.
+                io_store->Keep(MakeSharedKey(catalog, schema, table),
+                               TolvaTableColumnsStore::Copy(*FindTableColumns(catalog, schema, table)), in_generation);
             }
         }
     }
@@ -637,7 +698,25 @@ namespace Kelvo::Tolva
         {
             return kelvo_wstring();
         }
-        kelvo_wstring& remarks = entry->m_columnRemarks[MetadataCacheKey(in_columnName)];
+        const std::string column = MetadataCacheKey(in_columnName);
+        const auto own = entry->m_columnRemarks.find(column);
+        const TolvaTableColumnsMetadata* const kept = (own == entry->m_columnRemarks.end()) ? FindBorrowed(*entry) : nullptr;
+        if (nullptr != kept)
+        {
+            const auto found = kept->m_columnRemarks.find(column);
+            if (found != kept->m_columnRemarks.end())
+            {
+                // The kept remarks are never written: a truncation is this statement's own.
+                kelvo_wstring remarks = found->second;
+                ApplyCommentTruncation(remarks);
+                if (remarks != found->second)
+                {
+                    entry->m_columnRemarks.emplace(column, remarks);
+                }
+                return remarks;
+            }
+        }
+        kelvo_wstring& remarks = (own == entry->m_columnRemarks.end()) ? entry->m_columnRemarks[column] : own->second;
         ApplyCommentTruncation(remarks);
         return remarks;
     }

@@ -3,6 +3,7 @@
 // table types, functions and stored procedures, so that catalog functions and the SQL
 // engine's table lookups ask the server as rarely as possible.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -258,6 +259,19 @@ namespace Kelvo::Tolva
                                                     const std::string& in_schema,
                                                     const std::string& in_table);
 
+        /// Makes the table's entry list the columns of the kept entry (held by this cache from
+        /// now on) without copying them; the entry's remarks start empty and stand above the
+        /// kept ones.
+        TolvaTableColumnsMetadata& Borrow(TolvaTablesMetadataCache& io_tables,
+                                          const std::string& in_table,
+                                          TolvaTableColumnsStore::Entry in_kept);
+
+        /// The kept entry the statement's entry lists the columns of, or null.
+        const TolvaTableColumnsMetadata* FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const;
+
+        /// Adds the remarks of columns the entry (with the kept one beneath it) has none for.
+        void AddColumnRemarks(TolvaTableColumnsMetadata& io_entry, const std::map<std::string, Support::kelvo_wstring>& in_remarks) const;
+
         /// Whether the table's columns may go through the connection's store.
         bool IsShared(const std::string& in_schema, const std::string& in_table) const;
 
@@ -267,6 +281,10 @@ namespace Kelvo::Tolva
                                                 const std::string& in_table) const;
 
         ITolvaHiveClient* m_client;
+        /// The kept entries whose columns the statement's entries list, by the statement's
+        /// entry: held as long as the cache, whatever the store drops meanwhile (declared
+        /// before the tree, so they outlive its lists).
+        std::map<const TolvaTableColumnsMetadata*, TolvaTableColumnsStore::Entry> m_borrowedColumns;
         TolvaCatalogMetadataCache m_catalogCache;
         TolvaStoredProcSet m_storedProcSet;
         TolvaSettings* m_settings;

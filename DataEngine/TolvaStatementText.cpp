@@ -305,6 +305,14 @@ namespace Kelvo::Tolva
 
     bool TolvaStatementText::ExtractProcedureCall(kelvo_string& io_text)
     {
+        // A text that begins (after blanks) with a letter or digit other than C begins so
+        // without its comments too, and is no call: only other texts are copied without
+        // their comments.
+        const std::size_t begin = StatementTextSkipBlanks(io_text, 0);
+        if ((begin == io_text.size()) || (StatementTextIsWordChar(io_text[begin]) && ('c' != (io_text[begin] | 0x20))))
+        {
+            return false;
+        }
         kelvo_string text = StripComments(io_text);
         std::size_t position = StatementTextSkipBlanks(text, 0);
         if ((position < text.size()) && ('{' == text[position]))
@@ -562,6 +570,18 @@ namespace Kelvo::Tolva
 
     bool TolvaStatementText::RewriteOffsetFetch(kelvo_string& io_text)
     {
+        // The clause ends the text, with only blanks after it: a text that does not end with
+        // ONLY, ROW or ROWS is not read word by word.
+        const std::size_t last = io_text.find_last_not_of(" \t\r\n");
+        const std::size_t length = (std::string::npos == last) ? 0 : last + 1;
+        const auto endsWith = [&](std::string_view in_word) {
+            return (length >= in_word.size()) && Support::EqualsNoCase(io_text.data() + length - in_word.size(), in_word.size(),
+                                                                        in_word.data(), in_word.size());
+        };
+        if (!endsWith("ONLY") && !endsWith("ROW") && !endsWith("ROWS"))
+        {
+            return false;
+        }
         const std::vector<CodeWord> words = CodeWords(io_text);
         // From the end: [OFFSET m ROW|ROWS] [FETCH FIRST|NEXT [n] ROW|ROWS ONLY].
         std::size_t end = words.size();

@@ -18,16 +18,11 @@ namespace Kelvo::Tolva
                                                                "MERGE",  "SHOW",     "DESCRIBE", "DESC", "EXPLAIN"};
     }
 
-    bool TolvaTableColumnsStore::Find(const Key& in_key, TolvaTableColumnsMetadata& out_columns) const
+    TolvaTableColumnsStore::Entry TolvaTableColumnsStore::Find(const Key& in_key) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_tables.find(in_key);
-        if (found == m_tables.end())
-        {
-            return false;
-        }
-        Copy(found->second, out_columns);
-        return true;
+        return (found == m_tables.end()) ? Entry() : found->second;
     }
 
     std::uint64_t TolvaTableColumnsStore::GetGeneration() const
@@ -36,25 +31,27 @@ namespace Kelvo::Tolva
         return m_generation;
     }
 
-    void TolvaTableColumnsStore::Keep(const Key& in_key, const TolvaTableColumnsMetadata& in_columns, std::uint64_t in_generation)
+    void TolvaTableColumnsStore::Keep(const Key& in_key, Entry in_columns, std::uint64_t in_generation)
     {
-        if (0 == in_columns.m_columns->GetColumnCount())
+        if (!in_columns || (0 == in_columns->m_columns->GetColumnCount()))
         {
             return;
         }
-        TolvaTableColumnsMetadata copy;
-        Copy(in_columns, copy);
+        // A replaced entry is freed after the lock is given back.
+        Entry replaced;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (in_generation != m_generation)
         {
             return;
         }
-        m_tables.insert_or_assign(in_key, std::move(copy));
+        Entry& slot = m_tables[in_key];
+        replaced.swap(slot);
+        slot = std::move(in_columns);
     }
 
     void TolvaTableColumnsStore::Clear()
     {
-        std::map<Key, TolvaTableColumnsMetadata> dropped;
+        std::map<Key, Entry> dropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
         // Freed after the lock is given back.
@@ -101,15 +98,17 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    void TolvaTableColumnsStore::Copy(const TolvaTableColumnsMetadata& in_source, TolvaTableColumnsMetadata& out_copy)
+    TolvaTableColumnsStore::Entry TolvaTableColumnsStore::Copy(const TolvaTableColumnsMetadata& in_source)
     {
+        auto copy = std::make_shared<TolvaTableColumnsMetadata>();
         const DSI::DSIResultSetColumns& columns = *in_source.m_columns;
         for (std::uint16_t index = 0; index < columns.GetColumnCount(); ++index)
         {
             const DSI::IColumn* const column = columns.GetColumn(index);
-            out_copy.m_columns->AddColumn(
+            copy->m_columns->AddColumn(
                 std::make_unique<DSI::DSIResultSetColumn>(column->GetMetadata()->Clone(), column->GetColumnMetadata()->Clone()));
         }
-        out_copy.m_columnRemarks = in_source.m_columnRemarks;
+        copy->m_columnRemarks = in_source.m_columnRemarks;
+        return copy;
     }
 }

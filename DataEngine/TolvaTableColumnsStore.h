@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -21,10 +22,15 @@ namespace Kelvo::Tolva
     /// the current catalog and schema they were resolved under.
     ///
     /// Statements of one connection may run on several threads at once: every operation
-    /// takes the store's lock, never across a server call.
+    /// takes the store's lock, never across a server call. A kept table is never changed:
+    /// statements share it read-only, and one handed out stays whole while its statement
+    /// holds it, also after the store dropped it.
     class TolvaTableColumnsStore
     {
     public:
+        /// A kept table, shared by the statements that read it.
+        using Entry = std::shared_ptr<const TolvaTableColumnsMetadata>;
+
         struct Key
         {
             std::string m_currentCatalog;
@@ -41,17 +47,16 @@ namespace Kelvo::Tolva
             }
         };
 
-        /// Copies the kept columns and remarks of the table into out_columns (which must be
-        /// empty); false when the table is not kept.
-        bool Find(const Key& in_key, TolvaTableColumnsMetadata& out_columns) const;
+        /// The kept columns and remarks of the table; null when the table is not kept.
+        Entry Find(const Key& in_key) const;
 
         /// The count of drops so far: read it before asking the server, and hand it to Keep.
         std::uint64_t GetGeneration() const;
 
-        /// Keeps a copy of the table's columns and remarks, unless the store was dropped since
+        /// Keeps the table's columns and remarks, unless the store was dropped since
         /// in_generation was read (the answer may predate a change) or the list is empty (a
-        /// table the server does not know).
-        void Keep(const Key& in_key, const TolvaTableColumnsMetadata& in_columns, std::uint64_t in_generation);
+        /// table the server does not know). Nobody may change the entry afterwards.
+        void Keep(const Key& in_key, Entry in_columns, std::uint64_t in_generation);
 
         /// Drops every table.
         void Clear();
@@ -62,12 +67,12 @@ namespace Kelvo::Tolva
         /// DESCRIBE, DESC or EXPLAIN.
         static bool MayChangeDefinitions(const std::string& in_text);
 
-        /// A copy of the columns (types and column records cloned) and remarks.
-        static void Copy(const TolvaTableColumnsMetadata& in_source, TolvaTableColumnsMetadata& out_copy);
+        /// An entry holding a copy of the columns (types and column records cloned) and remarks.
+        static Entry Copy(const TolvaTableColumnsMetadata& in_source);
 
     private:
         mutable std::mutex m_mutex;
         std::uint64_t m_generation = 0;
-        std::map<Key, TolvaTableColumnsMetadata> m_tables;
+        std::map<Key, Entry> m_tables;
     };
 }

@@ -6,6 +6,10 @@
 // Arguments: the statement (0: SELECT 1; 1: a 20-column SELECT with WHERE, ORDER BY and two
 // escapes; 2: a prepared 4-column INSERT, one row per execute). Counters: CPU and wall
 // microseconds per statement of both, their ratios and the engine's share in percent.
+// For an instruction count (the machine's load moves CPU figures), KELVO_COST_BENCH_PROBE
+// set to "engine" or "native" and a count (e.g. "engine:120") runs only that many statements
+// on that connection, untimed: the difference of two counts under callgrind is the cost of
+// the statements between them.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,6 +18,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "OdbcBenchHarness.h"
@@ -189,6 +194,21 @@ namespace
         in_odbc.FreeHandle(SQL_HANDLE_DBC, io_connection.m_connection);
     }
 
+    /// The probe's road and count from KELVO_COST_BENCH_PROBE; false when it is not set.
+    bool CostBenchProbe(bool& out_isNative, int& out_statements)
+    {
+        const char* const probe = std::getenv("KELVO_COST_BENCH_PROBE");
+        if (nullptr == probe)
+        {
+            return false;
+        }
+        const std::string text(probe);
+        const std::size_t colon = text.find(':');
+        out_isNative = (0 == text.compare(0, colon, "native"));
+        out_statements = (std::string::npos == colon) ? 0 : std::atoi(text.c_str() + colon + 1);
+        return true;
+    }
+
     void BM_EngineStatementCost(benchmark::State& io_state)
     {
         const int kind = static_cast<int>(io_state.range(0));
@@ -199,6 +219,31 @@ namespace
         SQLHENV environment = SQL_NULL_HENV;
         odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
         odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        bool isProbeNative = false;
+        int probeStatements = 0;
+        if (CostBenchProbe(isProbeNative, probeStatements))
+        {
+            CostBenchConnection probed;
+            if (!CostBenchConnect(odbc, environment, s_server->m_port, isProbeNative, kind, probed))
+            {
+                io_state.SkipWithError("the driver did not connect or prepare");
+                return;
+            }
+            for (int s = 0; s < probeStatements; ++s)
+            {
+                if (!CostBenchRunOne(odbc, probed, kind))
+                {
+                    io_state.SkipWithError("a statement failed");
+                    return;
+                }
+            }
+            CostBenchDisconnect(odbc, probed);
+            odbc.FreeHandle(SQL_HANDLE_ENV, environment);
+            for (auto _ : io_state)
+            {
+            }
+            return;
+        }
         CostBenchConnection engine;
         CostBenchConnection native;
         if (!CostBenchConnect(odbc, environment, s_server->m_port, false, kind, engine) ||

@@ -421,6 +421,82 @@ namespace
         EXPECT_TRUE(fixture.m_listener.Take().empty());
     }
 
+    // Columns kept for the connection -------------------------------------------------------
+
+    TEST(TolvaMetadataCache, StatementsShareKeptColumnsAndKeepTheirOwnTruncatedRemarks)
+    {
+        // However the first statement read the table, later statements read the kept entry
+        // without asking; each truncates a long remark on its own (one warning each) while the
+        // kept remark stays whole; a statement's columns stay readable after the store drops
+        // them, and the next statement asks again.
+        const struct
+        {
+            const char* m_label;
+            bool m_isPrefetch;
+        } cases[] = {{"read for a statement", false}, {"read by a column prefetch", true}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            MetadataCacheFixture fixture(true);
+            ServiceCatalogModel model = MetadataCacheModel();
+            model.m_tables[0].m_columns[0].m_comment = std::string(300, 'k');
+            fixture.m_server.SetCatalog(model);
+            fixture.m_settings.m_isGetColumnsWithQuery = false;
+            fixture.m_settings.m_maxCommentLen = 256;
+            fixture.m_settings.m_isTruncateCommentsWithInfo = true;
+            Kelvo::Tolva::TolvaTableColumnsStore store;
+            TolvaMetadataCache& first = fixture.Cache();
+            first.ShareColumnsThrough(&store, "default");
+            if (c.m_isPrefetch)
+            {
+                ASSERT_TRUE(first.PrefetchColumnsMetadata(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"),
+                                                          kelvo_wstring(u"orders"), kelvo_wstring(), true));
+            }
+            const Kelvo::DSI::DSIResultSetColumns& firstColumns = first.GetTableColumns("spark_catalog", "default", "orders");
+            const auto statement = [&]() {
+                std::unique_ptr<TolvaMetadataCache> cache = TolvaMetadataCache::Create(
+                    fixture.m_client.get(), &fixture.m_settings, &fixture.m_logger, "spark_catalog", &fixture.m_listener);
+                cache->ShareColumnsThrough(&store, "default");
+                return cache;
+            };
+            std::unique_ptr<TolvaMetadataCache> second = statement();
+            const Kelvo::DSI::DSIResultSetColumns& secondColumns = second->GetTableColumns("spark_catalog", "default", "orders");
+            EXPECT_EQ(1u, fixture.Calls("GetColumns"));
+            EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(secondColumns));
+            const Kelvo::Tolva::TolvaTableColumnsStore::Entry kept =
+                store.Find({"spark_catalog", "default", "spark_catalog", "default", "orders"});
+            ASSERT_NE(nullptr, kept);
+            EXPECT_EQ(kept->m_columns->GetColumn(0), secondColumns.GetColumn(0)) << "shared, not copied";
+
+            const std::string truncated = std::string(253, 'k') + "...";
+            const auto remarksOf = [](TolvaMetadataCache& io_cache, const char16_t* in_column) {
+                return io_cache.GetColumnRemarks(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"),
+                                                 kelvo_wstring(u"orders"), kelvo_wstring(in_column), 1);
+            };
+            for (TolvaMetadataCache* cache : {&first, second.get()})
+            {
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    EXPECT_EQ(truncated, remarksOf(*cache, u"id").GetAsUTF8());
+                }
+                EXPECT_TRUE(remarksOf(*cache, u"name").GetAsUTF8().empty());
+                EXPECT_TRUE(remarksOf(*cache, u"missing").IsNull());
+                EXPECT_EQ(std::vector<std::string>{"warning 01004 100 TolvaCommentsTruncated [] -1 -1"}, fixture.m_listener.Take());
+            }
+            EXPECT_EQ(300, kept->m_columnRemarks.at("id").GetLength());
+
+            store.Clear();
+            EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(firstColumns));
+            EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(secondColumns));
+            EXPECT_EQ(truncated, remarksOf(*second, u"id").GetAsUTF8());
+            std::unique_ptr<TolvaMetadataCache> third = statement();
+            EXPECT_EQ((std::vector<std::string>{"id", "name"}),
+                      SessionColumnNames(third->GetTableColumns("spark_catalog", "default", "orders")));
+            EXPECT_EQ(2u, fixture.Calls("GetColumns"));
+            EXPECT_TRUE(fixture.m_listener.Take().empty());
+        }
+    }
+
     TEST(TolvaMetadataCache, TruncationKeepsTheLimitAndWholeCharacters)
     {
         struct Case

@@ -93,6 +93,13 @@ namespace
             {"call sp(1\n)", false, "call sp(1\n)"},
             {"select sp(1)", false, "select sp(1)"},
             {"{call sp(1)", true, "call sp(1)"},
+            // A comment may hide the first word, whatever comes before or after it.
+            {"-/* x */- line\ncall sp(1)", true, "call sp(1)"},
+            {"  \t\r\n", false, "  \t\r\n"},
+            {"", false, ""},
+            {"2 call sp(1)", false, "2 call sp(1)"},
+            {"(call sp(1))", false, "(call sp(1))"},
+            {"Call sp(1)", true, "Call sp(1)"},
         };
         for (const Case& c : cases)
         {
@@ -199,6 +206,10 @@ namespace
             {"select a from t offset 1 rows fetch", "select a from t offset 1 rows fetch"},
             {"select rows, only from t", "select rows, only from t"},
             {"fetch first 3 rows only", "fetch first 3 rows only"},
+            {"select a from t order by a OFFSET 2 ROWS \r\n\t ", "select a from t order by a LIMIT 2, 2147483645"},
+            {"select a from t fetch first 3 rows onlyx", "select a from t fetch first 3 rows onlyx"},
+            {"select a from t fetch first 3 rows only;", "select a from t fetch first 3 rows only;"},
+            {" \n", " \n"},
             {"", ""},
         };
         for (const auto& [text, expected] : cases)

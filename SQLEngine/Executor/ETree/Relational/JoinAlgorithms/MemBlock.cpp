@@ -35,6 +35,31 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    MemBlock::DataBytes::DataBytes(const std::uint8_t* in_bytes, std::size_t in_length)
+    {
+        reserve(in_length);
+        if (0 != in_length)
+        {
+            std::memcpy(m_bytes.get(), in_bytes, in_length);
+        }
+        m_size = in_length;
+    }
+
+    void MemBlock::DataBytes::reserve(std::size_t in_capacity)
+    {
+        if (in_capacity <= m_capacity)
+        {
+            return;
+        }
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[in_capacity]);
+        if (0 != m_size)
+        {
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        }
+        m_bytes = std::move(bytes);
+        m_capacity = in_capacity;
+    }
+
     MemBlock::MemBlock(std::uint16_t in_columnCount, std::uint64_t in_largestRowSize) :
         m_largestRowSize(in_largestRowSize)
     {
@@ -85,9 +110,25 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_ARG();
         }
-        const std::int32_t offset = (0 == in_length) ? 0 : static_cast<std::int32_t>(store.m_data.size());
-        const std::uint8_t* bytes = static_cast<const std::uint8_t*>(in_data);
-        store.m_data.insert(store.m_data.end(), bytes, bytes + in_length);
+        const std::size_t used = store.m_data.size();
+        const std::int32_t offset = (0 == in_length) ? 0 : static_cast<std::int32_t>(used);
+        // A range insert into a vector cost several times the copy of a key or a number,
+        // which is most cells.
+        std::uint8_t* target = store.m_data.Extend(static_cast<std::size_t>(in_length));
+        switch (in_length)
+        {
+            case 8:
+                std::memcpy(target, in_data, 8);
+                break;
+            case 4:
+                std::memcpy(target, in_data, 4);
+                break;
+            case 0:
+                break;
+            default:
+                std::memcpy(target, in_data, static_cast<std::size_t>(in_length));
+                break;
+        }
         store.m_cells.push_back(Cell{offset, in_length});
     }
 
@@ -217,7 +258,7 @@ namespace Kelvo::SQLEngine
                 SETHROW_INVALID_OPR("Load");
             }
         }
-        std::unique_ptr<RowStore> store(new RowStore{columnCount, std::move(cells), std::vector<std::uint8_t>(in, in + dataSize)});
+        std::unique_ptr<RowStore> store(new RowStore{columnCount, std::move(cells), DataBytes(in, static_cast<std::size_t>(dataSize))});
         m_rowStore = std::move(store);
     }
 

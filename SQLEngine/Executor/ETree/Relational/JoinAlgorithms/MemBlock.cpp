@@ -132,6 +132,57 @@ namespace Kelvo::SQLEngine
         store.m_cells.push_back(Cell{offset, in_length});
     }
 
+    std::uint64_t MemBlock::AppendCells(const MemBlock& in_source, std::uint32_t in_row, std::uint16_t in_count)
+    {
+        const RowStore& source = in_source.Store();
+        KELVO_ASSERT_MSG(in_count <= source.m_columnCount, "in_count <= in_source.GetNumCols()");
+        if (0 == in_count)
+        {
+            return 0;
+        }
+        const Cell* cells = &in_source.CellAt(0, in_row);
+        // A row written cell after cell has its values side by side: they are copied at once,
+        // each cell moved by the same distance. Any other row is copied cell by cell.
+        std::int64_t first = -1;
+        std::uint64_t bytes = 0;
+        bool adjacent = true;
+        for (std::uint16_t c = 0; c < in_count; ++c)
+        {
+            if (cells[c].m_length <= 0)
+            {
+                continue;
+            }
+            if (first < 0)
+            {
+                first = cells[c].m_offset;
+            }
+            adjacent = adjacent && (static_cast<std::int64_t>(cells[c].m_offset) == first + static_cast<std::int64_t>(bytes));
+            bytes += static_cast<std::uint64_t>(cells[c].m_length);
+        }
+        RowStore& store = Store();
+        if (!adjacent || (store.m_data.size() + bytes > MAX_BLOCK_BYTES))
+        {
+            for (std::uint16_t c = 0; c < in_count; ++c)
+            {
+                const CellSpan span = in_source.RetrieveDataPtr(c, in_row);
+                WriteData(span.first, span.first ? static_cast<std::int32_t>(span.second) : -1);
+            }
+            return bytes;
+        }
+        const std::int64_t shift = static_cast<std::int64_t>(store.m_data.size()) - std::max<std::int64_t>(first, 0);
+        if (0 != bytes)
+        {
+            std::memcpy(store.m_data.Extend(static_cast<std::size_t>(bytes)), source.m_data.data() + first,
+                        static_cast<std::size_t>(bytes));
+        }
+        for (std::uint16_t c = 0; c < in_count; ++c)
+        {
+            const Cell& cell = cells[c];
+            store.m_cells.push_back((cell.m_length <= 0) ? cell : Cell{static_cast<std::int32_t>(cell.m_offset + shift), cell.m_length});
+        }
+        return bytes;
+    }
+
     void MemBlock::WriteData(const Support::SqlData* in_value)
     {
         if ((nullptr == in_value) || in_value->IsNull())

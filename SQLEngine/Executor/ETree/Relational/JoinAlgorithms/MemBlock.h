@@ -51,6 +51,10 @@ namespace Kelvo::SQLEngine
         /// Appends one cell from a value (null or a NULL value: a NULL cell).
         virtual void WriteData(const Support::SqlData* in_value);
 
+        /// Appends the first in_count cells of a row of another block as they are; answers
+        /// the data bytes appended.
+        std::uint64_t AppendCells(const MemBlock& in_source, std::uint32_t in_row, std::uint16_t in_count);
+
         /// Empties cells and data, keeping the allocations.
         virtual void Clear();
 

@@ -143,19 +143,7 @@ namespace Kelvo::SQLEngine
 
     std::uint64_t WriteRowToBlock(HHDataSource& in_row, MemBlock& io_block)
     {
-        std::uint64_t size = sizeof(std::uint64_t);
-        ETRelationalExpr& relation = in_row;
-        const std::uint16_t count = relation.GetColumnCount();
-        for (std::uint16_t column = 0; column < count; ++column)
-        {
-            if (!in_row.GetDataNeeded(column))
-            {
-                continue;
-            }
-            const CellSpan span = in_row.GetColumnSpan(column);
-            io_block.WriteData(span.first, span.first ? static_cast<std::int32_t>(span.second) : -1);
-            size += span.first ? span.second : 0;
-        }
+        const std::uint64_t size = sizeof(std::uint64_t) + in_row.AppendStoredCells(io_block);
         const std::uint64_t hash = in_row.ReadInfoColumn();
         io_block.WriteData(&hash, sizeof(hash));
         return size;

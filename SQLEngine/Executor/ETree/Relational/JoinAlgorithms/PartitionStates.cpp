@@ -872,8 +872,14 @@ namespace Kelvo::SQLEngine
         while (m_dataSource->Move(NEXT_ROW))
         {
             m_started = true;
-            const std::uint32_t i = slave.GetSplitHasher().Hash(*m_rowView);
+            std::uint64_t full = 0;
+            const std::uint32_t i = slave.GetSplitHasher().Hash(*m_rowView, &full);
             const bool inMemory = slave.IsInMemory(i);
+            if (inMemory)
+            {
+                // The row probes the table next: its slot is asked for as soon as its hash is known.
+                slave.PrefetchCandidates(full);
+            }
             const bool spilled = slave.IsSpilled(i);
             if (!m_preserved && !inMemory && !spilled)
             {

@@ -140,6 +140,16 @@ namespace Kelvo::SQLEngine
         /// Starts the candidates of the probe row of the data source whose address is given.
         std::uint64_t Position(std::uint64_t in_key) override;
 
+        /// Asks for the slot where the candidates of a probe row of this full hash begin, so
+        /// that its read is under way before Position needs it. Nothing else changes.
+        void PrefetchCandidates(std::uint64_t in_fullHash) const
+        {
+            if (m_indexHasher && !m_indexHasher->IsRecomputing())
+            {
+                __builtin_prefetch(&m_slots[static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread]);
+            }
+        }
+
         bool MoveToNextUnmatchedRow() override;
         void Rewind() override;
         bool HasUnmatchedRow() override;

@@ -307,6 +307,21 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT_MSG((column < cells.size()) && (cells[column] >= 0), "a key column is stored");
             m_keyCells.push_back(static_cast<std::uint16_t>(cells[column]));
         }
+        // Rows named by block and row when every block's rows fit the bits left by the blocks.
+        std::uint32_t mostRows = 1;
+        for (const std::unique_ptr<MemBlock>& block : m_memBlocks)
+        {
+            mostRows = std::max(mostRows, block->GetNumRows());
+        }
+        m_rowBits = 0;
+        while ((std::uint64_t(1) << m_rowBits) < mostRows)
+        {
+            ++m_rowBits;
+        }
+        if ((static_cast<std::uint64_t>(m_memBlocks.size()) << m_rowBits) > UINT32_MAX)
+        {
+            m_rowBits = 32;
+        }
         m_probeKeys.assign(m_keyCells.size(), CellSpan(nullptr, 0));
         m_candidateKeys.assign(m_keyCells.size(), CellSpan(nullptr, 0));
         if (0 == rows)
@@ -372,7 +387,7 @@ namespace Kelvo::SQLEngine
             for (std::uint32_t b = 0; filled && (b < m_memBlocks.size()); ++b)
             {
                 const std::uint32_t count = m_memBlocks[b]->GetNumRows();
-                const std::uint32_t start = m_blockStarts[b];
+                const std::uint32_t start = (m_rowBits < 32) ? (b << m_rowBits) : m_blockStarts[b];
                 for (std::uint32_t r = 0; r < count; ++r)
                 {
                     m_indexView->SetRowNum(b, r);
@@ -477,10 +492,20 @@ namespace Kelvo::SQLEngine
             {
                 continue;
             }
-            // The block holding the row: the last one starting at or before it.
-            const std::uint32_t block = static_cast<std::uint32_t>(
-                std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), entry.m_row) - m_blockStarts.begin() - 1);
-            const std::uint32_t row = entry.m_row - m_blockStarts[block];
+            std::uint32_t block = 0;
+            std::uint32_t row = 0;
+            if (m_rowBits < 32)
+            {
+                block = entry.m_row >> m_rowBits;
+                row = entry.m_row & ((std::uint32_t(1) << m_rowBits) - 1);
+            }
+            else
+            {
+                // The block holding the row: the last one starting at or before it.
+                block = static_cast<std::uint32_t>(
+                    std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), entry.m_row) - m_blockStarts.begin() - 1);
+                row = entry.m_row - m_blockStarts[block];
+            }
             bool equal = true;
             if (!m_probeImaged || (m_keyCells.size() > 1))
             {

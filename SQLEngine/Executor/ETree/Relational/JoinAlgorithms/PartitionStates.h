@@ -181,7 +181,7 @@ namespace Kelvo::SQLEngine
         /// A stored row of the table in 16 bytes: its first key (the key's 64-bit image where
         /// its cell comparator has one, equal exactly when the cells compare equal, else the
         /// row's full hash), 32 bits of its full hash, which a probe row must share before
-        /// its keys are compared at all, and the row's number among the rows of all blocks.
+        /// its keys are compared at all, and where the row lies (see m_rowBits).
         /// A one-key join on an integer compares its candidates without reaching into their
         /// blocks.
         struct IndexEntry
@@ -209,7 +209,10 @@ namespace Kelvo::SQLEngine
         bool m_probeFiltered = false;
         std::uint32_t m_probeTag = 0;
         std::uint64_t m_probeImage = 0;
-        /// The number of the first row of each block.
+        /// How an entry names its row: the block in the bits above m_rowBits and the row in
+        /// those below, where that fits 32 bits (m_rowBits < 32); else its number among the
+        /// rows of all blocks, each block's first row number in m_blockStarts.
+        std::uint8_t m_rowBits = 32;
         std::vector<std::uint32_t> m_blockStarts;
         /// The block cell of each key, and the key cells of the probe row (read once per
         /// probe row) and of the candidate being compared.

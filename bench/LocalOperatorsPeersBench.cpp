@@ -2,7 +2,10 @@
 // run: the hash join of two tables of 2^20 rows on a key each holds once (2^20 matches),
 // GROUP BY with 1,000 groups and with 2^20 groups (SUM of an INTEGER), ORDER BY an INTEGER
 // and DISTINCT of a column of 1,000 values. Every query reads all its result rows. Counters
-// per query: engine_s, sqlite_s and ratio (engine over SQLite; at most 1 is the goal).
+// per query: engine_s, sqlite_s and ratio (engine over SQLite; at most 1 is the goal), the
+// CPU seconds of each (engine_cpu_s, sqlite_cpu_s: on a loaded machine the wall time also
+// holds the time the thread waited for a processor) and engine_mib, how far the process's
+// resident memory rose above where it stood when the engine's run began.
 // bench/local_operators_peers.py runs this program and, where the Python it runs under has
 // the analytical engine's package, the same queries there, and prints the three side by side.
 //
@@ -12,6 +15,8 @@
 // Both multipliers are odd, so each k column holds every value of 0 .. n - 1 once.
 
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -51,6 +56,34 @@ namespace
     double Seconds(std::chrono::steady_clock::time_point in_start)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - in_start).count();
+    }
+
+    double CpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    }
+
+    /// A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+    double StatusKiB(const std::string& in_key)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+        {
+            if (0 == line.compare(0, in_key.size(), in_key))
+            {
+                return std::stod(line.substr(in_key.size()));
+            }
+        }
+        return 0;
+    }
+
+    /// Sets the process's peak resident memory back to its current one.
+    void ResetPeakMemory()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
     }
 
     /// The columns of both tables, made once.
@@ -405,12 +438,19 @@ namespace
         SQLiteTables& sqlite = TheSQLiteTables();
         for (auto _ : io_state)
         {
+            ResetPeakMemory();
+            const double resident = StatusKiB("VmRSS:");
+            double cpu = CpuSeconds();
             auto start = std::chrono::steady_clock::now();
             const std::uint64_t ours = in_engine();
             const double engine = Seconds(start);
+            const double engineCpu = CpuSeconds() - cpu;
+            const double engineMiB = (StatusKiB("VmHWM:") - resident) / 1024;
+            cpu = CpuSeconds();
             start = std::chrono::steady_clock::now();
             const std::uint64_t theirs = sqlite.Rows(in_query);
             const double peer = Seconds(start);
+            const double peerCpu = CpuSeconds() - cpu;
             if (ours != theirs)
             {
                 io_state.SkipWithError(("the engine gave " + std::to_string(ours) + " rows, SQLite " + std::to_string(theirs)).c_str());
@@ -421,6 +461,9 @@ namespace
             io_state.counters["engine_s"] = engine;
             io_state.counters["sqlite_s"] = peer;
             io_state.counters["ratio"] = engine / peer;
+            io_state.counters["engine_cpu_s"] = engineCpu;
+            io_state.counters["sqlite_cpu_s"] = peerCpu;
+            io_state.counters["engine_mib"] = engineMiB;
         }
     }
 

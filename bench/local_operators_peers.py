@@ -6,7 +6,9 @@ Runs the benchmark program (the engine's operators and SQLite on the same tables
 header) and, when the Python running the script can import the analytical engine's package,
 the same queries on the same tables there, single-threaded, every result fetched. It prints
 one line per query: the seconds of each, the engine over the analytical engine (the goal is
-at most 10) and the engine over SQLite (at most 1).
+at most 10) and the engine over SQLite (at most 1), in wall time and then in CPU time (on a
+loaded machine the wall time also holds the time a thread waited for a processor), and how
+far the resident memory rose during the engine's and the analytical engine's run (MiB).
 
 The analytical engine is a reference peer only, never a dependency of the driver: install its
 package into a throwaway environment to run the script, e.g.
@@ -30,6 +32,19 @@ QUERIES = {
 }
 
 
+def status_kib(key):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(key):
+                return float(line.split()[1])
+    return 0.0
+
+
+def reset_peak_memory():
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+
+
 def run_program(program):
     output = subprocess.run(
         [program, "--benchmark_format=json"], check=True, capture_output=True, text=True
@@ -37,7 +52,8 @@ def run_program(program):
     results = {}
     for entry in json.loads(output)["benchmarks"]:
         name = entry["name"].split("/")[0]
-        results[name] = (entry["engine_s"], entry["sqlite_s"], int(entry["rows"]))
+        results[name] = (entry["engine_s"], entry["sqlite_s"], int(entry["rows"]), entry["engine_cpu_s"],
+                         entry["sqlite_cpu_s"], entry["engine_mib"])
     return results
 
 
@@ -58,29 +74,41 @@ def run_analytical():
     for name, query in QUERIES.items():
         # Every result row is made, in the peer's own storage: fetching a million rows into
         # Python objects would time the interpreter, not the query.
+        connection.execute("DROP TABLE IF EXISTS result")
+        reset_peak_memory()
+        resident = status_kib("VmRSS:")
+        cpu = time.process_time()
         start = time.perf_counter()
         connection.execute(f"CREATE OR REPLACE TEMP TABLE result AS {query}")
         seconds = time.perf_counter() - start
+        cpu = time.process_time() - cpu
+        mib = (status_kib("VmHWM:") - resident) / 1024
         rows = connection.execute("SELECT COUNT(*) FROM result").fetchone()[0]
-        results[name] = (seconds, rows)
+        results[name] = (seconds, rows, cpu, mib)
     return results
 
 
 def main():
     ours = run_program(sys.argv[1])
     analytical = run_analytical()
-    print(f"{'query':<20} {'engine s':>9} {'SQLite s':>9} {'analytical s':>13} {'vs analytical':>14} {'vs SQLite':>10}")
+    print(f"{'query':<20} {'engine s':>9} {'SQLite s':>9} {'analytical s':>13} {'vs analytical':>14} {'vs SQLite':>10}"
+          f" {'CPU vs analytical':>18} {'CPU vs SQLite':>14} {'engine MiB':>11} {'analytical MiB':>15}")
     for name in QUERIES:
-        engine, sqlite, rows = ours[name]
+        engine, sqlite, rows, engine_cpu, sqlite_cpu, engine_mib = ours[name]
         line = f"{name[3:]:<20} {engine:9.3f} {sqlite:9.3f}"
+        cpu_line = ""
         if analytical is None:
             line += f" {'-':>13} {'-':>14}"
+            cpu_line = f" {'-':>18}"
+            peer_mib = "-"
         else:
-            seconds, peer_rows = analytical[name]
+            seconds, peer_rows, peer_cpu, peer_mib = analytical[name]
             if peer_rows != rows:
                 raise SystemExit(f"{name}: the engine gave {rows} rows, the analytical engine {peer_rows}")
             line += f" {seconds:13.3f} {engine / seconds:14.1f}"
-        print(line + f" {engine / sqlite:10.2f}")
+            cpu_line = f" {engine_cpu / peer_cpu:18.1f}"
+            peer_mib = f"{peer_mib:.1f}"
+        print(line + f" {engine / sqlite:10.2f}" + cpu_line + f" {engine_cpu / sqlite_cpu:14.2f} {engine_mib:11.1f} {peer_mib:>15}")
     if analytical is None:
         print("(the analytical engine's package is not importable here: see the docstring)")
 

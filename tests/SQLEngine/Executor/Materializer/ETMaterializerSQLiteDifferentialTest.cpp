@@ -1089,6 +1089,11 @@ namespace
             {"SELECT t.a, u.x FROM t RIGHT OUTER JOIN u ON t.a = u.x WHERE t.a IS NULL", nullptr, false, join},
             {"SELECT t.a, u.x FROM t FULL OUTER JOIN u ON t.a = u.x", nullptr, false, join},
             {"SELECT t.a, lk.name, u.y FROM t INNER JOIN lk ON t.a = lk.id LEFT OUTER JOIN u ON lk.id = u.x", nullptr, false, join},
+            // Keys of two columns, and a character key, which a hash table compares through its
+            // cells rather than an integer's image.
+            {"SELECT t.a, t.d, u.y FROM t INNER JOIN u ON t.a = u.x AND t.d = u.y", nullptr, false, join},
+            {"SELECT t.a, t.s, w.i FROM t INNER JOIN w ON t.s = w.ws", nullptr, false, join},
+            {"SELECT t.a, w.i, w.g FROM t LEFT OUTER JOIN w ON t.s = w.ws AND t.d = w.i", nullptr, false, join},
             {"SELECT COUNT(*) FROM t", nullptr, false, aggregate},
             {"SELECT COUNT(*), COUNT(a), COUNT(s), SUM(b), MIN(b), MAX(s) FROM t", nullptr, false, aggregate},
             {"SELECT COUNT(DISTINCT 1) FROM t", nullptr, false, aggregate},

@@ -150,6 +150,14 @@ namespace Kelvo::SQLEngine
         return ReadHashCell(m_memblock->RetrieveDataPtr(static_cast<std::uint16_t>(m_columnMap->back()), CurrentRow()));
     }
 
+    std::uint64_t HHDataSource::AppendStoredCells(MemBlock& io_block) const
+    {
+        KELVO_ASSERT_MSG(m_memblock, "m_memblock");
+        // The hash cell is the row's last: every stored row is written in column order.
+        KELVO_ASSERT(m_columnMap->back() + 1 == m_mappedColumnCount);
+        return io_block.AppendCells(*m_memblock, CurrentRow(), static_cast<std::uint16_t>(m_mappedColumnCount - 1));
+    }
+
     void HHDataSource::UpdateInfoColumn(const void* in_data, std::int32_t in_length)
     {
         KELVO_ASSERT_MSG(m_memblock, "m_memblock");

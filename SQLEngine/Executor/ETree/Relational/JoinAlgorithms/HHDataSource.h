@@ -83,6 +83,10 @@ namespace Kelvo::SQLEngine
 
         void UpdateInfoColumn(const void* in_data, std::int32_t in_length) override;
 
+        /// Appends the current row's stored cells, all but the hash cell, to the block as
+        /// they are; answers their data bytes.
+        std::uint64_t AppendStoredCells(MemBlock& io_block) const;
+
         using IRowView::GetColumnSpan;
 
         /// True when the column is stored (its map entry is not -1).

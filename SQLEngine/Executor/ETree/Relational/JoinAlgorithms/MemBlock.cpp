@@ -35,6 +35,31 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    MemBlock::DataBytes::DataBytes(const std::uint8_t* in_bytes, std::size_t in_length)
+    {
+        reserve(in_length);
+        if (0 != in_length)
+        {
+            std::memcpy(m_bytes.get(), in_bytes, in_length);
+        }
+        m_size = in_length;
+    }
+
+    void MemBlock::DataBytes::reserve(std::size_t in_capacity)
+    {
+        if (in_capacity <= m_capacity)
+        {
+            return;
+        }
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[in_capacity]);
+        if (0 != m_size)
+        {
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        }
+        m_bytes = std::move(bytes);
+        m_capacity = in_capacity;
+    }
+
     MemBlock::MemBlock(std::uint16_t in_columnCount, std::uint64_t in_largestRowSize) :
         m_largestRowSize(in_largestRowSize)
     {
@@ -85,10 +110,77 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_ARG();
         }
-        const std::int32_t offset = (0 == in_length) ? 0 : static_cast<std::int32_t>(store.m_data.size());
-        const std::uint8_t* bytes = static_cast<const std::uint8_t*>(in_data);
-        store.m_data.insert(store.m_data.end(), bytes, bytes + in_length);
+        const std::size_t used = store.m_data.size();
+        const std::int32_t offset = (0 == in_length) ? 0 : static_cast<std::int32_t>(used);
+        // A range insert into a vector cost several times the copy of a key or a number,
+        // which is most cells.
+        std::uint8_t* target = store.m_data.Extend(static_cast<std::size_t>(in_length));
+        switch (in_length)
+        {
+            case 8:
+                std::memcpy(target, in_data, 8);
+                break;
+            case 4:
+                std::memcpy(target, in_data, 4);
+                break;
+            case 0:
+                break;
+            default:
+                std::memcpy(target, in_data, static_cast<std::size_t>(in_length));
+                break;
+        }
         store.m_cells.push_back(Cell{offset, in_length});
+    }
+
+    std::uint64_t MemBlock::AppendCells(const MemBlock& in_source, std::uint32_t in_row, std::uint16_t in_count)
+    {
+        const RowStore& source = in_source.Store();
+        KELVO_ASSERT_MSG(in_count <= source.m_columnCount, "in_count <= in_source.GetNumCols()");
+        if (0 == in_count)
+        {
+            return 0;
+        }
+        const Cell* cells = &in_source.CellAt(0, in_row);
+        // A row written cell after cell has its values side by side: they are copied at once,
+        // each cell moved by the same distance. Any other row is copied cell by cell.
+        std::int64_t first = -1;
+        std::uint64_t bytes = 0;
+        bool adjacent = true;
+        for (std::uint16_t c = 0; c < in_count; ++c)
+        {
+            if (cells[c].m_length <= 0)
+            {
+                continue;
+            }
+            if (first < 0)
+            {
+                first = cells[c].m_offset;
+            }
+            adjacent = adjacent && (static_cast<std::int64_t>(cells[c].m_offset) == first + static_cast<std::int64_t>(bytes));
+            bytes += static_cast<std::uint64_t>(cells[c].m_length);
+        }
+        RowStore& store = Store();
+        if (!adjacent || (store.m_data.size() + bytes > MAX_BLOCK_BYTES))
+        {
+            for (std::uint16_t c = 0; c < in_count; ++c)
+            {
+                const CellSpan span = in_source.RetrieveDataPtr(c, in_row);
+                WriteData(span.first, span.first ? static_cast<std::int32_t>(span.second) : -1);
+            }
+            return bytes;
+        }
+        const std::int64_t shift = static_cast<std::int64_t>(store.m_data.size()) - std::max<std::int64_t>(first, 0);
+        if (0 != bytes)
+        {
+            std::memcpy(store.m_data.Extend(static_cast<std::size_t>(bytes)), source.m_data.data() + first,
+                        static_cast<std::size_t>(bytes));
+        }
+        for (std::uint16_t c = 0; c < in_count; ++c)
+        {
+            const Cell& cell = cells[c];
+            store.m_cells.push_back((cell.m_length <= 0) ? cell : Cell{static_cast<std::int32_t>(cell.m_offset + shift), cell.m_length});
+        }
+        return bytes;
     }
 
     void MemBlock::WriteData(const Support::SqlData* in_value)
@@ -217,7 +309,7 @@ namespace Kelvo::SQLEngine
                 SETHROW_INVALID_OPR("Load");
             }
         }
-        std::unique_ptr<RowStore> store(new RowStore{columnCount, std::move(cells), std::vector<std::uint8_t>(in, in + dataSize)});
+        std::unique_ptr<RowStore> store(new RowStore{columnCount, std::move(cells), DataBytes(in, static_cast<std::size_t>(dataSize))});
         m_rowStore = std::move(store);
     }
 

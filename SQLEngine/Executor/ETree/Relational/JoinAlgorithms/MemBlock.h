@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -49,6 +50,10 @@ namespace Kelvo::SQLEngine
 
         /// Appends one cell from a value (null or a NULL value: a NULL cell).
         virtual void WriteData(const Support::SqlData* in_value);
+
+        /// Appends the first in_count cells of a row of another block as they are; answers
+        /// the data bytes appended.
+        std::uint64_t AppendCells(const MemBlock& in_source, std::uint32_t in_row, std::uint16_t in_count);
 
         /// Empties cells and data, keeping the allocations.
         virtual void Clear();
@@ -110,12 +115,72 @@ namespace Kelvo::SQLEngine
             std::int32_t m_length;
         };
 
+        /// The data bytes: grown as a vector grows, but appended to without first
+        /// zeroing the bytes to be written.
+        class DataBytes
+        {
+        public:
+            DataBytes() = default;
+
+            DataBytes(const std::uint8_t* in_bytes, std::size_t in_length);
+
+            const std::uint8_t* data() const
+            {
+                return m_bytes.get();
+            }
+
+            std::uint8_t* data()
+            {
+                return m_bytes.get();
+            }
+
+            std::size_t size() const
+            {
+                return m_size;
+            }
+
+            std::size_t capacity() const
+            {
+                return m_capacity;
+            }
+
+            bool empty() const
+            {
+                return 0 == m_size;
+            }
+
+            void clear()
+            {
+                m_size = 0;
+            }
+
+            void reserve(std::size_t in_capacity);
+
+            /// Where in_length more bytes go, the size grown by them.
+            std::uint8_t* Extend(std::size_t in_length)
+            {
+                if (in_length > m_capacity - m_size)
+                {
+                    // At least double, as a vector's insert grows.
+                    reserve(m_size + std::max(m_size, in_length));
+                }
+                std::uint8_t* target = m_bytes.get() + m_size;
+                m_size += in_length;
+                return target;
+            }
+
+        private:
+            std::unique_ptr<std::uint8_t[]> m_bytes;
+            std::size_t m_size = 0;
+            std::size_t m_capacity = 0;
+        };
+
         /// The rows in their cells and data bytes.
         struct RowStore
         {
             std::uint16_t m_columnCount;
             std::vector<Cell> m_cells;
-            std::vector<std::uint8_t> m_data;
+            DataBytes m_data;
         };
 
         RowStore& Store() const;

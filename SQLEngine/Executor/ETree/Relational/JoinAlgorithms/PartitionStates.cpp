@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "DSI/DSIDirection.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
@@ -101,21 +105,45 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+
+        std::size_t WholeHugePages(std::size_t in_bytes)
+        {
+            return (in_bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        }
+    }
+
+    void* AllocateLargeTable(std::size_t in_bytes)
+    {
+        if (in_bytes < HUGE_PAGE)
+        {
+            return ::operator new(in_bytes);
+        }
+        void* table = std::aligned_alloc(HUGE_PAGE, WholeHugePages(in_bytes));
+        if (nullptr == table)
+        {
+            throw std::bad_alloc();
+        }
+        // Only advice: where huge pages are off or used up the table has small pages.
+        ::madvise(table, WholeHugePages(in_bytes), MADV_HUGEPAGE);
+        return table;
+    }
+
+    void FreeLargeTable(void* in_table, std::size_t in_bytes) noexcept
+    {
+        if (in_bytes < HUGE_PAGE)
+        {
+            ::operator delete(in_table);
+            return;
+        }
+        std::free(in_table);
+    }
+
     std::uint64_t WriteRowToBlock(HHDataSource& in_row, MemBlock& io_block)
     {
-        std::uint64_t size = sizeof(std::uint64_t);
-        ETRelationalExpr& relation = in_row;
-        const std::uint16_t count = relation.GetColumnCount();
-        for (std::uint16_t column = 0; column < count; ++column)
-        {
-            if (!in_row.GetDataNeeded(column))
-            {
-                continue;
-            }
-            const CellSpan span = in_row.GetColumnSpan(column);
-            io_block.WriteData(span.first, span.first ? static_cast<std::int32_t>(span.second) : -1);
-            size += span.first ? span.second : 0;
-        }
+        const std::uint64_t size = sizeof(std::uint64_t) + in_row.AppendStoredCells(io_block);
         const std::uint64_t hash = in_row.ReadInfoColumn();
         io_block.WriteData(&hash, sizeof(hash));
         return size;
@@ -257,9 +285,11 @@ namespace Kelvo::SQLEngine
         std::vector<MemBlock*> blocks;
         std::uint64_t rows = 0;
         m_matched.clear();
+        m_blockStarts.clear();
         for (const std::unique_ptr<MemBlock>& block : m_memBlocks)
         {
             blocks.push_back(block.get());
+            m_blockStarts.push_back(static_cast<std::uint32_t>(rows));
             rows += block->GetNumRows();
             m_matched.emplace_back(block->GetNumRows(), false);
         }
@@ -276,6 +306,21 @@ namespace Kelvo::SQLEngine
         {
             KELVO_ASSERT_MSG((column < cells.size()) && (cells[column] >= 0), "a key column is stored");
             m_keyCells.push_back(static_cast<std::uint16_t>(cells[column]));
+        }
+        // Rows named by block and row when every block's rows fit the bits left by the blocks.
+        std::uint32_t mostRows = 1;
+        for (const std::unique_ptr<MemBlock>& block : m_memBlocks)
+        {
+            mostRows = std::max(mostRows, block->GetNumRows());
+        }
+        m_rowBits = 0;
+        while ((std::uint64_t(1) << m_rowBits) < mostRows)
+        {
+            ++m_rowBits;
+        }
+        if ((static_cast<std::uint64_t>(m_memBlocks.size()) << m_rowBits) > UINT32_MAX)
+        {
+            m_rowBits = 32;
         }
         m_probeKeys.assign(m_keyCells.size(), CellSpan(nullptr, 0));
         m_candidateKeys.assign(m_keyCells.size(), CellSpan(nullptr, 0));
@@ -312,7 +357,7 @@ namespace Kelvo::SQLEngine
         m_slotSpread = (static_cast<std::uint64_t>(buckets) * 2 < rows * 3) ? 1 : 0;
         m_slotMask = (static_cast<std::size_t>(buckets) << m_slotSpread) - 1;
         // The first key goes in as its image while its comparator gives one for every row;
-        // one that does not sends the table back to the cells' addresses.
+        // one that does not sends the table back to the rows' full hashes.
         ETCellComparator& firstComparator = FirstKeyComparator();
         m_firstKeyImaged = true;
         // A row goes in some rows after its slot was asked for, in the order the rows were
@@ -327,7 +372,7 @@ namespace Kelvo::SQLEngine
         std::size_t queued = 0;
         const auto insert = [this](const PendingEntry& in_pending) {
             std::size_t slot = in_pending.m_slot;
-            while (EMPTY_SLOT != m_slots[slot].m_block)
+            while (EMPTY_SLOT != m_slots[slot].m_row)
             {
                 slot = (slot + 1) & m_slotMask;
             }
@@ -338,10 +383,11 @@ namespace Kelvo::SQLEngine
         {
             filled = true;
             queued = 0;
-            m_slots.assign(static_cast<std::size_t>(buckets) << m_slotSpread, IndexEntry{0, 0, 0, EMPTY_SLOT, 0});
+            m_slots.assign(static_cast<std::size_t>(buckets) << m_slotSpread, IndexEntry{0, 0, EMPTY_SLOT});
             for (std::uint32_t b = 0; filled && (b < m_memBlocks.size()); ++b)
             {
                 const std::uint32_t count = m_memBlocks[b]->GetNumRows();
+                const std::uint32_t start = (m_rowBits < 32) ? (b << m_rowBits) : m_blockStarts[b];
                 for (std::uint32_t r = 0; r < count; ++r)
                 {
                     m_indexView->SetRowNum(b, r);
@@ -358,7 +404,7 @@ namespace Kelvo::SQLEngine
                     {
                         continue;
                     }
-                    std::uint64_t key = reinterpret_cast<std::uintptr_t>(firstKey.first);
+                    std::uint64_t key = full;
                     if (m_firstKeyImaged && !firstComparator.GetOrderedImage(firstKey.first, firstKey.second, key))
                     {
                         m_firstKeyImaged = false;
@@ -372,7 +418,7 @@ namespace Kelvo::SQLEngine
                     {
                         insert(pending);
                     }
-                    pending = PendingEntry{slot, IndexEntry{full, key, firstKey.second, b, r}};
+                    pending = PendingEntry{slot, IndexEntry{key, HashTag(full), start + r}};
                 }
             }
             for (std::size_t n = (queued > INSERT_AHEAD) ? queued - INSERT_AHEAD : 0; filled && (n < queued); ++n)
@@ -381,6 +427,11 @@ namespace Kelvo::SQLEngine
             }
         }
         m_freeHashBits = static_cast<std::uint8_t>(64 - (m_indexHasher->GetShift() + m_indexHasher->GetNumBits()));
+    }
+
+    std::uint32_t SlavePartitionState::HashTag(std::uint64_t in_hash)
+    {
+        return static_cast<std::uint32_t>(in_hash ^ (in_hash >> 32));
     }
 
     std::uint64_t SlavePartitionState::Position(std::uint64_t in_key)
@@ -394,14 +445,14 @@ namespace Kelvo::SQLEngine
             std::uint64_t full = 0;
             const std::uint32_t h = m_indexHasher->Hash(*m_probeView, &full);
             m_candidateSlot = static_cast<std::size_t>(h) << m_slotSpread;
-            m_probeHash = full;
+            m_probeTag = HashTag(full);
             if (m_rehash)
             {
                 m_probeSource->UpdateInfoColumn(&full, sizeof(full));
             }
             // The probe row stays while its candidates are tried: its keys are read once. A
             // NULL first key matches nothing.
-            if (EMPTY_SLOT != m_slots[m_candidateSlot].m_block)
+            if (EMPTY_SLOT != m_slots[m_candidateSlot].m_row)
             {
                 for (std::uint16_t key = 0; key < m_probeKeys.size(); ++key)
                 {
@@ -411,6 +462,13 @@ namespace Kelvo::SQLEngine
                 m_probing = (nullptr != firstKey.first);
                 m_probeImaged = m_probing && m_firstKeyImaged &&
                                 FirstKeyComparator().GetOrderedImage(firstKey.first, firstKey.second, m_probeImage);
+                // The entries' first word is the key's image, or the full hash where the
+                // table holds no images; a probe key without an image is left to the tag.
+                m_probeFiltered = !m_firstKeyImaged || m_probeImaged;
+                if (!m_firstKeyImaged)
+                {
+                    m_probeImage = full;
+                }
             }
         }
         return 0;
@@ -422,7 +480,7 @@ namespace Kelvo::SQLEngine
         while (m_probing)
         {
             const IndexEntry& entry = m_slots[m_candidateSlot];
-            if (EMPTY_SLOT == entry.m_block)
+            if (EMPTY_SLOT == entry.m_row)
             {
                 m_probing = false;
                 break;
@@ -430,22 +488,28 @@ namespace Kelvo::SQLEngine
             m_candidateSlot = (m_candidateSlot + 1) & m_slotMask;
             // Equal keys hash alike: another hash rules the row out without reading it, and so
             // does another image of the first key.
-            if ((entry.m_hash != m_probeHash) || (m_probeImaged && (entry.m_firstKey != m_probeImage)))
+            if ((entry.m_hashTag != m_probeTag) || (m_probeFiltered && (entry.m_firstKey != m_probeImage)))
             {
                 continue;
             }
-            const std::uint32_t block = entry.m_block;
-            const std::uint32_t row = entry.m_row;
+            std::uint32_t block = 0;
+            std::uint32_t row = 0;
+            if (m_rowBits < 32)
+            {
+                block = entry.m_row >> m_rowBits;
+                row = entry.m_row & ((std::uint32_t(1) << m_rowBits) - 1);
+            }
+            else
+            {
+                // The block holding the row: the last one starting at or before it.
+                block = static_cast<std::uint32_t>(
+                    std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), entry.m_row) - m_blockStarts.begin() - 1);
+                row = entry.m_row - m_blockStarts[block];
+            }
             bool equal = true;
             if (!m_probeImaged || (m_keyCells.size() > 1))
             {
-                // The candidate's first key is the entry's cell, or from its block when the
-                // entry holds its image; the other keys are read straight from its block.
-                m_candidateKeys.front() = m_firstKeyImaged
-                                              ? m_memBlocks[block]->RetrieveDataPtr(m_keyCells.front(), row)
-                                              : CellSpan(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(entry.m_firstKey)),
-                                                         entry.m_firstKeyLength);
-                for (std::size_t key = 1; key < m_keyCells.size(); ++key)
+                for (std::size_t key = 0; key < m_keyCells.size(); ++key)
                 {
                     m_candidateKeys[key] = m_memBlocks[block]->RetrieveDataPtr(m_keyCells[key], row);
                 }
@@ -833,8 +897,14 @@ namespace Kelvo::SQLEngine
         while (m_dataSource->Move(NEXT_ROW))
         {
             m_started = true;
-            const std::uint32_t i = slave.GetSplitHasher().Hash(*m_rowView);
+            std::uint64_t full = 0;
+            const std::uint32_t i = slave.GetSplitHasher().Hash(*m_rowView, &full);
             const bool inMemory = slave.IsInMemory(i);
+            if (inMemory)
+            {
+                // The row probes the table next: its slot is asked for as soon as its hash is known.
+                slave.PrefetchCandidates(full);
+            }
             const bool spilled = slave.IsSpilled(i);
             if (!m_preserved && !inMemory && !spilled)
             {

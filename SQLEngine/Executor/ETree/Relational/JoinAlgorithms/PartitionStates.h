@@ -19,6 +19,47 @@ namespace Kelvo::SQLEngine
     class ETRowComparator;
     class HHDataSource;
 
+    /// Gives arrays of 2 MiB and more in whole huge pages where the system grants them: a
+    /// probe reads a hash table at random, and with small pages most of those reads would
+    /// also miss the address translation cache. Smaller arrays come from the heap.
+    void* AllocateLargeTable(std::size_t in_bytes);
+    void FreeLargeTable(void* in_table, std::size_t in_bytes) noexcept;
+
+    template <typename T>
+    struct LargeTableAllocator
+    {
+        using value_type = T;
+
+        LargeTableAllocator() = default;
+
+        template <typename U>
+        LargeTableAllocator(const LargeTableAllocator<U>& /*in_other*/) noexcept
+        {
+        }
+
+        T* allocate(std::size_t in_count)
+        {
+            return static_cast<T*>(AllocateLargeTable(in_count * sizeof(T)));
+        }
+
+        void deallocate(T* in_table, std::size_t in_count) noexcept
+        {
+            FreeLargeTable(in_table, in_count * sizeof(T));
+        }
+
+        template <typename U>
+        bool operator==(const LargeTableAllocator<U>& /*in_other*/) const noexcept
+        {
+            return true;
+        }
+
+        template <typename U>
+        bool operator!=(const LargeTableAllocator<U>& /*in_other*/) const noexcept
+        {
+            return false;
+        }
+    };
+
     /// Sub-partitions by index, as a repartition pass leaves them.
     using PartitionMap = std::map<std::uint32_t, std::unique_ptr<Partition>>;
 
@@ -99,6 +140,16 @@ namespace Kelvo::SQLEngine
         /// Starts the candidates of the probe row of the data source whose address is given.
         std::uint64_t Position(std::uint64_t in_key) override;
 
+        /// Asks for the slot where the candidates of a probe row of this full hash begin, so
+        /// that its read is under way before Position needs it. Nothing else changes.
+        void PrefetchCandidates(std::uint64_t in_fullHash) const
+        {
+            if (m_indexHasher && !m_indexHasher->IsRecomputing())
+            {
+                __builtin_prefetch(&m_slots[static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread]);
+            }
+        }
+
         bool MoveToNextUnmatchedRow() override;
         void Rewind() override;
         bool HasUnmatchedRow() override;
@@ -121,30 +172,29 @@ namespace Kelvo::SQLEngine
         static constexpr std::uint32_t EMPTY_SLOT = UINT32_MAX;
 
         void LoadData();
+        static std::uint32_t HashTag(std::uint64_t in_hash);
         ETCellComparator& FirstKeyComparator() const;
 
         std::unique_ptr<IndexRowView> m_indexView;
         std::unique_ptr<HashRowView> m_buildView;
         std::unique_ptr<HashRowView> m_probeView;
-        /// A stored row of the table: its full hash, which a probe row must share before its
-        /// keys are compared at all, its first key (the key's 64-bit image where its cell
-        /// comparator has one, equal exactly when the cells compare equal, else the address
-        /// of its cell: the blocks are not written once indexed, so the bytes stay where
-        /// they are) and where the row lies. A one-key join on an integer compares its
-        /// candidates without reaching into their blocks.
+        /// A stored row of the table in 16 bytes: its first key (the key's 64-bit image where
+        /// its cell comparator has one, equal exactly when the cells compare equal, else the
+        /// row's full hash), 32 bits of its full hash, which a probe row must share before
+        /// its keys are compared at all, and where the row lies (see m_rowBits).
+        /// A one-key join on an integer compares its candidates without reaching into their
+        /// blocks.
         struct IndexEntry
         {
-            std::uint64_t m_hash;
             std::uint64_t m_firstKey;
-            std::uint32_t m_firstKeyLength;
-            std::uint32_t m_block;
+            std::uint32_t m_hashTag;
             std::uint32_t m_row;
         };
         /// The table: open addressing with linear probing, a row in the first free slot at
         /// or after its bucket, so that a probe row finds its candidates from one place in
         /// one array, each bucket's in the order its rows were stored. At most two slots in
         /// three are used. A row whose first key is NULL matches nothing and is not entered.
-        std::vector<IndexEntry> m_slots;
+        std::vector<IndexEntry, LargeTableAllocator<IndexEntry>> m_slots;
         std::size_t m_slotMask = 0;
         /// 1 when bucket h starts at slot 2h, 0 when at slot h.
         std::uint8_t m_slotSpread = 0;
@@ -154,8 +204,16 @@ namespace Kelvo::SQLEngine
         /// Whether the entries hold the first key's image, and whether the probe row has one.
         bool m_firstKeyImaged = false;
         bool m_probeImaged = false;
-        std::uint64_t m_probeHash = 0;
+        /// Whether the entries' first word rules candidates out: it holds the image the probe
+        /// row has, or both hold full hashes.
+        bool m_probeFiltered = false;
+        std::uint32_t m_probeTag = 0;
         std::uint64_t m_probeImage = 0;
+        /// How an entry names its row: the block in the bits above m_rowBits and the row in
+        /// those below, where that fits 32 bits (m_rowBits < 32); else its number among the
+        /// rows of all blocks, each block's first row number in m_blockStarts.
+        std::uint8_t m_rowBits = 32;
+        std::vector<std::uint32_t> m_blockStarts;
         /// The block cell of each key, and the key cells of the probe row (read once per
         /// probe row) and of the candidate being compared.
         std::vector<std::uint16_t> m_keyCells;

@@ -99,6 +99,6 @@ namespace Kelvo::SQLEngine
         {
             *out_fullHash = fullHash;
         }
-        return static_cast<std::uint32_t>((m_shift >= 64) ? 0 : ((fullHash >> m_shift) & m_mask));
+        return BucketOf(fullHash);
     }
 }

@@ -29,6 +29,18 @@ namespace Kelvo::SQLEngine
         /// out_fullHash when given.
         std::uint32_t Hash(HashRowView& io_view, std::uint64_t* out_fullHash = nullptr);
 
+        /// The bucket of a full hash, as Hash answers it.
+        std::uint32_t BucketOf(std::uint64_t in_fullHash) const
+        {
+            return static_cast<std::uint32_t>((m_shift >= 64) ? 0 : ((in_fullHash >> m_shift) & m_mask));
+        }
+
+        /// Whether the hash is computed from the keys rather than read from the row.
+        bool IsRecomputing() const
+        {
+            return m_recompute;
+        }
+
         /// Draws the seeds and makes the hashers for the view's key columns. A key type
         /// without a hasher raises SEInvalidArgumentException.
         void InitHasher(HashRowView& in_view);

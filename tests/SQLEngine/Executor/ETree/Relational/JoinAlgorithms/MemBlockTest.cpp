@@ -184,6 +184,73 @@ namespace Kelvo::SQLEngine
             Support::IFile* m_last = nullptr;
         };
 
+        TEST(MemBlockTest, AppendedCellsReadAsTheirSourceRow)
+        {
+            // Rows of four cells; the first three are appended behind a row already there.
+            const std::vector<std::vector<const char*>> rows = {
+                {"key", nullptr, "", "tail"}, {nullptr, nullptr, nullptr, "x"}, {"", "ab", "abcdefgh", nullptr}, {"1234", "5678", "9", ""}};
+            MemBlock source(4, 64);
+            for (const std::vector<const char*>& row : rows)
+            {
+                for (const char* cell : row)
+                {
+                    WriteText(source, cell);
+                }
+            }
+            // A row whose values lie in another order than its cells: bytes "tailkey", cells
+            // (4, 3) "key" and (0, 4) "tail", then a NULL.
+            std::vector<std::uint8_t> scattered;
+            const auto put = [&scattered](std::uint32_t in_value) {
+                for (int i = 0; i < 4; ++i)
+                {
+                    scattered.push_back(static_cast<std::uint8_t>(in_value >> (8 * i)));
+                }
+            };
+            put(4);
+            for (const std::uint32_t word : {4u, 3u, 0u, 4u, 0u, UINT32_MAX, 0u, 0u})
+            {
+                put(word);
+            }
+            put(7);
+            for (const char c : std::string("tailkey"))
+            {
+                scattered.push_back(static_cast<std::uint8_t>(c));
+            }
+            MemBlock loaded(4, 64);
+            loaded.Load(scattered.data(), scattered.size());
+            const std::vector<std::vector<const char*>> loadedRows = {{"key", "tail", nullptr, ""}};
+            for (const auto& [block, expected] : {std::make_pair(&source, rows), std::make_pair(&loaded, loadedRows)})
+            {
+                for (std::uint32_t r = 0; r < expected.size(); ++r)
+                {
+                    MemBlock target(3, 64);
+                    for (const char* cell : {"old", "", "row"})
+                    {
+                        WriteText(target, cell);
+                    }
+                    std::uint64_t bytes = 0;
+                    for (std::uint16_t c = 0; c < 3; ++c)
+                    {
+                        bytes += expected[r][c] ? std::strlen(expected[r][c]) : 0;
+                    }
+                    EXPECT_EQ(bytes, target.AppendCells(*block, r, 3)) << r;
+                    ASSERT_EQ(2u, target.GetNumRows());
+                    EXPECT_EQ("old", Text(target.RetrieveDataPtr(0, 0)));
+                    EXPECT_EQ("row", Text(target.RetrieveDataPtr(2, 0)));
+                    for (std::uint16_t c = 0; c < 3; ++c)
+                    {
+                        EXPECT_EQ(expected[r][c] ? expected[r][c] : "NULL", Text(target.RetrieveDataPtr(c, 1))) << r << " " << c;
+                    }
+                    // The copy survives a save and a load like any written row.
+                    std::vector<std::uint8_t> saved(target.GetSize());
+                    ASSERT_EQ(saved.size(), target.Save(saved.data()));
+                    MemBlock copy(3, 64);
+                    copy.Load(saved.data(), saved.size());
+                    EXPECT_EQ(Text(target.RetrieveDataPtr(1, 1)), Text(copy.RetrieveDataPtr(1, 1)));
+                }
+            }
+        }
+
         TEST(PagedBitSetTest, PagesGoToTheFileWithoutGaps)
         {
             SwapFiles files;

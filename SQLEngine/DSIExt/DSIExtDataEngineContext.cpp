@@ -87,13 +87,7 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT(attribute);
         }
 
-        // The engine's map is in id order, and so the list.
-        const auto& properties = in_dataEngine->GetProperties();
-        m_dataEngineProperties.reserve(properties.size());
-        for (const auto& [key, value] : properties)
-        {
-            m_dataEngineProperties.emplace_back(key, value->Clone());
-        }
+        m_dataEngineProperties = in_dataEngine->GetProperties();
 
         m_warningListener = in_statement->GetWarningListener();
         m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
@@ -140,14 +134,14 @@ namespace Kelvo::SQLEngine
 
     const AttributeData* DSIExtDataEngineContext::GetProperty(std::int32_t in_key) const
     {
-        const auto found = FindPropertySlot(m_dataEngineProperties, in_key);
-        if ((m_dataEngineProperties.end() == found) || (found->first != in_key))
+        const AttributeData* const value = DSIExtFindProperty(*m_dataEngineProperties, in_key);
+        if (nullptr == value)
         {
             SETHROW_SQL_ERROR(
                 SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
                 {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
         }
-        return found->second.get();
+        return value;
     }
 
     const AttributeData* DSIExtDataEngineContext::GetConnectionProperty(std::int32_t in_key)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DSI/IMemoryContext.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "Support/AttributeData.h"
 #include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
@@ -45,7 +46,7 @@ namespace Kelvo::SQLEngine
     };
 
     /// What every stage of the SQL engine needs to know about the statement of one data
-    /// engine: copies of the engine's properties taken at construction, a cache of connection
+    /// engine: the engine's properties as they stood at construction, a cache of connection
     /// properties, the registry of dynamic parameters, the common-table-expression scope
     /// counter, the type-name map, the custom behaviour provider, and the statement's memory
     /// context with its cancel flag.
@@ -55,7 +56,7 @@ namespace Kelvo::SQLEngine
     class DSIExtDataEngineContext : public DSI::IMemoryContext
     {
     public:
-        /// Joins the statement's memory context, caches the catalog properties, copies the
+        /// Joins the statement's memory context, caches the catalog properties, keeps the
         /// engine's properties, makes and initialises the custom behaviour provider and
         /// checks the identifier-case pair (assertion failures on a conflict).
         DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
@@ -67,7 +68,7 @@ namespace Kelvo::SQLEngine
         /// The statement's memory context.
         DSI::StatementMemoryContext* GetMemoryContext() const;
 
-        /// The copied data-engine property; an id without one raises
+        /// The data-engine property as it stood when the context was made; an id without one raises
         /// SE_ERR_INVALID_DATAENGINE_PROP with the id.
         const Support::AttributeData* GetProperty(std::int32_t in_key) const;
 
@@ -161,7 +162,8 @@ namespace Kelvo::SQLEngine
         void InitializeStringToDataTypeMap();
 
         PropertyList m_connectionProperties;
-        PropertyList m_dataEngineProperties;
+        /// The engine's list as it stood when the context was made (shared, not copied).
+        std::shared_ptr<const DSIExtPropertyList> m_dataEngineProperties;
         std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
         std::map<std::int16_t, Support::kelvo_wstring> m_sqlTypeNameMap;
         /// Keeps the registered parameters alive. Held by their shared-object base: the context

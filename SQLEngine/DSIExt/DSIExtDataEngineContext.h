@@ -72,7 +72,9 @@ namespace Kelvo::SQLEngine
         /// SE_ERR_INVALID_DATAENGINE_PROP with the id.
         const Support::AttributeData* GetProperty(std::int32_t in_key) const;
 
-        /// The connection property, read from the connection at the first request and cached.
+        /// The connection property, read from the connection at the first request and cached
+        /// (those the construction reads come from what this thread read last from the
+        /// connection, while its properties are unchanged).
         const Support::AttributeData* GetConnectionProperty(std::int32_t in_key);
 
         /// The next common-table-expression scope id (1, 2, 3 ...).
@@ -157,7 +159,7 @@ namespace Kelvo::SQLEngine
     private:
         /// Properties by id, in id order: a context is made per statement, and a dozen nodes
         /// of a map cost more to make and free than the look-ups they speed up.
-        using PropertyList = std::vector<std::pair<std::int32_t, std::unique_ptr<Support::AttributeData>>>;
+        using PropertyList = DSIExtPropertyList;
 
         void InitializeStringToDataTypeMap();
 

@@ -1,12 +1,12 @@
 #include "SQLEngine/Parser/PSLimitChecker.h"
 
-#include <array>
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "DSI/DSIConnProperties.h"
 #include "DSI/IConnection.h"
+#include "SQLEngine/Common/SEConnectionKept.h"
 #include "SQLEngine/Common/SEInvalidParseTreeException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParseNode.h"
@@ -140,32 +140,11 @@ namespace Kelvo::SQLEngine
 
     std::shared_ptr<const PSLimitChecker::Limits> PSLimitChecker::CurrentLimits(DSI::IConnection* in_connection, bool in_limitsDisabled)
     {
-        // The last connections this thread parsed for, with the property generation their
-        // limits were read under: a thread mostly serves one or a few connections.
-        struct Kept
+        thread_local SEConnectionKept<Limits> t_kept;
+        const std::uint64_t generation = SEConnectionKept<Limits>::GenerationOf(in_connection);
+        if (std::shared_ptr<const Limits> kept = t_kept.Find(in_connection, generation, in_limitsDisabled ? 1 : 0))
         {
-            const DSI::IConnection* m_connection = nullptr;
-            std::uint64_t m_generation = 0;
-            bool m_limitsDisabled = false;
-            std::shared_ptr<const Limits> m_limits;
-        };
-        constexpr std::size_t KEPT_CONNECTIONS = 4;
-        thread_local std::array<Kept, KEPT_CONNECTIONS> t_kept;
-        thread_local std::size_t t_nextSlot = 0;
-
-        // Taken before the values are read: a change while they are read leaves a number that
-        // no longer matches, and the next parse reads again.
-        const std::uint64_t generation = (nullptr == in_connection) ? 0 : in_connection->GetPropertyGeneration();
-        if (0 != generation)
-        {
-            for (const Kept& kept : t_kept)
-            {
-                if ((kept.m_connection == in_connection) && (kept.m_generation == generation) &&
-                    (kept.m_limitsDisabled == in_limitsDisabled))
-                {
-                    return kept.m_limits;
-                }
-            }
+            return kept;
         }
 
         auto limits = std::make_shared<Limits>();
@@ -199,11 +178,7 @@ namespace Kelvo::SQLEngine
         {
             limits->m_keywordSet = SharedKeywordSet(limits->m_keywords);
         }
-        if (0 != generation)
-        {
-            t_kept[t_nextSlot] = Kept{in_connection, generation, in_limitsDisabled, limits};
-            t_nextSlot = (t_nextSlot + 1) % KEPT_CONNECTIONS;
-        }
+        t_kept.Keep(in_connection, generation, in_limitsDisabled ? 1 : 0, limits);
         return limits;
     }
 

@@ -38,6 +38,14 @@ namespace Kelvo::DSI
 
     namespace
     {
+        /// One count for every connection of the process, so a connection made where a freed
+        /// one was never shows a number the freed one showed.
+        std::uint64_t NextPropertyGeneration()
+        {
+            static std::atomic<std::uint64_t> s_generation{0};
+            return s_generation.fetch_add(1, std::memory_order_relaxed) + 1;
+        }
+
         /// How a default value is made.
         enum DefaultKind : std::int32_t
         {
@@ -765,6 +773,14 @@ namespace Kelvo::DSI
         std::unique_ptr<AttributeData>& stored = m_properties[in_key];
         replaced = std::move(stored);
         stored = std::move(in_value);
+        // A reader takes the number before it reads: it sees the new value, or keeps an old
+        // number that no longer matches.
+        m_propertyGeneration.store(NextPropertyGeneration(), std::memory_order_release);
+    }
+
+    std::uint64_t DSIConnection::GetPropertyGeneration() const
+    {
+        return m_propertyGeneration.load(std::memory_order_acquire);
     }
 
     void DSIConnection::ToNativeSQL(const kelvo_wstring& in_string, kelvo_wstring& out_nativeString)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -96,6 +97,9 @@ namespace Kelvo::DSI
         IEnvironment* GetParentEnvironment() override;
 
         const Support::AttributeData* GetProperty(std::int32_t in_key) const override;
+
+        /// Taken from one process-wide count by every SetProperty of the base.
+        std::uint64_t GetPropertyGeneration() const override;
 
         /// Made once, under the connection lock, on the first request.
         ISqlToCBulkConverterFactory* GetSqlToCBulkConverterFactory() override;
@@ -261,6 +265,9 @@ namespace Kelvo::DSI
         /// Guards the structure of the property store and the reads of the conversion
         /// switches against a concurrent SetProperty.
         mutable Support::CriticalSection m_propertyLock;
+
+        /// Written under m_propertyLock after the value is stored.
+        std::atomic<std::uint64_t> m_propertyGeneration{0};
 
         // Created in this order by the constructor; destroyed in the reverse order.
         std::unique_ptr<Support::SqlConverterFactory> m_sqlConverterFactory;

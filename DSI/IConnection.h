@@ -124,6 +124,15 @@ namespace Kelvo::DSI
         /// replaced. An id without a value throws DSIException "DSIConnPropNotFound".
         virtual const Support::AttributeData* GetProperty(std::int32_t in_key) const = 0;
 
+        /// A number that changes whenever a property is stored, never the same for two states
+        /// of any connections of the process: a reader that kept values read under one number
+        /// may use them while the number stays. 0 means the connection does not count its
+        /// changes, and its properties are to be read every time.
+        virtual std::uint64_t GetPropertyGeneration() const
+        {
+            return 0;
+        }
+
         /// The connection's bulk converter factory, owned by the connection.
         virtual ISqlToCBulkConverterFactory* GetSqlToCBulkConverterFactory() = 0;
 

@@ -20,6 +20,7 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "SQLEngine/Common/SEConnectionKept.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ConversionUtilities.h"
@@ -80,24 +81,31 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(in_statement->GetParentConnection());
         KELVO_ASSERT(in_dataEngine);
 
+        // The connection properties every context reads are read once while the connection's
+        // properties stay; a later request of another one reads the connection as before.
+        thread_local SEConnectionKept<PropertyList> t_kept;
+        const DSI::IConnection* const connection = in_statement->GetParentConnection();
+        const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
+        const std::shared_ptr<const PropertyList> kept = t_kept.Find(connection, generation, 0);
+        if (kept)
+        {
+            m_connectionProperties = *kept;
+        }
+
+        // Compared with one text made once, not one made per statement.
+        static const kelvo_wstring s_yes(u"Y");
         const AttributeData* catalogName = GetConnectionProperty(DSI::DSI_CONN_CATALOG_NAME);
-        if (kelvo_wstring(u"Y") == catalogName->GetWStringValue())
+        if (s_yes == catalogName->GetWStringValue())
         {
             const AttributeData* attribute = GetConnectionProperty(DSI::DSI_CONN_CURRENT_CATALOG);
             KELVO_ASSERT(attribute);
         }
 
-        // The engine's map is in id order, and so the list.
-        const auto& properties = in_dataEngine->GetProperties();
-        m_dataEngineProperties.reserve(properties.size());
-        for (const auto& [key, value] : properties)
-        {
-            m_dataEngineProperties.emplace_back(key, value->Clone());
-        }
+        m_dataEngineProperties = in_dataEngine->GetProperties();
 
         m_warningListener = in_statement->GetWarningListener();
         m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
-        m_predicateMode = GetProperty(DEP_PREDICATE_MODE)->GetWStringValue().IsEqual(kelvo_wstring(u"Y"), false);
+        m_predicateMode = GetProperty(DEP_PREDICATE_MODE)->GetWStringValue().IsEqual(s_yes, false);
 
         m_customBehaviorProvider = in_dataEngine->CreateCustomBehaviorProvider();
         KELVO_ASSERT(m_customBehaviorProvider);
@@ -114,6 +122,10 @@ namespace Kelvo::SQLEngine
             "DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) || ((identifierCase == DSI_IC_SENSITIVE || "
             "identifierCase == DSI_IC_MIXED) && (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase "
             "== DSI_IC_MIXED))");
+        if (!kept)
+        {
+            t_kept.Keep(connection, generation, 0, std::make_shared<const PropertyList>(m_connectionProperties));
+        }
     }
 
     DSIExtDataEngineContext::~DSIExtDataEngineContext() = default;
@@ -140,14 +152,14 @@ namespace Kelvo::SQLEngine
 
     const AttributeData* DSIExtDataEngineContext::GetProperty(std::int32_t in_key) const
     {
-        const auto found = FindPropertySlot(m_dataEngineProperties, in_key);
-        if ((m_dataEngineProperties.end() == found) || (found->first != in_key))
+        const AttributeData* const value = DSIExtFindProperty(*m_dataEngineProperties, in_key);
+        if (nullptr == value)
         {
             SETHROW_SQL_ERROR(
                 SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
                 {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
         }
-        return found->second.get();
+        return value;
     }
 
     const AttributeData* DSIExtDataEngineContext::GetConnectionProperty(std::int32_t in_key)
@@ -159,7 +171,7 @@ namespace Kelvo::SQLEngine
         }
         const AttributeData* value = m_statement->GetParentConnection()->GetProperty(in_key);
         KELVO_ASSERT(value);
-        return m_connectionProperties.emplace(found, in_key, value->Clone())->second.get();
+        return m_connectionProperties.emplace(found, in_key, std::shared_ptr<const AttributeData>(value->Clone()))->second.get();
     }
 
     std::uint32_t DSIExtDataEngineContext::GenerateCommonTableExprScopeID()

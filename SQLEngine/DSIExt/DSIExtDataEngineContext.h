@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DSI/IMemoryContext.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "Support/AttributeData.h"
 #include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
@@ -45,7 +46,7 @@ namespace Kelvo::SQLEngine
     };
 
     /// What every stage of the SQL engine needs to know about the statement of one data
-    /// engine: copies of the engine's properties taken at construction, a cache of connection
+    /// engine: the engine's properties as they stood at construction, a cache of connection
     /// properties, the registry of dynamic parameters, the common-table-expression scope
     /// counter, the type-name map, the custom behaviour provider, and the statement's memory
     /// context with its cancel flag.
@@ -55,7 +56,7 @@ namespace Kelvo::SQLEngine
     class DSIExtDataEngineContext : public DSI::IMemoryContext
     {
     public:
-        /// Joins the statement's memory context, caches the catalog properties, copies the
+        /// Joins the statement's memory context, caches the catalog properties, keeps the
         /// engine's properties, makes and initialises the custom behaviour provider and
         /// checks the identifier-case pair (assertion failures on a conflict).
         DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
@@ -67,11 +68,13 @@ namespace Kelvo::SQLEngine
         /// The statement's memory context.
         DSI::StatementMemoryContext* GetMemoryContext() const;
 
-        /// The copied data-engine property; an id without one raises
+        /// The data-engine property as it stood when the context was made; an id without one raises
         /// SE_ERR_INVALID_DATAENGINE_PROP with the id.
         const Support::AttributeData* GetProperty(std::int32_t in_key) const;
 
-        /// The connection property, read from the connection at the first request and cached.
+        /// The connection property, read from the connection at the first request and cached
+        /// (those the construction reads come from what this thread read last from the
+        /// connection, while its properties are unchanged).
         const Support::AttributeData* GetConnectionProperty(std::int32_t in_key);
 
         /// The next common-table-expression scope id (1, 2, 3 ...).
@@ -156,12 +159,13 @@ namespace Kelvo::SQLEngine
     private:
         /// Properties by id, in id order: a context is made per statement, and a dozen nodes
         /// of a map cost more to make and free than the look-ups they speed up.
-        using PropertyList = std::vector<std::pair<std::int32_t, std::unique_ptr<Support::AttributeData>>>;
+        using PropertyList = DSIExtPropertyList;
 
         void InitializeStringToDataTypeMap();
 
         PropertyList m_connectionProperties;
-        PropertyList m_dataEngineProperties;
+        /// The engine's list as it stood when the context was made (shared, not copied).
+        std::shared_ptr<const DSIExtPropertyList> m_dataEngineProperties;
         std::map<Support::kelvo_wstring, std::uint16_t, Support::WStringCaseInsensitiveLess> m_typeNameMap;
         std::map<std::int16_t, Support::kelvo_wstring> m_sqlTypeNameMap;
         /// Keeps the registered parameters alive. Held by their shared-object base: the context

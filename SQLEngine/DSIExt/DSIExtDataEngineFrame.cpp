@@ -55,21 +55,34 @@ namespace Kelvo::SQLEngine
 
     void DSIExtDataEngineFrame::SetDefaultPropertyValues()
     {
-        const auto yes = [] { return AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")); };
-        const auto no = [] { return AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"N")); };
-        SetProperty(DEP_PREDICATE_MODE, no());
-        SetProperty(DEP_RELATIONAL_POST_PASS, no());
-        SetProperty(DEP_OPTIMIZE_TREE, yes());
-        SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(0));
-        SetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY, yes());
-        SetProperty(DEP_SKIP_SQL_LIMIT_CHECKS, no());
-        SetProperty(DEP_LOG_PARSE_TREE, no());
-        SetProperty(DEP_LOG_EXECUTION_TREE, no());
-        SetProperty(DEP_ATTEMPT_TABLE_PUSH_DOWN, no());
-        SetProperty(DEP_PUSH_DOWN_MODE, yes());
-        SetProperty(DEP_WIDEN_PARAMETER_LENGTHS, yes());
-        SetProperty(DEP_POWER_DOUBLE_EXPONENT, no());
-        SetProperty(DEP_PUSH_PARAMS_DURING_EXECUTE, no());
+        // Every engine of every statement starts from these: made once and shared.
+        static const std::shared_ptr<DSIExtPropertyList> s_defaults = [] {
+            const auto yes = [] { return std::shared_ptr<const AttributeData>(AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y"))); };
+            const auto no = [] { return std::shared_ptr<const AttributeData>(AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"N"))); };
+            return std::make_shared<DSIExtPropertyList>(DSIExtPropertyList{
+                {DEP_PREDICATE_MODE, no()},
+                {DEP_RELATIONAL_POST_PASS, no()},
+                {DEP_OPTIMIZE_TREE, yes()},
+                {DEP_TREE_LOG_STAGES, std::shared_ptr<const AttributeData>(AttributeData::MakeNewUInt32AttributeData(0))},
+                {DEP_COALESCE_DUPLICATE_GROUP_BY, yes()},
+                {DEP_SKIP_SQL_LIMIT_CHECKS, no()},
+                {DEP_LOG_PARSE_TREE, no()},
+                {DEP_LOG_EXECUTION_TREE, no()},
+                {DEP_ATTEMPT_TABLE_PUSH_DOWN, no()},
+                {DEP_PUSH_DOWN_MODE, yes()},
+                {DEP_WIDEN_PARAMETER_LENGTHS, yes()},
+                {DEP_POWER_DOUBLE_EXPONENT, no()},
+                {DEP_PUSH_PARAMS_DURING_EXECUTE, no()}});
+        }();
+        if (!m_properties || m_properties->empty())
+        {
+            m_properties = s_defaults;
+            return;
+        }
+        for (const auto& [key, value] : *s_defaults)
+        {
+            SetProperty(key, value->Clone());
+        }
     }
 
     void DSIExtDataEngineFrame::BeginCreateTable(TableSpecification*)
@@ -99,25 +112,44 @@ namespace Kelvo::SQLEngine
 
     const AttributeData* DSIExtDataEngineFrame::GetProperty(std::int32_t in_key) const
     {
-        const auto found = m_properties.find(in_key);
-        if (m_properties.end() == found)
+        const AttributeData* const value = m_properties ? DSIExtFindProperty(*m_properties, in_key) : nullptr;
+        if (nullptr == value)
         {
             SETHROW_SQL_ERROR(
                 SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
                 {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
         }
-        return found->second.get();
+        return value;
     }
 
-    const std::map<std::int32_t, std::unique_ptr<AttributeData>>& DSIExtDataEngineFrame::GetProperties() const
+    std::shared_ptr<const DSIExtPropertyList> DSIExtDataEngineFrame::GetProperties() const
     {
-        return m_properties;
+        return m_properties ? m_properties : std::make_shared<const DSIExtPropertyList>();
     }
 
     void DSIExtDataEngineFrame::SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)
     {
         KELVO_ASSERT(in_value);
-        m_properties[in_key] = std::move(in_value);
+        // Only this engine hands its list out, so a count of one cannot grow behind its back.
+        if (!m_properties)
+        {
+            m_properties = std::make_shared<DSIExtPropertyList>();
+        }
+        else if (1 != m_properties.use_count())
+        {
+            m_properties = std::make_shared<DSIExtPropertyList>(*m_properties);
+        }
+        DSIExtPropertyList& list = *m_properties;
+        const auto slot = std::lower_bound(list.begin(), list.end(), in_key,
+                                           [](const auto& in_entry, std::int32_t in_id) { return in_entry.first < in_id; });
+        if ((list.end() != slot) && (slot->first == in_key))
+        {
+            slot->second = std::move(in_value);
+        }
+        else
+        {
+            list.emplace(slot, in_key, std::move(in_value));
+        }
     }
 
     Support::SharedPtr<DSIExtProcedure> DSIExtDataEngineFrame::OpenProcedure(

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DSI/DSIDataEngine.h"
@@ -29,6 +30,19 @@ namespace Kelvo::SQLEngine
 
         bool operator==(const DSIExtSortSpec&) const = default;
     };
+
+    /// Data-engine properties by id, in id order. The values are never written once stored,
+    /// so a list can be shared: a statement's engine context keeps the list of the moment it
+    /// was made instead of copying every value.
+    using DSIExtPropertyList = std::vector<std::pair<std::int32_t, std::shared_ptr<const Support::AttributeData>>>;
+
+    /// The value of the id in the list, or null.
+    inline const Support::AttributeData* DSIExtFindProperty(const DSIExtPropertyList& in_list, std::int32_t in_key)
+    {
+        const auto found = std::lower_bound(in_list.begin(), in_list.end(), in_key,
+                                            [](const auto& in_entry, std::int32_t in_id) { return in_entry.first < in_id; });
+        return ((in_list.end() != found) && (found->first == in_key)) ? found->second.get() : nullptr;
+    }
 
     /// The data engine as the algebraic-tree builder, the execution tree and the catalog
     /// sources see it: the data-engine properties, the statement's engine context and the
@@ -64,9 +78,11 @@ namespace Kelvo::SQLEngine
         /// The stored value; an id without one raises SE_ERR_INVALID_DATAENGINE_PROP.
         virtual const Support::AttributeData* GetProperty(std::int32_t in_key) const;
 
-        virtual const std::map<std::int32_t, std::unique_ptr<Support::AttributeData>>& GetProperties() const;
+        /// The stored values as they stand; a later SetProperty leaves this list as it is.
+        std::shared_ptr<const DSIExtPropertyList> GetProperties() const;
 
-        /// Takes ownership; a previous value of the id is deleted.
+        /// Takes ownership; a previous value of the id is released (a context that holds it
+        /// keeps it).
         virtual void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value);
 
         /// A stored procedure of the data source, or empty (the base has none).
@@ -125,7 +141,9 @@ namespace Kelvo::SQLEngine
         void ForgetContext();
 
     private:
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;
+        /// Written in place only while nobody else holds it (contexts and the shared defaults
+        /// do); otherwise a write goes to a copy.
+        std::shared_ptr<DSIExtPropertyList> m_properties;
         Support::SharedPtr<DSIExtDataEngineContext> m_context;
     };
 }

@@ -6,6 +6,7 @@
 
 #include "DSI/DSIConnProperties.h"
 #include "DSI/IConnection.h"
+#include "SQLEngine/Common/SEConnectionKept.h"
 #include "SQLEngine/Common/SEInvalidParseTreeException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParseNode.h"
@@ -137,66 +138,60 @@ namespace Kelvo::SQLEngine
         return kelvo_wstring(units);
     }
 
+    std::shared_ptr<const PSLimitChecker::Limits> PSLimitChecker::CurrentLimits(DSI::IConnection* in_connection, bool in_limitsDisabled)
+    {
+        thread_local SEConnectionKept<Limits> t_kept;
+        const std::uint64_t generation = SEConnectionKept<Limits>::GenerationOf(in_connection);
+        if (std::shared_ptr<const Limits> kept = t_kept.Find(in_connection, generation, in_limitsDisabled ? 1 : 0))
+        {
+            return kept;
+        }
+
+        auto limits = std::make_shared<Limits>();
+        using namespace DSI;
+        if (!in_limitsDisabled)
+        {
+            limits->m_keywords = ReadWString(in_connection, DSI_CONN_KEYWORDS);
+            limits->m_maxRowSizeIncludesLong = ReadWString(in_connection, DSI_CONN_MAX_ROW_SIZE_INCLUDES_LONG);
+            limits->m_maxBinaryLiteralLen = ReadUInt32(in_connection, DSI_CONN_MAX_BINARY_LITERAL_LEN);
+            limits->m_maxCharLiteralLen = ReadUInt32(in_connection, DSI_CONN_MAX_CHAR_LITERAL_LEN);
+            limits->m_maxIndexSize = ReadUInt32(in_connection, DSI_CONN_MAX_INDEX_SIZE);
+            limits->m_maxRowSize = ReadUInt32(in_connection, DSI_CONN_MAX_ROW_SIZE);
+            limits->m_maxStatementLen = ReadUInt32(in_connection, DSI_CONN_MAX_STATEMENT_LEN);
+            limits->m_maxCatalogNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_CATALOG_NAME_LEN);
+            limits->m_maxColumnNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMN_NAME_LEN);
+            limits->m_maxColumnsInGroupBy = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_GROUP_BY);
+            limits->m_maxColumnsInIndex = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_INDEX);
+            limits->m_maxColumnsInOrderBy = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_ORDER_BY);
+            limits->m_maxColumnsInSelect = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_SELECT);
+            limits->m_maxColumnsInTable = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_TABLE);
+            limits->m_maxCursorNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_CURSOR_NAME_LEN);
+            limits->m_maxProcedureNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_PROCEDURE_NAME_LEN);
+            limits->m_maxSchemaNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_SCHEMA_NAME_LEN);
+            limits->m_maxTableNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_TABLE_NAME_LEN);
+            limits->m_maxTablesInSelect = ReadUInt16(in_connection, DSI_CONN_MAX_TABLES_IN_SELECT);
+            limits->m_maxUserNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_USER_NAME_LEN);
+        }
+        limits->m_maxIdentifierLen = ReadUInt16(in_connection, DSI_CONN_MAX_IDENTIFIER_LEN);
+
+        if (!in_limitsDisabled && (0 != limits->m_keywords.GetLength()))
+        {
+            limits->m_keywordSet = SharedKeywordSet(limits->m_keywords);
+        }
+        t_kept.Keep(in_connection, generation, in_limitsDisabled ? 1 : 0, limits);
+        return limits;
+    }
+
     PSLimitChecker::PSLimitChecker(DSI::IConnection* in_connection, bool in_escapesAllowed, bool in_limitsDisabled) :
+        m_limits(CurrentLimits(in_connection, in_limitsDisabled)),
         m_connection(in_connection),
         m_escapesAllowed(in_escapesAllowed),
         m_limitsDisabled(in_limitsDisabled)
     {
-        using namespace DSI;
-        if (!in_limitsDisabled)
-        {
-            m_keywords = ReadWString(in_connection, DSI_CONN_KEYWORDS);
-            m_maxRowSizeIncludesLong = ReadWString(in_connection, DSI_CONN_MAX_ROW_SIZE_INCLUDES_LONG);
-            m_maxBinaryLiteralLen = ReadUInt32(in_connection, DSI_CONN_MAX_BINARY_LITERAL_LEN);
-            m_maxCharLiteralLen = ReadUInt32(in_connection, DSI_CONN_MAX_CHAR_LITERAL_LEN);
-            m_maxIndexSize = ReadUInt32(in_connection, DSI_CONN_MAX_INDEX_SIZE);
-            m_maxRowSize = ReadUInt32(in_connection, DSI_CONN_MAX_ROW_SIZE);
-            m_maxStatementLen = ReadUInt32(in_connection, DSI_CONN_MAX_STATEMENT_LEN);
-            m_maxCatalogNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_CATALOG_NAME_LEN);
-            m_maxColumnNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMN_NAME_LEN);
-            m_maxColumnsInGroupBy = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_GROUP_BY);
-            m_maxColumnsInIndex = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_INDEX);
-            m_maxColumnsInOrderBy = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_ORDER_BY);
-            m_maxColumnsInSelect = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_SELECT);
-            m_maxColumnsInTable = ReadUInt16(in_connection, DSI_CONN_MAX_COLUMNS_IN_TABLE);
-            m_maxCursorNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_CURSOR_NAME_LEN);
-            m_maxProcedureNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_PROCEDURE_NAME_LEN);
-            m_maxSchemaNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_SCHEMA_NAME_LEN);
-            m_maxTableNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_TABLE_NAME_LEN);
-            m_maxTablesInSelect = ReadUInt16(in_connection, DSI_CONN_MAX_TABLES_IN_SELECT);
-            m_maxUserNameLen = ReadUInt16(in_connection, DSI_CONN_MAX_USER_NAME_LEN);
-        }
-        m_maxIdentifierLen = ReadUInt16(in_connection, DSI_CONN_MAX_IDENTIFIER_LEN);
-
-        if (!in_limitsDisabled && (0 != m_keywords.GetLength()))
-        {
-            m_keywordSet = SharedKeywordSet(m_keywords);
-        }
     }
 
     PSLimitChecker::PSLimitChecker(const PSLimitChecker& in_other) :
-        m_keywords(in_other.m_keywords),
-        m_maxRowSizeIncludesLong(in_other.m_maxRowSizeIncludesLong),
-        m_maxBinaryLiteralLen(in_other.m_maxBinaryLiteralLen),
-        m_maxCharLiteralLen(in_other.m_maxCharLiteralLen),
-        m_maxIndexSize(in_other.m_maxIndexSize),
-        m_maxRowSize(in_other.m_maxRowSize),
-        m_maxStatementLen(in_other.m_maxStatementLen),
-        m_maxCatalogNameLen(in_other.m_maxCatalogNameLen),
-        m_maxColumnNameLen(in_other.m_maxColumnNameLen),
-        m_maxColumnsInGroupBy(in_other.m_maxColumnsInGroupBy),
-        m_maxColumnsInIndex(in_other.m_maxColumnsInIndex),
-        m_maxColumnsInOrderBy(in_other.m_maxColumnsInOrderBy),
-        m_maxColumnsInSelect(in_other.m_maxColumnsInSelect),
-        m_maxColumnsInTable(in_other.m_maxColumnsInTable),
-        m_maxCursorNameLen(in_other.m_maxCursorNameLen),
-        m_maxIdentifierLen(in_other.m_maxIdentifierLen),
-        m_maxProcedureNameLen(in_other.m_maxProcedureNameLen),
-        m_maxSchemaNameLen(in_other.m_maxSchemaNameLen),
-        m_maxTableNameLen(in_other.m_maxTableNameLen),
-        m_maxTablesInSelect(in_other.m_maxTablesInSelect),
-        m_maxUserNameLen(in_other.m_maxUserNameLen),
-        m_keywordSet(in_other.m_keywordSet),
+        m_limits(in_other.m_limits),
         m_connection(in_other.m_connection),
         m_escapesAllowed(in_other.m_escapesAllowed),
         m_limitsDisabled(in_other.m_limitsDisabled)
@@ -205,11 +200,11 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CheckKeywordViolation(const kelvo_wstring& in_word) const
     {
-        if (!m_keywordSet || m_keywordSet->empty())
+        if (!m_limits->m_keywordSet || m_limits->m_keywordSet->empty())
         {
             return;
         }
-        if (0 != m_keywordSet->count(PSToUpperAscii(in_word)))
+        if (0 != m_limits->m_keywordSet->count(PSToUpperAscii(in_word)))
         {
             ThrowLimitError(SE_ERR_RESERVED_KEYWORD_USED, {Param(in_word)});
         }
@@ -225,57 +220,57 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CheckCatalogNameLength(const kelvo_wstring& in_name) const
     {
-        CheckNameLength(in_name, m_maxCatalogNameLen, SE_ERR_MAX_CATALOG_NAME_LEN_EXCEEDED);
+        CheckNameLength(in_name, m_limits->m_maxCatalogNameLen, SE_ERR_MAX_CATALOG_NAME_LEN_EXCEEDED);
     }
 
     void PSLimitChecker::CheckColumnNameLength(const kelvo_wstring& in_name) const
     {
-        CheckNameLength(in_name, m_maxColumnNameLen, SE_ERR_MAX_COLUMN_NAME_LEN_EXCEEDED);
+        CheckNameLength(in_name, m_limits->m_maxColumnNameLen, SE_ERR_MAX_COLUMN_NAME_LEN_EXCEEDED);
     }
 
     void PSLimitChecker::CheckSchemaNameLength(const kelvo_wstring& in_name) const
     {
-        CheckNameLength(in_name, m_maxSchemaNameLen, SE_ERR_MAX_SCHEMA_NAME_LEN_EXCEEDED);
+        CheckNameLength(in_name, m_limits->m_maxSchemaNameLen, SE_ERR_MAX_SCHEMA_NAME_LEN_EXCEEDED);
     }
 
     void PSLimitChecker::CheckTableNameLength(const kelvo_wstring& in_name) const
     {
-        CheckNameLength(in_name, m_maxTableNameLen, SE_ERR_MAX_TABLE_NAME_LEN_EXCEEDED);
+        CheckNameLength(in_name, m_limits->m_maxTableNameLen, SE_ERR_MAX_TABLE_NAME_LEN_EXCEEDED);
     }
 
     void PSLimitChecker::CheckProcedureNameLength(const kelvo_wstring& in_name) const
     {
-        CheckNameLength(in_name, m_maxProcedureNameLen, SE_ERR_MAX_PROCEDURE_NAME_LEN_EXCEEDED);
+        CheckNameLength(in_name, m_limits->m_maxProcedureNameLen, SE_ERR_MAX_PROCEDURE_NAME_LEN_EXCEEDED);
     }
 
     void PSLimitChecker::CheckIdentifierLength(const char* in_identifier) const
     {
         // Checked even with limits disabled; 0 still means no limit.
         KELVO_ASSERT(nullptr != in_identifier);
-        if ((0 != m_maxIdentifierLen) && (CountUtf16Units(in_identifier) > m_maxIdentifierLen))
+        if ((0 != m_limits->m_maxIdentifierLen) && (CountUtf16Units(in_identifier) > m_limits->m_maxIdentifierLen))
         {
             ThrowLimitError(
                 SE_ERR_MAX_IDENTIFIER_LEN_EXCEEDED,
-                {Param(kelvo_wstring::CreateFromUTF8(in_identifier)), LimitParam(m_maxIdentifierLen)});
+                {Param(kelvo_wstring::CreateFromUTF8(in_identifier)), LimitParam(m_limits->m_maxIdentifierLen)});
         }
     }
 
     void PSLimitChecker::CheckCharLiteralLength(const char* in_literal) const
     {
         KELVO_ASSERT(nullptr != in_literal);
-        if (IsLimitActive(m_maxCharLiteralLen) && (std::char_traits<char>::length(in_literal) > m_maxCharLiteralLen))
+        if (IsLimitActive(m_limits->m_maxCharLiteralLen) && (std::char_traits<char>::length(in_literal) > m_limits->m_maxCharLiteralLen))
         {
             ThrowLimitError(
                 SE_ERR_MAX_CHAR_LITERAL_LEN_EXCEEDED,
-                {Param(kelvo_wstring::CreateFromUTF8(in_literal)), LimitParam(m_maxCharLiteralLen)});
+                {Param(kelvo_wstring::CreateFromUTF8(in_literal)), LimitParam(m_limits->m_maxCharLiteralLen)});
         }
     }
 
     void PSLimitChecker::CheckStatementLength(std::uint32_t in_length) const
     {
-        if (IsLimitActive(m_maxStatementLen) && (in_length > m_maxStatementLen))
+        if (IsLimitActive(m_limits->m_maxStatementLen) && (in_length > m_limits->m_maxStatementLen))
         {
-            ThrowLimitError(SE_ERR_MAX_STATEMENT_LEN_EXCEEDED, {LimitParam(m_maxStatementLen)});
+            ThrowLimitError(SE_ERR_MAX_STATEMENT_LEN_EXCEEDED, {LimitParam(m_limits->m_maxStatementLen)});
         }
     }
 
@@ -294,22 +289,22 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CountSelectColumn()
     {
-        Count(m_selectColumnCount, m_maxColumnsInSelect, SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED);
+        Count(m_selectColumnCount, m_limits->m_maxColumnsInSelect, SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED);
     }
 
     void PSLimitChecker::CountOrderByColumn()
     {
-        Count(m_orderByColumnCount, m_maxColumnsInOrderBy, SE_ERR_MAX_COLUMNS_IN_ORDER_BY_EXCEEDED);
+        Count(m_orderByColumnCount, m_limits->m_maxColumnsInOrderBy, SE_ERR_MAX_COLUMNS_IN_ORDER_BY_EXCEEDED);
     }
 
     void PSLimitChecker::CountGroupByColumn()
     {
-        Count(m_groupByColumnCount, m_maxColumnsInGroupBy, SE_ERR_MAX_COLUMNS_IN_GROUP_BY_EXCEEDED);
+        Count(m_groupByColumnCount, m_limits->m_maxColumnsInGroupBy, SE_ERR_MAX_COLUMNS_IN_GROUP_BY_EXCEEDED);
     }
 
     void PSLimitChecker::CountTableInSelect()
     {
-        Count(m_tableCount, m_maxTablesInSelect, SE_ERR_MAX_TABLES_IN_SELECT_EXCEEDED);
+        Count(m_tableCount, m_limits->m_maxTablesInSelect, SE_ERR_MAX_TABLES_IN_SELECT_EXCEEDED);
     }
 
     void PSLimitChecker::ResetCounters()

@@ -78,30 +78,40 @@ namespace Kelvo::SQLEngine
 
         void Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode);
 
-        Support::kelvo_wstring m_keywords;
-        Support::kelvo_wstring m_maxRowSizeIncludesLong;
-        std::uint32_t m_maxBinaryLiteralLen = 0;
-        std::uint32_t m_maxCharLiteralLen = 0;
-        std::uint32_t m_maxIndexSize = 0;
-        std::uint32_t m_maxRowSize = 0;
-        std::uint32_t m_maxStatementLen = 0;
-        std::uint16_t m_maxCatalogNameLen = 0;
-        std::uint16_t m_maxColumnNameLen = 0;
-        std::uint16_t m_maxColumnsInGroupBy = 0;
-        std::uint16_t m_maxColumnsInIndex = 0;
-        std::uint16_t m_maxColumnsInOrderBy = 0;
-        std::uint16_t m_maxColumnsInSelect = 0;
-        std::uint16_t m_maxColumnsInTable = 0;
-        std::uint16_t m_maxCursorNameLen = 0;
-        std::uint16_t m_maxIdentifierLen = 0;
-        std::uint16_t m_maxProcedureNameLen = 0;
-        std::uint16_t m_maxSchemaNameLen = 0;
-        std::uint16_t m_maxTableNameLen = 0;
-        std::uint16_t m_maxTablesInSelect = 0;
-        std::uint16_t m_maxUserNameLen = 0;
-        /// The words of m_keywords in upper case; shared by every checker of the same list
-        /// (null when there is none).
-        std::shared_ptr<const std::set<Support::kelvo_wstring>> m_keywordSet;
+        /// The connection's limits, read together once for as long as the connection's
+        /// properties stay as they were (every statement parses with a checker of its own).
+        struct Limits
+        {
+            Support::kelvo_wstring m_keywords;
+            Support::kelvo_wstring m_maxRowSizeIncludesLong;
+            std::uint32_t m_maxBinaryLiteralLen = 0;
+            std::uint32_t m_maxCharLiteralLen = 0;
+            std::uint32_t m_maxIndexSize = 0;
+            std::uint32_t m_maxRowSize = 0;
+            std::uint32_t m_maxStatementLen = 0;
+            std::uint16_t m_maxCatalogNameLen = 0;
+            std::uint16_t m_maxColumnNameLen = 0;
+            std::uint16_t m_maxColumnsInGroupBy = 0;
+            std::uint16_t m_maxColumnsInIndex = 0;
+            std::uint16_t m_maxColumnsInOrderBy = 0;
+            std::uint16_t m_maxColumnsInSelect = 0;
+            std::uint16_t m_maxColumnsInTable = 0;
+            std::uint16_t m_maxCursorNameLen = 0;
+            std::uint16_t m_maxIdentifierLen = 0;
+            std::uint16_t m_maxProcedureNameLen = 0;
+            std::uint16_t m_maxSchemaNameLen = 0;
+            std::uint16_t m_maxTableNameLen = 0;
+            std::uint16_t m_maxTablesInSelect = 0;
+            std::uint16_t m_maxUserNameLen = 0;
+            /// The words of m_keywords in upper case; shared by every checker of the same list
+            /// (null when there is none).
+            std::shared_ptr<const std::set<Support::kelvo_wstring>> m_keywordSet;
+        };
+
+        /// The limits of the connection as its properties stand now.
+        static std::shared_ptr<const Limits> CurrentLimits(DSI::IConnection* in_connection, bool in_limitsDisabled);
+
+        std::shared_ptr<const Limits> m_limits;
         DSI::IConnection* m_connection;
         std::uint16_t m_selectColumnCount = 0;
         std::uint16_t m_orderByColumnCount = 0;

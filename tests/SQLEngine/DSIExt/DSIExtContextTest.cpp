@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,43 @@ namespace
                 Kelvo::DSI::DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"after")));
             const kelvo_wstring expected(kelvo_wstring(u"Y") == kelvo_wstring(catalogSupport) ? u"before" : u"after");
             EXPECT_EQ(expected, context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_CURRENT_CATALOG)->GetWStringValue());
+        }
+    }
+
+    TEST_F(EngineContextTest, EachNewContextReadsTheConnectionAsItIsNow)
+    {
+        // What a context reads when it is made is kept by the thread while the connection's
+        // properties stay: every change must reach the next context, and a context made before
+        // keeps what it read.
+        struct Step
+        {
+            std::int32_t m_ansi;
+            const char16_t* m_catalog;
+        };
+        const Step steps[] = {{0, u"first"}, {1, u"second"}, {1, u"third"}, {0, u"third"}};
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_CATALOG_NAME, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+        std::vector<std::unique_ptr<KelvoTest::TestSqlEngine>> engines;
+        for (const Step& step : steps)
+        {
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_ANSI_APP, AttributeData::MakeNewInt32AttributeData(step.m_ansi));
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(step.m_catalog)));
+            for (int twice = 0; twice < 2; ++twice)
+            {
+                engines.push_back(std::make_unique<KelvoTest::TestSqlEngine>(m_statement.get(), std::vector<KelvoTest::Row>{}));
+                const auto context = engines.back()->GetContext();
+                EXPECT_EQ(0 == step.m_ansi, context->IsUnicodeApplication()) << kelvo_wstring(step.m_catalog).GetAsUTF8();
+                EXPECT_EQ(kelvo_wstring(step.m_catalog),
+                          context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_CURRENT_CATALOG)->GetWStringValue());
+            }
+        }
+        for (std::size_t e = 0; e < engines.size(); ++e)
+        {
+            const Step& step = steps[e / 2];
+            const auto context = engines[e]->GetContext();
+            EXPECT_EQ(0 == step.m_ansi, context->IsUnicodeApplication()) << e;
+            EXPECT_EQ(kelvo_wstring(step.m_catalog), context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_CURRENT_CATALOG)->GetWStringValue())
+                << e;
         }
     }
 

@@ -66,7 +66,7 @@ namespace
             {DEP_ATTEMPT_TABLE_PUSH_DOWN, u"N"}, {DEP_PUSH_DOWN_MODE, u"Y"}, {DEP_WIDEN_PARAMETER_LENGTHS, u"Y"},
             {DEP_POWER_DOUBLE_EXPONENT, u"N"}, {DEP_PUSH_PARAMS_DURING_EXECUTE, u"N"},
         };
-        const auto& properties = Engine().GetProperties();
+        const auto& properties = *Engine().GetProperties();
         ASSERT_EQ(defaults.size(), properties.size());
         auto stored = properties.begin();
         for (const Default& entry : defaults)
@@ -107,6 +107,29 @@ namespace
         EXPECT_EQ(kelvo_wstring(u"y"), context->GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
         // The predicate mode ignores case.
         EXPECT_TRUE(context->GetPredicateModeFlag());
+    }
+
+    TEST_F(SqlDataEngineTest, AnEnginesWritesReachNoOtherEngineAndNoContextMadeBefore)
+    {
+        // Every engine starts from the same defaults: a write to one must stay in it, also
+        // after a context of it (which holds the engine's values of its moment) was made.
+        SetEngineProperty(DEP_PREDICATE_MODE, u"Y");
+        const Kelvo::Support::SharedPtr<DSIExtDataEngineContext> before = Engine().GetContext();
+        SetEngineProperty(DEP_OPTIMIZE_TREE, u"N");
+        Engine().SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(7));
+        KelvoTest::TestSqlEngine other(m_statement.get(), {});
+        for (const auto& [id, text] : std::vector<std::pair<std::int32_t, const char16_t*>>{
+                 {DEP_PREDICATE_MODE, u"N"}, {DEP_OPTIMIZE_TREE, u"Y"}})
+        {
+            EXPECT_EQ(kelvo_wstring(text), other.GetProperty(id)->GetWStringValue()) << id;
+            EXPECT_EQ(kelvo_wstring(text), other.GetContext()->GetProperty(id)->GetWStringValue()) << id;
+        }
+        EXPECT_EQ(0U, other.GetProperty(DEP_TREE_LOG_STAGES)->GetUInt32Value());
+        EXPECT_EQ(kelvo_wstring(u"Y"), before->GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+        EXPECT_EQ(kelvo_wstring(u"Y"), before->GetProperty(DEP_OPTIMIZE_TREE)->GetWStringValue());
+        EXPECT_EQ(0U, before->GetProperty(DEP_TREE_LOG_STAGES)->GetUInt32Value());
+        EXPECT_EQ(kelvo_wstring(u"N"), Engine().GetProperty(DEP_OPTIMIZE_TREE)->GetWStringValue());
+        EXPECT_EQ(7U, Engine().GetProperty(DEP_TREE_LOG_STAGES)->GetUInt32Value());
     }
 
     TEST_F(SqlDataEngineTest, PushModeIsOnForExactlyY)

@@ -9,6 +9,7 @@
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParser.h"
 
 namespace
 {
@@ -172,6 +173,44 @@ namespace
         EXPECT_NO_THROW(copy.CountSelectColumn());
         EXPECT_FALSE(copy.AreEscapesAllowed());
         EXPECT_EQ("MaxColumnsInSelectExceeded", CaptureFailure([&] { checker.CountSelectColumn(); }).m_keyOrText);
+    }
+
+    TEST_F(LimitCheckerTest, EachParseSeesTheLimitsAsTheConnectionHasThemNow)
+    {
+        // The limits are read once and kept while the connection's properties stay: every
+        // change must reach the next parse, on this connection and on no other.
+        const auto refusal = [](KelvoTest::TestConnection& in_connection, int in_columns) {
+            std::string text = "SELECT 1";
+            for (int c = 1; c < in_columns; ++c)
+            {
+                text += ", 1";
+            }
+            return CaptureFailure([&] { PSParser::Parse(&in_connection, kelvo_wstring::CreateFromUTF8(text), false); }).m_keyOrText;
+        };
+        const std::string refused = "MaxColumnsInSelectExceeded";
+        std::unique_ptr<KelvoTest::TestConnection> other = MakeConnection();
+        other->SetProperty(DSI_CONN_MAX_COLUMNS_IN_SELECT, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(2));
+        EXPECT_EQ("", refusal(*m_connection, 3));
+        EXPECT_EQ(refused, refusal(*other, 3));
+        SetUInt16Property(DSI_CONN_MAX_COLUMNS_IN_SELECT, 3);
+        EXPECT_EQ("", refusal(*m_connection, 3));
+        EXPECT_EQ(refused, refusal(*m_connection, 4));
+        EXPECT_EQ(refused, refusal(*other, 3));
+        SetUInt16Property(DSI_CONN_MAX_COLUMNS_IN_SELECT, 0);
+        other->SetProperty(DSI_CONN_MAX_COLUMNS_IN_SELECT, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(5));
+        EXPECT_EQ("", refusal(*m_connection, 40));
+        EXPECT_EQ("", refusal(*other, 5));
+        EXPECT_EQ(refused, refusal(*other, 6));
+        // A property that is no limit changes the count as well; the limits read again stay.
+        SetWStringProperty(DSI_CONN_KEYWORDS, u"FOO");
+        EXPECT_EQ("ReservedKeywordUsed", CaptureFailure([&] {
+                      PSParser::Parse(m_connection.get(), kelvo_wstring(u"SELECT foo FROM t"), false);
+                  }).m_keyOrText);
+        EXPECT_EQ("", refusal(*m_connection, 40));
+        // A connection made where a freed one was starts from its own properties.
+        other.reset();
+        other = MakeConnection();
+        EXPECT_EQ("", refusal(*other, 40));
     }
 
     /// RETURN escape trees as the grammar builds them.

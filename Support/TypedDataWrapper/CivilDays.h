@@ -94,6 +94,40 @@ namespace Kelvo::Support
     /// so a block's days lie in its first date's month and at most the next.
     const std::uint32_t* GetCivilDayBlocks() noexcept;
 
+    /// A block of CIVIL_TABLE_BLOCK_DAYS days as the images of two dates: year, month and
+    /// day as 16-bit fields from the lowest bits (the layout of a date struct of three
+    /// 16-bit fields), the block's first date in m_first, the days from there to the end of
+    /// its month in the high 16 bits of m_first; m_next the first day of the next month
+    /// with its day field moved back by those days (so that adding the day in the block
+    /// gives its day of that month), its high bits carrying whatever the addition leaves.
+    struct CivilDateBlock
+    {
+        std::uint64_t m_first;
+        std::uint64_t m_next;
+    };
+
+    /// A date's image: year, month and day as 16-bit fields from the lowest bits.
+    constexpr std::uint64_t CivilImageOf(std::int64_t in_year, std::uint32_t in_month, std::uint32_t in_day) noexcept
+    {
+        return static_cast<std::uint16_t>(in_year) | (std::uint64_t{in_month} << 16) | (std::uint64_t{in_day} << 32);
+    }
+
+    /// The date blocks from CIVIL_TABLE_FIRST_DAY, CIVIL_TABLE_BLOCKS of them.
+    const CivilDateBlock* GetCivilDateBlocks() noexcept;
+
+    /// The date image (year, month and day as 16-bit fields from the lowest bits; the high
+    /// 16 bits not part of it) of a day count for which IsCivilTableDay holds (not
+    /// checked), from in_blocks (GetCivilDateBlocks): a lookup, a compare and an addition.
+    inline std::uint64_t CivilImageFromTableDays(const CivilDateBlock* in_blocks, std::int64_t in_days) noexcept
+    {
+        const auto offset = static_cast<std::uint32_t>(in_days - CIVIL_TABLE_FIRST_DAY);
+        const CivilDateBlock& block = in_blocks[offset / CIVIL_TABLE_BLOCK_DAYS];
+        const std::uint64_t dayInBlock = offset % CIVIL_TABLE_BLOCK_DAYS;
+        // Half the days of a block go to the next month: a select, not a branch.
+        const std::uint64_t base = (dayInBlock < (block.m_first >> 48)) ? block.m_first : block.m_next;
+        return base + (dayInBlock << 32);
+    }
+
     /// A day count for which IsCivilShortDay holds (not checked), from in_blocks
     /// (GetCivilDayBlocks): one lookup and a few operations without a branch, where
     /// CivilFromShortDays takes a chain of multiplications.

@@ -699,11 +699,12 @@ namespace Kelvo::Support
         }
 
         /// The day count layout into SQL_DATE_STRUCT: each date written where it goes as the
-        /// copy of the staged road's value would write it, no call per row. The dates of a
-        /// run are worked out first (looked up for the years 1900 to 2099; a NULL row's count
-        /// is held to the dates' range and its date not written), the NULL rows taken from a word of the
-        /// block's bitmap or lengths, then written. A count of no date breaks the layout's
-        /// promise: the block is refused at its run, the runs before keeping their results.
+        /// copy of the staged road's value would write it, no call per row, in one pass over
+        /// a run of 64 rows whose NULL rows come as one word of the block's bitmap or lengths
+        /// (a NULL row's element is not written). Dates are looked up for the years 1900 to
+        /// 2099, worked out for the others. A count of no date breaks the layout's promise:
+        /// the block is refused at its run, before any row of the run is written, the runs
+        /// before keeping their results.
         std::uint32_t WriteDateCounts(
             const BulkSourceBlock& in_source,
             void* in_target,
@@ -716,43 +717,88 @@ namespace Kelvo::Support
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
             auto* target = static_cast<unsigned char*>(in_target);
             auto* slots = reinterpret_cast<unsigned char*>(in_lengths);
-            const std::uint32_t* blocks = GetCivilDayBlocks();
-            SQL_DATE_STRUCT dates[SqlToCBulk::TIME_COUNT_RUN];
+            const std::ptrdiff_t targetStride = in_targetStride;
+            const std::ptrdiff_t lengthStride = in_lengthStride;
+            const CivilDateBlock* blocks = GetCivilDateBlocks();
             for (std::uint32_t first = 0; first < rowCount; first += SqlToCBulk::TIME_COUNT_RUN)
             {
                 const std::uint32_t count = std::min(SqlToCBulk::TIME_COUNT_RUN, rowCount - first);
                 const std::uint64_t nulls = SqlToCBulk::BlockNullWord(in_source, first, count);
+                const unsigned char* counts = data + static_cast<std::size_t>(first) * SqlToCBulk::DAY_COUNT_SIZE;
+                // Every count of the run at once, without branches; the NULL rows' only
+                // looked at when one is out (theirs may hold anything).
                 bool isOutOfRange = false;
                 for (std::uint32_t i = 0; i < count; ++i)
                 {
                     std::int32_t days = 0;
-                    std::memcpy(&days, data + (static_cast<std::size_t>(first) + i) * SqlToCBulk::DAY_COUNT_SIZE, sizeof(days));
-                    isOutOfRange |= !IsCivilShortDay(days) & (0 == ((nulls >> i) & 1U));
-                    const CivilDate civil = IsCivilTableDay(days)
-                                                ? CivilFromTableDays(blocks, days)
-                                                : CivilFromShortDays(std::clamp<std::int64_t>(days, CIVIL_SHORT_FIRST_DAY, CIVIL_SHORT_LAST_DAY));
-                    dates[i] = SQL_DATE_STRUCT{static_cast<SQLSMALLINT>(civil.m_year), civil.m_month, civil.m_day};
+                    std::memcpy(&days, counts + static_cast<std::size_t>(i) * SqlToCBulk::DAY_COUNT_SIZE, sizeof(days));
+                    isOutOfRange |= !IsCivilShortDay(days);
                 }
                 if (isOutOfRange)
                 {
-                    SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                    ThrowOnDayOutOfRange(counts, count, nulls);
                 }
-                unsigned char* elements = (nullptr == target) ? nullptr : target + static_cast<std::ptrdiff_t>(first) * in_targetStride;
-                unsigned char* runSlots = slots + static_cast<std::ptrdiff_t>(first) * in_lengthStride;
-                for (std::uint32_t i = 0; i < count; ++i)
+                unsigned char* runSlots = slots + static_cast<std::ptrdiff_t>(first) * lengthStride;
+                if (nullptr == target)
                 {
-                    const bool isNull = 0 != ((nulls >> i) & 1U);
-                    SqlToCBulk::StoreLength(runSlots + static_cast<std::ptrdiff_t>(i) * in_lengthStride,
-                                            isNull ? SQLLEN{SQL_NULL_DATA} : SQLLEN{sizeof(SQL_DATE_STRUCT)});
-                    if ((nullptr != elements) && !isNull)
+                    for (std::uint32_t i = 0; i < count; ++i)
                     {
-                        std::memcpy(elements + static_cast<std::ptrdiff_t>(i) * in_targetStride, &dates[i], sizeof(SQL_DATE_STRUCT));
+                        const bool isNull = 0 != ((nulls >> i) & 1U);
+                        SqlToCBulk::StoreLength(runSlots + static_cast<std::ptrdiff_t>(i) * lengthStride,
+                                                isNull ? SQLLEN{SQL_NULL_DATA} : SQLLEN{sizeof(SQL_DATE_STRUCT)});
                     }
+                    continue;
+                }
+                unsigned char* element = target + static_cast<std::ptrdiff_t>(first) * targetStride;
+                for (std::uint32_t i = 0; i < count; ++i, element += targetStride)
+                {
+                    std::int32_t days = 0;
+                    std::memcpy(&days, counts + static_cast<std::size_t>(i) * SqlToCBulk::DAY_COUNT_SIZE, sizeof(days));
+                    const bool isNull = 0 != ((nulls >> i) & 1U);
+                    SqlToCBulk::StoreLength(runSlots + static_cast<std::ptrdiff_t>(i) * lengthStride,
+                                            isNull ? SQLLEN{SQL_NULL_DATA} : SQLLEN{sizeof(SQL_DATE_STRUCT)});
+                    if (isNull)
+                    {
+                        continue;
+                    }
+                    // The struct's fields are the image's first six bytes.
+                    static_assert((0 == offsetof(SQL_DATE_STRUCT, year)) && (2 == offsetof(SQL_DATE_STRUCT, month)) &&
+                                  (4 == offsetof(SQL_DATE_STRUCT, day)) && (6 == sizeof(SQL_DATE_STRUCT)) &&
+                                  (std::endian::native == std::endian::little));
+                    std::uint64_t image = 0;
+                    if (IsCivilTableDay(days))
+                    {
+                        image = CivilImageFromTableDays(blocks, days);
+                    }
+                    else
+                    {
+                        const CivilDate civil = CivilFromShortDays(days);
+                        image = CivilImageOf(civil.m_year, civil.m_month, civil.m_day);
+                    }
+                    const auto yearAndMonth = static_cast<std::uint32_t>(image);
+                    const auto day = static_cast<std::uint16_t>(image >> 32);
+                    std::memcpy(element, &yearAndMonth, sizeof(yearAndMonth));
+                    std::memcpy(element + 4, &day, sizeof(day));
                 }
             }
             std::uint32_t* rowNumber = in_listener.GetRowNumberPtr();
             *rowNumber += rowCount;
             return rowCount;
+        }
+
+        /// Refuses a run of in_count day counts in which a row that is not NULL (bit clear in
+        /// in_nulls) holds a count of no date; returns when none does.
+        static void ThrowOnDayOutOfRange(const unsigned char* in_counts, std::uint32_t in_count, std::uint64_t in_nulls)
+        {
+            for (std::uint32_t i = 0; i < in_count; ++i)
+            {
+                std::int32_t days = 0;
+                std::memcpy(&days, in_counts + static_cast<std::size_t>(i) * SqlToCBulk::DAY_COUNT_SIZE, sizeof(days));
+                if (!IsCivilShortDay(days) && (0 == ((in_nulls >> i) & 1U)))
+                {
+                    SqlToCBulk::ThrowInvalidLayout(&AppendFunctorName);
+                }
+            }
         }
 
         /// ConvertStrided of decimal128 values into SQL_C_NUMERIC, 64 rows at a time: a row
@@ -961,7 +1007,6 @@ namespace Kelvo::Support
         {
             const std::int32_t dataStride = in_source.m_dataStride;
             const auto* data = static_cast<const unsigned char*>(in_source.m_data);
-            const auto* lengths = reinterpret_cast<const unsigned char*>(in_source.m_lengths);
             Value values[SqlToCBulk::TIME_COUNT_RUN];
             BulkSourceCell cells[SqlToCBulk::TIME_COUNT_RUN];
             auto* target = static_cast<unsigned char*>(in_target);
@@ -969,13 +1014,14 @@ namespace Kelvo::Support
             for (std::uint32_t first = 0; first < in_source.m_rowCount; first += SqlToCBulk::TIME_COUNT_RUN)
             {
                 const std::uint32_t count = std::min(SqlToCBulk::TIME_COUNT_RUN, in_source.m_rowCount - first);
+                // From the block's bitmap or lengths: a block taken with its bitmap alone has
+                // no lengths.
+                const std::uint64_t nulls = SqlToCBulk::BlockNullWord(in_source, first, count);
                 for (std::uint32_t i = 0; i < count; ++i)
                 {
                     const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(first) + i;
-                    std::int32_t length = 0;
-                    std::memcpy(&length, lengths + index * in_source.m_lengthStride, sizeof(length));
                     cells[i] = BulkSourceCell{nullptr, BULK_NULL_LENGTH};
-                    if (BULK_NULL_LENGTH == length)
+                    if (0 != ((nulls >> i) & 1U))
                     {
                         continue;
                     }

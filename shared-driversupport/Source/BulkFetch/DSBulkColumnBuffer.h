@@ -305,8 +305,8 @@ namespace Kelvo::DriverSupport
         }
 
         /// An empty buffer's rows become the in_rowCount counts at in_counts when in_isValid
-        /// takes the count of every row that is not NULL (lengths marked from in_isNull);
-        /// false, taking nothing, otherwise.
+        /// takes the count of every row that is not NULL (in_isNull; a bitmap's rows get their
+        /// lengths only when Detach needs them); false, taking nothing, otherwise.
         template <typename Count, typename IsNull, typename IsValid>
         bool ReferCountRows(const Count* in_counts, std::uint32_t in_rowCount, IsNull& in_isNull, IsValid&& in_isValid)
         {
@@ -314,23 +314,29 @@ namespace Kelvo::DriverSupport
             {
                 return false;
             }
-            MarkRows(in_rowCount, in_isNull, static_cast<std::int32_t>(m_elementSize));
-            const std::int32_t* length = m_lengths.data();
-            // One pass without branches: a refused count is rare, and found at the end.
+            // Every count at once first, NULL rows' included, in one pass without branches
+            // (a NULL row's slot mostly holds a count of a value too); only when one is
+            // refused are the NULL rows looked at, so that theirs do not count.
             bool isRefused = false;
             for (std::uint32_t i = 0; i < in_rowCount; ++i)
             {
-                isRefused |= (Support::BULK_NULL_LENGTH != length[i]) & !in_isValid(in_counts[i]);
+                isRefused |= !in_isValid(in_counts[i]);
             }
             if (isRefused)
             {
-                m_hasNullBitmap = false;
-                return false;
+                isRefused = false;
+                for (std::uint32_t i = 0; i < in_rowCount; ++i)
+                {
+                    isRefused |= !in_isValid(in_counts[i]) && !in_isNull(i);
+                }
+                if (isRefused)
+                {
+                    return false;
+                }
             }
-            m_external = reinterpret_cast<const unsigned char*>(in_counts);
-            m_rowsFilled = in_rowCount;
-            m_currentOffset = static_cast<std::size_t>(in_rowCount) * m_elementSize;
-            SetNull(false);
+            // The count converters read a bitmap's NULL rows a word at a time: the lengths
+            // are written only once something else needs them (Detach).
+            TakeExternalRows(reinterpret_cast<const unsigned char*>(in_counts), in_rowCount, in_isNull, true);
             return true;
         }
 

@@ -54,6 +54,28 @@ namespace
         EXPECT_EQ(0, mismatches) << "first at day count " << firstMismatch;
     }
 
+    // The date images are a fourth: every count of the table's range gives the short road's
+    // date in the image's three 16-bit fields (its high bits are no part of it), across
+    // month, year and leap-day ends within a block alike.
+    TEST(CivilDaysTest, DateImagesAgreeWithTheShortRoadOnEveryCountOfTheTable)
+    {
+        const std::int64_t last = CIVIL_TABLE_FIRST_DAY + std::int64_t{CIVIL_TABLE_BLOCKS} * CIVIL_TABLE_BLOCK_DAYS - 1;
+        const auto imageOf = [](const CivilDate& in_date) { return CivilImageOf(in_date.m_year, in_date.m_month, in_date.m_day); };
+        constexpr std::uint64_t IMAGE_BITS = (std::uint64_t{1} << 48) - 1;
+        EXPECT_EQ(imageOf(CivilDate{2000, 2, 29}), CivilImageFromTableDays(GetCivilDateBlocks(), 11016) & IMAGE_BITS);
+        EXPECT_EQ(imageOf(CivilDate{2099, 12, 31}), CivilImageFromTableDays(GetCivilDateBlocks(), 47481) & IMAGE_BITS);
+        std::int64_t mismatches = 0;
+        std::int64_t firstMismatch = 0;
+        for (std::int64_t days = CIVIL_TABLE_FIRST_DAY; days <= last; ++days)
+        {
+            if ((imageOf(CivilFromShortDays(days)) != (CivilImageFromTableDays(GetCivilDateBlocks(), days) & IMAGE_BITS)) && (0 == mismatches++))
+            {
+                firstMismatch = days;
+            }
+        }
+        EXPECT_EQ(0, mismatches) << "first at day count " << firstMismatch;
+    }
+
     TEST(CivilDaysTest, KnownDatesAndTheEndsOfTheShortRoad)
     {
         struct Row

@@ -617,15 +617,28 @@ namespace Kelvo::Support
         }
     }
 
+    /// The day counts of a block: from in_first on by in_step days, leap days among them
+    /// (every fifth row moved 59 days on, to a February 29th where its year has one).
+    struct DayCountRows
+    {
+        std::int32_t m_first;
+        std::int32_t m_step;
+    };
+
     // Day counts read where the batch holds them give, into every target of a date, what
     // the same dates give as values (bytes, lengths, posted results and the row each is
     // charged to, rows counted on), over several runs of rows with NULLs and odd strides,
-    // also without a data buffer; a count of no date refuses the block where it lies.
+    // also without a data buffer; a count of no date refuses the block where it lies. The
+    // NULL rows come as lengths or, as a batch's bitmap alone, with no lengths.
     template <TDWType C>
-    void ExpectDayCountsGiveTheirDateValues(std::int32_t in_elementLength)
+    void ExpectDayCountsGiveTheirDateValues(std::int32_t in_elementLength,
+                                            DayCountRows in_rows = DayCountRows{-719162, 24000},
+                                            bool in_isBitmapAlone = false)
     {
         SCOPED_TRACE(static_cast<int>(C));
         SCOPED_TRACE(in_elementLength);
+        SCOPED_TRACE(in_rows.m_first);
+        SCOPED_TRACE(in_isBitmapAlone ? "bitmap alone" : "lengths");
         constexpr std::uint32_t ROWS = 150;
         constexpr std::int32_t LENGTH_STRIDE = 12;
         const std::int32_t targetStride = in_elementLength + 3;
@@ -634,8 +647,7 @@ namespace Kelvo::Support
         std::vector<TDWDate> values(ROWS);
         for (std::uint32_t row = 0; row < ROWS; ++row)
         {
-            // From year 1 to 9999, leap days among them.
-            counts[row] = -719162 + static_cast<std::int32_t>(row) * 24000 + ((0 == row % 5) ? 59 : 0);
+            counts[row] = in_rows.m_first + static_cast<std::int32_t>(row) * in_rows.m_step + ((0 == row % 5) ? 59 : 0);
             if (0 == row % 7)
             {
                 lengths[row] = BULK_NULL_LENGTH;
@@ -655,6 +667,24 @@ namespace Kelvo::Support
         valueBlock.m_layout = BULK_LAYOUT_STRIDED;
         valueBlock.m_data = values.data();
         valueBlock.m_dataStride = sizeof(TDWDate);
+        // A validity bitmap from bit 3 of its first byte: set for the rows that hold a value.
+        std::vector<unsigned char> validity((ROWS + 3 + 7) / 8, 0);
+        for (std::uint32_t row = 0; row < ROWS; ++row)
+        {
+            if (BULK_NULL_LENGTH != lengths[row])
+            {
+                validity[(row + 3) / 8] |= static_cast<unsigned char>(1U << ((row + 3) % 8));
+            }
+        }
+        if (in_isBitmapAlone)
+        {
+            countBlock.m_lengths = nullptr;
+            countBlock.m_hasNullBitmap = true;
+            countBlock.m_nullBitmap.m_bytes = validity.data();
+            countBlock.m_nullBitmap.m_size = validity.size();
+            countBlock.m_nullBitmap.m_firstBit = 3;
+            countBlock.m_nullBitmap.m_isValidity = true;
+        }
 
         using DateConverter = SqlToCBulkConverter<SqlToCFunctor<TDW_SQL_TYPE_DATE, C>, 0>;
         SqlToCFunctorSettings settings;
@@ -705,6 +735,19 @@ namespace Kelvo::Support
         ExpectDayCountsGiveTheirDateValues<TDW_C_CHAR>(5);
         ExpectDayCountsGiveTheirDateValues<TDW_C_WCHAR>(22);
         ExpectDayCountsGiveTheirDateValues<TDW_C_TYPE_TIMESTAMP>(sizeof(SQL_TIMESTAMP_STRUCT));
+        // The dates of 1900 to 2099, which SQL_DATE_STRUCT targets look up: every day of
+        // some months (month, year and leap-day ends), and steps across the whole range and
+        // over its ends; with NULLs as lengths and as the bitmap alone.
+        const DayCountRows tableRows[] = {{-25567 - 20, 1}, {10957 - 40, 1}, {-25567 - 400, 487}, {47481 - 140, 1}};
+        for (const bool isBitmapAlone : {false, true})
+        {
+            for (const DayCountRows& rows : tableRows)
+            {
+                ExpectDayCountsGiveTheirDateValues<TDW_C_TYPE_DATE>(sizeof(SQL_DATE_STRUCT), rows, isBitmapAlone);
+                ExpectDayCountsGiveTheirDateValues<TDW_C_CHAR>(11, rows, isBitmapAlone);
+            }
+        }
+        ExpectDayCountsGiveTheirDateValues<TDW_C_TYPE_TIMESTAMP>(sizeof(SQL_TIMESTAMP_STRUCT), DayCountRows{-719162, 24000}, true);
     }
 
     // Time counts are made into timestamps a run of rows at a time: a block of several runs

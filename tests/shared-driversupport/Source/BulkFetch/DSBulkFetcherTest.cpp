@@ -410,6 +410,46 @@ namespace Kelvo::DriverSupport::BulkFetchTesting
         EXPECT_EQ((std::vector<std::string>{"2000-02-29", "NULL", "1969-12-31", "1999-12-31"}), texts);
     }
 
+    // Day counts taken with their batch's bitmap get no lengths (the converters read the
+    // bitmap); a NULL row's count is not held against the block, whatever it is, while a
+    // value's is. Once detached the lengths are the bitmap's and the rows the dates.
+    TEST(DSBulkFetcherTest, DayCountsTakenWithTheirBitmapGetLengthsOnceDetached)
+    {
+        std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_TYPE_DATE);
+        std::vector<std::int32_t> counts = {11016, std::numeric_limits<std::int32_t>::max(), -1};
+        // Row 1 NULL, as a validity bitmap from bit 5.
+        const unsigned char validity[] = {static_cast<unsigned char>(0xFF & ~(1U << 6)), 0xFF};
+        const DSBulkNullBitmap bitmap{validity, sizeof(validity), 5, true};
+        DSFixedLengthBulkColumnBuffer buffer(metadata.get(), 4);
+        buffer.SetDateCountReadable(true);
+        ASSERT_TRUE(buffer.ReferDateCountRows(counts.data(), 3, bitmap));
+        const Support::BulkSourceBlock& view = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_DATE_COUNT, view.m_layout);
+        EXPECT_EQ(nullptr, view.m_lengths);
+        EXPECT_TRUE(view.m_hasNullBitmap);
+        EXPECT_EQ(static_cast<const void*>(counts.data()), view.m_data);
+
+        buffer.Reset(4);
+        buffer.SetDateCountReadable(true);
+        counts[2] = static_cast<std::int32_t>(Support::CIVIL_SHORT_LAST_DAY + 1);
+        EXPECT_FALSE(buffer.ReferDateCountRows(counts.data(), 3, bitmap)) << "a value's count of no date leaves the block to the values";
+        EXPECT_EQ(0u, buffer.GetRowsFilled());
+        counts[2] = -1;
+        ASSERT_TRUE(buffer.ReferDateCountRows(counts.data(), 3, bitmap));
+        buffer.Detach();
+        const Support::BulkSourceBlock& detached = buffer.GetBulkData();
+        EXPECT_EQ(Support::BULK_LAYOUT_STRIDED, detached.m_layout);
+        ASSERT_NE(nullptr, detached.m_lengths);
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < detached.m_rowCount; ++i)
+        {
+            Support::TDWDate value;
+            std::memcpy(static_cast<void*>(&value), static_cast<const unsigned char*>(detached.m_data) + i * detached.m_dataStride, sizeof(value));
+            texts.push_back((Support::BULK_NULL_LENGTH == detached.m_lengths[i]) ? "NULL" : value.ToString());
+        }
+        EXPECT_EQ((std::vector<std::string>{"2000-02-29", "NULL", "1969-12-31"}), texts);
+    }
+
     TEST(DSBulkFetcherTest, TimeCountsTakenInPlaceBecomeValuesOnceDetached)
     {
         std::unique_ptr<Support::SqlTypeMetadata> metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_TYPE_TIMESTAMP);

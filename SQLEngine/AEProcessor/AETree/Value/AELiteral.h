@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
@@ -29,6 +30,9 @@ namespace Kelvo::SQLEngine
 
         /// The same, keeping the text itself when it has no quotes to remove.
         AELiteral(std::int32_t in_literalKind, Support::kelvo_wstring&& in_text, bool in_isWide, bool in_isUnsigned);
+
+        /// The same from UTF-8 text (a short integer's digits are typed and kept as they are).
+        AELiteral(std::int32_t in_literalKind, std::string_view in_text, bool in_isWide, bool in_isUnsigned);
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
@@ -86,8 +90,14 @@ namespace Kelvo::SQLEngine
         /// A new record of the literal's type, precision, scale and text.
         std::unique_ptr<Support::SqlTypeMetadata> MakeTypeRecord() const;
 
+        /// Types the text and keeps it (the constructors' work).
+        void Init(std::int32_t in_literalKind, Support::kelvo_wstring&& in_text, bool in_isWide);
+
         /// Keeps the text: in the node itself when it is short ASCII, else as a string.
         void KeepText(Support::kelvo_wstring&& in_text);
+
+        /// The text without its trailing blanks and tabs.
+        Support::kelvo_wstring GetTrimmedText() const;
 
         /// The text's length in UTF-16 units.
         std::int32_t GetTextLength() const;

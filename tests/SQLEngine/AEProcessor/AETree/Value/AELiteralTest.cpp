@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -245,6 +246,35 @@ namespace
         const AEValueExprPtr longer(new AELiteral(PS_LITERAL_CHARSTR, W("'abcdefghi'"), false, true));
         EXPECT_FALSE(shorter->IsEqual(longer.Get()));
         EXPECT_FALSE(longer->IsEqual(shorter.Get()));
+    }
+
+    // A literal made from the lexer's UTF-8 text is the literal made from the same text as a
+    // string, whether its digits are typed in place or the text goes the string's way.
+    TEST_F(AELiteralTest, ALiteralFromUtf8TextIsTheLiteralFromTheString)
+    {
+        const std::vector<std::pair<std::int32_t, std::string>> cases = {
+            {PS_LITERAL_USINT, "0"}, {PS_LITERAL_USINT, "127"}, {PS_LITERAL_USINT, "128"}, {PS_LITERAL_USINT, "255"},
+            {PS_LITERAL_USINT, "256"}, {PS_LITERAL_USINT, "32768"}, {PS_LITERAL_USINT, "65536"},
+            {PS_LITERAL_USINT, "12345678"}, {PS_LITERAL_USINT, "9223372036854775808"}, {PS_LITERAL_DECIMAL, "1.5"},
+            {PS_LITERAL_CHARSTR, "'ab'"}, {PS_LITERAL_HEXSTR, "0x0A"},
+        };
+        for (const auto& [kind, text] : cases)
+        {
+            for (const bool isUnsigned : {true, false})
+            {
+                SCOPED_TRACE(text + (isUnsigned ? " unsigned" : " signed"));
+                const AEValueExprPtr fromText(new AELiteral(kind, std::string_view(text), false, isUnsigned));
+                const AEValueExprPtr fromString(new AELiteral(kind, kelvo_wstring::CreateFromUTF8(text), false, isUnsigned));
+                EXPECT_EQ(fromString->GetAsLiteral()->GetLiteralValue(), fromText->GetAsLiteral()->GetLiteralValue());
+                EXPECT_EQ(fromString->GetAsLiteral()->GetSqlType(), fromText->GetAsLiteral()->GetSqlType());
+                EXPECT_EQ(fromString->GetAsLiteral()->GetLiteralType(), fromText->GetAsLiteral()->GetLiteralType());
+                EXPECT_EQ(fromString->GetMetadata()->GetPrecision(), fromText->GetMetadata()->GetPrecision());
+                EXPECT_EQ(fromString->GetMetadata()->GetLength(), fromText->GetMetadata()->GetLength());
+                EXPECT_TRUE(fromString->IsEqual(fromText.Get()));
+            }
+        }
+        EXPECT_TRUE(CaptureFailure([] { AELiteral(PS_LITERAL_USINT, std::string_view("1x"), false, true); }).m_thrown);
+        EXPECT_TRUE(CaptureFailure([] { AELiteral(PS_LITERAL_USINT, std::string_view(""), false, true); }).m_thrown);
     }
 
     TEST_F(AELiteralTest, UpdateSqlTypeRetypesAndRekinds)

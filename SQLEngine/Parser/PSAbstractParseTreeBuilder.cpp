@@ -314,7 +314,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(nullptr != in_literal);
         try
         {
-            return MakeNode<PSLiteralParseNode>(kelvo_wstring::CreateFromUTF8(in_literal), in_literalType);
+            return MakeNode<PSLiteralParseNode>(in_literal, in_literalType);
         }
         catch (const std::bad_alloc&)
         {

@@ -1,5 +1,8 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "SQLEngine/Parser/PSNodeIterator.h"
@@ -181,13 +184,57 @@ namespace Kelvo::SQLEngine
     // Literal -------------------------------------------------------------------------
 
     PSLiteralParseNode::PSLiteralParseNode(kelvo_wstring in_text, std::int32_t in_literalType) :
-        m_literalType(in_literalType)
+        m_literalType(static_cast<std::int8_t>(in_literalType))
     {
         m_value = std::move(in_text);
     }
 
+    PSLiteralParseNode::PSLiteralParseNode(const char* in_text, std::int32_t in_literalType) :
+        m_literalType(static_cast<std::int8_t>(in_literalType))
+    {
+        const std::size_t length = std::strlen(in_text);
+        const bool isShort = (0 < length) && (length <= SHORT_TEXT_SIZE) &&
+                             std::all_of(in_text, in_text + length, [](char in_byte) { return 0 == (in_byte & 0x80); });
+        if (isShort)
+        {
+            std::copy(in_text, in_text + length, m_shortText);
+            return;
+        }
+        m_value = kelvo_wstring::CreateFromUTF8(in_text);
+    }
+
+    std::string_view PSLiteralParseNode::GetShortText() const
+    {
+        return std::string_view(m_shortText, static_cast<std::size_t>(std::find(m_shortText, m_shortText + SHORT_TEXT_SIZE, '\0') - m_shortText));
+    }
+
+    const kelvo_wstring& PSLiteralParseNode::ToString() const
+    {
+        if ('\0' != m_shortText[0])
+        {
+            // The node is made by the parser, never const itself: only its string is late.
+            auto* const self = const_cast<PSLiteralParseNode*>(this);
+            self->m_value = kelvo_wstring::CreateFromUTF8(std::string(GetShortText()));
+            std::fill(std::begin(self->m_shortText), std::end(self->m_shortText), '\0');
+        }
+        return m_value;
+    }
+
+    void PSLiteralParseNode::SetStringValue(const kelvo_wstring& in_value)
+    {
+        std::fill(std::begin(m_shortText), std::end(m_shortText), '\0');
+        m_value = in_value;
+    }
+
+    void PSLiteralParseNode::DropText()
+    {
+        std::fill(std::begin(m_shortText), std::end(m_shortText), '\0');
+        m_value = kelvo_wstring();
+    }
+
     kelvo_wstring PSLiteralParseNode::TakeText()
     {
+        ToString();
         return std::move(m_value);
     }
 
@@ -203,7 +250,7 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<PSParseNode> PSLiteralParseNode::Clone() const
     {
-        return std::make_unique<PSLiteralParseNode>(m_value, m_literalType);
+        return std::make_unique<PSLiteralParseNode>(ToString(), m_literalType);
     }
 
     // Parameter -----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "SQLEngine/Parser/PSParseNodeVisitor.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -153,6 +154,10 @@ namespace Kelvo::SQLEngine
     public:
         PSLiteralParseNode(Support::kelvo_wstring in_text, std::int32_t in_literalType);
 
+        /// From the lexer's UTF-8 text: a short ASCII text is kept in the node, and becomes a
+        /// string only when asked for as one.
+        PSLiteralParseNode(const char* in_text, std::int32_t in_literalType);
+
         PSDataType GetDataType() const override
         {
             return PS_DT_LITERAL;
@@ -167,13 +172,29 @@ namespace Kelvo::SQLEngine
             return m_literalType;
         }
 
+        const Support::kelvo_wstring& ToString() const override;
+
+        void SetStringValue(const Support::kelvo_wstring& in_value) override;
+
+        /// The text while it is kept in the node (ASCII characters 1 to 127), else empty.
+        std::string_view GetShortText() const;
+
+        /// Ends the node's use of its text, as TakeText does, for a reader that took it from
+        /// GetShortText.
+        void DropText();
+
         /// Hands the text to the one reader that consumes the node (a value of an IN list or
         /// of a VALUES row, built once): the node's text is NULL afterwards, so that a large
         /// list does not hold each literal's text twice.
         Support::kelvo_wstring TakeText();
 
     private:
-        std::int32_t m_literalType;
+        static constexpr std::size_t SHORT_TEXT_SIZE = 7;
+
+        /// The kinds fit in a byte; the rest of the word holds a short text, zero-padded
+        /// (all zeros while the text is a string or NULL).
+        std::int8_t m_literalType;
+        char m_shortText[SHORT_TEXT_SIZE] = {};
     };
 
     /// A "?" marker: numbered from 1 in text order, or the default marker of an argument

@@ -312,7 +312,7 @@ namespace Kelvo::SQLEngine
         }
 
         /// The target keyword of a CAST or CONVERT after the count checks.
-        const kelvo_wstring& CastKeyword(const AEValueList* in_arguments, bool in_isConvert)
+        kelvo_wstring CastKeyword(const AEValueList* in_arguments, bool in_isConvert)
         {
             const kelvo_wstring name(in_isConvert ? u"CONVERT" : u"CAST");
             CheckMinNumArgs(in_arguments, 2, name);

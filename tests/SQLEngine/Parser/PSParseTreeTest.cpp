@@ -241,6 +241,35 @@ namespace
         EXPECT_EQ(4, static_cast<const PSParameterParseNode*>(copy->GetChild(1))->GetParameterIndex());
     }
 
+    // The lexer's text of a literal: a short ASCII one is kept in the node until asked for as
+    // a string; every way of reading it gives what a string node gives.
+    TEST(ParseTree, ALiteralReadsItsLexedTextAlikeKeptShortOrAsAString)
+    {
+        for (const std::string text : {"7", "1234567", "12345678", "'a''b'", "\xc3\xa9", "1.5E3", ""})
+        {
+            SCOPED_TRACE(text);
+            const kelvo_wstring expected = kelvo_wstring::CreateFromUTF8(text);
+            PSLiteralParseNode lexed(text.c_str(), PS_LITERAL_CHARSTR);
+            const bool isShort = !text.empty() && (text.size() <= 7) && (static_cast<unsigned char>(text[0]) < 0x80);
+            EXPECT_EQ(isShort ? text : std::string(), std::string(lexed.GetShortText()));
+            EXPECT_EQ(PS_LITERAL_CHARSTR, lexed.GetLiteralType());
+            EXPECT_EQ(expected, lexed.Clone()->ToString());
+            EXPECT_EQ(expected, lexed.ToString());
+            EXPECT_EQ(expected, lexed.TakeText());
+            EXPECT_TRUE(lexed.ToString().IsNull());
+
+            PSLiteralParseNode dropped(text.c_str(), PS_LITERAL_USINT);
+            dropped.DropText();
+            EXPECT_TRUE(dropped.GetShortText().empty());
+            EXPECT_TRUE(dropped.ToString().IsNull());
+
+            PSLiteralParseNode replaced(text.c_str(), PS_LITERAL_USINT);
+            replaced.SetStringValue(kelvo_wstring(u"9"));
+            EXPECT_TRUE(replaced.GetShortText().empty());
+            EXPECT_EQ(kelvo_wstring(u"9"), replaced.ToString());
+        }
+    }
+
     TEST(ParseTree, TextsOfKindsFlagsAndIntervals)
     {
         EXPECT_EQ("+", Utf8(PSNonTerminalParseNode(PS_NT_CONCAT_SIGN).ToString()));

@@ -221,6 +221,13 @@ namespace Kelvo::SQLEngine
         // As VisitLiteralParseNode builds it, without a second copy of the text.
         auto& literal = static_cast<PSLiteralParseNode&>(*in_node);
         const std::int32_t kind = literal.GetLiteralType();
+        const std::string_view shortText = literal.GetShortText();
+        if (!shortText.empty())
+        {
+            AEValueExprPtr value(new AELiteral(kind, shortText, IsWide(), true));
+            literal.DropText();
+            return value;
+        }
         return AEValueExprPtr(new AELiteral(kind, literal.TakeText(), IsWide(), true));
     }
 

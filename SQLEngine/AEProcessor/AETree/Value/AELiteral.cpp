@@ -1,6 +1,10 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <new>
+#include <string_view>
 #include <string>
 
 #include <sql.h>
@@ -88,6 +92,36 @@ namespace Kelvo::SQLEngine
             return (std::u16string::npos == dot) ? 0 : static_cast<std::int16_t>(text.size() - dot - 1);
         }
 
+        /// The type of an integer literal's text (digits, a minus sign folded in by the builder
+        /// when not unsigned): one size above the smallest type that holds the value, so that a
+        /// following arithmetic does not overflow at once. The lexer makes integer literals of
+        /// digits that fit; anything else is a caller's fault, refused without an exception of
+        /// the runtime escaping. A signed literal's magnitude reaches one further (-128, -32768,
+        /// the least BIGINT).
+        std::int16_t IntegerLiteralType(std::string_view in_digits, bool in_isUnsigned)
+        {
+            const bool negative = !in_isUnsigned && !in_digits.empty() && ('-' == in_digits.front());
+            const char* const first = in_digits.data() + (negative ? 1 : 0);
+            std::uint64_t value = 0;
+            const auto [end, error] = std::from_chars(first, in_digits.data() + in_digits.size(), value);
+            if ((std::errc() != error) || (in_digits.data() + in_digits.size() != end) || (first == end))
+            {
+                PS_THROW_INVALID_ARG(LITERAL_UNIT);
+        }
+        if (negative && (value > AE_LEAST_BIGINT_MAGNITUDE))
+        {
+            PS_THROW_INVALID_ARG(LITERAL_UNIT);
+        }
+        const std::uint64_t extra = negative ? 1U : 0U;
+        const std::uint64_t smallLimit = (in_isUnsigned ? 255U : 127U) + extra;
+        const std::uint64_t integerLimit = (in_isUnsigned ? 65535U : 32767U) + extra;
+        if (value <= smallLimit)
+        {
+            return SQL_SMALLINT;
+        }
+        return (value <= integerLimit) ? SQL_INTEGER : SQL_BIGINT;
+        }
+
         /// The SQL type, precision and scale a literal's kind and text give.
         std::int16_t GetSqlTypeForLiteral(
             std::int32_t in_kind,
@@ -131,33 +165,20 @@ namespace Kelvo::SQLEngine
                 }
                 case PS_LITERAL_USINT:
                 {
-                    // One size above the smallest type that holds the value, so that a
-                    // following arithmetic does not overflow at once.
-                    // The lexer makes integer literals of digits that fit; anything else is
-                    // a caller's fault, refused without an exception of the runtime escaping.
-                    // A signed literal may carry its minus sign folded in by the builder;
-                    // its magnitude then reaches one further (-128, -32768, the least BIGINT).
-                    const std::string digits = in_value.GetAsUTF8();
-                    const bool negative = !in_isUnsigned && !digits.empty() && ('-' == digits.front());
-                    const char* const first = digits.data() + (negative ? 1 : 0);
-                    std::uint64_t value = 0;
-                    const auto [end, error] = std::from_chars(first, digits.data() + digits.size(), value);
-                    if ((std::errc() != error) || (digits.data() + digits.size() != end) || (first == end))
+                    // Only ASCII digits and a sign can be read: any other character is
+                    // refused as the digits' reader would refuse it.
+                    std::string digits;
+                    digits.reserve(static_cast<std::size_t>(in_value.GetLength()));
+                    const char16_t* const units = in_value.GetConstBuffer();
+                    for (std::int32_t index = 0; index < in_value.GetLength(); ++index)
                     {
-                        PS_THROW_INVALID_ARG(LITERAL_UNIT);
+                        if ((0 == units[index]) || (units[index] >= 0x80))
+                        {
+                            PS_THROW_INVALID_ARG(LITERAL_UNIT);
+                        }
+                        digits.push_back(static_cast<char>(units[index]));
                     }
-                    if (negative && (value > AE_LEAST_BIGINT_MAGNITUDE))
-                    {
-                        PS_THROW_INVALID_ARG(LITERAL_UNIT);
-                    }
-                    const std::uint64_t extra = negative ? 1U : 0U;
-                    const std::uint64_t smallLimit = (in_isUnsigned ? 255U : 127U) + extra;
-                    const std::uint64_t integerLimit = (in_isUnsigned ? 65535U : 32767U) + extra;
-                    if (value <= smallLimit)
-                    {
-                        return SQL_SMALLINT;
-                    }
-                    return (value <= integerLimit) ? SQL_INTEGER : SQL_BIGINT;
+                    return IntegerLiteralType(digits, in_isUnsigned);
                 }
                 default:
                     PS_THROW_INVALID_ARG(LITERAL_UNIT);
@@ -209,27 +230,143 @@ namespace Kelvo::SQLEngine
     }
 
     AELiteral::AELiteral(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide, bool in_isUnsigned)
-        : AETerminalExprT(ColumnRecord::ON_DEMAND), m_literalKind(static_cast<std::int8_t>(in_literalKind)), m_isUnsigned(in_isUnsigned)
+        : AETerminalExprT(ColumnRecord::ON_DEMAND),
+          m_shortText{},
+          m_literalKind(static_cast<std::uint8_t>(in_literalKind) & 0x3FU),
+          m_isUnsigned(in_isUnsigned),
+          m_isShortText(true)
     {
+        Init(in_literalKind, std::move(in_text), in_isWide);
+    }
+
+    AELiteral::AELiteral(std::int32_t in_literalKind, std::string_view in_asciiText, bool in_isWide, bool in_isUnsigned)
+        : AETerminalExprT(ColumnRecord::ON_DEMAND),
+          m_shortText{},
+          m_literalKind(static_cast<std::uint8_t>(in_literalKind) & 0x3FU),
+          m_isUnsigned(in_isUnsigned),
+          m_isShortText(true)
+    {
+        const bool isAscii = std::all_of(in_asciiText.begin(), in_asciiText.end(), [](char in_byte) { return (in_byte > 0); });
+        if ((PS_LITERAL_USINT != in_literalKind) || !isAscii || in_asciiText.empty() || (in_asciiText.size() > SHORT_TEXT_SIZE) ||
+            ('\'' == in_asciiText.front()))
+        {
+            Init(in_literalKind, kelvo_wstring::CreateFromUTF8(std::string(in_asciiText)), in_isWide);
+            return;
+        }
+        // As Init types and keeps the same text, without making it a string first.
+        m_sqlType = IntegerLiteralType(in_asciiText, in_isUnsigned);
+        std::copy(in_asciiText.begin(), in_asciiText.end(), m_shortText);
+        UpdateSqlType(m_sqlType, 0, 0);
+    }
+
+    void AELiteral::Init(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide)
+    {
+        const bool isUnsigned = m_isUnsigned;
         if (0 == in_text.GetLength())
         {
             PS_THROW_INVALID_ARG(LITERAL_UNIT);
         }
         // Text without a leading quote is kept as it is: it is taken, not copied.
-        m_value = (u'\'' == in_text.GetConstBuffer()[0]) ? AEUtils::StripQuotes(in_text, kelvo_wstring(u"'")) : std::move(in_text);
+        kelvo_wstring value = (u'\'' == in_text.GetConstBuffer()[0]) ? AEUtils::StripQuotes(in_text, kelvo_wstring(u"'")) : std::move(in_text);
         std::int16_t precision = 0;
         std::int16_t scale = 0;
         // The kind as given: one outside the literal kinds is refused before it is kept narrow.
-        m_sqlType = GetSqlTypeForLiteral(in_literalKind, m_value, in_isWide, in_isUnsigned, precision, scale);
+        m_sqlType = GetSqlTypeForLiteral(in_literalKind, value, in_isWide, isUnsigned, precision, scale);
         if (SQL_BINARY == m_sqlType)
         {
-            if (0 != (m_value.GetLength() % 2))
+            if (0 != (value.GetLength() % 2))
             {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ODD_NUM_HEXDIGITS), AEMakeTextParams({m_value}));
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ODD_NUM_HEXDIGITS), AEMakeTextParams({value}));
             }
-            m_value = kelvo_wstring(m_value.GetAsPlatformWString().substr(2).c_str());
+            value = kelvo_wstring(value.GetAsPlatformWString().substr(2).c_str());
         }
+        KeepText(std::move(value));
         UpdateSqlType(m_sqlType, scale, precision);
+    }
+
+    AELiteral::AELiteral(const AELiteral& in_other)
+        : AETerminalExprT(in_other),
+          m_shortText{},
+          m_literalKind(in_other.m_literalKind),
+          m_isUnsigned(in_other.m_isUnsigned),
+          m_isShortText(true),
+          m_sqlType(in_other.m_sqlType),
+          m_precision(in_other.m_precision),
+          m_scale(in_other.m_scale)
+    {
+        if (in_other.m_isShortText)
+        {
+            std::copy(std::begin(in_other.m_shortText), std::end(in_other.m_shortText), m_shortText);
+        }
+        else
+        {
+            new (&m_value) kelvo_wstring(in_other.m_value);
+            m_isShortText = false;
+        }
+    }
+
+    AELiteral::~AELiteral()
+    {
+        if (!m_isShortText)
+        {
+            m_value.~kelvo_wstring();
+        }
+    }
+
+    void AELiteral::KeepText(kelvo_wstring&& in_text)
+    {
+        const std::int32_t length = in_text.GetLength();
+        const char16_t* const units = in_text.GetConstBuffer();
+        const bool isShort = (length <= static_cast<std::int32_t>(SHORT_TEXT_SIZE)) &&
+                             std::all_of(units, units + length, [](char16_t in_unit) { return (in_unit > 0) && (in_unit < 0x80); });
+        if (isShort)
+        {
+            std::copy(units, units + length, m_shortText);
+            return;
+        }
+        new (&m_value) kelvo_wstring(std::move(in_text));
+        m_isShortText = false;
+    }
+
+    kelvo_wstring AELiteral::GetLiteralValue() const
+    {
+        if (!m_isShortText)
+        {
+            return m_value;
+        }
+        char16_t units[SHORT_TEXT_SIZE];
+        const std::int32_t length = GetTextLength();
+        std::copy(m_shortText, m_shortText + length, units);
+        return kelvo_wstring(units, length);
+    }
+
+    kelvo_wstring AELiteral::GetTrimmedText() const
+    {
+        std::int32_t length = GetTextLength();
+        if (!m_isShortText)
+        {
+            return TrimTrailingBlanks(m_value);
+        }
+        while ((length > 0) && ((' ' == m_shortText[length - 1]) || ('\t' == m_shortText[length - 1])))
+        {
+            --length;
+        }
+        if (0 == length)
+        {
+            return TrimTrailingBlanks(GetLiteralValue());
+        }
+        char16_t units[SHORT_TEXT_SIZE];
+        std::copy(m_shortText, m_shortText + length, units);
+        return kelvo_wstring(units, length);
+    }
+
+    std::int32_t AELiteral::GetTextLength() const
+    {
+        if (!m_isShortText)
+        {
+            return m_value.GetLength();
+        }
+        return static_cast<std::int32_t>(std::find(std::begin(m_shortText), std::end(m_shortText), '\0') - std::begin(m_shortText));
     }
 
     const DSI::DSIColumnMetadata& AELiteral::DefaultColumnMetadata() const
@@ -285,7 +422,7 @@ namespace Kelvo::SQLEngine
             default:
                 KELVO_ASSERT_MSG(false, "Invalid enum value %lld", static_cast<long long>(m_literalKind));
         }
-        return kelvo_wstring((std::u16string(AEGetNodeLogText(AE_NT_VX_LITERAL)) + m_value.GetAsPlatformWString() + u"; " + kindText).c_str());
+        return kelvo_wstring((std::u16string(AEGetNodeLogText(AE_NT_VX_LITERAL)) + GetLiteralValue().GetAsPlatformWString() + u"; " + kindText).c_str());
     }
 
     bool AELiteral::IsEqual(const AENode* in_another) const
@@ -305,11 +442,11 @@ namespace Kelvo::SQLEngine
             case PS_LITERAL_APPROXNUM:
             case PS_LITERAL_HEXSTR:
             case PS_LITERAL_GUID:
-                return m_value.CaseInsensitiveEquals(other->m_value, Support::CASE_COMPARE_FOLDED);
+                return GetLiteralValue().CaseInsensitiveEquals(other->GetLiteralValue(), Support::CASE_COMPARE_FOLDED);
             case PS_LITERAL_KEYWORD:
                 return false;
             default:
-                return m_value == other->m_value;
+                return GetLiteralValue() == other->GetLiteralValue();
         }
     }
 
@@ -323,11 +460,11 @@ namespace Kelvo::SQLEngine
         std::int16_t precision = 0;
         if (TypeUtilities().IsExactNumericType(in_sqlType))
         {
-            ExactNumericShape(TrimTrailingBlanks(m_value), precision, scale);
+            ExactNumericShape(GetTrimmedText(), precision, scale);
         }
         else if ((SQL_TYPE_TIMESTAMP == in_sqlType) || (SQL_TIMESTAMP == in_sqlType))
         {
-            precision = FractionDigits(m_value);
+            precision = FractionDigits(GetLiteralValue());
         }
         UpdateSqlType(in_sqlType, scale, precision);
     }
@@ -382,7 +519,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<Support::SqlTypeMetadata> record = Factory().CreateNewSqlTypeMetadata(m_sqlType, m_isUnsigned);
         if (types.IsAnyCharacterType(m_sqlType))
         {
-            record->SetLength(LengthIn(m_value, record->GetEncoding()));
+            record->SetLength(LengthIn(GetLiteralValue(), record->GetEncoding()));
         }
         else if ((SQL_DECIMAL == m_sqlType) || (SQL_NUMERIC == m_sqlType))
         {
@@ -396,7 +533,7 @@ namespace Kelvo::SQLEngine
         }
         else if (types.IsBinaryType(m_sqlType))
         {
-            record->SetLength(m_value.GetLength() / 2);
+            record->SetLength(GetTextLength() / 2);
         }
         return record;
     }
@@ -429,11 +566,11 @@ namespace Kelvo::SQLEngine
             {
                 typeRecord = Factory().CreateNewSqlTypeMetadata(type, in_literal.m_isUnsigned);
             }
-            std::get<4>(shape) = LengthIn(in_literal.m_value, typeRecord->GetEncoding());
+            std::get<4>(shape) = LengthIn(in_literal.GetLiteralValue(), typeRecord->GetEncoding());
         }
         else if (TypeUtilities().IsBinaryType(type))
         {
-            std::get<4>(shape) = in_literal.m_value.GetLength() / 2;
+            std::get<4>(shape) = in_literal.GetTextLength() / 2;
         }
         std::unique_ptr<Support::SqlTypeMetadata>& record = m_records[shape];
         if (!record)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
@@ -30,6 +31,9 @@ namespace Kelvo::SQLEngine
         /// The same, keeping the text itself when it has no quotes to remove.
         AELiteral(std::int32_t in_literalKind, Support::kelvo_wstring&& in_text, bool in_isWide, bool in_isUnsigned);
 
+        /// The same from UTF-8 text (a short integer's digits are typed and kept as they are).
+        AELiteral(std::int32_t in_literalKind, std::string_view in_text, bool in_isWide, bool in_isUnsigned);
+
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
         AENode* Clone() const override;
@@ -45,10 +49,10 @@ namespace Kelvo::SQLEngine
 
         AE_OVERRIDE_CAST(Literal)
 
-        const Support::kelvo_wstring& GetLiteralValue() const
-        {
-            return m_value;
-        }
+        ~AELiteral() override;
+
+        /// The text (a copy: a short text is not kept as a string).
+        Support::kelvo_wstring GetLiteralValue() const;
 
         std::int32_t GetLiteralType() const
         {
@@ -81,16 +85,40 @@ namespace Kelvo::SQLEngine
     private:
         friend class AELiteralTypeRecords;
 
-        AELiteral(const AELiteral& in_other) = default;
+        AELiteral(const AELiteral& in_other);
 
         /// A new record of the literal's type, precision, scale and text.
         std::unique_ptr<Support::SqlTypeMetadata> MakeTypeRecord() const;
 
-        // Small members together after the text: a statement holds a node per literal.
-        Support::kelvo_wstring m_value;
-        /// The kinds fit in a byte (0 to 10).
-        std::int8_t m_literalKind;
-        bool m_isUnsigned;
+        /// Types the text and keeps it (the constructors' work).
+        void Init(std::int32_t in_literalKind, Support::kelvo_wstring&& in_text, bool in_isWide);
+
+        /// Keeps the text: in the node itself when it is short ASCII, else as a string.
+        void KeepText(Support::kelvo_wstring&& in_text);
+
+        /// The text without its trailing blanks and tabs.
+        Support::kelvo_wstring GetTrimmedText() const;
+
+        /// The text's length in UTF-16 units.
+        std::int32_t GetTextLength() const;
+
+        /// The most characters a text kept in the node has.
+        static constexpr std::size_t SHORT_TEXT_SIZE = sizeof(Support::kelvo_wstring);
+
+        // Small members together after the text: a statement holds a node per literal, and
+        // most of a large list's literals are short numbers, which a string would hold in a
+        // separate block several times the node's text.
+        union
+        {
+            /// The text, unless m_isShortText.
+            Support::kelvo_wstring m_value;
+            /// While m_isShortText: ASCII characters 1 to 127, padded with zeros.
+            char m_shortText[SHORT_TEXT_SIZE];
+        };
+        /// The kinds fit in a few bits (0 to 10).
+        std::uint8_t m_literalKind : 6;
+        bool m_isUnsigned : 1;
+        bool m_isShortText : 1;
         std::int16_t m_sqlType = 0;
         /// The precision and scale the type record is made with.
         std::int16_t m_precision = 0;

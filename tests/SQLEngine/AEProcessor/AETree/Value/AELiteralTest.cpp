@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -201,6 +202,79 @@ namespace
         EXPECT_EQ(5, text->GetMetadata()->GetLength());
         kelvo_wstring empty = W("");
         EXPECT_TRUE(CaptureFailure([&] { AELiteral(PS_LITERAL_USINT, std::move(empty), false, true); }).m_thrown);
+    }
+
+    // A short ASCII text is kept in the node, a longer or non-ASCII one as a string: both
+    // read back, copy, compare and type the same.
+    TEST_F(AELiteralTest, TextsOfEveryLengthReadBackAlikeInEachForm)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::u16string m_written;
+            std::u16string m_kept;
+            std::int32_t m_length;
+        };
+        const std::vector<Case> cases = {
+            {PS_LITERAL_USINT, u"7", u"7", 0},
+            {PS_LITERAL_USINT, u"12345678", u"12345678", 0},
+            {PS_LITERAL_USINT, u"123456789", u"123456789", 0},
+            {PS_LITERAL_DECIMAL, u"1234567.8", u"1234567.8", 0},
+            {PS_LITERAL_CHARSTR, u"'abcdefgh'", u"abcdefgh", 8},
+            {PS_LITERAL_CHARSTR, u"'abcdefghi'", u"abcdefghi", 9},
+            {PS_LITERAL_CHARSTR, u"'\u00e9t\u00e9'", u"\u00e9t\u00e9", 5},  // UTF-8 bytes
+            {PS_LITERAL_CHARSTR, u"'a\u007fb'", u"a\u007fb", 3},
+            {PS_LITERAL_CHARSTR, u"' '", u" ", 1},
+            {PS_LITERAL_HEXSTR, u"0x0A0B0C", u"0A0B0C", 0},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(testCase.m_written.c_str()).GetAsUTF8());
+            const AEValueExprPtr literal(new AELiteral(testCase.m_kind, kelvo_wstring(testCase.m_written.c_str()), false, true));
+            const kelvo_wstring kept(testCase.m_kept.c_str());
+            EXPECT_EQ(kept, literal->GetAsLiteral()->GetLiteralValue());
+            const AEValueExprPtr copy(literal->Clone()->GetAsValueExpr());
+            EXPECT_EQ(kept, copy->GetAsLiteral()->GetLiteralValue());
+            EXPECT_TRUE(literal->IsEqual(copy.Get()));
+            EXPECT_EQ(literal->GetMetadata()->GetSqlType(), copy->GetMetadata()->GetSqlType());
+            if (0 != testCase.m_length)
+            {
+                EXPECT_EQ(testCase.m_length, literal->GetMetadata()->GetLength());
+            }
+        }
+        const AEValueExprPtr shorter(new AELiteral(PS_LITERAL_CHARSTR, W("'abcdefgh'"), false, true));
+        const AEValueExprPtr longer(new AELiteral(PS_LITERAL_CHARSTR, W("'abcdefghi'"), false, true));
+        EXPECT_FALSE(shorter->IsEqual(longer.Get()));
+        EXPECT_FALSE(longer->IsEqual(shorter.Get()));
+    }
+
+    // A literal made from the lexer's UTF-8 text is the literal made from the same text as a
+    // string, whether its digits are typed in place or the text goes the string's way.
+    TEST_F(AELiteralTest, ALiteralFromUtf8TextIsTheLiteralFromTheString)
+    {
+        const std::vector<std::pair<std::int32_t, std::string>> cases = {
+            {PS_LITERAL_USINT, "0"}, {PS_LITERAL_USINT, "127"}, {PS_LITERAL_USINT, "128"}, {PS_LITERAL_USINT, "255"},
+            {PS_LITERAL_USINT, "256"}, {PS_LITERAL_USINT, "32768"}, {PS_LITERAL_USINT, "65536"},
+            {PS_LITERAL_USINT, "12345678"}, {PS_LITERAL_USINT, "9223372036854775808"}, {PS_LITERAL_DECIMAL, "1.5"},
+            {PS_LITERAL_CHARSTR, "'ab'"}, {PS_LITERAL_HEXSTR, "0x0A"},
+        };
+        for (const auto& [kind, text] : cases)
+        {
+            for (const bool isUnsigned : {true, false})
+            {
+                SCOPED_TRACE(text + (isUnsigned ? " unsigned" : " signed"));
+                const AEValueExprPtr fromText(new AELiteral(kind, std::string_view(text), false, isUnsigned));
+                const AEValueExprPtr fromString(new AELiteral(kind, kelvo_wstring::CreateFromUTF8(text), false, isUnsigned));
+                EXPECT_EQ(fromString->GetAsLiteral()->GetLiteralValue(), fromText->GetAsLiteral()->GetLiteralValue());
+                EXPECT_EQ(fromString->GetAsLiteral()->GetSqlType(), fromText->GetAsLiteral()->GetSqlType());
+                EXPECT_EQ(fromString->GetAsLiteral()->GetLiteralType(), fromText->GetAsLiteral()->GetLiteralType());
+                EXPECT_EQ(fromString->GetMetadata()->GetPrecision(), fromText->GetMetadata()->GetPrecision());
+                EXPECT_EQ(fromString->GetMetadata()->GetLength(), fromText->GetMetadata()->GetLength());
+                EXPECT_TRUE(fromString->IsEqual(fromText.Get()));
+            }
+        }
+        EXPECT_TRUE(CaptureFailure([] { AELiteral(PS_LITERAL_USINT, std::string_view("1x"), false, true); }).m_thrown);
+        EXPECT_TRUE(CaptureFailure([] { AELiteral(PS_LITERAL_USINT, std::string_view(""), false, true); }).m_thrown);
     }
 
     TEST_F(AELiteralTest, UpdateSqlTypeRetypesAndRekinds)

@@ -669,6 +669,7 @@ namespace Kelvo::ODBC
         SQLUSMALLINT in_columnNumber,
         SQLSMALLINT in_targetType)
     {
+        const bool explicitType = (SQL_ARD_TYPE != in_targetType) && (SQL_C_DEFAULT != in_targetType);
         bool changed = false;
         const auto holderOfType = [&](std::int16_t in_cType) {
             if (nullptr == io_entry.m_target)
@@ -691,7 +692,7 @@ namespace Kelvo::ODBC
             }
         };
 
-        if ((SQL_ARD_TYPE == in_targetType) || (SQL_C_DEFAULT == in_targetType))
+        if (!explicitType)
         {
             // A descriptor shared by statements must not change while it is read.
             Support::CriticalSectionLock lock(in_ard.GetLock());
@@ -733,6 +734,10 @@ namespace Kelvo::ODBC
         }
         io_entry.m_valid = true;
         io_entry.m_cType = io_entry.m_target->GetMetadata()->GetCType();
+        if (changed)
+        {
+            io_entry.m_isPiecewise = IsPiecewise(io_entry.m_cType, in_columnNumber);
+        }
         return changed;
     }
 
@@ -766,7 +771,16 @@ namespace Kelvo::ODBC
     {
         CheckForGetDataErrors(in_columnNumber);
         GetDataColumn& entry = m_getDataColumns[in_columnNumber - 1];
-        const bool changed = SetUpGetDataTarget(in_ard, entry, in_columnNumber, in_targetType);
+        // The same explicit type as the last call on the column (a column read row after
+        // row): nothing to set up but the holder's NULL mark.
+        const bool sameTarget = entry.m_valid && !entry.m_fromArdRecord && (entry.m_cType == in_targetType) &&
+            (SQL_ARD_TYPE != in_targetType) && (SQL_C_DEFAULT != in_targetType) && (nullptr != entry.m_target) &&
+            (entry.m_target->GetMetadata()->GetCType() == in_targetType);
+        if (sameTarget)
+        {
+            entry.m_target->SetNull(false);
+        }
+        const bool changed = !sameTarget && SetUpGetDataTarget(in_ard, entry, in_columnNumber, in_targetType);
         const std::int16_t cType = entry.m_cType;
         Support::SqlCData& target = *entry.m_target;
         // A negative buffer length never reaches the converters as a huge capacity.
@@ -779,7 +793,7 @@ namespace Kelvo::ODBC
         // A zero-length buffer for a value in pieces only asks for the length: the next
         // call starts the value again. Fixed-length targets ignore the buffer length.
         const bool probe =
-            (0 == in_bufferLength) && (nullptr == entry.m_outputConverter) && IsPiecewise(cType, in_columnNumber);
+            (0 == in_bufferLength) && (nullptr == entry.m_outputConverter) && entry.m_isPiecewise;
         if (probe)
         {
             CheckForIllegalConversion(cType, in_columnNumber);
@@ -816,7 +830,7 @@ namespace Kelvo::ODBC
                 ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::NotAllowedToGetSpecifiedColumn, 0, in_columnNumber);
             }
         }
-        else if (!IsPiecewise(cType, in_columnNumber))
+        else if (!entry.m_isPiecewise)
         {
             if (nullptr == entry.m_converter)
             {

@@ -159,6 +159,8 @@ namespace Kelvo::ODBC
             std::int16_t m_cType = SQL_C_DEFAULT;
             bool m_valid = false;
             bool m_fromArdRecord = false;
+            /// IsPiecewise for m_cType, worked out again whenever the target changes.
+            bool m_isPiecewise = false;
         };
 
         /// The SQLGetData target of a column set up for this call; true when its holder or

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumn.h"
@@ -15,6 +16,7 @@
 #include "ODBC/Descriptor/AppDescriptorRecord.h"
 #include "ODBC/ODBCDiagnostics/DataWarningOrError.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
+#include "ODBC/Output/OutputDataCopyStrategy.h"
 #include "ODBC/Output/OutputDataStrategy.h"
 #include "ODBC/Output/StrategyOutputConverter.h"
 #include "Support/Assertions.h"
@@ -741,6 +743,34 @@ namespace Kelvo::ODBC
         return changed;
     }
 
+    bool ForwardOnlyCursor::ReadWholeText(
+        std::uint16_t in_columnNumber,
+        Support::SqlCData& io_target,
+        SQLPOINTER out_target,
+        SQLLEN in_bufferLength,
+        SQLLEN* out_lengthOrIndicator)
+    {
+        std::string_view bytes;
+        if ((nullptr == out_target) || (in_bufferLength <= 0) ||
+            !m_result.ReadTextCellInPlace(static_cast<std::uint16_t>(in_columnNumber - 1), bytes) ||
+            (bytes.size() >= static_cast<std::size_t>(in_bufferLength)))
+        {
+            return false;
+        }
+        auto* const buffer = static_cast<char*>(out_target);
+        if (!bytes.empty())
+        {
+            std::memcpy(buffer, bytes.data(), bytes.size());
+        }
+        buffer[bytes.size()] = '\0';
+        io_target.SetConvertedLength(static_cast<std::int64_t>(bytes.size()));
+        if (nullptr != out_lengthOrIndicator)
+        {
+            *out_lengthOrIndicator = static_cast<SQLLEN>(bytes.size());
+        }
+        return true;
+    }
+
     std::int32_t ForwardOnlyCursor::ConvertPiece(StrategyOutputConverter& io_converter, SQLLEN* out_lengthOrIndicator)
     {
         OutputDataStrategy& strategy = *io_converter.GetStrategy();
@@ -807,8 +837,9 @@ namespace Kelvo::ODBC
         bool warned = false;
         if (m_getDataInProgress && (m_lastGetDataColumn == in_columnNumber))
         {
-            OutputDataStrategy* const strategy =
-                (nullptr == entry.m_outputConverter) ? nullptr : entry.m_outputConverter->GetStrategy();
+            OutputDataStrategy* const strategy = ((nullptr == entry.m_outputConverter) || entry.m_isWrittenWhole)
+                ? nullptr
+                : entry.m_outputConverter->GetStrategy();
             if ((nullptr != strategy) && strategy->HasDataRemaining())
             {
                 if (ResolveCType(cType, in_columnNumber) != strategy->GetCType())
@@ -845,8 +876,16 @@ namespace Kelvo::ODBC
             warned = FixedWidthCellConverter::CONVERTED_WITH_WARNING == converted;
             outcome = (FixedWidthCellConverter::NULL_WITHOUT_INDICATOR == converted) ? 1 : 0;
         }
+        else if (
+            entry.m_isPlainTextCopy && !changed && (nullptr != entry.m_outputConverter) &&
+            ReadWholeText(in_columnNumber, target, out_target, in_bufferLength, out_lengthOrIndicator))
+        {
+            entry.m_isWrittenWhole = true;
+            outcome = OutputDataStrategy::OUTPUT_COMPLETE;
+        }
         else
         {
+            entry.m_isWrittenWhole = false;
             const std::int16_t resolved = ResolveCType(cType, in_columnNumber);
             bool fresh = false;
             if (nullptr == entry.m_outputConverter)
@@ -869,6 +908,8 @@ namespace Kelvo::ODBC
                     entry.m_outputConverter->CreateStrategy(resolved);
                     strategy = entry.m_outputConverter->GetStrategy();
                 }
+                entry.m_isPlainTextCopy =
+                    (SQL_C_CHAR == resolved) && (nullptr != dynamic_cast<OutputDataCopyStrategy<1>*>(strategy));
             }
             strategy->SetTarget(&target);
             outcome = ConvertPiece(*entry.m_outputConverter, out_lengthOrIndicator);

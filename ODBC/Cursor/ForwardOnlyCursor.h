@@ -161,6 +161,13 @@ namespace Kelvo::ODBC
             bool m_fromArdRecord = false;
             /// IsPiecewise for m_cType, worked out again whenever the target changes.
             bool m_isPiecewise = false;
+            /// Whether the strategy of m_outputConverter copies the column's text bytes as
+            /// they are into SQL_C_CHAR, so that a whole value may be copied where the result
+            /// holds it (see ReadWholeText).
+            bool m_isPlainTextCopy = false;
+            /// The value of the current row was written whole by ReadWholeText, past the
+            /// strategy: nothing of it remains for a next call.
+            bool m_isWrittenWhole = false;
         };
 
         /// The SQLGetData target of a column set up for this call; true when its holder or
@@ -174,6 +181,17 @@ namespace Kelvo::ODBC
         /// Runs a strategy for SQLGetData: the look-ahead for the total length is off, since
         /// the value is read on afterwards.
         std::int32_t ConvertPiece(StrategyOutputConverter& io_converter, SQLLEN* out_lengthOrIndicator);
+
+        /// Writes the current row's text cell of the column, with its terminator, straight
+        /// from where the result holds it into the application's buffer, as the plain copy
+        /// strategy writes a value that fits; false, writing nothing, where the result has no
+        /// such view of the cell (NULL included) or the value does not fit.
+        bool ReadWholeText(
+            std::uint16_t in_columnNumber,
+            Support::SqlCData& io_target,
+            SQLPOINTER out_target,
+            SQLLEN in_bufferLength,
+            SQLLEN* out_lengthOrIndicator);
 
         /// Throws when SQLGetData may not read the column now.
         void CheckForGetDataErrors(std::uint16_t in_columnNumber);

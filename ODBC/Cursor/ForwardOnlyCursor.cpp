@@ -16,7 +16,6 @@
 #include "ODBC/Descriptor/AppDescriptorRecord.h"
 #include "ODBC/ODBCDiagnostics/DataWarningOrError.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
-#include "ODBC/Output/OutputDataCopyStrategy.h"
 #include "ODBC/Output/OutputDataStrategy.h"
 #include "ODBC/Output/StrategyOutputConverter.h"
 #include "Support/Assertions.h"
@@ -745,30 +744,17 @@ namespace Kelvo::ODBC
 
     bool ForwardOnlyCursor::ReadWholeText(
         std::uint16_t in_columnNumber,
+        OutputDataStrategy& io_strategy,
         Support::SqlCData& io_target,
-        SQLPOINTER out_target,
-        SQLLEN in_bufferLength,
         SQLLEN* out_lengthOrIndicator)
     {
         std::string_view bytes;
-        if ((nullptr == out_target) || (in_bufferLength <= 0) ||
-            !m_result.ReadTextCellInPlace(static_cast<std::uint16_t>(in_columnNumber - 1), bytes) ||
-            (bytes.size() >= static_cast<std::size_t>(in_bufferLength)))
+        if (!m_result.ReadTextCellInPlace(static_cast<std::uint16_t>(in_columnNumber - 1), bytes))
         {
             return false;
         }
-        auto* const buffer = static_cast<char*>(out_target);
-        if (!bytes.empty())
-        {
-            std::memcpy(buffer, bytes.data(), bytes.size());
-        }
-        buffer[bytes.size()] = '\0';
-        io_target.SetConvertedLength(static_cast<std::int64_t>(bytes.size()));
-        if (nullptr != out_lengthOrIndicator)
-        {
-            *out_lengthOrIndicator = static_cast<SQLLEN>(bytes.size());
-        }
-        return true;
+        io_strategy.SetTarget(&io_target);
+        return io_strategy.WriteWholeValue(bytes, out_lengthOrIndicator);
     }
 
     std::int32_t ForwardOnlyCursor::ConvertPiece(StrategyOutputConverter& io_converter, SQLLEN* out_lengthOrIndicator)
@@ -877,8 +863,8 @@ namespace Kelvo::ODBC
             outcome = (FixedWidthCellConverter::NULL_WITHOUT_INDICATOR == converted) ? 1 : 0;
         }
         else if (
-            entry.m_isPlainTextCopy && !changed && (nullptr != entry.m_outputConverter) &&
-            ReadWholeText(in_columnNumber, target, out_target, in_bufferLength, out_lengthOrIndicator))
+            entry.m_isWholeValueWritable && !changed && (nullptr != entry.m_outputConverter) &&
+            ReadWholeText(in_columnNumber, *entry.m_outputConverter->GetStrategy(), target, out_lengthOrIndicator))
         {
             entry.m_isWrittenWhole = true;
             outcome = OutputDataStrategy::OUTPUT_COMPLETE;
@@ -908,8 +894,7 @@ namespace Kelvo::ODBC
                     entry.m_outputConverter->CreateStrategy(resolved);
                     strategy = entry.m_outputConverter->GetStrategy();
                 }
-                entry.m_isPlainTextCopy =
-                    (SQL_C_CHAR == resolved) && (nullptr != dynamic_cast<OutputDataCopyStrategy<1>*>(strategy));
+                entry.m_isWholeValueWritable = strategy->CanWriteWholeValue();
             }
             strategy->SetTarget(&target);
             outcome = ConvertPiece(*entry.m_outputConverter, out_lengthOrIndicator);

@@ -464,6 +464,8 @@ namespace KelvoTest
             SQLSMALLINT m_cType;
             SQLLEN m_bufferLength;
             bool m_withIndicator;
+            /// Whether some value is written from where the result holds it.
+            bool m_takesInPlace;
         };
 
         class ForwardOnlyCursorTextInPlaceTest : public CursorFixture, public ::testing::WithParamInterface<TextReadCase>
@@ -514,19 +516,22 @@ namespace KelvoTest
             Targets,
             ForwardOnlyCursorTextInPlaceTest,
             ::testing::ValuesIn(std::vector<TextReadCase>{
-                {"CharRoomForFour", SQL_VARCHAR, SQL_C_CHAR, 5, true},
-                {"CharTerminatorOnly", SQL_VARCHAR, SQL_C_CHAR, 1, true},
-                {"CharWithoutIndicator", SQL_VARCHAR, SQL_C_CHAR, 12, false},
-                {"WideFromText", SQL_VARCHAR, SQL_C_WCHAR, 8, true},
-                {"BytesFromText", SQL_VARCHAR, SQL_C_BINARY, 4, true},
-                {"HexFromBytes", SQL_VARBINARY, SQL_C_CHAR, 5, true},
+                {"CharRoomForFour", SQL_VARCHAR, SQL_C_CHAR, 5, true, true},
+                {"CharTerminatorOnly", SQL_VARCHAR, SQL_C_CHAR, 1, true, true},
+                {"CharWithoutIndicator", SQL_VARCHAR, SQL_C_CHAR, 12, false, true},
+                // Four UTF-16 code units with the terminator: "xyz" fits, "abcd" does not.
+                {"WideFromText", SQL_VARCHAR, SQL_C_WCHAR, 8, true, true},
+                {"WideRoomForOne", SQL_VARCHAR, SQL_C_WCHAR, 5, true, true},
+                {"BytesFromText", SQL_VARCHAR, SQL_C_BINARY, 4, true, false},
+                {"HexFromBytes", SQL_VARBINARY, SQL_C_CHAR, 5, true, false},
             }),
             [](const ::testing::TestParamInfo<TextReadCase>& in_info) { return std::string(in_info.param.m_name); });
 
-        // A text cell copied from where the result holds it leaves what the copy strategy
-        // leaves: bytes, terminator, lengths, truncation warnings, the used-up value and NULLs
-        // (with and without an indicator), also after a value left unfinished on the row
-        // before; targets other than a plain text copy never take the bytes as they lie.
+        // A text cell written from where the result holds it (copied into SQL_C_CHAR,
+        // transcoded into SQL_C_WCHAR) leaves what the strategy leaves: bytes, terminator,
+        // lengths, truncation warnings, the used-up value and NULLs (with and without an
+        // indicator), also after a value left unfinished on the row before; binary targets and
+        // hex text never take the bytes as they lie.
         TEST_P(ForwardOnlyCursorTextInPlaceTest, ACellTakenWhereItLiesReadsAsThroughTheStrategy)
         {
             AddColumn(GetParam().m_sqlType, 40);
@@ -536,6 +541,7 @@ namespace KelvoTest
                      {std::string()},
                      {CursorCell()},
                      {std::string("a\0b")},
+                     {std::string("\xC3\xA9t")},
                      {std::string("abcdefghijk")},
                      {std::string("q")}});
             const std::vector<std::string> throughStrategy = Transcript(false);
@@ -543,16 +549,8 @@ namespace KelvoTest
             const int retrievesThroughStrategy = m_result.m_retrieveCount;
             m_result.m_retrieveCount = 0;
             EXPECT_EQ(throughStrategy, Transcript(true));
-            const bool plainCopy = (SQL_C_CHAR == GetParam().m_cType) && (SQL_VARCHAR == GetParam().m_sqlType);
-            if (plainCopy && (GetParam().m_bufferLength > 4))
-            {
-                // The values that fit were not read through the holder.
-                EXPECT_LT(m_result.m_retrieveCount, retrievesThroughStrategy);
-            }
-            if (!plainCopy)
-            {
-                EXPECT_EQ(retrievesThroughStrategy, m_result.m_retrieveCount);
-            }
+            // The values written in place were not read through the holder.
+            EXPECT_EQ(GetParam().m_takesInPlace, m_result.m_retrieveCount < retrievesThroughStrategy);
         }
 
         TEST_F(ForwardOnlyCursorTest, GetDataRefusals)

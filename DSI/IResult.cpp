@@ -54,6 +54,11 @@ namespace Kelvo::DSI
         return false;
     }
 
+    bool IResult::ReadTextCellInPlace(std::uint16_t /* in_column */, std::string_view& /* out_bytes */)
+    {
+        return false;
+    }
+
     bool IResult::GetRowCount(std::uint64_t& out_rowCount)
     {
         if (!HasRowCount())

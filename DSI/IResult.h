@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace Kelvo::Support
 {
@@ -58,6 +59,12 @@ namespace Kelvo::DSI
             Support::SqlData* io_data,
             std::int32_t in_offset,
             std::int32_t in_maxSize);
+
+        /// The current row's text cell of the column where the result holds it as a
+        /// character target takes it (bytes in the data encoding, nothing to convert): its
+        /// bytes, valid until the cursor moves. False for NULL, for a column that has no such
+        /// view, and by default: the cell is then read by RetrieveData.
+        virtual bool ReadTextCellInPlace(std::uint16_t in_column, std::string_view& out_bytes);
 
         virtual void MarkCell(const void* in_cellMarker) = 0;
 

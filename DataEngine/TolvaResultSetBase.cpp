@@ -126,6 +126,17 @@ namespace Kelvo::Tolva
         return m_context->m_retrievers[in_column]->RetrieveData(io_data, rowNumber, in_offset, in_maxSize);
     }
 
+    bool TolvaResultSetBase::ReadTextCellInPlace(std::uint16_t in_column, std::string_view& out_bytes)
+    {
+        // No row or no such column: false, and RetrieveData reports it.
+        if ((in_column >= m_context->m_retrievers.size()) || !m_context->m_retrievers[in_column] ||
+            (nullptr == m_context->m_rowCursor.m_rowSetBuffer))
+        {
+            return false;
+        }
+        return m_context->m_retrievers[in_column]->ReadTextCellInPlace(out_bytes);
+    }
+
     bool TolvaResultSetBase::HasRowCount()
     {
         return false;

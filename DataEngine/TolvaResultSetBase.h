@@ -69,6 +69,8 @@ namespace Kelvo::Tolva
                           Support::SqlData* io_data,
                           std::int32_t in_offset,
                           std::int32_t in_maxSize) override;
+        /// The column's retriever gives the current row's text cell where it lies.
+        bool ReadTextCellInPlace(std::uint16_t in_column, std::string_view& out_bytes) override;
         bool HasRowCount() override;
         std::int64_t GetRowCount() override;
         using SQLEngine::DSIExtSimpleResultSet::GetRowCount;

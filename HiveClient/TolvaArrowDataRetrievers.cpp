@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -376,8 +377,35 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 io_data->SetNull(true);
                 return false;
             }
-            const TolvaArrowTResultDataRetriever<S> view(array);
-            return ValueTemplate::Write(GetContext(array), view, row, m_conversion, io_data, in_rowNumber, in_offset, in_maxSize);
+            if (!m_cellView.has_value())
+            {
+                m_cellView.emplace(array);
+            }
+            return ValueTemplate::Write(GetContext(array), *m_cellView, row, m_conversion, io_data, in_rowNumber, in_offset, in_maxSize);
+        }
+
+        bool ReadTextCellInPlace(std::string_view& out_bytes) override
+        {
+            if constexpr (IsReadInPlace<ValueTemplate>() && (NATIVE_STRING == S) &&
+                          std::is_same_v<ValueTemplate, TolvaArrowCharacterOrBinaryDataRetriever<S, false>>)
+            {
+                const std::int64_t row = m_rowCursor->m_currentRow;
+                const arrow::Array& array = GetArray(row, 1);
+                if (array.IsNull(row))
+                {
+                    return false;
+                }
+                if (!m_cellView.has_value())
+                {
+                    m_cellView.emplace(array);
+                }
+                out_bytes = m_cellView->Get(row);
+                return true;
+            }
+            else
+            {
+                return false;
+            }
         }
 
         std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount) override
@@ -401,6 +429,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 m_arrowBuffer = dynamic_cast<TolvaArrowRowSetBuffer*>(buffer);
                 m_lastBuffer = buffer;
                 m_array = nullptr;
+                m_cellView.reset();
             }
             // The array and its kind are resolved once per batch; a cell read checks only its row.
             if ((nullptr != m_arrowBuffer) && ((nullptr == m_array) || (m_arrayGeneration != m_arrowBuffer->GetBatchGeneration())))
@@ -408,6 +437,7 @@ namespace Kelvo::Tolva::ArrowRetrieval
                 m_array = m_arrowBuffer->GetArrowColumn(m_column);
                 m_isArrayOfKind = (nullptr != m_array) && IsArrowSourceType<S>(m_array->type_id());
                 m_arrayGeneration = m_arrowBuffer->GetBatchGeneration();
+                m_cellView.reset();
             }
             const arrow::Array* const array = (nullptr != m_arrowBuffer) ? m_array : nullptr;
             if ((nullptr == array) || (in_row < 0) || (in_row + in_count > array->length()))
@@ -629,6 +659,10 @@ namespace Kelvo::Tolva::ArrowRetrieval
         const arrow::Array* m_array = nullptr;
         std::uint64_t m_arrayGeneration = 0;
         bool m_isArrayOfKind = false;
+        /// The cell reads' view of m_array, made at the first cell read from it and dropped
+        /// with it: keyed by the buffer and its batch generation, since a new batch can take
+        /// the address of a freed one.
+        std::optional<TolvaArrowTResultDataRetriever<S>> m_cellView;
         /// The converted bytes of the cell being read in pieces; the retriever's own, so the
         /// pieces of two statements read on one thread stay apart.
         std::string m_conversion;

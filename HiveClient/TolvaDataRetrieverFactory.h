@@ -107,6 +107,14 @@ namespace Kelvo::Tolva
         /// Writes in_rowCount consecutive cells, from the current row on, into the column
         /// buffer (advancing it once per row) and returns in_rowCount; the cursor stays.
         virtual std::uint32_t BulkRetrieveData(DriverSupport::DSBulkColumnBuffer* io_buffer, std::uint32_t in_rowCount) = 0;
+
+        /// The current row's cell of a text column whose bytes need no conversion, where it
+        /// lies; false for NULL and for every other retriever (see
+        /// DSI::IResult::ReadTextCellInPlace).
+        virtual bool ReadTextCellInPlace(std::string_view& /* out_bytes */)
+        {
+            return false;
+        }
     };
 
     /// Readies one column of a columnar sub-page for the retrievers: its null-bitmap length

@@ -46,30 +46,9 @@ namespace Kelvo::ODBC
 
     FixedWidthCellConverter::~FixedWidthCellConverter() = default;
 
-    FixedWidthCellConverter::TargetShape FixedWidthCellConverter::ShapeOf(Support::SqlCData& in_target)
+    void FixedWidthCellConverter::MakeConverter(Support::SqlCData* in_target)
     {
-        const Support::SqlCTypeMetadata& metadata = *in_target.GetMetadata();
-        return TargetShape{&in_target,
-                           &metadata,
-                           metadata.GetBufferLength(),
-                           metadata.GetElementSize(),
-                           metadata.GetCType(),
-                           metadata.GetPrecision(),
-                           metadata.GetScale(),
-                           metadata.IsFixedLength()};
-    }
-
-    void FixedWidthCellConverter::Prepare(Support::SqlCData* in_target)
-    {
-        if (nullptr == in_target)
-        {
-            return;
-        }
         const TargetShape shape = ShapeOf(*in_target);
-        if ((nullptr != m_converter) && (shape == m_preparedShape))
-        {
-            return;
-        }
         // Build first, then swap: a refused pair leaves the converter as it was.
         std::unique_ptr<Support::ISqlToCConverter> converter =
             m_connection.GetSqlConverterFactory()->CreateNewSqlToCConverter(*m_source, *in_target, &m_diagManager);

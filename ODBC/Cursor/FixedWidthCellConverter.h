@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "Support/TypedDataWrapper/SqlCData.h"
+#include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
+
 namespace Kelvo::DSI
 {
     class IConnection;
@@ -58,7 +61,16 @@ namespace Kelvo::ODBC
         /// holder with the same type, sizes, precision and scale (all a converter takes from
         /// it when made), so a column read row after row makes one. An unsupported pair
         /// throws.
-        void Prepare(Support::SqlCData* in_target);
+        /// The kept converter's check is in line: a column read row after row calls this
+        /// once per cell.
+        void Prepare(Support::SqlCData* in_target)
+        {
+            if ((nullptr == in_target) || ((nullptr != m_converter) && (ShapeOf(*in_target) == m_preparedShape)))
+            {
+                return;
+            }
+            MakeConverter(in_target);
+        }
 
         /// Reads the whole cell and converts it into the target. out_octetLength (may be
         /// null) gets the converted length, SQL_NO_TOTAL when the length is unknown;
@@ -92,7 +104,21 @@ namespace Kelvo::ODBC
             bool operator==(const TargetShape&) const = default;
         };
 
-        static TargetShape ShapeOf(Support::SqlCData& in_target);
+        static TargetShape ShapeOf(Support::SqlCData& in_target)
+        {
+            const Support::SqlCTypeMetadata& metadata = *in_target.GetMetadata();
+            return TargetShape{&in_target,
+                               &metadata,
+                               metadata.GetBufferLength(),
+                               metadata.GetElementSize(),
+                               metadata.GetCType(),
+                               metadata.GetPrecision(),
+                               metadata.GetScale(),
+                               metadata.IsFixedLength()};
+        }
+
+        /// Makes the converter to in_target (not null) and keeps its shape.
+        void MakeConverter(Support::SqlCData* in_target);
 
         DSI::IConnection& m_connection;
         DSI::IResult& m_result;

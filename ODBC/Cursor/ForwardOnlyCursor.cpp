@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumn.h"
@@ -669,6 +670,7 @@ namespace Kelvo::ODBC
         SQLUSMALLINT in_columnNumber,
         SQLSMALLINT in_targetType)
     {
+        const bool explicitType = (SQL_ARD_TYPE != in_targetType) && (SQL_C_DEFAULT != in_targetType);
         bool changed = false;
         const auto holderOfType = [&](std::int16_t in_cType) {
             if (nullptr == io_entry.m_target)
@@ -691,7 +693,7 @@ namespace Kelvo::ODBC
             }
         };
 
-        if ((SQL_ARD_TYPE == in_targetType) || (SQL_C_DEFAULT == in_targetType))
+        if (!explicitType)
         {
             // A descriptor shared by statements must not change while it is read.
             Support::CriticalSectionLock lock(in_ard.GetLock());
@@ -733,7 +735,26 @@ namespace Kelvo::ODBC
         }
         io_entry.m_valid = true;
         io_entry.m_cType = io_entry.m_target->GetMetadata()->GetCType();
+        if (changed)
+        {
+            io_entry.m_isPiecewise = IsPiecewise(io_entry.m_cType, in_columnNumber);
+        }
         return changed;
+    }
+
+    bool ForwardOnlyCursor::ReadWholeText(
+        std::uint16_t in_columnNumber,
+        OutputDataStrategy& io_strategy,
+        Support::SqlCData& io_target,
+        SQLLEN* out_lengthOrIndicator)
+    {
+        std::string_view bytes;
+        if (!m_result.ReadTextCellInPlace(static_cast<std::uint16_t>(in_columnNumber - 1), bytes))
+        {
+            return false;
+        }
+        io_strategy.SetTarget(&io_target);
+        return io_strategy.WriteWholeValue(bytes, out_lengthOrIndicator);
     }
 
     std::int32_t ForwardOnlyCursor::ConvertPiece(StrategyOutputConverter& io_converter, SQLLEN* out_lengthOrIndicator)
@@ -766,7 +787,16 @@ namespace Kelvo::ODBC
     {
         CheckForGetDataErrors(in_columnNumber);
         GetDataColumn& entry = m_getDataColumns[in_columnNumber - 1];
-        const bool changed = SetUpGetDataTarget(in_ard, entry, in_columnNumber, in_targetType);
+        // The same explicit type as the last call on the column (a column read row after
+        // row): nothing to set up but the holder's NULL mark.
+        const bool sameTarget = entry.m_valid && !entry.m_fromArdRecord && (entry.m_cType == in_targetType) &&
+            (SQL_ARD_TYPE != in_targetType) && (SQL_C_DEFAULT != in_targetType) && (nullptr != entry.m_target) &&
+            (entry.m_target->GetMetadata()->GetCType() == in_targetType);
+        if (sameTarget)
+        {
+            entry.m_target->SetNull(false);
+        }
+        const bool changed = !sameTarget && SetUpGetDataTarget(in_ard, entry, in_columnNumber, in_targetType);
         const std::int16_t cType = entry.m_cType;
         Support::SqlCData& target = *entry.m_target;
         // A negative buffer length never reaches the converters as a huge capacity.
@@ -779,7 +809,7 @@ namespace Kelvo::ODBC
         // A zero-length buffer for a value in pieces only asks for the length: the next
         // call starts the value again. Fixed-length targets ignore the buffer length.
         const bool probe =
-            (0 == in_bufferLength) && (nullptr == entry.m_outputConverter) && IsPiecewise(cType, in_columnNumber);
+            (0 == in_bufferLength) && (nullptr == entry.m_outputConverter) && entry.m_isPiecewise;
         if (probe)
         {
             CheckForIllegalConversion(cType, in_columnNumber);
@@ -793,8 +823,9 @@ namespace Kelvo::ODBC
         bool warned = false;
         if (m_getDataInProgress && (m_lastGetDataColumn == in_columnNumber))
         {
-            OutputDataStrategy* const strategy =
-                (nullptr == entry.m_outputConverter) ? nullptr : entry.m_outputConverter->GetStrategy();
+            OutputDataStrategy* const strategy = ((nullptr == entry.m_outputConverter) || entry.m_isWrittenWhole)
+                ? nullptr
+                : entry.m_outputConverter->GetStrategy();
             if ((nullptr != strategy) && strategy->HasDataRemaining())
             {
                 if (ResolveCType(cType, in_columnNumber) != strategy->GetCType())
@@ -816,7 +847,7 @@ namespace Kelvo::ODBC
                 ThrowCursorError(Support::DIAG_INVALID_DSCPTR_INDEX, MessageKeys::NotAllowedToGetSpecifiedColumn, 0, in_columnNumber);
             }
         }
-        else if (!IsPiecewise(cType, in_columnNumber))
+        else if (!entry.m_isPiecewise)
         {
             if (nullptr == entry.m_converter)
             {
@@ -831,8 +862,16 @@ namespace Kelvo::ODBC
             warned = FixedWidthCellConverter::CONVERTED_WITH_WARNING == converted;
             outcome = (FixedWidthCellConverter::NULL_WITHOUT_INDICATOR == converted) ? 1 : 0;
         }
+        else if (
+            entry.m_isWholeValueWritable && !changed && (nullptr != entry.m_outputConverter) &&
+            ReadWholeText(in_columnNumber, *entry.m_outputConverter->GetStrategy(), target, out_lengthOrIndicator))
+        {
+            entry.m_isWrittenWhole = true;
+            outcome = OutputDataStrategy::OUTPUT_COMPLETE;
+        }
         else
         {
+            entry.m_isWrittenWhole = false;
             const std::int16_t resolved = ResolveCType(cType, in_columnNumber);
             bool fresh = false;
             if (nullptr == entry.m_outputConverter)
@@ -855,6 +894,7 @@ namespace Kelvo::ODBC
                     entry.m_outputConverter->CreateStrategy(resolved);
                     strategy = entry.m_outputConverter->GetStrategy();
                 }
+                entry.m_isWholeValueWritable = strategy->CanWriteWholeValue();
             }
             strategy->SetTarget(&target);
             outcome = ConvertPiece(*entry.m_outputConverter, out_lengthOrIndicator);

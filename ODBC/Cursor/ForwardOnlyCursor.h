@@ -31,6 +31,7 @@ namespace Kelvo::ODBC
     class BulkColumnFetcher;
     class DiagManager;
     class FixedWidthCellConverter;
+    class OutputDataStrategy;
     class StrategyOutputConverter;
 
     /// The cursor over one result of a statement: it moves forward one row at a time, fills
@@ -159,6 +160,15 @@ namespace Kelvo::ODBC
             std::int16_t m_cType = SQL_C_DEFAULT;
             bool m_valid = false;
             bool m_fromArdRecord = false;
+            /// IsPiecewise for m_cType, worked out again whenever the target changes.
+            bool m_isPiecewise = false;
+            /// Whether the strategy of m_outputConverter writes a whole value in one step,
+            /// so that a value the result holds in place may be written from there (see
+            /// ReadWholeText).
+            bool m_isWholeValueWritable = false;
+            /// The value of the current row was written whole by ReadWholeText, past the
+            /// strategy: nothing of it remains for a next call.
+            bool m_isWrittenWhole = false;
         };
 
         /// The SQLGetData target of a column set up for this call; true when its holder or
@@ -172,6 +182,17 @@ namespace Kelvo::ODBC
         /// Runs a strategy for SQLGetData: the look-ahead for the total length is off, since
         /// the value is read on afterwards.
         std::int32_t ConvertPiece(StrategyOutputConverter& io_converter, SQLLEN* out_lengthOrIndicator);
+
+        /// Writes the current row's text cell of the column, with its terminator, straight
+        /// from where the result holds it into the target, as the strategy writes a value
+        /// that fits in one step; false where the result has no such view of the cell (NULL
+        /// included) or the strategy does not write it so (see
+        /// OutputDataStrategy::WriteWholeValue): the strategy then reads the value.
+        bool ReadWholeText(
+            std::uint16_t in_columnNumber,
+            OutputDataStrategy& io_strategy,
+            Support::SqlCData& io_target,
+            SQLLEN* out_lengthOrIndicator);
 
         /// Throws when SQLGetData may not read the column now.
         void CheckForGetDataErrors(std::uint16_t in_columnNumber);

@@ -839,15 +839,8 @@ namespace Kelvo::ODBC
 
     // Call and result life -------------------------------------------------------------------
 
-    void DiagManager::Clear()
+    void DiagManager::ClearRecords()
     {
-        // Nothing was posted since the last clear (the case of nearly every call): there is
-        // nothing to clear, and a record another thread posts meanwhile counts as posted
-        // after this clear, as it could under the lock.
-        if (!m_mayHoldRecords.load(std::memory_order_acquire) && (0 == m_postedFlags.load(std::memory_order_acquire)))
-        {
-            return;
-        }
         CriticalSectionLock lock(m_lock);
         m_mayHoldRecords.store(false, std::memory_order_relaxed);
         m_pendingRuns.clear();

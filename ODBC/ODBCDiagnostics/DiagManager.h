@@ -216,8 +216,17 @@ namespace Kelvo::ODBC
         void OnCancelTreatedAsCloseCursor();
 
         /// Starts a new call: every record goes back to the pool and the posted flags are
-        /// cleared. The header is kept.
-        void Clear();
+        /// cleared. The header is kept. Nothing was posted since the last clear (the case of
+        /// nearly every call): there is nothing to clear, and a record another thread posts
+        /// meanwhile counts as posted after this clear, as it could under the lock. That
+        /// check is in line: a cell read calls this once per cell.
+        void Clear()
+        {
+            if (m_mayHoldRecords.load(std::memory_order_acquire) || (0 != m_postedFlags.load(std::memory_order_acquire)))
+            {
+                ClearRecords();
+            }
+        }
 
         /// Row count and cursor row count 0, the empty dynamic function.
         void ResetResultHeader();
@@ -286,6 +295,10 @@ namespace Kelvo::ODBC
             SQLSMALLINT* out_stringLength);
 
     private:
+        /// Clear once something may have been posted: the records go back to the pool under
+        /// the lock.
+        void ClearRecords();
+
         /// Appends one record. The lock is held.
         void PostDiagnostic(
             bool in_isError,

@@ -42,6 +42,28 @@ namespace Kelvo::ODBC
     }
 
     template <std::size_t N>
+    bool OutputDataCopyStrategy<N>::WriteWholeValue(std::string_view in_bytes, SQLLEN* out_lengthOrIndicator)
+    {
+        unsigned char* const target = GetTargetAddress();
+        const std::int64_t buffer = (nullptr == target) ? 0 : GetTargetBufferLength();
+        if (!CanWriteWholeValue() || (static_cast<std::int64_t>(in_bytes.size()) >= buffer))
+        {
+            return false;
+        }
+        if (!in_bytes.empty())
+        {
+            std::memcpy(target, in_bytes.data(), in_bytes.size());
+        }
+        target[in_bytes.size()] = 0;
+        m_target->SetConvertedLength(static_cast<std::int64_t>(in_bytes.size()));
+        if (nullptr != out_lengthOrIndicator)
+        {
+            *out_lengthOrIndicator = static_cast<SQLLEN>(in_bytes.size());
+        }
+        return true;
+    }
+
+    template <std::size_t N>
     const Support::SqlData* OutputDataCopyStrategy<N>::ReadChunk(
         std::uint32_t in_maxSize,
         SQLLEN* out_indicator,

@@ -30,6 +30,14 @@ namespace Kelvo::ODBC
         /// Nothing of the last chunk is pending any more.
         void Reset() override;
 
+        /// Text bytes copied as they are into SQL_C_CHAR.
+        bool CanWriteWholeValue() const override
+        {
+            return (1 == N) && (SQL_C_CHAR == GetCType());
+        }
+
+        bool WriteWholeValue(std::string_view in_bytes, SQLLEN* out_lengthOrIndicator) override;
+
     private:
         /// Asks the adaptor for the next chunk; null when the chunk is NULL (the NULL rule
         /// then applied: out_outcome says what to return).

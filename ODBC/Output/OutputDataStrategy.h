@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace Kelvo::Support
 {
@@ -56,6 +57,22 @@ namespace Kelvo::ODBC
 
         /// What a restart does beyond the offsets; nothing in the base.
         virtual void Reset();
+
+        /// Whether WriteWholeValue may write a value; false in the base.
+        virtual bool CanWriteWholeValue() const
+        {
+            return false;
+        }
+
+        /// Writes a whole value given as its bytes in the source's encoding (a cell the
+        /// result holds in place) as Convert writes the first piece of a value that fits the
+        /// target with its terminator, in one step: true when it did; false otherwise (a
+        /// value that does not fit, bytes the one step refuses, the base), for Convert to
+        /// read the value from its start. The strategy's own state is left as it was.
+        virtual bool WriteWholeValue(std::string_view /* in_bytes */, SQLLEN* /* out_lengthOrIndicator */)
+        {
+            return false;
+        }
 
         /// A new value begins: the adaptor's remaining length becomes unknown, the source
         /// offset 0, more data true, then Reset when the strategy asks for it.

@@ -95,13 +95,73 @@ namespace Kelvo::ODBC
         return true;
     }
 
-    bool OutputDataWStreamStrategy::ConvertWhole(
-        const Support::SqlData& in_chunk,
+    bool OutputDataWStreamStrategy::WriteWholeValue(std::string_view in_bytes, SQLLEN* out_lengthOrIndicator)
+    {
+        unsigned char* const target = GetTargetAddress();
+        // Only what the stream road would take in one chunk, as Convert decides.
+        if (!CanWriteWholeValue() || (nullptr == target) || (in_bytes.size() > static_cast<std::size_t>(std::max(m_chunkSize, 0))))
+        {
+            return false;
+        }
+        const std::int64_t buffer = GetTargetBufferLength();
+        if ((SICONV_UTF8 == m_wholeSource) && (SICONV_UTF16LE == m_wholeTarget) && WriteWholeAscii(in_bytes, target, buffer, out_lengthOrIndicator))
+        {
+            return true;
+        }
+        const bool dataRemaining = m_dataRemaining;
+        if (!ConvertWhole(in_bytes.data(), in_bytes.size(), target, buffer, out_lengthOrIndicator))
+        {
+            return false;
+        }
+        m_dataRemaining = dataRemaining;
+        return true;
+    }
+
+    bool OutputDataWStreamStrategy::WriteWholeAscii(
+        std::string_view in_bytes,
         unsigned char* in_target,
         std::int64_t in_buffer,
         SQLLEN* out_octetLength)
     {
-        const std::size_t length = in_chunk.GetLength();
+        // The room ConvertWhole asks for, so that the same values take the one-step road.
+        const int bound = siconv_max_output(m_wholeSource, m_wholeTarget, in_bytes.size());
+        if ((bound < 0) || ((static_cast<std::int64_t>(bound) + m_nulWidth) > in_buffer))
+        {
+            return false;
+        }
+        const std::size_t size = in_bytes.size();
+        if (static_cast<std::size_t>(bound) < 2 * size)
+        {
+            return false;
+        }
+        for (std::size_t i = 0; i < size; ++i)
+        {
+            const auto byte = static_cast<unsigned char>(in_bytes[i]);
+            if (0x80 <= byte)
+            {
+                // Not ASCII: the transcoder writes the whole value again.
+                return false;
+            }
+            in_target[2 * i] = byte;
+            in_target[2 * i + 1] = 0;
+        }
+        std::memset(in_target + 2 * size, 0, static_cast<std::size_t>(m_nulWidth));
+        m_target->SetConvertedLength(static_cast<std::int64_t>(2 * size));
+        if (nullptr != out_octetLength)
+        {
+            *out_octetLength = static_cast<SQLLEN>(2 * size);
+        }
+        return true;
+    }
+
+    bool OutputDataWStreamStrategy::ConvertWhole(
+        const void* in_bytes,
+        std::size_t in_length,
+        unsigned char* in_target,
+        std::int64_t in_buffer,
+        SQLLEN* out_octetLength)
+    {
+        const std::size_t length = in_length;
         const int bound = siconv_max_output(m_wholeSource, m_wholeTarget, length);
         if ((bound < 0) || ((static_cast<std::int64_t>(bound) + m_nulWidth) > in_buffer))
         {
@@ -110,7 +170,7 @@ namespace Kelvo::ODBC
         std::size_t consumed = 0;
         std::size_t produced = 0;
         const int status = siconv_convert(
-            m_wholeSource, m_wholeTarget, in_chunk.GetBuffer(), length, in_target, static_cast<std::size_t>(bound),
+            m_wholeSource, m_wholeTarget, in_bytes, length, in_target, static_cast<std::size_t>(bound),
             SICONV_STRICT_UTF8 | SICONV_FINAL, consumed, produced);
         if ((SICONV_DONE != status) || (consumed != length))
         {
@@ -148,7 +208,7 @@ namespace Kelvo::ODBC
             {
                 return outcome;
             }
-            if (!m_adaptor->DataRemaining() && ConvertWhole(*chunk, target, buffer, out_octetLength))
+            if (!m_adaptor->DataRemaining() && ConvertWhole(chunk->GetBuffer(), chunk->GetLength(), target, buffer, out_octetLength))
             {
                 m_sourceOffset += static_cast<std::int64_t>(chunk->GetLength());
                 return OUTPUT_COMPLETE;

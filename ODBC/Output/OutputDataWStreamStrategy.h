@@ -37,6 +37,15 @@ namespace Kelvo::ODBC
         /// The stream converter starts afresh.
         void Reset() override;
 
+        /// Where a value that comes in one chunk is transcoded in one pass (ConvertWhole).
+        bool CanWriteWholeValue() const override
+        {
+            return m_wholeSource >= 0;
+        }
+
+        /// What ConvertWhole writes for a value that comes in one chunk.
+        bool WriteWholeValue(std::string_view in_bytes, SQLLEN* out_lengthOrIndicator) override;
+
         /// The whole converted length of a value of which in_written bytes went into this
         /// piece: measured by converting ahead (within the look-ahead allowance) when the
         /// total is asked for, else SQL_NO_TOTAL. SQL_NO_TOTAL also when nothing may be read
@@ -60,10 +69,16 @@ namespace Kelvo::ODBC
         /// did (the lengths written as the stream road writes them); false, with nothing
         /// consumed, for the stream road.
         bool ConvertWhole(
-            const Support::SqlData& in_chunk,
+            const void* in_bytes,
+            std::size_t in_length,
             unsigned char* in_target,
             std::int64_t in_buffer,
             SQLLEN* out_octetLength);
+
+        /// WriteWholeValue of UTF-8 into UTF-16LE for text that is all ASCII, a code unit per
+        /// byte, with ConvertWhole's room check; false (nothing of the value taken) for any
+        /// other byte or too little room.
+        bool WriteWholeAscii(std::string_view in_bytes, unsigned char* in_target, std::int64_t in_buffer, SQLLEN* out_octetLength);
 
         std::int32_t m_chunkSize;
         Support::EncodingType m_sourceEncoding;

@@ -572,6 +572,43 @@ namespace
         }
     }
 
+    TEST(TolvaArrowDataRetrievers, TextCellsReadWhereTheyLieFollowTheBatchThatIsCurrent)
+    {
+        // A text retriever gives the current row's bytes where the batch holds them, the same
+        // bytes a whole read gives, for each batch made current after it; NULL and every
+        // retriever that converts give nothing.
+        ArrowCells cells(OneColumnBatch(Strings({std::string("first"), std::nullopt, std::string()})));
+        auto text = cells.Make(tdw::TDW_SQL_VARCHAR, NATIVE_STRING);
+        const auto inPlace = [&](std::int64_t in_row) {
+            cells.m_cursor.m_currentRow = in_row;
+            std::string_view bytes;
+            return text->ReadTextCellInPlace(bytes) ? std::optional<std::string>(std::string(bytes)) : std::nullopt;
+        };
+        EXPECT_EQ(std::optional<std::string>("first"), inPlace(0));
+        EXPECT_EQ(std::nullopt, inPlace(1));
+        EXPECT_EQ(std::optional<std::string>(""), inPlace(2));
+        const std::shared_ptr<arrow::RecordBatch> batches[] = {
+            OneColumnBatch(Strings({std::string("second batch"), std::string("x\0y", 3)})),
+            OneColumnBatch(Strings({std::string("third")})),
+        };
+        for (const std::shared_ptr<arrow::RecordBatch>& batch : batches)
+        {
+            cells.MakeCurrent(batch);
+            for (std::int64_t row = 0; row < batch->num_rows(); ++row)
+            {
+                EXPECT_EQ(std::optional<std::string>(cells.Cell(*text, row)), inPlace(row));
+            }
+        }
+
+        std::string_view bytes;
+        auto bytesOfText = cells.Make(tdw::TDW_SQL_VARBINARY, NATIVE_STRING);
+        cells.m_cursor.m_currentRow = 0;
+        EXPECT_FALSE(bytesOfText->ReadTextCellInPlace(bytes));
+        cells.MakeCurrent(OneColumnBatch(Int32s({5})));
+        auto number = cells.Make(tdw::TDW_SQL_SINTEGER, NATIVE_INT32);
+        EXPECT_FALSE(number->ReadTextCellInPlace(bytes));
+    }
+
     TEST(TolvaArrowDataRetrievers, ReadingStartsNoThread)
     {
         const std::size_t before = KelvoTest::CountThreads();

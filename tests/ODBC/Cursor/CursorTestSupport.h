@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,8 +181,25 @@ namespace KelvoTest
             return static_cast<std::int64_t>(left);
         }
 
+        /// With m_textInPlace, every non-NULL cell is offered where it lies, as a result
+        /// holding text in the application's form offers it; the cursor decides whether it
+        /// may take it.
+        bool ReadTextCellInPlace(std::uint16_t in_column, std::string_view& out_bytes) override
+        {
+            const CursorCell& cell = m_rows.at(static_cast<std::size_t>(m_current)).at(in_column);
+            if (!m_textInPlace || !cell.has_value())
+            {
+                return false;
+            }
+            ++m_inPlaceCount;
+            out_bytes = *cell;
+            return true;
+        }
+
         std::vector<std::vector<CursorCell>> m_rows;
         bool m_lengthUnknown = false;
+        bool m_textInPlace = false;
+        int m_inPlaceCount = 0;
         /// The largest chunk asked for (-1: a whole value).
         std::int64_t m_largestRequest = 0;
         std::int64_t m_current = -1;

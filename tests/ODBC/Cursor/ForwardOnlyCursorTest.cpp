@@ -454,6 +454,105 @@ namespace KelvoTest
             EXPECT_EQ((std::vector<PostedRecord>{{"22002", 1, 1}}), Posted());
         }
 
+        /// Rows of one column read row after row with SQLGetData, every value to its end and
+        /// once more: each call's return, length and whole buffer, and the records posted per
+        /// row.
+        struct TextReadCase
+        {
+            const char* m_name;
+            SQLSMALLINT m_sqlType;
+            SQLSMALLINT m_cType;
+            SQLLEN m_bufferLength;
+            bool m_withIndicator;
+            /// Whether some value is written from where the result holds it.
+            bool m_takesInPlace;
+        };
+
+        class ForwardOnlyCursorTextInPlaceTest : public CursorFixture, public ::testing::WithParamInterface<TextReadCase>
+        {
+        protected:
+            std::vector<std::string> Transcript(bool in_textInPlace)
+            {
+                m_result.m_textInPlace = in_textInPlace;
+                m_result.m_current = -1;
+                const TextReadCase& c = GetParam();
+                ForwardOnlyCursor cursor(*m_connection, m_result, m_diagnostics, 0);
+                std::vector<std::string> lines;
+                for (int row = 1; SQL_SUCCESS == cursor.FetchRowset(m_ard, 1, nullptr, nullptr); ++row)
+                {
+                    m_diagnostics.Clear();
+                    // The second row's value is left after its first piece.
+                    const bool leftUnfinished = (2 == row);
+                    // A buffer that holds only the terminator never moves on: a few calls tell.
+                    SQLRETURN rc = SQL_SUCCESS_WITH_INFO;
+                    for (int piece = 0; (SQL_SUCCESS_WITH_INFO == rc) && (piece < 12); ++piece)
+                    {
+                        std::string buffer(static_cast<std::size_t>(c.m_bufferLength), '\x7F');
+                        SQLLEN length = -7;
+                        rc = cursor.GetData(m_ard, 1, c.m_cType, buffer.data(), c.m_bufferLength, c.m_withIndicator ? &length : nullptr);
+                        lines.push_back(std::to_string(rc) + " " + std::to_string(length) + " [" + buffer + "]");
+                        if (leftUnfinished)
+                        {
+                            break;
+                        }
+                    }
+                    if (leftUnfinished)
+                    {
+                        continue;
+                    }
+                    char rest[8] = {};
+                    SQLLEN length = 0;
+                    lines.push_back("after " + std::to_string(cursor.GetData(m_ard, 1, c.m_cType, rest, sizeof(rest), &length)));
+                    for (const PostedRecord& record : Posted())
+                    {
+                        lines.push_back(record.m_state + " row " + std::to_string(record.m_row));
+                    }
+                }
+                return lines;
+            }
+        };
+
+        INSTANTIATE_TEST_SUITE_P(
+            Targets,
+            ForwardOnlyCursorTextInPlaceTest,
+            ::testing::ValuesIn(std::vector<TextReadCase>{
+                {"CharRoomForFour", SQL_VARCHAR, SQL_C_CHAR, 5, true, true},
+                {"CharTerminatorOnly", SQL_VARCHAR, SQL_C_CHAR, 1, true, true},
+                {"CharWithoutIndicator", SQL_VARCHAR, SQL_C_CHAR, 12, false, true},
+                // Four UTF-16 code units with the terminator: "xyz" fits, "abcd" does not.
+                {"WideFromText", SQL_VARCHAR, SQL_C_WCHAR, 8, true, true},
+                {"WideRoomForOne", SQL_VARCHAR, SQL_C_WCHAR, 5, true, true},
+                {"BytesFromText", SQL_VARCHAR, SQL_C_BINARY, 4, true, false},
+                {"HexFromBytes", SQL_VARBINARY, SQL_C_CHAR, 5, true, false},
+            }),
+            [](const ::testing::TestParamInfo<TextReadCase>& in_info) { return std::string(in_info.param.m_name); });
+
+        // A text cell written from where the result holds it (copied into SQL_C_CHAR,
+        // transcoded into SQL_C_WCHAR) leaves what the strategy leaves: bytes, terminator,
+        // lengths, truncation warnings, the used-up value and NULLs (with and without an
+        // indicator), also after a value left unfinished on the row before; binary targets and
+        // hex text never take the bytes as they lie.
+        TEST_P(ForwardOnlyCursorTextInPlaceTest, ACellTakenWhereItLiesReadsAsThroughTheStrategy)
+        {
+            AddColumn(GetParam().m_sqlType, 40);
+            SetRows({{std::string("abcd")},
+                     {std::string("abcdefghij")},
+                     {std::string("xyz")},
+                     {std::string()},
+                     {CursorCell()},
+                     {std::string("a\0b")},
+                     {std::string("\xC3\xA9t")},
+                     {std::string("abcdefghijk")},
+                     {std::string("q")}});
+            const std::vector<std::string> throughStrategy = Transcript(false);
+            EXPECT_EQ(0, m_result.m_inPlaceCount);
+            const int retrievesThroughStrategy = m_result.m_retrieveCount;
+            m_result.m_retrieveCount = 0;
+            EXPECT_EQ(throughStrategy, Transcript(true));
+            // The values written in place were not read through the holder.
+            EXPECT_EQ(GetParam().m_takesInPlace, m_result.m_retrieveCount < retrievesThroughStrategy);
+        }
+
         TEST_F(ForwardOnlyCursorTest, GetDataRefusals)
         {
             IntegerRows(3);

@@ -64,6 +64,9 @@ namespace Kelvo::Support
         // every copy and takes a text of its own (Own) before it changes: the many empty
         // names and repeated type names of a large statement's nodes then allocate nothing.
         constexpr std::size_t SHARED_TEXT_CAPACITY = 256;
+
+        /// Unused bytes a narrow copy may keep before it is cut to its size.
+        constexpr std::size_t GET_AS_ANSI_SLACK = 4096;
         alignas(icu::UnicodeString) unsigned char g_sharedTexts[SHARED_TEXT_CAPACITY * sizeof(icu::UnicodeString)];
 
         bool IsShared(const icu::UnicodeString* in_string)
@@ -1105,6 +1108,12 @@ namespace Kelvo::Support
         const std::int32_t written = converter.ConvertFromWString(*this, result.data(), byteLength, in_encoding, &isTruncated);
         KELVO_ASSERT(!isTruncated);
         result.resize(static_cast<std::size_t>(written));
+        // The bound is three bytes a unit, the text of a statement mostly one: a large text
+        // would keep twice its size unused for as long as its copy lives.
+        if ((result.capacity() - result.size() > GET_AS_ANSI_SLACK) && (result.capacity() / 2 > result.size()))
+        {
+            result.shrink_to_fit();
+        }
         return result;
     }
 

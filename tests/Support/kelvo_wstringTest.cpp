@@ -316,6 +316,25 @@ namespace Kelvo::Support
             EXPECT_EQ("", NULL_STRING.GetAsAnsiString(ENC_UTF8));
         }
 
+        // A statement's text goes to UTF-8 on every prepare and its copies live as long as the
+        // statement: a copy holding its worst-case size would keep three times the text.
+        TEST(kelvo_wstringTest, NarrowCopiesOfLargeTextsKeepNoMoreThanTheirSize)
+        {
+            const std::u16string ascii(1 << 20, u'x');
+            const kelvo_string utf8 = kelvo_wstring(ascii.c_str()).GetAsUTF8();
+            EXPECT_EQ(ascii.size(), utf8.size());
+            EXPECT_LT(utf8.capacity(), 2 * utf8.size());
+
+            std::u16string mixed;
+            for (int i = 0; i < 100000; ++i)
+            {
+                mixed += u"a\u20AC";
+            }
+            const kelvo_string both = kelvo_wstring(mixed.c_str()).GetAsUTF8();
+            EXPECT_EQ(std::size_t(100000 * 4), both.size());
+            EXPECT_EQ("a\xE2\x82\xAC", both.substr(both.size() - 4));
+        }
+
         TEST(kelvo_wstringTest, DatabaseWideEncodingMustBeSetFirst)
         {
             TestHelpers::RunInFreshProcess([]() -> std::string {

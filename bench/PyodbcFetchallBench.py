@@ -12,7 +12,9 @@ in its own process.
 
 Usage: <python with pyodbc and pyarrow> PyodbcFetchallBench.py --driver <libQuarventisODBC32.so>
            --server <kelvo_service_test_server_program> [--rows N] [--runs N] [--keys ";K=V"]
-           [--driver-only]
+           [--road native|engine] [--driver-only]
+(--road engine: default settings, the statement through the SQL engine; native, the default of
+the option: UseNativeQuery=1.)
 """
 import argparse
 import datetime
@@ -52,10 +54,14 @@ def scenario_text(table):
 
     return json.dumps({
         "port": 0,
+        # The engine (default settings) looks the table's columns up before it sends the text.
+        "catalog": {"tables": [{"name": "four", "columns": [
+            {"name": "i", "type": "INT"}, {"name": "d", "type": "DOUBLE"},
+            {"name": "s", "type": "STRING"}, {"name": "day", "type": "DATE"}]}]},
         "scenarios": [
             {"pattern": "(set|use) .*", "modifiedRows": 0},
             {
-                "pattern": "select \\* from four",
+                "pattern": "select .* from .*four.*",
                 "columns": [{"name": "i", "type": "INT"}, {"name": "d", "type": "DOUBLE"},
                             {"name": "s", "type": "STRING"}, {"name": "day", "type": "DATE"}],
                 "rows": [[text(v) for v in row] for row in table],
@@ -105,6 +111,8 @@ def main():
     parser.add_argument("--rows", type=int, default=1000000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keys", default="", help="more connection keys, ';Key=Value'")
+    parser.add_argument("--road", choices=["native", "engine"], default="native",
+                        help="native: UseNativeQuery=1 (the text as written); engine: default settings")
     parser.add_argument("--driver-only", action="store_true",
                         help="only the fetches through the driver, unchecked (to run under a profiler)")
     arguments = parser.parse_args()
@@ -139,8 +147,8 @@ def main():
         configure(folder, arguments.driver)
         server = Server(arguments.server, scenario)
         try:
-            keys = ("Driver=Quarventis;Host=127.0.0.1;Port=%d;AuthMech=0;ThriftTransport=0%s;UseNativeQuery=1"
-                    % (server.port, arguments.keys))
+            keys = ("Driver=Quarventis;Host=127.0.0.1;Port=%d;AuthMech=0;ThriftTransport=0%s%s"
+                    % (server.port, arguments.keys, ";UseNativeQuery=1" if arguments.road == "native" else ""))
             connection = pyodbc.connect(keys, autocommit=True)
 
             def driver_rows():

@@ -760,8 +760,9 @@ namespace Kelvo::Tolva
                 {
                     break;
                 }
+                // The caller's name is given to the column below as it stands, not by way of
+                // UTF-8 and back.
                 caller = in_callerColumns->GetColumn(static_cast<std::uint16_t>(i));
-                name = caller->GetName().GetAsUTF8();
                 if (in_settings.m_isTimestampNTZAsNative)
                 {
                     isNtz = RsuIsTimestampNtzName(caller->GetMetadata()->GetLocalTypeName());
@@ -834,6 +835,12 @@ namespace Kelvo::Tolva
                 // application's label and an expression it left unnamed come from the
                 // caller's columns.
                 DSI::DSIColumnMetadata* const metadata = column->GetColumnMetadata();
+                kelvo_wstring callerName = caller->GetName();
+                if (!callerName.IsNull())
+                {
+                    // (A NULL name stays the empty name the column was made with.)
+                    metadata->m_name = std::move(callerName);
+                }
                 metadata->m_label = caller->GetLabel();
                 metadata->m_unnamed = caller->IsUnnamed();
             }

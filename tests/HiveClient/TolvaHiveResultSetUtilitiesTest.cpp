@@ -272,6 +272,35 @@ namespace
         }
     }
 
+    TEST_F(ResultSetUtilitiesTest, ServerColumnsTakeTheCallersNamesAsTheyStand)
+    {
+        const std::vector<Kelvo::Support::kelvo_wstring> names = {
+            Kelvo::Support::kelvo_wstring(u"plain"), Kelvo::Support::kelvo_wstring(u"na\u00efve \u4e2d"),
+            Kelvo::Support::kelvo_wstring(u"smile \U0001F600"), Kelvo::Support::kelvo_wstring(u""),
+            Kelvo::Support::kelvo_wstring()};
+        Kelvo::DSI::DSIResultSetColumns callers;
+        for (const Kelvo::Support::kelvo_wstring& name : names)
+        {
+            auto column = TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "x", "int", nullptr, m_settings);
+            column->GetColumnMetadata()->m_name = name;
+            column->GetColumnMetadata()->m_label = Kelvo::Support::kelvo_wstring(u"label");
+            callers.AddColumn(std::move(column));
+        }
+        const auto served = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+            ServerMetadata(std::vector<ServerType>(names.size(), {tcli::TTypeId::INT_TYPE, {}})), &callers, false,
+            m_settings, nullptr);
+        ASSERT_EQ(names.size(), served->GetColumnCount());
+        for (std::uint16_t i = 0; i < names.size(); ++i)
+        {
+            // What the name was when it went through UTF-8: the same text, and empty for NULL.
+            const Kelvo::Support::kelvo_wstring expected = Kelvo::Support::kelvo_wstring::CreateFromUTF8(names[i].GetAsUTF8());
+            const Kelvo::Support::kelvo_wstring name = served->GetColumn(i)->GetName();
+            EXPECT_FALSE(name.IsNull()) << i;
+            EXPECT_TRUE(expected == name) << i;
+            EXPECT_TRUE(Kelvo::Support::kelvo_wstring(u"label") == served->GetColumn(i)->GetLabel()) << i;
+        }
+    }
+
     struct TypeNameRow
     {
         const char* m_text;

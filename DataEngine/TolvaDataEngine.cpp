@@ -200,9 +200,12 @@ namespace Kelvo::Tolva
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
                         GetTextLabel(), m_ansiText.c_str());
         // The engine's grammar knows the row limit as LIMIT; the standard OFFSET/FETCH form
-        // becomes that (the server reads neither form as the engine does).
-        TolvaStatementText::RewriteOffsetFetch(prepared);
-        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(prepared, true, false))
+        // becomes that (the server reads neither form as the engine does). The engine reads
+        // wide text: the prepared text's, decoded again only when the rewrite changed it.
+        const bool isRewritten = TolvaStatementText::RewriteOffsetFetch(prepared);
+        const kelvo_wstring rewrittenText = isRewritten ? kelvo_wstring::CreateFromUTF8(prepared) : kelvo_wstring();
+        if (std::unique_ptr<DSI::IQueryExecutor> executor =
+                TryPrepareWithSqlEngine(isRewritten ? rewrittenText : m_preparedText, true, false))
         {
             return executor;
         }
@@ -215,7 +218,7 @@ namespace Kelvo::Tolva
                 m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
                 KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (quoted default schema): %s",
                                 GetTextLabel(), prepared.c_str());
-                if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(prepared, in_isAutoIPD, false))
+                if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(m_preparedText, in_isAutoIPD, false))
                 {
                     return executor;
                 }
@@ -230,7 +233,7 @@ namespace Kelvo::Tolva
             KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "INSERT INTO/OVERWRITE clause: %s",
                             clause.c_str());
             KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "SELECT sub-query: %s", select.c_str());
-            if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(select, in_isAutoIPD, true))
+            if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(m_preparedText, in_isAutoIPD, true))
             {
                 return executor;
             }
@@ -285,13 +288,13 @@ namespace Kelvo::Tolva
         }
     }
 
-    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::TryPrepareWithSqlEngine(const kelvo_string& in_text,
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::TryPrepareWithSqlEngine(const kelvo_wstring& in_text,
                                                                                    bool in_isAutoIPD,
                                                                                    bool in_isSubQuery)
     {
         try
         {
-            return PrepareWithSqlEngine(kelvo_wstring::CreateFromUTF8(in_text), in_isAutoIPD);
+            return PrepareWithSqlEngine(in_text, in_isAutoIPD);
         }
         catch (const Support::ErrorException& e)
         {

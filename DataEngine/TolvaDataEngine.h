@@ -234,9 +234,10 @@ namespace Kelvo::Tolva
             bool in_isCall,
             bool in_isAutoIPD);
 
-        /// One attempt of the SQL engine; null when it failed with an error that lets
-        /// preparation go on (logged with the given format), else the error is rethrown.
-        std::unique_ptr<DSI::IQueryExecutor> TryPrepareWithSqlEngine(const kelvo_string& in_text,
+        /// One attempt of the SQL engine on the text (which nothing changes while the engine
+        /// reads it); null when it failed with an error that lets preparation go on (logged
+        /// with the given format), else the error is rethrown.
+        std::unique_ptr<DSI::IQueryExecutor> TryPrepareWithSqlEngine(const Support::kelvo_wstring& in_text,
                                                                      bool in_isAutoIPD,
                                                                      bool in_isSubQuery);
 

@@ -114,6 +114,43 @@ namespace Kelvo::Tolva
         };
     }
 
+    namespace
+    {
+        /// A query's result columns read in place for the one pass that copies them: the
+        /// columns the engine's list of holders would forward to, without a holder made and
+        /// freed for each.
+        class QueryExecutorResultColumns : public DSI::IColumns
+        {
+        public:
+            explicit QueryExecutorResultColumns(const SQLEngine::AEQueryOperation& in_query) :
+                m_query(in_query), m_count(in_query.GetColumnCount())
+            {
+            }
+
+            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+            {
+                return m_query.GetColumn(in_column);
+            }
+
+            std::uint16_t GetColumnCount() const override
+            {
+                return m_count;
+            }
+
+            void LogColumns(Support::ILogger* in_log) const override
+            {
+                for (std::uint16_t i = 0; i < m_count; ++i)
+                {
+                    m_query.GetColumn(i)->LogColumn(in_log);
+                }
+            }
+
+        private:
+            const SQLEngine::AEQueryOperation& m_query;
+            const std::uint16_t m_count;
+        };
+    }
+
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
                                            ITolvaDataEngineStatement* in_statement,
                                            TolvaSettings* in_settings,
@@ -196,7 +233,7 @@ namespace Kelvo::Tolva
                                        (nullptr != unique) && unique->IsUniqueColumnNameEnabled(m_client);
             const QueryExecutorStatementView view(*statement);
             m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(
-                *statement->GetAsQuery()->CreateResultColumns(), *m_settings, m_logger, isUniqueNames,
+                QueryExecutorResultColumns(*statement->GetAsQuery()->GetOperand()), *m_settings, m_logger, isUniqueNames,
                 isUniqueNames ? &view : nullptr);
         }
         Initialize();

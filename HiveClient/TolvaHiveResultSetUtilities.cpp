@@ -19,6 +19,7 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
+#include "Support/SharedText.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -366,47 +367,65 @@ namespace Kelvo::Tolva
         return SQL_VARCHAR;
     }
 
+    namespace
+    {
+        /// The server's type names that GetHiveTypeName answers, in RsuHiveTypeIndex's order.
+        constexpr std::array<const char*, 16> RSU_HIVE_TYPE_NAMES = {
+            "CHAR",    "DECIMAL", "INT",    "SMALLINT", "FLOAT", "DOUBLE", "DATE", "TIMESTAMP", "VARCHAR", "STRING",
+            "INTERVAL_YEAR_MONTH_TYPE", "INTERVAL_DAY_TIME_TYPE", "BOOLEAN", "TINYINT", "BIGINT", "BINARY"};
+
+        /// The index in RSU_HIVE_TYPE_NAMES of the server's name of the type.
+        std::size_t RsuHiveTypeIndex(const SqlTypeMetadata& in_metadata)
+        {
+            const std::int16_t sqlType = in_metadata.GetSqlType();
+            // The thirteen interval codes lie between these two.
+            if ((SQL_INTERVAL_YEAR <= sqlType) && (sqlType <= SQL_INTERVAL_MINUTE_TO_SECOND))
+            {
+                return RsuIsYearMonthInterval(sqlType) ? 10 : 11;
+            }
+            switch (sqlType)
+            {
+            case SQL_CHAR:
+            case SQL_WCHAR: return 0;
+            case SQL_DECIMAL: return 1;
+            case SQL_INTEGER: return 2;
+            case SQL_SMALLINT: return 3;
+            case SQL_REAL: return 4;
+            case SQL_DOUBLE: return 5;
+            case SQL_DATE:
+            case SQL_TYPE_DATE: return 6;
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP: return 7;
+            case SQL_VARCHAR:
+            case SQL_WVARCHAR: return (1 == in_metadata.GetCustomTypeFlag()) ? 8 : 9;
+            case SQL_BIT: return 12;
+            case SQL_TINYINT: return 13;
+            case SQL_BIGINT: return 14;
+            case SQL_VARBINARY: return 15;
+            default: return 9;
+            }
+        }
+    }
+
     kelvo_string TolvaHiveResultSetUtilities::GetHiveTypeName(const SqlTypeMetadata& in_metadata)
     {
-        switch (in_metadata.GetSqlType())
-        {
-        case SQL_CHAR:
-        case SQL_WCHAR: return "CHAR";
-        case SQL_DECIMAL: return "DECIMAL";
-        case SQL_INTEGER: return "INT";
-        case SQL_SMALLINT: return "SMALLINT";
-        case SQL_REAL: return "FLOAT";
-        case SQL_DOUBLE: return "DOUBLE";
-        case SQL_DATE:
-        case SQL_TYPE_DATE: return "DATE";
-        case SQL_TIMESTAMP:
-        case SQL_TYPE_TIMESTAMP: return "TIMESTAMP";
-        case SQL_VARCHAR:
-        case SQL_WVARCHAR: return (1 == in_metadata.GetCustomTypeFlag()) ? "VARCHAR" : "STRING";
-        case SQL_INTERVAL_YEAR:
-        case SQL_INTERVAL_MONTH:
-        case SQL_INTERVAL_YEAR_TO_MONTH: return "INTERVAL_YEAR_MONTH_TYPE";
-        case SQL_INTERVAL_DAY:
-        case SQL_INTERVAL_HOUR:
-        case SQL_INTERVAL_MINUTE:
-        case SQL_INTERVAL_SECOND:
-        case SQL_INTERVAL_DAY_TO_HOUR:
-        case SQL_INTERVAL_DAY_TO_MINUTE:
-        case SQL_INTERVAL_DAY_TO_SECOND:
-        case SQL_INTERVAL_HOUR_TO_MINUTE:
-        case SQL_INTERVAL_HOUR_TO_SECOND:
-        case SQL_INTERVAL_MINUTE_TO_SECOND: return "INTERVAL_DAY_TIME_TYPE";
-        case SQL_BIT: return "BOOLEAN";
-        case SQL_TINYINT: return "TINYINT";
-        case SQL_BIGINT: return "BIGINT";
-        case SQL_VARBINARY: return "BINARY";
-        default: return "STRING";
-        }
+        return RSU_HIVE_TYPE_NAMES[RsuHiveTypeIndex(in_metadata)];
     }
 
     void TolvaHiveResultSetUtilities::SetTypeNames(SqlTypeMetadata& io_metadata)
     {
-        const kelvo_wstring name = RsuWide(GetHiveTypeName(io_metadata));
+        // Asked for every result column of every statement: each name is decoded once, and
+        // the columns share its text instead of holding a copy each.
+        static const std::array<kelvo_wstring, RSU_HIVE_TYPE_NAMES.size()> s_names = []
+        {
+            std::array<kelvo_wstring, RSU_HIVE_TYPE_NAMES.size()> names;
+            for (std::size_t i = 0; i < names.size(); ++i)
+            {
+                names[i] = Support::SharedText(RsuWide(RSU_HIVE_TYPE_NAMES[i]));
+            }
+            return names;
+        }();
+        const kelvo_wstring& name = s_names[RsuHiveTypeIndex(io_metadata)];
         io_metadata.SetTypeName(name);
         io_metadata.SetLocalTypeName(name);
     }
@@ -653,15 +672,26 @@ namespace Kelvo::Tolva
             {
                 type->SetEncoding(Support::ENC_UTF8);
             }
-            auto metadata = std::make_unique<DSI::DSIColumnMetadata>(*source->GetColumnMetadata());
+            // Built field by field rather than copied whole: the names a copy would bring
+            // are replaced below, and each name is a text of its own to copy and to free.
+            const DSI::DSIColumnMetadata& sourceMetadata = *source->GetColumnMetadata();
+            auto metadata = std::make_unique<DSI::DSIColumnMetadata>(sourceMetadata.GetCollation());
+            metadata->m_tableName = sourceMetadata.m_tableName;
+            metadata->m_schemaName = sourceMetadata.m_schemaName;
+            metadata->m_catalogName = sourceMetadata.m_catalogName;
+            metadata->m_nullable = sourceMetadata.m_nullable;
+            metadata->m_searchable = sourceMetadata.m_searchable;
+            metadata->m_collatingCoercibility = sourceMetadata.m_collatingCoercibility;
+            metadata->m_autoUnique = sourceMetadata.m_autoUnique;
+            metadata->m_caseSensitive = sourceMetadata.m_caseSensitive;
+            metadata->m_sortable = sourceMetadata.m_sortable;
             // The names come from the column itself, not its metadata: an alias's metadata
             // follows the expression it renames and keeps the alias only as the column's
-            // own answer, and a column of a derived table answers with the inner alias.
+            // own answer, and a column of a derived table answers with the inner alias. The
+            // base names stay NULL (the name and the table name stand for them).
             metadata->m_name = source->GetName();
             metadata->m_label = source->GetLabel();
             metadata->m_unnamed = source->IsUnnamed();
-            metadata->m_baseColumnName = kelvo_wstring();
-            metadata->m_baseTableName = kelvo_wstring();
             metadata->m_updatable = in_settings.m_updatableColumns ? SQL_ATTR_WRITE : SQL_ATTR_READONLY;
             if (hasProjection && relations[i])
             {
@@ -730,8 +760,9 @@ namespace Kelvo::Tolva
                 {
                     break;
                 }
+                // The caller's name is given to the column below as it stands, not by way of
+                // UTF-8 and back.
                 caller = in_callerColumns->GetColumn(static_cast<std::uint16_t>(i));
-                name = caller->GetName().GetAsUTF8();
                 if (in_settings.m_isTimestampNTZAsNative)
                 {
                     isNtz = RsuIsTimestampNtzName(caller->GetMetadata()->GetLocalTypeName());
@@ -804,6 +835,12 @@ namespace Kelvo::Tolva
                 // application's label and an expression it left unnamed come from the
                 // caller's columns.
                 DSI::DSIColumnMetadata* const metadata = column->GetColumnMetadata();
+                kelvo_wstring callerName = caller->GetName();
+                if (!callerName.IsNull())
+                {
+                    // (A NULL name stays the empty name the column was made with.)
+                    metadata->m_name = std::move(callerName);
+                }
                 metadata->m_label = caller->GetLabel();
                 metadata->m_unnamed = caller->IsUnnamed();
             }

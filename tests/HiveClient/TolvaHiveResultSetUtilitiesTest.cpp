@@ -15,7 +15,9 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaSessionTestSupport.h"
 #include "ServiceTestServer/ServiceResultEncoder.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 using namespace KelvoTest;
@@ -270,6 +272,35 @@ namespace
         }
     }
 
+    TEST_F(ResultSetUtilitiesTest, ServerColumnsTakeTheCallersNamesAsTheyStand)
+    {
+        const std::vector<Kelvo::Support::kelvo_wstring> names = {
+            Kelvo::Support::kelvo_wstring(u"plain"), Kelvo::Support::kelvo_wstring(u"na\u00efve \u4e2d"),
+            Kelvo::Support::kelvo_wstring(u"smile \U0001F600"), Kelvo::Support::kelvo_wstring(u""),
+            Kelvo::Support::kelvo_wstring()};
+        Kelvo::DSI::DSIResultSetColumns callers;
+        for (const Kelvo::Support::kelvo_wstring& name : names)
+        {
+            auto column = TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "x", "int", nullptr, m_settings);
+            column->GetColumnMetadata()->m_name = name;
+            column->GetColumnMetadata()->m_label = Kelvo::Support::kelvo_wstring(u"label");
+            callers.AddColumn(std::move(column));
+        }
+        const auto served = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+            ServerMetadata(std::vector<ServerType>(names.size(), {tcli::TTypeId::INT_TYPE, {}})), &callers, false,
+            m_settings, nullptr);
+        ASSERT_EQ(names.size(), served->GetColumnCount());
+        for (std::uint16_t i = 0; i < names.size(); ++i)
+        {
+            // What the name was when it went through UTF-8: the same text, and empty for NULL.
+            const Kelvo::Support::kelvo_wstring expected = Kelvo::Support::kelvo_wstring::CreateFromUTF8(names[i].GetAsUTF8());
+            const Kelvo::Support::kelvo_wstring name = served->GetColumn(i)->GetName();
+            EXPECT_FALSE(name.IsNull()) << i;
+            EXPECT_TRUE(expected == name) << i;
+            EXPECT_TRUE(Kelvo::Support::kelvo_wstring(u"label") == served->GetColumn(i)->GetLabel()) << i;
+        }
+    }
+
     struct TypeNameRow
     {
         const char* m_text;
@@ -519,6 +550,152 @@ namespace
         bool m_hasProjection;
         std::vector<std::optional<std::string>> m_relations;
     };
+
+    TEST_F(ResultSetUtilitiesTest, EveryTypeTakesTheServersNameOfIt)
+    {
+        struct Row
+        {
+            std::int16_t m_sqlType;
+            std::int16_t m_customFlag;
+            const char16_t* m_name;
+        };
+        const Row rows[] = {
+            {SQL_CHAR, 0, u"CHAR"},
+            {SQL_WCHAR, 0, u"CHAR"},
+            {SQL_DECIMAL, 0, u"DECIMAL"},
+            {SQL_INTEGER, 0, u"INT"},
+            {SQL_SMALLINT, 0, u"SMALLINT"},
+            {SQL_REAL, 0, u"FLOAT"},
+            {SQL_DOUBLE, 0, u"DOUBLE"},
+            {SQL_TYPE_DATE, 0, u"DATE"},
+            {SQL_TYPE_TIMESTAMP, 0, u"TIMESTAMP"},
+            {SQL_VARCHAR, 1, u"VARCHAR"},
+            {SQL_VARCHAR, 0, u"STRING"},
+            {SQL_WVARCHAR, 1, u"VARCHAR"},
+            {SQL_WVARCHAR, 0, u"STRING"},
+            {SQL_INTERVAL_YEAR, 0, u"INTERVAL_YEAR_MONTH_TYPE"},
+            {SQL_INTERVAL_MONTH, 0, u"INTERVAL_YEAR_MONTH_TYPE"},
+            {SQL_INTERVAL_YEAR_TO_MONTH, 0, u"INTERVAL_YEAR_MONTH_TYPE"},
+            {SQL_INTERVAL_DAY, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_HOUR, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_MINUTE, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_SECOND, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_DAY_TO_HOUR, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_DAY_TO_MINUTE, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_DAY_TO_SECOND, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_HOUR_TO_MINUTE, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_HOUR_TO_SECOND, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_INTERVAL_MINUTE_TO_SECOND, 0, u"INTERVAL_DAY_TIME_TYPE"},
+            {SQL_BIT, 0, u"BOOLEAN"},
+            {SQL_TINYINT, 0, u"TINYINT"},
+            {SQL_BIGINT, 0, u"BIGINT"},
+            {SQL_VARBINARY, 0, u"BINARY"},
+            {SQL_BINARY, 0, u"STRING"},
+            {SQL_LONGVARCHAR, 0, u"STRING"},
+            {SQL_NUMERIC, 0, u"STRING"},
+        };
+        for (const Row& row : rows)
+        {
+            auto type = Kelvo::Support::SingletonWrapperT<Kelvo::Support::SqlTypeMetadataFactory>::GetInstance()
+                            ->CreateNewSqlTypeMetadata(row.m_sqlType);
+            type->SetCustomTypeFlag(row.m_customFlag);
+            const Kelvo::Support::kelvo_wstring expected(row.m_name);
+            EXPECT_EQ(expected.GetAsUTF8(), TolvaHiveResultSetUtilities::GetHiveTypeName(*type)) << row.m_sqlType;
+            TolvaHiveResultSetUtilities::SetTypeNames(*type);
+            EXPECT_TRUE(expected == type->GetTypeName()) << row.m_sqlType;
+            EXPECT_TRUE(expected == type->GetLocalTypeName()) << row.m_sqlType;
+            // A shared name changed in one column changes no other column's.
+            type->SetTypeName(Kelvo::Support::kelvo_wstring(u"changed"));
+        }
+        auto again = Kelvo::Support::SingletonWrapperT<Kelvo::Support::SqlTypeMetadataFactory>::GetInstance()
+                         ->CreateNewSqlTypeMetadata(SQL_INTEGER);
+        TolvaHiveResultSetUtilities::SetTypeNames(*again);
+        EXPECT_TRUE(Kelvo::Support::kelvo_wstring(u"INT") == again->GetTypeName());
+    }
+
+    /// What a copied column's record must hold: the source's record copied whole, then
+    /// named as the column names itself, without base names, updatable by the setting.
+    Kelvo::DSI::DSIColumnMetadata ExpectedCopiedRecord(const Kelvo::DSI::IColumn& in_source, bool in_isUpdatable)
+    {
+        Kelvo::DSI::DSIColumnMetadata expected(*in_source.GetColumnMetadata());
+        expected.m_name = in_source.GetName();
+        expected.m_label = in_source.GetLabel();
+        expected.m_unnamed = in_source.IsUnnamed();
+        expected.m_baseColumnName = Kelvo::Support::kelvo_wstring();
+        expected.m_baseTableName = Kelvo::Support::kelvo_wstring();
+        expected.m_updatable = in_isUpdatable ? SQL_ATTR_WRITE : SQL_ATTR_READONLY;
+        return expected;
+    }
+
+    TEST_F(ResultSetUtilitiesTest, CopiedColumnRecordsKeepEveryFieldOfTheSourceButItsNames)
+    {
+        struct Source
+        {
+            const char* m_typeText;
+            bool m_isFlagged;    // every flag and number of the record away from its default
+        };
+        const std::vector<Source> sources = {{"int", false},          {"varchar(20)", true}, {"char(3)", false},
+                                             {"decimal(10,2)", true}, {"double", false},     {"float", true},
+                                             {"timestamp", false},    {"boolean", true},     {"binary", false},
+                                             {"bigint", true},        {"string", false},     {"date", true}};
+        Kelvo::DSI::DSIResultSetColumns source;
+        for (std::size_t i = 0; i < sources.size(); ++i)
+        {
+            const std::string name = "col" + std::to_string(i);
+            auto column = TolvaHiveResultSetUtilities::CreateSelectColumn("cat", "sch", "tab", name, sources[i].m_typeText,
+                                                                          nullptr, m_settings);
+            Kelvo::DSI::DSIColumnMetadata& record = *column->GetColumnMetadata();
+            record.m_label = Kelvo::Support::kelvo_wstring::CreateFromUTF8("label " + name);
+            record.m_baseColumnName = Kelvo::Support::kelvo_wstring(u"base column");
+            record.m_baseTableName = Kelvo::Support::kelvo_wstring(u"base table");
+            if (sources[i].m_isFlagged)
+            {
+                record.m_nullable = SQL_NO_NULLS;
+                record.m_searchable = SQL_PRED_CHAR;
+                record.m_collatingCoercibility = 3;
+                record.m_autoUnique = true;
+                record.m_caseSensitive = !record.m_caseSensitive;
+                record.m_unnamed = true;
+                record.m_sortable = false;
+                record.m_catalogName = Kelvo::Support::kelvo_wstring();
+            }
+            source.AddColumn(std::move(column));
+        }
+        source.AddColumn(TolvaHiveResultSetUtilities::CreateIntervalColumn("c", "s", "t", "m", m_settings, SQL_INTERVAL_MONTH));
+        source.AddColumn(TolvaHiveResultSetUtilities::CreateTimestampNTZColumn("c", "s", "t", "n", m_settings));
+
+        for (const bool isUpdatable : {true, false})
+        {
+            for (const bool isNtzNative : {true, false})
+            {
+                m_settings.m_updatableColumns = isUpdatable;
+                m_settings.m_isTimestampNTZAsNative = isNtzNative;
+                const auto copied = TolvaHiveResultSetUtilities::CreateResultSetColumns(source, m_settings, nullptr, false, nullptr);
+                ASSERT_EQ(source.GetColumnCount(), copied->GetColumnCount());
+                for (std::uint16_t i = 0; i < source.GetColumnCount(); ++i)
+                {
+                    const Kelvo::DSI::IColumn& from = *source.GetColumn(i);
+                    const Kelvo::DSI::IColumn& to = *copied->GetColumn(i);
+                    const std::string where = from.GetName().GetAsUTF8() + (isNtzNative ? " ntz" : "") +
+                                              (isUpdatable ? " updatable" : "");
+                    EXPECT_TRUE(ExpectedCopiedRecord(from, isUpdatable) == *to.GetColumnMetadata()) << where;
+                    EXPECT_TRUE(to.GetBaseColumnName() == from.GetName()) << where;
+                    EXPECT_TRUE(to.GetBaseTableName() == from.GetTableName()) << where;
+                    const Kelvo::Support::SqlTypeMetadata& type = *to.GetMetadata();
+                    const Kelvo::Support::kelvo_wstring serverName =
+                        Kelvo::Support::kelvo_wstring::CreateFromUTF8(TolvaHiveResultSetUtilities::GetHiveTypeName(type));
+                    const bool isRenamed = isNtzNative && (i + 1 != source.GetColumnCount());
+                    if (!isRenamed && type.IsIntervalType())
+                    {
+                        continue;    // a new type of the interval's kind, with that type's names
+                    }
+                    EXPECT_TRUE((isRenamed ? serverName : from.GetMetadata()->GetTypeName()) == type.GetTypeName()) << where;
+                    EXPECT_TRUE((isRenamed ? serverName : from.GetMetadata()->GetLocalTypeName()) == type.GetLocalTypeName())
+                        << where;
+                }
+            }
+        }
+    }
 
     TEST_F(ResultSetUtilitiesTest, CopiedColumnsAreNormalisedAndQualifiedByTheirRelation)
     {

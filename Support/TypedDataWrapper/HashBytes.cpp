@@ -10,19 +10,6 @@
 // grouping, which may spill to disk).
 namespace Kelvo::Support
 {
-namespace
-{
-    std::uint64_t FinalMix(std::uint64_t in_value)
-    {
-        in_value ^= in_value >> 33;
-        in_value *= 0xFF51AFD7ED558CCDULL;
-        in_value ^= in_value >> 33;
-        in_value *= 0xC4CEB9FE1A85EC53ULL;
-        in_value ^= in_value >> 33;
-        return in_value;
-    }
-}
-
 std::uint64_t HashBytes(const void* in_data, std::size_t in_length, std::uint32_t in_seed)
 {
     if (nullptr == in_data)

@@ -15,7 +15,11 @@ namespace Kelvo::SQLEngine
     /// (chosen from the column's type and collation, so that values that compare equal hash
     /// alike), their 64-bit hashes combined by a binary hash of seed 0 when there are several
     /// keys. The full hash is stored with the row, and every level of a join takes its bits
-    /// from it at its own shift.
+    /// from it at its own shift. An integer key (BIT and the integer types) is hashed by a
+    /// seeded 64-bit mix of its value instead: every bit of the result depends on every bit
+    /// of the value, at a fraction of the generic byte hash's cost. Only the join's own
+    /// hashes come from here, so the build side, the probe side and every spilled partition
+    /// hash alike.
     class RowHasher
     {
     public:
@@ -66,6 +70,10 @@ namespace Kelvo::SQLEngine
             m_recompute = in_recompute;
         }
 
+        /// The hash of an integer cell of in_length bytes (1, 2, 4 or 8; NULL: no cell) as a
+        /// key column of that seed hashes it.
+        static std::uint64_t HashInteger(const void* in_cell, std::uint32_t in_length, std::uint32_t in_seed);
+
         /// New seeds are drawn at the next hash.
         void ResetHashers()
         {
@@ -75,6 +83,10 @@ namespace Kelvo::SQLEngine
     private:
         std::vector<std::uint64_t> m_hashBuffer;
         std::vector<std::unique_ptr<DSI::IHasher>> m_hashers;
+        /// Per key column: the integer's width in bytes where the mix hashes it, else 0; and
+        /// the mix's key, drawn from the column's seed.
+        std::vector<std::uint8_t> m_integerWidths;
+        std::vector<std::uint64_t> m_integerKeys;
         std::mt19937* m_random;
         std::uint32_t m_mask;
         std::uint8_t m_shift;

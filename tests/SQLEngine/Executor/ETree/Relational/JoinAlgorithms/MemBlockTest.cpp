@@ -360,7 +360,8 @@ namespace Kelvo::SQLEngine
             RowHasher two(1024, 3, &random, true);
             two.Hash(twoView, &full);
             std::uint64_t parts[2];
-            parts[0] = HashOf(*rows.m_columns->GetColumn(0), static_cast<std::uint32_t>(replay()), &number, sizeof(number));
+            // An integer key is hashed by the join's own integer mix, not the type's hasher.
+            parts[0] = RowHasher::HashInteger(&number, sizeof(number), static_cast<std::uint32_t>(replay()));
             parts[1] = HashOf(*rows.m_columns->GetColumn(1), static_cast<std::uint32_t>(replay()), "ab", 2);
             DSI::DSIBinaryHasher combiner;
             combiner.SetSeed(0);

@@ -10,6 +10,7 @@
 #include "Support/PlatformAbstraction/ICU/IWideStreamConverter.h"
 #include "Support/PlatformAbstraction/ICU/WideStreamConverterFactory.h"
 #include "Support/PlatformAbstraction/Platform.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -134,16 +135,10 @@ namespace Kelvo::ODBC
         {
             return false;
         }
-        for (std::size_t i = 0; i < size; ++i)
+        if (Support::AsciiWidening::WidenAsciiPrefix(reinterpret_cast<const unsigned char*>(in_bytes.data()), size, in_target) != size)
         {
-            const auto byte = static_cast<unsigned char>(in_bytes[i]);
-            if (0x80 <= byte)
-            {
-                // Not ASCII: the transcoder writes the whole value again.
-                return false;
-            }
-            in_target[2 * i] = byte;
-            in_target[2 * i + 1] = 0;
+            // Not ASCII: the transcoder writes the whole value again.
+            return false;
         }
         std::memset(in_target + 2 * size, 0, static_cast<std::size_t>(m_nulWidth));
         m_target->SetConvertedLength(static_cast<std::int64_t>(2 * size));

@@ -189,7 +189,11 @@ namespace Kelvo::SQLEngine
             return 0;
         }
         std::uint32_t deepest = 0;
-        std::vector<std::pair<const PSParseNode*, std::uint32_t>> pending{{in_top, 1}};
+        std::vector<std::pair<const PSParseNode*, std::uint32_t>> pending;
+        // Room for a usual statement's widest list at once, instead of growing through a
+        // chain of reallocations.
+        pending.reserve(PS_TREE_WALK_RESERVE);
+        pending.emplace_back(in_top, 1);
         while (!pending.empty())
         {
             const auto [node, depth] = pending.back();

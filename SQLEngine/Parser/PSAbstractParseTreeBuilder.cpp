@@ -134,7 +134,7 @@ namespace Kelvo::SQLEngine
 
         int result = 0;
         {
-            const auto freeBuffers = [this] { m_tempBuffers.clear(); };
+            const auto freeBuffers = [this] { m_tokenTexts.Clear(); };
             OnExit<decltype(freeBuffers)> onExit(freeBuffers);
             result = psparse(this);
         }
@@ -258,9 +258,7 @@ namespace Kelvo::SQLEngine
     {
         try
         {
-            std::unique_ptr<char[]> buffer(new char[in_size]());
-            m_tempBuffers.push_back(std::move(buffer));
-            return m_tempBuffers.back().get();
+            return m_tokenTexts.AllocateZeroed(in_size);
         }
         catch (...)
         {
@@ -275,10 +273,7 @@ namespace Kelvo::SQLEngine
     {
         try
         {
-            auto node = std::make_unique<TNode>(std::forward<TArgs>(in_args)...);
-            TNode* created = node.get();
-            Add(std::move(node));
-            return created;
+            return GetArena().Make<TNode>(std::forward<TArgs>(in_args)...);
         }
         catch (const std::bad_alloc&)
         {
@@ -301,7 +296,9 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(nullptr != in_identifier);
         try
         {
-            return MakeNode<PSIdentifierParseNode>(kelvo_wstring::CreateFromUTF8(in_identifier), in_isQuoted);
+            // The name keeps the lexed bytes, copied where the tree lives; its string is made
+            // only when someone asks for it.
+            return MakeNode<PSIdentifierParseNode>(GetArena().CopyText(in_identifier), in_isQuoted);
         }
         catch (const std::bad_alloc&)
         {

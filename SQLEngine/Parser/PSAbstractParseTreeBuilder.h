@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "Support/kelvo_wstring.h"
 
@@ -24,9 +25,10 @@ namespace Kelvo::SQLEngine
     class PSParseNode;
 
     /// Runs the scanner and the grammar over one statement and offers the grammar's actions
-    /// the operations that create parse nodes. Every node it creates is handed at once to
-    /// the builder responsible for it (Add), so no node is lost when a parse fails. The first
-    /// parse error is recorded and turned into PSParserException when the grammar returns.
+    /// the operations that create parse nodes. Every node it creates is made in the arena of
+    /// the builder responsible for it (GetArena), so no node is lost when a parse fails. The
+    /// first parse error is recorded and turned into PSParserException when the grammar
+    /// returns.
     class PSAbstractParseTreeBuilder
     {
     public:
@@ -40,11 +42,16 @@ namespace Kelvo::SQLEngine
         PSAbstractParseTreeBuilder(const PSAbstractParseTreeBuilder&) = delete;
         PSAbstractParseTreeBuilder& operator=(const PSAbstractParseTreeBuilder&) = delete;
 
-        /// Takes a node back from the builder responsible for it; empty when it has none.
+        /// Takes a node back from the builder responsible for it; empty when it has none. A
+        /// node of the builder's arena stays the arena's: deleting the pointer does nothing,
+        /// and the node lives until the tree goes.
         virtual std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) = 0;
 
-        /// Makes the builder responsible for a new node (assertion on null).
+        /// Makes the builder responsible for a node made on the heap (assertion on null).
         virtual void Add(std::unique_ptr<PSParseNode> in_toAdd) = 0;
+
+        /// The arena the builder's nodes are made in.
+        virtual PSNodeArena& GetArena() = 0;
 
         /// True for the builder of a RETURN escape's inner statement.
         virtual bool IsNested() const = 0;
@@ -102,7 +109,8 @@ namespace Kelvo::SQLEngine
         /// Appends the target type of CAST or CONVERT to the target node.
         void AppendDataTypeArguments(PSParseNode* in_target, PSParseNode* in_dataTypeNode);
 
-        /// A zero-filled buffer living until the parse ends; null when memory ran out.
+        /// A zero-filled buffer living until the parse ends (token texts); null when memory
+        /// ran out.
         char* AllocateUTF8Buffer(std::size_t in_size) noexcept;
 
         /// Records the first error of the parse: the message of the key in the SQL engine's
@@ -161,7 +169,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* m_rootNode = nullptr;
 
     private:
-        /// Constructs a node, hands it to Add and returns it; null when memory ran out.
+        /// Constructs a node in the arena and returns it; null when memory ran out.
         template <typename TNode, typename... TArgs>
         TNode* MakeNode(TArgs&&... in_args);
 
@@ -174,7 +182,8 @@ namespace Kelvo::SQLEngine
         std::uint16_t m_nextParamIndex = 1;
         PSParserErrorData m_errorData;
         bool m_badAlloc = false;
-        std::vector<std::unique_ptr<char[]>> m_tempBuffers;
+        /// The token texts of the parse running (node texts are copied into the tree's arena).
+        PSNodeArena m_tokenTexts;
     };
 }
 

@@ -134,12 +134,27 @@ namespace Kelvo::SQLEngine
             return true;
         }
 
+        /// The name the checks read: a lexed identifier's bytes (no string made), else the
+        /// node's string.
+        PSNameText NameOf(const PSParseNode& in_name)
+        {
+            if (PS_DT_IDENTIFIER == in_name.GetDataType())
+            {
+                const auto& identifier = static_cast<const PSIdentifierParseNode&>(in_name);
+                if (identifier.HasLexedName())
+                {
+                    return PSNameText(identifier.GetLexedName());
+                }
+            }
+            return PSNameText(in_name.ToString());
+        }
+
         void CheckQualifierKeyword(PSBuilder* in_builder, const PSParseNode* in_name)
         {
             // A delimited name is never a keyword, whatever its text.
             if ((nullptr != in_name) && !IsNull(in_name) && !in_name->IsQuoted())
             {
-                in_builder->GetLimitChecker().CheckKeywordViolation(in_name->ToString());
+                in_builder->GetLimitChecker().CheckKeywordViolation(NameOf(*in_name));
             }
         }
 
@@ -148,7 +163,7 @@ namespace Kelvo::SQLEngine
         {
             if ((nullptr != in_name) && !IsNull(in_name))
             {
-                in_check(in_name->ToString());
+                in_check(NameOf(*in_name));
             }
         }
 
@@ -157,9 +172,9 @@ namespace Kelvo::SQLEngine
         void CheckTableQualifiers(PSBuilder* in_builder, const PSParseNode* in_catalog, const PSParseNode* in_schema, const PSParseNode* in_table)
         {
             PSLimitChecker& checker = in_builder->GetLimitChecker();
-            CheckIfPresent(in_catalog, [&checker](const Support::kelvo_wstring& in_text) { checker.CheckCatalogNameLength(in_text); });
-            CheckIfPresent(in_schema, [&checker](const Support::kelvo_wstring& in_text) { checker.CheckSchemaNameLength(in_text); });
-            CheckIfPresent(in_table, [&checker](const Support::kelvo_wstring& in_text) { checker.CheckTableNameLength(in_text); });
+            CheckIfPresent(in_catalog, [&checker](const PSNameText& in_text) { checker.CheckCatalogNameLength(in_text); });
+            CheckIfPresent(in_schema, [&checker](const PSNameText& in_text) { checker.CheckSchemaNameLength(in_text); });
+            CheckIfPresent(in_table, [&checker](const PSNameText& in_text) { checker.CheckTableNameLength(in_text); });
             for (const PSParseNode* name : {in_catalog, in_schema, in_table})
             {
                 CheckQualifierKeyword(in_builder, name);
@@ -174,7 +189,11 @@ namespace Kelvo::SQLEngine
             return 0;
         }
         std::uint32_t deepest = 0;
-        std::vector<std::pair<const PSParseNode*, std::uint32_t>> pending{{in_top, 1}};
+        std::vector<std::pair<const PSParseNode*, std::uint32_t>> pending;
+        // Room for a usual statement's widest list at once, instead of growing through a
+        // chain of reallocations.
+        pending.reserve(PS_TREE_WALK_RESERVE);
+        pending.emplace_back(in_top, 1);
         while (!pending.empty())
         {
             const auto [node, depth] = pending.back();
@@ -485,9 +504,9 @@ namespace Kelvo::SQLEngine
     {
         PSLimitChecker& checker = in_builder->GetLimitChecker();
         checker.CountSelectColumn();
-        CheckIfPresent(in_catalog, [&checker](const Support::kelvo_wstring& in_name) { checker.CheckCatalogNameLength(in_name); });
-        CheckIfPresent(in_schema, [&checker](const Support::kelvo_wstring& in_name) { checker.CheckSchemaNameLength(in_name); });
-        CheckIfPresent(in_table, [&checker](const Support::kelvo_wstring& in_name) { checker.CheckTableNameLength(in_name); });
+        CheckIfPresent(in_catalog, [&checker](const PSNameText& in_name) { checker.CheckCatalogNameLength(in_name); });
+        CheckIfPresent(in_schema, [&checker](const PSNameText& in_name) { checker.CheckSchemaNameLength(in_name); });
+        CheckIfPresent(in_table, [&checker](const PSNameText& in_name) { checker.CheckTableNameLength(in_name); });
         return PSGBuildOpt(
             in_builder, PS_NT_COLUMN_REFERENCE,
             {in_catalog, in_schema, in_table, PSGFlag(in_builder, PS_NT_COLUMN_NAME, PS_FLAG_STAR)});
@@ -692,9 +711,9 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGProcedureName(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_name)
     {
         PSLimitChecker& checker = in_builder->GetLimitChecker();
-        CheckIfPresent(in_catalog, [&checker](const Support::kelvo_wstring& in_text) { checker.CheckCatalogNameLength(in_text); });
-        CheckIfPresent(in_schema, [&checker](const Support::kelvo_wstring& in_text) { checker.CheckSchemaNameLength(in_text); });
-        CheckIfPresent(in_name, [&checker](const Support::kelvo_wstring& in_text) { checker.CheckProcedureNameLength(in_text); });
+        CheckIfPresent(in_catalog, [&checker](const PSNameText& in_text) { checker.CheckCatalogNameLength(in_text); });
+        CheckIfPresent(in_schema, [&checker](const PSNameText& in_text) { checker.CheckSchemaNameLength(in_text); });
+        CheckIfPresent(in_name, [&checker](const PSNameText& in_text) { checker.CheckProcedureNameLength(in_text); });
         return PSGBuild(
             in_builder, PS_NT_PROCEDURE_NAME, {PSGBuildOpt(in_builder, PS_NT_SCHEMA_NAME, {in_catalog, in_schema}), in_name});
     }
@@ -775,7 +794,7 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
-        in_builder->GetLimitChecker().CheckColumnNameLength(in_name->ToString());
+        in_builder->GetLimitChecker().CheckColumnNameLength(NameOf(*in_name));
         CheckQualifierKeyword(in_builder, in_name);
         return in_name;
     }
@@ -786,7 +805,7 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
-        in_builder->GetLimitChecker().CheckKeywordViolation(Support::kelvo_wstring::CreateFromUTF8(in_text));
+        in_builder->GetLimitChecker().CheckKeywordViolation(PSNameText(std::string_view(in_text)));
         return in_builder->BuildIdentifierNode(in_text, false);
     }
 

@@ -5,6 +5,7 @@
 // a value was missing, or an error was reported through pserror). Errors of the limit
 // checker and of the builder pass through as exceptions.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -22,6 +23,9 @@ namespace Kelvo::SQLEngine
     /// an accepted statement deeper than this is refused (42000) and goes to the data source
     /// as it stands.
     inline constexpr std::uint32_t PS_MAX_PARSE_TREE_DEPTH = 1000;
+
+    /// The pending nodes a walk of a parse tree makes room for at the start.
+    inline constexpr std::size_t PS_TREE_WALK_RESERVE = 40;
 
     /// The depth of a tree (a leaf has depth 1), measured without recursion; stops counting
     /// once in_stopAbove is passed.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -178,6 +179,49 @@ namespace Kelvo::SQLEngine
         static_assert(IsSorted(), "the keyword table must stay sorted");
         static_assert(KEYWORDS.size() == 140);
 
+        /// The keywords' lengths, so a search compares lengths before bytes.
+        constexpr std::array<std::uint8_t, KEYWORDS.size()> KEYWORD_LENGTHS = []
+        {
+            std::array<std::uint8_t, KEYWORDS.size()> lengths{};
+            for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
+            {
+                lengths[i] = static_cast<std::uint8_t>(std::string_view(KEYWORDS[i].m_word).size());
+            }
+            return lengths;
+        }();
+
+        constexpr bool StartWithLetters()
+        {
+            for (const PSKeyword& keyword : KEYWORDS)
+            {
+                if ((keyword.m_word[0] < 'A') || (keyword.m_word[0] > 'Z'))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        static_assert(StartWithLetters(), "every keyword starts with a letter");
+
+        /// Where the keywords of each first letter start in the table (A to Z, then the end):
+        /// a word is looked for among the few of its letter.
+        constexpr std::array<std::uint8_t, 27> LETTER_STARTS = []
+        {
+            std::array<std::uint8_t, 27> starts{};
+            std::size_t next = 0;
+            for (std::size_t letter = 0; letter < 26; ++letter)
+            {
+                while ((next < KEYWORDS.size()) && (static_cast<std::size_t>(KEYWORDS[next].m_word[0] - 'A') < letter))
+                {
+                    ++next;
+                }
+                starts[letter] = static_cast<std::uint8_t>(next);
+            }
+            starts[26] = static_cast<std::uint8_t>(KEYWORDS.size());
+            return starts;
+        }();
+
         /// The interval words of TIMESTAMPADD and TIMESTAMPDIFF.
         constexpr std::array<std::string_view, 9> TSI_WORDS = {
             "SQL_TSI_DAY", "SQL_TSI_HOUR", "SQL_TSI_FRAC_SECOND", "SQL_TSI_MINUTE", "SQL_TSI_MONTH",
@@ -214,11 +258,19 @@ namespace Kelvo::SQLEngine
         {
             return nullptr;
         }
-        const std::string_view word(folded, static_cast<std::size_t>(in_length));
-        const auto found = std::lower_bound(
-            KEYWORDS.begin(), KEYWORDS.end(), word,
-            [](const PSKeyword& in_keyword, std::string_view in_word) { return std::string_view(in_keyword.m_word) < in_word; });
-        return ((KEYWORDS.end() != found) && (std::string_view(found->m_word) == word)) ? &*found : nullptr;
+        if ((0 == in_length) || (folded[0] < 'A') || (folded[0] > 'Z'))
+        {
+            return nullptr;
+        }
+        const std::size_t letter = static_cast<std::size_t>(folded[0] - 'A');
+        for (std::size_t i = LETTER_STARTS[letter]; i < LETTER_STARTS[letter + 1]; ++i)
+        {
+            if ((KEYWORD_LENGTHS[i] == in_length) && (0 == std::memcmp(KEYWORDS[i].m_word, folded, KEYWORD_LENGTHS[i])))
+            {
+                return &KEYWORDS[i];
+            }
+        }
+        return nullptr;
     }
 
     bool PSIsTsiWord(const char* in_word, int in_length)

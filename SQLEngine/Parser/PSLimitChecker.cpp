@@ -67,17 +67,32 @@ namespace Kelvo::SQLEngine
 
         /// UTF-16 code units of a UTF-8 text: one per character, two for those beyond the
         /// basic plane (four-byte sequences).
-        std::uint64_t CountUtf16Units(const char* in_text)
+        std::uint64_t CountUtf16Units(std::string_view in_text)
         {
             std::uint64_t units = 0;
-            for (const unsigned char* p = reinterpret_cast<const unsigned char*>(in_text); 0 != *p; ++p)
+            for (const char byte : in_text)
             {
-                if (0x80 != (*p & 0xC0))
+                const auto unit = static_cast<unsigned char>(byte);
+                if (0x80 != (unit & 0xC0))
                 {
-                    units += (*p >= 0xF0) ? 2 : 1;
+                    units += (unit >= 0xF0) ? 2 : 1;
                 }
             }
             return units;
+        }
+
+        /// The bytes with their ASCII letters upper-cased, as PSToUpperAscii does to a string.
+        std::string ToUpperAscii(std::string_view in_text)
+        {
+            std::string upper(in_text);
+            for (char& byte : upper)
+            {
+                if (('a' <= byte) && (byte <= 'z'))
+                {
+                    byte = static_cast<char>(byte - ('a' - 'A'));
+                }
+            }
+            return upper;
         }
 
         /// The upper-case words of a keyword list: cut at every comma not escaped by a
@@ -98,27 +113,6 @@ namespace Kelvo::SQLEngine
             }
             return words;
         }
-
-        /// The words of the list, split once for as long as the statements parsed bring the
-        /// same list (the connections of a driver all do): every statement makes a checker.
-        std::shared_ptr<const std::set<kelvo_wstring>> SharedKeywordSet(const kelvo_wstring& in_keywords)
-        {
-            static std::mutex s_mutex;
-            static kelvo_wstring s_keywords;
-            static std::shared_ptr<const std::set<kelvo_wstring>> s_words;
-            {
-                const std::lock_guard<std::mutex> lock(s_mutex);
-                if (s_words && (s_keywords == in_keywords))
-                {
-                    return s_words;
-                }
-            }
-            auto words = std::make_shared<const std::set<kelvo_wstring>>(SplitKeywords(in_keywords));
-            const std::lock_guard<std::mutex> lock(s_mutex);
-            s_keywords = in_keywords;
-            s_words = words;
-            return words;
-        }
     }
 
     kelvo_wstring PSToUpperAscii(const kelvo_wstring& in_text)
@@ -136,6 +130,38 @@ namespace Kelvo::SQLEngine
             }
         }
         return kelvo_wstring(units);
+    }
+
+    std::shared_ptr<const PSLimitChecker::KeywordSet> PSLimitChecker::SharedKeywordSet(const kelvo_wstring& in_keywords)
+    {
+        // The words of the list are split once for as long as the statements parsed bring
+        // the same list (the connections of a driver all do): every statement makes a checker.
+        static std::mutex s_mutex;
+        static kelvo_wstring s_keywords;
+        static std::shared_ptr<const KeywordSet> s_words;
+        {
+            const std::lock_guard<std::mutex> lock(s_mutex);
+            if (s_words && (s_keywords == in_keywords))
+            {
+                return s_words;
+            }
+        }
+        auto words = std::make_shared<KeywordSet>();
+        words->m_words = SplitKeywords(in_keywords);
+        for (const kelvo_wstring& word : words->m_words)
+        {
+            // A lexed name is valid UTF-8, so it can only equal a word that is valid text
+            // too: a word with a lone surrogate has no UTF-8 form to match.
+            std::string utf8 = word.GetAsUTF8();
+            if (kelvo_wstring::CreateFromUTF8(utf8) == word)
+            {
+                words->m_utf8Words.insert(std::move(utf8));
+            }
+        }
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        s_keywords = in_keywords;
+        s_words = words;
+        return words;
     }
 
     std::shared_ptr<const PSLimitChecker::Limits> PSLimitChecker::CurrentLimits(DSI::IConnection* in_connection, bool in_limitsDisabled)
@@ -198,47 +224,61 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    void PSLimitChecker::CheckKeywordViolation(const kelvo_wstring& in_word) const
+    std::uint64_t PSNameText::GetLength() const
     {
-        if (!m_limits->m_keywordSet || m_limits->m_keywordSet->empty())
+        return (nullptr != m_string) ? static_cast<std::uint64_t>(m_string->GetLength()) : CountUtf16Units(m_utf8);
+    }
+
+    kelvo_wstring PSNameText::ToWString() const
+    {
+        return (nullptr != m_string) ? *m_string : kelvo_wstring::CreateFromUTF8(std::string(m_utf8));
+    }
+
+    void PSLimitChecker::CheckKeywordViolation(const PSNameText& in_word) const
+    {
+        const KeywordSet* const keywords = m_limits->m_keywordSet.get();
+        if ((nullptr == keywords) || keywords->m_words.empty())
         {
             return;
         }
-        if (0 != m_limits->m_keywordSet->count(PSToUpperAscii(in_word)))
+        const bool isKeyword = (nullptr != in_word.GetString())
+                                   ? (0 != keywords->m_words.count(PSToUpperAscii(*in_word.GetString())))
+                                   : (0 != keywords->m_utf8Words.count(ToUpperAscii(in_word.GetUtf8())));
+        if (isKeyword)
         {
-            ThrowLimitError(SE_ERR_RESERVED_KEYWORD_USED, {Param(in_word)});
+            ThrowLimitError(SE_ERR_RESERVED_KEYWORD_USED, {Param(in_word.ToWString())});
         }
     }
 
-    void PSLimitChecker::CheckNameLength(const kelvo_wstring& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const
+    void PSLimitChecker::CheckNameLength(const PSNameText& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const
     {
-        if (IsLimitActive(in_limit) && (static_cast<std::uint32_t>(in_name.GetLength()) > in_limit))
+        if (IsLimitActive(in_limit) && (in_name.GetLength() > in_limit))
         {
-            ThrowLimitError(in_errorCode, {Param(in_name), LimitParam(in_limit)});
+            ThrowLimitError(in_errorCode, {Param(in_name.ToWString()), LimitParam(in_limit)});
         }
     }
 
-    void PSLimitChecker::CheckCatalogNameLength(const kelvo_wstring& in_name) const
+    void PSLimitChecker::CheckCatalogNameLength(const PSNameText& in_name) const
     {
         CheckNameLength(in_name, m_limits->m_maxCatalogNameLen, SE_ERR_MAX_CATALOG_NAME_LEN_EXCEEDED);
     }
 
-    void PSLimitChecker::CheckColumnNameLength(const kelvo_wstring& in_name) const
+    void PSLimitChecker::CheckColumnNameLength(const PSNameText& in_name) const
     {
         CheckNameLength(in_name, m_limits->m_maxColumnNameLen, SE_ERR_MAX_COLUMN_NAME_LEN_EXCEEDED);
     }
 
-    void PSLimitChecker::CheckSchemaNameLength(const kelvo_wstring& in_name) const
+    void PSLimitChecker::CheckSchemaNameLength(const PSNameText& in_name) const
     {
         CheckNameLength(in_name, m_limits->m_maxSchemaNameLen, SE_ERR_MAX_SCHEMA_NAME_LEN_EXCEEDED);
     }
 
-    void PSLimitChecker::CheckTableNameLength(const kelvo_wstring& in_name) const
+    void PSLimitChecker::CheckTableNameLength(const PSNameText& in_name) const
     {
         CheckNameLength(in_name, m_limits->m_maxTableNameLen, SE_ERR_MAX_TABLE_NAME_LEN_EXCEEDED);
     }
 
-    void PSLimitChecker::CheckProcedureNameLength(const kelvo_wstring& in_name) const
+    void PSLimitChecker::CheckProcedureNameLength(const PSNameText& in_name) const
     {
         CheckNameLength(in_name, m_limits->m_maxProcedureNameLen, SE_ERR_MAX_PROCEDURE_NAME_LEN_EXCEEDED);
     }

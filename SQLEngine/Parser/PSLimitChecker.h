@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "Support/kelvo_wstring.h"
 
@@ -14,6 +16,42 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class PSParseNode;
+
+    /// A name to check: a string, or the UTF-8 bytes of a name as lexed, which the checks read
+    /// without making a string unless they refuse the name. Refers to its text, which must
+    /// outlive it.
+    class PSNameText
+    {
+    public:
+        PSNameText(const Support::kelvo_wstring& in_text) : m_string(&in_text)
+        {
+        }
+
+        explicit PSNameText(std::string_view in_utf8) : m_utf8(in_utf8)
+        {
+        }
+
+        /// The length in UTF-16 code units.
+        std::uint64_t GetLength() const;
+
+        /// The name as a string (made from the bytes for a lexed name).
+        Support::kelvo_wstring ToWString() const;
+
+        /// Null for a lexed name.
+        const Support::kelvo_wstring* GetString() const
+        {
+            return m_string;
+        }
+
+        std::string_view GetUtf8() const
+        {
+            return m_utf8;
+        }
+
+    private:
+        const Support::kelvo_wstring* m_string = nullptr;
+        std::string_view m_utf8;
+    };
 
     /// Enforces, while one statement is parsed, the limits the data source declares through
     /// its connection properties, refuses the words it lists as reserved, and checks that a
@@ -34,13 +72,13 @@ namespace Kelvo::SQLEngine
 
         /// SE_ERR_RESERVED_KEYWORD_USED when the word (ASCII case ignored) is in the data
         /// source's keyword list; the parameter is the word as written.
-        void CheckKeywordViolation(const Support::kelvo_wstring& in_word) const;
+        void CheckKeywordViolation(const PSNameText& in_word) const;
 
-        void CheckCatalogNameLength(const Support::kelvo_wstring& in_name) const;
-        void CheckColumnNameLength(const Support::kelvo_wstring& in_name) const;
-        void CheckSchemaNameLength(const Support::kelvo_wstring& in_name) const;
-        void CheckTableNameLength(const Support::kelvo_wstring& in_name) const;
-        void CheckProcedureNameLength(const Support::kelvo_wstring& in_name) const;
+        void CheckCatalogNameLength(const PSNameText& in_name) const;
+        void CheckColumnNameLength(const PSNameText& in_name) const;
+        void CheckSchemaNameLength(const PSNameText& in_name) const;
+        void CheckTableNameLength(const PSNameText& in_name) const;
+        void CheckProcedureNameLength(const PSNameText& in_name) const;
 
         /// The identifier's length in characters (UTF-16 code units, as the name checks
         /// count) against DSI_CONN_MAX_IDENTIFIER_LEN; runs even with limits disabled.
@@ -74,9 +112,17 @@ namespace Kelvo::SQLEngine
             return !m_limitsDisabled && (0 != in_limit);
         }
 
-        void CheckNameLength(const Support::kelvo_wstring& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const;
+        void CheckNameLength(const PSNameText& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const;
 
         void Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode);
+
+        struct KeywordSet
+        {
+            std::set<Support::kelvo_wstring> m_words;
+            std::set<std::string, std::less<>> m_utf8Words;
+        };
+
+        static std::shared_ptr<const KeywordSet> SharedKeywordSet(const Support::kelvo_wstring& in_keywords);
 
         /// The connection's limits, read together once for as long as the connection's
         /// properties stay as they were (every statement parses with a checker of its own).
@@ -103,9 +149,9 @@ namespace Kelvo::SQLEngine
             std::uint16_t m_maxTableNameLen = 0;
             std::uint16_t m_maxTablesInSelect = 0;
             std::uint16_t m_maxUserNameLen = 0;
-            /// The words of m_keywords in upper case; shared by every checker of the same list
-            /// (null when there is none).
-            std::shared_ptr<const std::set<Support::kelvo_wstring>> m_keywordSet;
+            /// The words of m_keywords in upper case, as strings and as UTF-8 for lexed names;
+            /// shared by every checker of the same list (null when there is none).
+            std::shared_ptr<const KeywordSet> m_keywordSet;
         };
 
         /// The limits of the connection as its properties stand now.

@@ -8,6 +8,7 @@
 #include "SQLEngine/Parser/PSNodeIterator.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLEngine/Parser/PSSharedTexts.h"
+#include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -19,6 +20,18 @@ namespace Kelvo::SQLEngine
     }
 
     PSParseNode::~PSParseNode() = default;
+
+    void PSParseNode::operator delete(PSParseNode* in_node, std::destroying_delete_t)
+    {
+        if (in_node->m_inArena)
+        {
+            return;
+        }
+        // The node was made by a new-expression of its own class: its memory starts where
+        // the node does (node classes derive from this class alone).
+        in_node->~PSParseNode();
+        ::operator delete(static_cast<void*>(in_node));
+    }
 
     void PSParseNode::AddChild(PSParseNode*)
     {
@@ -113,6 +126,16 @@ namespace Kelvo::SQLEngine
         m_value = in_name;
     }
 
+    PSIdentifierParseNode::PSIdentifierParseNode(std::string_view in_lexedName, bool in_isQuoted) :
+        m_lexedName(in_lexedName.data()),
+        m_lexedLength(static_cast<std::uint32_t>(in_lexedName.size())),
+        m_isQuoted(in_isQuoted)
+    {
+        // The statement's length is checked long before a name of 4 GB could be lexed.
+        KELVO_ASSERT(in_lexedName.size() <= UINT32_MAX);
+        KELVO_ASSERT(nullptr != m_lexedName);
+    }
+
     void PSIdentifierParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
     {
         in_visitor->VisitIdentifierParseNode(this);
@@ -123,9 +146,27 @@ namespace Kelvo::SQLEngine
         return MakeLogString(ToString());
     }
 
+    const kelvo_wstring& PSIdentifierParseNode::ToString() const
+    {
+        if ((nullptr != m_lexedName) && m_value.IsNull())
+        {
+            // The node is made by the parser, never const itself: only its string is late.
+            const_cast<PSIdentifierParseNode*>(this)->m_value = kelvo_wstring::CreateFromUTF8(std::string(GetLexedName()));
+        }
+        return m_value;
+    }
+
+    void PSIdentifierParseNode::SetStringValue(const kelvo_wstring& in_value)
+    {
+        m_value = in_value;
+        m_lexedName = nullptr;
+        m_lexedLength = 0;
+    }
+
     std::unique_ptr<PSParseNode> PSIdentifierParseNode::Clone() const
     {
-        return std::make_unique<PSIdentifierParseNode>(m_value, m_isQuoted);
+        // A clone may outlive the tree whose arena holds the lexed bytes: it takes the string.
+        return std::make_unique<PSIdentifierParseNode>(ToString(), m_isQuoted);
     }
 
     // Null ----------------------------------------------------------------------------

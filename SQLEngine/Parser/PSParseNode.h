@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "SQLEngine/Parser/PSParseNodeVisitor.h"
@@ -10,6 +11,7 @@
 
 namespace Kelvo::SQLEngine
 {
+    class PSNodeArena;
     class PSNodeIterator;
     class PSNonTerminalParseNode;
 
@@ -29,6 +31,16 @@ namespace Kelvo::SQLEngine
         PSParseNode& operator=(const PSParseNode&) = delete;
 
         virtual ~PSParseNode();
+
+        /// Deletes a node made with new; a node of a tree's arena is left to the arena, which
+        /// destroys it with the tree (deleting it is then no error and no effect).
+        static void operator delete(PSParseNode* in_node, std::destroying_delete_t);
+
+        /// The deallocation of a node whose constructor threw in a new-expression.
+        static void operator delete(void* in_memory)
+        {
+            ::operator delete(in_memory);
+        }
 
         virtual PSDataType GetDataType() const = 0;
 
@@ -85,6 +97,12 @@ namespace Kelvo::SQLEngine
         /// rest, whose ToString gives the shared text of their kind: a statement's interior
         /// nodes allocate no text.
         Support::kelvo_wstring m_value;
+
+    private:
+        friend class PSNodeArena;
+
+        /// True for a node made in a tree's arena.
+        bool m_inArena = false;
     };
 
     /// A name as written, delimiters removed.
@@ -92,6 +110,10 @@ namespace Kelvo::SQLEngine
     {
     public:
         PSIdentifierParseNode(const Support::kelvo_wstring& in_name, bool in_isQuoted);
+
+        /// The name as the lexer read it (UTF-8), in memory that outlives the node (the
+        /// tree's arena): it becomes a string only when asked for as one.
+        PSIdentifierParseNode(std::string_view in_lexedName, bool in_isQuoted);
 
         PSDataType GetDataType() const override
         {
@@ -102,12 +124,31 @@ namespace Kelvo::SQLEngine
         Support::kelvo_wstring GetLogString() const override;
         std::unique_ptr<PSParseNode> Clone() const override;
 
+        const Support::kelvo_wstring& ToString() const override;
+
+        void SetStringValue(const Support::kelvo_wstring& in_value) override;
+
         bool IsQuoted() const override
         {
             return m_isQuoted;
         }
 
+        /// True while the name is the one lexed, readable as UTF-8 by GetLexedName.
+        bool HasLexedName() const
+        {
+            return nullptr != m_lexedName;
+        }
+
+        /// The name as lexed (UTF-8, delimiters removed) while HasLexedName, else empty.
+        std::string_view GetLexedName() const
+        {
+            return std::string_view(m_lexedName, m_lexedLength);
+        }
+
     private:
+        /// The lexed bytes, or null once the name was set as a string.
+        const char* m_lexedName = nullptr;
+        std::uint32_t m_lexedLength = 0;
         bool m_isQuoted;
     };
 

@@ -12,11 +12,19 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<PSParseNode> PSParseTreeBuilder::Release(PSParseNode* in_node)
     {
-        // The grammar releases nodes it has just made, so the search starts at the end.
+        if (nullptr == in_node)
+        {
+            return nullptr;
+        }
+        if (PSNodeArena::IsArenaNode(*in_node))
+        {
+            // Deleting it leaves it to the arena.
+            return std::unique_ptr<PSParseNode>(in_node);
+        }
         const auto found = std::find_if(
-            m_parseNodes.rbegin(), m_parseNodes.rend(),
+            m_heapNodes.rbegin(), m_heapNodes.rend(),
             [in_node](const std::unique_ptr<PSParseNode>& in_held) { return in_held.get() == in_node; });
-        if ((nullptr == in_node) || (m_parseNodes.rend() == found))
+        if (m_heapNodes.rend() == found)
         {
             return nullptr;
         }
@@ -26,7 +34,7 @@ namespace Kelvo::SQLEngine
     void PSParseTreeBuilder::Add(std::unique_ptr<PSParseNode> in_toAdd)
     {
         KELVO_ASSERT(in_toAdd);
-        m_parseNodes.push_back(std::move(in_toAdd));
+        m_heapNodes.push_back(std::move(in_toAdd));
     }
 
     std::unique_ptr<PSRootParseNode> PSParseTreeBuilder::Build()
@@ -36,7 +44,7 @@ namespace Kelvo::SQLEngine
         {
             return nullptr;
         }
-        auto root = std::make_unique<PSRootParseNode>(*m_rootNode, m_parseNodes);
+        auto root = std::make_unique<PSRootParseNode>(*m_rootNode, std::move(m_arena), std::move(m_heapNodes));
         m_rootNode = nullptr;
         return root;
     }

@@ -19,6 +19,11 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
         void Add(std::unique_ptr<PSParseNode> in_toAdd) override;
 
+        PSNodeArena& GetArena() override
+        {
+            return m_arena;
+        }
+
         bool IsNested() const override
         {
             return false;
@@ -31,11 +36,12 @@ namespace Kelvo::SQLEngine
         /// How many nodes the builder holds.
         std::size_t GetNodeCount() const
         {
-            return m_parseNodes.size();
+            return m_arena.GetNodeCount() + m_heapNodes.size();
         }
 
     private:
-        PSParseNodeList m_parseNodes;
+        PSNodeArena m_arena;
+        std::vector<std::unique_ptr<PSParseNode>> m_heapNodes;
     };
 
     /// The builder of a RETURN escape's inner statement: its nodes belong to the builder of
@@ -51,6 +57,11 @@ namespace Kelvo::SQLEngine
 
         std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
         void Add(std::unique_ptr<PSParseNode> in_toAdd) override;
+
+        PSNodeArena& GetArena() override
+        {
+            return m_parentBuilder.GetArena();
+        }
 
         bool IsNested() const override
         {

@@ -132,6 +132,7 @@ namespace Kelvo::SQLEngine
             };
             std::size_t deepest = 0;
             std::vector<Pending> pending;
+            pending.reserve(PS_TREE_WALK_RESERVE);
             if (nullptr != in_top)
             {
                 pending.push_back(Pending{in_top, PS_CHAIN_NONE, 0});

@@ -10,32 +10,52 @@ namespace Kelvo::SQLEngine
     namespace
     {
         template <typename TNodes>
-        void AssertHeld(const PSParseNode& in_rootNode, const TNodes& in_nodes)
+        bool IsHeld(const PSParseNode& in_rootNode, const TNodes& in_nodes)
         {
-            KELVO_ASSERT(
-                in_nodes.end() !=
-                std::find_if(in_nodes.begin(), in_nodes.end(),
-                             [&in_rootNode](const std::unique_ptr<PSParseNode>& in_node)
-                             { return in_node.get() == &in_rootNode; }));
+            return in_nodes.end() !=
+                   std::find_if(in_nodes.begin(), in_nodes.end(),
+                                [&in_rootNode](const std::unique_ptr<PSParseNode>& in_node)
+                                { return in_node.get() == &in_rootNode; });
+        }
+
+        /// Every node of the collection, which is left empty; the top node must be one.
+        template <typename TNodes>
+        std::vector<std::unique_ptr<PSParseNode>> TakeAll(const PSParseNode& in_rootNode, TNodes& io_nodes)
+        {
+            KELVO_ASSERT(IsHeld(in_rootNode, io_nodes));
+            std::vector<std::unique_ptr<PSParseNode>> nodes(
+                std::make_move_iterator(io_nodes.begin()), std::make_move_iterator(io_nodes.end()));
+            io_nodes.clear();
+            return nodes;
         }
     }
 
-    PSRootParseNode::PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection) :
-        m_rootNode(&in_rootNode)
+    PSRootParseNode::PSRootParseNode(
+        PSParseNode& in_rootNode,
+        PSNodeArena&& in_arena,
+        std::vector<std::unique_ptr<PSParseNode>>&& in_heapNodes) :
+        m_rootNode(&in_rootNode),
+        m_arena(std::move(in_arena)),
+        m_heapNodes(std::move(in_heapNodes))
     {
-        AssertHeld(in_rootNode, in_parseNodeCollection);
-        m_parseNodeCollection.swap(in_parseNodeCollection);
+        in_heapNodes.clear();
+        // A parse's arena holds only the nodes of that parse: a top node made in an arena is
+        // taken to be this one's.
+        KELVO_ASSERT(PSNodeArena::IsArenaNode(in_rootNode) || IsHeld(in_rootNode, m_heapNodes));
+    }
+
+    PSRootParseNode::PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection) :
+        m_rootNode(&in_rootNode),
+        m_heapNodes(TakeAll(in_rootNode, in_parseNodeCollection))
+    {
     }
 
     PSRootParseNode::PSRootParseNode(
         PSParseNode& in_rootNode,
         std::vector<std::unique_ptr<PSParseNode>>& in_parseNodeCollection) :
-        m_rootNode(&in_rootNode)
+        m_rootNode(&in_rootNode),
+        m_heapNodes(TakeAll(in_rootNode, in_parseNodeCollection))
     {
-        AssertHeld(in_rootNode, in_parseNodeCollection);
-        m_parseNodeCollection.assign(
-            std::make_move_iterator(in_parseNodeCollection.begin()), std::make_move_iterator(in_parseNodeCollection.end()));
-        in_parseNodeCollection.clear();
     }
 
     PSRootParseNode::~PSRootParseNode() = default;

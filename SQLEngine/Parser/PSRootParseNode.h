@@ -4,13 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 
 namespace Kelvo::SQLEngine
 {
-    /// The nodes of one parse, in the order they were made. Held in fixed blocks rather than
-    /// one array: a statement of a million nodes never reallocates and copies its whole list,
-    /// and a short one asks the allocator for no large block.
+    /// Nodes made one by one on the heap, in the order they were made.
     using PSParseNodeList = std::deque<std::unique_ptr<PSParseNode>>;
 
     /// The result of one parse: the statement's top node and every node the parse created,
@@ -19,8 +18,14 @@ namespace Kelvo::SQLEngine
     class PSRootParseNode
     {
     public:
-        /// Takes the collection over (it is left empty). The top node must be in it
-        /// (assertion).
+        /// Takes over the arena of a parse and the nodes made outside it (both are left
+        /// empty). The top node must be one of them (assertion).
+        PSRootParseNode(
+            PSParseNode& in_rootNode,
+            PSNodeArena&& in_arena,
+            std::vector<std::unique_ptr<PSParseNode>>&& in_heapNodes);
+
+        /// The same from nodes made by hand: takes the collection over (it is left empty).
         PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection);
 
         /// The same from nodes made by hand into a vector.
@@ -39,11 +44,18 @@ namespace Kelvo::SQLEngine
         /// How many nodes the root owns.
         std::size_t GetNodeCount() const
         {
-            return m_parseNodeCollection.size();
+            return m_arena.GetNodeCount() + m_heapNodes.size();
+        }
+
+        /// Bytes the tree's arena took from the allocator (nodes made by hand not counted).
+        std::size_t GetArenaBytes() const
+        {
+            return m_arena.GetReservedBytes();
         }
 
     private:
         PSParseNode* m_rootNode;
-        PSParseNodeList m_parseNodeCollection;
+        PSNodeArena m_arena;
+        std::vector<std::unique_ptr<PSParseNode>> m_heapNodes;
     };
 }

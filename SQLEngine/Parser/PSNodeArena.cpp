@@ -1,0 +1,174 @@
+#include "SQLEngine/Parser/PSNodeArena.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// The first block holds a usual statement's whole tree; each further block doubles,
+        /// up to a size that keeps the last block's unused part small beside a large tree.
+        constexpr std::size_t FIRST_BLOCK_SIZE = 16 * 1024;
+        constexpr std::size_t LARGEST_BLOCK_SIZE = 1024 * 1024;
+
+        /// First blocks kept by a thread for its next parses: a block of this size is no
+        /// small allocation, and asking the allocator for one on every statement costs more
+        /// than building the tree (it tidies its small free lists first). A parse uses two at
+        /// a time (the tree's and the token texts'), a nested statement two more.
+        constexpr std::size_t KEPT_BLOCKS = 4;
+
+        class KeptBlocks
+        {
+        public:
+            KeptBlocks() = default;
+            KeptBlocks(const KeptBlocks&) = delete;
+            KeptBlocks& operator=(const KeptBlocks&) = delete;
+
+            ~KeptBlocks()
+            {
+                for (std::size_t i = 0; i < m_count; ++i)
+                {
+                    std::free(m_blocks[i]);
+                }
+                // A tree torn down later in the thread's exit frees its blocks itself.
+                m_count = 0;
+                m_closed = true;
+            }
+
+            void* Take() noexcept
+            {
+                return (0 == m_count) ? nullptr : m_blocks[--m_count];
+            }
+
+            /// False when full: the caller frees the block.
+            bool Keep(void* in_block) noexcept
+            {
+                if (m_closed || (KEPT_BLOCKS == m_count))
+                {
+                    return false;
+                }
+                m_blocks[m_count++] = in_block;
+                return true;
+            }
+
+        private:
+            void* m_blocks[KEPT_BLOCKS] = {};
+            std::size_t m_count = 0;
+            bool m_closed = false;
+        };
+
+        thread_local KeptBlocks t_keptBlocks;
+
+        void* AllocateBlock(std::size_t in_size)
+        {
+            void* block = (FIRST_BLOCK_SIZE == in_size) ? t_keptBlocks.Take() : nullptr;
+            return (nullptr != block) ? block : std::malloc(in_size);
+        }
+
+        void FreeBlock(void* in_block, std::size_t in_size) noexcept
+        {
+            if ((FIRST_BLOCK_SIZE != in_size) || !t_keptBlocks.Keep(in_block))
+            {
+                std::free(in_block);
+            }
+        }
+
+        
+    }
+
+    std::size_t PSNodeArena::RoundUp(std::size_t in_size)
+    {
+        return (in_size + NODE_ALIGNMENT - 1) & ~(NODE_ALIGNMENT - 1);
+    }
+
+    struct PSNodeArena::Block
+    {
+        Block* m_previous;
+        std::size_t m_size;
+    };
+
+    PSNodeArena::PSNodeArena(PSNodeArena&& in_other) noexcept :
+        m_block(std::exchange(in_other.m_block, nullptr)),
+        m_next(std::exchange(in_other.m_next, nullptr)),
+        m_end(std::exchange(in_other.m_end, nullptr)),
+        m_lastSlot(std::exchange(in_other.m_lastSlot, nullptr)),
+        m_nodeCount(std::exchange(in_other.m_nodeCount, 0)),
+        m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0))
+    {
+    }
+
+    PSNodeArena::~PSNodeArena()
+    {
+        Clear();
+    }
+
+    void PSNodeArena::Clear() noexcept
+    {
+        for (Slot* slot = m_lastSlot; nullptr != slot; slot = slot->m_previous)
+        {
+            reinterpret_cast<PSParseNode*>(slot + 1)->~PSParseNode();
+        }
+        for (Block* block = m_block; nullptr != block;)
+        {
+            Block* const previous = block->m_previous;
+            FreeBlock(block, block->m_size);
+            block = previous;
+        }
+        m_block = nullptr;
+        m_next = nullptr;
+        m_end = nullptr;
+        m_lastSlot = nullptr;
+        m_nodeCount = 0;
+        m_reservedBytes = 0;
+    }
+
+    void* PSNodeArena::Allocate(std::size_t in_size)
+    {
+        const std::size_t size = RoundUp(std::max<std::size_t>(in_size, 1));
+        if (static_cast<std::size_t>(m_end - m_next) < size)
+        {
+            const std::size_t header = RoundUp(sizeof(Block));
+            std::size_t blockSize = (nullptr == m_block) ? FIRST_BLOCK_SIZE : std::min(m_block->m_size * 2, LARGEST_BLOCK_SIZE);
+            blockSize = std::max(blockSize, header + size);
+            auto* const block = static_cast<Block*>(AllocateBlock(blockSize));
+            if (nullptr == block)
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+            block->m_previous = m_block;
+            block->m_size = blockSize;
+            m_block = block;
+            m_reservedBytes += blockSize;
+            m_next = reinterpret_cast<char*>(block) + header;
+            m_end = reinterpret_cast<char*>(block) + blockSize;
+        }
+        void* const memory = m_next;
+        m_next += size;
+        return memory;
+    }
+
+    void PSNodeArena::Link(Slot* io_slot, PSParseNode* io_node) noexcept
+    {
+        io_node->m_inArena = true;
+        io_slot->m_previous = m_lastSlot;
+        m_lastSlot = io_slot;
+        ++m_nodeCount;
+    }
+
+    char* PSNodeArena::AllocateZeroed(std::size_t in_size)
+    {
+        char* const memory = static_cast<char*>(Allocate(in_size));
+        std::memset(memory, 0, in_size);
+        return memory;
+    }
+
+    std::string_view PSNodeArena::CopyText(std::string_view in_text)
+    {
+        char* const copy = static_cast<char*>(Allocate(in_text.size() + 1));
+        std::memcpy(copy, in_text.data(), in_text.size());
+        copy[in_text.size()] = '\0';
+        return std::string_view(copy, in_text.size());
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// The memory of one parse tree: its nodes and the texts they point to, carved out of a
+    /// few growing blocks, so that a statement's hundreds of nodes cost no allocation each and
+    /// go in one teardown that frees no node by itself. Nodes are destroyed (never freed one
+    /// by one) when the arena goes, last made first, without recursion however deep the tree.
+    ///
+    /// A node made here is marked as such: deleting it through a pointer (a unique_ptr handed
+    /// out by a builder's Release) does nothing, since the arena still destroys it.
+    class PSNodeArena
+    {
+    public:
+        PSNodeArena() noexcept = default;
+
+        /// Takes every node and block of the other arena, which is left empty.
+        PSNodeArena(PSNodeArena&& in_other) noexcept;
+
+        PSNodeArena& operator=(PSNodeArena&&) = delete;
+        PSNodeArena(const PSNodeArena&) = delete;
+        PSNodeArena& operator=(const PSNodeArena&) = delete;
+
+        ~PSNodeArena();
+
+        /// Destroys every node and frees every block; the arena is empty and usable again.
+        void Clear() noexcept;
+
+        /// Whether the node was made in an arena (any arena).
+        static bool IsArenaNode(const PSParseNode& in_node)
+        {
+            return in_node.m_inArena;
+        }
+
+        /// A node of the class made in the arena; std::bad_alloc when memory ran out, and what
+        /// the node's constructor throws (the memory it took then stays unused until the
+        /// arena goes).
+        template <typename TNode, typename... TArgs>
+        TNode* Make(TArgs&&... in_args)
+        {
+            static_assert(alignof(TNode) <= NODE_ALIGNMENT, "a node needs no more than a pointer's alignment");
+            void* const memory = Allocate(sizeof(Slot) + sizeof(TNode));
+            TNode* const node = ::new (static_cast<char*>(memory) + sizeof(Slot)) TNode(std::forward<TArgs>(in_args)...);
+            // The teardown finds each node right after its slot: a node class deriving from
+            // more than the node base would break that.
+            KELVO_ASSERT(static_cast<void*>(static_cast<PSParseNode*>(node)) == static_cast<void*>(node));
+            Link(static_cast<Slot*>(memory), node);
+            return node;
+        }
+
+        /// A NUL-terminated copy of the bytes that lives as long as the arena; std::bad_alloc
+        /// when memory ran out.
+        std::string_view CopyText(std::string_view in_text);
+
+        /// in_size zero bytes that live as long as the arena; std::bad_alloc when memory ran out.
+        char* AllocateZeroed(std::size_t in_size);
+
+        /// How many nodes the arena holds.
+        std::size_t GetNodeCount() const
+        {
+            return m_nodeCount;
+        }
+
+        /// Bytes of the blocks the arena took from the allocator.
+        std::size_t GetReservedBytes() const
+        {
+            return m_reservedBytes;
+        }
+
+    private:
+        static constexpr std::size_t NODE_ALIGNMENT = alignof(void*);
+
+        /// The word before each node: the node made before it.
+        struct Slot
+        {
+            Slot* m_previous;
+        };
+
+        struct Block;
+
+        static std::size_t RoundUp(std::size_t in_size);
+
+        /// in_size bytes aligned for any node.
+        void* Allocate(std::size_t in_size);
+
+        void Link(Slot* io_slot, PSParseNode* io_node) noexcept;
+
+        Block* m_block = nullptr;
+        char* m_next = nullptr;
+        char* m_end = nullptr;
+        Slot* m_lastSlot = nullptr;
+        std::size_t m_nodeCount = 0;
+        std::size_t m_reservedBytes = 0;
+    };
+}

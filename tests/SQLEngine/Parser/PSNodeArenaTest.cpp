@@ -1,0 +1,217 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DSI/DSIConnProperties.h"
+#include "PSGrammarTestSupport.h"
+#include "ParserTestSupport.h"
+#include "SQLEngine/Parser/PSNodeArena.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSParser.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+
+    /// The first identifier of the tree in pre-order.
+    const PSIdentifierParseNode* FirstIdentifierOf(const PSParseNode* in_top)
+    {
+        std::vector<const PSParseNode*> pending{in_top};
+        while (!pending.empty())
+        {
+            const PSParseNode* node = pending.back();
+            pending.pop_back();
+            if (PS_DT_IDENTIFIER == node->GetDataType())
+            {
+                return static_cast<const PSIdentifierParseNode*>(node);
+            }
+            for (std::uint32_t i = node->GetChildCount(); i > 0; --i)
+            {
+                pending.push_back(node->GetChild(i - 1));
+            }
+        }
+        return nullptr;
+    }
+
+    TEST(NodeArena, AChainOfAMillionNodesGoesWithoutRecursionOnASmallStack)
+    {
+        // A recursive teardown of this chain would need far more than the thread's stack.
+        KelvoTest::RunOnStack(KelvoTest::SMALL_STACK_BYTES, [] {
+            PSNodeArena arena;
+            constexpr std::size_t LEVELS = 1000000;
+            PSNonTerminalParseNode* top = arena.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+            PSNonTerminalParseNode* bottom = top;
+            for (std::size_t i = 1; i < LEVELS; ++i)
+            {
+                PSNonTerminalParseNode* next = arena.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+                bottom->AddChild(next);
+                bottom = next;
+            }
+            // A list past the children held in the node itself owns an array of its own.
+            for (int i = 0; i < 10; ++i)
+            {
+                bottom->AddChild(arena.Make<PSLiteralParseNode>(std::to_string(i).c_str(), PS_LITERAL_USINT));
+            }
+            auto root = std::make_unique<PSRootParseNode>(*top, std::move(arena), std::vector<std::unique_ptr<PSParseNode>>());
+            EXPECT_EQ(0U, arena.GetNodeCount());
+            EXPECT_EQ(LEVELS + 10, root->GetNodeCount());
+            root.reset();
+        });
+    }
+
+    TEST(NodeArena, DeletingAnArenaNodeLeavesItToTheArena)
+    {
+        PSNodeArena arena;
+        PSParseNode* name = arena.Make<PSIdentifierParseNode>(kelvo_wstring(u"kept"), false);
+        delete name;
+        EXPECT_EQ("kept", name->ToString().GetAsUTF8());
+        EXPECT_EQ(1U, arena.GetNodeCount());
+
+        // A node of the heap is still deleted as before.
+        std::unique_ptr<PSParseNode> heap = std::make_unique<PSIdentifierParseNode>(kelvo_wstring(u"heap"), false);
+        EXPECT_FALSE(PSNodeArena::IsArenaNode(*heap));
+        EXPECT_TRUE(PSNodeArena::IsArenaNode(*name));
+    }
+
+    class ParsedArena : public KelvoTest::ParserFixture
+    {
+    protected:
+        std::unique_ptr<PSRootParseNode> Parse(const std::string& in_text)
+        {
+            return PSParser::Parse(m_connection.get(), kelvo_wstring::CreateFromUTF8(in_text), false);
+        }
+
+        Failure ParseFailure(const std::string& in_text)
+        {
+            return CaptureFailure([&] { Parse(in_text); });
+        }
+    };
+
+    TEST_F(ParsedArena, ALargeValuesListGrowsTheArenaByBlocksNotPerNode)
+    {
+        // The arena's blocks double: the bytes per node of a large tree stay those of the
+        // nodes themselves, and the rows' texts are all there after the parse.
+        std::size_t nodesPerRow = 0;
+        double bytesPerNode[2] = {};
+        const int rowCounts[2] = {1000, 50000};
+        for (int size = 0; size < 2; ++size)
+        {
+            std::string text = "INSERT INTO t (a, b) VALUES ";
+            for (int row = 0; row < rowCounts[size]; ++row)
+            {
+                text += (0 == row) ? "" : ", ";
+                text += "(" + std::to_string(row) + ", 'v" + std::to_string(row) + "')";
+            }
+            const std::unique_ptr<PSRootParseNode> root = Parse(text);
+            ASSERT_TRUE(root);
+            if (0 == size)
+            {
+                nodesPerRow = root->GetNodeCount() / 1000;
+            }
+            EXPECT_LE(root->GetNodeCount(), (nodesPerRow + 1) * static_cast<std::size_t>(rowCounts[size]));
+            bytesPerNode[size] = static_cast<double>(root->GetArenaBytes()) / static_cast<double>(root->GetNodeCount());
+            EXPECT_LT(bytesPerNode[size], 96.0) << rowCounts[size] << " rows";
+
+            const PSParseNode* rows = root->GetRootNode()->GetChild(1)->GetChild(1);
+            ASSERT_EQ(static_cast<std::uint32_t>(rowCounts[size]), rows->GetChildCount());
+            const PSParseNode* last = rows->GetChild(rows->GetChildCount() - 1);
+            std::string lastRow;
+            KelvoTest::AppendDump(last, 0, lastRow);
+            EXPECT_NE(std::string::npos, lastRow.find("'v" + std::to_string(rowCounts[size] - 1) + "'")) << lastRow;
+        }
+        EXPECT_LT(bytesPerNode[1], bytesPerNode[0] * 1.5);
+    }
+
+    TEST_F(ParsedArena, ALexedNameReadsAsTheStringOfItsBytes)
+    {
+        const struct
+        {
+            const char* m_written;
+            const char* m_name;
+            bool m_isQuoted;
+        } cases[] = {
+            {"abc", "abc", false},
+            {"MixedCase_1", "MixedCase_1", false},
+            {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false},
+            {"\"with \"\"quote\"\" and \xF0\x9D\x84\x9E\"", "with \"quote\" and \xF0\x9D\x84\x9E", true},
+            {"[a]]b]", "a]b", true},
+            {"\"\"", "", true},
+        };
+        for (const auto& row : cases)
+        {
+            std::unique_ptr<PSRootParseNode> root = Parse(std::string("SELECT ") + row.m_written + " FROM t");
+            ASSERT_TRUE(root) << row.m_written;
+            const PSIdentifierParseNode* name = FirstIdentifierOf(root->GetRootNode());
+            ASSERT_NE(nullptr, name) << row.m_written;
+            EXPECT_EQ(row.m_isQuoted, name->IsQuoted()) << row.m_written;
+            ASSERT_TRUE(name->HasLexedName()) << row.m_written;
+            EXPECT_EQ(row.m_name, name->GetLexedName()) << row.m_written;
+            EXPECT_EQ(kelvo_wstring::CreateFromUTF8(row.m_name), name->ToString()) << row.m_written;
+            EXPECT_EQ(row.m_name, name->ToString().GetAsUTF8()) << row.m_written;
+
+            // A clone holds its own string: it outlives the tree whose arena had the bytes.
+            std::unique_ptr<PSParseNode> clone = name->Clone();
+            root.reset();
+            EXPECT_EQ(row.m_name, clone->ToString().GetAsUTF8()) << row.m_written;
+        }
+    }
+
+    TEST_F(ParsedArena, ASetNameReplacesTheLexedOne)
+    {
+        const std::unique_ptr<PSRootParseNode> root = Parse("SELECT abc FROM t");
+        ASSERT_TRUE(root);
+        auto* name = const_cast<PSIdentifierParseNode*>(FirstIdentifierOf(root->GetRootNode()));
+        name->SetStringValue(kelvo_wstring(u"other"));
+        EXPECT_FALSE(name->HasLexedName());
+        EXPECT_TRUE(name->GetLexedName().empty());
+        EXPECT_EQ("other", name->ToString().GetAsUTF8());
+        EXPECT_EQ("other", name->Clone()->ToString().GetAsUTF8());
+    }
+
+    TEST_F(ParsedArena, TheChecksOfALexedNameJudgeItAsItsString)
+    {
+        // Reserved words compare with their ASCII letters folded only; lengths count UTF-16
+        // units (two for a character beyond the basic plane); a refusal names the word as
+        // written.
+        SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, u"Quit,\u00e9T\u00e9");
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMN_NAME_LEN, 4);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_TABLE_NAME_LEN, 4);
+        const struct
+        {
+            const char* m_sql;
+            const char* m_error;
+            std::vector<std::string> m_parameters;
+        } cases[] = {
+            {"SELECT qUiT FROM t", "ReservedKeywordUsed", {"qUiT"}},
+            {"SELECT \xC3\xA9t\xC3\xA9 FROM t", "ReservedKeywordUsed", {"\xC3\xA9t\xC3\xA9"}},
+            {"SELECT \xC3\xA9T\xC3\xA9 FROM t", "ReservedKeywordUsed", {"\xC3\xA9T\xC3\xA9"}},
+            // Only ASCII letters fold: an upper-case E with acute is another word.
+            {"SELECT \xC3\x89T\xC3\x89 FROM t", nullptr, {}},
+            {"SELECT x FROM quit", "ReservedKeywordUsed", {"quit"}},
+            {"SELECT x FROM t quit", "ReservedKeywordUsed", {"quit"}},
+            {"SELECT \"quit\" FROM t", nullptr, {}},
+            {"SELECT \xF0\x9D\x84\x9E" "ab FROM t", nullptr, {}},
+            {"SELECT \xF0\x9D\x84\x9E" "abc FROM t", "MaxColumnNameLenExceeded", {"\xF0\x9D\x84\x9E" "abc", "4"}},
+            {"SELECT \"abcde\" FROM t", "MaxColumnNameLenExceeded", {"abcde", "4"}},
+            {"SELECT x FROM \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", nullptr, {}},
+            {"SELECT x FROM \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "MaxTableNameLenExceeded", {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "4"}},
+        };
+        for (const auto& row : cases)
+        {
+            const Failure failure = ParseFailure(row.m_sql);
+            EXPECT_EQ(nullptr != row.m_error, failure.m_thrown) << row.m_sql;
+            if (nullptr != row.m_error)
+            {
+                EXPECT_EQ(row.m_error, failure.m_keyOrText) << row.m_sql;
+                EXPECT_EQ(row.m_parameters, failure.m_parameters) << row.m_sql;
+            }
+        }
+    }
+}

@@ -26,6 +26,25 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_scopeManager),
         m_options(in_options)
     {
+        m_usedNames = std::move(SpareNames());
+    }
+
+    SQLizerAliasManager::~SQLizerAliasManager()
+    {
+        // A set grown by one huge statement is not kept for the life of the thread.
+        constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
+        NameSet& spare = SpareNames();
+        if ((0 == spare.GetSlotCount()) && (m_usedNames.GetSlotCount() <= MAX_KEPT_SLOTS))
+        {
+            m_usedNames.Clear();
+            spare = std::move(m_usedNames);
+        }
+    }
+
+    SQLizerAliasManager::NameSet& SQLizerAliasManager::SpareNames()
+    {
+        thread_local NameSet t_spare;
+        return t_spare;
     }
 
     void SQLizerAliasManager::MakeUniqueName(const std::string& in_base, std::string& out_name)

@@ -1,5 +1,8 @@
 #include "SQLizer/SQLizerBase.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
@@ -186,7 +189,13 @@ namespace Kelvo::SQLizer
         // Written into a text of its own: a refused statement leaves the caller's text as
         // it was, with no part written.
         std::string text;
-        text.reserve(m_lastTextLength);
+        // A first text gets room by the tree's size (some ten to twenty bytes per node in the statements
+        // seen, a name or a value and its punctuation), up to a size where growing by
+        // doubling costs little against writing the text: no step of growth per few nodes.
+        constexpr std::size_t BYTES_PER_NODE = 24;
+        constexpr std::size_t MAX_FIRST_ROOM = 4096;
+        text.reserve((0 != m_lastTextLength) ? m_lastTextLength
+                                             : std::min(BYTES_PER_NODE * m_scopeManager->GetNodeCount(), MAX_FIRST_ROOM));
         AppendNode(m_root, text);
         m_lastTextLength = text.size();
         out_text = std::move(text);
@@ -952,10 +961,10 @@ namespace Kelvo::SQLizer
         const bool isSelect = AE_NT_RX_SELECT == operand->GetNodeType();
         const std::size_t operandStart = out_text.size();
         {
-            std::unique_ptr<SQLizerClauseGuard> clause;
+            std::optional<SQLizerClauseGuard> clause;
             if (!isSelect)
             {
-                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+                clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
             AppendNode(operand, out_text);
         }
@@ -1055,10 +1064,10 @@ namespace Kelvo::SQLizer
         AENode* operand = in_node->GetChild(0);
         const bool overAggregate = AE_NT_RX_AGGREGATE == operand->GetNodeType();
         {
-            std::unique_ptr<SQLizerClauseGuard> clause;
+            std::optional<SQLizerClauseGuard> clause;
             if (!overAggregate)
             {
-                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+                clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
             AppendNode(operand, out_text);
             out_text += ' ';
@@ -1079,10 +1088,10 @@ namespace Kelvo::SQLizer
         AENode* operand = in_node->GetChild(0);
         const bool overSelect = AE_NT_RX_SELECT == operand->GetNodeType();
         {
-            std::unique_ptr<SQLizerClauseGuard> clause;
+            std::optional<SQLizerClauseGuard> clause;
             if (!overSelect)
             {
-                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+                clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
             AppendNode(operand, out_text);
         }

@@ -42,10 +42,6 @@ namespace Kelvo::SQLizer
         }
         else
         {
-            if (m_names.empty())
-            {
-                m_names.reserve(16);
-            }
             m_names.emplace_back(in_node, in_name);
             m_nameIndex.Added(m_names.size(), keyAt);
         }

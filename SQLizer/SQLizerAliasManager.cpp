@@ -9,6 +9,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
+#include "SQLizer/SQLizerBase.h"
 #include "SQLizer/SQLizerClause.h"
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScope.h"
@@ -139,7 +140,17 @@ namespace Kelvo::SQLizer
         std::string name;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
         {
-            MakeUniqueName(static_cast<const AERename*>(in_node)->GetName().GetAsUTF8(), name);
+            // The alias read in place, and an ASCII one without the general converter.
+            const auto* rename = static_cast<const AERename*>(in_node);
+            const Support::kelvo_wstring* kept = rename->GetKeptName();
+            const Support::kelvo_wstring copy = (nullptr == kept) ? rename->GetName() : Support::kelvo_wstring();
+            const Support::kelvo_wstring& alias = (nullptr == kept) ? copy : *kept;
+            std::string base;
+            if (!SQLizerBase::AppendIfASCII(alias, base))
+            {
+                base = alias.GetAsUTF8();
+            }
+            MakeUniqueName(base, name);
         }
         if (name.empty())
         {

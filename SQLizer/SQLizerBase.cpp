@@ -325,7 +325,9 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                AppendQuotedIdentifier(ToUTF8(in_node->GetName()), out_text);
+                std::string name;
+                AppendNameUTF8(*in_node, name);
+                AppendQuotedIdentifier(name, out_text);
             }
             return;
         }
@@ -369,7 +371,9 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        AppendQuotedIdentifier(ToUTF8(in_node->GetName()), out_text);
+        std::string name;
+        AppendNameUTF8(*in_node, name);
+        AppendQuotedIdentifier(name, out_text);
     }
 
     bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
@@ -1556,16 +1560,13 @@ namespace Kelvo::SQLizer
     {
     }
 
-    void SQLizerBase::AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
+    bool SQLizerBase::AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text)
     {
-        // ICU writes straight into the text: the generic converter would be opened and
-        // closed for every name and value.
         const icu::UnicodeString* text = in_text.GetICUString();
         if (nullptr == text)
         {
-            return;
+            return true;
         }
-        // Names and numbers are mostly ASCII, whose code units are their bytes.
         const char16_t* units = text->getBuffer();
         const std::int32_t length = text->length();
         std::int32_t ascii = 0;
@@ -1573,17 +1574,40 @@ namespace Kelvo::SQLizer
         {
             ++ascii;
         }
-        if (ascii == length)
+        if (ascii != length)
         {
-            const std::size_t start = io_text.size();
-            io_text.resize(start + static_cast<std::size_t>(length));
-            for (std::int32_t i = 0; i < length; ++i)
-            {
-                io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
-            }
+            return false;
+        }
+        const std::size_t start = io_text.size();
+        io_text.resize(start + static_cast<std::size_t>(length));
+        for (std::int32_t i = 0; i < length; ++i)
+        {
+            io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
+        }
+        return true;
+    }
+
+    void SQLizerBase::AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
+    {
+        // ICU writes straight into the text: the generic converter would be opened and
+        // closed for every name and value. Names and numbers are mostly ASCII, whose code
+        // units are their bytes.
+        if (!AppendIfASCII(in_text, io_text))
+        {
+            in_text.GetICUString()->toUTF8String(io_text);
+        }
+    }
+
+    void SQLizerBase::AppendNameUTF8(const AEValueExpr& in_expression, std::string& io_text)
+    {
+        // A copy of the name is a text allocated and freed per column written.
+        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
+        if (nullptr != kept)
+        {
+            AppendUTF8(*kept, io_text);
             return;
         }
-        text->toUTF8String(io_text);
+        AppendUTF8(in_expression.GetName(), io_text);
     }
 
     std::string SQLizerBase::ToUTF8(const Support::kelvo_wstring& in_text)
@@ -1697,7 +1721,9 @@ namespace Kelvo::SQLizer
             return;
         }
         io_text += " AS ";
-        AppendQuotedCorrIdentifier(ToUTF8(static_cast<const AERename*>(in_node)->GetName()), io_text);
+        std::string name;
+        AppendNameUTF8(*static_cast<const AERename*>(in_node), name);
+        AppendQuotedCorrIdentifier(name, io_text);
     }
 
     void SQLizerBase::AppendCorrelationName(AENode* in_relation, std::string& io_text)

@@ -42,6 +42,17 @@ namespace Kelvo::SQLizer
         }
     }
 
+    std::string SQLizerAliasManager::BytesOf(const Support::kelvo_wstring& in_name)
+    {
+        // An ASCII name (most are) without the general converter, which allocates per call.
+        std::string bytes;
+        if (!SQLizerBase::AppendIfASCII(in_name, bytes))
+        {
+            bytes = in_name.GetAsUTF8();
+        }
+        return bytes;
+    }
+
     SQLizerAliasManager::NameSet& SQLizerAliasManager::SpareNames()
     {
         thread_local NameSet t_spare;
@@ -144,13 +155,7 @@ namespace Kelvo::SQLizer
             const auto* rename = static_cast<const AERename*>(in_node);
             const Support::kelvo_wstring* kept = rename->GetKeptName();
             const Support::kelvo_wstring copy = (nullptr == kept) ? rename->GetName() : Support::kelvo_wstring();
-            const Support::kelvo_wstring& alias = (nullptr == kept) ? copy : *kept;
-            std::string base;
-            if (!SQLizerBase::AppendIfASCII(alias, base))
-            {
-                base = alias.GetAsUTF8();
-            }
-            MakeUniqueName(base, name);
+            MakeUniqueName(BytesOf((nullptr == kept) ? copy : *kept), name);
         }
         if (name.empty())
         {
@@ -205,11 +210,11 @@ namespace Kelvo::SQLizer
             table->GetTableName(tableName);
             if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
             {
-                MakeUniqueName(tableName.GetAsUTF8(), name);
+                MakeUniqueName(BytesOf(tableName), name);
             }
             else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
             {
-                MakeUniqueName(schema.GetAsUTF8() + "_" + tableName.GetAsUTF8(), name);
+                MakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName), name);
             }
         }
         else if (AE_NT_RX_SUBQUERY == in_relation->GetNodeType())

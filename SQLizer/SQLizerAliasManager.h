@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+namespace Kelvo::Support
+{
+    class kelvo_wstring;
+}
+
 namespace Kelvo::SQLEngine
 {
     class AENode;
@@ -101,6 +106,9 @@ namespace Kelvo::SQLizer
         /// The name set its thread's last dropped manager left, with its room: a generator is
         /// made per statement, and its names would otherwise be given room again every time.
         static NameSet& SpareNames();
+
+        /// The name's UTF-8 bytes, from which generated names are made.
+        static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
         NameSet m_usedNames;
         std::map<const void*, std::string> m_classAliases;

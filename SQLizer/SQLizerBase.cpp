@@ -1435,16 +1435,21 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
         GetBaseTableNames(in_node, catalog, schema, table);
-        const std::string schemaText = ToUTF8(schema);
-        std::string tableText = ToUTF8(table);
+        WriteBaseTableName(schema, table, out_text);
+    }
+
+    void SQLizerBase::WriteBaseTableName(const Support::kelvo_wstring& in_schema, const Support::kelvo_wstring& in_table, std::string& io_text)
+    {
+        const std::string schemaText = ToUTF8(in_schema);
+        std::string tableText = ToUTF8(in_table);
         RectifyBaseTableName(tableText);
-        if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
+        if (!in_schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
-            AppendQuotedIdentifier(schemaText, out_text);
-            out_text += '.';
+            AppendQuotedIdentifier(schemaText, io_text);
+            io_text += '.';
         }
-        AppendQuotedIdentifier(tableText, out_text);
+        AppendQuotedIdentifier(tableText, io_text);
     }
 
     void SQLizerBase::HandleTableConstructor(AETableConstructor* in_node, std::string& out_text)

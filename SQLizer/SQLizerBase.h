@@ -195,6 +195,10 @@ namespace Kelvo::SQLizer
                                       Support::kelvo_wstring& out_schema,
                                       Support::kelvo_wstring& out_table);
 
+        /// Writes a base table's name from the names GetBaseTableNames gave (HandleTable's
+        /// text): a dialect that reads the names itself does not have them read again.
+        void WriteBaseTableName(const Support::kelvo_wstring& in_schema, const Support::kelvo_wstring& in_table, std::string& io_text);
+
         // Shared text operations.
         /// Appends the text as UTF-8, the wire's encoding (empty for NULL).
         static void AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text);

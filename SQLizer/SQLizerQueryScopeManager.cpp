@@ -175,7 +175,8 @@ namespace Kelvo::SQLizer
 
     bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
     {
-        return (0 != m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
+        // Asked for every node written; most statements have no such node.
+        return !m_syntheticNodes.empty() && (0 != m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
     }
 
     void SQLizerQueryScopeManager::MoveToSyntheticScopeParent(const AENode* in_node)

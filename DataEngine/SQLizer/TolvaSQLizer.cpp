@@ -300,7 +300,7 @@ namespace Kelvo::Tolva
             m_isSysEnvTable = true;
         }
         m_currentSchema = ToUTF8(schema);
-        SQLizerBase::HandleTable(in_node, out_text);
+        WriteBaseTableName(schema, table, out_text);
     }
 
     void TolvaSQLizer::GenerateChainPart(AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text)

@@ -965,7 +965,11 @@ namespace Kelvo::Tolva
                 // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
                 // does; its PMOD would give 2.
                 const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
-                out_text += "(" + arguments[0] + " % " + arguments[1] + ")";
+                out_text += '(';
+                out_text += arguments[0];
+                out_text += " % ";
+                out_text += arguments[1];
+                out_text += ')';
                 return;
             }
             case SE_FN_CONVERT:

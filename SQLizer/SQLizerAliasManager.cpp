@@ -9,6 +9,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
+#include "SQLizer/SQLizerBase.h"
 #include "SQLizer/SQLizerClause.h"
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScope.h"
@@ -26,6 +27,36 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_scopeManager),
         m_options(in_options)
     {
+        m_usedNames = std::move(SpareNames());
+    }
+
+    SQLizerAliasManager::~SQLizerAliasManager()
+    {
+        // A set grown by one huge statement is not kept for the life of the thread.
+        constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
+        NameSet& spare = SpareNames();
+        if ((0 == spare.GetSlotCount()) && (m_usedNames.GetSlotCount() <= MAX_KEPT_SLOTS))
+        {
+            m_usedNames.Clear();
+            spare = std::move(m_usedNames);
+        }
+    }
+
+    std::string SQLizerAliasManager::BytesOf(const Support::kelvo_wstring& in_name)
+    {
+        // An ASCII name (most are) without the general converter, which allocates per call.
+        std::string bytes;
+        if (!SQLizerBase::AppendIfASCII(in_name, bytes))
+        {
+            bytes = in_name.GetAsUTF8();
+        }
+        return bytes;
+    }
+
+    SQLizerAliasManager::NameSet& SQLizerAliasManager::SpareNames()
+    {
+        thread_local NameSet t_spare;
+        return t_spare;
     }
 
     void SQLizerAliasManager::MakeUniqueName(const std::string& in_base, std::string& out_name)
@@ -120,7 +151,11 @@ namespace Kelvo::SQLizer
         std::string name;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
         {
-            MakeUniqueName(static_cast<const AERename*>(in_node)->GetName().GetAsUTF8(), name);
+            // The alias read in place, and an ASCII one without the general converter.
+            const auto* rename = static_cast<const AERename*>(in_node);
+            const Support::kelvo_wstring* kept = rename->GetKeptName();
+            const Support::kelvo_wstring copy = (nullptr == kept) ? rename->GetName() : Support::kelvo_wstring();
+            MakeUniqueName(BytesOf((nullptr == kept) ? copy : *kept), name);
         }
         if (name.empty())
         {
@@ -175,11 +210,11 @@ namespace Kelvo::SQLizer
             table->GetTableName(tableName);
             if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
             {
-                MakeUniqueName(tableName.GetAsUTF8(), name);
+                MakeUniqueName(BytesOf(tableName), name);
             }
             else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
             {
-                MakeUniqueName(schema.GetAsUTF8() + "_" + tableName.GetAsUTF8(), name);
+                MakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName), name);
             }
         }
         else if (AE_NT_RX_SUBQUERY == in_relation->GetNodeType())

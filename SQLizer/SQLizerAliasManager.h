@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+namespace Kelvo::Support
+{
+    class kelvo_wstring;
+}
+
 namespace Kelvo::SQLEngine
 {
     class AENode;
@@ -25,6 +30,11 @@ namespace Kelvo::SQLizer
     {
     public:
         SQLizerAliasManager(SQLizerClauseStack* in_clauses, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options);
+
+        ~SQLizerAliasManager();
+
+        SQLizerAliasManager(const SQLizerAliasManager&) = delete;
+        SQLizerAliasManager& operator=(const SQLizerAliasManager&) = delete;
 
         /// "C_" and the hexadecimal digits of the base's bytes; while that is taken, the base,
         /// "_" and the next value of a counter shared by every base. The name is kept as used.
@@ -78,6 +88,11 @@ namespace Kelvo::SQLizer
 
             void Clear();
 
+            std::size_t GetSlotCount() const
+            {
+                return m_slots.size();
+            }
+
         private:
             std::size_t SlotOf(std::string_view in_name) const;
 
@@ -87,6 +102,13 @@ namespace Kelvo::SQLizer
             /// Open addressing over positions plus one in m_names; zero is empty.
             std::vector<std::uint32_t> m_slots;
         };
+
+        /// The name set its thread's last dropped manager left, with its room: a generator is
+        /// made per statement, and its names would otherwise be given room again every time.
+        static NameSet& SpareNames();
+
+        /// The name's UTF-8 bytes, from which generated names are made.
+        static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
         NameSet m_usedNames;
         std::map<const void*, std::string> m_classAliases;

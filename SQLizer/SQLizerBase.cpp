@@ -1,5 +1,8 @@
 #include "SQLizer/SQLizerBase.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
@@ -186,7 +189,13 @@ namespace Kelvo::SQLizer
         // Written into a text of its own: a refused statement leaves the caller's text as
         // it was, with no part written.
         std::string text;
-        text.reserve(m_lastTextLength);
+        // A first text gets room by the tree's size (some ten to twenty bytes per node in the statements
+        // seen, a name or a value and its punctuation), up to a size where growing by
+        // doubling costs little against writing the text: no step of growth per few nodes.
+        constexpr std::size_t BYTES_PER_NODE = 24;
+        constexpr std::size_t MAX_FIRST_ROOM = 4096;
+        text.reserve((0 != m_lastTextLength) ? m_lastTextLength
+                                             : std::min(BYTES_PER_NODE * m_scopeManager->GetNodeCount(), MAX_FIRST_ROOM));
         AppendNode(m_root, text);
         m_lastTextLength = text.size();
         out_text = std::move(text);
@@ -316,7 +325,9 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                AppendQuotedIdentifier(ToUTF8(in_node->GetName()), out_text);
+                std::string name;
+                AppendNameUTF8(*in_node, name);
+                AppendQuotedIdentifier(name, out_text);
             }
             return;
         }
@@ -360,7 +371,9 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        AppendQuotedIdentifier(ToUTF8(in_node->GetName()), out_text);
+        std::string name;
+        AppendNameUTF8(*in_node, name);
+        AppendQuotedIdentifier(name, out_text);
     }
 
     bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
@@ -952,10 +965,10 @@ namespace Kelvo::SQLizer
         const bool isSelect = AE_NT_RX_SELECT == operand->GetNodeType();
         const std::size_t operandStart = out_text.size();
         {
-            std::unique_ptr<SQLizerClauseGuard> clause;
+            std::optional<SQLizerClauseGuard> clause;
             if (!isSelect)
             {
-                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+                clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
             AppendNode(operand, out_text);
         }
@@ -1055,10 +1068,10 @@ namespace Kelvo::SQLizer
         AENode* operand = in_node->GetChild(0);
         const bool overAggregate = AE_NT_RX_AGGREGATE == operand->GetNodeType();
         {
-            std::unique_ptr<SQLizerClauseGuard> clause;
+            std::optional<SQLizerClauseGuard> clause;
             if (!overAggregate)
             {
-                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+                clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
             AppendNode(operand, out_text);
             out_text += ' ';
@@ -1079,10 +1092,10 @@ namespace Kelvo::SQLizer
         AENode* operand = in_node->GetChild(0);
         const bool overSelect = AE_NT_RX_SELECT == operand->GetNodeType();
         {
-            std::unique_ptr<SQLizerClauseGuard> clause;
+            std::optional<SQLizerClauseGuard> clause;
             if (!overSelect)
             {
-                clause = std::make_unique<SQLizerClauseGuard>(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+                clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
             AppendNode(operand, out_text);
         }
@@ -1422,16 +1435,21 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
         GetBaseTableNames(in_node, catalog, schema, table);
-        const std::string schemaText = ToUTF8(schema);
-        std::string tableText = ToUTF8(table);
+        WriteBaseTableName(schema, table, out_text);
+    }
+
+    void SQLizerBase::WriteBaseTableName(const Support::kelvo_wstring& in_schema, const Support::kelvo_wstring& in_table, std::string& io_text)
+    {
+        const std::string schemaText = ToUTF8(in_schema);
+        std::string tableText = ToUTF8(in_table);
         RectifyBaseTableName(tableText);
-        if (!schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
+        if (!in_schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
-            AppendQuotedIdentifier(schemaText, out_text);
-            out_text += '.';
+            AppendQuotedIdentifier(schemaText, io_text);
+            io_text += '.';
         }
-        AppendQuotedIdentifier(tableText, out_text);
+        AppendQuotedIdentifier(tableText, io_text);
     }
 
     void SQLizerBase::HandleTableConstructor(AETableConstructor* in_node, std::string& out_text)
@@ -1547,16 +1565,13 @@ namespace Kelvo::SQLizer
     {
     }
 
-    void SQLizerBase::AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
+    bool SQLizerBase::AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text)
     {
-        // ICU writes straight into the text: the generic converter would be opened and
-        // closed for every name and value.
         const icu::UnicodeString* text = in_text.GetICUString();
         if (nullptr == text)
         {
-            return;
+            return true;
         }
-        // Names and numbers are mostly ASCII, whose code units are their bytes.
         const char16_t* units = text->getBuffer();
         const std::int32_t length = text->length();
         std::int32_t ascii = 0;
@@ -1564,17 +1579,40 @@ namespace Kelvo::SQLizer
         {
             ++ascii;
         }
-        if (ascii == length)
+        if (ascii != length)
         {
-            const std::size_t start = io_text.size();
-            io_text.resize(start + static_cast<std::size_t>(length));
-            for (std::int32_t i = 0; i < length; ++i)
-            {
-                io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
-            }
+            return false;
+        }
+        const std::size_t start = io_text.size();
+        io_text.resize(start + static_cast<std::size_t>(length));
+        for (std::int32_t i = 0; i < length; ++i)
+        {
+            io_text[start + static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
+        }
+        return true;
+    }
+
+    void SQLizerBase::AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text)
+    {
+        // ICU writes straight into the text: the generic converter would be opened and
+        // closed for every name and value. Names and numbers are mostly ASCII, whose code
+        // units are their bytes.
+        if (!AppendIfASCII(in_text, io_text))
+        {
+            in_text.GetICUString()->toUTF8String(io_text);
+        }
+    }
+
+    void SQLizerBase::AppendNameUTF8(const AEValueExpr& in_expression, std::string& io_text)
+    {
+        // A copy of the name is a text allocated and freed per column written.
+        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
+        if (nullptr != kept)
+        {
+            AppendUTF8(*kept, io_text);
             return;
         }
-        text->toUTF8String(io_text);
+        AppendUTF8(in_expression.GetName(), io_text);
     }
 
     std::string SQLizerBase::ToUTF8(const Support::kelvo_wstring& in_text)
@@ -1688,7 +1726,9 @@ namespace Kelvo::SQLizer
             return;
         }
         io_text += " AS ";
-        AppendQuotedCorrIdentifier(ToUTF8(static_cast<const AERename*>(in_node)->GetName()), io_text);
+        std::string name;
+        AppendNameUTF8(*static_cast<const AERename*>(in_node), name);
+        AppendQuotedCorrIdentifier(name, io_text);
     }
 
     void SQLizerBase::AppendCorrelationName(AENode* in_relation, std::string& io_text)

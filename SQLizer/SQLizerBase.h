@@ -195,9 +195,18 @@ namespace Kelvo::SQLizer
                                       Support::kelvo_wstring& out_schema,
                                       Support::kelvo_wstring& out_table);
 
+        /// Writes a base table's name from the names GetBaseTableNames gave (HandleTable's
+        /// text): a dialect that reads the names itself does not have them read again.
+        void WriteBaseTableName(const Support::kelvo_wstring& in_schema, const Support::kelvo_wstring& in_table, std::string& io_text);
+
         // Shared text operations.
         /// Appends the text as UTF-8, the wire's encoding (empty for NULL).
         static void AppendUTF8(const Support::kelvo_wstring& in_text, std::string& io_text);
+        /// Appends the text when it is all ASCII (or NULL), whose code units are its bytes in
+        /// any encoding; false, with nothing appended, otherwise.
+        static bool AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text);
+        /// Appends the expression's name as UTF-8, read in place where the expression keeps it.
+        static void AppendNameUTF8(const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
         /// The text as UTF-8 (empty for NULL).
         static std::string ToUTF8(const Support::kelvo_wstring& in_text);
         static void AppendSpace(std::string& io_text);

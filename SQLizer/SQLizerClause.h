@@ -29,6 +29,8 @@ namespace Kelvo::SQLizer
     public:
         SQLizerClauseStack()
         {
+            // Deep enough for the clauses of most statements: no growth step per level.
+            m_clauses.reserve(16);
             Reset();
         }
 

@@ -73,6 +73,12 @@ namespace Kelvo::SQLizer
             m_slots[index].m_value = in_value;
         }
 
+        /// The slots the table has room for.
+        std::size_t GetSlotCount() const
+        {
+            return m_slots.size();
+        }
+
         /// Drops every value, keeping the room for the next tree of the same size.
         void Clear()
         {

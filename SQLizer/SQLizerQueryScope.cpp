@@ -35,17 +35,16 @@ namespace Kelvo::SQLizer
     void SQLizerQueryScope::SetName(const AENode* in_node, const std::string& in_name)
     {
         const auto keyAt = [this](std::size_t in_position) { return m_names[in_position].first; };
-        const std::size_t position = m_nameIndex.Find(in_node, m_names.size(), keyAt);
+        // A node named nowhere yet (the usual case: a level names each of its items once) is
+        // not looked for among this level's names.
+        const bool namedBefore = (nullptr == m_manager) || m_manager->HasName(in_node);
+        const std::size_t position = namedBefore ? m_nameIndex.Find(in_node, m_names.size(), keyAt) : SQLizerNodeIndex::NOT_FOUND;
         if (SQLizerNodeIndex::NOT_FOUND != position)
         {
             m_names[position].second = in_name;
         }
         else
         {
-            if (m_names.empty())
-            {
-                m_names.reserve(16);
-            }
             m_names.emplace_back(in_node, in_name);
             m_nameIndex.Added(m_names.size(), keyAt);
         }

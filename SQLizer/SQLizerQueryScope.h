@@ -48,6 +48,12 @@ namespace Kelvo::SQLizer
             return m_nodes;
         }
 
+        /// Room for in_count nodes in all, when the caller knows how many will come.
+        void Reserve(std::size_t in_count)
+        {
+            m_nodes.reserve(in_count);
+        }
+
         std::size_t GetSize() const
         {
             return m_nodes.size();
@@ -118,6 +124,19 @@ namespace Kelvo::SQLizer
         const SQLizerNodeList<SQLEngine::AEValueExpr>& GetSelectItems() const
         {
             return m_selectItems;
+        }
+
+        /// Room for in_count select items more: a select list says how long it is before its
+        /// items are added one by one.
+        void ReserveSelectItems(std::size_t in_count)
+        {
+            m_selectItems.Reserve(m_selectItems.GetSize() + in_count);
+        }
+
+        /// Room for in_count generated names more, before they are given one by one.
+        void ReserveNames(std::size_t in_count)
+        {
+            m_names.reserve(m_names.size() + in_count);
         }
 
         void AddChildScope(SQLizerQueryScope* in_child)

@@ -91,28 +91,60 @@ namespace Kelvo::SQLizer
             }
             return nullptr;
         }
+
+        /// A kept room larger than this goes with its manager: one huge statement does not
+        /// hold its tables' memory for the life of the thread.
+        constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
+    }
+
+    void SQLizerQueryScopeManager::Room::Clear()
+    {
+        m_nodeScopes.Clear();
+        m_namedNodes.Clear();
+        m_openedScopes.Clear();
+        m_frames.clear();
+    }
+
+    std::unique_ptr<SQLizerQueryScopeManager::Room>& SQLizerQueryScopeManager::SpareRoom()
+    {
+        thread_local std::unique_ptr<Room> t_spare;
+        return t_spare;
     }
 
     SQLizerQueryScopeManager::SQLizerQueryScopeManager(AEStatement* in_root, SQLizerClauseStack* in_clauses, SQLizerAETreeAnalyzer* in_analyzer) :
+        m_room(std::move(SpareRoom())),
         m_clauseSet(ClauseBit(SQLIZER_CLAUSE_ORDER_BY) | ClauseBit(SQLIZER_CLAUSE_TOP)),
         m_clauses(in_clauses),
         m_rootStatement(in_root),
         m_analyzer(in_analyzer)
     {
+        if (!m_room)
+        {
+            m_room = std::make_unique<Room>();
+        }
     }
 
-    SQLizerQueryScopeManager::~SQLizerQueryScopeManager() = default;
+    SQLizerQueryScopeManager::~SQLizerQueryScopeManager()
+    {
+        std::unique_ptr<Room>& spare = SpareRoom();
+        if (!spare && (m_room->m_nodeScopes.GetSlotCount() <= MAX_KEPT_SLOTS))
+        {
+            // The tables hold addresses of this statement's nodes: emptied before another
+            // generator could look anything up in them.
+            m_room->Clear();
+            spare = std::move(m_room);
+        }
+    }
 
     void SQLizerQueryScopeManager::Reset()
     {
         m_scopes.clear();
-        m_nodeScopes.Clear();
-        m_namedNodes.Clear();
-        m_openedScopes.Clear();
+        m_room->Clear();
         m_syntheticNodes.clear();
         m_columnClasses.clear();
         m_columnClassOf.clear();
         m_joinedColumns = SQLizerNodeList<AENode>();
+        m_nodeCount = 0;
         m_root = nullptr;
         m_current = nullptr;
         if (nullptr != m_rootStatement)
@@ -133,17 +165,18 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetScope(const AENode* in_node) const
     {
-        return m_nodeScopes.Find(in_node);
+        return m_room->m_nodeScopes.Find(in_node);
     }
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
     {
-        return m_openedScopes.Find(in_node);
+        return m_room->m_openedScopes.Find(in_node);
     }
 
     bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
     {
-        return (0 != m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
+        // Asked for every node written; most statements have no such node.
+        return !m_syntheticNodes.empty() && (0 != m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
     }
 
     void SQLizerQueryScopeManager::MoveToSyntheticScopeParent(const AENode* in_node)
@@ -243,10 +276,10 @@ namespace Kelvo::SQLizer
         // A loop over an explicit stack, not a call per node: an OR chain at the parser's
         // nesting limit is a tree as deep as it is long, and the walk runs on application
         // threads whose stacks may be small.
-        std::vector<BuildFrame>& frames = m_frames;
+        std::vector<BuildFrame>& frames = m_room->m_frames;
         frames.clear();
         frames.reserve(16);
-        frames.push_back(EnterBuiltNode(in_root));
+        frames.push_back(EnterBuiltNode(in_root, false));
         while (!frames.empty())
         {
             BuildFrame& frame = frames.back();
@@ -256,7 +289,8 @@ namespace Kelvo::SQLizer
                 if (nullptr != child)
                 {
                     // The frame reference dies with the push; the new frame is made first.
-                    BuildFrame childFrame = EnterBuiltNode(child);
+                    // The children of a select list are its items.
+                    BuildFrame childFrame = EnterBuiltNode(child, frame.m_listsSelectItems);
                     frames.push_back(childFrame);
                 }
                 continue;
@@ -284,18 +318,21 @@ namespace Kelvo::SQLizer
         }
         // A TOP's row count and skip are no children of its node; they follow the children.
         AENode* extras[2] = {nullptr, nullptr};
-        const AENodeType kind = node->GetNodeType();
-        if (AE_NT_RX_TOP == kind)
+        if (AE_NT_RX_TOP == io_frame.m_kind)
         {
             const auto* top = static_cast<AETop*>(node);
             extras[0] = top->GetRowCountExpr();
             extras[1] = top->GetSkipExpr();
         }
-        else if (AE_NT_RX_TOPNSORT == kind)
+        else if (AE_NT_RX_TOPNSORT == io_frame.m_kind)
         {
             const auto* top = static_cast<AETopNSort*>(node);
             extras[0] = top->GetRowCountExpr().Get();
             extras[1] = top->GetSkipExpr().Get();
+        }
+        else
+        {
+            return false;
         }
         const std::uint32_t extra = index - count;
         if (extra >= std::size(extras))
@@ -306,7 +343,7 @@ namespace Kelvo::SQLizer
         return true;
     }
 
-    SQLizerQueryScopeManager::BuildFrame SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node)
+    SQLizerQueryScopeManager::BuildFrame SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node, bool in_isSelectItem)
     {
         if (nullptr == m_root)
         {
@@ -315,14 +352,17 @@ namespace Kelvo::SQLizer
             m_current = m_root;
         }
         m_analyzer->AnalyzeNode(in_node);
+        ++m_nodeCount;
 
         // The scopes this node opens, innermost last.
+        const AENodeType kind = in_node->GetNodeType();
         BuildFrame frame;
         frame.m_node = in_node;
+        frame.m_kind = kind;
         frame.m_childCount = in_node->GetChildCount();
         const auto open = [&](std::unique_ptr<SQLizerQueryScope> in_scope) {
             SQLizerQueryScope* scope = in_scope.get();
-            m_openedScopes.Set(in_node, scope);
+            m_room->m_openedScopes.Set(in_node, scope);
             m_current->AddChildScope(scope);
             m_scopes.push_back(std::move(in_scope));
             frame.m_saved[frame.m_openedCount] = m_current;
@@ -331,7 +371,7 @@ namespace Kelvo::SQLizer
             m_current = scope;
         };
 
-        if (0 != m_syntheticNodes.count(in_node))
+        if (!m_syntheticNodes.empty() && (0 != m_syntheticNodes.count(in_node)))
         {
             std::string name;
             if (nullptr != m_aliasManager)
@@ -339,57 +379,61 @@ namespace Kelvo::SQLizer
                 m_aliasManager->MakeScopeName(name);
             }
             open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
-            m_nodeScopes.Set(in_node, m_current);
+            m_room->m_nodeScopes.Set(in_node, m_current);
         }
         // The node belongs to the level current before the scope it opens, or to the one it
         // opened as a derived table, or to the current one.
         SQLizerQueryScope* scope = m_current;
-        if (IsScopeOpening(in_node->GetNodeType()))
+        if (IsScopeOpening(kind))
         {
-            m_nodeScopes.Set(in_node, m_current);
+            m_room->m_nodeScopes.Set(in_node, m_current);
             open(std::make_unique<SQLizerQueryScope>(this, m_current));
         }
         else if (0 == frame.m_openedCount)
         {
-            m_nodeScopes.Set(in_node, m_current);
+            m_room->m_nodeScopes.Set(in_node, m_current);
         }
         m_analyzer->AnalyzeNodeInScope(in_node, scope);
-        RecordNodeFlags(in_node, scope);
+        RecordNodeFlags(in_node, kind, scope);
 
-        const AENodeType kind = in_node->GetNodeType();
-        if ((AE_NT_RX_TABLE == kind) || (AE_NT_RX_SUBQUERY == kind))
+        switch (kind)
         {
-            if (IsFromItem(in_node))
+            case AE_NT_RX_TABLE:
+            case AE_NT_RX_SUBQUERY:
+                if (IsFromItem(in_node))
+                {
+                    scope->AddRelation(in_node);
+                }
+                break;
+            case AE_NT_VALUELIST:
             {
-                scope->AddRelation(in_node);
+                const AENode* parent = in_node->GetParent();
+                frame.m_listsSelectItems = (nullptr != parent) && (AE_NT_RX_PROJECT == parent->GetNodeType());
+                if (frame.m_listsSelectItems)
+                {
+                    scope->ReserveSelectItems(frame.m_childCount);
+                }
+                break;
             }
+            case AE_NT_VX_COLUMN:
+                if (m_analyzer->IsColumnOfJoinedRelation(in_node))
+                {
+                    m_joinedColumns.Add(in_node);
+                }
+                break;
+            default:
+                break;
         }
-        else if (in_node->IsValueExpr())
+        if (in_isSelectItem && in_node->IsValueExpr())
         {
-            const AENode* parent = in_node->GetParent();
-            if ((nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) && (nullptr != parent->GetParent()) &&
-                (AE_NT_RX_PROJECT == parent->GetParent()->GetNodeType()))
-            {
-                scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
-            }
-        }
-        if (m_analyzer->IsColumnOfJoinedRelation(in_node))
-        {
-            m_joinedColumns.Add(in_node);
+            scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
         }
         return frame;
     }
 
     void SQLizerQueryScopeManager::LeaveBuiltScope(SQLizerQueryScope* in_scope)
     {
-        // The names are given while the scope is current, so they land in its own map.
-        if (nullptr != m_aliasManager)
-        {
-            for (AENode* relation : in_scope->GetRelations().GetNodes())
-            {
-                m_aliasManager->AssignCorrelationName(relation);
-            }
-        }
+        // A derived table the generator invents passes its select items up.
         for (SQLizerQueryScope* child : in_scope->GetChildScopes())
         {
             if (child->IsSynthetic())
@@ -400,8 +444,15 @@ namespace Kelvo::SQLizer
                 }
             }
         }
+        // The names are given while the scope is current, so they land in its own map:
+        // relations first, then select items.
         if (nullptr != m_aliasManager)
         {
+            in_scope->ReserveNames(in_scope->GetRelations().GetSize() + in_scope->GetSelectItems().GetSize());
+            for (AENode* relation : in_scope->GetRelations().GetNodes())
+            {
+                m_aliasManager->AssignCorrelationName(relation);
+            }
             for (AEValueExpr* item : in_scope->GetSelectItems().GetNodes())
             {
                 m_aliasManager->AssignColumnAlias(item);
@@ -410,9 +461,9 @@ namespace Kelvo::SQLizer
         m_analyzer->AnalyzeScope(in_scope);
     }
 
-    void SQLizerQueryScopeManager::RecordNodeFlags(AENode* in_node, SQLizerQueryScope* in_scope)
+    void SQLizerQueryScopeManager::RecordNodeFlags(AENode* in_node, AENodeType in_kind, SQLizerQueryScope* in_scope)
     {
-        switch (in_node->GetNodeType())
+        switch (in_kind)
         {
             case AE_NT_RX_AGGREGATE:
             {
@@ -507,7 +558,7 @@ namespace Kelvo::SQLizer
             {
                 continue;
             }
-            m_nodeScopes.Set(column, scope);
+            m_room->m_nodeScopes.Set(column, scope);
             while ((nullptr != scope->GetParent()) && !scope->GetHasGroupBy() && scope->IsSynthetic())
             {
                 SQLizerQueryScope* parent = scope->GetParent();

@@ -65,6 +65,12 @@ namespace Kelvo::SQLizer
             return m_scopes;
         }
 
+        /// The nodes the last Reset walked.
+        std::size_t GetNodeCount() const
+        {
+            return m_nodeCount;
+        }
+
         bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const;
 
         void MoveToSyntheticScopeParent(const SQLEngine::AENode* in_node);
@@ -103,14 +109,14 @@ namespace Kelvo::SQLizer
         /// Notes that a level records a generated name for the node.
         void NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
         {
-            m_namedNodes.Set(in_node, in_scope);
+            m_room->m_namedNodes.Set(in_node, in_scope);
         }
 
         /// False when no level records a name for the node: most nodes of a long list have
         /// none, and are not looked for level by level.
         bool HasName(const SQLEngine::AENode* in_node) const
         {
-            return nullptr != m_namedNodes.Find(in_node);
+            return nullptr != m_room->m_namedNodes.Find(in_node);
         }
 
         void SetAliasManager(SQLizerAliasManager* in_aliasManager)
@@ -129,6 +135,7 @@ namespace Kelvo::SQLizer
         struct BuildFrame
         {
             SQLEngine::AENode* m_node = nullptr;
+            SQLEngine::AENodeType m_kind = SQLEngine::AE_NT_VALUELIST;
             /// The next child to walk, counting a TOP's row count and skip after the children.
             std::uint32_t m_nextChild = 0;
             std::uint32_t m_childCount = 0;
@@ -136,19 +143,21 @@ namespace Kelvo::SQLizer
             SQLizerQueryScope* m_opened[2] = {nullptr, nullptr};
             SQLizerQueryScope* m_saved[2] = {nullptr, nullptr};
             std::size_t m_openedCount = 0;
+            /// The node is a projection's list: its children are the level's select items.
+            bool m_listsSelectItems = false;
         };
 
         /// Walks the tree below the node in tree order, without a call per level.
         void BuildScopes(SQLEngine::AENode* in_root);
 
         /// Gives the node its scope (opening the ones it starts) and records it there.
-        BuildFrame EnterBuiltNode(SQLEngine::AENode* in_node);
+        BuildFrame EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
 
         /// The frame's next child to walk (null for an absent row count or skip); false when
         /// every child has been walked.
         static bool NextWalkChild(BuildFrame& io_frame, SQLEngine::AENode*& out_child);
 
-        void RecordNodeFlags(SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
+        void RecordNodeFlags(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, SQLizerQueryScope* in_scope);
 
         void CollectSetOperationColumns(const SQLEngine::AENode* in_node, std::vector<SQLizerColumnClass*>& io_classes);
 
@@ -156,9 +165,27 @@ namespace Kelvo::SQLizer
 
         void LeaveBuiltScope(SQLizerQueryScope* in_scope);
 
+        /// The tables a generation fills node by node. A generator is made for one statement:
+        /// its tables come from the last one its thread dropped, with their room, so once a
+        /// thread has written a statement of a size, the next one's walk allocates and grows
+        /// none of them.
+        struct Room
+        {
+            SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
+            SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
+            /// The scope each scope-opening node opened: a few per statement.
+            SQLizerNodeMap<SQLizerQueryScope*> m_openedScopes{16};
+            /// The walk's frames.
+            std::vector<BuildFrame> m_frames;
+
+            void Clear();
+        };
+
+        /// The room its thread's last dropped manager left; empty when none is kept.
+        static std::unique_ptr<Room>& SpareRoom();
+
+        std::unique_ptr<Room> m_room;
         std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
-        SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
-        SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
         /// The clauses in which a value is referred to by its name in its level (bits).
         std::uint32_t m_clauseSet = 0;
         std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
@@ -171,9 +198,6 @@ namespace Kelvo::SQLizer
         SQLizerAliasManager* m_aliasManager = nullptr;
         SQLizerAETreeAnalyzer* m_analyzer;
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
-        /// The scope each scope-opening node opened: a few per statement.
-        SQLizerNodeMap<SQLizerQueryScope*> m_openedScopes{16};
-        /// The walk's frames, kept for the next generation.
-        std::vector<BuildFrame> m_frames;
+        std::size_t m_nodeCount = 0;
     };
 }

@@ -62,9 +62,15 @@ namespace Kelvo::Tolva
 
     void TolvaAETreeAnalyzer::AnalyzeNode(AENode* in_node)
     {
+        const AENodeType kind = in_node->GetNodeType();
+        if ((AE_NT_RX_UNION != kind) && (AE_NT_RX_JOIN != kind))
+        {
+            // Every node of the tree comes here; only these two kinds ask for anything.
+            return;
+        }
         const AENode* parent = in_node->GetParent();
         const AENodeType parentKind = (nullptr == parent) ? AE_NT_VALUELIST : parent->GetNodeType();
-        switch (in_node->GetNodeType())
+        switch (kind)
         {
             case AE_NT_RX_UNION:
             {

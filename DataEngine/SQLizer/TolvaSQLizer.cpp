@@ -300,7 +300,7 @@ namespace Kelvo::Tolva
             m_isSysEnvTable = true;
         }
         m_currentSchema = ToUTF8(schema);
-        SQLizerBase::HandleTable(in_node, out_text);
+        WriteBaseTableName(schema, table, out_text);
     }
 
     void TolvaSQLizer::GenerateChainPart(AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text)
@@ -965,7 +965,11 @@ namespace Kelvo::Tolva
                 // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
                 // does; its PMOD would give 2.
                 const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
-                out_text += "(" + arguments[0] + " % " + arguments[1] + ")";
+                out_text += '(';
+                out_text += arguments[0];
+                out_text += " % ";
+                out_text += arguments[1];
+                out_text += ')';
                 return;
             }
             case SE_FN_CONVERT:

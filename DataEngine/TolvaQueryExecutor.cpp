@@ -151,6 +151,53 @@ namespace Kelvo::Tolva
         };
     }
 
+    /// The columns the engine's tree gives a query, made only when the result reports them
+    /// as they stand; until then the tree's own columns answer for their names.
+    class TolvaQueryExecutor::DeferredResultColumns : public ITolvaDeferredColumns
+    {
+    public:
+        DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query, const TolvaSettings& in_settings, Support::ILogger* in_logger) :
+            m_names(in_query), m_settings(in_settings), m_logger(in_logger)
+        {
+        }
+
+        DSI::DSIResultSetColumns* GetColumns() override
+        {
+            if (!m_columns)
+            {
+                m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(m_names, m_settings, m_logger, false, nullptr);
+            }
+            return m_columns.get();
+        }
+
+        /// Without qualifying relations the made columns take the tree's names, labels and
+        /// unnamed marks as they stand, and the tree's local type names but for intervals,
+        /// which are made anew (a query with one makes its columns at once).
+        const DSI::IColumns& GetNames() override
+        {
+            return m_names;
+        }
+
+        static bool HasIntervalColumn(const SQLEngine::AEQueryOperation& in_query)
+        {
+            const QueryExecutorResultColumns columns(in_query);
+            for (std::uint16_t i = 0; i < columns.GetColumnCount(); ++i)
+            {
+                if (columns.GetColumn(i)->GetMetadata()->IsIntervalType())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+    private:
+        const QueryExecutorResultColumns m_names;
+        const TolvaSettings& m_settings;
+        Support::ILogger* const m_logger;
+        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+    };
+
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
                                            ITolvaDataEngineStatement* in_statement,
                                            TolvaSettings* in_settings,
@@ -231,10 +278,17 @@ namespace Kelvo::Tolva
                 (nullptr != connection) ? connection->GetUniqueColumnNameManager() : nullptr;
             const bool isUniqueNames = (1 != m_settings->m_serverType) && m_settings->m_isEnableUniqueColumnName &&
                                        (nullptr != unique) && unique->IsUniqueColumnNameEnabled(m_client);
-            const QueryExecutorStatementView view(*statement);
-            m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(
-                QueryExecutorResultColumns(*statement->GetAsQuery()->GetOperand()), *m_settings, m_logger, isUniqueNames,
-                isUniqueNames ? &view : nullptr);
+            const SQLEngine::AEQueryOperation& query = *statement->GetAsQuery()->GetOperand();
+            if (isUniqueNames || DeferredResultColumns::HasIntervalColumn(query))
+            {
+                const QueryExecutorStatementView view(*statement);
+                m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(query),
+                                                                                    *m_settings, m_logger, true, &view);
+            }
+            else
+            {
+                m_deferredColumns = std::make_unique<DeferredResultColumns>(query, *m_settings, m_logger);
+            }
         }
         Initialize();
     }
@@ -290,7 +344,9 @@ namespace Kelvo::Tolva
         const kelvo_string* const original = (in_withOriginalText && m_generator) ? &m_textBeforeTranslation : nullptr;
         ContextPtr context(m_client->CreateQueryExecutionContext(in_text, m_isCanceled, in_isNoResultSet, m_dsiStatement,
                                                                   nullptr, original));
-        context->GetResultColumns().m_callerColumns = m_resultColumns.get();
+        TolvaResultColumnsHolder& holder = context->GetResultColumns();
+        holder.m_callerColumns = m_resultColumns.get();
+        holder.m_deferredCallerColumns = m_deferredColumns.get();
         return context;
     }
 

@@ -157,7 +157,7 @@ namespace Kelvo::Tolva
     {
     public:
         DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query, const TolvaSettings& in_settings, Support::ILogger* in_logger) :
-            m_names(in_query), m_settings(in_settings), m_logger(in_logger)
+            m_tree(in_query), m_names(*this), m_settings(in_settings), m_logger(in_logger)
         {
         }
 
@@ -165,34 +165,49 @@ namespace Kelvo::Tolva
         {
             if (!m_columns)
             {
-                m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(m_names, m_settings, m_logger, false, nullptr);
+                m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(m_tree, m_settings, m_logger, false, nullptr);
             }
             return m_columns.get();
         }
 
-        /// Without qualifying relations the made columns take the tree's names, labels and
-        /// unnamed marks as they stand, and the tree's local type names but for intervals,
-        /// which are made anew (a query with one makes its columns at once).
         const DSI::IColumns& GetNames() override
         {
             return m_names;
         }
 
-        static bool HasIntervalColumn(const SQLEngine::AEQueryOperation& in_query)
-        {
-            const QueryExecutorResultColumns columns(in_query);
-            for (std::uint16_t i = 0; i < columns.GetColumnCount(); ++i)
-            {
-                if (columns.GetColumn(i)->GetMetadata()->IsIntervalType())
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
     private:
-        const QueryExecutorResultColumns m_names;
+        /// Without qualifying relations the made columns take the tree's names, labels and
+        /// unnamed marks as they stand, and its local type names but for intervals, which are
+        /// made anew: an interval column answers as its made column (all are made then).
+        class Names : public DSI::IColumns
+        {
+        public:
+            explicit Names(DeferredResultColumns& in_owner) : m_owner(in_owner)
+            {
+            }
+
+            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+            {
+                DSI::IColumn* const column = m_owner.m_tree.GetColumn(in_column);
+                return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
+            }
+
+            std::uint16_t GetColumnCount() const override
+            {
+                return m_owner.m_tree.GetColumnCount();
+            }
+
+            void LogColumns(Support::ILogger* in_log) const override
+            {
+                m_owner.m_tree.LogColumns(in_log);
+            }
+
+        private:
+            DeferredResultColumns& m_owner;
+        };
+
+        const QueryExecutorResultColumns m_tree;
+        const Names m_names;
         const TolvaSettings& m_settings;
         Support::ILogger* const m_logger;
         std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
@@ -279,7 +294,7 @@ namespace Kelvo::Tolva
             const bool isUniqueNames = (1 != m_settings->m_serverType) && m_settings->m_isEnableUniqueColumnName &&
                                        (nullptr != unique) && unique->IsUniqueColumnNameEnabled(m_client);
             const SQLEngine::AEQueryOperation& query = *statement->GetAsQuery()->GetOperand();
-            if (isUniqueNames || DeferredResultColumns::HasIntervalColumn(query))
+            if (isUniqueNames)
             {
                 const QueryExecutorStatementView view(*statement);
                 m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(query),

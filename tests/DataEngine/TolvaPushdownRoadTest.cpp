@@ -444,6 +444,16 @@ namespace
             EXPECT_EQ((std::vector<std::string>{"k", "name"}), executed.m_labels) << isDescribedFirst;
             EXPECT_EQ((std::vector<bool>{false, false}), executed.m_unnamed) << isDescribedFirst;
         }
+        // An interval column's type is made anew for the result: its names come from the made
+        // columns, the others' from the tree.
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor =
+            fixture.Prepare("SELECT id AS k, INTERVAL '1' DAY AS d FROM t");
+        ASSERT_NE(nullptr, executor);
+        ASSERT_EQ(std::string::npos, executor->GetStatementString().find("AS k")) << "not translated";
+        KelvoTest::EngineExecute(*executor);
+        const ColumnNames executed = ResultColumnNames(*executor->GetResults()->GetCurrentResult());
+        EXPECT_EQ((std::vector<std::string>{"k", "d"}), executed.m_names);
+        EXPECT_EQ((std::vector<std::string>{"k", "d"}), executed.m_labels);
     }
 
     TEST(TolvaPushdownRoadTest, NativeSqlIsTheTextExecutionWouldSendAndSendsNothing)

@@ -151,6 +151,68 @@ namespace Kelvo::Tolva
         };
     }
 
+    /// The columns the engine's tree gives a query, made only when the result reports them
+    /// as they stand; until then the tree's own columns answer for their names.
+    class TolvaQueryExecutor::DeferredResultColumns : public ITolvaDeferredColumns
+    {
+    public:
+        DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query, const TolvaSettings& in_settings, Support::ILogger* in_logger) :
+            m_tree(in_query), m_names(*this), m_settings(in_settings), m_logger(in_logger)
+        {
+        }
+
+        DSI::DSIResultSetColumns* GetColumns() override
+        {
+            if (!m_columns)
+            {
+                m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(m_tree, m_settings, m_logger, false, nullptr);
+            }
+            return m_columns.get();
+        }
+
+        const DSI::IColumns& GetNames() override
+        {
+            return m_names;
+        }
+
+    private:
+        /// Without qualifying relations the made columns take the tree's names, labels and
+        /// unnamed marks as they stand, and its local type names but for intervals, which are
+        /// made anew: an interval column answers as its made column (all are made then).
+        class Names : public DSI::IColumns
+        {
+        public:
+            explicit Names(DeferredResultColumns& in_owner) : m_owner(in_owner)
+            {
+            }
+
+            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+            {
+                DSI::IColumn* const column = m_owner.m_tree.GetColumn(in_column);
+                return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
+            }
+
+            std::uint16_t GetColumnCount() const override
+            {
+                return m_owner.m_tree.GetColumnCount();
+            }
+
+            void LogColumns(Support::ILogger* in_log) const override
+            {
+                m_owner.m_tree.LogColumns(in_log);
+            }
+
+        private:
+            DeferredResultColumns& m_owner;
+        };
+
+        const QueryExecutorResultColumns m_tree;
+        const Names m_names;
+        const TolvaSettings& m_settings;
+        Support::ILogger* const m_logger;
+        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+    };
+
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
                                            ITolvaDataEngineStatement* in_statement,
                                            TolvaSettings* in_settings,
@@ -231,10 +293,17 @@ namespace Kelvo::Tolva
                 (nullptr != connection) ? connection->GetUniqueColumnNameManager() : nullptr;
             const bool isUniqueNames = (1 != m_settings->m_serverType) && m_settings->m_isEnableUniqueColumnName &&
                                        (nullptr != unique) && unique->IsUniqueColumnNameEnabled(m_client);
-            const QueryExecutorStatementView view(*statement);
-            m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(
-                QueryExecutorResultColumns(*statement->GetAsQuery()->GetOperand()), *m_settings, m_logger, isUniqueNames,
-                isUniqueNames ? &view : nullptr);
+            const SQLEngine::AEQueryOperation& query = *statement->GetAsQuery()->GetOperand();
+            if (isUniqueNames)
+            {
+                const QueryExecutorStatementView view(*statement);
+                m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(query),
+                                                                                    *m_settings, m_logger, true, &view);
+            }
+            else
+            {
+                m_deferredColumns = std::make_unique<DeferredResultColumns>(query, *m_settings, m_logger);
+            }
         }
         Initialize();
     }
@@ -290,7 +359,9 @@ namespace Kelvo::Tolva
         const kelvo_string* const original = (in_withOriginalText && m_generator) ? &m_textBeforeTranslation : nullptr;
         ContextPtr context(m_client->CreateQueryExecutionContext(in_text, m_isCanceled, in_isNoResultSet, m_dsiStatement,
                                                                   nullptr, original));
-        context->GetResultColumns().m_callerColumns = m_resultColumns.get();
+        TolvaResultColumnsHolder& holder = context->GetResultColumns();
+        holder.m_callerColumns = m_resultColumns.get();
+        holder.m_deferredCallerColumns = m_deferredColumns.get();
         return context;
     }
 

@@ -149,6 +149,9 @@ namespace Kelvo::Tolva
     private:
         using ContextPtr = std::shared_ptr<TolvaQueryExecutionContext>;
 
+        /// The result columns of a translated query, made from the tree when first reported.
+        class DeferredResultColumns;
+
         /// The shared part of the constructors, after they classified the text
         /// (m_isRowCountOnly): the results list and the prepared context with its result.
         void Initialize();
@@ -249,7 +252,10 @@ namespace Kelvo::Tolva
         /// The result columns of a translated query, named as the application's statement
         /// names them (the generated text names them by generated aliases); every context
         /// of the executor reports them. Null for native text and for statements without rows.
+        /// Made with the executor where the names are qualified by their relations, else
+        /// (m_deferredColumns) only when the columns are reported before the server's.
         std::unique_ptr<DSI::DSIResultSetColumns> m_resultColumns;
+        std::unique_ptr<DeferredResultColumns> m_deferredColumns;
         kelvo_string m_textBeforeTranslation;
         std::uint16_t m_paramCount = 0;
         /// Text the SQL engine refused: the byte offsets of its parameter markers, and whether

@@ -17,6 +17,7 @@
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"
+#include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
@@ -88,7 +89,7 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, RESULT_SET_BASE_NAMESPACE, RESULT_SET_BASE_CLASS);
         // The thread first: it fills buffers the row state may point at.
         m_fetchThread.reset();
-        if (m_context->m_rowCursor.m_rowSetBuffer != nullptr)
+        if ((nullptr != m_context) && (m_context->m_rowCursor.m_rowSetBuffer != nullptr))
         {
             m_context->m_rowCursor.m_rowSetBuffer = nullptr;
         }
@@ -116,25 +117,27 @@ namespace Kelvo::Tolva
                                           std::int32_t in_maxSize)
     {
         // No entrance record: this runs for every cell that SQLGetData reads.
-        if ((in_column >= m_context->m_retrievers.size()) || !m_context->m_retrievers[in_column] ||
-            (nullptr == m_context->m_rowCursor.m_rowSetBuffer))
+        TolvaQueryExecutionContext& context = *GetContext();
+        if ((in_column >= context.m_retrievers.size()) || !context.m_retrievers[in_column] ||
+            (nullptr == context.m_rowCursor.m_rowSetBuffer))
         {
             // No row is current, or the column is not one of the result's.
             ThrowResultSetBaseError(u"TolvaIllegalOperation");
         }
         const std::int32_t rowNumber = ClampToInt32(GetRowCounter() + 1);
-        return m_context->m_retrievers[in_column]->RetrieveData(io_data, rowNumber, in_offset, in_maxSize);
+        return context.m_retrievers[in_column]->RetrieveData(io_data, rowNumber, in_offset, in_maxSize);
     }
 
     bool TolvaResultSetBase::ReadTextCellInPlace(std::uint16_t in_column, std::string_view& out_bytes)
     {
         // No row or no such column: false, and RetrieveData reports it.
-        if ((in_column >= m_context->m_retrievers.size()) || !m_context->m_retrievers[in_column] ||
-            (nullptr == m_context->m_rowCursor.m_rowSetBuffer))
+        TolvaQueryExecutionContext& context = *GetContext();
+        if ((in_column >= context.m_retrievers.size()) || !context.m_retrievers[in_column] ||
+            (nullptr == context.m_rowCursor.m_rowSetBuffer))
         {
             return false;
         }
-        return m_context->m_retrievers[in_column]->ReadTextCellInPlace(out_bytes);
+        return context.m_retrievers[in_column]->ReadTextCellInPlace(out_bytes);
     }
 
     bool TolvaResultSetBase::HasRowCount()
@@ -154,7 +157,7 @@ namespace Kelvo::Tolva
         {
             return &EmptyResultSetColumns();
         }
-        return m_client->GetResultSetSchema(*m_context);
+        return m_client->GetResultSetSchema(*GetContext());
     }
 
     bool TolvaResultSetBase::IsBulkFetchSupported(const DSI::BulkFetchRequest& in_request)
@@ -215,15 +218,19 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, RESULT_SET_BASE_NAMESPACE, RESULT_SET_BASE_CLASS);
         TolvaResultSetBase* clone = (nullptr != m_statement)
-                                        ? new TolvaResultSetBase(m_statement, m_settings, m_context)
-                                        : new TolvaResultSetBase(m_client, m_logger, m_settings, m_context);
+                                        ? new TolvaResultSetBase(m_statement, m_settings, GetContext())
+                                        : new TolvaResultSetBase(m_client, m_logger, m_settings, GetContext());
         return Support::SharedPtr<TolvaResultSetBase>(clone);
     }
 
     void TolvaResultSetBase::DoCloseCursor()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, RESULT_SET_BASE_NAMESPACE, RESULT_SET_BASE_CLASS);
-        m_context->m_rowCursor.m_rowSetBuffer = nullptr;
+        // A result set whose context was never made has no row to let go of.
+        if (nullptr != m_context)
+        {
+            m_context->m_rowCursor.m_rowSetBuffer = nullptr;
+        }
     }
 
     void TolvaResultSetBase::MoveToBeforeFirstRow()
@@ -231,9 +238,16 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, RESULT_SET_BASE_NAMESPACE, RESULT_SET_BASE_CLASS);
     }
 
+    TolvaQueryExecutionContext* TolvaResultSetBase::MakeContext()
+    {
+        // Only a result set made without a context makes one, and it overrides this.
+        KELVO_ASSERT_MSG(false, "%s", "a result set without a context makes its own");
+        return nullptr;
+    }
+
     void TolvaResultSetBase::ThrowIfCanceled()
     {
-        if (m_context->GetCancelFlag().load())
+        if (GetContext()->GetCancelFlag().load())
         {
             throw Support::OperationCanceledException(100, Support::kelvo_wstring(u"TolvaQueryCancelled"));
         }
@@ -241,13 +255,13 @@ namespace Kelvo::Tolva
 
     void TolvaResultSetBase::StartFetchThread()
     {
-        m_fetchThread = std::make_unique<TolvaFetchThread>(m_context, m_client, m_logger, *m_settings);
+        m_fetchThread = std::make_unique<TolvaFetchThread>(GetContext(), m_client, m_logger, *m_settings);
         m_fetchThread->Start();
     }
 
     void TolvaResultSetBase::MoveToSubPageStart(bool in_isParsingRows)
     {
-        TolvaRowCursor& cursor = m_context->m_rowCursor;
+        TolvaRowCursor& cursor = GetContext()->m_rowCursor;
         TolvaRowSetBuffer& buffer = *cursor.m_rowSetBuffer;
         cursor.m_currentRow = buffer.m_subPageStartRow;
         if (in_isParsingRows && m_isRowParsingRequired)
@@ -258,7 +272,7 @@ namespace Kelvo::Tolva
 
     bool TolvaResultSetBase::MoveToNextBuffer(bool in_isParsingRows)
     {
-        TolvaRowCursor& cursor = m_context->m_rowCursor;
+        TolvaRowCursor& cursor = GetContext()->m_rowCursor;
         TolvaRowSetBuffer* buffer = cursor.m_rowSetBuffer;
         const bool hasData = m_fetchThread->GetNextBuffer(buffer);
         cursor.m_rowSetBuffer = buffer;
@@ -293,7 +307,7 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        TolvaRowCursor& cursor = m_context->m_rowCursor;
+        TolvaRowCursor& cursor = GetContext()->m_rowCursor;
         TolvaRowSetBuffer* const buffer = cursor.m_rowSetBuffer;
         if (nullptr == buffer)
         {
@@ -354,7 +368,7 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        TolvaRowCursor& cursor = m_context->m_rowCursor;
+        TolvaRowCursor& cursor = GetContext()->m_rowCursor;
         TolvaRowSetBuffer* const buffer = cursor.m_rowSetBuffer;
         if (nullptr == buffer)
         {
@@ -429,7 +443,7 @@ namespace Kelvo::Tolva
                 m_rowsToAdvance = 0;
                 break;
             }
-            const TolvaRowCursor& cursor = m_context->m_rowCursor;
+            const TolvaRowCursor& cursor = GetContext()->m_rowCursor;
             const std::int64_t left =
                 static_cast<std::int64_t>(cursor.m_rowSetBuffer->m_subPageEndRow) - cursor.m_currentRow;
             const auto rows = static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 0, in_rowCount - sum));
@@ -444,11 +458,11 @@ namespace Kelvo::Tolva
                 {
                     continue;
                 }
-                if ((column >= m_context->m_retrievers.size()) || !m_context->m_retrievers[column])
+                if ((column >= GetContext()->m_retrievers.size()) || !GetContext()->m_retrievers[column])
                 {
                     ThrowResultSetBaseError(u"TolvaIllegalOperation");
                 }
-                m_context->m_retrievers[column]->BulkRetrieveData(io_buffers[column].get(), rows);
+                GetContext()->m_retrievers[column]->BulkRetrieveData(io_buffers[column].get(), rows);
             }
             sum += rows;
         }
@@ -457,7 +471,7 @@ namespace Kelvo::Tolva
 
     void TolvaResultSetBase::ThrowOnFetchFailure()
     {
-        TolvaRowSetBuffer* const buffer = m_context->m_rowCursor.m_rowSetBuffer;
+        TolvaRowSetBuffer* const buffer = GetContext()->m_rowCursor.m_rowSetBuffer;
         if (nullptr == buffer)
         {
             return;
@@ -466,12 +480,12 @@ namespace Kelvo::Tolva
         {
             ThrowResultSetBaseError(u"TolvaMoveToNextRowBatchError");
         }
-        m_client->ThrowOnFetchFailure(*buffer, *m_context);
+        m_client->ThrowOnFetchFailure(*buffer, *GetContext());
     }
 
     void TolvaResultSetBase::ThrowMoveToNextRowBatchError()
     {
-        TolvaRowSetBuffer* const buffer = m_context->m_rowCursor.m_rowSetBuffer;
+        TolvaRowSetBuffer* const buffer = GetContext()->m_rowCursor.m_rowSetBuffer;
         if (nullptr != buffer)
         {
             buffer->m_hasBulkFetchError = true;

@@ -42,7 +42,8 @@ namespace Kelvo::Tolva
     {
     public:
         /// The client, the logger and the warning listener are the statement's. The columns,
-        /// when given, are owned by the result set.
+        /// when given, are owned by the result set. Without a context, the first request for
+        /// it makes one through MakeContext.
         TolvaResultSetBase(ITolvaDataEngineStatement* in_statement,
                            TolvaSettings* in_settings,
                            TolvaQueryExecutionContext* in_context,
@@ -117,10 +118,15 @@ namespace Kelvo::Tolva
         /// move); false at the end.
         bool MoveToNextRowBatch(std::uint32_t in_rowCountToAdvance);
 
-        TolvaQueryExecutionContext* GetContext() const
+        /// The context of the rows; made on the first request when the result set was made
+        /// without one.
+        TolvaQueryExecutionContext* GetContext()
         {
-            return m_context;
+            return (nullptr != m_context) ? m_context : (m_context = MakeContext());
         }
+
+        /// The context of a result set made without one (the base has none to make).
+        virtual TolvaQueryExecutionContext* MakeContext();
 
         ITolvaHiveClient* GetClient() const
         {

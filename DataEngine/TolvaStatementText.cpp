@@ -827,18 +827,31 @@ namespace Kelvo::Tolva
 
     void TolvaStatementText::QuoteTempSchemaQualifiers(kelvo_string& io_text)
     {
-        kelvo_string result;
-        result.reserve(io_text.size());
-        for (std::size_t i = 0; i < io_text.size();)
-        {
-            if (('#' == io_text[i]) && StatementTextMatchesAt(io_text, i, "#temp."))
+        // Every statement the engine reads passes here, and most hold no "#": the text is
+        // rewritten only when it holds a qualifier, and between qualifiers a run at a time.
+        const auto nextQualifier = [&io_text](std::size_t in_from) {
+            std::size_t mark = io_text.find('#', in_from);
+            while ((kelvo_string::npos != mark) && !StatementTextMatchesAt(io_text, mark, "#temp."))
             {
-                result += "`#temp`.";
-                i += 6;
-                continue;
+                mark = io_text.find('#', mark + 1);
             }
-            result += io_text[i++];
+            return mark;
+        };
+        std::size_t mark = nextQualifier(0);
+        if (kelvo_string::npos == mark)
+        {
+            return;
         }
+        kelvo_string result;
+        result.reserve(io_text.size() + 2);
+        std::size_t copied = 0;
+        for (; kelvo_string::npos != mark; mark = nextQualifier(copied))
+        {
+            result.append(io_text, copied, mark - copied);
+            result += "`#temp`.";
+            copied = mark + 6;
+        }
+        result.append(io_text, copied, kelvo_string::npos);
         io_text = std::move(result);
     }
 

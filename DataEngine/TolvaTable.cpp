@@ -99,10 +99,7 @@ namespace Kelvo::Tolva
         }
     }
 
-    TolvaTableContextOwner::TolvaTableContextOwner(ITolvaHiveClient& in_client, const std::string& in_statement)
-        : m_tableContext(in_client.CreateQueryExecutionContext(in_statement, m_tableCancelFlag, false, nullptr, nullptr, nullptr))
-    {
-    }
+    TolvaTableContextOwner::TolvaTableContextOwner() = default;
 
     TolvaTableContextOwner::~TolvaTableContextOwner() = default;
 
@@ -115,15 +112,14 @@ namespace Kelvo::Tolva
                            const std::string& in_schema,
                            const std::string& in_table,
                            const std::string& in_retrievalStatement)
-        : TolvaTableContextOwner(*in_client, in_retrievalStatement.empty() ? BuildRetrievalStatement(in_schema, in_table)
-                                                                          : in_retrievalStatement),
-          TolvaResultSetBase(in_client, in_logger, in_settings, m_tableContext.get()),
+        : TolvaResultSetBase(in_client, in_logger, in_settings, nullptr),
           m_metadataCache(in_metadataCache),
           m_catalog(in_catalog),
           m_currentCatalog(in_currentCatalog),
           m_schema(in_schema),
           m_table(in_table),
-          m_retrievalStatement(m_tableContext->GetStatementText())
+          m_retrievalStatement(in_retrievalStatement.empty() ? BuildRetrievalStatement(in_schema, in_table)
+                                                             : in_retrievalStatement)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
         if (m_schema.empty() || m_table.empty() || (m_catalog.empty() && !in_settings->m_isServerSupportsCatalogs))
@@ -142,6 +138,13 @@ namespace Kelvo::Tolva
         return Support::SharedPtr<SQLEngine::DSIExtResultSet>(new TolvaTable(GetClient(), GetLogger(), GetSettings(), m_metadataCache,
                                                                              m_catalog, m_currentCatalog, m_schema, m_table,
                                                                              m_retrievalStatement));
+    }
+
+    TolvaQueryExecutionContext* TolvaTable::MakeContext()
+    {
+        m_tableContext = GetClient()->CreateQueryExecutionContext(m_retrievalStatement, m_tableCancelFlag, false, nullptr,
+                                                                  &m_tableColumns, nullptr);
+        return m_tableContext.get();
     }
 
     std::string TolvaTable::BuildRetrievalStatement(const std::string& in_schema, const std::string& in_backendName)
@@ -167,7 +170,7 @@ namespace Kelvo::Tolva
     DSI::IColumns* TolvaTable::GetSelectColumns()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
-        TolvaResultColumnsHolder& holder = GetContext()->GetResultColumns();
+        TolvaResultColumnsHolder& holder = m_tableColumns;
         if (nullptr != holder.m_currentColumns)
         {
             return holder.m_currentColumns;

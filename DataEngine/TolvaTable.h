@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DataEngine/TolvaResultSetBase.h"
+#include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
 
@@ -26,13 +27,17 @@ namespace Kelvo::Tolva
     class TolvaQueryExecutionContext;
     class TolvaSettings;
 
-    /// The execution context of a server table, made before the result set that reads it.
+    /// The execution context of a server table and the columns its results report, placed
+    /// before the result set that reads them so that they outlive it. The context is made only
+    /// when the rows are first asked for: a statement the server runs whole opens the table
+    /// for its columns alone.
     struct TolvaTableContextOwner
     {
-        TolvaTableContextOwner(ITolvaHiveClient& in_client, const std::string& in_statement);
+        TolvaTableContextOwner();
         ~TolvaTableContextOwner();
 
         std::atomic<bool> m_tableCancelFlag{false};
+        TolvaResultColumnsHolder m_tableColumns;
         std::unique_ptr<TolvaQueryExecutionContext> m_tableContext;
     };
 
@@ -99,6 +104,9 @@ namespace Kelvo::Tolva
         static std::string BuildRetrievalStatement(const std::string& in_schema, const std::string& in_backendName);
 
     protected:
+        /// The context of the retrieval statement, over the table's cancel flag and columns.
+        TolvaQueryExecutionContext* MakeContext() override;
+
         /// "catalog.schema.table" as stored.
         Support::LocalizableString GetQualifiedName() const;
 

@@ -85,6 +85,7 @@ namespace Kelvo::Tolva
             TolvaResultColumnsHolder& holder = io_context.GetResultColumns();
             TolvaResultColumnsHolder probeHolder;
             probeHolder.m_callerColumns = holder.m_callerColumns;
+            probeHolder.m_deferredCallerColumns = holder.m_deferredCallerColumns;
             const kelvo_string probeText = GenerateLimitZeroQuery(in_text);
             std::unique_ptr<TolvaQueryExecutionContext> probe = in_client.CreateQueryExecutionContext(
                 probeText, io_context.GetCancelFlag(), false, io_context.GetStatement(), &probeHolder, nullptr);

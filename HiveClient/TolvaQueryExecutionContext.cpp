@@ -5,6 +5,24 @@
 
 namespace Kelvo::Tolva
 {
+    DSI::DSIResultSetColumns* TolvaResultColumnsHolder::GetCallerColumns()
+    {
+        if ((nullptr == m_callerColumns) && (nullptr != m_deferredCallerColumns))
+        {
+            m_callerColumns = m_deferredCallerColumns->GetColumns();
+        }
+        return m_callerColumns;
+    }
+
+    const DSI::IColumns* TolvaResultColumnsHolder::GetCallerNames()
+    {
+        if ((nullptr == m_callerColumns) && (nullptr != m_deferredCallerColumns))
+        {
+            return &m_deferredCallerColumns->GetNames();
+        }
+        return m_callerColumns;
+    }
+
     TolvaQueryExecutionContext::TolvaQueryExecutionContext(std::atomic<bool>& in_cancelFlag,
                                                            bool in_isNoResultSet,
                                                            DSI::IStatement* in_statement,

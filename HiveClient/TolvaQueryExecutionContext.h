@@ -15,6 +15,7 @@
 namespace Kelvo::DSI
 {
     class DSIResultSetColumns;
+    class IColumns;
     class IStatement;
 }
 
@@ -23,18 +24,46 @@ namespace Kelvo::Tolva
     class ITolvaDataRetriever;
     class TolvaSSPropertyManager;
 
+    /// Columns a caller knows of a result before the server does, made only when they are
+    /// reported as they stand: after execution the server's columns take no more of them than
+    /// their names, which are answered without making them.
+    class ITolvaDeferredColumns
+    {
+    public:
+        virtual ~ITolvaDeferredColumns() = default;
+
+        /// The columns, made on the first call; the same list on every later one.
+        virtual DSI::DSIResultSetColumns* GetColumns() = 0;
+
+        /// As many columns as GetColumns has, each answering GetName, GetLabel, IsUnnamed and
+        /// whether its type's local name is "timestamp_ntz" as its column there does (nothing
+        /// else of them may be read).
+        virtual const DSI::IColumns& GetNames() = 0;
+    };
+
     /// The result columns of one execution: the caller's (when it knows them before the
     /// server does), the server's, and which of the two is current.
     struct TolvaResultColumnsHolder
     {
         /// Given by the caller; not owned.
         DSI::DSIResultSetColumns* m_callerColumns = nullptr;
+        /// Given by the caller instead of m_callerColumns, which it makes when first asked
+        /// for; not owned.
+        ITolvaDeferredColumns* m_deferredCallerColumns = nullptr;
         /// Made from the server's schema; owned.
         std::unique_ptr<DSI::DSIResultSetColumns> m_serverColumns;
         /// Learnt before execution (the LIMIT 0 probe's columns, or an empty list); owned.
         std::unique_ptr<DSI::DSIResultSetColumns> m_preparedColumns;
         /// One of these, or null.
         DSI::DSIResultSetColumns* m_currentColumns = nullptr;
+
+        /// The caller's columns (made now when they were deferred), or null.
+        DSI::DSIResultSetColumns* GetCallerColumns();
+
+        /// What the server's columns take of the caller's (the names, and whether a type is a
+        /// timestamp without time zone), without making deferred columns; null when the
+        /// caller gave none.
+        const DSI::IColumns* GetCallerNames();
     };
 
     class TolvaQueryExecutionContext

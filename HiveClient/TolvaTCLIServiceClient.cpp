@@ -492,7 +492,7 @@ namespace Kelvo::Tolva
         {
             const thrift::TGetResultSetMetadataResp& metadata = GetHiveResultSetSchema(io_context);
             holder.m_serverColumns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
-                metadata, holder.m_callerColumns, io_context.m_isProbe, m_settings, m_logger);
+                metadata, holder.GetCallerNames(), io_context.m_isProbe, m_settings, m_logger);
         }
         catch (const Support::ErrorException&)
         {

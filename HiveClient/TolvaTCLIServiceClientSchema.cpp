@@ -52,9 +52,9 @@ namespace Kelvo::Tolva
         {
             return holder.m_currentColumns;
         }
-        if ((nullptr != holder.m_callerColumns) && (0 < holder.m_callerColumns->GetColumnCount()))
+        if (DSI::DSIResultSetColumns* const caller = holder.GetCallerColumns(); (nullptr != caller) && (0 < caller->GetColumnCount()))
         {
-            holder.m_currentColumns = holder.m_callerColumns;
+            holder.m_currentColumns = caller;
             return holder.m_currentColumns;
         }
         const kelvo_string& text = context.GetStatementText();

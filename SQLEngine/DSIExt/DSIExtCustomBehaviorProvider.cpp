@@ -25,15 +25,29 @@ namespace Kelvo::SQLEngine
     {
         m_dataEngine = in_dataEngine;
         CreateCoercionHandler();
-        CreateOperationHandlerFactory();
-        CreateMaterializerHandler();
-        CreateColumnFactoryForEngine();
-        CreateHasherFactory();
-        CreateSortKeyGetterFactory();
-        CreateDerivedNameBuilder();
-        CreateTypeAcceptanceHandler();
         CreateCellComparatorFactory();
         CreateOperatorFunctorFactory();
+        m_isInitialized = true;
+    }
+
+    void DSIExtCustomBehaviorProvider::MakeRareHandlers() const
+    {
+        if (!m_isInitialized)
+        {
+            return;
+        }
+        std::call_once(m_rareHandlersMade, [this] {
+            // The creating operations are the driver's to override; they fill the handlers
+            // the const getters hand out.
+            auto& self = const_cast<DSIExtCustomBehaviorProvider&>(*this);
+            self.CreateOperationHandlerFactory();
+            self.CreateMaterializerHandler();
+            self.CreateColumnFactoryForEngine();
+            self.CreateHasherFactory();
+            self.CreateSortKeyGetterFactory();
+            self.CreateDerivedNameBuilder();
+            self.CreateTypeAcceptanceHandler();
+        });
     }
 
     void DSIExtCustomBehaviorProvider::CreateSupportedConversions()

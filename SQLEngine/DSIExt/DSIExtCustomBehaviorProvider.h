@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 namespace Kelvo::DSI
 {
@@ -26,7 +27,11 @@ namespace Kelvo::SQLEngine
     /// factory, supported conversions, sort keys, hashing, derived names, type acceptance and
     /// the builder's and materializer's hooks. A driver overrides the creating operation of a
     /// handler to change it. The data-engine context initialises the provider once and then
-    /// makes the supported conversions, so every handler exists before the first prepare.
+    /// makes the supported conversions. The coercion handler, which nearly every statement's
+    /// tree asks for, the cell comparator factory and the operator hook are made then; the
+    /// others, which most statements never ask for (a provider is made per statement), are
+    /// all made by the first request for any of them after the initialisation (from any
+    /// thread).
     class DSIExtCustomBehaviorProvider
     {
     public:
@@ -56,21 +61,25 @@ namespace Kelvo::SQLEngine
 
         DSIExtOperationHandlerFactory* GetOperationHandlerFactory() const
         {
+            MakeRareHandlers();
             return m_operationHandlerFactory.get();
         }
 
         DSIExtMaterializerHandler* GetMaterializerHandler() const
         {
+            MakeRareHandlers();
             return m_materializerHandler.get();
         }
 
         DSI::IColumnFactory* GetColumnFactory() const
         {
+            MakeRareHandlers();
             return m_columnFactory.get();
         }
 
         DSIExtDerivedNameBuilder* GetDerivedNameBuilder() const
         {
+            MakeRareHandlers();
             return m_derivedNameBuilder.get();
         }
 
@@ -81,16 +90,19 @@ namespace Kelvo::SQLEngine
 
         DSIExtTypeAcceptanceHandler* GetTypeAcceptanceHandler() const
         {
+            MakeRareHandlers();
             return m_typeAcceptanceHandler.get();
         }
 
         DSIExtHasherFactoryHandler* GetHasherFactory() const
         {
+            MakeRareHandlers();
             return m_hasherFactory.get();
         }
 
         DSIExtSortKeyGetterFactory* GetSortKeyGetterFactory() const
         {
+            MakeRareHandlers();
             return m_sortKeyGetterFactory.get();
         }
 
@@ -141,5 +153,13 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<DSIExtOperatorFunctorFactory> m_operatorFunctorFactory;
         DSIExtDataEngineFrame* m_dataEngine = nullptr;
         DSI::IConnection* m_connection = nullptr;
+
+    private:
+        /// Makes the handlers made on first request, once, after InitializeBehaviors (before
+        /// it the getters answer null).
+        void MakeRareHandlers() const;
+
+        bool m_isInitialized = false;
+        mutable std::once_flag m_rareHandlersMade;
     };
 }

@@ -63,6 +63,13 @@ namespace Kelvo::SQLEngine
                  (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase == DSI_IC_MIXED));
         }
 
+        /// Whether the value is "Y" in either case, without the case folding of a general
+        /// comparison (nothing else folds to "y").
+        bool IsYesInAnyCase(const kelvo_wstring& in_value)
+        {
+            return (1 == in_value.GetLength()) && ((u'Y' == in_value.GetConstBuffer()[0]) || (u'y' == in_value.GetConstBuffer()[0]));
+        }
+
         /// The first entry of a key-ordered list whose id is not below in_key.
         template <typename List>
         auto FindPropertySlot(List& in_list, std::int32_t in_key)
@@ -105,7 +112,7 @@ namespace Kelvo::SQLEngine
 
         m_warningListener = in_statement->GetWarningListener();
         m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
-        m_predicateMode = GetProperty(DEP_PREDICATE_MODE)->GetWStringValue().IsEqual(s_yes, false);
+        m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
 
         m_customBehaviorProvider = in_dataEngine->CreateCustomBehaviorProvider();
         KELVO_ASSERT(m_customBehaviorProvider);
@@ -268,7 +275,7 @@ namespace Kelvo::SQLEngine
 
     bool DSIExtDataEngineContext::GetPowerDoubleExponentFlag() const
     {
-        return GetProperty(DEP_POWER_DOUBLE_EXPONENT)->GetWStringValue().IsEqual(kelvo_wstring(u"Y"), false);
+        return IsYesInAnyCase(GetProperty(DEP_POWER_DOUBLE_EXPONENT)->GetWStringValue());
     }
 
     bool DSIExtDataEngineContext::IsOdbc2Application() const

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <sqlext.h>
+
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
@@ -414,6 +416,44 @@ namespace
                 EXPECT_EQ(std::vector<bool>(c.m_names.size(), false), names.m_unnamed) << c.m_text << " (" << when << ")";
             }
         }
+    }
+
+    TEST(TolvaPushdownRoadTest, WithoutTheLimitZeroProbeThePreparedColumnsAreTheEnginesAndSendNothing)
+    {
+        // The engine's columns are made only when reported before the server's: asked for at
+        // prepare time they carry the engine's names and types and send no statement; once
+        // executed the server's columns take the same names.
+        RoadFixture fixture(RoadFixture::Keys{{"UseNativeQuery", "0"}, {"DisableLimitZero", "1"}});
+        for (const bool isDescribedFirst : {true, false})
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare("SELECT id AS k, name FROM t");
+            ASSERT_NE(nullptr, executor);
+            const std::size_t sent = fixture.Statements().size();
+            Kelvo::DSI::IResult& result = *executor->GetResults()->GetCurrentResult();
+            if (isDescribedFirst)
+            {
+                const ColumnNames prepared = ResultColumnNames(result);
+                EXPECT_EQ((std::vector<std::string>{"k", "name"}), prepared.m_names);
+                EXPECT_EQ((std::vector<std::string>{"k", "name"}), prepared.m_labels);
+                EXPECT_EQ(SQL_INTEGER, result.GetSelectColumns()->GetColumn(0)->GetMetadata()->GetSqlType());
+                EXPECT_EQ(sent, fixture.Statements().size());
+            }
+            KelvoTest::EngineExecute(*executor);
+            const ColumnNames executed = ResultColumnNames(*executor->GetResults()->GetCurrentResult());
+            EXPECT_EQ((std::vector<std::string>{"k", "name"}), executed.m_names) << isDescribedFirst;
+            EXPECT_EQ((std::vector<std::string>{"k", "name"}), executed.m_labels) << isDescribedFirst;
+            EXPECT_EQ((std::vector<bool>{false, false}), executed.m_unnamed) << isDescribedFirst;
+        }
+        // An interval column's type is made anew for the result: its names come from the made
+        // columns, the others' from the tree.
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor =
+            fixture.Prepare("SELECT id AS k, INTERVAL '1' DAY AS d FROM t");
+        ASSERT_NE(nullptr, executor);
+        ASSERT_EQ(std::string::npos, executor->GetStatementString().find("AS k")) << "not translated";
+        KelvoTest::EngineExecute(*executor);
+        const ColumnNames executed = ResultColumnNames(*executor->GetResults()->GetCurrentResult());
+        EXPECT_EQ((std::vector<std::string>{"k", "d"}), executed.m_names);
+        EXPECT_EQ((std::vector<std::string>{"k", "d"}), executed.m_labels);
     }
 
     TEST(TolvaPushdownRoadTest, NativeSqlIsTheTextExecutionWouldSendAndSendsNothing)

@@ -302,6 +302,20 @@ namespace
         std::string temp = "select * from #TEMP.t, #temp.u";
         TolvaStatementText::QuoteTempSchemaQualifiers(temp);
         EXPECT_EQ("select * from `#temp`.t, `#temp`.u", temp);
+        // Other "#"s stay as they are, before, between and after qualifiers.
+        const std::pair<std::string, std::string> temps[] = {
+            {"select 1", "select 1"},
+            {"select '#' from #tmp.t, #temps.u", "select '#' from #tmp.t, #temps.u"},
+            {"#temp.t#", "`#temp`.t#"},
+            {"a # #temp.t ## #Temp.#temp.", "a # `#temp`.t ## `#temp`.`#temp`."},
+            {"select * from #temp", "select * from #temp"},
+        };
+        for (const auto& [text, expected] : temps)
+        {
+            std::string quoted = text;
+            TolvaStatementText::QuoteTempSchemaQualifiers(quoted);
+            EXPECT_EQ(expected, quoted) << text;
+        }
 
         std::string schema = "select * from default.t, SPARK.default.u, `SPARK`.DEFAULT.v, mydefault.w";
         TolvaStatementText::QuoteDefaultSchemaQualifiers(schema);

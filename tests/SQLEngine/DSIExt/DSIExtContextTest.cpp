@@ -7,12 +7,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "DSIExtTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/DSIExt/DSIExtColumnFactory.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtRandomIdentifier.h"
@@ -190,6 +192,47 @@ namespace
         EXPECT_NE(nullptr, provider->GetSortKeyGetterFactory());
         EXPECT_NE(nullptr, provider->GetSupportedConversions());
         EXPECT_NE(nullptr, provider->GetOperatorFunctorFactory());
+    }
+
+    // The handlers few statements ask for are made at the first request for any of them, once,
+    // by the driver's own creating operations, and only once the provider is initialised.
+    TEST_F(EngineContextTest, HandlersAskedForRarelyAreMadeOnceByTheDriversOperationsWhenFirstAsked)
+    {
+        static int s_factoriesMade = 0;
+        struct MarkedFactory : DSIExtColumnFactory
+        {
+            using DSIExtColumnFactory::DSIExtColumnFactory;
+        };
+        struct MarkingProvider : DSIExtCustomBehaviorProvider
+        {
+            void CreateColumnFactory(DSIExtDataEngineFrame* in_dataEngine) override
+            {
+                ++s_factoriesMade;
+                m_columnFactory = std::make_unique<MarkedFactory>(in_dataEngine);
+            }
+        };
+        MarkingProvider provider;
+        EXPECT_EQ(nullptr, provider.GetColumnFactory());
+        EXPECT_EQ(nullptr, provider.GetHasherFactory());
+        provider.InitializeBehaviors(&Engine());
+        EXPECT_NE(nullptr, provider.GetCoercionHandler());
+        EXPECT_EQ(0, s_factoriesMade);
+        std::vector<std::thread> askers;
+        std::vector<const void*> seen(4);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+        {
+            askers.emplace_back([&provider, &seen, i] { seen[i] = provider.GetColumnFactory(); });
+        }
+        for (std::thread& asker : askers)
+        {
+            asker.join();
+        }
+        EXPECT_EQ(1, s_factoriesMade);
+        EXPECT_NE(nullptr, dynamic_cast<MarkedFactory*>(provider.GetColumnFactory()));
+        EXPECT_EQ(std::vector<const void*>(seen.size(), provider.GetColumnFactory()), seen);
+        EXPECT_NE(nullptr, provider.GetSortKeyGetterFactory());
+        EXPECT_NE(nullptr, provider.GetTypeAcceptanceHandler());
+        EXPECT_EQ(1, s_factoriesMade);
     }
 
     // A data engine takes over operators by installing its own hook; the provider owns it for

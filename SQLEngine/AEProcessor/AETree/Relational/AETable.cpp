@@ -194,6 +194,7 @@ namespace Kelvo::SQLEngine
             holders->AddColumn(std::make_unique<AEColumnHolder>(columns->GetColumn(index)));
         }
         m_columns = std::move(holders);
+        ForgetColumnNames();
     }
 
     void AETable::SetTable(const Support::SharedPtr<DSIExtResultSet>& in_table)
@@ -210,6 +211,7 @@ namespace Kelvo::SQLEngine
         {
             static_cast<AEColumnHolder*>(m_columns->GetColumn(index))->Reset(columns->GetColumn(index));
         }
+        ForgetColumnNames();
     }
 
     void AETable::SetUpdatedColumnIndexes(const std::set<std::uint16_t>& in_columns)

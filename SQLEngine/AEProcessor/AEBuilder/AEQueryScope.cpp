@@ -1,5 +1,6 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 
+#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
@@ -299,10 +300,18 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring AEQueryScope::GenerateExprName()
     {
-        kelvo_wstring name(u"EXPR_");
-        name += kelvo_wstring(std::to_string(m_nameCounter));
+        // Made as UTF-16 directly: a conversion of the number's text would cost more than
+        // the rest of naming the expression.
+        char16_t text[16] = {u'E', u'X', u'P', u'R', u'_'};
+        std::int32_t length = 5;
+        char digits[8];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), m_nameCounter);
+        for (const char* digit = digits; digit != written.ptr; ++digit)
+        {
+            text[length++] = static_cast<char16_t>(*digit);
+        }
         ++m_nameCounter;
-        return name;
+        return kelvo_wstring(text, length);
     }
 
     void AEQueryScope::SetPtSortSpecList(PSParseNode* in_node)

@@ -77,7 +77,8 @@ namespace Kelvo::SQLEngine
             }
 
         private:
-            std::array<char16_t, 32> m_inline{};
+            // Only the first m_length units are ever read: left uninitialised.
+            std::array<char16_t, 32> m_inline;
             std::u16string m_heap;
             const char16_t* m_data = nullptr;
             std::uint32_t m_length = 0;
@@ -105,6 +106,8 @@ namespace Kelvo::SQLEngine
             slotCount *= 2;
         }
         m_slots.assign(slotCount, 0);
+        // Room for short names folded and as written; longer ones grow the text.
+        m_text.reserve(16u * m_columnCount);
         kelvo_wstring copy;
         for (std::uint16_t column = 0; column < m_columnCount; ++column)
         {

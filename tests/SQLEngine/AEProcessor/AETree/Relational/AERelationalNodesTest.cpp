@@ -420,6 +420,21 @@ namespace
         EXPECT_TRUE(dependencies.empty());
     }
 
+    TEST_F(AERelationalNodesTest, AColumnReferenceAnswersFromItsRelationAndMayStillBeNamed)
+    {
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t");
+        table->GetColumn(1)->GetColumnMetadata()->m_nullable = SQL_NO_NULLS;
+        SharedPtr<AEColumn> column(new AEColumn(table.get(), 1));
+        EXPECT_EQ(table->GetColumn(1)->GetColumnMetadata(), column->GetColumnMetadata());
+        EXPECT_EQ(SQL_NO_NULLS, column->IsNullable());
+        // Naming the reference gives it a record of its own; the relation's still answers.
+        column->SetName(kelvo_wstring(u"n"));
+        EXPECT_EQ("b", Text(column->GetName()));
+        EXPECT_EQ(table->GetColumn(1)->GetColumnMetadata(), column->GetColumnMetadata());
+        std::unique_ptr<AENode> copy(column->Clone());
+        EXPECT_EQ("b", Text(static_cast<AEColumn*>(copy.get())->GetName()));
+    }
+
     TEST_F(AERelationalNodesTest, ProjectionAsksForTheColumnsItsExpressionReads)
     {
         SharedPtr<EngineTestTable> dsi;

@@ -15,6 +15,9 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
+        constexpr std::uint32_t FNV_OFFSET = 2166136261u;
+        constexpr std::uint32_t FNV_PRIME = 16777619u;
+
         /// A name folded for the index, with its hash. Names are nearly always short ASCII:
         /// those are lowered in place without an allocation.
         class FoldedName
@@ -23,38 +26,42 @@ namespace Kelvo::SQLEngine
             explicit FoldedName(const kelvo_wstring& in_name)
             {
                 const char16_t* const units = in_name.GetConstBuffer();
-                const std::int32_t length = in_name.GetLength();
-                const bool isAscii = std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; });
-                if (isAscii)
+                const std::uint32_t length = static_cast<std::uint32_t>(in_name.GetLength());
+                char16_t* folded = m_inline.data();
+                if (length > m_inline.size())
                 {
-                    char16_t* folded = m_inline.data();
-                    if (static_cast<std::size_t>(length) > m_inline.size())
-                    {
-                        m_heap.resize(static_cast<std::size_t>(length));
-                        folded = m_heap.data();
-                    }
-                    for (std::int32_t index = 0; index < length; ++index)
-                    {
-                        const char16_t unit = units[index];
-                        folded[index] = ((u'A' <= unit) && (unit <= u'Z')) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-                    }
-                    m_data = folded;
-                    m_length = static_cast<std::uint32_t>(length);
+                    m_heap.resize(length);
+                    folded = m_heap.data();
                 }
-                else
+                // One pass lowers and hashes while the name is ASCII.
+                std::uint32_t hash = FNV_OFFSET;
+                std::uint32_t index = 0;
+                for (; (index < length) && (units[index] < 0x80); ++index)
+                {
+                    const char16_t unit = units[index];
+                    const char16_t lowered = ((u'A' <= unit) && (unit <= u'Z')) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+                    folded[index] = lowered;
+                    hash = (hash ^ lowered) * FNV_PRIME;
+                }
+                if (index < length)
                 {
                     // The same folding as the case-insensitive comparison's, so a key
                     // matches exactly what that comparison matches.
-                    const kelvo_wstring folded = in_name.GetCaseFoldedCopy(length);
-                    m_heap.assign(folded.GetConstBuffer(), static_cast<std::size_t>(folded.GetLength()));
-                    m_data = m_heap.data();
+                    const kelvo_wstring copy = in_name.GetCaseFoldedCopy(static_cast<std::int32_t>(length));
+                    m_heap.assign(copy.GetConstBuffer(), static_cast<std::size_t>(copy.GetLength()));
+                    folded = m_heap.data();
+                    hash = FNV_OFFSET;
+                    for (const char16_t unit : m_heap)
+                    {
+                        hash = (hash ^ unit) * FNV_PRIME;
+                    }
                     m_length = static_cast<std::uint32_t>(m_heap.size());
                 }
-                std::uint32_t hash = 2166136261u;
-                for (std::uint32_t index = 0; index < m_length; ++index)
+                else
                 {
-                    hash = (hash ^ m_data[index]) * 16777619u;
+                    m_length = length;
                 }
+                m_data = folded;
                 m_hash = hash;
             }
 

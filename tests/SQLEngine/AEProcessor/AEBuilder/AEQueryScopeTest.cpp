@@ -154,12 +154,14 @@ namespace
     // precomposed against a decomposed accent.
     const std::vector<const char16_t*> FOLDING_COLUMNS_T = {
         u"a", u"A", u"MixedCase", u"stra\u00dfe", u"\u212Aelvin", u"\u0130stanbul", u"\u03a3\u03bf\u03c6\u03af\u03b1", u"caf\u00e9"};
-    const std::vector<const char16_t*> FOLDING_COLUMNS_U = {u"a", u"b", u"STRASSE", u"cafe\u0301"};
+    const std::vector<const char16_t*> FOLDING_COLUMNS_U = {
+        u"a", u"b", u"STRASSE", u"cafe\u0301", u"a_name_longer_than_any_short_name_is", u"\u00c9_a_name_longer_than_any_short_name"};
     const std::vector<const char16_t*> FOLDING_REFERENCES = {
         u"a", u"A", u"b", u"B", u"mixedcase", u"MIXEDCASE", u"MixedCase", u"STRASSE", u"strasse", u"stra\u00dfe",
         u"kelvin", u"KELVIN", u"\u212Aelvin", u"istanbul", u"ISTANBUL", u"i\u0307stanbul", u"\u0131stanbul",
         u"\u03c3\u03bf\u03c6\u03af\u03b1", u"\u03a3\u039f\u03a6\u0399\u0391", u"\u03a3\u039f\u03a6\u038a\u0391",
-        u"CAF\u00c9", u"cafe\u0301", u"zz"};
+        u"CAF\u00c9", u"cafe\u0301", u"zz", u"A_NAME_LONGER_THAN_ANY_SHORT_NAME_IS", u"a_name_longer_than_any_short_name_i",
+        u"\u00e9_A_NAME_LONGER_THAN_ANY_SHORT_NAME"};
 
     TEST_F(QueryScopeTest, ResolvesEveryNameAsTheNameComparisonMatchesIt)
     {

@@ -119,6 +119,16 @@ namespace Kelvo::SQLEngine
         {
             return AE_SCALAR_FN_BY_NAME;
         }
+        // Function names are nearly always ASCII, whose UTF-8 is the same bytes: narrowed in
+        // place instead of through the string converter.
+        const char16_t* const units = in_name.GetConstBuffer();
+        const std::size_t length = static_cast<std::size_t>(in_name.GetLength());
+        if (std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
+        {
+            std::string narrow(length, '\0');
+            std::transform(units, units + length, narrow.begin(), [](char16_t in_unit) { return static_cast<char>(in_unit); });
+            return AELookupScalarFn(narrow, in_argumentCount);
+        }
         return AELookupScalarFn(in_name.GetAsUTF8(), in_argumentCount);
     }
 }

@@ -1,5 +1,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 
+#include <charconv>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -7,7 +9,6 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
-#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
@@ -56,19 +57,13 @@ namespace Kelvo::SQLEngine
                 ThrowNameError(SE_ERR_TABLE_OR_COR_NAME_NOT_UNIQUE, in_table->GetCorrelationName());
             }
         }
-        const std::uint16_t count = in_table->GetColumnCount();
-        for (std::uint16_t column = 0; column < count; ++column)
+        // The names are read once, into the index every later look-up in the table uses.
+        const std::optional<std::uint16_t> unnamed = in_table->GetColumnNameIndex()->GetFirstUnnamedColumn();
+        if (unnamed)
         {
-            // A table's columns keep their names: read in place, not copied to be measured.
-            const DSI::IColumn* const named = in_table->GetColumn(column);
-            const kelvo_wstring* const kept = AEKeptColumnName(named);
-            const bool isUnnamed = (nullptr != kept) ? (0 == kept->GetLength()) : (0 == named->GetName().GetLength());
-            if (isUnnamed)
-            {
-                SETHROW_SQL_ERROR(
-                    SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED),
-                    AEMakeTextParams({kelvo_wstring(std::to_string(column + 1)), in_table->GetCorrelationName()}));
-            }
+            SETHROW_SQL_ERROR(
+                SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED),
+                AEMakeTextParams({kelvo_wstring(std::to_string(*unnamed + 1)), in_table->GetCorrelationName()}));
         }
         m_tables.push_back(in_table);
     }
@@ -305,10 +300,18 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring AEQueryScope::GenerateExprName()
     {
-        kelvo_wstring name(u"EXPR_");
-        name += kelvo_wstring(std::to_string(m_nameCounter));
+        // Made as UTF-16 directly: a conversion of the number's text would cost more than
+        // the rest of naming the expression.
+        char16_t text[16] = {u'E', u'X', u'P', u'R', u'_'};
+        std::int32_t length = 5;
+        char digits[8];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), m_nameCounter);
+        for (const char* digit = digits; digit != written.ptr; ++digit)
+        {
+            text[length++] = static_cast<char16_t>(*digit);
+        }
         ++m_nameCounter;
-        return name;
+        return kelvo_wstring(text, length);
     }
 
     void AEQueryScope::SetPtSortSpecList(PSParseNode* in_node)

@@ -1,8 +1,11 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuiltInScalarFnCatalog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
@@ -24,6 +27,39 @@ namespace Kelvo::SQLEngine
         {
             AEScalarFnCatalog* catalog = s_catalog.load();
             return (nullptr == catalog) ? AEBuiltInScalarFnCatalog::Instance() : *catalog;
+        }
+
+        std::string LoweredAscii(std::string_view in_name)
+        {
+            std::string lowered(in_name);
+            for (char& unit : lowered)
+            {
+                if (('A' <= unit) && (unit <= 'Z'))
+                {
+                    unit = static_cast<char>(unit + ('a' - 'A'));
+                }
+            }
+            return lowered;
+        }
+
+        /// The rows of the function table by name lowered as the name comparison folds it
+        /// (ASCII letters only), rows of one name in table order: a call looks its name up
+        /// instead of comparing it with every row. Made once, never destroyed.
+        const std::vector<std::pair<std::string, std::size_t>>& RowsByName()
+        {
+            static const auto* const rows = [] {
+                auto* made = new std::vector<std::pair<std::string, std::size_t>>();
+                for (std::size_t row = 0; row < AE_SCALAR_FNS.size(); ++row)
+                {
+                    if (!AE_SCALAR_FNS[row].m_name.empty())
+                    {
+                        made->emplace_back(LoweredAscii(AE_SCALAR_FNS[row].m_name), row);
+                    }
+                }
+                std::sort(made->begin(), made->end());
+                return made;
+            }();
+            return *rows;
         }
     }
 
@@ -57,13 +93,14 @@ namespace Kelvo::SQLEngine
 
     std::int32_t AELookupScalarFn(std::string_view in_name, std::size_t in_argumentCount)
     {
+        const std::vector<std::pair<std::string, std::size_t>>& rows = RowsByName();
+        const std::string key = LoweredAscii(in_name);
         const AEScalarFnInfo* firstVariant = nullptr;
-        for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
+        for (auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(key, std::size_t{0}));
+             (rows.end() != it) && (it->first == key);
+             ++it)
         {
-            if (row.m_name.empty() || !Support::EqualsNoCase(row.m_name.data(), row.m_name.size(), in_name.data(), in_name.size()))
-            {
-                continue;
-            }
+            const AEScalarFnInfo& row = AE_SCALAR_FNS[it->second];
             if (!row.m_overloaded || (in_argumentCount >= row.m_minArgs && in_argumentCount <= row.m_maxArgs))
             {
                 return row.m_id;
@@ -81,6 +118,16 @@ namespace Kelvo::SQLEngine
         if (in_name.IsNull())
         {
             return AE_SCALAR_FN_BY_NAME;
+        }
+        // Function names are nearly always ASCII, whose UTF-8 is the same bytes: narrowed in
+        // place instead of through the string converter.
+        const char16_t* const units = in_name.GetConstBuffer();
+        const std::size_t length = static_cast<std::size_t>(in_name.GetLength());
+        if (std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
+        {
+            std::string narrow(length, '\0');
+            std::transform(units, units + length, narrow.begin(), [](char16_t in_unit) { return static_cast<char>(in_unit); });
+            return AELookupScalarFn(narrow, in_argumentCount);
         }
         return AELookupScalarFn(in_name.GetAsUTF8(), in_argumentCount);
     }

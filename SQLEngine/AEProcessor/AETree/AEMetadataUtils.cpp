@@ -308,15 +308,14 @@ namespace Kelvo::SQLEngine
         {
             updatable = SQL_ATTR_READWRITE_UNKNOWN;
         }
-        // The collation step reads the sides' collations, which the writes below leave alone.
-        const DSIColumnMetadata left(in_left);
-        const DSIColumnMetadata right(in_right);
+        // The collation step reads only the sides' collations and coercibilities, which the
+        // writes below leave alone even when the output is a side: no copies of the sides.
         out_metadata.m_caseSensitive = caseSensitive;
         out_metadata.m_autoUnique = autoUnique;
         out_metadata.m_nullable = nullable;
         out_metadata.m_searchable = searchable;
         out_metadata.m_updatable = updatable;
-        CoerceCollationMetadata(in_operationCode, left, right, out_metadata);
+        CoerceCollationMetadata(in_operationCode, in_left, in_right, out_metadata);
     }
 
     std::unique_ptr<SqlTypeMetadata> AEMetadataUtils::CoerceTypeMetadataForComparison(

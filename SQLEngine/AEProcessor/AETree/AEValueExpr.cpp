@@ -201,6 +201,11 @@ namespace Kelvo::SQLEngine
     void AEValueExpr::SetName(const kelvo_wstring& in_name)
     {
         GetColumnMetadata();
+        if (!m_colMetadata)
+        {
+            // A forwarding column answers with another's record: its own is made here.
+            AEValueExpr::GetColumnMetadata();
+        }
         KELVO_ASSERT(m_colMetadata->m_unnamed);
         m_colMetadata->m_name = in_name;
         m_colMetadata->m_baseColumnName = kelvo_wstring();

@@ -90,6 +90,15 @@ namespace Kelvo::SQLEngine
         return m_overridingColumns[in_column].get();
     }
 
+    const AEColumnNameIndex* AENamedRelationalExpr::GetColumnNameIndex() const
+    {
+        if (!m_nameIndex || (m_nameIndex->GetColumnCount() != GetColumnCount()))
+        {
+            m_nameIndex = std::make_unique<AEColumnNameIndex>(*this);
+        }
+        return m_nameIndex.get();
+    }
+
     void AENamedRelationalExpr::RebaseOverridingColumns()
     {
         for (std::size_t index = 0; index < m_overridingColumns.size(); ++index)
@@ -171,6 +180,7 @@ namespace Kelvo::SQLEngine
                     {m_correlationName, kelvo_wstring(std::to_string(count)), kelvo_wstring(std::to_string(in_names.size()))}));
         }
         m_overridingColumns.clear();
+        ForgetColumnNames();
         for (std::uint16_t index = 0; index < count; ++index)
         {
             m_overridingColumns.push_back(std::make_unique<AEOverridingColumn>(GetBaseColumn(index), in_names[index]));
@@ -196,6 +206,7 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(NAMED_UNIT);
         }
         m_overridingColumns.clear();
+        ForgetColumnNames();
         for (std::size_t index = 0; index < in_positions.size(); ++index)
         {
             const std::uint16_t source = in_positions[index];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DSI/DSIColumnMetadata.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 
 namespace Kelvo::SQLEngine
@@ -100,6 +101,11 @@ namespace Kelvo::SQLEngine
             return !m_overridingColumns.empty();
         }
 
+        /// Read from the columns at the first look-up, and again when their number changed
+        /// or the relation renamed them. A relation that replaces its columns by other
+        /// means calls ForgetColumnNames.
+        const AEColumnNameIndex* GetColumnNameIndex() const override;
+
     protected:
         AENamedRelationalExpr() = default;
 
@@ -110,9 +116,17 @@ namespace Kelvo::SQLEngine
 
         void RebaseOverridingColumns();
 
+        /// The columns changed: the next look-up reads their names again.
+        void ForgetColumnNames()
+        {
+            m_nameIndex.reset();
+        }
+
     private:
         Support::kelvo_wstring m_correlationName;
         std::vector<std::unique_ptr<AEOverridingColumn>> m_overridingColumns;
+        // Built by the first look-up (a const operation); never copied with the relation.
+        mutable std::unique_ptr<AEColumnNameIndex> m_nameIndex;
     };
 
     using AENamedRelationalExprPtr = std::unique_ptr<AENamedRelationalExpr>;

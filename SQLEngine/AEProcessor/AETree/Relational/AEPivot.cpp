@@ -380,6 +380,7 @@ namespace Kelvo::SQLEngine
         {
             m_groupingView.push_back(m_operand->GetColumn(column));
         }
+        ForgetColumnNames();
     }
 
     kelvo_wstring AEPivot::ClauseName() const

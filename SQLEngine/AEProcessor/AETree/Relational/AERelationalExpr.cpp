@@ -8,6 +8,7 @@
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -167,6 +168,10 @@ namespace Kelvo::SQLEngine
         if (0 == in_name.GetLength())
         {
             PS_THROW_INVALID_ARG(RELATIONAL_UNIT);
+        }
+        if (const AEColumnNameIndex* const index = GetColumnNameIndex())
+        {
+            return index->Find(in_name, out_column, in_caseSensitive);
         }
         bool found = false;
         const std::uint16_t count = GetColumnCount();

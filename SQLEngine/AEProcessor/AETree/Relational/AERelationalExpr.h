@@ -17,6 +17,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AEColumnInfo;
+    class AEColumnNameIndex;
     class AEBinaryRelationalExpr;
     class AEUnaryRelationalExpr;
     class AEMaterializedRelation;
@@ -93,6 +94,13 @@ namespace Kelvo::SQLEngine
         /// when none has it; SEInvalidArgumentException for an empty name; NonUniqueColRef
         /// when two columns have it.
         bool FindColumn(const Support::kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
+        /// The index FindColumn searches by, read from the current columns; null where the
+        /// columns are still being made, which FindColumn then compares one by one.
+        virtual const AEColumnNameIndex* GetColumnNameIndex() const
+        {
+            return nullptr;
+        }
 
         /// A new owning list of holders over every result column, in order.
         std::unique_ptr<DSI::DSIResultSetColumns> CreateResultColumns() const;

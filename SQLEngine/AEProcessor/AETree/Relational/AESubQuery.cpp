@@ -53,6 +53,12 @@ namespace Kelvo::SQLEngine
         return m_operand->GetColumnCount();
     }
 
+    void AESubQuery::SetOperand(AERelationalExprPtr in_operand)
+    {
+        AESubQueryBase::SetOperand(std::move(in_operand));
+        ForgetColumnNames();
+    }
+
     DSI::IColumn* AESubQuery::GetBaseColumn(std::uint16_t in_column) const
     {
         if (!m_operand)

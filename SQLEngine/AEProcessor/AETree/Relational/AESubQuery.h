@@ -69,6 +69,9 @@ namespace Kelvo::SQLEngine
         void GetTableName(Support::kelvo_wstring& out_name) const override;
         void SetDataNeeded(std::uint16_t in_column, bool in_isNeeded) override;
 
+        /// The columns are the new operand's: names are read again at the next look-up.
+        void SetOperand(AERelationalExprPtr in_operand) override;
+
         /// A correlated subquery is read again for every outer row: its tables are marked;
         /// otherwise its whole relational subtree is.
         void MarkRescannedOperands() override;

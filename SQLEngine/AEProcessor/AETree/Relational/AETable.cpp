@@ -187,13 +187,20 @@ namespace Kelvo::SQLEngine
         {
             AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(TABLE_UNIT, __LINE__)));
         }
-        auto holders = std::make_unique<DSI::DSIResultSetColumns>(true);
+        // One block of holders rather than one allocation each: a statement opens every
+        // column of its tables. The block never grows, so the listed addresses stay.
         const std::uint16_t count = columns->GetColumnCount();
+        std::vector<AEColumnHolder> holders;
+        holders.reserve(count);
+        auto list = std::make_unique<DSI::DSIResultSetColumns>(false);
         for (std::uint16_t index = 0; index < count; ++index)
         {
-            holders->AddColumn(std::make_unique<AEColumnHolder>(columns->GetColumn(index)));
+            holders.emplace_back(columns->GetColumn(index));
+            list->AddColumn(&holders.back());
         }
-        m_columns = std::move(holders);
+        m_holders = std::move(holders);
+        m_columns = std::move(list);
+        ForgetColumnNames();
     }
 
     void AETable::SetTable(const Support::SharedPtr<DSIExtResultSet>& in_table)
@@ -210,6 +217,7 @@ namespace Kelvo::SQLEngine
         {
             static_cast<AEColumnHolder*>(m_columns->GetColumn(index))->Reset(columns->GetColumn(index));
         }
+        ForgetColumnNames();
     }
 
     void AETable::SetUpdatedColumnIndexes(const std::set<std::uint16_t>& in_columns)

@@ -148,6 +148,8 @@ namespace Kelvo::SQLEngine
         AETable(const AETable& in_other);
 
         Support::SharedPtr<DSIExtResultSet> m_table;
+        // The holders in one block (made once per table, never resized), listed by m_columns.
+        std::vector<AEColumnHolder> m_holders;
         std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
         std::set<std::uint16_t> m_updatedColumns;
         std::int32_t m_mode = AE_DML_NONE;

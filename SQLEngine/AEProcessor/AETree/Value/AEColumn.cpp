@@ -40,7 +40,10 @@ namespace Kelvo::SQLEngine
         return !m_queryScope.IsNull() && (nullptr != m_namedRelation) && (SE_INVALID_COLUMN_NUMBER != m_column);
     }
 
-    AEColumn::AEColumn(const AEColumnInfo& in_columnInfo) : m_colInfo(in_columnInfo), m_hasNamedRelation(true)
+    // Every attribute is the relation's column's: the reference's own record is made only
+    // if something names the reference itself (a statement has a record less per reference).
+    AEColumn::AEColumn(const AEColumnInfo& in_columnInfo)
+        : AEForwardingColumnT<AETerminalExprT<AEValueExpr>>(ColumnRecord::ON_DEMAND), m_colInfo(in_columnInfo), m_hasNamedRelation(true)
     {
         if (!m_colInfo.IsValid())
         {
@@ -50,7 +53,7 @@ namespace Kelvo::SQLEngine
     }
 
     AEColumn::AEColumn(AENamedRelationalExpr* in_relation, std::uint16_t in_column)
-        : m_colInfo(in_relation, in_column), m_hasNamedRelation(true)
+        : AEForwardingColumnT<AETerminalExprT<AEValueExpr>>(ColumnRecord::ON_DEMAND), m_colInfo(in_relation, in_column), m_hasNamedRelation(true)
     {
         in_relation->RegisterColumn(this);
     }

@@ -11,6 +11,7 @@
 #include "DSI/DSIConnProperties.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
@@ -28,6 +29,15 @@ namespace
 
     /// Marks the run of this program that a test started under another locale.
     constexpr const char* CHILD_MARK = "KELVO_SCOPE_TEST_CHILD";
+
+    /// Runs the tests of the filter again in a child process under LANG=tr_TR.UTF-8; its exit
+    /// status.
+    int RunUnderATurkishLocale(const char* in_filter)
+    {
+        const std::string command = std::string("env ") + CHILD_MARK + "=1 LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 " + "/proc/" +
+            std::to_string(::getpid()) + "/exe --gtest_filter=" + in_filter + " > /dev/null 2>&1";
+        return std::system(command.c_str());
+    }
 
     AEQColumnName Name(const char16_t* in_table, const char16_t* in_column, bool in_quoted = false)
     {
@@ -136,10 +146,151 @@ namespace
         {
             GTEST_SKIP() << "already the child";
         }
-        const std::string command = std::string("env ") + CHILD_MARK + "=1 LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 " +
-            "/proc/" + std::to_string(::getpid()) + "/exe --gtest_filter=QueryScopeTest.ResolvesByTheConnectionsCaseRules" +
-            " > /dev/null 2>&1";
-        EXPECT_EQ(0, std::system(command.c_str()));
+        EXPECT_EQ(0, RunUnderATurkishLocale("QueryScopeTest.ResolvesByTheConnectionsCaseRules"));
+    }
+
+    // Names that fold alike or nearly so: ASCII case, sharp s against its capital spelling,
+    // the Kelvin sign, capital dotted I, dotless i, Greek with and without its accent, a
+    // precomposed against a decomposed accent.
+    const std::vector<const char16_t*> FOLDING_COLUMNS_T = {
+        u"a", u"A", u"MixedCase", u"stra\u00dfe", u"\u212Aelvin", u"\u0130stanbul", u"\u03a3\u03bf\u03c6\u03af\u03b1", u"caf\u00e9"};
+    const std::vector<const char16_t*> FOLDING_COLUMNS_U = {
+        u"a", u"b", u"STRASSE", u"cafe\u0301", u"a_name_longer_than_any_short_name_is", u"\u00c9_a_name_longer_than_any_short_name"};
+    const std::vector<const char16_t*> FOLDING_REFERENCES = {
+        u"a", u"A", u"b", u"B", u"mixedcase", u"MIXEDCASE", u"MixedCase", u"STRASSE", u"strasse", u"stra\u00dfe",
+        u"kelvin", u"KELVIN", u"\u212Aelvin", u"istanbul", u"ISTANBUL", u"i\u0307stanbul", u"\u0131stanbul",
+        u"\u03c3\u03bf\u03c6\u03af\u03b1", u"\u03a3\u039f\u03a6\u0399\u0391", u"\u03a3\u039f\u03a6\u038a\u0391",
+        u"CAF\u00c9", u"cafe\u0301", u"zz", u"A_NAME_LONGER_THAN_ANY_SHORT_NAME_IS", u"a_name_longer_than_any_short_name_i",
+        u"\u00e9_A_NAME_LONGER_THAN_ANY_SHORT_NAME"};
+
+    TEST_F(QueryScopeTest, ResolvesEveryNameAsTheNameComparisonMatchesIt)
+    {
+        struct Rules
+        {
+            std::uint16_t m_plain;
+            std::uint16_t m_quoted;
+        };
+        const std::vector<std::vector<const char16_t*>> tables = {FOLDING_COLUMNS_T, FOLDING_COLUMNS_U};
+        const char16_t* const tableNames[] = {u"t", u"u"};
+        for (const Rules rules : {Rules{4, 3}, Rules{3, 3}, Rules{4, 4}})
+        {
+            m_engine.reset();
+            SetIdentifierCase(rules.m_plain, rules.m_quoted);
+            const SharedPtr<AEQueryScope> scope = Root();
+            for (std::size_t table = 0; table < tables.size(); ++table)
+            {
+                std::vector<KelvoTest::TestColumnSpec> columns;
+                for (const char16_t* name : tables[table])
+                {
+                    columns.push_back({name, SQL_INTEGER});
+                }
+                AddTable(*scope, columns, tableNames[table]);
+            }
+            for (const char16_t* reference : FOLDING_REFERENCES)
+            {
+                for (const bool quoted : {false, true})
+                {
+                    for (const char16_t* qualifier : {u"", u"t"})
+                    {
+                        const AEQColumnName name = Name(qualifier, reference, quoted);
+                        SCOPED_TRACE(AEUtils::GetQColString(name).GetAsUTF8() + (quoted ? " quoted, rules " : ", rules ") +
+                                     std::to_string(rules.m_plain) + std::to_string(rules.m_quoted));
+                        // What comparing the name with every column, table by table, answers.
+                        const bool caseSensitive = (quoted ? rules.m_quoted : rules.m_plain) == 3;
+                        const char* expectedError = nullptr;
+                        std::string expectedParameter;
+                        std::size_t foundTable = 0;
+                        std::size_t foundColumn = 0;
+                        bool found = false;
+                        for (std::size_t table = 0; (table < tables.size()) && (nullptr == expectedError); ++table)
+                        {
+                            if ((0 != *qualifier) && (0 != table))
+                            {
+                                continue;
+                            }
+                            std::size_t matches = 0;
+                            for (std::size_t column = 0; column < tables[table].size(); ++column)
+                            {
+                                if (!AEUtils::NamesEqual(kelvo_wstring(reference), kelvo_wstring(tables[table][column]), caseSensitive))
+                                {
+                                    continue;
+                                }
+                                if ((0 < matches) || found)
+                                {
+                                    expectedError = "NonUniqueColRef";
+                                    expectedParameter = (0 < matches) ? kelvo_wstring(tables[table][column]).GetAsUTF8()
+                                                                      : AEUtils::GetQColString(name).GetAsUTF8();
+                                    break;
+                                }
+                                ++matches;
+                                foundTable = table;
+                                foundColumn = column;
+                            }
+                            found = found || (0 < matches);
+                        }
+                        if ((nullptr == expectedError) && !found)
+                        {
+                            expectedError = (0 == *qualifier) ? "ColumnNotFound" : "MultiPartColNameNotBound";
+                            expectedParameter = AEUtils::GetQColString(name).GetAsUTF8();
+                        }
+                        AEColumnInfo info;
+                        const Failure failure = CaptureFailure([&] { scope->ResolveColumn(name, info); });
+                        if (nullptr != expectedError)
+                        {
+                            EXPECT_EQ(expectedError, failure.m_keyOrText);
+                            EXPECT_EQ(std::vector<std::string>{expectedParameter}, failure.m_parameters);
+                            continue;
+                        }
+                        ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                        EXPECT_EQ(kelvo_wstring(tableNames[foundTable]), info.GetNamedRelationalExpr()->GetCorrelationName());
+                        EXPECT_EQ(foundColumn, info.GetColumnNumberInNamedRelationalExpr());
+                    }
+                }
+            }
+            m_tables.clear();
+        }
+    }
+
+    TEST_F(QueryScopeTest, FoldedNamesMatchAcrossScriptsAndNotByLocale)
+    {
+        // The comparison the look-up must agree with, pinned for the names whose folding
+        // differs between the default and the Turkish rules or goes beyond one unit.
+        const SharedPtr<AEQueryScope> scope = Root();
+        std::vector<KelvoTest::TestColumnSpec> columns;
+        for (const char16_t* name : FOLDING_COLUMNS_T)
+        {
+            columns.push_back({name, SQL_INTEGER});
+        }
+        AddTable(*scope, columns, u"t");
+        struct Case
+        {
+            const char16_t* m_reference;
+            int m_column; // -1: not found
+        };
+        for (const Case c : {Case{u"ISTANBUL", 5}, Case{u"i\u0307stanbul", 5}, Case{u"\u0131stanbul", -1}, Case{u"STRASSE", 3},
+                             Case{u"KELVIN", 4}, Case{u"\u03a3\u039f\u03a6\u038a\u0391", 6}, Case{u"\u03a3\u039f\u03a6\u0399\u0391", -1},
+                             Case{u"cafe\u0301", -1}, Case{u"mixedCASE", 2}})
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_reference).GetAsUTF8());
+            AEColumnInfo info;
+            const Failure failure = CaptureFailure([&] { scope->ResolveColumn(Name(u"", c.m_reference), info); });
+            if (c.m_column < 0)
+            {
+                EXPECT_EQ("ColumnNotFound", failure.m_keyOrText);
+                continue;
+            }
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            EXPECT_EQ(c.m_column, info.GetColumnNumberInNamedRelationalExpr());
+        }
+    }
+
+    TEST_F(QueryScopeTest, FoldedNamesAnswerAlikeUnderATurkishLocale)
+    {
+        if (nullptr != std::getenv(CHILD_MARK))
+        {
+            GTEST_SKIP() << "already the child";
+        }
+        EXPECT_EQ(0, RunUnderATurkishLocale("QueryScopeTest.ResolvesEveryName*:QueryScopeTest.FoldedNamesMatch*"));
     }
 
     TEST_F(QueryScopeTest, QualifierNamingAnInnerTableHidesTheOuterOne)

@@ -524,6 +524,51 @@ namespace
         }
     }
 
+    TEST_F(StatementBuilderTest, ColumnReferencesResolveByTheCaseRulesInEveryClause)
+    {
+        // Plain names fold (mixed case), quoted ones keep their case; one wide table so that
+        // every reference is looked up among many columns.
+        std::vector<std::u16string> numbered;
+        for (int column = 1; column <= 40; ++column)
+        {
+            numbered.push_back(u"c" + kelvo_wstring(std::to_string(column)).GetAsPlatformWString());
+        }
+        std::vector<KelvoTest::TestColumnSpec> wide;
+        for (const std::u16string& name : numbered)
+        {
+            wide.push_back({name.c_str(), SQL_INTEGER});
+        }
+        wide.push_back({u"MixedCase", SQL_INTEGER});
+        wide.push_back({u"stra\u00dfe", SQL_INTEGER});
+        wide.push_back({u"Dup", SQL_INTEGER});
+        wide.push_back({u"DUP", SQL_INTEGER});
+        Engine().m_tables["w"] = wide;
+        Engine().m_tables["v"] = {{u"c1", SQL_INTEGER}, {u"only_v", SQL_INTEGER}};
+        ExpectSelects({
+            {u"SELECT C40, c1 FROM w", {"c40", "c1"}, nullptr},
+            {u"SELECT mixedcase, \"MixedCase\" FROM w", {"MixedCase", "MixedCase"}, nullptr},
+            {u"SELECT \"mixedcase\" FROM w", {}, "ColumnNotFound"},
+            {u"SELECT STRASSE FROM w", {"stra\u00dfe"}, nullptr},
+            {u"SELECT \"Dup\", \"DUP\" FROM w", {"Dup", "DUP"}, nullptr},
+            {u"SELECT dup FROM w", {}, "NonUniqueColRef"},
+            {u"SELECT c2 FROM w WHERE C3 > 0 AND \"c4\" < 1", {"c2"}, nullptr},
+            {u"SELECT c2 FROM w WHERE \"C3\" > 0", {}, "ColumnNotFound"},
+            // A name both tables have needs a qualifier; a name one of them has does not.
+            {u"SELECT c1 FROM w, v", {}, "NonUniqueColRef"},
+            {u"SELECT V.C1, w.c1, only_v FROM w, v", {"c1", "c1", "only_v"}, nullptr},
+            {u"SELECT x.c2 FROM w x JOIN v ON x.C1 = V.c1", {"c2"}, nullptr},
+            {u"SELECT c2 FROM w x JOIN v ON only_v = C40", {"c2"}, nullptr},
+            {u"SELECT w.only_v FROM w, v", {}, "MultiPartColNameNotBound"},
+            {u"SELECT c2 FROM w WHERE EXISTS (SELECT only_v FROM v WHERE only_v = C40 OR C2 = 1)", {"c2"}, nullptr},
+        });
+        ExpectSelects(
+            {
+                {u"SELECT c2 FROM w ORDER BY C5, \"MixedCase\", STRASSE", {"c2"}, nullptr},
+                {u"SELECT c2 FROM w ORDER BY \"C5\"", {}, "ColumnNotFound"},
+            },
+            AE_NT_RX_SORT);
+    }
+
     TEST_F(StatementBuilderTest, OrderByKeysResolveAgainstTheSelectList)
     {
         Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};

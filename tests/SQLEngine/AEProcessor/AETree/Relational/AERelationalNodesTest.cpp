@@ -96,6 +96,37 @@ namespace
         }
     }
 
+    TEST_F(AERelationalNodesTest, FindColumnFollowsColumnsRenamedOrReplacedAfterALookUp)
+    {
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});
+        std::uint16_t position = 99;
+        ASSERT_TRUE(table->FindColumn(kelvo_wstring(u"A"), position, false));
+        EXPECT_EQ(0, position);
+
+        table->OverrideColumnNames({kelvo_wstring(u"x"), kelvo_wstring(u"a"), kelvo_wstring(u"y")});
+        ASSERT_TRUE(table->FindColumn(kelvo_wstring(u"A"), position, false));
+        EXPECT_EQ(1, position);
+        EXPECT_FALSE(table->FindColumn(kelvo_wstring(u"c"), position, false));
+
+        // Another table under the same holders, renamed by nobody: its own names count.
+        std::unique_ptr<AETable> plain = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}});
+        ASSERT_TRUE(plain->FindColumn(kelvo_wstring(u"b"), position, true));
+        EXPECT_EQ(1, position);
+        plain->SetTable(DsiTable({{u"b", SQL_INTEGER}, {u"q", SQL_INTEGER}}));
+        ASSERT_TRUE(plain->FindColumn(kelvo_wstring(u"b"), position, true));
+        EXPECT_EQ(0, position);
+        EXPECT_FALSE(plain->FindColumn(kelvo_wstring(u"a"), position, true));
+
+        // A derived table reads its operand's columns.
+        AESubQuery derived(
+            Row({KelvoTest::Column(u"k", SQL_INTEGER), KelvoTest::Column(u"z", SQL_INTEGER)}), kelvo_wstring(u"d"), false, 7);
+        ASSERT_TRUE(derived.FindColumn(kelvo_wstring(u"K"), position, false));
+        EXPECT_EQ(0, position);
+        derived.ReplaceOperand(Row({KelvoTest::Column(u"m", SQL_INTEGER), KelvoTest::Column(u"k", SQL_INTEGER)}));
+        ASSERT_TRUE(derived.FindColumn(kelvo_wstring(u"K"), position, false));
+        EXPECT_EQ(1, position);
+    }
+
     TEST_F(AERelationalNodesTest, MatchNameFollowsAliasSchemaAndDelimiters)
     {
         struct Case
@@ -387,6 +418,21 @@ namespace
         std::vector<AENode*> dependencies;
         orphan->GetDependencies(dependencies);
         EXPECT_TRUE(dependencies.empty());
+    }
+
+    TEST_F(AERelationalNodesTest, AColumnReferenceAnswersFromItsRelationAndMayStillBeNamed)
+    {
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t");
+        table->GetColumn(1)->GetColumnMetadata()->m_nullable = SQL_NO_NULLS;
+        SharedPtr<AEColumn> column(new AEColumn(table.get(), 1));
+        EXPECT_EQ(table->GetColumn(1)->GetColumnMetadata(), column->GetColumnMetadata());
+        EXPECT_EQ(SQL_NO_NULLS, column->IsNullable());
+        // Naming the reference gives it a record of its own; the relation's still answers.
+        column->SetName(kelvo_wstring(u"n"));
+        EXPECT_EQ("b", Text(column->GetName()));
+        EXPECT_EQ(table->GetColumn(1)->GetColumnMetadata(), column->GetColumnMetadata());
+        std::unique_ptr<AENode> copy(column->Clone());
+        EXPECT_EQ("b", Text(static_cast<AEColumn*>(copy.get())->GetName()));
     }
 
     TEST_F(AERelationalNodesTest, ProjectionAsksForTheColumnsItsExpressionReads)

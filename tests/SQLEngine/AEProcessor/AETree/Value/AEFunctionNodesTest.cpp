@@ -156,6 +156,9 @@ namespace
         EXPECT_EQ(7, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"Locate"), 2));
         EXPECT_EQ(8, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"LOCATE"), 3));
         EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"no_such_fn"), 1));
+        // A name beyond ASCII is looked up by its UTF-8, which no built-in name has.
+        EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"\u00c1bs"), 1));
+        EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"ab\u0073\u0301"), 1));
         // The grammar's EXTRACT (part FROM value) arrives as a call of that name.
         EXPECT_EQ(30, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(u"EXTRACT"), 2));
     }

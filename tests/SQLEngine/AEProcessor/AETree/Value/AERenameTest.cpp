@@ -33,4 +33,45 @@ namespace
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AERename(column, kelvo_wstring(u"")); }).m_keyOrText);
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AERename(AEValueExprPtr(), kelvo_wstring(u"x")); }).m_keyOrText);
     }
+
+    TEST(AERenameTest, EveryAttributeTheOperandChangesAfterAReadIsFollowed)
+    {
+        using Kelvo::DSI::DSIColumnMetadata;
+        struct Change
+        {
+            const char* m_field;
+            void (*m_apply)(DSIColumnMetadata&);
+            bool (*m_followed)(const DSIColumnMetadata&);
+        };
+        const Change changes[] = {
+            {"name", [](DSIColumnMetadata& m) { m.m_name = kelvo_wstring(u"n2"); }, [](const DSIColumnMetadata& m) { return m.m_name == kelvo_wstring(u"n2"); }},
+            {"base column", [](DSIColumnMetadata& m) { m.m_baseColumnName = kelvo_wstring(u"b"); }, [](const DSIColumnMetadata& m) { return m.m_baseColumnName == kelvo_wstring(u"b"); }},
+            {"base table", [](DSIColumnMetadata& m) { m.m_baseTableName = kelvo_wstring(u"bt"); }, [](const DSIColumnMetadata& m) { return m.m_baseTableName == kelvo_wstring(u"bt"); }},
+            {"schema", [](DSIColumnMetadata& m) { m.m_schemaName = kelvo_wstring(u"s"); }, [](const DSIColumnMetadata& m) { return m.m_schemaName == kelvo_wstring(u"s"); }},
+            {"catalog", [](DSIColumnMetadata& m) { m.m_catalogName = kelvo_wstring(u"c"); }, [](const DSIColumnMetadata& m) { return m.m_catalogName == kelvo_wstring(u"c"); }},
+            {"searchable", [](DSIColumnMetadata& m) { m.m_searchable = 1; }, [](const DSIColumnMetadata& m) { return 1 == m.m_searchable; }},
+            {"updatable", [](DSIColumnMetadata& m) { m.m_updatable = 1; }, [](const DSIColumnMetadata& m) { return 1 == m.m_updatable; }},
+            {"coercibility", [](DSIColumnMetadata& m) { m.m_collatingCoercibility = 0; }, [](const DSIColumnMetadata& m) { return 0 == m.m_collatingCoercibility; }},
+            {"auto unique", [](DSIColumnMetadata& m) { m.m_autoUnique = !m.m_autoUnique; }, [](const DSIColumnMetadata& m) { return m.m_autoUnique; }},
+            {"case sensitive", [](DSIColumnMetadata& m) { m.m_caseSensitive = !m.m_caseSensitive; }, [](const DSIColumnMetadata& m) { return !m.m_caseSensitive; }},
+            {"sortable", [](DSIColumnMetadata& m) { m.m_sortable = false; }, [](const DSIColumnMetadata& m) { return !m.m_sortable; }},
+        };
+        for (const Change& change : changes)
+        {
+            SCOPED_TRACE(change.m_field);
+            const auto column = KelvoTest::Column(u"a", SQL_INTEGER);
+            const Kelvo::Support::SharedPtr<AERename> alias(new AERename(column, kelvo_wstring(u"x")));
+            // The first read takes the operand's record under the alias's label.
+            EXPECT_EQ("a", alias->GetColumnMetadata()->m_name.GetAsUTF8());
+            EXPECT_EQ("x", alias->GetColumnMetadata()->m_label.GetAsUTF8());
+            change.m_apply(column->ColumnMetadata());
+            EXPECT_TRUE(change.m_followed(*alias->GetColumnMetadata()));
+            EXPECT_EQ("x", alias->GetColumnMetadata()->m_label.GetAsUTF8());
+            EXPECT_FALSE(alias->GetColumnMetadata()->m_unnamed);
+            // Renamed again, the alias shows the new label over the same record.
+            alias->SetName(kelvo_wstring(u"y"));
+            EXPECT_EQ("y", alias->GetName().GetAsUTF8());
+            EXPECT_TRUE(change.m_followed(*alias->GetColumnMetadata()));
+        }
+    }
 }

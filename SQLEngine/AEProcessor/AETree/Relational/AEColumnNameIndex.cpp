@@ -1,0 +1,211 @@
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
+
+#include <algorithm>
+#include <array>
+
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    using Support::kelvo_wstring;
+
+    namespace
+    {
+        constexpr std::uint32_t FNV_OFFSET = 2166136261u;
+        constexpr std::uint32_t FNV_PRIME = 16777619u;
+
+        /// A name folded for the index, with its hash. Names are nearly always short ASCII:
+        /// those are lowered in place without an allocation.
+        class FoldedName
+        {
+        public:
+            explicit FoldedName(const kelvo_wstring& in_name)
+            {
+                const char16_t* const units = in_name.GetConstBuffer();
+                const std::uint32_t length = static_cast<std::uint32_t>(in_name.GetLength());
+                char16_t* folded = m_inline.data();
+                if (length > m_inline.size())
+                {
+                    m_heap.resize(length);
+                    folded = m_heap.data();
+                }
+                // One pass lowers and hashes while the name is ASCII.
+                std::uint32_t hash = FNV_OFFSET;
+                std::uint32_t index = 0;
+                for (; (index < length) && (units[index] < 0x80); ++index)
+                {
+                    const char16_t unit = units[index];
+                    const char16_t lowered = ((u'A' <= unit) && (unit <= u'Z')) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+                    folded[index] = lowered;
+                    hash = (hash ^ lowered) * FNV_PRIME;
+                }
+                if (index < length)
+                {
+                    // The same folding as the case-insensitive comparison's, so a key
+                    // matches exactly what that comparison matches.
+                    const kelvo_wstring copy = in_name.GetCaseFoldedCopy(static_cast<std::int32_t>(length));
+                    m_heap.assign(copy.GetConstBuffer(), static_cast<std::size_t>(copy.GetLength()));
+                    folded = m_heap.data();
+                    hash = FNV_OFFSET;
+                    for (const char16_t unit : m_heap)
+                    {
+                        hash = (hash ^ unit) * FNV_PRIME;
+                    }
+                    m_length = static_cast<std::uint32_t>(m_heap.size());
+                }
+                else
+                {
+                    m_length = length;
+                }
+                m_data = folded;
+                m_hash = hash;
+            }
+
+            FoldedName(const FoldedName&) = delete;
+            FoldedName& operator=(const FoldedName&) = delete;
+
+            const char16_t* GetData() const
+            {
+                return m_data;
+            }
+
+            std::uint32_t GetLength() const
+            {
+                return m_length;
+            }
+
+            std::uint32_t GetHash() const
+            {
+                return m_hash;
+            }
+
+        private:
+            // Only the first m_length units are ever read: left uninitialised.
+            std::array<char16_t, 32> m_inline;
+            std::u16string m_heap;
+            const char16_t* m_data = nullptr;
+            std::uint32_t m_length = 0;
+            std::uint32_t m_hash = 0;
+        };
+
+        /// The name of the column, read in place where the column keeps it.
+        const kelvo_wstring& ColumnName(const DSI::IColumn* in_column, kelvo_wstring& io_copy)
+        {
+            if (const kelvo_wstring* const kept = AEKeptColumnName(in_column))
+            {
+                return *kept;
+            }
+            io_copy = in_column->GetName();
+            return io_copy;
+        }
+    }
+
+    AEColumnNameIndex::AEColumnNameIndex(const AEQueryOperation& in_relation) : m_columnCount(in_relation.GetColumnCount())
+    {
+        m_entries.reserve(m_columnCount);
+        std::size_t slotCount = 8;
+        while (slotCount < 2u * m_columnCount)
+        {
+            slotCount *= 2;
+        }
+        m_slots.assign(slotCount, 0);
+        // Room for short names folded and as written; longer ones grow the text.
+        m_text.reserve(16u * m_columnCount);
+        kelvo_wstring copy;
+        for (std::uint16_t column = 0; column < m_columnCount; ++column)
+        {
+            const kelvo_wstring& name = ColumnName(in_relation.GetColumn(column), copy);
+            if (0 == name.GetLength())
+            {
+                if (!m_firstUnnamed)
+                {
+                    m_firstUnnamed = column;
+                }
+                continue;
+            }
+            const FoldedName folded(name);
+            Entry entry{};
+            entry.m_hash = folded.GetHash();
+            entry.m_foldedOffset = static_cast<std::uint32_t>(m_text.size());
+            entry.m_foldedLength = folded.GetLength();
+            m_text.append(folded.GetData(), folded.GetLength());
+            entry.m_nameOffset = static_cast<std::uint32_t>(m_text.size());
+            entry.m_nameLength = static_cast<std::uint32_t>(name.GetLength());
+            m_text.append(name.GetConstBuffer(), static_cast<std::size_t>(name.GetLength()));
+            entry.m_nextSameKey = NO_ENTRY;
+            entry.m_column = column;
+            const std::uint32_t position = static_cast<std::uint32_t>(m_entries.size());
+            m_entries.push_back(entry);
+
+            std::uint32_t first = FindKey(folded.GetData(), folded.GetLength(), folded.GetHash());
+            if (NO_ENTRY != first)
+            {
+                // Another column folds alike: chained after it, in column order.
+                while (NO_ENTRY != m_entries[first].m_nextSameKey)
+                {
+                    first = m_entries[first].m_nextSameKey;
+                }
+                m_entries[first].m_nextSameKey = position;
+                continue;
+            }
+            const std::size_t mask = m_slots.size() - 1;
+            std::size_t slot = entry.m_hash & mask;
+            while (0 != m_slots[slot])
+            {
+                slot = (slot + 1) & mask;
+            }
+            m_slots[slot] = position + 1;
+        }
+    }
+
+    std::uint32_t AEColumnNameIndex::FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = in_hash & mask; 0 != m_slots[slot]; slot = (slot + 1) & mask)
+        {
+            const Entry& entry = m_entries[m_slots[slot] - 1];
+            if ((entry.m_hash == in_hash) && (entry.m_foldedLength == in_length) &&
+                std::equal(in_folded, in_folded + in_length, m_text.data() + entry.m_foldedOffset))
+            {
+                return m_slots[slot] - 1;
+            }
+        }
+        return NO_ENTRY;
+    }
+
+    bool AEColumnNameIndex::IsNamed(const Entry& in_entry, const kelvo_wstring& in_name) const
+    {
+        const char16_t* const units = in_name.GetConstBuffer();
+        return (static_cast<std::uint32_t>(in_name.GetLength()) == in_entry.m_nameLength) &&
+               std::equal(units, units + in_entry.m_nameLength, m_text.data() + in_entry.m_nameOffset);
+    }
+
+    bool AEColumnNameIndex::Find(const kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        KELVO_ASSERT(0 < in_name.GetLength());
+        const FoldedName folded(in_name);
+        bool found = false;
+        for (std::uint32_t position = FindKey(folded.GetData(), folded.GetLength(), folded.GetHash()); NO_ENTRY != position;
+             position = m_entries[position].m_nextSameKey)
+        {
+            const Entry& entry = m_entries[position];
+            if (in_caseSensitive && !IsNamed(entry, in_name))
+            {
+                continue;
+            }
+            if (found)
+            {
+                SETHROW_SQL_ERROR(
+                    SESqlError(SE_ERR_NON_UNIQUE_COL_REF),
+                    AEMakeTextParams({kelvo_wstring(m_text.data() + entry.m_nameOffset, static_cast<std::int32_t>(entry.m_nameLength))}));
+            }
+            out_column = entry.m_column;
+            found = true;
+        }
+        return found;
+    }
+}

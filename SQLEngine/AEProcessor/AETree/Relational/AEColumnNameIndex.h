@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::SQLEngine
+{
+    class AEQueryOperation;
+
+    /// The result columns of one relation by name, read once: a reference is then found by
+    /// one probe instead of a comparison with every column, which made resolving the
+    /// references of a wide select list grow with the product of references and columns.
+    /// Names are keyed by the locale-independent folding of case-insensitive name matching
+    /// (ASCII letters lowered, anything else fully case folded), so a key matches exactly
+    /// the names that comparison matches; an exact match is then picked among them.
+    class AEColumnNameIndex
+    {
+    public:
+        /// Reads the name of every result column of the relation.
+        explicit AEColumnNameIndex(const AEQueryOperation& in_relation);
+
+        /// The number of columns the relation had when it was read.
+        std::uint16_t GetColumnCount() const
+        {
+            return m_columnCount;
+        }
+
+        /// The first column whose name is empty or NULL; none when every column is named.
+        std::optional<std::uint16_t> GetFirstUnnamedColumn() const
+        {
+            return m_firstUnnamed;
+        }
+
+        /// The position of the column of the name: exactly with in_caseSensitive, otherwise
+        /// folding case alike under every locale. False (out_column untouched) when none
+        /// has it; NonUniqueColRef (the second column's name) when two columns have it. The
+        /// name is not empty (assertion).
+        bool Find(const Support::kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
+    private:
+        struct Entry
+        {
+            std::uint32_t m_hash;
+            std::uint32_t m_foldedOffset;
+            std::uint32_t m_nameOffset;
+            std::uint32_t m_foldedLength;
+            std::uint32_t m_nameLength;
+            std::uint32_t m_nextSameKey;
+            std::uint16_t m_column;
+        };
+
+        /// The entry of the first column whose folded name is the key; NO_ENTRY when none.
+        std::uint32_t FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const;
+
+        bool IsNamed(const Entry& in_entry, const Support::kelvo_wstring& in_name) const;
+
+        static constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFF;
+
+        // Folded names and names, one after the other, in column order.
+        std::u16string m_text;
+        std::vector<Entry> m_entries;
+        // Open addressing over the first entry of each distinct key (entry + 1; 0 empty).
+        std::vector<std::uint32_t> m_slots;
+        std::uint16_t m_columnCount = 0;
+        std::optional<std::uint16_t> m_firstUnnamed;
+    };
+}

@@ -18,6 +18,7 @@ namespace Kelvo::SQLEngine
     class ETCellComparator;
     class ETRowComparator;
     class HHDataSource;
+    class HHRelationalDataSource;
 
     /// Gives arrays of 2 MiB and more in whole huge pages where the system grants them: a
     /// probe reads a hash table at random, and with small pages most of those reads would
@@ -320,6 +321,10 @@ namespace Kelvo::SQLEngine
         PartitionMap TakeRetained();
 
     private:
+        /// The current row's sub-partition, its full hash into out_fullHash; the row's table
+        /// slot is asked for where its sub-partition is in memory (a run of rows at a time
+        /// where the input is read ahead).
+        std::uint32_t NextRowBucket(SlaveRepartitionState& io_slave, std::uint64_t& out_fullHash);
         void WriteToSubPartition(std::uint32_t in_index);
         void WriteBlockOut(std::uint32_t in_index, MemBlock& io_block);
 
@@ -334,6 +339,10 @@ namespace Kelvo::SQLEngine
         bool m_finished = false;
         std::unique_ptr<IndexRowView> m_flushView;
         std::unique_ptr<HashRowView> m_rowView;
+        /// An input relation read a run of rows at a time (null otherwise), and the full
+        /// hashes of the rows it staged last, made as they were staged.
+        HHRelationalDataSource* m_readAheadSource = nullptr;
+        std::vector<std::uint64_t> m_stagedHashes;
     };
 
     /// Takes the non-null entries out of a vector of sub-partitions, each rewound.

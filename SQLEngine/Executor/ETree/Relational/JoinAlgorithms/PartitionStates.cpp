@@ -900,10 +900,11 @@ namespace Kelvo::SQLEngine
         if ((nullptr == m_readAheadSource) || !splitter.IsRecomputing())
         {
             const std::uint32_t bucket = splitter.Hash(*m_rowView, &out_fullHash);
-            if (io_slave.IsInMemory(bucket))
+            const void* slot = io_slave.IsInMemory(bucket) ? io_slave.CandidatesSlot(out_fullHash) : nullptr;
+            if (nullptr != slot)
             {
                 // The row probes the table next: its slot is asked for as soon as its hash is known.
-                io_slave.PrefetchCandidates(out_fullHash);
+                SlavePartitionState::PrefetchCandidates(slot);
             }
             return bucket;
         }
@@ -917,9 +918,10 @@ namespace Kelvo::SQLEngine
             {
                 m_readAheadSource->SelectStagedRow(r);
                 std::uint64_t full = 0;
-                if (io_slave.IsInMemory(splitter.Hash(*m_rowView, &full)))
+                const void* slot = io_slave.IsInMemory(splitter.Hash(*m_rowView, &full)) ? io_slave.CandidatesSlot(full) : nullptr;
+                if (nullptr != slot)
                 {
-                    io_slave.PrefetchCandidates(full);
+                    SlavePartitionState::PrefetchCandidates(slot);
                 }
                 m_stagedHashes[r] = full;
             }

@@ -141,14 +141,26 @@ namespace Kelvo::SQLEngine
         /// Starts the candidates of the probe row of the data source whose address is given.
         std::uint64_t Position(std::uint64_t in_key) override;
 
-        /// Asks for the slot where the candidates of a probe row of this full hash begin, so
-        /// that its read is under way before Position needs it. Nothing else changes.
-        void PrefetchCandidates(std::uint64_t in_fullHash) const
+        /// The slot where the candidates of a probe row of this full hash begin, for the
+        /// caller to prefetch before Position needs it; null while the table is empty or its
+        /// hashes are computed from the keys. (A function that only prefetched would read as
+        /// free of effects to the compiler, and its calls would be dropped.)
+        const void* CandidatesSlot(std::uint64_t in_fullHash) const
         {
-            if (m_indexHasher && !m_indexHasher->IsRecomputing())
+            if (!m_indexHasher || m_indexHasher->IsRecomputing())
             {
-                __builtin_prefetch(&m_slots[static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread]);
+                return nullptr;
             }
+            return m_slots.data() + (static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread);
+        }
+
+        /// Asks for the memory a probe from this slot reads: the slot and the two after it,
+        /// where a run of candidates usually ends, which may lie on the next cache line.
+        static void PrefetchCandidates(const void* in_slot)
+        {
+            __builtin_prefetch(in_slot);
+            // By address: the slot may be the table's last, and a prefetch never faults.
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in_slot) + 2 * sizeof(IndexEntry)));
         }
 
         bool MoveToNextUnmatchedRow() override;

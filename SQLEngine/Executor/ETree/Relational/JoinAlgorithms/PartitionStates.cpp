@@ -30,7 +30,7 @@ namespace Kelvo::SQLEngine
         /// The rows a repartitioning master reads from its input relation at a time: enough
         /// slot reads in flight to cover a memory access, few enough that their slots stay
         /// cached until they are probed.
-        constexpr std::uint32_t READ_AHEAD_ROWS = 32;
+        constexpr std::uint32_t READ_AHEAD_ROWS = 64;
 
         /// log2 of a power of two.
         std::uint8_t Log2(std::uint32_t in_powerOfTwo)

@@ -154,13 +154,13 @@ namespace Kelvo::SQLEngine
             return m_slots.data() + (static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread);
         }
 
-        /// Asks for the memory a probe from this slot reads: the slot and the two after it,
+        /// Asks for the memory a probe from this slot reads: the slot and the three after it,
         /// where a run of candidates usually ends, which may lie on the next cache line.
         static void PrefetchCandidates(const void* in_slot)
         {
             __builtin_prefetch(in_slot);
             // By address: the slot may be the table's last, and a prefetch never faults.
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in_slot) + 2 * sizeof(IndexEntry)));
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in_slot) + 3 * sizeof(IndexEntry)));
         }
 
         bool MoveToNextUnmatchedRow() override;

@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "DSI/DSIHasherFactory.h"
@@ -249,7 +250,7 @@ namespace Kelvo::SQLEngine
     {
         const std::int16_t cell = (in_column < m_columnMap->size()) ? (*m_columnMap)[in_column] : -1;
         KELVO_ASSERT_MSG((cell >= 0) && m_memblock, "m_dataNeeded[in_columnNum] >= 0 && m_memblock");
-        const CellSpan span = m_memblock->RetrieveDataPtr(static_cast<std::uint16_t>(cell), 0);
+        const CellSpan span = m_memblock->RetrieveDataPtr(static_cast<std::uint16_t>(cell), m_stagedRow);
         out_length = span.second;
         return span.first;
     }
@@ -257,6 +258,9 @@ namespace Kelvo::SQLEngine
     void HHRelationalDataSource::Open(const Context& /*in_context*/)
     {
         m_isOpen = true;
+        m_stagedRow = 0;
+        m_stagedCount = 0;
+        m_relationDone = false;
     }
 
     void HHRelationalDataSource::Close()
@@ -267,6 +271,9 @@ namespace Kelvo::SQLEngine
     void HHRelationalDataSource::Reset()
     {
         m_relation->Reset();
+        m_stagedRow = 0;
+        m_stagedCount = 0;
+        m_relationDone = false;
     }
 
     bool HHRelationalDataSource::GetRowCount(std::uint64_t& out_count)
@@ -281,24 +288,76 @@ namespace Kelvo::SQLEngine
 
     bool HHRelationalDataSource::RetrieveData(std::uint16_t in_column, ETDataRequest& io_request)
     {
-        return m_relation->RetrieveData(in_column, io_request);
+        if (1 == m_readAhead)
+        {
+            return m_relation->RetrieveData(in_column, io_request);
+        }
+        // The relation is ahead: the current row is the staged one.
+        KELVO_ASSERT_MSG(m_memblock, "m_memblock");
+        const std::int16_t cell = CellOf(in_column);
+        KELVO_ASSERT_MSG(cell >= 0, "m_dataNeeded[in_column] >= 0");
+        const std::int64_t maxSize = io_request.GetMaxSize();
+        return m_memblock->RetrieveData(static_cast<std::uint16_t>(cell), m_stagedRow, io_request,
+                                        static_cast<std::uint64_t>(std::max<std::int64_t>(0, io_request.GetOffset())),
+                                        (maxSize <= 0) ? MemBlock::RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
     }
 
     bool HHRelationalDataSource::MarkCell(std::uint16_t in_column)
     {
-        return m_relation->MarkCell(in_column);
+        return (1 == m_readAhead) && m_relation->MarkCell(in_column);
+    }
+
+    bool HHRelationalDataSource::SetReadAhead(std::uint32_t in_rows)
+    {
+        const bool hasLongColumn = std::find(m_longDataFlags.begin(), m_longDataFlags.end(), true) != m_longDataFlags.end();
+        m_readAhead = (hasLongColumn || (0 == in_rows)) ? 1 : in_rows;
+        return !hasLongColumn;
+    }
+
+    void HHRelationalDataSource::SelectStagedRow(std::uint32_t in_row)
+    {
+        KELVO_ASSERT_MSG(in_row < m_stagedCount, "in_row < m_stagedCount");
+        m_stagedRow = in_row;
     }
 
     bool HHRelationalDataSource::DoMove(const ETMoveRequest& in_request)
     {
-        const bool moved = m_relation->Move(in_request);
         m_hashFromRow = true;
-        if (!moved)
-        {
-            return false;
-        }
         KELVO_ASSERT_MSG(m_memblock, "m_memblock");
+        if (1 == m_readAhead)
+        {
+            if (!m_relation->Move(in_request))
+            {
+                return false;
+            }
+            m_memblock->Clear();
+            StageRow();
+            m_stagedCount = 1;
+            return true;
+        }
+        if (m_stagedRow + 1 < m_stagedCount)
+        {
+            ++m_stagedRow;
+            return true;
+        }
         m_memblock->Clear();
+        m_stagedRow = 0;
+        m_stagedCount = 0;
+        while (!m_relationDone && (m_stagedCount < m_readAhead) && m_memblock->CanAppendRow(true))
+        {
+            if (!m_relation->Move(in_request))
+            {
+                m_relationDone = true;
+                break;
+            }
+            StageRow();
+            ++m_stagedCount;
+        }
+        return 0 != m_stagedCount;
+    }
+
+    void HHRelationalDataSource::StageRow()
+    {
         KELVO_ASSERT_MSG(m_memblock->CanAppendRow(true), "m_memblock->CanAppendRow(true)");
         const std::uint16_t count = m_relation->GetColumnCount();
         for (std::uint16_t column = 0; (column < count) && (column + 1u < m_columnMap->size()); ++column)
@@ -342,7 +401,6 @@ namespace Kelvo::SQLEngine
         ETDataRequest& hashRequest = m_dataRequests[static_cast<std::size_t>(m_columnMap->back())];
         hashRequest.GetSqlData()->SetNull(false);
         m_memblock->WriteData(hashRequest.GetSqlData()->GetBuffer(), DSI::DSIHasherFactory::LENGTH_OF_HASH_VALUE);
-        return true;
     }
 
     // ---- a partition in the partition file ----

@@ -182,20 +182,52 @@ namespace Kelvo::SQLEngine
         bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override;
         bool MarkCell(std::uint16_t in_column) override;
 
+        /// Stages up to in_rows rows (at least 1) at each move that finds no staged row left,
+        /// so that a reader can hash a run of rows and ask for their table slots before it
+        /// probes with the first. While more than one row is staged the relation is ahead of
+        /// the current row, whose values are then read from the block. Refused (false, one
+        /// row as before) where a long column is stored: its value is read from the relation.
+        bool SetReadAhead(std::uint32_t in_rows);
+
+        /// The current row's place among the rows staged by the last move that read the
+        /// relation (0 right after such a move), and how many that move staged.
+        std::uint32_t GetStagedRow() const
+        {
+            return m_stagedRow;
+        }
+
+        std::uint32_t GetStagedCount() const
+        {
+            return m_stagedCount;
+        }
+
+        /// Makes staged row in_row (below GetStagedCount) the current one, for a reader that
+        /// looks at the staged rows before it moves through them.
+        void SelectStagedRow(std::uint32_t in_row);
+
     protected:
         /// Moves the relation and stages the row: the needed cells, long values through the
         /// long-data cache, and a placeholder for the hash. A value longer than its column's
-        /// declared length raises the right-truncation error (22001).
+        /// declared length raises the right-truncation error (22001). With read-ahead, a move
+        /// goes to the next staged row and reads the relation only when none is left.
         bool DoMove(const ETMoveRequest& in_request) override;
 
         std::uint32_t CurrentRow() const override
         {
-            return 0;
+            return m_stagedRow;
         }
 
     private:
+        /// Appends the relation's current row to the block.
+        void StageRow();
+
         ETRelationalExpr* m_relation;
         std::vector<std::unique_ptr<ETDataRequest>> m_longDataRequests;
+        std::uint32_t m_readAhead = 1;
+        std::uint32_t m_stagedRow = 0;
+        std::uint32_t m_stagedCount = 0;
+        /// The relation answered that it has no more rows (read-ahead only).
+        bool m_relationDone = false;
     };
 
     /// Reads one partition back from the partition file block by block, and writes its

@@ -27,6 +27,11 @@ namespace Kelvo::SQLEngine
     {
         const ETMoveRequest NEXT_ROW{DSI::DSI_DIR_NEXT, 1};
 
+        /// The rows a repartitioning master reads from its input relation at a time: enough
+        /// slot reads in flight to cover a memory access, few enough that their slots stay
+        /// cached until they are probed.
+        constexpr std::uint32_t READ_AHEAD_ROWS = 64;
+
         /// log2 of a power of two.
         std::uint8_t Log2(std::uint32_t in_powerOfTwo)
         {
@@ -876,9 +881,58 @@ namespace Kelvo::SQLEngine
         m_retained.resize(in_numPartitions);
         m_currentBlocks.assign(in_numPartitions, nullptr);
         m_rowView = std::make_unique<HashRowView>(m_dataSource.get(), m_keyColumns);
+        if (!m_dataSource->IsFileDataSource())
+        {
+            auto* relational = static_cast<HHRelationalDataSource*>(m_dataSource.get());
+            if (relational->SetReadAhead(READ_AHEAD_ROWS))
+            {
+                m_readAheadSource = relational;
+                m_stagedHashes.resize(READ_AHEAD_ROWS);
+            }
+        }
     }
 
     MasterRepartitionState::~MasterRepartitionState() = default;
+
+    std::uint32_t MasterRepartitionState::NextRowBucket(SlaveRepartitionState& io_slave, std::uint64_t& out_fullHash)
+    {
+        RowHasher& splitter = io_slave.GetSplitHasher();
+        if ((nullptr == m_readAheadSource) || !splitter.IsRecomputing())
+        {
+            const std::uint32_t bucket = splitter.Hash(*m_rowView, &out_fullHash);
+            const void* slot = io_slave.IsInMemory(bucket) ? io_slave.CandidatesSlot(out_fullHash) : nullptr;
+            if (nullptr != slot)
+            {
+                // The row probes the table next: its slot is asked for as soon as its hash is known.
+                SlavePartitionState::PrefetchCandidates(slot);
+            }
+            return bucket;
+        }
+        const std::uint32_t row = m_readAheadSource->GetStagedRow();
+        if (0 == row)
+        {
+            // A fresh run of rows: all are hashed and their table slots asked for now, so
+            // that the slot reads overlap instead of each waiting in its own probe.
+            const std::uint32_t count = m_readAheadSource->GetStagedCount();
+            for (std::uint32_t r = 0; r < count; ++r)
+            {
+                m_readAheadSource->SelectStagedRow(r);
+                std::uint64_t full = 0;
+                const void* slot = io_slave.IsInMemory(splitter.Hash(*m_rowView, &full)) ? io_slave.CandidatesSlot(full) : nullptr;
+                if (nullptr != slot)
+                {
+                    SlavePartitionState::PrefetchCandidates(slot);
+                }
+                m_stagedHashes[r] = full;
+            }
+            m_readAheadSource->SelectStagedRow(0);
+        }
+        out_fullHash = m_stagedHashes[row];
+        // As the hasher leaves a row it hashed: the hash held by the view, not read from the row.
+        m_rowView->SetInfoColumnValue(out_fullHash);
+        m_rowView->SetHashFromRow(false);
+        return splitter.BucketOf(out_fullHash);
+    }
 
     bool MasterRepartitionState::MoveToNextRow()
     {
@@ -898,13 +952,8 @@ namespace Kelvo::SQLEngine
         {
             m_started = true;
             std::uint64_t full = 0;
-            const std::uint32_t i = slave.GetSplitHasher().Hash(*m_rowView, &full);
+            const std::uint32_t i = NextRowBucket(slave, full);
             const bool inMemory = slave.IsInMemory(i);
-            if (inMemory)
-            {
-                // The row probes the table next: its slot is asked for as soon as its hash is known.
-                slave.PrefetchCandidates(full);
-            }
             const bool spilled = slave.IsSpilled(i);
             if (!m_preserved && !inMemory && !spilled)
             {

@@ -18,6 +18,7 @@ namespace Kelvo::SQLEngine
     class ETCellComparator;
     class ETRowComparator;
     class HHDataSource;
+    class HHRelationalDataSource;
 
     /// Gives arrays of 2 MiB and more in whole huge pages where the system grants them: a
     /// probe reads a hash table at random, and with small pages most of those reads would
@@ -140,14 +141,26 @@ namespace Kelvo::SQLEngine
         /// Starts the candidates of the probe row of the data source whose address is given.
         std::uint64_t Position(std::uint64_t in_key) override;
 
-        /// Asks for the slot where the candidates of a probe row of this full hash begin, so
-        /// that its read is under way before Position needs it. Nothing else changes.
-        void PrefetchCandidates(std::uint64_t in_fullHash) const
+        /// The slot where the candidates of a probe row of this full hash begin, for the
+        /// caller to prefetch before Position needs it; null while the table is empty or its
+        /// hashes are computed from the keys. (A function that only prefetched would read as
+        /// free of effects to the compiler, and its calls would be dropped.)
+        const void* CandidatesSlot(std::uint64_t in_fullHash) const
         {
-            if (m_indexHasher && !m_indexHasher->IsRecomputing())
+            if (!m_indexHasher || m_indexHasher->IsRecomputing())
             {
-                __builtin_prefetch(&m_slots[static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread]);
+                return nullptr;
             }
+            return m_slots.data() + (static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread);
+        }
+
+        /// Asks for the memory a probe from this slot reads: the slot and the three after it,
+        /// where a run of candidates usually ends, which may lie on the next cache line.
+        static void PrefetchCandidates(const void* in_slot)
+        {
+            __builtin_prefetch(in_slot);
+            // By address: the slot may be the table's last, and a prefetch never faults.
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in_slot) + 3 * sizeof(IndexEntry)));
         }
 
         bool MoveToNextUnmatchedRow() override;
@@ -320,6 +333,10 @@ namespace Kelvo::SQLEngine
         PartitionMap TakeRetained();
 
     private:
+        /// The current row's sub-partition, its full hash into out_fullHash; the row's table
+        /// slot is asked for where its sub-partition is in memory (a run of rows at a time
+        /// where the input is read ahead).
+        std::uint32_t NextRowBucket(SlaveRepartitionState& io_slave, std::uint64_t& out_fullHash);
         void WriteToSubPartition(std::uint32_t in_index);
         void WriteBlockOut(std::uint32_t in_index, MemBlock& io_block);
 
@@ -334,6 +351,10 @@ namespace Kelvo::SQLEngine
         bool m_finished = false;
         std::unique_ptr<IndexRowView> m_flushView;
         std::unique_ptr<HashRowView> m_rowView;
+        /// An input relation read a run of rows at a time (null otherwise), and the full
+        /// hashes of the rows it staged last, made as they were staged.
+        HHRelationalDataSource* m_readAheadSource = nullptr;
+        std::vector<std::uint64_t> m_stagedHashes;
     };
 
     /// Takes the non-null entries out of a vector of sub-partitions, each rewound.

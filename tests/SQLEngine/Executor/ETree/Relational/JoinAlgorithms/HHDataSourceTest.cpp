@@ -172,6 +172,73 @@ namespace Kelvo::SQLEngine
             EXPECT_THROW(source.GetBookmark(), SEInvalidOperationException);
         }
 
+        TEST_F(HHDataSourceTest, ReadAheadStagesRunsOfRowsAndReadsTheCurrentOneFromTheBlock)
+        {
+            // Ten keys (one NULL), the long column not stored: runs of four, four and two.
+            std::vector<TextRow> rows;
+            for (int i = 0; i < 10; ++i)
+            {
+                rows.push_back({(5 == i) ? Cell() : Cell("k" + std::to_string(i)), Cell("doc")});
+            }
+            std::unique_ptr<TextRelation> relation = Relation(rows);
+            const std::vector<std::int16_t> keyOnly{0, -1, 1};
+            MemBlock staging(2, 64);
+            staging.AddCapacity(1024);
+            HHRelationalDataSource source(relation.get(), nullptr, &keyOnly, 2, m_file);
+            source.SetCache(&staging);
+            ASSERT_TRUE(source.SetReadAhead(4));
+            ETDataRequest request(source.GetColumn(0)->GetMetadata(), false);
+            for (int run = 0; run < 2; ++run)
+            {
+                source.Open(ETRelationalExpr::Context{});
+                std::vector<std::uint32_t> staged;
+                for (int i = 0; i < 10; ++i)
+                {
+                    ASSERT_TRUE(source.Move(NEXT)) << i;
+                    EXPECT_EQ(static_cast<std::uint32_t>(i % 4), source.GetStagedRow()) << i;
+                    if (0 == source.GetStagedRow())
+                    {
+                        staged.push_back(source.GetStagedCount());
+                    }
+                    request.SetOffset(0);
+                    request.SetMaxSize(-1);
+                    source.RetrieveData(0, request);
+                    const CellSpan span = source.GetColumnSpan(0);
+                    if (!rows[i][0])
+                    {
+                        EXPECT_TRUE(request.GetSqlData()->IsNull()) << i;
+                        EXPECT_EQ(nullptr, span.first) << i;
+                        continue;
+                    }
+                    ASSERT_FALSE(request.GetSqlData()->IsNull()) << i;
+                    EXPECT_EQ(*rows[i][0], std::string(static_cast<const char*>(request.GetSqlData()->GetBuffer()),
+                                                       request.GetSqlData()->GetLength()))
+                        << i;
+                    EXPECT_EQ(*rows[i][0], std::string(static_cast<const char*>(span.first), span.second)) << i;
+                }
+                EXPECT_EQ((std::vector<std::uint32_t>{4, 4, 2}), staged);
+                EXPECT_FALSE(source.Move(NEXT));
+                EXPECT_FALSE(source.Move(NEXT));
+                source.Reset();
+            }
+            // A staged row can be looked at before the move reaches it; the relation itself is
+            // at the run's last row.
+            source.Open(ETRelationalExpr::Context{});
+            ASSERT_TRUE(source.Move(NEXT));
+            source.SelectStagedRow(2);
+            EXPECT_EQ("k2", std::string(static_cast<const char*>(source.GetColumnSpan(0).first), source.GetColumnSpan(0).second));
+            source.SelectStagedRow(0);
+            request.SetOffset(0);
+            request.SetMaxSize(-1);
+            relation->RetrieveData(0, request);
+            EXPECT_EQ("k3", std::string(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength()));
+            EXPECT_THROW(source.SelectStagedRow(4), std::runtime_error);
+
+            // A stored long column keeps the source on one row at a time.
+            HHRelationalDataSource withLong(relation.get(), &m_cache, &m_columnMap, 3, m_file);
+            EXPECT_FALSE(withLong.SetReadAhead(4));
+        }
+
         TEST_F(HHDataSourceTest, PartitionWithoutBlocksCannotBeRead)
         {
             std::unique_ptr<TextRelation> relation = Relation({});

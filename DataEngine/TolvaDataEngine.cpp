@@ -54,6 +54,32 @@ namespace Kelvo::Tolva
 
         /// The most parameters one statement can have: parameter numbers are 16-bit.
         constexpr std::size_t DATA_ENGINE_MAX_PARAMETERS = std::numeric_limits<std::uint16_t>::max();
+
+        /// Whether the text comes back unit for unit from its UTF-8 form: no NUL unit and no
+        /// surrogate without its pair.
+        bool IsKeptByUtf8(const kelvo_wstring& in_text)
+        {
+            const char16_t* const units = in_text.GetConstBuffer();
+            const std::int32_t length = in_text.GetLength();
+            for (std::int32_t index = 0; index < length; ++index)
+            {
+                const char16_t unit = units[index];
+                if (0 == unit)
+                {
+                    return false;
+                }
+                if ((unit >= 0xD800) && (unit <= 0xDBFF) && (index + 1 < length) && (units[index + 1] >= 0xDC00) &&
+                    (units[index + 1] <= 0xDFFF))
+                {
+                    ++index;
+                }
+                else if ((unit >= 0xD800) && (unit <= 0xDFFF))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     }
 
     TolvaDataEngine::TolvaDataEngine(
@@ -106,13 +132,17 @@ namespace Kelvo::Tolva
                                           kelvo_wstring(u"TolvaEmptyStatementString"));
         }
         // Statement texts may carry secrets (SET clauses): never above DEBUG.
-        const kelvo_string received = in_sqlQuery.GetAsUTF8();
+        kelvo_string received = in_sqlQuery.GetAsUTF8();
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s: %s", GetTextLabel(), received.c_str());
 
         m_insertClause.clear();
         kelvo_string text = received;
-        m_preparedText = TolvaStatementText::BlankTrailingSemicolons(text) ? kelvo_wstring::CreateFromUTF8(text) : in_sqlQuery;
-        const kelvo_string preparedNarrow = text;
+        const bool isBlanked = TolvaStatementText::BlankTrailingSemicolons(text);
+        m_preparedText = isBlanked ? kelvo_wstring::CreateFromUTF8(text) : in_sqlQuery;
+        // Whether the wide text is the decoding of the narrow one, as the engine reads it: the
+        // received text is, when its UTF-8 form holds it whole.
+        const bool isPreparedTextDecoded = isBlanked || IsKeptByUtf8(in_sqlQuery);
+        kelvo_string preparedNarrow = text;
 
         if (TolvaStatementText::IsTempSchemaOperation(text))
         {
@@ -166,22 +196,27 @@ namespace Kelvo::Tolva
             }
         }
         const bool isCall = TolvaStatementText::ExtractProcedureCall(text);
-        m_ansiText = text;
+        // The cleaned text is kept once, as the member, for the fallback and the executors.
+        m_ansiText = std::move(text);
+        const kelvo_string& cleaned = m_ansiText;
         if (!m_settings->m_useNativeQuery && !isCall)
         {
-            return PrepareThroughSqlEngine(text, preparedNarrow, isCall, in_isAutoIPD);
+            // The engine's road reads the received text no more: a large statement's copy
+            // is not held while the engine builds its trees.
+            kelvo_string().swap(received);
+            return PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), isPreparedTextDecoded, isCall, in_isAutoIPD);
         }
 
         if (m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery)
         {
             const std::size_t markers = TolvaStatementText::CountParameterMarkers(received);
             CheckParameterMarkerCount(markers);
-            std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, false);
+            std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(cleaned, false);
             executor->SetNumParams(static_cast<std::uint16_t>(markers));
             return executor;
         }
-        std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, isCall);
-        if (0 != TolvaStatementText::CountParameterMarkers(text))
+        std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(cleaned, isCall);
+        if (0 != TolvaStatementText::CountParameterMarkers(cleaned))
         {
             executor->SetHoldsBareMarkers();
         }
@@ -190,13 +225,20 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
         const kelvo_string& in_cleanedText,
-        const kelvo_string& in_preparedText,
+        kelvo_string in_preparedText,
+        bool in_isPreparedTextDecoded,
         bool in_isCall,
         bool in_isAutoIPD)
     {
-        kelvo_string prepared = in_preparedText;
+        kelvo_string prepared = std::move(in_preparedText);
+        const std::size_t unquotedSize = prepared.size();
         TolvaStatementText::QuoteTempSchemaQualifiers(prepared);
-        m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+        // A quote lengthens the text; without one the wide text the engine reads is already
+        // that of prepared, and a large statement is not decoded a second time.
+        if (!in_isPreparedTextDecoded || (prepared.size() != unquotedSize))
+        {
+            m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+        }
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
                         GetTextLabel(), m_ansiText.c_str());
         // The engine's grammar knows the row limit as LIMIT; the standard OFFSET/FETCH form

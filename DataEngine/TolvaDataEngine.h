@@ -228,9 +228,11 @@ namespace Kelvo::Tolva
         const char* GetTextLabel() const;
 
         /// Steps 11 of preparation: the SQL engine, its retries and the native fallback.
+        /// in_isPreparedTextDecoded: the prepared wide text already is in_preparedText decoded.
         std::unique_ptr<DSI::IQueryExecutor> PrepareThroughSqlEngine(
             const kelvo_string& in_cleanedText,
-            const kelvo_string& in_preparedText,
+            kelvo_string in_preparedText,
+            bool in_isPreparedTextDecoded,
             bool in_isCall,
             bool in_isAutoIPD);
 

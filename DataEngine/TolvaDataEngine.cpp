@@ -138,10 +138,10 @@ namespace Kelvo::Tolva
         m_insertClause.clear();
         kelvo_string text = received;
         const bool isBlanked = TolvaStatementText::BlankTrailingSemicolons(text);
-        m_preparedText = isBlanked ? kelvo_wstring::CreateFromUTF8(text) : in_sqlQuery;
-        // Whether the wide text is the decoding of the narrow one, as the engine reads it: the
-        // received text is, when its UTF-8 form holds it whole.
-        const bool isPreparedTextDecoded = isBlanked || IsKeptByUtf8(in_sqlQuery);
+        // The wide text of the narrow one, as the engine reads it: the received text itself
+        // (not copied: it may be the caller's) when its UTF-8 form holds it whole.
+        m_preparedText = isBlanked ? kelvo_wstring::CreateFromUTF8(text) : kelvo_wstring();
+        const kelvo_wstring* const preparedWide = isBlanked ? &m_preparedText : (IsKeptByUtf8(in_sqlQuery) ? &in_sqlQuery : nullptr);
         kelvo_string preparedNarrow = text;
 
         if (TolvaStatementText::IsTempSchemaOperation(text))
@@ -204,7 +204,7 @@ namespace Kelvo::Tolva
             // The engine's road reads the received text no more: a large statement's copy
             // is not held while the engine builds its trees.
             kelvo_string().swap(received);
-            return PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), isPreparedTextDecoded, isCall, in_isAutoIPD);
+            return PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), preparedWide, isCall, in_isAutoIPD);
         }
 
         if (m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery)
@@ -226,18 +226,19 @@ namespace Kelvo::Tolva
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
         const kelvo_string& in_cleanedText,
         kelvo_string in_preparedText,
-        bool in_isPreparedTextDecoded,
+        const kelvo_wstring* in_preparedWide,
         bool in_isCall,
         bool in_isAutoIPD)
     {
         kelvo_string prepared = std::move(in_preparedText);
         const std::size_t unquotedSize = prepared.size();
         TolvaStatementText::QuoteTempSchemaQualifiers(prepared);
-        // A quote lengthens the text; without one the wide text the engine reads is already
-        // that of prepared, and a large statement is not decoded a second time.
-        if (!in_isPreparedTextDecoded || (prepared.size() != unquotedSize))
+        // A quote lengthens the text; without one the wide text the engine reads is the one
+        // given, and a large statement is not decoded a second time.
+        if ((nullptr == in_preparedWide) || (prepared.size() != unquotedSize))
         {
             m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+            in_preparedWide = &m_preparedText;
         }
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
                         GetTextLabel(), m_ansiText.c_str());
@@ -247,7 +248,7 @@ namespace Kelvo::Tolva
         const bool isRewritten = TolvaStatementText::RewriteOffsetFetch(prepared);
         const kelvo_wstring rewrittenText = isRewritten ? kelvo_wstring::CreateFromUTF8(prepared) : kelvo_wstring();
         if (std::unique_ptr<DSI::IQueryExecutor> executor =
-                TryPrepareWithSqlEngine(isRewritten ? rewrittenText : m_preparedText, true, false))
+                TryPrepareWithSqlEngine(isRewritten ? rewrittenText : *in_preparedWide, true, false))
         {
             return executor;
         }

@@ -247,11 +247,16 @@ namespace Kelvo::Tolva
         // wide text: the prepared text's, decoded again only when the rewrite changed it.
         const bool isRewritten = TolvaStatementText::RewriteOffsetFetch(prepared);
         const kelvo_wstring rewrittenText = isRewritten ? kelvo_wstring::CreateFromUTF8(prepared) : kelvo_wstring();
-        if (std::unique_ptr<DSI::IQueryExecutor> executor =
-                TryPrepareWithSqlEngine(isRewritten ? rewrittenText : *in_preparedWide, true, false))
+        const kelvo_wstring& engineText = isRewritten ? rewrittenText : *in_preparedWide;
+        // The narrow form is read again only when the engine refuses the text: it is not held
+        // while the engine builds its trees, and comes back from the wide one (its decoding of
+        // valid UTF-8, so the same bytes) when needed.
+        kelvo_string().swap(prepared);
+        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(engineText, true, false))
         {
             return executor;
         }
+        prepared = engineText.GetAsUTF8();
         if (m_settings->m_isFixUnquotedDefaultSchemaNameInQuery)
         {
             const kelvo_string before = prepared;

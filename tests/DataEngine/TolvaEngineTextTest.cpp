@@ -125,6 +125,16 @@ namespace
                                       fixture.Sent("  SELECT name FROM t WHERE" + clustered)));
         EXPECT_EQ("", FirstDifference("SELECT name FROM default.t WHERE" + clustered,
                                       fixture.Sent("SELECT name FROM spark.default.t WHERE" + clustered)));
+        // The retries read the narrow text again: an INSERT of the server's own SELECT keeps
+        // its clause and sends the whole SELECT, after a trailing semicolon and an OFFSET.
+        const std::string select = "SELECT name FROM u WHERE" + clustered;
+        auto engine = fixture.Engine();
+        std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+            engine->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8("INSERT INTO t " + select + ";"), true);
+        auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+        ASSERT_NE(nullptr, sent);
+        EXPECT_EQ("INSERT INTO TABLE t  ", engine->GetInsertClause());
+        EXPECT_EQ("", FirstDifference("INSERT INTO t " + select + " ", sent->GetStatementString()));
     }
 
     TEST(TolvaEngineTextTest, TextUtf8CannotHoldIsReadAsItsUtf8Form)

@@ -54,6 +54,32 @@ namespace Kelvo::Tolva
 
         /// The most parameters one statement can have: parameter numbers are 16-bit.
         constexpr std::size_t DATA_ENGINE_MAX_PARAMETERS = std::numeric_limits<std::uint16_t>::max();
+
+        /// Whether the text comes back unit for unit from its UTF-8 form: no NUL unit and no
+        /// surrogate without its pair.
+        bool IsKeptByUtf8(const kelvo_wstring& in_text)
+        {
+            const char16_t* const units = in_text.GetConstBuffer();
+            const std::int32_t length = in_text.GetLength();
+            for (std::int32_t index = 0; index < length; ++index)
+            {
+                const char16_t unit = units[index];
+                if (0 == unit)
+                {
+                    return false;
+                }
+                if ((unit >= 0xD800) && (unit <= 0xDBFF) && (index + 1 < length) && (units[index + 1] >= 0xDC00) &&
+                    (units[index + 1] <= 0xDFFF))
+                {
+                    ++index;
+                }
+                else if ((unit >= 0xD800) && (unit <= 0xDFFF))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     }
 
     TolvaDataEngine::TolvaDataEngine(
@@ -106,13 +132,17 @@ namespace Kelvo::Tolva
                                           kelvo_wstring(u"TolvaEmptyStatementString"));
         }
         // Statement texts may carry secrets (SET clauses): never above DEBUG.
-        const kelvo_string received = in_sqlQuery.GetAsUTF8();
+        kelvo_string received = in_sqlQuery.GetAsUTF8();
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s: %s", GetTextLabel(), received.c_str());
 
         m_insertClause.clear();
         kelvo_string text = received;
-        m_preparedText = TolvaStatementText::BlankTrailingSemicolons(text) ? kelvo_wstring::CreateFromUTF8(text) : in_sqlQuery;
-        const kelvo_string preparedNarrow = text;
+        const bool isBlanked = TolvaStatementText::BlankTrailingSemicolons(text);
+        // The wide text of the narrow one, as the engine reads it: the received text itself
+        // (not copied: it may be the caller's) when its UTF-8 form holds it whole.
+        m_preparedText = isBlanked ? kelvo_wstring::CreateFromUTF8(text) : kelvo_wstring();
+        const kelvo_wstring* const preparedWide = isBlanked ? &m_preparedText : (IsKeptByUtf8(in_sqlQuery) ? &in_sqlQuery : nullptr);
+        kelvo_string preparedNarrow = text;
 
         if (TolvaStatementText::IsTempSchemaOperation(text))
         {
@@ -166,22 +196,27 @@ namespace Kelvo::Tolva
             }
         }
         const bool isCall = TolvaStatementText::ExtractProcedureCall(text);
-        m_ansiText = text;
+        // The cleaned text is kept once, as the member, for the fallback and the executors.
+        m_ansiText = std::move(text);
+        const kelvo_string& cleaned = m_ansiText;
         if (!m_settings->m_useNativeQuery && !isCall)
         {
-            return PrepareThroughSqlEngine(text, preparedNarrow, isCall, in_isAutoIPD);
+            // The engine's road reads the received text no more: a large statement's copy
+            // is not held while the engine builds its trees.
+            kelvo_string().swap(received);
+            return PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), preparedWide, isCall, in_isAutoIPD);
         }
 
         if (m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery)
         {
             const std::size_t markers = TolvaStatementText::CountParameterMarkers(received);
             CheckParameterMarkerCount(markers);
-            std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, false);
+            std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(cleaned, false);
             executor->SetNumParams(static_cast<std::uint16_t>(markers));
             return executor;
         }
-        std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(text, isCall);
-        if (0 != TolvaStatementText::CountParameterMarkers(text))
+        std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(cleaned, isCall);
+        if (0 != TolvaStatementText::CountParameterMarkers(cleaned))
         {
             executor->SetHoldsBareMarkers();
         }
@@ -190,13 +225,21 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
         const kelvo_string& in_cleanedText,
-        const kelvo_string& in_preparedText,
+        kelvo_string in_preparedText,
+        const kelvo_wstring* in_preparedWide,
         bool in_isCall,
         bool in_isAutoIPD)
     {
-        kelvo_string prepared = in_preparedText;
+        kelvo_string prepared = std::move(in_preparedText);
+        const std::size_t unquotedSize = prepared.size();
         TolvaStatementText::QuoteTempSchemaQualifiers(prepared);
-        m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+        // A quote lengthens the text; without one the wide text the engine reads is the one
+        // given, and a large statement is not decoded a second time.
+        if ((nullptr == in_preparedWide) || (prepared.size() != unquotedSize))
+        {
+            m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+            in_preparedWide = &m_preparedText;
+        }
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
                         GetTextLabel(), m_ansiText.c_str());
         // The engine's grammar knows the row limit as LIMIT; the standard OFFSET/FETCH form
@@ -204,11 +247,16 @@ namespace Kelvo::Tolva
         // wide text: the prepared text's, decoded again only when the rewrite changed it.
         const bool isRewritten = TolvaStatementText::RewriteOffsetFetch(prepared);
         const kelvo_wstring rewrittenText = isRewritten ? kelvo_wstring::CreateFromUTF8(prepared) : kelvo_wstring();
-        if (std::unique_ptr<DSI::IQueryExecutor> executor =
-                TryPrepareWithSqlEngine(isRewritten ? rewrittenText : m_preparedText, true, false))
+        const kelvo_wstring& engineText = isRewritten ? rewrittenText : *in_preparedWide;
+        // The narrow form is read again only when the engine refuses the text: it is not held
+        // while the engine builds its trees, and comes back from the wide one (its decoding of
+        // valid UTF-8, so the same bytes) when needed.
+        kelvo_string().swap(prepared);
+        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(engineText, true, false))
         {
             return executor;
         }
+        prepared = engineText.GetAsUTF8();
         if (m_settings->m_isFixUnquotedDefaultSchemaNameInQuery)
         {
             const kelvo_string before = prepared;

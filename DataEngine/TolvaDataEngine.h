@@ -192,12 +192,6 @@ namespace Kelvo::Tolva
             return m_metadataCache.get();
         }
 
-        /// The text the SQL engine was last given.
-        const Support::kelvo_wstring& GetPreparedText() const
-        {
-            return m_preparedText;
-        }
-
         /// The server's functions the engine has no node of its own for (ODBC's BIT_LENGTH,
         /// CHAR_LENGTH, CHARACTER_LENGTH and OCTET_LENGTH); null for any other name.
         Support::SharedPtr<SQLEngine::DSIExtCustomScalarFunction> OpenScalarFunction(const Support::kelvo_wstring& in_name,
@@ -228,9 +222,11 @@ namespace Kelvo::Tolva
         const char* GetTextLabel() const;
 
         /// Steps 11 of preparation: the SQL engine, its retries and the native fallback.
+        /// in_preparedWide: in_preparedText decoded, when known (else null).
         std::unique_ptr<DSI::IQueryExecutor> PrepareThroughSqlEngine(
             const kelvo_string& in_cleanedText,
-            const kelvo_string& in_preparedText,
+            kelvo_string in_preparedText,
+            const Support::kelvo_wstring* in_preparedWide,
             bool in_isCall,
             bool in_isAutoIPD);
 
@@ -279,6 +275,7 @@ namespace Kelvo::Tolva
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
         kelvo_string m_currentCatalog;
         kelvo_string m_currentDatabase;
+        /// A wide text the engine was given that preparation decoded itself (else NULL).
         Support::kelvo_wstring m_preparedText;
         kelvo_string m_insertClause;
         kelvo_string m_ansiText;

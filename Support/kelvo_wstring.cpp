@@ -343,6 +343,24 @@ namespace Kelvo::Support
         return result;
     }
 
+    kelvo_wstring kelvo_wstring::CreateReadOnlyAlias(const char16_t* in_units, std::int32_t in_count)
+    {
+        kelvo_wstring alias;
+        if (nullptr == in_units)
+        {
+            return alias;
+        }
+        KELVO_ASSERT(in_count >= 0);
+        auto* const string = new icu::UnicodeString(false, in_units, in_count);
+        if (string->isBogus())
+        {
+            delete string;
+            KELVO_THROW(std::bad_alloc());
+        }
+        alias.AdoptICUString(string);
+        return alias;
+    }
+
     kelvo_wstring::~kelvo_wstring()
     {
         Release(m_string);

@@ -97,6 +97,11 @@ namespace Kelvo::Support
         /// UTF-8 text.
         static kelvo_wstring CreateFromUTF8(const kelvo_string& in_string);
 
+        /// The in_count UTF-16 units read where they are, not copied (NULL for a null
+        /// pointer): valid only while they stay, unchanged. A copy of the string, or a change
+        /// to it, holds a text of its own.
+        static kelvo_wstring CreateReadOnlyAlias(const char16_t* in_units, std::int32_t in_count);
+
         ~kelvo_wstring();
 
         // Assignment --------------------------------------------------------------------

@@ -52,13 +52,17 @@ namespace Kelvo::ODBC
         {
             ThrowInvalidTaskTextLength();
         }
-        const char* const text = reinterpret_cast<const char*>(in_text);
-        Support::ODBCStringConverter& converter = CInterfaceUtilities::GetODBCStringConverter();
-        const std::int64_t units = converter.GetSQLCHARToSQLWCHARMaxBufferLength(text, in_length, false, true);
+        // Decoded first, so that the buffer has the units the text needs and a terminator: the
+        // bound of every byte a whole character left a statement's text twice its size for
+        // as long as it ran. No unit of the decoded text takes more than one of the driver
+        // manager's.
+        const kelvo_wstring decoded(reinterpret_cast<const char*>(in_text), in_length);
+        const std::int64_t units = static_cast<std::int64_t>(decoded.GetLength()) + 1;
         const std::int32_t capacity = Support::NumericCast<std::int32_t>(units, __func__, __FILE__, __LINE__);
         m_buffer.reset(new std::uint8_t[static_cast<std::size_t>(units) * GetDriverManagerCodeUnitSize()]());
         bool truncated = false;
-        m_length = ConvertAnsiToSQLWCHAR(text, in_length, GetText(), capacity, false, &truncated);
+        m_length = CInterfaceUtilities::GetODBCStringConverter().ConvertWStringToSQLWCHARString(
+            decoded, GetText(), capacity, false, &truncated);
         if (truncated)
         {
             throw Support::ErrorException(

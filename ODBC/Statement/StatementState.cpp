@@ -1,5 +1,6 @@
 #include "ODBC/Statement/StatementState.h"
 
+#include <bit>
 #include <limits>
 #include <new>
 #include <string>
@@ -35,6 +36,7 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TypeConversionInfo.h"
 #include "ODBC/Common/ODBCUtilities.h"
+#include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
 #include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Descriptor/AppDescriptor.h"
@@ -59,6 +61,34 @@ namespace Kelvo::ODBC
     {
         constexpr const char* STATEMENT_STATE_NAMESPACE = "Kelvo::ODBC";
         constexpr const char* STATEMENT_STATE_CLASS = "StatementState";
+
+        /// The text of a statement to prepare, up to its first NUL unit. The driver manager's
+        /// units in this machine's UTF-16 would be copied unchanged: they are read in place,
+        /// since the caller's buffer outlives the preparation and whatever keeps the text
+        /// copies it. A large statement then has no second wide copy while it is prepared.
+        kelvo_wstring StatementText(const SQLWCHAR* in_text, SQLINTEGER in_length)
+        {
+            Support::ODBCStringConverter& converter = ODBCUtilities::GetODBCStringConverter();
+            if ((nullptr != in_text) && (0 != in_length) && (sizeof(SQLWCHAR) == sizeof(char16_t)) &&
+                (Support::ENC_UTF16_LE == converter.GetEncoding()) && (std::endian::little == std::endian::native))
+            {
+                const auto* const units = reinterpret_cast<const char16_t*>(in_text);
+                const std::size_t limit = (SQL_NTS == in_length) ? std::numeric_limits<std::size_t>::max()
+                                                                 : static_cast<std::size_t>(in_length);
+                std::size_t count = 0;
+                while ((count < limit) && (0 != units[count]))
+                {
+                    ++count;
+                }
+                if (count <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+                {
+                    return kelvo_wstring::CreateReadOnlyAlias(units, static_cast<std::int32_t>(count));
+                }
+            }
+            kelvo_wstring text;
+            converter.ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
+            return text;
+        }
     }
 
     StatementState::StatementState(Statement& in_statement, bool in_hasOpenCursor)
@@ -596,8 +626,7 @@ namespace Kelvo::ODBC
         {
             throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
         }
-        kelvo_wstring text;
-        ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_length, false, text, false);
+        kelvo_wstring text = StatementText(in_text, in_length);
         try
         {
             // Statement texts may carry secrets (SET clauses): the level is the driver's.

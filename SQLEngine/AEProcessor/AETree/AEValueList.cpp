@@ -1,5 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 
+#include <algorithm>
+
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "Support/Assertions.h"
@@ -59,24 +61,25 @@ namespace Kelvo::SQLEngine
     {
         if (m_typedAt != GetChangeCount())
         {
-            m_firstTyped = m_elements.size();
-            m_secondTyped = m_elements.size();
-            for (std::size_t index = 0; index < m_elements.size(); ++index)
+            m_firstTyped = NO_POSITION;
+            m_secondTyped = NO_POSITION;
+            const std::size_t searched = std::min<std::size_t>(m_elements.size(), NO_POSITION);
+            for (std::size_t index = 0; index < searched; ++index)
             {
                 if (!AEUtils::IsParameterOrNegatedParameter(m_elements[index].Get()))
                 {
-                    if (m_firstTyped == m_elements.size())
+                    if (NO_POSITION == m_firstTyped)
                     {
-                        m_firstTyped = index;
+                        m_firstTyped = static_cast<std::uint32_t>(index);
                         continue;
                     }
-                    m_secondTyped = index;
+                    m_secondTyped = static_cast<std::uint32_t>(index);
                     break;
                 }
             }
             m_typedAt = GetChangeCount();
         }
-        for (const std::size_t index : {m_firstTyped, m_secondTyped})
+        for (const std::uint32_t index : {m_firstTyped, m_secondTyped})
         {
             if ((index < m_elements.size()) && (m_elements[index].Get() != in_except))
             {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
@@ -52,6 +51,12 @@ namespace Kelvo::SQLEngine
         /// Appends the element and returns its index.
         std::size_t AddValue(AEValueExprPtr in_value);
 
+        /// Makes room for in_count elements in all, so that adding them allocates no more.
+        void ReserveValues(std::size_t in_count)
+        {
+            m_elements.reserve(in_count);
+        }
+
         /// Whether an element holds a dynamic parameter.
         bool ContainsParameter() const;
 
@@ -71,11 +76,19 @@ namespace Kelvo::SQLEngine
     private:
         AEValueList(const AEValueList& in_other) = default;
 
-        /// What FindTypedElement learnt at the change count m_typedAt (none before the first
-        /// call): the positions of the first two typed elements, the list's size when fewer.
-        mutable std::optional<std::uint64_t> m_typedAt;
-        mutable std::size_t m_firstTyped = 0;
-        mutable std::size_t m_secondTyped = 0;
+        /// No position: fewer typed elements, or nothing learnt yet.
+        static constexpr std::uint32_t NO_POSITION = UINT32_MAX;
+
+        /// A change count no list reaches: nothing learnt yet.
+        static constexpr std::uint64_t NOT_LEARNT = UINT64_MAX;
+
+        // A VALUES row is a list: a large statement holds one per row, so what the search
+        // learnt is kept small.
+        /// What FindTypedElement learnt at the change count m_typedAt: the positions of the
+        /// first two typed elements among the first NO_POSITION ones.
+        mutable std::uint64_t m_typedAt = NOT_LEARNT;
+        mutable std::uint32_t m_firstTyped = NO_POSITION;
+        mutable std::uint32_t m_secondTyped = NO_POSITION;
     };
 
     using AEValueListPtr = Support::SharedPtr<AEValueList>;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/CInterface/TaskTextConversion.h"
 #include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/ODBCTestSupport.h"
 #include "Support/ErrorException.h"
@@ -124,6 +125,45 @@ namespace
         EXPECT_EQ(0, Kelvo::ODBC::ConvertAnsiToSQLWCHAR(nullptr, 5, buffer, 8, false, &truncated));
         EXPECT_EQ(2, Kelvo::ODBC::ConvertAnsiToSQLWCHAR("abcdef", 6, buffer, 3, false, &truncated));
         EXPECT_TRUE(truncated);
+    }
+
+    TEST_F(StringUtilitiesTest, AnsiInputTextHoldsEveryUnitOfTheTextAndATerminator)
+    {
+        // One, two, three and four bytes a character; a large text of them all, sized from
+        // what it decodes to.
+        std::string large;
+        std::u16string largeWide;
+        for (int i = 0; i < 100000; ++i)
+        {
+            large += "a\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80";
+            largeWide += u"a\u00FC\u65E5\U0001F600";
+        }
+        const struct
+        {
+            std::string m_text;
+            SQLINTEGER m_length;
+            std::u16string m_wide;
+        } cases[] = {
+            {"select 1", SQL_NTS, u"select 1"},
+            {"", SQL_NTS, u""},
+            {"G\xC3\xBC" "t", 4, u"G\u00FCt"},
+            // The given length, not the terminator, ends the text.
+            {"abcdef", 3, u"abc"},
+            {"x\xF0\x9F\x98\x80y", SQL_NTS, u"x\U0001F600y"},
+            {large, static_cast<SQLINTEGER>(large.size()), largeWide},
+        };
+        for (const auto& c : cases)
+        {
+            const Kelvo::ODBC::AnsiInputText text(reinterpret_cast<const SQLCHAR*>(c.m_text.c_str()), c.m_length);
+            ASSERT_EQ(static_cast<SQLINTEGER>(c.m_wide.size()), text.GetLength()) << c.m_text.substr(0, 20);
+            EXPECT_TRUE(std::u16string(reinterpret_cast<const char16_t*>(text.GetText()), c.m_wide.size()) == c.m_wide)
+                << c.m_text.substr(0, 20);
+            EXPECT_EQ(0, text.GetText()[c.m_wide.size()]) << c.m_text.substr(0, 20);
+        }
+        const Kelvo::ODBC::AnsiInputText none(nullptr, 7);
+        EXPECT_EQ(nullptr, none.GetText());
+        EXPECT_EQ(7, none.GetLength());
+        EXPECT_THROW(Kelvo::ODBC::AnsiInputText(reinterpret_cast<const SQLCHAR*>("abc"), -5), Kelvo::Support::ErrorException);
     }
 
     // SQLWCHAR copies --------------------------------------------------------------------------

@@ -641,6 +641,47 @@ namespace
         EXPECT_THAT(m_script.m_texts, ElementsAre("SELECT 1", "SELECT 2", "SELECT 3"));
     }
 
+    TEST_F(StatementStateTest, ATextKeptFromAPreparationStaysWholeWhenTheCallersBufferChanges)
+    {
+        // The preparation may read the caller's units in place: what it keeps must be its own.
+        std::u16string large;
+        for (int i = 0; i < 200000; ++i)
+        {
+            large += u"a\u65E5\U0001F600";
+        }
+        const struct
+        {
+            std::u16string m_text;
+            SQLINTEGER m_length;
+            std::u16string m_kept;
+        } cases[] = {
+            {u"SELECT 1", SQL_NTS, u"SELECT 1"},
+            {u"SELECT 12345", 8, u"SELECT 1"},
+            // The text ends at its first NUL unit, within the length given.
+            {std::u16string(u"SELECT 1\0SELECT 2", 17), 17, u"SELECT 1"},
+            {u"SELECT " + large, SQL_NTS, u"SELECT " + large},
+        };
+        for (const bool direct : {false, true})
+        {
+            for (const auto& c : cases)
+            {
+                std::vector<SQLWCHAR> buffer(c.m_text.begin(), c.m_text.end());
+                buffer.push_back(0);
+                ASSERT_EQ(SQL_SUCCESS, direct ? SQLExecDirectW(m_stmt, buffer.data(), c.m_length)
+                                              : SQLPrepareW(m_stmt, buffer.data(), c.m_length));
+                std::fill(buffer.begin(), buffer.end(), u'X');
+                ASSERT_FALSE(m_script.m_keptTexts.empty());
+                EXPECT_TRUE(m_script.m_keptTexts.back().GetAsPlatformWString() == c.m_kept)
+                    << m_script.m_keptTexts.back().GetAsUTF8().substr(0, 40);
+            }
+        }
+        // An application's ANSI text, widened for the preparation.
+        std::string ansi = "SELECT '\xE6\x97\xA5\xF0\x9F\x98\x80'";
+        ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(ansi.data()), SQL_NTS));
+        std::fill(ansi.begin(), ansi.end(), 'X');
+        EXPECT_TRUE(m_script.m_keptTexts.back().GetAsPlatformWString() == u"SELECT '\u65E5\U0001F600'");
+    }
+
     TEST_F(StatementStateTest, RePreparingKeepsTheOldStatementOnArgumentErrorsAndDropsItOnOthers)
     {
         m_script.m_describesColumns = true;

@@ -64,6 +64,8 @@ namespace KelvoTest
         // What happened.
         std::vector<Kelvo::ODBC::QueryKind> m_kinds;
         std::vector<std::string> m_texts;
+        /// The same texts as the factory was given them, kept as a query manager would.
+        std::vector<Kelvo::Support::kelvo_wstring> m_keptTexts;
         std::vector<bool> m_cancels;
         std::vector<std::string> m_pieces;
         std::vector<SQLULEN> m_rowsetSizes;
@@ -382,6 +384,7 @@ namespace KelvoTest
         {
             m_script.m_kinds.push_back(in_kind);
             m_script.m_texts.push_back(in_text.GetAsUTF8());
+            m_script.m_keptTexts.push_back(in_text);
             if (Kelvo::ODBC::QUERY_KIND_EXECUTE_DIRECT == in_kind)
             {
                 in_dataEngine.SetDirectExecute();

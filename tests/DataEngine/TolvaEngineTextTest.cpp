@@ -1,0 +1,151 @@
+// The text a statement becomes on the engine's road: every kind of literal keeps its value in
+// the server's text, and a large statement is read whole by the engine, its retries and the
+// fallback to the server's own text, whichever copy of it each one reads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DataEngine/TolvaDataEngineTestSupport.h"
+
+namespace
+{
+    using KelvoTest::DataEngineFixture;
+
+    /// Where two long texts first differ, with a little of each from there ("" when equal).
+    std::string FirstDifference(const std::string& in_expected, const std::string& in_actual)
+    {
+        std::size_t at = 0;
+        while ((at < in_expected.size()) && (at < in_actual.size()) && (in_expected[at] == in_actual[at]))
+        {
+            ++at;
+        }
+        if ((at == in_expected.size()) && (at == in_actual.size()))
+        {
+            return "";
+        }
+        return "at " + std::to_string(at) + " of " + std::to_string(in_expected.size()) + "/" +
+               std::to_string(in_actual.size()) + ": expected \"" + in_expected.substr(at, 60) + "\", got \"" +
+               in_actual.substr(at, 60) + "\"";
+    }
+
+    /// A connection that translates, to a server with the table t (id INT, name STRING).
+    class EngineTextFixture : public DataEngineFixture
+    {
+    public:
+        EngineTextFixture() : DataEngineFixture(Keys{{"UseNativeQuery", "0"}}, KelvoTest::EngineCatalogServerOptions())
+        {
+            m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name"}));
+        }
+
+        /// The text the executor of the prepared text would send.
+        std::string Sent(const Kelvo::Support::kelvo_wstring& in_text)
+        {
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = Engine()->Prepare(in_text, true);
+            auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            EXPECT_NE(nullptr, sent);
+            return (nullptr == sent) ? std::string() : sent->GetStatementString();
+        }
+
+        std::string Sent(const std::string& in_text)
+        {
+            return Sent(Kelvo::Support::kelvo_wstring::CreateFromUTF8(in_text));
+        }
+    };
+
+    TEST(TolvaEngineTextTest, LiteralsOfEveryKindKeepTheirValuesInRowsAndLists)
+    {
+        EngineTextFixture fixture;
+        const struct
+        {
+            const char* m_literal;
+            const char* m_sent;
+        } cases[] = {
+            {"0", "0"},
+            {"-5", "-5"},
+            {"127", "127"},
+            {"-128", "-128"},
+            {"32768", "32768"},
+            {"123456789", "123456789"},
+            {"-123456789", "-123456789"},
+            {"9223372036854775807", "9223372036854775807"},
+            {"-9223372036854775808", "-9223372036854775808"},
+            {"12.50", "12.50"},
+            // A minus sign before a number with a fraction stays an operator.
+            {"-0.001", "(- 0.001)"},
+            {"1e3", "1e3"},
+            {"-2.5E-7", "(- 2.5E-7)"},
+            {"'it''s'", "'it\\'s'"},
+            {"''", "''"},
+            {"'\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E'", "'\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E'"},
+            {"'a longer text than a node holds'", "'a longer text than a node holds'"},
+        };
+        std::string values;
+        std::string sentValues;
+        std::string list;
+        std::string sentList;
+        for (const auto& c : cases)
+        {
+            values += std::string(values.empty() ? "" : ", ") + "(1, " + c.m_literal + ")";
+            sentValues += std::string(sentValues.empty() ? "" : ", ") + "(1, " + c.m_sent + ")";
+            list += std::string(list.empty() ? "" : ", ") + c.m_literal;
+            sentList += std::string(sentList.empty() ? "" : ", ") + c.m_sent;
+            // Each alone, so that a value lost between rows cannot hide behind its neighbours.
+            EXPECT_EQ(std::string("INSERT INTO TABLE `default`.`t` (`id`, `name`) VALUES (1, ") + c.m_sent + ")",
+                      fixture.Sent(std::string("INSERT INTO t (id, name) VALUES (1, ") + c.m_literal + ")"))
+                << c.m_literal;
+        }
+        EXPECT_EQ("INSERT INTO TABLE `default`.`t` (`id`, `name`) VALUES " + sentValues,
+                  fixture.Sent("INSERT INTO t (id, name) VALUES " + values));
+        EXPECT_EQ("SELECT `C_74`.`name` AS `C_43`  FROM `default`.`t`  `C_74` WHERE `C_74`.`name` IN (" + sentList + ")  ",
+                  fixture.Sent("SELECT name FROM t WHERE name IN (" + list + ")"));
+    }
+
+    TEST(TolvaEngineTextTest, ALargeStatementIsReadWholeOnEveryRoad)
+    {
+        EngineTextFixture fixture;
+        // Rows of several-byte characters, long enough that a text kept at half its size or
+        // read from a copy already released would show.
+        std::string rows;
+        for (int row = 0; row < 20000; ++row)
+        {
+            const std::string value = "'\xE6\x97\xA5" + std::to_string(row) + "\xF0\x9F\x98\x80'";
+            rows += std::string(rows.empty() ? "" : ", ") + "(" + std::to_string(row) + ", " + value + ")";
+        }
+        const std::string sentInsert = "INSERT INTO TABLE `default`.`t` (`id`, `name`) VALUES " + rows;
+        EXPECT_EQ("", FirstDifference(sentInsert, fixture.Sent("INSERT INTO t (id, name) VALUES " + rows)));
+        // Trailing semicolons become blanks before the engine reads the text.
+        EXPECT_EQ("", FirstDifference(sentInsert, fixture.Sent("INSERT INTO t (id, name) VALUES " + rows + ";")));
+        // A temporary-table qualifier is quoted for the engine, which then reads that text.
+        EXPECT_EQ("", FirstDifference("INSERT INTO TABLE `t` (`id`, `name`) VALUES " + rows,
+                                      fixture.Sent("INSERT INTO #temp.t (id, name) VALUES " + rows)));
+        // The engine refuses the server's own clause: the cleaned text goes as written.
+        const std::string list = rows.substr(1, rows.find(')') - 1);
+        const std::string clustered = " name IN (" + list + ") CLUSTER BY name /*" + rows + "*/";
+        EXPECT_EQ("", FirstDifference("SELECT name FROM t WHERE" + clustered,
+                                      fixture.Sent("  SELECT name FROM t WHERE" + clustered)));
+        EXPECT_EQ("", FirstDifference("SELECT name FROM default.t WHERE" + clustered,
+                                      fixture.Sent("SELECT name FROM spark.default.t WHERE" + clustered)));
+        // The retries read the narrow text again: an INSERT of the server's own SELECT keeps
+        // its clause and sends the whole SELECT, after a trailing semicolon and an OFFSET.
+        const std::string select = "SELECT name FROM u WHERE" + clustered;
+        auto engine = fixture.Engine();
+        std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+            engine->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8("INSERT INTO t " + select + ";"), true);
+        auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+        ASSERT_NE(nullptr, sent);
+        EXPECT_EQ("INSERT INTO TABLE t  ", engine->GetInsertClause());
+        EXPECT_EQ("", FirstDifference("INSERT INTO t " + select + " ", sent->GetStatementString()));
+    }
+
+    TEST(TolvaEngineTextTest, TextUtf8CannotHoldIsReadAsItsUtf8Form)
+    {
+        EngineTextFixture fixture;
+        // A surrogate without its pair in a literal: the engine reads the text's UTF-8 form,
+        // where it is the replacement character.
+        std::u16string text = u"INSERT INTO t (id, name) VALUES (1, 'a";
+        text += static_cast<char16_t>(0xD800);
+        text += u"b')";
+        EXPECT_EQ("INSERT INTO TABLE `default`.`t` (`id`, `name`) VALUES (1, 'a\xEF\xBF\xBD" "b')",
+                  fixture.Sent(Kelvo::Support::kelvo_wstring(text.c_str())));
+    }
+}

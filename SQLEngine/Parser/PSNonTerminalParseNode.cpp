@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -58,6 +59,24 @@ namespace Kelvo::SQLEngine
         m_capacity = capacity;
     }
 
+    bool PSNonTerminalParseNode::TryAppendGrowing(PSParseNode* in_child) noexcept
+    {
+        if (UINT32_MAX == m_childCount)
+        {
+            return false;
+        }
+        try
+        {
+            Reserve(m_childCount + 1);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        m_children[m_childCount++] = in_child;
+        return true;
+    }
+
     void PSNonTerminalParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
     {
         in_visitor->VisitNonTerminalParseNode(this);
@@ -97,11 +116,6 @@ namespace Kelvo::SQLEngine
             }
         }
         m_childCount = added;
-    }
-
-    std::uint32_t PSNonTerminalParseNode::GetChildCount() const
-    {
-        return m_childCount;
     }
 
     PSParseNode* PSNonTerminalParseNode::GetChild(std::uint32_t in_index) const

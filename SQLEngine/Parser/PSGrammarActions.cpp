@@ -309,9 +309,9 @@ namespace Kelvo::SQLEngine
         return parent;
     }
 
-    PSParseNode* PSGPass(PSParseNode* in_value)
+    PSParseNode* PSGPassFailed()
     {
-        return (nullptr == in_value) ? Fail("Value to assign was NULL") : in_value;
+        return Fail("Value to assign was NULL");
     }
 
     PSParseNode* PSGSetRoot(PSBuilder* in_builder, PSParseNode* in_statement)

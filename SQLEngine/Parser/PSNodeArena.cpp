@@ -108,7 +108,11 @@ namespace Kelvo::SQLEngine
     {
         for (Slot* slot = m_lastSlot; nullptr != slot; slot = slot->m_previous)
         {
-            reinterpret_cast<PSParseNode*>(slot + 1)->~PSParseNode();
+            PSParseNode* const node = reinterpret_cast<PSParseNode*>(slot + 1);
+            if (!node->m_nothingToRelease)
+            {
+                node->~PSParseNode();
+            }
         }
         for (Block* block = m_block; nullptr != block;)
         {

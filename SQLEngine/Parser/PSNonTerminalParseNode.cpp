@@ -32,6 +32,7 @@ namespace Kelvo::SQLEngine
         m_capacity(INLINE_CHILD_COUNT),
         m_ntType(CheckKind(in_ntType))
     {
+        SetNothingToRelease(true);
     }
 
     PSNonTerminalParseNode::~PSNonTerminalParseNode()
@@ -50,6 +51,7 @@ namespace Kelvo::SQLEngine
         }
         const std::uint32_t capacity = std::max(in_capacity, (m_capacity > (UINT32_MAX / 2)) ? UINT32_MAX : (m_capacity * 2));
         PSParseNode** const grown = new PSParseNode*[capacity];
+        SetNothingToRelease(false);
         std::copy(m_children, m_children + m_childCount, grown);
         if (m_children != m_inlineChildren)
         {

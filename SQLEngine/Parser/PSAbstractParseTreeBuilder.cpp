@@ -94,14 +94,17 @@ namespace Kelvo::SQLEngine
         PSLimitChecker& in_limitChecker,
         const kelvo_wstring& in_sqlText) :
         m_connection(in_connection),
-        m_lexer(std::make_unique<PSLexer>()),
+        m_lexer(PSLexer::Take()),
         m_limitChecker(&in_limitChecker),
         m_sqlText(in_sqlText.GetAsUTF8())
     {
         in_limitChecker.CheckStatementLength(static_cast<std::uint32_t>(in_sqlText.GetLength()));
     }
 
-    PSAbstractParseTreeBuilder::~PSAbstractParseTreeBuilder() = default;
+    PSAbstractParseTreeBuilder::~PSAbstractParseTreeBuilder()
+    {
+        PSLexer::Keep(std::move(m_lexer));
+    }
 
     void PSAbstractParseTreeBuilder::Parse()
     {

@@ -23,6 +23,7 @@ namespace Kelvo::SQLEngine
         m_flagValue(in_flagValue),
         m_ntType(in_ntType)
     {
+        SetNothingToRelease(true);
     }
 
     void PSFlagParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)

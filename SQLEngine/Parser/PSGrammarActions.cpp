@@ -34,6 +34,21 @@ namespace Kelvo::SQLEngine
             return nullptr;
         }
 
+        constexpr const char* APPEND_FAILURE = "PSParseNode::AddChild threw std::bad_alloc";
+
+        /// Appends children known not to be null.
+        PSParseNode* AppendAll(PSNonTerminalParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)
+        {
+            for (PSParseNode* child : in_children)
+            {
+                if (!io_parent->TryAppend(child))
+                {
+                    return Fail(APPEND_FAILURE);
+                }
+            }
+            return io_parent;
+        }
+
         /// Takes a node out of the builder and deletes it.
         void Drop(PSBuilder* in_builder, PSParseNode* in_node)
         {
@@ -237,6 +252,10 @@ namespace Kelvo::SQLEngine
                 return Fail("Node was NULL");
             }
         }
+        if (PS_DT_PARENT == io_parent->GetDataType())
+        {
+            return AppendAll(static_cast<PSNonTerminalParseNode*>(io_parent), in_children);
+        }
         try
         {
             for (PSParseNode* child : in_children)
@@ -246,7 +265,7 @@ namespace Kelvo::SQLEngine
         }
         catch (const std::bad_alloc&)
         {
-            return Fail("PSParseNode::AddChild threw std::bad_alloc");
+            return Fail(APPEND_FAILURE);
         }
         return io_parent;
     }
@@ -260,29 +279,39 @@ namespace Kelvo::SQLEngine
                 return Fail("Node was NULL");
             }
         }
-        return PSGAppend(in_builder->BuildNonTerminalNode(in_ntType), in_children);
+        PSNonTerminalParseNode* parent = in_builder->BuildNonTerminalNode(in_ntType);
+        if (nullptr == parent)
+        {
+            return Fail("Parent was NULL");
+        }
+        return AppendAll(parent, in_children);
     }
 
     PSParseNode* PSGBuildOpt(PSBuilder* in_builder, std::int32_t in_ntType, std::initializer_list<PSParseNode*> in_children)
     {
-        PSParseNode* parent = in_builder->BuildNonTerminalNode(in_ntType);
+        PSNonTerminalParseNode* parent = in_builder->BuildNonTerminalNode(in_ntType);
         if (nullptr == parent)
         {
             return Fail("Parent was NULL");
         }
         for (PSParseNode* child : in_children)
         {
-            if (nullptr == PSGAppend(parent, {(nullptr == child) ? PSGNull(in_builder) : child}))
+            PSParseNode* const present = (nullptr == child) ? PSGNull(in_builder) : child;
+            if (nullptr == present)
             {
-                return nullptr;
+                return Fail("Node was NULL");
+            }
+            if (!parent->TryAppend(present))
+            {
+                return Fail(APPEND_FAILURE);
             }
         }
         return parent;
     }
 
-    PSParseNode* PSGPass(PSParseNode* in_value)
+    PSParseNode* PSGPassFailed()
     {
-        return (nullptr == in_value) ? Fail("Value to assign was NULL") : in_value;
+        return Fail("Value to assign was NULL");
     }
 
     PSParseNode* PSGSetRoot(PSBuilder* in_builder, PSParseNode* in_statement)

@@ -43,8 +43,15 @@ namespace Kelvo::SQLEngine
     /// Adds the children to an existing node (a list, or an operator built earlier).
     PSParseNode* PSGAppend(PSParseNode* io_parent, std::initializer_list<PSParseNode*> in_children);
 
-    /// Passes a value up; a missing one stops the parse.
-    PSParseNode* PSGPass(PSParseNode* in_value);
+    /// Traces the missing value and answers null.
+    PSParseNode* PSGPassFailed();
+
+    /// Passes a value up; a missing one stops the parse. Inline: most reductions only hand
+    /// a value up.
+    inline PSParseNode* PSGPass(PSParseNode* in_value)
+    {
+        return (nullptr == in_value) ? PSGPassFailed() : in_value;
+    }
 
     /// Stores the statement as the builder's root.
     PSParseNode* PSGSetRoot(PSBuilder* in_builder, PSParseNode* in_statement);

@@ -31,25 +31,101 @@ namespace Kelvo::SQLEngine
         KELVO_ABORT_ASSERT(!pslex_destroy(m_scanner));
     }
 
-    void PSLexer::SetStringToParse(std::string in_text)
+    namespace
+    {
+        /// The copy of a statement's text a kept scanner may hold on to for the next one: a
+        /// usual statement's, not a large one's.
+        constexpr std::size_t KEPT_TEXT_CAPACITY = 16 * 1024;
+
+        /// The scanner a thread keeps between its statements: making one costs several
+        /// allocations, more than scanning a short statement.
+        class KeptLexer
+        {
+        public:
+            KeptLexer() = default;
+            KeptLexer(const KeptLexer&) = delete;
+            KeptLexer& operator=(const KeptLexer&) = delete;
+
+            ~KeptLexer()
+            {
+                m_lexer.reset();
+                // A builder torn down later in the thread's exit deletes its scanner itself.
+                m_closed = true;
+            }
+
+            std::unique_ptr<PSLexer> Take() noexcept
+            {
+                return std::move(m_lexer);
+            }
+
+            /// Gives the scanner back when it cannot be kept.
+            std::unique_ptr<PSLexer> Keep(std::unique_ptr<PSLexer> in_lexer) noexcept
+            {
+                if (m_closed || m_lexer)
+                {
+                    return in_lexer;
+                }
+                m_lexer = std::move(in_lexer);
+                return nullptr;
+            }
+
+        private:
+            std::unique_ptr<PSLexer> m_lexer;
+            bool m_closed = false;
+        };
+
+        thread_local KeptLexer t_keptLexer;
+    }
+
+    std::unique_ptr<PSLexer> PSLexer::Take()
+    {
+        std::unique_ptr<PSLexer> lexer = t_keptLexer.Take();
+        return lexer ? std::move(lexer) : std::make_unique<PSLexer>();
+    }
+
+    void PSLexer::Keep(std::unique_ptr<PSLexer> in_lexer) noexcept
+    {
+        if (in_lexer)
+        {
+            in_lexer->DropText();
+            // What cannot be kept is deleted here.
+            (void)t_keptLexer.Keep(std::move(in_lexer));
+        }
+    }
+
+    void PSLexer::DropText() noexcept
     {
         if (nullptr != m_bufferState)
         {
             ps_delete_buffer(static_cast<YY_BUFFER_STATE>(m_bufferState), m_scanner);
             m_bufferState = nullptr;
         }
+        if (m_buffer.capacity() > KEPT_TEXT_CAPACITY)
+        {
+            std::string().swap(m_buffer);
+        }
+        else
+        {
+            m_buffer.clear();
+        }
+    }
+
+    void PSLexer::SetStringToParse(const std::string& in_text)
+    {
+        DropText();
         PSResetScannerState(m_scanner);
         try
         {
-            in_text.push_back('\0');
-            in_text.push_back('\0');
-            m_buffer = std::move(in_text);
+            m_buffer.reserve(in_text.size() + 2);
+            m_buffer.assign(in_text);
+            m_buffer.push_back('\0');
+            m_buffer.push_back('\0');
             m_bufferState = ps_scan_buffer(m_buffer.data(), m_buffer.size(), m_scanner);
             KELVO_ASSERT(nullptr != m_bufferState);
         }
         catch (...)
         {
-            m_buffer.clear();
+            std::string().swap(m_buffer);
             KELVO_RETHROW();
         }
     }

@@ -32,9 +32,17 @@ namespace Kelvo::SQLEngine
 
         ~PSLexer();
 
-        /// Makes the scanner read the text from its start (two NULs are appended, as the
-        /// scanner requires). On failure the text is dropped and the exception passes on.
-        void SetStringToParse(std::string in_text);
+        /// A scanner for a statement: the one this thread kept from its last statement, else
+        /// a new one (PSParserLogicException "LexerScannerInitFail" when it cannot be made).
+        static std::unique_ptr<PSLexer> Take();
+
+        /// Keeps the scanner for this thread's next statement, without the statement it read;
+        /// deletes it when the thread keeps one already or is ending.
+        static void Keep(std::unique_ptr<PSLexer> in_lexer) noexcept;
+
+        /// Makes the scanner read a copy of the text from its start (two NULs are appended, as
+        /// the scanner requires). On failure the text is dropped and the exception passes on.
+        void SetStringToParse(const std::string& in_text);
 
         /// The scanner handle to pass to pslex.
         void* GetScanner() const
@@ -49,6 +57,10 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// Forgets the statement read: the scanner's buffer goes, and the copy of the text
+        /// unless it is small enough to keep for the next statement.
+        void DropText() noexcept;
+
         void* m_bufferState = nullptr;
         void* m_scanner = nullptr;
         std::string m_buffer;

@@ -1,5 +1,6 @@
 #include "SQLEngine/Parser/PSLimitChecker.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -81,19 +82,30 @@ namespace Kelvo::SQLEngine
             return units;
         }
 
+        char UpperAscii(char in_byte)
+        {
+            return (('a' <= in_byte) && (in_byte <= 'z')) ? static_cast<char>(in_byte - ('a' - 'A')) : in_byte;
+        }
+
         /// The bytes with their ASCII letters upper-cased, as PSToUpperAscii does to a string.
         std::string ToUpperAscii(std::string_view in_text)
         {
             std::string upper(in_text);
             for (char& byte : upper)
             {
-                if (('a' <= byte) && (byte <= 'z'))
-                {
-                    byte = static_cast<char>(byte - ('a' - 'A'));
-                }
+                byte = UpperAscii(byte);
             }
             return upper;
         }
+
+        /// The bit of a word's length in the lengths of its first byte.
+        std::uint64_t LengthBit(std::size_t in_length)
+        {
+            return std::uint64_t{1} << std::min<std::size_t>(in_length, 63);
+        }
+
+        /// The longest name upper-cased on the stack for the search.
+        constexpr std::size_t STACK_NAME_BYTES = 64;
 
         /// The upper-case words of a keyword list: cut at every comma not escaped by a
         /// backslash, blanks kept as part of the word, empty entries ("a,,b", a trailing
@@ -155,6 +167,8 @@ namespace Kelvo::SQLEngine
             std::string utf8 = word.GetAsUTF8();
             if (kelvo_wstring::CreateFromUTF8(utf8) == word)
             {
+                const auto first = static_cast<unsigned char>(utf8.front());
+                words->m_utf8LengthsByFirstByte[first] |= LengthBit(utf8.size());
                 words->m_utf8Words.insert(std::move(utf8));
             }
         }
@@ -243,11 +257,31 @@ namespace Kelvo::SQLEngine
         }
         const bool isKeyword = (nullptr != in_word.GetString())
                                    ? (0 != keywords->m_words.count(PSToUpperAscii(*in_word.GetString())))
-                                   : (0 != keywords->m_utf8Words.count(ToUpperAscii(in_word.GetUtf8())));
+                                   : keywords->IsUtf8Word(in_word.GetUtf8());
         if (isKeyword)
         {
             ThrowLimitError(SE_ERR_RESERVED_KEYWORD_USED, {Param(in_word.ToWString())});
         }
+    }
+
+    bool PSLimitChecker::KeywordSet::IsUtf8Word(std::string_view in_name) const
+    {
+        if (in_name.empty())
+        {
+            return false;
+        }
+        const auto first = static_cast<unsigned char>(UpperAscii(in_name.front()));
+        if (0 == (m_utf8LengthsByFirstByte[first] & LengthBit(in_name.size())))
+        {
+            return false;
+        }
+        if (in_name.size() > STACK_NAME_BYTES)
+        {
+            return 0 != m_utf8Words.count(ToUpperAscii(in_name));
+        }
+        char upper[STACK_NAME_BYTES];
+        std::transform(in_name.begin(), in_name.end(), upper, UpperAscii);
+        return 0 != m_utf8Words.count(std::string_view(upper, in_name.size()));
     }
 
     void PSLimitChecker::CheckNameLength(const PSNameText& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const

@@ -120,6 +120,13 @@ namespace Kelvo::SQLEngine
         {
             std::set<Support::kelvo_wstring> m_words;
             std::set<std::string, std::less<>> m_utf8Words;
+
+            /// Per upper-cased first byte, the lengths of the UTF-8 words that start with it
+            /// (bit 63 for any length from 63 on): most names are told apart from every word
+            /// without a copy or a search.
+            std::uint64_t m_utf8LengthsByFirstByte[256] = {};
+
+            bool IsUtf8Word(std::string_view in_upperCased) const;
         };
 
         static std::shared_ptr<const KeywordSet> SharedKeywordSet(const Support::kelvo_wstring& in_keywords);

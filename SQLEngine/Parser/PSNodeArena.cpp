@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace Kelvo::SQLEngine
 {
     namespace
@@ -61,15 +63,31 @@ namespace Kelvo::SQLEngine
 
         thread_local KeptBlocks t_keptBlocks;
 
+        /// Blocks from this size on are mapped from the system by the arena itself. Were they
+        /// the C heap's, their release at the end of a large statement would teach the heap
+        /// to serve blocks of that size from its own memory from then on, which it cannot
+        /// give back: the later stages of the statement would then grow the process by what
+        /// the heap keeps.
+        constexpr std::size_t MAPPED_BLOCK_SIZE = 128 * 1024;
+
         void* AllocateBlock(std::size_t in_size)
         {
+            if (in_size >= MAPPED_BLOCK_SIZE)
+            {
+                void* const mapped = ::mmap(nullptr, in_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                return (MAP_FAILED == mapped) ? nullptr : mapped;
+            }
             void* block = (FIRST_BLOCK_SIZE == in_size) ? t_keptBlocks.Take() : nullptr;
             return (nullptr != block) ? block : std::malloc(in_size);
         }
 
         void FreeBlock(void* in_block, std::size_t in_size) noexcept
         {
-            if ((FIRST_BLOCK_SIZE != in_size) || !t_keptBlocks.Keep(in_block))
+            if (in_size >= MAPPED_BLOCK_SIZE)
+            {
+                (void)::munmap(in_block, in_size);
+            }
+            else if ((FIRST_BLOCK_SIZE != in_size) || !t_keptBlocks.Keep(in_block))
             {
                 std::free(in_block);
             }
@@ -108,7 +126,11 @@ namespace Kelvo::SQLEngine
     {
         for (Slot* slot = m_lastSlot; nullptr != slot; slot = slot->m_previous)
         {
-            reinterpret_cast<PSParseNode*>(slot + 1)->~PSParseNode();
+            PSParseNode* const node = reinterpret_cast<PSParseNode*>(slot + 1);
+            if (!node->m_nothingToRelease)
+            {
+                node->~PSParseNode();
+            }
         }
         for (Block* block = m_block; nullptr != block;)
         {

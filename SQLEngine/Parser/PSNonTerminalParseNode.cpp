@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLEngine/Parser/PSSharedTexts.h"
@@ -14,6 +17,46 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* NON_TERMINAL_UNIT = "PSNonTerminalParseNode";
+
+        /// Child arrays from this size on are mapped from the system by the node itself, as
+        /// the arena does with its large blocks: the C heap, seeing a large block freed as a
+        /// list grows, would serve blocks of that size from its own memory from then on and
+        /// keep them after the statement.
+        constexpr std::size_t MAPPED_CHILDREN_BYTES = 128 * 1024;
+
+        std::size_t ChildrenBytes(std::uint32_t in_capacity)
+        {
+            return static_cast<std::size_t>(in_capacity) * sizeof(PSParseNode*);
+        }
+
+        /// std::bad_alloc when memory ran out.
+        PSParseNode** AllocateChildren(std::uint32_t in_capacity)
+        {
+            const std::size_t bytes = ChildrenBytes(in_capacity);
+            if (bytes < MAPPED_CHILDREN_BYTES)
+            {
+                return new PSParseNode*[in_capacity];
+            }
+            void* const mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (MAP_FAILED == mapped)
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+            return static_cast<PSParseNode**>(mapped);
+        }
+
+        void FreeChildren(PSParseNode** in_children, std::uint32_t in_capacity) noexcept
+        {
+            const std::size_t bytes = ChildrenBytes(in_capacity);
+            if (bytes < MAPPED_CHILDREN_BYTES)
+            {
+                delete[] in_children;
+            }
+            else
+            {
+                (void)::munmap(in_children, bytes);
+            }
+        }
 
         std::int32_t CheckKind(std::int32_t in_ntType)
         {
@@ -31,13 +74,14 @@ namespace Kelvo::SQLEngine
         m_capacity(INLINE_CHILD_COUNT),
         m_ntType(CheckKind(in_ntType))
     {
+        SetNothingToRelease(true);
     }
 
     PSNonTerminalParseNode::~PSNonTerminalParseNode()
     {
         if (m_children != m_inlineChildren)
         {
-            delete[] m_children;
+            FreeChildren(m_children, m_capacity);
         }
     }
 
@@ -48,14 +92,33 @@ namespace Kelvo::SQLEngine
             return;
         }
         const std::uint32_t capacity = std::max(in_capacity, (m_capacity > (UINT32_MAX / 2)) ? UINT32_MAX : (m_capacity * 2));
-        PSParseNode** const grown = new PSParseNode*[capacity];
+        PSParseNode** const grown = AllocateChildren(capacity);
+        SetNothingToRelease(false);
         std::copy(m_children, m_children + m_childCount, grown);
         if (m_children != m_inlineChildren)
         {
-            delete[] m_children;
+            FreeChildren(m_children, m_capacity);
         }
         m_children = grown;
         m_capacity = capacity;
+    }
+
+    bool PSNonTerminalParseNode::TryAppendGrowing(PSParseNode* in_child) noexcept
+    {
+        if (UINT32_MAX == m_childCount)
+        {
+            return false;
+        }
+        try
+        {
+            Reserve(m_childCount + 1);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        m_children[m_childCount++] = in_child;
+        return true;
     }
 
     void PSNonTerminalParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
@@ -97,11 +160,6 @@ namespace Kelvo::SQLEngine
             }
         }
         m_childCount = added;
-    }
-
-    std::uint32_t PSNonTerminalParseNode::GetChildCount() const
-    {
-        return m_childCount;
     }
 
     PSParseNode* PSNonTerminalParseNode::GetChild(std::uint32_t in_index) const

@@ -34,7 +34,10 @@ namespace Kelvo::SQLEngine
         /// are skipped.
         void AddChildren(PSParseNode* in_node) override;
 
-        std::uint32_t GetChildCount() const override;
+        std::uint32_t GetChildCount() const override
+        {
+            return m_childCount;
+        }
         PSParseNode* GetChild(std::uint32_t in_index) const override;
         void SetChild(std::uint32_t in_index, PSParseNode* in_child) override;
 
@@ -55,6 +58,25 @@ namespace Kelvo::SQLEngine
             return this;
         }
 
+        /// Adds a child the caller knows is not null, without a virtual call: what the grammar
+        /// does for nearly every node. False when a longer list found no memory; the node is
+        /// unchanged then.
+        bool TryAppend(PSParseNode* in_child) noexcept
+        {
+            if (m_childCount < m_capacity)
+            {
+                m_children[m_childCount++] = in_child;
+                return true;
+            }
+            return TryAppendGrowing(in_child);
+        }
+
+        /// The children, GetChildCount() of them, read without a virtual call or a check.
+        PSParseNode* const* GetChildren() const noexcept
+        {
+            return m_children;
+        }
+
         /// Clones every child too. The copy owns the clones of its children (and they own
         /// theirs), so deleting the copy deletes the whole copied subtree and nothing of the
         /// original.
@@ -66,6 +88,8 @@ namespace Kelvo::SQLEngine
         /// Makes room for at least in_capacity children, keeping the present ones; the node is
         /// unchanged when the allocation fails.
         void Reserve(std::uint32_t in_capacity);
+
+        bool TryAppendGrowing(PSParseNode* in_child) noexcept;
 
         /// m_inlineChildren while the children fit there, else an array of m_capacity.
         PSParseNode** m_children;

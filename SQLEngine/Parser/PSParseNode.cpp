@@ -95,6 +95,7 @@ namespace Kelvo::SQLEngine
 
     void PSParseNode::SetStringValue(const kelvo_wstring& in_value)
     {
+        m_nothingToRelease = false;
         m_value = in_value;
     }
 

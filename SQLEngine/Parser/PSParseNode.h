@@ -90,6 +90,14 @@ namespace Kelvo::SQLEngine
         PSNodeIterator GetChildIterator() const;
 
     protected:
+        /// Whether the node holds nothing its destructor must release (no text, no list of
+        /// its own): an arena then forgets it without running the destructor. Set by the
+        /// kinds that start so; a text set on the node clears it.
+        void SetNothingToRelease(bool in_isNothing)
+        {
+            m_nothingToRelease = in_isNothing;
+        }
+
         /// "<class name>: <text>", the log line of most leaves.
         Support::kelvo_wstring MakeLogString(const Support::kelvo_wstring& in_text) const;
 
@@ -103,6 +111,8 @@ namespace Kelvo::SQLEngine
 
         /// True for a node made in a tree's arena.
         bool m_inArena = false;
+
+        bool m_nothingToRelease = false;
     };
 
     /// A name as written, delimiters removed.
@@ -156,7 +166,10 @@ namespace Kelvo::SQLEngine
     class PSNullParseNode final : public PSParseNode
     {
     public:
-        PSNullParseNode() = default;
+        PSNullParseNode()
+        {
+            SetNothingToRelease(true);
+        }
 
         PSDataType GetDataType() const override
         {

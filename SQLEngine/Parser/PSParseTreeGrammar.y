@@ -53,6 +53,12 @@ using namespace Kelvo::SQLEngine;
 #define PS_OK(in_value) do { if (nullptr == (in_value)) { YYABORT; } } while (false)
 #define YYINITDEPTH 200
 
+#if !PSDEBUG
+/* Of a rule's place only its last column is ever read (an error is marked there), and a
+   reduction is the parser's most frequent step: the rest of the place is left as it was. */
+#define YYLLOC_DEFAULT(Current, Rhs, N) ((Current).last_column = YYRHSLOC(Rhs, N).last_column)
+#endif
+
 #if PSDEBUG
 /* The trace records the rules the parser reduces instead of printing. */
 #define YYFPRINTF PSGRecordTrace

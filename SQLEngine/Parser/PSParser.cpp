@@ -11,6 +11,7 @@
 
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -120,49 +121,76 @@ namespace Kelvo::SQLEngine
             return (PS_CHAIN_ARITHMETIC == family) ? PS_STACK_BYTES_PER_VALUE_LINK : PS_STACK_BYTES_PER_LINK;
         }
 
-        /// The most stack the nodes on one path from the top cost (walked in a loop),
-        /// stopping once in_stopAbove is passed.
-        std::size_t PSNestingStackBytes(const PSParseNode* in_top, std::size_t in_stopAbove)
+        /// What one walk of the tree finds: the most nodes on one path from the top, and the
+        /// most stack the interior nodes on one path cost.
+        struct PSTreeReach
+        {
+            std::uint32_t m_depth = 0;
+            std::size_t m_stackBytes = 0;
+        };
+
+        /// Walks the tree once, in a loop. The walk stops once the depth passes in_depthAbove;
+        /// the stack is no longer summed once it passes in_stackAbove (the depth is still
+        /// followed: a tree too deep for the engine is named so, whatever its stack).
+        PSTreeReach PSMeasureTree(const PSParseNode* in_top, std::uint32_t in_depthAbove, std::size_t in_stackAbove)
         {
             struct Pending
             {
                 const PSParseNode* m_node;
+                std::uint32_t m_depth;
                 PSChainFamily m_parentFamily;
                 std::size_t m_above;
             };
-            std::size_t deepest = 0;
+            PSTreeReach reach;
+            if (nullptr == in_top)
+            {
+                return reach;
+            }
+            bool isStackPassed = false;
             std::vector<Pending> pending;
             pending.reserve(PS_TREE_WALK_RESERVE);
-            if (nullptr != in_top)
-            {
-                pending.push_back(Pending{in_top, PS_CHAIN_NONE, 0});
-            }
+            pending.push_back(Pending{in_top, 1, PS_CHAIN_NONE, 0});
             while (!pending.empty())
             {
                 const Pending next = pending.back();
                 pending.pop_back();
                 const PSParseNode* node = next.m_node;
+                if (next.m_depth > reach.m_depth)
+                {
+                    reach.m_depth = next.m_depth;
+                    if (reach.m_depth > in_depthAbove)
+                    {
+                        break;
+                    }
+                }
                 if (PS_DT_PARENT != node->GetDataType())
                 {
                     continue;
                 }
-                const std::int32_t type = node->GetNonTerminalType();
-                const std::size_t cost = next.m_above + PSStackBytesOf(type, next.m_parentFamily);
-                deepest = std::max(deepest, cost);
-                if (deepest > in_stopAbove)
+                // Only an interior node is of that type, and it has children.
+                const auto* parent = static_cast<const PSNonTerminalParseNode*>(node);
+                const std::int32_t type = parent->GetNonTerminalType();
+                std::size_t cost = 0;
+                PSChainFamily family = PS_CHAIN_NONE;
+                if (!isStackPassed)
                 {
-                    break;
+                    cost = next.m_above + PSStackBytesOf(type, next.m_parentFamily);
+                    reach.m_stackBytes = std::max(reach.m_stackBytes, cost);
+                    isStackPassed = reach.m_stackBytes > in_stackAbove;
+                    family = PSChainFamilyOf(type);
                 }
-                const PSChainFamily family = PSChainFamilyOf(type);
-                for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                const std::uint32_t count = parent->GetChildCount();
+                PSParseNode* const* children = parent->GetChildren();
+                for (std::uint32_t i = 0; i < count; ++i)
                 {
-                    if (nullptr != node->GetChild(i))
+                    const PSParseNode* child = children[i];
+                    if (nullptr != child)
                     {
-                        pending.push_back(Pending{node->GetChild(i), family, cost});
+                        pending.push_back(Pending{child, next.m_depth + 1, family, cost});
                     }
                 }
             }
-            return deepest;
+            return reach;
         }
 
         /// The lowest address and size of this thread's stack; a size of 0 when unknown. Asked
@@ -222,17 +250,21 @@ namespace Kelvo::SQLEngine
         PSLimitChecker checker(in_connection, true, in_skipLimits);
         PSParseTreeBuilder builder(in_connection, checker, in_sqlText);
         std::unique_ptr<PSRootParseNode> root = builder.Build();
-        const std::uint32_t depth = root ? PSParseTreeDepth(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH) : 0;
-        // The limit named is the one the tree passed: the engine's own depth, or the nesting
-        // the stack of this thread allows.
+        // The limit named is the one the tree passed: the engine's own depth first, else the
+        // nesting the stack of this thread allows.
         std::size_t allowed = PS_MAX_PARSE_TREE_DEPTH;
-        bool isTooDeep = depth > PS_MAX_PARSE_TREE_DEPTH;
-        if (root && !isTooDeep)
+        bool isTooDeep = false;
+        if (root)
         {
             const std::size_t left = PSStackTheThreadLeaves();
-            isTooDeep = (SIZE_MAX != left) && (PSNestingStackBytes(root->GetRootNode(), left) > left);
-            // Named in levels of queries nested in queries, what the stack mostly goes to.
-            allowed = left / PS_STACK_BYTES_PER_NESTING;
+            const PSTreeReach reach = PSMeasureTree(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH, left);
+            isTooDeep = reach.m_depth > PS_MAX_PARSE_TREE_DEPTH;
+            if (!isTooDeep)
+            {
+                isTooDeep = (SIZE_MAX != left) && (reach.m_stackBytes > left);
+                // Named in levels of queries nested in queries, what the stack mostly goes to.
+                allowed = left / PS_STACK_BYTES_PER_NESTING;
+            }
         }
         if (isTooDeep)
         {

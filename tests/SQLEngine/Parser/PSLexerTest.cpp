@@ -174,6 +174,30 @@ namespace
         EXPECT_EQ(expected, ScanWith(builder, "b"));
     }
 
+    TEST_F(LexerFixture, TheNextStatementOfAThreadScansOnlyItsOwnText)
+    {
+        // A thread's builders share one scanner in turn; whatever the statement before left
+        // behind (a cut comment, a scan stopped by an error, a large text), the next one
+        // starts afresh.
+        const std::vector<std::string> previous = {
+            "a /* open", "SELECT a FROM SQL_TSI_NONE", "SELECT 'unterminated", std::string(100000, 'x') + " y", ""};
+        const std::vector<ScannedToken> expected = {{T_IDENTIFIER, "b", 2, 2}, {T_USINT_LIT, "1", 4, 4}};
+        for (const std::string& text : previous)
+        {
+            SCOPED_TRACE(text.substr(0, 40));
+            (void)CaptureFailure([&] { Scan(text); });
+            EXPECT_EQ(expected, Scan("b 1"));
+        }
+
+        // A builder made while another holds the kept scanner gets one of its own.
+        PSLimitChecker checker(m_connection.get(), true, false);
+        PSParseTreeBuilder outer(m_connection.get(), checker, kelvo_wstring(u""));
+        PSParseTreeBuilder inner(m_connection.get(), checker, kelvo_wstring(u""));
+        EXPECT_NE(outer.GetLexer().GetScanner(), inner.GetLexer().GetScanner());
+        (void)ScanWith(outer, "a /* open");
+        EXPECT_EQ(expected, ScanWith(inner, "b 1"));
+    }
+
     TEST(LexerFatalError, ThrowsAParserLogicError)
     {
         try

@@ -164,6 +164,34 @@ namespace
         }
     }
 
+    TEST_F(LimitCheckerTest, LexedNamesMeetTheKeywordListAsTheirStringsDo)
+    {
+        // A lexed name is checked on its bytes: words of one first letter and of lengths on
+        // both sides of the longest name upper-cased in place, and names that share a first
+        // letter or a length with a word without being one.
+        const std::string longWord(64, 'L');
+        const std::string longerWord(100, 'L');
+        const std::string list = "select,sel,s\\,t,\xc3\xa9t\xc3\xa9," + longWord + "," + longerWord;
+        SetWStringProperty(DSI_CONN_KEYWORDS, kelvo_wstring::CreateFromUTF8(list).GetAsPlatformWString().c_str());
+        PSLimitChecker checker(m_connection.get(), true, false);
+        const std::vector<std::pair<std::string, bool>> cases = {
+            {"select", true}, {"SeL", true}, {"s,t", true}, {"se", false}, {"selects", false}, {"t", false},
+            {"\xc3\xa9t\xc3\xa9", true}, {"\xc3\x89T\xc3\x89", false}, {"", false},
+            {std::string(64, 'l'), true}, {std::string(63, 'L'), false}, {std::string(65, 'L'), false},
+            {std::string(100, 'l'), true}, {std::string(99, 'L'), false}, {"Lx", false},
+        };
+        for (const auto& [name, refused] : cases)
+        {
+            SCOPED_TRACE(name);
+            const Failure lexed = CaptureFailure([&] { checker.CheckKeywordViolation(PSNameText(std::string_view(name))); });
+            const kelvo_wstring asString = kelvo_wstring::CreateFromUTF8(name);
+            const Failure fromString = CaptureFailure([&] { checker.CheckKeywordViolation(asString); });
+            EXPECT_EQ(refused, lexed.m_thrown);
+            EXPECT_EQ(fromString.m_thrown, lexed.m_thrown);
+            EXPECT_EQ(fromString.m_parameters, lexed.m_parameters);
+        }
+    }
+
     TEST_F(LimitCheckerTest, CopyStartsWithFreshCounters)
     {
         SetUInt16Property(DSI_CONN_MAX_COLUMNS_IN_SELECT, 1);

@@ -7,6 +7,7 @@
 #include "DSI/DSIConnProperties.h"
 #include "PSGrammarTestSupport.h"
 #include "ParserTestSupport.h"
+#include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
@@ -78,6 +79,29 @@ namespace
         std::unique_ptr<PSParseNode> heap = std::make_unique<PSIdentifierParseNode>(kelvo_wstring(u"heap"), false);
         EXPECT_FALSE(PSNodeArena::IsArenaNode(*heap));
         EXPECT_TRUE(PSNodeArena::IsArenaNode(*name));
+    }
+
+    TEST(NodeArena, NodesGivenATextOrALongListReleaseThemWithTheArena)
+    {
+        // Interior, null and flag nodes hold nothing when made, and the arena forgets them
+        // without their destructors; a text set on one, or a list grown past the node, must
+        // still be released (the sanitizer build reports a leak otherwise).
+        PSNodeArena arena;
+        const kelvo_wstring text(std::u16string(200, u'x'));
+        PSParseNode* null = arena.Make<PSNullParseNode>();
+        null->SetStringValue(text);
+        PSParseNode* flag = arena.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL);
+        flag->SetStringValue(text);
+        PSNonTerminalParseNode* named = arena.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+        named->SetStringValue(text);
+        PSNonTerminalParseNode* list = arena.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+        for (int i = 0; i < 100; ++i)
+        {
+            ASSERT_TRUE(list->TryAppend(null));
+        }
+        EXPECT_EQ(100U, list->GetChildCount());
+        arena.Clear();
+        EXPECT_EQ(0U, arena.GetNodeCount());
     }
 
     class ParsedArena : public KelvoTest::ParserFixture

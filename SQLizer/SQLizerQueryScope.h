@@ -40,7 +40,13 @@ namespace Kelvo::SQLizer
 
         bool Contains(const TNode* in_node) const
         {
-            return SQLizerNodeIndex::NOT_FOUND != m_index.Find(in_node, m_nodes.size(), KeyAt());
+            return SQLizerNodeIndex::NOT_FOUND != Find(in_node);
+        }
+
+        /// The node's position; SQLizerNodeIndex::NOT_FOUND when it is not there.
+        std::size_t Find(const TNode* in_node) const
+        {
+            return m_index.Find(in_node, m_nodes.size(), KeyAt());
         }
 
         const std::vector<TNode*>& GetNodes() const

@@ -145,6 +145,8 @@ namespace Kelvo::SQLizer
         m_columnClassOf.clear();
         m_joinedColumns = SQLizerNodeList<AENode>();
         m_nodeCount = 0;
+        m_nextItemScope = nullptr;
+        m_nextItem = 0;
         m_root = nullptr;
         m_current = nullptr;
         if (nullptr != m_rootStatement)
@@ -255,8 +257,27 @@ namespace Kelvo::SQLizer
 
     bool SQLizerQueryScopeManager::IsSelectItemOfCurrentScope(const AENode* in_node) const
     {
-        return in_node->IsValueExpr() && (nullptr != m_current) &&
-               m_current->GetSelectItems().Contains(static_cast<const AEValueExpr*>(in_node));
+        if (!in_node->IsValueExpr() || (nullptr == m_current))
+        {
+            return false;
+        }
+        // A select list is written in its order: the item after the one found last is
+        // looked at before the level's items are searched.
+        const auto* item = static_cast<const AEValueExpr*>(in_node);
+        const SQLizerNodeList<AEValueExpr>& items = m_current->GetSelectItems();
+        if ((m_nextItemScope == m_current) && (m_nextItem < items.GetSize()) && (items.GetNodes()[m_nextItem] == item))
+        {
+            ++m_nextItem;
+            return true;
+        }
+        const std::size_t position = items.Find(item);
+        if (SQLizerNodeIndex::NOT_FOUND == position)
+        {
+            return false;
+        }
+        m_nextItemScope = m_current;
+        m_nextItem = position + 1;
+        return true;
     }
 
     bool SQLizerQueryScopeManager::IsCurrentClauseInClauseSet() const

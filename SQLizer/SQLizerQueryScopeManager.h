@@ -199,5 +199,9 @@ namespace Kelvo::SQLizer
         SQLizerAETreeAnalyzer* m_analyzer;
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
         std::size_t m_nodeCount = 0;
+        /// The level whose select items were asked for last, and the position after the item
+        /// found: a guess, checked before it is trusted.
+        mutable const SQLizerQueryScope* m_nextItemScope = nullptr;
+        mutable std::size_t m_nextItem = 0;
     };
 }

@@ -242,6 +242,9 @@ namespace Kelvo::SQLizer
         /// The generated names in the order they were given, and where each node's is.
         std::vector<std::pair<const SQLEngine::AENode*, std::string>> m_names;
         SQLizerNodeIndex m_nameIndex;
+        /// The position of the name found last: the names are given in the order the level's
+        /// text asks for them, so the next one asked for is mostly there or just after it.
+        mutable std::size_t m_lastName = 0;
         SQLizerQueryScopeManager* m_manager;
         SQLizerQueryScope* m_parent;
         SQLEngine::AENode* m_enteredNode = nullptr;

@@ -145,8 +145,8 @@ namespace Kelvo::SQLizer
         m_columnClassOf.clear();
         m_joinedColumns = SQLizerNodeList<AENode>();
         m_nodeCount = 0;
-        m_nextItemScope = nullptr;
-        m_nextItem = 0;
+        m_lastItemScope = nullptr;
+        m_lastItem = 0;
         m_root = nullptr;
         m_current = nullptr;
         if (nullptr != m_rootStatement)
@@ -261,22 +261,29 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        // A select list is written in its order: the item after the one found last is
-        // looked at before the level's items are searched.
+        // A select list is written in its order, each item asked for before and after it is
+        // written: the item found last and the one after it are looked at before the level's
+        // items are searched.
         const auto* item = static_cast<const AEValueExpr*>(in_node);
-        const SQLizerNodeList<AEValueExpr>& items = m_current->GetSelectItems();
-        if ((m_nextItemScope == m_current) && (m_nextItem < items.GetSize()) && (items.GetNodes()[m_nextItem] == item))
+        const std::vector<AEValueExpr*>& items = m_current->GetSelectItems().GetNodes();
+        if (m_lastItemScope == m_current)
         {
-            ++m_nextItem;
-            return true;
+            for (const std::size_t position : {m_lastItem, m_lastItem + 1})
+            {
+                if ((position < items.size()) && (items[position] == item))
+                {
+                    m_lastItem = position;
+                    return true;
+                }
+            }
         }
-        const std::size_t position = items.Find(item);
+        const std::size_t position = m_current->GetSelectItems().Find(item);
         if (SQLizerNodeIndex::NOT_FOUND == position)
         {
             return false;
         }
-        m_nextItemScope = m_current;
-        m_nextItem = position + 1;
+        m_lastItemScope = m_current;
+        m_lastItem = position;
         return true;
     }
 

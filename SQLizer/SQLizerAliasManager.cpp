@@ -59,7 +59,7 @@ namespace Kelvo::SQLizer
         return t_spare;
     }
 
-    void SQLizerAliasManager::MakeUniqueName(const std::string& in_base, std::string& out_name)
+    void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)
     {
         // Built in out_name, which most callers hand in empty: a name per select item and
         // relation, so no temporary texts.
@@ -72,7 +72,15 @@ namespace Kelvo::SQLizer
             out_name[2 + 2 * i] = DIGITS[byte >> 4];
             out_name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
-        while (!m_usedNames.Insert(out_name))
+        if (!m_usedNames.Insert(out_name))
+        {
+            MakeCountedName(in_base, out_name);
+        }
+    }
+
+    void SQLizerAliasManager::MakeCountedName(std::string_view in_base, std::string& out_name)
+    {
+        do
         {
             out_name.assign(in_base);
             out_name += '_';
@@ -80,7 +88,20 @@ namespace Kelvo::SQLizer
             const auto written = std::to_chars(digits, digits + sizeof(digits), m_counter);
             out_name.append(digits, written.ptr);
             ++m_counter;
+        } while (!m_usedNames.Insert(out_name));
+    }
+
+    void SQLizerAliasManager::MakeItemName(std::string& out_name)
+    {
+        // Once asked for, the first try is in the set until Reset: later items go straight
+        // to the counted names, as MakeUniqueName would after its first try failed.
+        if (m_itemBaseTaken)
+        {
+            MakeCountedName("C", out_name);
+            return;
         }
+        MakeUniqueName("C", out_name);
+        m_itemBaseTaken = true;
     }
 
     bool SQLizerAliasManager::NameSet::Insert(const std::string& in_name)
@@ -163,7 +184,7 @@ namespace Kelvo::SQLizer
             {
                 return;
             }
-            MakeUniqueName("C", name);
+            MakeItemName(name);
         }
         if (m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS))
         {
@@ -177,7 +198,7 @@ namespace Kelvo::SQLizer
                 }
                 else
                 {
-                    MakeUniqueName("C", name);
+                    MakeItemName(name);
                     m_classAliases[columnClass] = name;
                 }
             }
@@ -192,7 +213,7 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::AssignGeneratedColumnAlias(SQLizerQueryScope* in_scope, AENode* in_node)
     {
         std::string name;
-        MakeUniqueName("C", name);
+        MakeItemName(name);
         in_scope->SetName(StripProxy(in_node), name);
     }
 
@@ -374,6 +395,7 @@ namespace Kelvo::SQLizer
         m_usedNames.Clear();
         m_classAliases.clear();
         m_counter = 0;
+        m_itemBaseTaken = false;
     }
 
     const AENode* SQLizerAliasManager::StripProxy(const AENode* in_node)

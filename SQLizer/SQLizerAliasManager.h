@@ -38,7 +38,7 @@ namespace Kelvo::SQLizer
 
         /// "C_" and the hexadecimal digits of the base's bytes; while that is taken, the base,
         /// "_" and the next value of a counter shared by every base. The name is kept as used.
-        void MakeUniqueName(const std::string& in_base, std::string& out_name);
+        void MakeUniqueName(std::string_view in_base, std::string& out_name);
 
         /// The correlation name of a synthetic query scope.
         void MakeScopeName(std::string& out_name);
@@ -110,11 +110,19 @@ namespace Kelvo::SQLizer
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
+        /// The base, "_" and the counter's next values until a name not taken.
+        void MakeCountedName(std::string_view in_base, std::string& out_name);
+
+        /// MakeUniqueName("C"): the name of a select item with no name of its own.
+        void MakeItemName(std::string& out_name);
+
         NameSet m_usedNames;
         std::map<const void*, std::string> m_classAliases;
         SQLizerClauseStack* m_clauses;
         SQLizerQueryScopeManager* m_scopeManager;
         SQLizerOptions* m_options;
         std::uint32_t m_counter = 0;
+        /// "C_43" (MakeItemName's first try) is taken: a statement asks for it once per item.
+        bool m_itemBaseTaken = false;
     };
 }

@@ -56,9 +56,22 @@ namespace Kelvo::SQLizer
 
     const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const
     {
+        for (const std::size_t guess : {m_lastName, m_lastName + 1})
+        {
+            if ((guess < m_names.size()) && (m_names[guess].first == in_node))
+            {
+                m_lastName = guess;
+                return &m_names[guess].second;
+            }
+        }
         const std::size_t position =
             m_nameIndex.Find(in_node, m_names.size(), [this](std::size_t in_position) { return m_names[in_position].first; });
-        return (SQLizerNodeIndex::NOT_FOUND == position) ? nullptr : &m_names[position].second;
+        if (SQLizerNodeIndex::NOT_FOUND == position)
+        {
+            return nullptr;
+        }
+        m_lastName = position;
+        return &m_names[position].second;
     }
 
     SQLizerSyntheticQueryScope::SQLizerSyntheticQueryScope(

@@ -40,7 +40,13 @@ namespace Kelvo::SQLizer
 
         bool Contains(const TNode* in_node) const
         {
-            return SQLizerNodeIndex::NOT_FOUND != m_index.Find(in_node, m_nodes.size(), KeyAt());
+            return SQLizerNodeIndex::NOT_FOUND != Find(in_node);
+        }
+
+        /// The node's position; SQLizerNodeIndex::NOT_FOUND when it is not there.
+        std::size_t Find(const TNode* in_node) const
+        {
+            return m_index.Find(in_node, m_nodes.size(), KeyAt());
         }
 
         const std::vector<TNode*>& GetNodes() const
@@ -236,6 +242,9 @@ namespace Kelvo::SQLizer
         /// The generated names in the order they were given, and where each node's is.
         std::vector<std::pair<const SQLEngine::AENode*, std::string>> m_names;
         SQLizerNodeIndex m_nameIndex;
+        /// The position of the name found last: the names are given in the order the level's
+        /// text asks for them, so the next one asked for is mostly there or just after it.
+        mutable std::size_t m_lastName = 0;
         SQLizerQueryScopeManager* m_manager;
         SQLizerQueryScope* m_parent;
         SQLEngine::AENode* m_enteredNode = nullptr;

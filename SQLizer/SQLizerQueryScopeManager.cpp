@@ -145,6 +145,8 @@ namespace Kelvo::SQLizer
         m_columnClassOf.clear();
         m_joinedColumns = SQLizerNodeList<AENode>();
         m_nodeCount = 0;
+        m_lastItemScope = nullptr;
+        m_lastItem = 0;
         m_root = nullptr;
         m_current = nullptr;
         if (nullptr != m_rootStatement)
@@ -255,8 +257,34 @@ namespace Kelvo::SQLizer
 
     bool SQLizerQueryScopeManager::IsSelectItemOfCurrentScope(const AENode* in_node) const
     {
-        return in_node->IsValueExpr() && (nullptr != m_current) &&
-               m_current->GetSelectItems().Contains(static_cast<const AEValueExpr*>(in_node));
+        if (!in_node->IsValueExpr() || (nullptr == m_current))
+        {
+            return false;
+        }
+        // A select list is written in its order, each item asked for before and after it is
+        // written: the item found last and the one after it are looked at before the level's
+        // items are searched.
+        const auto* item = static_cast<const AEValueExpr*>(in_node);
+        const std::vector<AEValueExpr*>& items = m_current->GetSelectItems().GetNodes();
+        if (m_lastItemScope == m_current)
+        {
+            for (const std::size_t position : {m_lastItem, m_lastItem + 1})
+            {
+                if ((position < items.size()) && (items[position] == item))
+                {
+                    m_lastItem = position;
+                    return true;
+                }
+            }
+        }
+        const std::size_t position = m_current->GetSelectItems().Find(item);
+        if (SQLizerNodeIndex::NOT_FOUND == position)
+        {
+            return false;
+        }
+        m_lastItemScope = m_current;
+        m_lastItem = position;
+        return true;
     }
 
     bool SQLizerQueryScopeManager::IsCurrentClauseInClauseSet() const

@@ -199,5 +199,9 @@ namespace Kelvo::SQLizer
         SQLizerAETreeAnalyzer* m_analyzer;
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
         std::size_t m_nodeCount = 0;
+        /// The level whose select item was found last, and its position there: a guess,
+        /// checked before it is trusted.
+        mutable const SQLizerQueryScope* m_lastItemScope = nullptr;
+        mutable std::size_t m_lastItem = 0;
     };
 }

@@ -1,6 +1,8 @@
 #include "Utils/TolvaSQLStatementTexts.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
@@ -40,8 +42,51 @@ namespace Kelvo::Tolva
         }
 
         /// One name of a qualified name, as the server is to read it.
+        /// True when the text holds a backquote or a NUL; looks at eight bytes a step, as the
+        /// names of every column of every statement pass through here.
+        bool HoldsBackquoteOrNul(const char* in_text, std::size_t in_length)
+        {
+            constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+            constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+            constexpr std::uint64_t BACKQUOTES = ONES * static_cast<unsigned char>('`');
+            const auto holds = [in_text](std::size_t in_at) {
+                std::uint64_t word;
+                std::memcpy(&word, in_text + in_at, sizeof(word));
+                const std::uint64_t quotes = word ^ BACKQUOTES;
+                return 0 != ((((word - ONES) & ~word) | ((quotes - ONES) & ~quotes)) & HIGHS);
+            };
+            if (in_length < sizeof(std::uint64_t))
+            {
+                for (std::size_t i = 0; i < in_length; ++i)
+                {
+                    if (('`' == in_text[i]) || ('\0' == in_text[i]))
+                    {
+                        return true;
+                    }
+                }
+                return false;
+            }
+            // Whole words, then the last eight bytes (overlapping the last word read).
+            for (std::size_t i = 0; i + sizeof(std::uint64_t) <= in_length; i += sizeof(std::uint64_t))
+            {
+                if (holds(i))
+                {
+                    return true;
+                }
+            }
+            return holds(in_length - sizeof(std::uint64_t));
+        }
+
         void AppendStatementTextName(const kelvo_string& in_name, bool in_isQuoted, kelvo_string& io_out)
         {
+            if (in_isQuoted && !HoldsBackquoteOrNul(in_name.data(), in_name.size()))
+            {
+                // The common name: one copy between its quotes.
+                const std::size_t start = io_out.size();
+                io_out.append(in_name.size() + 2, '`');
+                std::memcpy(io_out.data() + start + 1, in_name.data(), in_name.size());
+                return;
+            }
             if (kelvo_string::npos != in_name.find('\0'))
             {
                 // The visible part only: the rest would be cut by whoever prints it.

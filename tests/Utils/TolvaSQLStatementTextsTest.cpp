@@ -95,6 +95,40 @@ namespace
         EXPECT_EQ("DESC ", out);
     }
 
+    // A backquote or a NUL is found wherever it stands in a name of any length, also in the
+    // middle or at the end of a long one and next to bytes with the high bit set.
+    TEST_F(StatementTextsFixture, ABackquoteOrNulIsFoundAnywhereInAName)
+    {
+        for (std::size_t length = 1; length <= 25; ++length)
+        {
+            for (std::size_t at = 0; at < length; ++at)
+            {
+                SCOPED_TRACE(testing::Message() << "length " << length << ", at " << at);
+                std::string name(length, (0 == at % 2) ? 'c' : '\xE9');
+                name[at] = '`';
+                std::string doubled = name;
+                doubled.insert(at, 1, '`');
+                std::string out = "x";
+                AppendQuotedName(name, out);
+                EXPECT_EQ("x`" + doubled + "`", out);
+
+                name[at] = '\0';
+                out = "x";
+                EXPECT_EQ("TolvaIdentifierHoldsNul", StatementTextErrorKey([&]() { AppendQuotedName(name, out); }));
+                EXPECT_EQ("x", out);
+
+                // 0x60 and 0x00 differ from their neighbours by one bit or one step.
+                name[at] = (0 == at % 2) ? 'a' : '\x01';
+                out = "x";
+                AppendQuotedName(name, out);
+                EXPECT_EQ("x`" + name + "`", out);
+            }
+        }
+        std::string out;
+        AppendQuotedName("", out);
+        EXPECT_EQ("``", out);
+    }
+
     // The catalog switches of the connection decide whether and how the catalog is written.
     TEST_F(StatementTextsFixture, CatalogFollowsTheConnectionsCatalogSwitches)
     {

@@ -32,6 +32,10 @@ namespace Kelvo::SQLEngine
         /// cached until they are probed.
         constexpr std::uint32_t READ_AHEAD_ROWS = 64;
 
+        /// How many rows before its probe a read-ahead row's slot is asked for: about as many
+        /// reads as a core keeps in flight.
+        constexpr std::uint32_t PREFETCH_AHEAD_ROWS = 16;
+
         /// log2 of a power of two.
         std::uint8_t Log2(std::uint32_t in_powerOfTwo)
         {
@@ -888,6 +892,7 @@ namespace Kelvo::SQLEngine
             {
                 m_readAheadSource = relational;
                 m_stagedHashes.resize(READ_AHEAD_ROWS);
+                m_stagedSlots.resize(READ_AHEAD_ROWS);
             }
         }
     }
@@ -909,23 +914,30 @@ namespace Kelvo::SQLEngine
             return bucket;
         }
         const std::uint32_t row = m_readAheadSource->GetStagedRow();
+        const std::uint32_t count = m_readAheadSource->GetStagedCount();
         if (0 == row)
         {
-            // A fresh run of rows: all are hashed and their table slots asked for now, so
-            // that the slot reads overlap instead of each waiting in its own probe.
-            const std::uint32_t count = m_readAheadSource->GetStagedCount();
+            // A fresh run of rows: all are hashed now, and the slots of the first ones asked
+            // for, so that their reads overlap instead of each waiting in its own probe.
             for (std::uint32_t r = 0; r < count; ++r)
             {
                 m_readAheadSource->SelectStagedRow(r);
                 std::uint64_t full = 0;
                 const void* slot = io_slave.IsInMemory(splitter.Hash(*m_rowView, &full)) ? io_slave.CandidatesSlot(full) : nullptr;
-                if (nullptr != slot)
+                if ((nullptr != slot) && (r < PREFETCH_AHEAD_ROWS))
                 {
                     SlavePartitionState::PrefetchCandidates(slot);
                 }
                 m_stagedHashes[r] = full;
+                m_stagedSlots[r] = slot;
             }
             m_readAheadSource->SelectStagedRow(0);
+        }
+        // The others one at a time, a fixed number of rows before each is probed: asked for
+        // all at once, most would wait for a free line fill and be late for their probes.
+        if ((row + PREFETCH_AHEAD_ROWS < count) && (nullptr != m_stagedSlots[row + PREFETCH_AHEAD_ROWS]))
+        {
+            SlavePartitionState::PrefetchCandidates(m_stagedSlots[row + PREFETCH_AHEAD_ROWS]);
         }
         out_fullHash = m_stagedHashes[row];
         // As the hasher leaves a row it hashed: the hash held by the view, not read from the row.

@@ -355,6 +355,8 @@ namespace Kelvo::SQLEngine
         /// hashes of the rows it staged last, made as they were staged.
         HHRelationalDataSource* m_readAheadSource = nullptr;
         std::vector<std::uint64_t> m_stagedHashes;
+        /// Their table slots, null for a row whose sub-partition is not in memory.
+        std::vector<const void*> m_stagedSlots;
     };
 
     /// Takes the non-null entries out of a vector of sub-partitions, each rewound.

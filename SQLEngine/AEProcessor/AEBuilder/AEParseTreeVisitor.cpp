@@ -71,10 +71,23 @@ namespace Kelvo::SQLEngine
 
     void GetIdentifier(const PSParseNode* in_node, Support::kelvo_wstring& out_text)
     {
-        if (!IsNull(in_node))
+        if (IsNull(in_node))
         {
-            out_text = in_node->ToString();
+            return;
         }
+        if (PS_DT_IDENTIFIER == in_node->GetDataType())
+        {
+            const auto& identifier = static_cast<const PSIdentifierParseNode&>(*in_node);
+            if (identifier.HasLexedName())
+            {
+                // Decoded straight into the caller's string: asking the node for its text
+                // would make the node's own string and then a copy of it, two allocations
+                // for every name a statement's builder reads.
+                out_text.SetFromUTF8(std::string(identifier.GetLexedName()));
+                return;
+            }
+        }
+        out_text = in_node->ToString();
     }
 
     bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind)

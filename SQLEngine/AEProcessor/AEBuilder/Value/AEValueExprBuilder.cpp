@@ -673,7 +673,7 @@ namespace Kelvo::SQLEngine
     {
         // An unqualified name: no catalog or schema to fit.
         AEQColumnName name;
-        name.m_column = in_node->ToString();
+        GetIdentifier(in_node, name.m_column);
         name.m_isColumnDelimited = in_node->IsQuoted();
         Resolve(name);
     }

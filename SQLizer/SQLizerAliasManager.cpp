@@ -14,6 +14,7 @@
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScope.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
+#include "Support/ThreadKept.h"
 
 namespace Kelvo::SQLizer
 {
@@ -27,18 +28,21 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_scopeManager),
         m_options(in_options)
     {
-        m_usedNames = std::move(SpareNames());
+        if (NameSet* const spare = SpareNames())
+        {
+            m_usedNames = std::move(*spare);
+        }
     }
 
     SQLizerAliasManager::~SQLizerAliasManager()
     {
         // A set grown by one huge statement is not kept for the life of the thread.
         constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
-        NameSet& spare = SpareNames();
-        if ((0 == spare.GetSlotCount()) && (m_usedNames.GetSlotCount() <= MAX_KEPT_SLOTS))
+        NameSet* const spare = SpareNames();
+        if ((nullptr != spare) && (0 == spare->GetSlotCount()) && (m_usedNames.GetSlotCount() <= MAX_KEPT_SLOTS))
         {
             m_usedNames.Clear();
-            spare = std::move(m_usedNames);
+            *spare = std::move(m_usedNames);
         }
     }
 
@@ -53,10 +57,9 @@ namespace Kelvo::SQLizer
         return bytes;
     }
 
-    SQLizerAliasManager::NameSet& SQLizerAliasManager::SpareNames()
+    SQLizerAliasManager::NameSet* SQLizerAliasManager::SpareNames()
     {
-        thread_local NameSet t_spare;
-        return t_spare;
+        return Support::ThreadKept<NameSet>::Get();
     }
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)

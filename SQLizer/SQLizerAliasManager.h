@@ -105,7 +105,8 @@ namespace Kelvo::SQLizer
 
         /// The name set its thread's last dropped manager left, with its room: a generator is
         /// made per statement, and its names would otherwise be given room again every time.
-        static NameSet& SpareNames();
+        /// Null once the thread's kept set is gone, in its exit.
+        static NameSet* SpareNames();
 
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);

@@ -15,6 +15,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 #include "SQLizer/SQLizerAliasManager.h"
+#include "Support/ThreadKept.h"
 
 namespace Kelvo::SQLizer
 {
@@ -105,19 +106,22 @@ namespace Kelvo::SQLizer
         m_frames.clear();
     }
 
-    std::unique_ptr<SQLizerQueryScopeManager::Room>& SQLizerQueryScopeManager::SpareRoom()
+    std::unique_ptr<SQLizerQueryScopeManager::Room>* SQLizerQueryScopeManager::SpareRoom()
     {
-        thread_local std::unique_ptr<Room> t_spare;
-        return t_spare;
+        return Support::ThreadKept<std::unique_ptr<Room>>::Get();
     }
 
     SQLizerQueryScopeManager::SQLizerQueryScopeManager(AEStatement* in_root, SQLizerClauseStack* in_clauses, SQLizerAETreeAnalyzer* in_analyzer) :
-        m_room(std::move(SpareRoom())),
+        m_room(),
         m_clauseSet(ClauseBit(SQLIZER_CLAUSE_ORDER_BY) | ClauseBit(SQLIZER_CLAUSE_TOP)),
         m_clauses(in_clauses),
         m_rootStatement(in_root),
         m_analyzer(in_analyzer)
     {
+        if (std::unique_ptr<Room>* const spare = SpareRoom())
+        {
+            m_room = std::move(*spare);
+        }
         if (!m_room)
         {
             m_room = std::make_unique<Room>();
@@ -126,13 +130,13 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScopeManager::~SQLizerQueryScopeManager()
     {
-        std::unique_ptr<Room>& spare = SpareRoom();
-        if (!spare && (m_room->m_nodeScopes.GetSlotCount() <= MAX_KEPT_SLOTS))
+        std::unique_ptr<Room>* const spare = SpareRoom();
+        if ((nullptr != spare) && !*spare && m_room && (m_room->m_nodeScopes.GetSlotCount() <= MAX_KEPT_SLOTS))
         {
             // The tables hold addresses of this statement's nodes: emptied before another
             // generator could look anything up in them.
             m_room->Clear();
-            spare = std::move(m_room);
+            *spare = std::move(m_room);
         }
     }
 

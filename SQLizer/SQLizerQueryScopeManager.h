@@ -181,8 +181,9 @@ namespace Kelvo::SQLizer
             void Clear();
         };
 
-        /// The room its thread's last dropped manager left; empty when none is kept.
-        static std::unique_ptr<Room>& SpareRoom();
+        /// The room its thread's last dropped manager left (empty when none is kept); null once
+        /// the thread's kept room is gone, in its exit.
+        static std::unique_ptr<Room>* SpareRoom();
 
         std::unique_ptr<Room> m_room;
         std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;

@@ -47,9 +47,6 @@ namespace Kelvo::SQLEngine
         /// and the node lives until the tree goes.
         virtual std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) = 0;
 
-        /// Makes the builder responsible for a node made on the heap (assertion on null).
-        virtual void Add(std::unique_ptr<PSParseNode> in_toAdd) = 0;
-
         /// The arena the builder's nodes are made in.
         virtual PSNodeArena& GetArena() = 0;
 

@@ -49,7 +49,7 @@ namespace Kelvo::SQLEngine
             return io_parent;
         }
 
-        /// Takes a node out of the builder and deletes it.
+        /// Takes a node out of the builder: an arena node stays in the arena until the tree goes.
         void Drop(PSBuilder* in_builder, PSParseNode* in_node)
         {
             in_builder->Release(in_node).reset();
@@ -195,38 +195,6 @@ namespace Kelvo::SQLEngine
                 CheckQualifierKeyword(in_builder, name);
             }
         }
-    }
-
-    std::uint32_t PSParseTreeDepth(const PSParseNode* in_top, std::uint32_t in_stopAbove)
-    {
-        if (nullptr == in_top)
-        {
-            return 0;
-        }
-        std::uint32_t deepest = 0;
-        std::vector<std::pair<const PSParseNode*, std::uint32_t>> pending;
-        // Room for a usual statement's widest list at once, instead of growing through a
-        // chain of reallocations.
-        pending.reserve(PS_TREE_WALK_RESERVE);
-        pending.emplace_back(in_top, 1);
-        while (!pending.empty())
-        {
-            const auto [node, depth] = pending.back();
-            pending.pop_back();
-            if (depth > deepest)
-            {
-                deepest = depth;
-                if (deepest > in_stopAbove)
-                {
-                    break;
-                }
-            }
-            for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
-            {
-                pending.emplace_back(node->GetChild(i), depth + 1);
-            }
-        }
-        return deepest;
     }
 
     PSParseNode* PSGNull(PSBuilder* in_builder)

@@ -5,6 +5,7 @@
 #include "SQLEngine/Parser/Generated/PSFlexScanner.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "Support/Assertions.h"
+#include "Support/ThreadKept.h"
 
 /// Puts the scanner back into its normal start state (defined with the scanner's rules).
 void PSResetScannerState(yyscan_t in_scanner);
@@ -46,12 +47,7 @@ namespace Kelvo::SQLEngine
             KeptLexer(const KeptLexer&) = delete;
             KeptLexer& operator=(const KeptLexer&) = delete;
 
-            ~KeptLexer()
-            {
-                m_lexer.reset();
-                // A builder torn down later in the thread's exit deletes its scanner itself.
-                m_closed = true;
-            }
+            ~KeptLexer() = default;
 
             std::unique_ptr<PSLexer> Take() noexcept
             {
@@ -61,7 +57,7 @@ namespace Kelvo::SQLEngine
             /// Gives the scanner back when it cannot be kept.
             std::unique_ptr<PSLexer> Keep(std::unique_ptr<PSLexer> in_lexer) noexcept
             {
-                if (m_closed || m_lexer)
+                if (m_lexer)
                 {
                     return in_lexer;
                 }
@@ -71,15 +67,20 @@ namespace Kelvo::SQLEngine
 
         private:
             std::unique_ptr<PSLexer> m_lexer;
-            bool m_closed = false;
         };
 
-        thread_local KeptLexer t_keptLexer;
+        /// The thread's kept scanner; null once it is gone in the thread's exit (a builder torn
+        /// down later deletes its scanner itself).
+        KeptLexer* ThreadLexer() noexcept
+        {
+            return Support::ThreadKept<KeptLexer>::Get();
+        }
     }
 
     std::unique_ptr<PSLexer> PSLexer::Take()
     {
-        std::unique_ptr<PSLexer> lexer = t_keptLexer.Take();
+        KeptLexer* const kept = ThreadLexer();
+        std::unique_ptr<PSLexer> lexer = (nullptr != kept) ? kept->Take() : nullptr;
         return lexer ? std::move(lexer) : std::make_unique<PSLexer>();
     }
 
@@ -89,7 +90,10 @@ namespace Kelvo::SQLEngine
         {
             in_lexer->DropText();
             // What cannot be kept is deleted here.
-            (void)t_keptLexer.Keep(std::move(in_lexer));
+            if (KeptLexer* const kept = ThreadLexer())
+            {
+                (void)kept->Keep(std::move(in_lexer));
+            }
         }
     }
 

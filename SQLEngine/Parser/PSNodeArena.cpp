@@ -1,4 +1,5 @@
 #include "SQLEngine/Parser/PSNodeArena.h"
+#include "Support/ThreadKept.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,9 +35,6 @@ namespace Kelvo::SQLEngine
                 {
                     std::free(m_blocks[i]);
                 }
-                // A tree torn down later in the thread's exit frees its blocks itself.
-                m_count = 0;
-                m_closed = true;
             }
 
             void* Take() noexcept
@@ -47,7 +45,7 @@ namespace Kelvo::SQLEngine
             /// False when full: the caller frees the block.
             bool Keep(void* in_block) noexcept
             {
-                if (m_closed || (KEPT_BLOCKS == m_count))
+                if (KEPT_BLOCKS == m_count)
                 {
                     return false;
                 }
@@ -58,42 +56,50 @@ namespace Kelvo::SQLEngine
         private:
             void* m_blocks[KEPT_BLOCKS] = {};
             std::size_t m_count = 0;
-            bool m_closed = false;
         };
 
-        thread_local KeptBlocks t_keptBlocks;
-
-        /// Blocks from this size on are mapped from the system by the arena itself. Were they
-        /// the C heap's, their release at the end of a large statement would teach the heap
-        /// to serve blocks of that size from its own memory from then on, which it cannot
-        /// give back: the later stages of the statement would then grow the process by what
-        /// the heap keeps.
-        constexpr std::size_t MAPPED_BLOCK_SIZE = 128 * 1024;
+        /// The thread's kept blocks; null once they are gone in its exit (a tree torn down
+        /// later frees its blocks itself).
+        KeptBlocks* ThreadBlocks() noexcept
+        {
+            return Support::ThreadKept<KeptBlocks>::Get();
+        }
 
         void* AllocateBlock(std::size_t in_size)
         {
-            if (in_size >= MAPPED_BLOCK_SIZE)
+            if (in_size >= PS_MAPPED_BYTES)
             {
-                void* const mapped = ::mmap(nullptr, in_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-                return (MAP_FAILED == mapped) ? nullptr : mapped;
+                return PSMapPages(in_size);
             }
-            void* block = (FIRST_BLOCK_SIZE == in_size) ? t_keptBlocks.Take() : nullptr;
+            KeptBlocks* const kept = (FIRST_BLOCK_SIZE == in_size) ? ThreadBlocks() : nullptr;
+            void* block = (nullptr != kept) ? kept->Take() : nullptr;
             return (nullptr != block) ? block : std::malloc(in_size);
         }
 
         void FreeBlock(void* in_block, std::size_t in_size) noexcept
         {
-            if (in_size >= MAPPED_BLOCK_SIZE)
+            if (in_size >= PS_MAPPED_BYTES)
             {
-                (void)::munmap(in_block, in_size);
+                PSUnmapPages(in_block, in_size);
             }
-            else if ((FIRST_BLOCK_SIZE != in_size) || !t_keptBlocks.Keep(in_block))
+            else if (KeptBlocks* const kept = (FIRST_BLOCK_SIZE == in_size) ? ThreadBlocks() : nullptr; (nullptr == kept) || !kept->Keep(in_block))
             {
                 std::free(in_block);
             }
         }
 
         
+    }
+
+    void* PSMapPages(std::size_t in_size) noexcept
+    {
+        void* const mapped = ::mmap(nullptr, in_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return (MAP_FAILED == mapped) ? nullptr : mapped;
+    }
+
+    void PSUnmapPages(void* in_pages, std::size_t in_size) noexcept
+    {
+        (void)::munmap(in_pages, in_size);
     }
 
     std::size_t PSNodeArena::RoundUp(std::size_t in_size)

@@ -10,6 +10,18 @@
 
 namespace Kelvo::SQLEngine
 {
+    /// Blocks of the parser from this size on are mapped from the system by the parser itself.
+    /// Were they the C heap's, their release at the end of a large statement would teach the
+    /// heap to serve blocks of that size from its own memory from then on, which it cannot give
+    /// back: the later stages of the statement would then grow the process by what it keeps.
+    inline constexpr std::size_t PS_MAPPED_BYTES = 128 * 1024;
+
+    /// in_size bytes of zeroed pages mapped from the system; null when none were granted.
+    void* PSMapPages(std::size_t in_size) noexcept;
+
+    /// Gives back pages PSMapPages mapped, of the size they were asked with.
+    void PSUnmapPages(void* in_pages, std::size_t in_size) noexcept;
+
     /// The memory of one parse tree: its nodes and the texts they point to, carved out of a
     /// few growing blocks, so that a statement's hundreds of nodes cost no allocation each and
     /// go in one teardown that frees no node by itself. Nodes are destroyed (never freed one

@@ -5,8 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include <sys/mman.h>
-
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLEngine/Parser/PSSharedTexts.h"
 
@@ -18,12 +17,6 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* NON_TERMINAL_UNIT = "PSNonTerminalParseNode";
 
-        /// Child arrays from this size on are mapped from the system by the node itself, as
-        /// the arena does with its large blocks: the C heap, seeing a large block freed as a
-        /// list grows, would serve blocks of that size from its own memory from then on and
-        /// keep them after the statement.
-        constexpr std::size_t MAPPED_CHILDREN_BYTES = 128 * 1024;
-
         std::size_t ChildrenBytes(std::uint32_t in_capacity)
         {
             return static_cast<std::size_t>(in_capacity) * sizeof(PSParseNode*);
@@ -33,12 +26,13 @@ namespace Kelvo::SQLEngine
         PSParseNode** AllocateChildren(std::uint32_t in_capacity)
         {
             const std::size_t bytes = ChildrenBytes(in_capacity);
-            if (bytes < MAPPED_CHILDREN_BYTES)
+            // A large list's array is mapped like the arena's large blocks, for the same reason.
+            if (bytes < PS_MAPPED_BYTES)
             {
                 return new PSParseNode*[in_capacity];
             }
-            void* const mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (MAP_FAILED == mapped)
+            void* const mapped = PSMapPages(bytes);
+            if (nullptr == mapped)
             {
                 KELVO_THROW(std::bad_alloc());
             }
@@ -48,13 +42,13 @@ namespace Kelvo::SQLEngine
         void FreeChildren(PSParseNode** in_children, std::uint32_t in_capacity) noexcept
         {
             const std::size_t bytes = ChildrenBytes(in_capacity);
-            if (bytes < MAPPED_CHILDREN_BYTES)
+            if (bytes < PS_MAPPED_BYTES)
             {
                 delete[] in_children;
             }
             else
             {
-                (void)::munmap(in_children, bytes);
+                PSUnmapPages(in_children, bytes);
             }
         }
 

@@ -1,7 +1,5 @@
 #include "SQLEngine/Parser/PSParseTreeBuilder.h"
 
-#include <algorithm>
-
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "Support/Assertions.h"
@@ -16,25 +14,8 @@ namespace Kelvo::SQLEngine
         {
             return nullptr;
         }
-        if (PSNodeArena::IsArenaNode(*in_node))
-        {
-            // Deleting it leaves it to the arena.
-            return std::unique_ptr<PSParseNode>(in_node);
-        }
-        const auto found = std::find_if(
-            m_heapNodes.rbegin(), m_heapNodes.rend(),
-            [in_node](const std::unique_ptr<PSParseNode>& in_held) { return in_held.get() == in_node; });
-        if (m_heapNodes.rend() == found)
-        {
-            return nullptr;
-        }
-        return std::move(*found);
-    }
-
-    void PSParseTreeBuilder::Add(std::unique_ptr<PSParseNode> in_toAdd)
-    {
-        KELVO_ASSERT(in_toAdd);
-        m_heapNodes.push_back(std::move(in_toAdd));
+        // Every node of a parse is made in its arena: deleting the pointer leaves it there.
+        return PSNodeArena::IsArenaNode(*in_node) ? std::unique_ptr<PSParseNode>(in_node) : nullptr;
     }
 
     std::unique_ptr<PSRootParseNode> PSParseTreeBuilder::Build()
@@ -44,7 +25,7 @@ namespace Kelvo::SQLEngine
         {
             return nullptr;
         }
-        auto root = std::make_unique<PSRootParseNode>(*m_rootNode, std::move(m_arena), std::move(m_heapNodes));
+        auto root = std::make_unique<PSRootParseNode>(*m_rootNode, std::move(m_arena));
         m_rootNode = nullptr;
         return root;
     }
@@ -62,10 +43,5 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<PSParseNode> PSNestedParseTreeBuilder::Release(PSParseNode* in_node)
     {
         return m_parentBuilder.Release(in_node);
-    }
-
-    void PSNestedParseTreeBuilder::Add(std::unique_ptr<PSParseNode> in_toAdd)
-    {
-        m_parentBuilder.Add(std::move(in_toAdd));
     }
 }

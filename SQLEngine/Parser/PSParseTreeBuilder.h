@@ -17,7 +17,6 @@ namespace Kelvo::SQLEngine
         ~PSParseTreeBuilder() override;
 
         std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
-        void Add(std::unique_ptr<PSParseNode> in_toAdd) override;
 
         PSNodeArena& GetArena() override
         {
@@ -36,12 +35,11 @@ namespace Kelvo::SQLEngine
         /// How many nodes the builder holds.
         std::size_t GetNodeCount() const
         {
-            return m_arena.GetNodeCount() + m_heapNodes.size();
+            return m_arena.GetNodeCount();
         }
 
     private:
         PSNodeArena m_arena;
-        std::vector<std::unique_ptr<PSParseNode>> m_heapNodes;
     };
 
     /// The builder of a RETURN escape's inner statement: its nodes belong to the builder of
@@ -56,7 +54,6 @@ namespace Kelvo::SQLEngine
             const Support::kelvo_wstring& in_sqlText);
 
         std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
-        void Add(std::unique_ptr<PSParseNode> in_toAdd) override;
 
         PSNodeArena& GetArena() override
         {

@@ -242,6 +242,12 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    std::uint32_t PSParseTreeDepth(const PSParseNode* in_top, std::uint32_t in_stopAbove)
+    {
+        // The parser's own walk, with no bound on the stack it sums.
+        return PSMeasureTree(in_top, in_stopAbove, SIZE_MAX).m_depth;
+    }
+
     std::unique_ptr<PSRootParseNode> PSParser::Parse(
         DSI::IConnection* in_connection,
         const Support::kelvo_wstring& in_sqlText,

@@ -30,18 +30,13 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    PSRootParseNode::PSRootParseNode(
-        PSParseNode& in_rootNode,
-        PSNodeArena&& in_arena,
-        std::vector<std::unique_ptr<PSParseNode>>&& in_heapNodes) :
+    PSRootParseNode::PSRootParseNode(PSParseNode& in_rootNode, PSNodeArena&& in_arena) :
         m_rootNode(&in_rootNode),
-        m_arena(std::move(in_arena)),
-        m_heapNodes(std::move(in_heapNodes))
+        m_arena(std::move(in_arena))
     {
-        in_heapNodes.clear();
         // A parse's arena holds only the nodes of that parse: a top node made in an arena is
         // taken to be this one's.
-        KELVO_ASSERT(PSNodeArena::IsArenaNode(in_rootNode) || IsHeld(in_rootNode, m_heapNodes));
+        KELVO_ASSERT(PSNodeArena::IsArenaNode(in_rootNode));
     }
 
     PSRootParseNode::PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection) :

@@ -18,12 +18,9 @@ namespace Kelvo::SQLEngine
     class PSRootParseNode
     {
     public:
-        /// Takes over the arena of a parse and the nodes made outside it (both are left
-        /// empty). The top node must be one of them (assertion).
-        PSRootParseNode(
-            PSParseNode& in_rootNode,
-            PSNodeArena&& in_arena,
-            std::vector<std::unique_ptr<PSParseNode>>&& in_heapNodes);
+        /// Takes over the arena of a parse (it is left empty). The top node must be one of its
+        /// nodes (assertion).
+        PSRootParseNode(PSParseNode& in_rootNode, PSNodeArena&& in_arena);
 
         /// The same from nodes made by hand: takes the collection over (it is left empty).
         PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection);

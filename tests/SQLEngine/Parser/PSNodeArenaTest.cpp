@@ -60,7 +60,7 @@ namespace
             {
                 bottom->AddChild(arena.Make<PSLiteralParseNode>(std::to_string(i).c_str(), PS_LITERAL_USINT));
             }
-            auto root = std::make_unique<PSRootParseNode>(*top, std::move(arena), std::vector<std::unique_ptr<PSParseNode>>());
+            auto root = std::make_unique<PSRootParseNode>(*top, std::move(arena));
             EXPECT_EQ(0U, arena.GetNodeCount());
             EXPECT_EQ(LEVELS + 10, root->GetNodeCount());
             root.reset();

@@ -787,16 +787,7 @@ namespace Kelvo::ODBC
     {
         CheckForGetDataErrors(in_columnNumber);
         GetDataColumn& entry = m_getDataColumns[in_columnNumber - 1];
-        // The same explicit type as the last call on the column (a column read row after
-        // row): nothing to set up but the holder's NULL mark.
-        const bool sameTarget = entry.m_valid && !entry.m_fromArdRecord && (entry.m_cType == in_targetType) &&
-            (SQL_ARD_TYPE != in_targetType) && (SQL_C_DEFAULT != in_targetType) && (nullptr != entry.m_target) &&
-            (entry.m_target->GetMetadata()->GetCType() == in_targetType);
-        if (sameTarget)
-        {
-            entry.m_target->SetNull(false);
-        }
-        const bool changed = !sameTarget && SetUpGetDataTarget(in_ard, entry, in_columnNumber, in_targetType);
+        const bool changed = SetUpGetDataTarget(in_ard, entry, in_columnNumber, in_targetType);
         const std::int16_t cType = entry.m_cType;
         Support::SqlCData& target = *entry.m_target;
         // A negative buffer length never reaches the converters as a huge capacity.

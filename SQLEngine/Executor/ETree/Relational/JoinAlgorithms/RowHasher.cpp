@@ -85,6 +85,8 @@ namespace Kelvo::SQLEngine
 
     std::uint64_t RowHasher::HashInteger(const void* in_cell, std::uint32_t in_length, std::uint32_t in_seed)
     {
+        // The mix reads the cell into one 64-bit word: no other width may reach it.
+        KELVO_ASSERT((1 == in_length) || (2 == in_length) || (4 == in_length) || (8 == in_length));
         return MixInteger(in_cell, in_length, static_cast<std::uint8_t>(in_length), IntegerKey(in_seed));
     }
 

@@ -175,11 +175,9 @@ namespace Kelvo::SQLizer
         std::string name;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
         {
-            // The alias read in place, and an ASCII one without the general converter.
-            const auto* rename = static_cast<const AERename*>(in_node);
-            const Support::kelvo_wstring* kept = rename->GetKeptName();
-            const Support::kelvo_wstring copy = (nullptr == kept) ? rename->GetName() : Support::kelvo_wstring();
-            MakeUniqueName(BytesOf((nullptr == kept) ? copy : *kept), name);
+            // The alias read in place (a rename keeps its label), and an ASCII one without the
+            // general converter.
+            MakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()), name);
         }
         if (name.empty())
         {

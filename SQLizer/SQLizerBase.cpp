@@ -434,12 +434,22 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleLiteral(AELiteral* in_node, std::string& out_text)
     {
+        // A short literal (most numbers) is written from its own bytes, without a string made
+        // per literal.
         if ((CHARACTER_LITERAL == in_node->GetLiteralType()) || (GUID_LITERAL == in_node->GetLiteralType()))
         {
-            AppendQuotedLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
+            std::string text;
+            if (!in_node->AppendShortText(text))
+            {
+                text = ToUTF8(in_node->GetLiteralValue());
+            }
+            AppendQuotedLiteral(text, out_text);
             return;
         }
-        AppendUTF8(in_node->GetLiteralValue(), out_text);
+        if (!in_node->AppendShortText(out_text))
+        {
+            AppendUTF8(in_node->GetLiteralValue(), out_text);
+        }
     }
 
     void SQLizerBase::HandleIntervalLiteral(AEIntervalLiteral* in_node, std::string& out_text)

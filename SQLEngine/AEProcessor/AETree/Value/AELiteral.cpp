@@ -340,6 +340,16 @@ namespace Kelvo::SQLEngine
         return kelvo_wstring(units, length);
     }
 
+    bool AELiteral::AppendShortText(std::string& io_text) const
+    {
+        if (!m_isShortText)
+        {
+            return false;
+        }
+        io_text.append(m_shortText, static_cast<std::size_t>(GetTextLength()));
+        return true;
+    }
+
     kelvo_wstring AELiteral::GetTrimmedText() const
     {
         std::int32_t length = GetTextLength();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -53,6 +54,10 @@ namespace Kelvo::SQLEngine
 
         /// The text (a copy: a short text is not kept as a string).
         Support::kelvo_wstring GetLiteralValue() const;
+
+        /// Appends the text's bytes when it is kept short (it is ASCII then) and says so; false,
+        /// with nothing appended, for a text kept as a string.
+        bool AppendShortText(std::string& io_text) const;
 
         std::int32_t GetLiteralType() const
         {

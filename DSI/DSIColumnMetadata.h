@@ -44,6 +44,15 @@ namespace Kelvo::DSI
             return !(*this == in_metadata);
         }
 
+        /// As operator== for every field but the label and the unnamed flag (what a rename
+        /// of the column sets).
+        bool IsEqualButLabel(const DSIColumnMetadata& in_metadata) const;
+
+        /// A record with this one's collation, table, schema and catalog names, numbers and
+        /// flags; its label, name and base names are left as a new record has them (for a
+        /// caller that sets the column's own names: no text of them copied to be replaced).
+        std::unique_ptr<DSIColumnMetadata> CopyWithoutColumnNames() const;
+
         /// 0 for this class.
         virtual std::int32_t GetType() const;
 
@@ -86,6 +95,9 @@ namespace Kelvo::DSI
         bool m_unnamed = true;
         /// Whether the column may serve as a sort key.
         bool m_sortable = true;
+
+        // A field added here is compared in IsEqualButLabel and copied in
+        // CopyWithoutColumnNames (or left there on purpose) too.
 
     private:
         /// Never null in practice: the constructor falls back to the default collation.

@@ -672,19 +672,9 @@ namespace Kelvo::Tolva
             {
                 type->SetEncoding(Support::ENC_UTF8);
             }
-            // Built field by field rather than copied whole: the names a copy would bring
-            // are replaced below, and each name is a text of its own to copy and to free.
-            const DSI::DSIColumnMetadata& sourceMetadata = *source->GetColumnMetadata();
-            auto metadata = std::make_unique<DSI::DSIColumnMetadata>(sourceMetadata.GetCollation());
-            metadata->m_tableName = sourceMetadata.m_tableName;
-            metadata->m_schemaName = sourceMetadata.m_schemaName;
-            metadata->m_catalogName = sourceMetadata.m_catalogName;
-            metadata->m_nullable = sourceMetadata.m_nullable;
-            metadata->m_searchable = sourceMetadata.m_searchable;
-            metadata->m_collatingCoercibility = sourceMetadata.m_collatingCoercibility;
-            metadata->m_autoUnique = sourceMetadata.m_autoUnique;
-            metadata->m_caseSensitive = sourceMetadata.m_caseSensitive;
-            metadata->m_sortable = sourceMetadata.m_sortable;
+            // Not copied whole: the names a copy would bring are replaced below, and each
+            // name is a text of its own to copy and to free.
+            std::unique_ptr<DSI::DSIColumnMetadata> metadata = source->GetColumnMetadata()->CopyWithoutColumnNames();
             // The names come from the column itself, not its metadata: an alias's metadata
             // follows the expression it renames and keeps the alias only as the column's
             // own answer, and a column of a derived table answers with the inner alias. The

@@ -105,47 +105,12 @@ namespace Kelvo::ODBC
             return false;
         }
         const std::int64_t buffer = GetTargetBufferLength();
-        if ((SICONV_UTF8 == m_wholeSource) && (SICONV_UTF16LE == m_wholeTarget) && WriteWholeAscii(in_bytes, target, buffer, out_lengthOrIndicator))
-        {
-            return true;
-        }
         const bool dataRemaining = m_dataRemaining;
         if (!ConvertWhole(in_bytes.data(), in_bytes.size(), target, buffer, out_lengthOrIndicator))
         {
             return false;
         }
         m_dataRemaining = dataRemaining;
-        return true;
-    }
-
-    bool OutputDataWStreamStrategy::WriteWholeAscii(
-        std::string_view in_bytes,
-        unsigned char* in_target,
-        std::int64_t in_buffer,
-        SQLLEN* out_octetLength)
-    {
-        // The room ConvertWhole asks for, so that the same values take the one-step road.
-        const int bound = siconv_max_output(m_wholeSource, m_wholeTarget, in_bytes.size());
-        if ((bound < 0) || ((static_cast<std::int64_t>(bound) + m_nulWidth) > in_buffer))
-        {
-            return false;
-        }
-        const std::size_t size = in_bytes.size();
-        if (static_cast<std::size_t>(bound) < 2 * size)
-        {
-            return false;
-        }
-        if (Support::AsciiWidening::WidenAsciiPrefix(reinterpret_cast<const unsigned char*>(in_bytes.data()), size, in_target) != size)
-        {
-            // Not ASCII: the transcoder writes the whole value again.
-            return false;
-        }
-        std::memset(in_target + 2 * size, 0, static_cast<std::size_t>(m_nulWidth));
-        m_target->SetConvertedLength(static_cast<std::int64_t>(2 * size));
-        if (nullptr != out_octetLength)
-        {
-            *out_octetLength = static_cast<SQLLEN>(2 * size);
-        }
         return true;
     }
 
@@ -162,14 +127,27 @@ namespace Kelvo::ODBC
         {
             return false;
         }
-        std::size_t consumed = 0;
         std::size_t produced = 0;
-        const int status = siconv_convert(
-            m_wholeSource, m_wholeTarget, in_bytes, length, in_target, static_cast<std::size_t>(bound),
-            SICONV_STRICT_UTF8 | SICONV_FINAL, consumed, produced);
-        if ((SICONV_DONE != status) || (consumed != length))
+        // UTF-8 that is all ASCII widens byte by byte into UTF-16; anything else (and a value
+        // that turns out not to be ASCII part way) goes through the transcoder from its start.
+        const bool isWidened = (SICONV_UTF8 == m_wholeSource) && (SICONV_UTF16LE == m_wholeTarget) &&
+                               (static_cast<std::size_t>(bound) >= 2 * length) &&
+                               (Support::AsciiWidening::WidenAsciiPrefix(static_cast<const unsigned char*>(in_bytes), length,
+                                                                         in_target) == length);
+        if (isWidened)
         {
-            return false;
+            produced = 2 * length;
+        }
+        else
+        {
+            std::size_t consumed = 0;
+            const int status = siconv_convert(
+                m_wholeSource, m_wholeTarget, in_bytes, length, in_target, static_cast<std::size_t>(bound),
+                SICONV_STRICT_UTF8 | SICONV_FINAL, consumed, produced);
+            if ((SICONV_DONE != status) || (consumed != length))
+            {
+                return false;
+            }
         }
         std::memset(in_target + produced, 0, static_cast<std::size_t>(m_nulWidth));
         m_dataRemaining = false;

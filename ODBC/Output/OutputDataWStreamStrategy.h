@@ -65,7 +65,8 @@ namespace Kelvo::ODBC
         void FeedChunk(const Support::SqlData& in_chunk);
 
         /// The first piece of a value that came whole in one chunk, transcoded in one pass
-        /// straight into a target that holds it and the NUL at the worst case: true when it
+        /// straight into a target that holds it and the NUL at the worst case (UTF-8 text that
+        /// is all ASCII into UTF-16LE is widened a code unit per byte): true when it
         /// did (the lengths written as the stream road writes them); false, with nothing
         /// consumed, for the stream road.
         bool ConvertWhole(
@@ -74,11 +75,6 @@ namespace Kelvo::ODBC
             unsigned char* in_target,
             std::int64_t in_buffer,
             SQLLEN* out_octetLength);
-
-        /// WriteWholeValue of UTF-8 into UTF-16LE for text that is all ASCII, a code unit per
-        /// byte, with ConvertWhole's room check; false (nothing of the value taken) for any
-        /// other byte or too little room.
-        bool WriteWholeAscii(std::string_view in_bytes, unsigned char* in_target, std::int64_t in_buffer, SQLLEN* out_octetLength);
 
         std::int32_t m_chunkSize;
         Support::EncodingType m_sourceEncoding;

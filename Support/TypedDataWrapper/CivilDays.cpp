@@ -16,21 +16,6 @@ namespace Kelvo::Support
             return ((4 == in_month) || (6 == in_month) || (9 == in_month) || (11 == in_month)) ? 30 : 31;
         }
 
-        constexpr std::array<std::uint32_t, CIVIL_TABLE_BLOCKS> MakeCivilDayBlocks() noexcept
-        {
-            std::array<std::uint32_t, CIVIL_TABLE_BLOCKS> blocks{};
-            for (std::uint32_t i = 0; i < CIVIL_TABLE_BLOCKS; ++i)
-            {
-                const CivilDate date = CivilFromShortDays(CIVIL_TABLE_FIRST_DAY + std::int64_t{i} * CIVIL_TABLE_BLOCK_DAYS);
-                const std::uint32_t daysLeft = CivilMonthDays(date.m_year, date.m_month) - date.m_day + 1;
-                blocks[i] = static_cast<std::uint32_t>(date.m_year - 1900) | (std::uint32_t{date.m_month} << 8) |
-                            (std::uint32_t{date.m_day} << 12) | (daysLeft << 17);
-            }
-            return blocks;
-        }
-
-        // Made when the library is compiled: no start-up work, no order to keep.
-        constexpr std::array<std::uint32_t, CIVIL_TABLE_BLOCKS> CIVIL_DAY_BLOCKS = MakeCivilDayBlocks();
         static_assert(CIVIL_TABLE_BLOCK_DAYS < 28, "a block spans at most two months");
 
         constexpr std::array<CivilDateBlock, CIVIL_TABLE_BLOCKS> MakeCivilDateBlocks() noexcept
@@ -52,11 +37,6 @@ namespace Kelvo::Support
         }
 
         constexpr std::array<CivilDateBlock, CIVIL_TABLE_BLOCKS> CIVIL_DATE_BLOCKS = MakeCivilDateBlocks();
-    }
-
-    const std::uint32_t* GetCivilDayBlocks() noexcept
-    {
-        return CIVIL_DAY_BLOCKS.data();
     }
 
     const CivilDateBlock* GetCivilDateBlocks() noexcept

@@ -76,23 +76,17 @@ namespace Kelvo::Support
         return IsCivilShortDay(in_days) ? CivilFromShortDays(in_days) : CivilFromDaysByEras(in_days);
     }
 
-    /// The day counts a lookup reads (CivilFromTableDays): from 1900-01-01 in blocks of 16
+    /// The day counts a lookup reads (CivilImageFromTableDays): from 1900-01-01 in blocks of 16
     /// days to the end of 2099 and a few days on.
     inline constexpr std::int64_t CIVIL_TABLE_FIRST_DAY = -25567;
     inline constexpr std::uint32_t CIVIL_TABLE_BLOCK_DAYS = 16;
     inline constexpr std::uint32_t CIVIL_TABLE_BLOCKS = 4566;
 
-    /// Whether a day count is of the dates CivilFromTableDays reads.
+    /// Whether a day count is of the dates CivilImageFromTableDays reads.
     constexpr bool IsCivilTableDay(std::int64_t in_days) noexcept
     {
         return static_cast<std::uint64_t>(in_days - CIVIL_TABLE_FIRST_DAY) < std::uint64_t{CIVIL_TABLE_BLOCKS} * CIVIL_TABLE_BLOCK_DAYS;
     }
-
-    /// The first date of each block of CIVIL_TABLE_BLOCK_DAYS days from CIVIL_TABLE_FIRST_DAY,
-    /// packed: the year after 1900 (bits 0 to 7), the month (8 to 11), the day (12 to 16) and
-    /// the days of its month from that day on (17 to 21). No month is shorter than a block,
-    /// so a block's days lie in its first date's month and at most the next.
-    const std::uint32_t* GetCivilDayBlocks() noexcept;
 
     /// A block of CIVIL_TABLE_BLOCK_DAYS days as the images of two dates: year, month and
     /// day as 16-bit fields from the lowest bits (the layout of a date struct of three
@@ -126,28 +120,5 @@ namespace Kelvo::Support
         // Half the days of a block go to the next month: a select, not a branch.
         const std::uint64_t base = (dayInBlock < (block.m_first >> 48)) ? block.m_first : block.m_next;
         return base + (dayInBlock << 32);
-    }
-
-    /// A day count for which IsCivilShortDay holds (not checked), from in_blocks
-    /// (GetCivilDayBlocks): one lookup and a few operations without a branch, where
-    /// CivilFromShortDays takes a chain of multiplications.
-    inline CivilDate CivilFromTableDays(const std::uint32_t* in_blocks, std::int64_t in_days) noexcept
-    {
-        const auto offset = static_cast<std::uint32_t>(in_days - CIVIL_TABLE_FIRST_DAY);
-        const std::uint32_t block = in_blocks[offset / CIVIL_TABLE_BLOCK_DAYS];
-        const std::uint32_t dayInBlock = offset % CIVIL_TABLE_BLOCK_DAYS;
-        const std::uint32_t firstDay = (block >> 12) & 0x1F;
-        const std::uint32_t daysLeft = (block >> 17) & 0x1F;
-        // Both fields are below 32: the differences' sign bits are the conditions, as
-        // arithmetic (half the days of a block go to the next month, which a branch would
-        // guess wrong as often).
-        const std::uint32_t isNextMonth = 1 - ((dayInBlock - daysLeft) >> 31);
-        const std::uint32_t monthDays = firstDay + daysLeft - 1;
-        const std::uint32_t day = firstDay + dayInBlock - (monthDays & (0 - isNextMonth));
-        const std::uint32_t month = ((block >> 8) & 0xF) + isNextMonth;
-        const std::uint32_t isNextYear = (12 - month) >> 31;
-        return CivilDate{1900 + static_cast<std::int64_t>(block & 0xFF) + isNextYear,
-                         static_cast<std::uint16_t>(month - (12 & (0 - isNextYear))),
-                         static_cast<std::uint16_t>(day)};
     }
 }

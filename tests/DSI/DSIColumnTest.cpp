@@ -75,6 +75,8 @@ namespace
         EXPECT_EQ(before, collation->GetRefCount());
     }
 
+    // The label and the unnamed flag alone are what IsEqualButLabel leaves out; the column's
+    // own four names alone are what CopyWithoutColumnNames leaves at their defaults.
     TEST(DSIColumnMetadataTest, EqualityComparesEveryField)
     {
         const DSIColumnMetadata base;
@@ -84,24 +86,26 @@ namespace
         const struct
         {
             const char* m_field;
+            bool m_isEqualButLabel;
+            bool m_isColumnsOwnName;
             void (*m_change)(DSIColumnMetadata&);
         } cases[] = {
-            {"label", [](DSIColumnMetadata& m) { m.m_label = kelvo_wstring(u""); }},
-            {"base column", [](DSIColumnMetadata& m) { m.m_baseColumnName = kelvo_wstring(u"c"); }},
-            {"name", [](DSIColumnMetadata& m) { m.m_name = kelvo_wstring(u"c"); }},
-            {"base table", [](DSIColumnMetadata& m) { m.m_baseTableName = kelvo_wstring(u"t"); }},
-            {"table", [](DSIColumnMetadata& m) { m.m_tableName = kelvo_wstring(u"t"); }},
-            {"schema", [](DSIColumnMetadata& m) { m.m_schemaName = kelvo_wstring(); }},
-            {"catalog", [](DSIColumnMetadata& m) { m.m_catalogName = kelvo_wstring(u"C"); }},
-            {"nullable", [](DSIColumnMetadata& m) { m.m_nullable = SQL_NULLABLE; }},
-            {"searchable", [](DSIColumnMetadata& m) { m.m_searchable = SQL_PRED_NONE; }},
-            {"updatable", [](DSIColumnMetadata& m) { m.m_updatable = SQL_ATTR_WRITE; }},
-            {"coercibility", [](DSIColumnMetadata& m) { m.m_collatingCoercibility = 0; }},
-            {"auto-unique", [](DSIColumnMetadata& m) { m.m_autoUnique = true; }},
-            {"case-sensitive", [](DSIColumnMetadata& m) { m.m_caseSensitive = false; }},
-            {"unnamed", [](DSIColumnMetadata& m) { m.m_unnamed = false; }},
-            {"sortable", [](DSIColumnMetadata& m) { m.m_sortable = false; }},
-            {"collation", [](DSIColumnMetadata& m) { m.SetCollation(SharedPtr<ICollation>(new OtherCollation())); }},
+            {"label", true, true, [](DSIColumnMetadata& m) { m.m_label = kelvo_wstring(u""); }},
+            {"base column", false, true, [](DSIColumnMetadata& m) { m.m_baseColumnName = kelvo_wstring(u"c"); }},
+            {"name", false, true, [](DSIColumnMetadata& m) { m.m_name = kelvo_wstring(u"c"); }},
+            {"base table", false, true, [](DSIColumnMetadata& m) { m.m_baseTableName = kelvo_wstring(u"t"); }},
+            {"table", false, false, [](DSIColumnMetadata& m) { m.m_tableName = kelvo_wstring(u"t"); }},
+            {"schema", false, false, [](DSIColumnMetadata& m) { m.m_schemaName = kelvo_wstring(); }},
+            {"catalog", false, false, [](DSIColumnMetadata& m) { m.m_catalogName = kelvo_wstring(u"C"); }},
+            {"nullable", false, false, [](DSIColumnMetadata& m) { m.m_nullable = SQL_NULLABLE; }},
+            {"searchable", false, false, [](DSIColumnMetadata& m) { m.m_searchable = SQL_PRED_NONE; }},
+            {"updatable", false, false, [](DSIColumnMetadata& m) { m.m_updatable = SQL_ATTR_WRITE; }},
+            {"coercibility", false, false, [](DSIColumnMetadata& m) { m.m_collatingCoercibility = 0; }},
+            {"auto-unique", false, false, [](DSIColumnMetadata& m) { m.m_autoUnique = true; }},
+            {"case-sensitive", false, false, [](DSIColumnMetadata& m) { m.m_caseSensitive = false; }},
+            {"unnamed", true, false, [](DSIColumnMetadata& m) { m.m_unnamed = false; }},
+            {"sortable", false, false, [](DSIColumnMetadata& m) { m.m_sortable = false; }},
+            {"collation", false, false, [](DSIColumnMetadata& m) { m.SetCollation(SharedPtr<ICollation>(new OtherCollation())); }},
         };
         for (const auto& c : cases)
         {
@@ -111,6 +115,11 @@ namespace
             EXPECT_FALSE(changed == base) << c.m_field;
             // A clone carries the change along.
             EXPECT_TRUE(changed == *changed.Clone()) << c.m_field;
+            EXPECT_EQ(c.m_isEqualButLabel, base.IsEqualButLabel(changed)) << c.m_field;
+            EXPECT_EQ(c.m_isEqualButLabel, changed.IsEqualButLabel(base)) << c.m_field;
+            // The copy without the column's names is the base record where the change was
+            // one of them, else it carries the change.
+            EXPECT_TRUE((c.m_isColumnsOwnName ? base : changed) == *changed.CopyWithoutColumnNames()) << c.m_field;
         }
     }
 

@@ -108,6 +108,9 @@ namespace KelvoTest
                 {"plain", "abc", u"abc"},
                 {"empty", "", u""},
                 {"two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", u"\u00E9\u4E2D\U0001F600"},
+                // ASCII widened in place up to the first other byte: the transcoder's text
+                // replaces it whole.
+                {"ASCII, then two bytes", "ab\xC3\xA9", u"ab\u00E9"},
                 {"a bad byte and a cut character", "\xFFx\xE4\xB8", u"\uFFFDx\uFFFD"},
             };
             OneTextCellPerRow(cases);

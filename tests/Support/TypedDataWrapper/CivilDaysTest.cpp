@@ -29,39 +29,21 @@ namespace
         EXPECT_EQ(0, mismatches) << "first at day count " << firstMismatch;
     }
 
-    // The lookup is a third calculation: every count it reads gives the short road's date,
-    // and its range ends where it says (the day before 1900 and the first day after its
-    // last block are not its).
-    TEST(CivilDaysTest, TableRoadAgreesWithTheShortRoadOnEveryCountItReads)
-    {
-        const std::int64_t last = CIVIL_TABLE_FIRST_DAY + std::int64_t{CIVIL_TABLE_BLOCKS} * CIVIL_TABLE_BLOCK_DAYS - 1;
-        EXPECT_FALSE(IsCivilTableDay(CIVIL_TABLE_FIRST_DAY - 1));
-        EXPECT_TRUE(IsCivilTableDay(CIVIL_TABLE_FIRST_DAY));
-        EXPECT_TRUE(IsCivilTableDay(last));
-        EXPECT_FALSE(IsCivilTableDay(last + 1));
-        EXPECT_FALSE(IsCivilTableDay(INT32_MIN));
-        EXPECT_TRUE(IsSameDate(CivilDate{1900, 1, 1}, CivilFromTableDays(GetCivilDayBlocks(), CIVIL_TABLE_FIRST_DAY)));
-        EXPECT_TRUE(IsSameDate(CivilDate{2099, 12, 31}, CivilFromTableDays(GetCivilDayBlocks(), 47481)));
-        std::int64_t mismatches = 0;
-        std::int64_t firstMismatch = 0;
-        for (std::int64_t days = CIVIL_TABLE_FIRST_DAY; days <= last; ++days)
-        {
-            if (!IsSameDate(CivilFromTableDays(GetCivilDayBlocks(), days), CivilFromShortDays(days)) && (0 == mismatches++))
-            {
-                firstMismatch = days;
-            }
-        }
-        EXPECT_EQ(0, mismatches) << "first at day count " << firstMismatch;
-    }
-
-    // The date images are a fourth: every count of the table's range gives the short road's
-    // date in the image's three 16-bit fields (its high bits are no part of it), across
-    // month, year and leap-day ends within a block alike.
+    // The date images are a third calculation: every count of the table's range gives the
+    // short road's date in the image's three 16-bit fields (its high bits are no part of
+    // it), across month, year and leap-day ends within a block alike; and the range ends
+    // where it says (the day before 1900 and the first day after its last block are not its).
     TEST(CivilDaysTest, DateImagesAgreeWithTheShortRoadOnEveryCountOfTheTable)
     {
         const std::int64_t last = CIVIL_TABLE_FIRST_DAY + std::int64_t{CIVIL_TABLE_BLOCKS} * CIVIL_TABLE_BLOCK_DAYS - 1;
         const auto imageOf = [](const CivilDate& in_date) { return CivilImageOf(in_date.m_year, in_date.m_month, in_date.m_day); };
         constexpr std::uint64_t IMAGE_BITS = (std::uint64_t{1} << 48) - 1;
+        EXPECT_FALSE(IsCivilTableDay(CIVIL_TABLE_FIRST_DAY - 1));
+        EXPECT_TRUE(IsCivilTableDay(CIVIL_TABLE_FIRST_DAY));
+        EXPECT_TRUE(IsCivilTableDay(last));
+        EXPECT_FALSE(IsCivilTableDay(last + 1));
+        EXPECT_FALSE(IsCivilTableDay(INT32_MIN));
+        EXPECT_EQ(imageOf(CivilDate{1900, 1, 1}), CivilImageFromTableDays(GetCivilDateBlocks(), CIVIL_TABLE_FIRST_DAY) & IMAGE_BITS);
         EXPECT_EQ(imageOf(CivilDate{2000, 2, 29}), CivilImageFromTableDays(GetCivilDateBlocks(), 11016) & IMAGE_BITS);
         EXPECT_EQ(imageOf(CivilDate{2099, 12, 31}), CivilImageFromTableDays(GetCivilDateBlocks(), 47481) & IMAGE_BITS);
         std::int64_t mismatches = 0;

@@ -10,22 +10,6 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* RENAME_UNIT = "AERename";
-
-        /// Whether the record already is the operand's, but for the label it keeps and the
-        /// unnamed flag it clears: copying the operand's again would change nothing. The
-        /// collation counts by identity, which is what the copy would bring.
-        bool HoldsOperandRecord(const DSI::DSIColumnMetadata& in_mine, const DSI::DSIColumnMetadata& in_source)
-        {
-            return !in_mine.m_unnamed && (in_mine.GetCollation().Get() == in_source.GetCollation().Get()) &&
-                   (in_mine.m_baseColumnName == in_source.m_baseColumnName) && (in_mine.m_name == in_source.m_name) &&
-                   (in_mine.m_baseTableName == in_source.m_baseTableName) && (in_mine.m_tableName == in_source.m_tableName) &&
-                   (in_mine.m_schemaName == in_source.m_schemaName) && (in_mine.m_catalogName == in_source.m_catalogName) &&
-                   (in_mine.m_nullable == in_source.m_nullable) && (in_mine.m_searchable == in_source.m_searchable) &&
-                   (in_mine.m_updatable == in_source.m_updatable) &&
-                   (in_mine.m_collatingCoercibility == in_source.m_collatingCoercibility) &&
-                   (in_mine.m_autoUnique == in_source.m_autoUnique) && (in_mine.m_caseSensitive == in_source.m_caseSensitive) &&
-                   (in_mine.m_sortable == in_source.m_sortable);
-        }
     }
 
     AERename::AERename(AEValueExprPtr in_operand, const kelvo_wstring& in_name) : AEUnaryValueExpr(std::move(in_operand))
@@ -69,7 +53,9 @@ namespace Kelvo::SQLEngine
         const DSI::DSIColumnMetadata& source = *m_operand->GetColumnMetadata();
         // Asked for several times per column: after the first copy the record only needs a
         // look, not another copy of every name (the labels always differ).
-        if (!HoldsOperandRecord(*m_colMetadata, source))
+        // Equal but for the label it keeps and the unnamed flag it clears: copying the
+        // operand's again would change nothing.
+        if (m_colMetadata->m_unnamed || !m_colMetadata->IsEqualButLabel(source))
         {
             const kelvo_wstring label = m_colMetadata->m_label;
             *m_colMetadata = source;

@@ -440,8 +440,9 @@ namespace Kelvo::Tolva
             generator.reset();
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
-        return std::make_unique<TolvaQueryExecutor>(std::move(in_statements), std::move(generator), text, m_statement,
-                                                    GetContext(), m_settings, m_currentDatabaseManager, m_ansiText);
+        return std::make_unique<TolvaQueryExecutor>(std::move(in_statements), std::move(generator), std::move(text),
+                                                    m_statement, GetContext(), m_settings, m_currentDatabaseManager,
+                                                    m_ansiText);
     }
 
     void TolvaDataEngine::LogAETreeXML(SQLEngine::AEStatement* in_statement)

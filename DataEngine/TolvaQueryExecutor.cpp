@@ -253,13 +253,13 @@ namespace Kelvo::Tolva
 
     TolvaQueryExecutor::TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
                                            std::unique_ptr<TolvaPushdownGenerator> in_generator,
-                                           const kelvo_string& in_generatedText,
+                                           kelvo_string in_generatedText,
                                            ITolvaDataEngineStatement* in_statement,
                                            Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            const kelvo_string& in_textBeforeTranslation) :
-        m_statementText(in_generatedText),
+        m_statementText(std::move(in_generatedText)),
         m_statement(in_statement),
         m_dsiStatement(in_statement->GetDSIStatement()),
         m_settings(in_settings),
@@ -367,11 +367,17 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<DSI::IResult> TolvaQueryExecutor::CreateResultSet(TolvaQueryExecutionContext* in_context)
     {
+        // The executor classified the statement text when it was made; a text with values
+        // written in is its own.
+        const kelvo_string& text = in_context->GetStatementText();
+        const bool isRowCountOnly = (text == m_statementText)
+                                        ? m_isRowCountOnly
+                                        : TolvaHiveResultSetUtilities::IsNonResultSetQuery(text, *m_settings);
         if (nullptr != m_statement)
         {
-            return std::make_unique<TolvaResultSet>(in_context, m_statement, m_settings);
+            return std::make_unique<TolvaResultSet>(in_context, m_statement, m_settings, isRowCountOnly);
         }
-        return std::make_unique<TolvaResultSet>(in_context, m_client, m_logger, m_settings);
+        return std::make_unique<TolvaResultSet>(in_context, m_client, m_logger, m_settings, isRowCountOnly);
     }
 
     bool TolvaQueryExecutor::IsNativeParameterUsable() const

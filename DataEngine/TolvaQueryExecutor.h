@@ -84,7 +84,7 @@ namespace Kelvo::Tolva
         /// only for a statement without parameter values written in.
         TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
                            std::unique_ptr<TolvaPushdownGenerator> in_generator,
-                           const kelvo_string& in_generatedText,
+                           kelvo_string in_generatedText,
                            ITolvaDataEngineStatement* in_statement,
                            Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
                            TolvaSettings* in_settings,
@@ -196,7 +196,8 @@ namespace Kelvo::Tolva
                                  bool in_hasParameterSets,
                                  DSI::IParameterSetStatusSet* in_paramSetStatusSet);
 
-        /// A result set over the context.
+        /// A result set over the context: of the statement text, classified as the executor
+        /// classified it; of another text, classified anew.
         std::unique_ptr<DSI::IResult> CreateResultSet(TolvaQueryExecutionContext* in_context);
 
         /// Runs a text that returns no rows: a USE or SET CATALOG statement through the

@@ -9,17 +9,27 @@ namespace Kelvo::Tolva
     TolvaResultSet::TolvaResultSet(TolvaQueryExecutionContext* in_context,
                                    ITolvaDataEngineStatement* in_statement,
                                    TolvaSettings* in_settings) :
+        TolvaResultSet(in_context, in_statement, in_settings,
+                       TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_context->GetStatementText(), *in_settings))
+    {
+    }
+
+    TolvaResultSet::TolvaResultSet(TolvaQueryExecutionContext* in_context,
+                                   ITolvaDataEngineStatement* in_statement,
+                                   TolvaSettings* in_settings,
+                                   bool in_isRowCountOnly) :
         TolvaResultSetBase(in_statement, in_settings, in_context),
-        m_isRowCountOnly(TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_context->GetStatementText(), *in_settings))
+        m_isRowCountOnly(in_isRowCountOnly)
     {
     }
 
     TolvaResultSet::TolvaResultSet(TolvaQueryExecutionContext* in_context,
                                    ITolvaHiveClient* in_client,
                                    Support::ILogger* in_logger,
-                                   TolvaSettings* in_settings) :
+                                   TolvaSettings* in_settings,
+                                   bool in_isRowCountOnly) :
         TolvaResultSetBase(in_client, in_logger, in_settings, in_context),
-        m_isRowCountOnly(TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_context->GetStatementText(), *in_settings))
+        m_isRowCountOnly(in_isRowCountOnly)
     {
     }
 

@@ -9,13 +9,22 @@ namespace Kelvo::Tolva
     class TolvaResultSet : public TolvaResultSetBase
     {
     public:
+        /// The context's text classified here.
         TolvaResultSet(TolvaQueryExecutionContext* in_context, ITolvaDataEngineStatement* in_statement, TolvaSettings* in_settings);
+
+        /// in_isRowCountOnly: whether the context's text returns no result set, as its
+        /// executor classified it (not classified again).
+        TolvaResultSet(TolvaQueryExecutionContext* in_context,
+                       ITolvaDataEngineStatement* in_statement,
+                       TolvaSettings* in_settings,
+                       bool in_isRowCountOnly);
 
         /// The statement's parts given one by one (see TolvaResultSetBase).
         TolvaResultSet(TolvaQueryExecutionContext* in_context,
                        ITolvaHiveClient* in_client,
                        Support::ILogger* in_logger,
-                       TolvaSettings* in_settings);
+                       TolvaSettings* in_settings,
+                       bool in_isRowCountOnly);
 
         ~TolvaResultSet() override;
 

@@ -2,7 +2,6 @@
 
 #include <sqlext.h>
 
-#include "Support/KelvoStringUtils.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
@@ -13,6 +12,28 @@ namespace Kelvo::Tolva
     {
         /// The server's length functions, each of one argument and an INTEGER result.
         constexpr std::string_view SERVER_LENGTH_FUNCTIONS[] = {"BIT_LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH"};
+
+        /// Whether the name is the known one in any ASCII case, read unit by unit: the engine
+        /// asks for every one-argument function it does not know, and a name outside ASCII is
+        /// none of these.
+        bool IsServerLengthFunction(const Support::kelvo_wstring& in_name, std::string_view in_known)
+        {
+            if (static_cast<std::size_t>(in_name.GetLength()) != in_known.size())
+            {
+                return false;
+            }
+            const char16_t* const units = in_name.GetConstBuffer();
+            for (std::size_t i = 0; i < in_known.size(); ++i)
+            {
+                const char16_t unit = units[i];
+                const char16_t upper = ((u'a' <= unit) && (unit <= u'z')) ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+                if (upper != static_cast<char16_t>(in_known[i]))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
 
         std::unique_ptr<Support::SqlTypeMetadata> NewMetadata(std::int16_t in_sqlType, bool in_isUnsigned = false)
         {
@@ -28,10 +49,9 @@ namespace Kelvo::Tolva
         {
             return nullptr;
         }
-        const std::string name = in_name.GetAsUTF8();
         for (const std::string_view known : SERVER_LENGTH_FUNCTIONS)
         {
-            if (Support::EqualsNoCase(name.data(), name.size(), known.data(), known.size()))
+            if (IsServerLengthFunction(in_name, known))
             {
                 return Support::SharedPtr<TolvaServerScalarFunction>(new TolvaServerScalarFunction(known));
             }

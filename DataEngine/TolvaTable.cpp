@@ -118,8 +118,7 @@ namespace Kelvo::Tolva
           m_currentCatalog(in_currentCatalog),
           m_schema(in_schema),
           m_table(in_table),
-          m_retrievalStatement(in_retrievalStatement.empty() ? BuildRetrievalStatement(in_schema, in_table)
-                                                             : in_retrievalStatement)
+          m_retrievalStatement(in_retrievalStatement)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
         if (m_schema.empty() || m_table.empty() || (m_catalog.empty() && !in_settings->m_isServerSupportsCatalogs))
@@ -142,8 +141,9 @@ namespace Kelvo::Tolva
 
     TolvaQueryExecutionContext* TolvaTable::MakeContext()
     {
-        m_tableContext = GetClient()->CreateQueryExecutionContext(m_retrievalStatement, m_tableCancelFlag, false, nullptr,
-                                                                  &m_tableColumns, nullptr);
+        const std::string& retrieval = TolvaTable::GetTableDataRetrievalStatment();
+        m_tableContext =
+            GetClient()->CreateQueryExecutionContext(retrieval, m_tableCancelFlag, false, nullptr, &m_tableColumns, nullptr);
         return m_tableContext.get();
     }
 
@@ -159,6 +159,12 @@ namespace Kelvo::Tolva
 
     const std::string& TolvaTable::GetTableDataRetrievalStatment()
     {
+        // Written when first asked: a table the server's statement reads whole is opened for
+        // its columns alone.
+        if (m_retrievalStatement.empty())
+        {
+            m_retrievalStatement = BuildRetrievalStatement(m_schema, m_table);
+        }
         return m_retrievalStatement;
     }
 

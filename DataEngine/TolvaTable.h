@@ -121,6 +121,7 @@ namespace Kelvo::Tolva
         std::string m_currentCatalog;
         std::string m_schema;
         std::string m_table;
+        /// The retrieval statement given, else empty until GetTableDataRetrievalStatment.
         std::string m_retrievalStatement;
         bool m_isRetrievalSent = false;
 

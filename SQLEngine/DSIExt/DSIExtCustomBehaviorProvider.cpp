@@ -25,8 +25,6 @@ namespace Kelvo::SQLEngine
     {
         m_dataEngine = in_dataEngine;
         CreateCoercionHandler();
-        CreateCellComparatorFactory();
-        CreateOperatorFunctorFactory();
         m_isInitialized = true;
     }
 
@@ -47,6 +45,8 @@ namespace Kelvo::SQLEngine
             self.CreateSortKeyGetterFactory();
             self.CreateDerivedNameBuilder();
             self.CreateTypeAcceptanceHandler();
+            self.CreateCellComparatorFactory();
+            self.CreateOperatorFunctorFactory();
         });
     }
 

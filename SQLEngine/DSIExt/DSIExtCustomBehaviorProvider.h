@@ -28,10 +28,10 @@ namespace Kelvo::SQLEngine
     /// the builder's and materializer's hooks. A driver overrides the creating operation of a
     /// handler to change it. The data-engine context initialises the provider once and then
     /// makes the supported conversions. The coercion handler, which nearly every statement's
-    /// tree asks for, the cell comparator factory and the operator hook are made then; the
-    /// others, which most statements never ask for (a provider is made per statement), are
-    /// all made by the first request for any of them after the initialisation (from any
-    /// thread).
+    /// tree asks for, is made then; the others, which most statements never ask for (a
+    /// provider is made per statement, and only a statement the engine runs itself compares
+    /// cells or evaluates operators), are all made by the first request for any of them after
+    /// the initialisation (from any thread).
     class DSIExtCustomBehaviorProvider
     {
     public:
@@ -46,7 +46,7 @@ namespace Kelvo::SQLEngine
 
         virtual ~DSIExtCustomBehaviorProvider();
 
-        /// Records the engine and makes every handler but the supported conversions.
+        /// Records the engine and makes the coercion handler.
         void InitializeBehaviors(DSIExtDataEngineFrame* in_dataEngine);
 
         /// Makes the supported conversions (the context calls it right after
@@ -109,6 +109,7 @@ namespace Kelvo::SQLEngine
         /// Null until InitializeBehaviors.
         DSIExtCellComparatorFactory* GetCellComparatorFactory() const
         {
+            MakeRareHandlers();
             return m_cellComparatorFactory.get();
         }
 
@@ -116,6 +117,7 @@ namespace Kelvo::SQLEngine
         /// before picking a typed node. Null until InitializeBehaviors.
         DSIExtOperatorFunctorFactory* GetOperatorFunctorFactory() const
         {
+            MakeRareHandlers();
             return m_operatorFunctorFactory.get();
         }
 

@@ -81,10 +81,8 @@ namespace Kelvo::SQLEngine
 
     DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine) :
         m_dataEngine(in_dataEngine),
-        m_statement(RequireContextStatement(in_statement)),
-        m_memoryContext(DSI::StatementMemoryContext::Create(in_statement))
+        m_statement(RequireContextStatement(in_statement))
     {
-        KELVO_ASSERT(!m_memoryContext.IsNull());
         KELVO_ASSERT(in_statement->GetParentConnection());
         KELVO_ASSERT(in_dataEngine);
 
@@ -93,10 +91,23 @@ namespace Kelvo::SQLEngine
         thread_local SEConnectionKept<PropertyList> t_kept;
         const DSI::IConnection* const connection = in_statement->GetParentConnection();
         const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
-        const std::shared_ptr<const PropertyList> kept = t_kept.Find(connection, generation, 0);
-        if (kept)
+        m_keptConnectionProperties = t_kept.Find(connection, generation, 0);
+
+        m_dataEngineProperties = in_dataEngine->GetProperties();
+        m_warningListener = in_statement->GetWarningListener();
+        m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+
+        m_customBehaviorProvider = in_dataEngine->CreateCustomBehaviorProvider();
+        KELVO_ASSERT(m_customBehaviorProvider);
+        m_customBehaviorProvider->InitializeBehaviors(in_dataEngine);
+        m_customBehaviorProvider->CreateSupportedConversions();
+
+        if (m_keptConnectionProperties)
         {
-            m_connectionProperties = *kept;
+            // The kept values passed the checks below when they were read, and are what the
+            // connection would answer now.
+            m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
+            return;
         }
 
         // Compared with one text made once, not one made per statement.
@@ -107,17 +118,7 @@ namespace Kelvo::SQLEngine
             const AttributeData* attribute = GetConnectionProperty(DSI::DSI_CONN_CURRENT_CATALOG);
             KELVO_ASSERT(attribute);
         }
-
-        m_dataEngineProperties = in_dataEngine->GetProperties();
-
-        m_warningListener = in_statement->GetWarningListener();
         m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
-        m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
-
-        m_customBehaviorProvider = in_dataEngine->CreateCustomBehaviorProvider();
-        KELVO_ASSERT(m_customBehaviorProvider);
-        m_customBehaviorProvider->InitializeBehaviors(in_dataEngine);
-        m_customBehaviorProvider->CreateSupportedConversions();
 
         const std::uint16_t identifierCase = GetConnectionProperty(DSI::DSI_CONN_IDENTIFIER_CASE)->GetUInt16Value();
         const std::uint16_t quotedIdentifierCase =
@@ -129,32 +130,51 @@ namespace Kelvo::SQLEngine
             "DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) || ((identifierCase == DSI_IC_SENSITIVE || "
             "identifierCase == DSI_IC_MIXED) && (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase "
             "== DSI_IC_MIXED))");
-        if (!kept)
+        t_kept.Keep(connection, generation, 0, std::make_shared<const PropertyList>(m_connectionProperties));
+    }
+
+    DSIExtDataEngineContext::~DSIExtDataEngineContext()
+    {
+        if (DSI::StatementMemoryContext* const memoryContext = m_memoryContext.load(std::memory_order_acquire))
         {
-            t_kept.Keep(connection, generation, 0, std::make_shared<const PropertyList>(m_connectionProperties));
+            memoryContext->Release();
         }
     }
 
-    DSIExtDataEngineContext::~DSIExtDataEngineContext() = default;
-
     const std::atomic<bool>& DSIExtDataEngineContext::GetCancelFlag() const
     {
-        return m_memoryContext->GetCancelFlag();
+        return GetMemoryContext()->GetCancelFlag();
     }
 
     const void* DSIExtDataEngineContext::GetQueryID() const
     {
-        return m_memoryContext->GetQueryID();
+        return GetMemoryContext()->GetQueryID();
     }
 
     std::uint32_t DSIExtDataEngineContext::GetWaitTimeout() const
     {
-        return m_memoryContext->GetWaitTimeout();
+        return GetMemoryContext()->GetWaitTimeout();
     }
 
     DSI::StatementMemoryContext* DSIExtDataEngineContext::GetMemoryContext() const
     {
-        return m_memoryContext.Get();
+        DSI::StatementMemoryContext* joined = m_memoryContext.load(std::memory_order_acquire);
+        if (nullptr != joined)
+        {
+            return joined;
+        }
+        // Two threads asking at once get the one context of the statement from Create; the
+        // reference of the one that comes second goes back (never the last one).
+        const Support::SharedPtr<DSI::StatementMemoryContext> made = DSI::StatementMemoryContext::Create(m_statement);
+        KELVO_ASSERT(!made.IsNull());
+        made->Retain();
+        if (m_memoryContext.compare_exchange_strong(joined, made.Get(), std::memory_order_acq_rel,
+                                                    std::memory_order_acquire))
+        {
+            return made.Get();
+        }
+        made->Release();
+        return joined;
     }
 
     const AttributeData* DSIExtDataEngineContext::GetProperty(std::int32_t in_key) const
@@ -171,6 +191,14 @@ namespace Kelvo::SQLEngine
 
     const AttributeData* DSIExtDataEngineContext::GetConnectionProperty(std::int32_t in_key)
     {
+        if (m_keptConnectionProperties)
+        {
+            const auto kept = FindPropertySlot(*m_keptConnectionProperties, in_key);
+            if ((m_keptConnectionProperties->end() != kept) && (kept->first == in_key))
+            {
+                return kept->second.get();
+            }
+        }
         const auto found = FindPropertySlot(m_connectionProperties, in_key);
         if ((m_connectionProperties.end() != found) && (found->first == in_key))
         {
@@ -286,6 +314,6 @@ namespace Kelvo::SQLEngine
 
     void DSIExtDataEngineContext::SetCanceled(bool in_isCanceled)
     {
-        m_memoryContext->SetCanceled(in_isCanceled);
+        GetMemoryContext()->SetCanceled(in_isCanceled);
     }
 }

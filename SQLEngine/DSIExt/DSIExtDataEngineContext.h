@@ -56,16 +56,17 @@ namespace Kelvo::SQLEngine
     class DSIExtDataEngineContext : public DSI::IMemoryContext
     {
     public:
-        /// Joins the statement's memory context, caches the catalog properties, keeps the
-        /// engine's properties, makes and initialises the custom behaviour provider and
-        /// checks the identifier-case pair (assertion failures on a conflict).
+        /// Caches the catalog properties, keeps the engine's properties, makes and initialises
+        /// the custom behaviour provider and checks the identifier-case pair (assertion
+        /// failures on a conflict). The statement's memory context is joined at the first
+        /// request for it (most statements the server runs whole never ask).
         DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
 
         const std::atomic<bool>& GetCancelFlag() const override;
         const void* GetQueryID() const override;
         std::uint32_t GetWaitTimeout() const override;
 
-        /// The statement's memory context.
+        /// The statement's memory context, joined (or made) at the first request from any thread.
         DSI::StatementMemoryContext* GetMemoryContext() const;
 
         /// The data-engine property as it stood when the context was made; an id without one raises
@@ -163,6 +164,9 @@ namespace Kelvo::SQLEngine
 
         void InitializeStringToDataTypeMap();
 
+        /// What this thread read of the connection before, under its present properties
+        /// (shared, not copied); the properties read since go to m_connectionProperties.
+        std::shared_ptr<const PropertyList> m_keptConnectionProperties;
         PropertyList m_connectionProperties;
         /// The engine's list as it stood when the context was made (shared, not copied).
         std::shared_ptr<const DSIExtPropertyList> m_dataEngineProperties;
@@ -178,7 +182,8 @@ namespace Kelvo::SQLEngine
         Support::IWarningListener* m_warningListener = nullptr;
         std::unique_ptr<DSIExtCustomBehaviorProvider> m_customBehaviorProvider;
         DSI::IStatement* m_statement;
-        Support::SharedPtr<DSI::StatementMemoryContext> m_memoryContext;
+        /// Holds one reference once joined; set once, by whichever thread asks first.
+        mutable std::atomic<DSI::StatementMemoryContext*> m_memoryContext{nullptr};
         std::uint32_t m_nextCteScopeId = 1;
         bool m_isUnicodeApplication = false;
         bool m_predicateMode = false;

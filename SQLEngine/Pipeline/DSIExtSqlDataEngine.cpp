@@ -76,9 +76,12 @@ namespace Kelvo::SQLEngine
             KELVO_THROW(DSI::DSIException(kelvo_wstring(Support::MessageKeys::InvalidMetadataTableID), {kelvo_wstring(std::to_string(in_tableId))}));
         }
 
+        /// Whether the value is exactly "Y", read in place: every statement asks twice, and a
+        /// text made to compare with would be made and freed each time.
         bool IsExactlyYes(const AttributeData* in_value)
         {
-            return kelvo_wstring(u"Y") == in_value->GetWStringValue();
+            const kelvo_wstring& value = in_value->GetWStringValue();
+            return (1 == value.GetLength()) && (u'Y' == value.GetConstBuffer()[0]);
         }
 
         bool HasRestriction(const DSI::DSIMetadataRestrictions& in_restrictions, std::int32_t in_tag)

@@ -167,6 +167,17 @@ namespace
         EXPECT_EQ(nullptr, Kelvo::Tolva::TolvaServerScalarFunction::Open(Kelvo::Support::kelvo_wstring(u"bit_length"), 2).Get());
         EXPECT_EQ(nullptr, Kelvo::Tolva::TolvaServerScalarFunction::Open(Kelvo::Support::kelvo_wstring(u"BIT_LENGTHS"), 1).Get());
         EXPECT_NE(nullptr, Kelvo::Tolva::TolvaServerScalarFunction::Open(Kelvo::Support::kelvo_wstring(u"octet_length"), 1).Get());
+        // Only ASCII letters match in either case: a look-alike outside ASCII, or a character
+        // next to a letter in the code table, names no server function.
+        const std::pair<const char16_t*, bool> names[] = {{u"Char_Length", true},     {u"CHARACTER_length", true},
+                                                          {u"B\u0130T_LENGTH", false}, {u"bit_lengtH", true},
+                                                          {u"BIT_LENGT@", false},      {u"OCTET_LENGT\u00c8", false},
+                                                          {u"CHAR_LENGTH ", false},    {u"", false}};
+        for (const auto& [name, isServers] : names)
+        {
+            const Kelvo::Support::kelvo_wstring text(name);
+            EXPECT_EQ(isServers, nullptr != Kelvo::Tolva::TolvaServerScalarFunction::Open(text, 1).Get()) << text.GetAsUTF8();
+        }
     }
 
     TEST(TolvaDataEngineTest, MegabyteTextsArePreparedWhole)

@@ -50,6 +50,19 @@ namespace
         int& m_deaths;
     };
 
+    /// A literal with the base's two flags raised: they share a byte with the flag of the
+    /// execution link, and the literal's own small members and text (a string: too long to
+    /// be kept in the node) follow in the same words.
+    class FlaggedLiteral : public AELiteral
+    {
+    public:
+        FlaggedLiteral() : AELiteral(PS_LITERAL_CHARSTR, kelvo_wstring(u"'it''s kept whole'"), false, false)
+        {
+            SetContainsParameter(true);
+            SetNullValue(true);
+        }
+    };
+
     /// A statement root without children.
     class LeafStatement : public AETerminalExprT<AEStatement>
     {
@@ -453,6 +466,54 @@ namespace
         clone.SetName(kelvo_wstring(u"c"));
         EXPECT_TRUE(value->IsUnnamed());
         EXPECT_TRUE(expected == *Number("8")->GetColumnMetadata());
+    }
+
+    TEST_F(AEValueTreeTest, EachExpressionKeepsItsOwnExecutionLink)
+    {
+        // The links are never followed here; distinct addresses stand for built nodes.
+        int standIns[3] = {};
+        const auto link = [&standIns](int in_index) { return reinterpret_cast<ETValueExpr*>(&standIns[in_index]); };
+        const AEValueListPtr list = List({"a", "b", "c"});
+        const AEValueExprPtr flagged(new FlaggedLiteral());
+        for (std::uint32_t index = 0; index < 3; ++index)
+        {
+            EXPECT_EQ(nullptr, list->GetElement(index)->GetExecutionNode());
+            list->GetElement(index)->SetExecutionNode(link(static_cast<int>(index)));
+        }
+        flagged->SetExecutionNode(link(0));
+        list->GetElement(1)->SetExecutionNode(link(2));
+        EXPECT_EQ(link(0), list->GetElement(0)->GetExecutionNode());
+        EXPECT_EQ(link(2), list->GetElement(1)->GetExecutionNode());
+        EXPECT_EQ(link(2), list->GetElement(2)->GetExecutionNode());
+        EXPECT_EQ(link(0), flagged->GetExecutionNode());
+
+        // A copy starts without one; forgetting one link leaves the others.
+        const std::unique_ptr<AENode> copy(list->GetElement(0)->Clone());
+        EXPECT_EQ(nullptr, copy->GetAsValueExpr()->GetExecutionNode());
+        list->GetElement(0)->SetExecutionNode(nullptr);
+        EXPECT_EQ(nullptr, list->GetElement(0)->GetExecutionNode());
+        EXPECT_EQ(link(2), list->GetElement(1)->GetExecutionNode());
+
+        // The flags and the literal beside the link's flag keep their values through both.
+        for (ETValueExpr* node : {link(1), static_cast<ETValueExpr*>(nullptr)})
+        {
+            flagged->SetExecutionNode(node);
+            EXPECT_EQ(node, flagged->GetExecutionNode());
+            EXPECT_TRUE(flagged->ContainsParameter());
+            EXPECT_TRUE(flagged->IsNullValue());
+            const AELiteral* literal = flagged->GetAsLiteral();
+            EXPECT_EQ("it''s kept whole", literal->GetLiteralValue().GetAsUTF8());
+            EXPECT_EQ(PS_LITERAL_CHARSTR, literal->GetLiteralType());
+            EXPECT_FALSE(literal->IsUnsigned());
+            EXPECT_EQ(SQL_CHAR, literal->GetSqlType());
+            EXPECT_EQ(16, literal->GetMetadata()->GetColumnSize());
+        }
+
+        // An expression made after a linked one is gone (often at its address) has none.
+        AEValueExprPtr gone = Number("1");
+        gone->SetExecutionNode(link(0));
+        gone = AEValueExprPtr();
+        EXPECT_EQ(nullptr, Number("2")->GetExecutionNode());
     }
 
     TEST_F(AEValueTreeTest, ListsLogTheirColumns)

@@ -378,6 +378,56 @@ namespace
         EXPECT_EQ(0, sourceValue->GetName().GetLength());
     }
 
+    TEST_F(AEValueTreeTest, AListMadeWithRoomHoldsAndFreesItsValuesAsAPlainOne)
+    {
+        struct Case
+        {
+            bool m_withRoom;
+            std::uint32_t m_room;
+            int m_added;
+        };
+        // Within the room, filling it, and past it (the values move to the heap, once and again).
+        const std::vector<Case> cases = {
+            {true, 0, 0}, {true, 0, 3}, {true, 1, 1}, {true, 4, 2}, {true, 4, 4},
+            {true, 4, 5}, {true, 3, 40}, {false, 0, 0}, {false, 0, 9},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(std::to_string(testCase.m_room) + (testCase.m_withRoom ? " room, " : " plain, ") +
+                         std::to_string(testCase.m_added));
+            int deaths = 0;
+            AEValueExprPtr kept(new CountedLiteral("0", deaths));
+            {
+                const AEValueListPtr list(testCase.m_withRoom ? AEValueList::MakeWithRoom(testCase.m_room).release()
+                                                              : new AEValueList());
+                for (int index = 0; index < testCase.m_added; ++index)
+                {
+                    const std::string text = std::to_string(index);
+                    list->AddValue((0 == index) ? kept : AEValueExprPtr(new CountedLiteral(text.c_str(), deaths)));
+                }
+                ASSERT_EQ(static_cast<std::uint32_t>(testCase.m_added), list->GetChildCount());
+                for (int index = 0; index < testCase.m_added; ++index)
+                {
+                    EXPECT_EQ(std::to_string(index), Label(list->GetChild(static_cast<std::uint32_t>(index))));
+                    EXPECT_EQ(list.Get(), list->GetChild(static_cast<std::uint32_t>(index))->GetParent());
+                }
+                if (0 < testCase.m_added)
+                {
+                    // A replaced value goes at once; the copy holds values of its own.
+                    list->ReplaceNode(testCase.m_added - 1, Number("99"));
+                    EXPECT_EQ("99", Label(list->GetChild(static_cast<std::uint32_t>(testCase.m_added - 1))));
+                    EXPECT_EQ((1 == testCase.m_added) ? 0 : 1, deaths);
+                    const AEValueListPtr copy(list->CloneList());
+                    EXPECT_TRUE(copy->IsEquivalent(list.Get()));
+                    EXPECT_NE(list->GetChild(0), copy->GetChild(0));
+                }
+            }
+            const int held = (0 < testCase.m_added) ? 1 : 0;
+            EXPECT_EQ(std::max(testCase.m_added - held, 0), deaths);
+            EXPECT_EQ(1U, kept->GetRefCount());
+        }
+    }
+
     TEST_F(AEValueTreeTest, ListsOfManyValues)
     {
         AEValueListPtr empty(new AEValueList());

@@ -189,7 +189,7 @@ namespace Kelvo::SQLEngine
         }
 
         // The flags share one byte after the pointers, and a derived class's first members
-        // may take the rest of that word: a literal then fits the allocation size below.
+        // may take the rest of that word: a literal is then 72 bytes, an 80-byte heap chunk.
         bool m_hasParameter : 1 = false;
         bool m_isNullValue : 1 = false;
         bool m_isColumnRecordOnDemand : 1 = false;

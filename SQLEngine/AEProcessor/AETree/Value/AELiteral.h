@@ -113,7 +113,7 @@ namespace Kelvo::SQLEngine
         // A statement holds a node per literal, and most of a large list's literals are short
         // numbers, which a string would hold in a separate block several times the node's
         // text. The small members come first, in the word the base's flags begin, so that the
-        // node takes a 72-byte allocation.
+        // node is 72 bytes: an 80-byte heap chunk, where 88 bytes took 96.
         /// The kinds fit in a few bits (0 to 10).
         std::uint8_t m_literalKind : 6;
         bool m_isUnsigned : 1;

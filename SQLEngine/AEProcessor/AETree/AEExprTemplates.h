@@ -489,8 +489,9 @@ namespace Kelvo::SQLEngine
         TFifthPtr m_fifth;
     };
 
-    /// A node whose children are a list of elements in the order they were added.
-    template <typename TBase, typename TElement, typename TPtr>
+    /// A node whose children are a list of elements in the order they were added, held in
+    /// TElements (a vector's reserve, push_back, size, indexing and iteration).
+    template <typename TBase, typename TElement, typename TPtr, typename TElements = std::vector<TPtr>>
     class AENodeListT : public TBase
     {
     public:
@@ -604,7 +605,7 @@ namespace Kelvo::SQLEngine
         }
 
     protected:
-        std::vector<TPtr> m_elements;
+        TElements m_elements;
         std::uint64_t m_changes = 0;
     };
 }

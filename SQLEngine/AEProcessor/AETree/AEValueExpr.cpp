@@ -1,9 +1,12 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 
+#include <unordered_map>
+
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 #include "Support/ILogger.h"
+#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
@@ -13,6 +16,43 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* VALUE_EXPR_UNIT = "AEValueExpr";
+
+        /// The execution node of each value expression that has one, by expression. Statements
+        /// are materialized on their own threads at once; an expression's entry goes with the
+        /// expression.
+        class ExecutionLinks
+        {
+        public:
+            /// Never destroyed: nodes may outlive the statics of the process at exit.
+            static ExecutionLinks& Get()
+            {
+                static ExecutionLinks* const s_links = new ExecutionLinks();
+                return *s_links;
+            }
+
+            ETValueExpr* Find(const AEValueExpr* in_expr)
+            {
+                Support::CriticalSectionLock lock(m_lock);
+                const auto found = m_links.find(in_expr);
+                return (m_links.end() == found) ? nullptr : found->second;
+            }
+
+            void Set(const AEValueExpr* in_expr, ETValueExpr* in_node)
+            {
+                Support::CriticalSectionLock lock(m_lock);
+                m_links[in_expr] = in_node;
+            }
+
+            void Erase(const AEValueExpr* in_expr)
+            {
+                Support::CriticalSectionLock lock(m_lock);
+                m_links.erase(in_expr);
+            }
+
+        private:
+            Support::CriticalSection m_lock;
+            std::unordered_map<const AEValueExpr*, ETValueExpr*> m_links;
+        };
 
         /// An empty written part matches anything, without the expression's part being asked
         /// for (a copy).
@@ -73,8 +113,28 @@ namespace Kelvo::SQLEngine
 
     AEValueExpr::~AEValueExpr()
     {
+        SetExecutionNode(nullptr);
         m_colMetadata.reset();
         m_typeMetadata.reset();
+    }
+
+    ETValueExpr* AEValueExpr::GetExecutionNode() const
+    {
+        return m_hasExecutionNode ? ExecutionLinks::Get().Find(this) : nullptr;
+    }
+
+    void AEValueExpr::SetExecutionNode(ETValueExpr* in_node)
+    {
+        if (nullptr != in_node)
+        {
+            ExecutionLinks::Get().Set(this, in_node);
+            m_hasExecutionNode = true;
+        }
+        else if (m_hasExecutionNode)
+        {
+            ExecutionLinks::Get().Erase(this);
+            m_hasExecutionNode = false;
+        }
     }
 
     void AEValueExpr::SetTypeMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata)

@@ -137,15 +137,10 @@ namespace Kelvo::SQLEngine
         }
 
         /// The execution node built from this expression (not owned); null until materialized.
-        ETValueExpr* GetExecutionNode() const
-        {
-            return m_executionNode;
-        }
+        ETValueExpr* GetExecutionNode() const;
 
-        void SetExecutionNode(ETValueExpr* in_node)
-        {
-            m_executionNode = in_node;
-        }
+        /// Null forgets the link.
+        void SetExecutionNode(ETValueExpr* in_node);
 
     protected:
         AEValueExpr();
@@ -193,10 +188,15 @@ namespace Kelvo::SQLEngine
             return m_colMetadata ? *m_colMetadata : DefaultColumnMetadata();
         }
 
-        bool m_hasParameter = false;
-        bool m_isNullValue = false;
-        bool m_isColumnRecordOnDemand = false;
-        ETValueExpr* m_executionNode = nullptr;
+        // The flags share one byte after the pointers, and a derived class's first members
+        // may take the rest of that word: a literal is then 72 bytes, an 80-byte heap chunk.
+        bool m_hasParameter : 1 = false;
+        bool m_isNullValue : 1 = false;
+        bool m_isColumnRecordOnDemand : 1 = false;
+        /// Whether the process's table of execution links holds one for this expression. The
+        /// link is set by materialization only, and a statement holds an expression per
+        /// literal: it is kept beside the expressions rather than in each of them.
+        bool m_hasExecutionNode : 1 = false;
     };
 
     using AEValueExprPtr = Support::SharedPtr<AEValueExpr>;

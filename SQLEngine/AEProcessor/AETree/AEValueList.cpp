@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 
 #include <algorithm>
+#include <new>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
@@ -9,6 +10,96 @@
 
 namespace Kelvo::SQLEngine
 {
+    namespace
+    {
+        /// The most values a list holds: its count is kept in 31 bits.
+        constexpr std::size_t MOST_VALUES = UINT32_MAX / 2;
+    }
+
+    AEValueListElements::~AEValueListElements()
+    {
+        for (std::uint32_t index = 0; index < m_size; ++index)
+        {
+            m_values[index].~AEValueExprPtr();
+        }
+        if (m_isOnHeap)
+        {
+            ::operator delete(m_values);
+        }
+    }
+
+    void AEValueListElements::UseRoom(AEValueExprPtr* in_room, std::uint32_t in_count)
+    {
+        KELVO_ASSERT((0 == m_size) && !m_isOnHeap && (in_count <= MOST_VALUES));
+        m_values = in_room;
+        m_capacity = in_count;
+    }
+
+    void AEValueListElements::reserve(std::size_t in_count)
+    {
+        if (in_count > m_capacity)
+        {
+            MoveToHeap(in_count);
+        }
+    }
+
+    void AEValueListElements::push_back(AEValueExprPtr&& in_value)
+    {
+        if (m_size == m_capacity)
+        {
+            if (MOST_VALUES == m_size)
+            {
+                PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            }
+            MoveToHeap(std::min<std::size_t>(std::max<std::size_t>(1, 2 * std::size_t{m_capacity}), MOST_VALUES));
+        }
+        new (&m_values[m_size]) AEValueExprPtr(std::move(in_value));
+        ++m_size;
+    }
+
+    void AEValueListElements::MoveToHeap(std::size_t in_capacity)
+    {
+        if (in_capacity > MOST_VALUES)
+        {
+            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+        }
+        auto* const values = static_cast<AEValueExprPtr*>(::operator new(in_capacity * sizeof(AEValueExprPtr)));
+        for (std::uint32_t index = 0; index < m_size; ++index)
+        {
+            new (&values[index]) AEValueExprPtr(std::move(m_values[index]));
+            m_values[index].~AEValueExprPtr();
+        }
+        if (m_isOnHeap)
+        {
+            ::operator delete(m_values);
+        }
+        m_values = values;
+        m_capacity = static_cast<std::uint32_t>(in_capacity);
+        m_isOnHeap = true;
+    }
+
+    std::unique_ptr<AEValueList> AEValueList::MakeWithRoom(std::uint32_t in_count)
+    {
+        if (in_count > MOST_VALUES)
+        {
+            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+        }
+        // The room follows the list in its block; the list's delete frees the whole block.
+        void* const block = ::operator new(sizeof(AEValueList) + (std::size_t{in_count} * sizeof(AEValueExprPtr)));
+        AEValueList* list = nullptr;
+        try
+        {
+            list = ::new (block) AEValueList();
+        }
+        catch (...)
+        {
+            ::operator delete(block);
+            throw;
+        }
+        list->m_elements.UseRoom(reinterpret_cast<AEValueExprPtr*>(list + 1), in_count);
+        return std::unique_ptr<AEValueList>(list);
+    }
+
     void AEValueList::AcceptVisitor(AENodeVisitor& in_visitor)
     {
         in_visitor.VisitValueList(this);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
@@ -22,12 +23,79 @@ namespace Kelvo::SQLEngine
         }
     };
 
+    /// The values of a list, in an array on the heap that grows as a vector's does, or in
+    /// room its list was made with. The names are a vector's: the list's template reads them.
+    class AEValueListElements
+    {
+    public:
+        AEValueListElements() = default;
+        AEValueListElements(const AEValueListElements&) = delete;
+        AEValueListElements& operator=(const AEValueListElements&) = delete;
+        ~AEValueListElements();
+
+        /// Keeps the values in in_room (in_count slots, not owned, outliving these elements)
+        /// until more are added; only while there are none.
+        void UseRoom(AEValueExprPtr* in_room, std::uint32_t in_count);
+
+        /// Makes room for in_count values in all.
+        void reserve(std::size_t in_count);
+
+        /// SEInvalidArgumentException past UINT32_MAX / 2 values.
+        void push_back(AEValueExprPtr&& in_value);
+
+        std::size_t size() const
+        {
+            return m_size;
+        }
+
+        AEValueExprPtr& operator[](std::size_t in_index)
+        {
+            return m_values[in_index];
+        }
+
+        const AEValueExprPtr& operator[](std::size_t in_index) const
+        {
+            return m_values[in_index];
+        }
+
+        const AEValueExprPtr* begin() const
+        {
+            return m_values;
+        }
+
+        const AEValueExprPtr* end() const
+        {
+            return m_values + m_size;
+        }
+
+    private:
+        /// Moves the values into a heap array of in_capacity slots.
+        void MoveToHeap(std::size_t in_capacity);
+
+        AEValueExprPtr* m_values = nullptr;
+        std::uint32_t m_size = 0;
+        std::uint32_t m_capacity : 31 = 0;
+        /// Whether m_values is a heap array of these elements (else the list's room or null).
+        bool m_isOnHeap : 1 = false;
+    };
+
     /// An ordered list of value expressions (comparison operands, IN lists, function
     /// arguments, a VALUES row); it also answers as a set of result columns.
-    class AEValueList : public AENodeListT<AEValueListBase, AEValueExpr, AEValueExprPtr>, public DSI::IColumns
+    class AEValueList : public AENodeListT<AEValueListBase, AEValueExpr, AEValueExprPtr, AEValueListElements>,
+                        public DSI::IColumns
     {
     public:
         AEValueList() = default;
+
+        /// A list with room for in_count values in its own allocation: adding that many then
+        /// allocates nothing more. A statement holds such a list for each VALUES row.
+        static std::unique_ptr<AEValueList> MakeWithRoom(std::uint32_t in_count);
+
+        /// Frees a list made either way.
+        static void operator delete(void* in_block)
+        {
+            ::operator delete(in_block);
+        }
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
@@ -50,12 +118,6 @@ namespace Kelvo::SQLEngine
 
         /// Appends the element and returns its index.
         std::size_t AddValue(AEValueExprPtr in_value);
-
-        /// Makes room for in_count elements in all, so that adding them allocates no more.
-        void ReserveValues(std::size_t in_count)
-        {
-            m_elements.reserve(in_count);
-        }
 
         /// Whether an element holds a dynamic parameter.
         bool ContainsParameter() const;

@@ -26,8 +26,7 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(CONSTRUCTOR_UNIT);
         }
-        auto list = std::make_unique<AEValueList>();
-        list->ReserveValues(in_node.GetChildCount());
+        std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(in_node.GetChildCount());
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {
             list->AddValue(AEValueExprBuilder(in_scope).BuildListValue(in_node.GetChild(i)));

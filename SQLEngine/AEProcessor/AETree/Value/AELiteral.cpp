@@ -224,6 +224,10 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    // A large IN or VALUES list holds a node per literal: one more byte moves every node into
+    // the next allocation size.
+    static_assert(sizeof(AELiteral) <= 72, "a literal node outgrew its allocation size");
+
     AELiteral::AELiteral(std::int32_t in_literalKind, const kelvo_wstring& in_text, bool in_isWide, bool in_isUnsigned)
         : AELiteral(in_literalKind, kelvo_wstring(in_text), in_isWide, in_isUnsigned)
     {
@@ -231,20 +235,20 @@ namespace Kelvo::SQLEngine
 
     AELiteral::AELiteral(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide, bool in_isUnsigned)
         : AETerminalExprT(ColumnRecord::ON_DEMAND),
-          m_shortText{},
           m_literalKind(static_cast<std::uint8_t>(in_literalKind) & 0x3FU),
           m_isUnsigned(in_isUnsigned),
-          m_isShortText(true)
+          m_isShortText(true),
+          m_shortText{}
     {
         Init(in_literalKind, std::move(in_text), in_isWide);
     }
 
     AELiteral::AELiteral(std::int32_t in_literalKind, std::string_view in_asciiText, bool in_isWide, bool in_isUnsigned)
         : AETerminalExprT(ColumnRecord::ON_DEMAND),
-          m_shortText{},
           m_literalKind(static_cast<std::uint8_t>(in_literalKind) & 0x3FU),
           m_isUnsigned(in_isUnsigned),
-          m_isShortText(true)
+          m_isShortText(true),
+          m_shortText{}
     {
         const bool isAscii = std::all_of(in_asciiText.begin(), in_asciiText.end(), [](char in_byte) { return (in_byte > 0); });
         if ((PS_LITERAL_USINT != in_literalKind) || !isAscii || in_asciiText.empty() || (in_asciiText.size() > SHORT_TEXT_SIZE) ||
@@ -286,13 +290,13 @@ namespace Kelvo::SQLEngine
 
     AELiteral::AELiteral(const AELiteral& in_other)
         : AETerminalExprT(in_other),
-          m_shortText{},
           m_literalKind(in_other.m_literalKind),
           m_isUnsigned(in_other.m_isUnsigned),
           m_isShortText(true),
           m_sqlType(in_other.m_sqlType),
           m_precision(in_other.m_precision),
-          m_scale(in_other.m_scale)
+          m_scale(in_other.m_scale),
+          m_shortText{}
     {
         if (in_other.m_isShortText)
         {

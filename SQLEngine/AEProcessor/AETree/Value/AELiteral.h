@@ -110,16 +110,10 @@ namespace Kelvo::SQLEngine
         /// The most characters a text kept in the node has.
         static constexpr std::size_t SHORT_TEXT_SIZE = sizeof(Support::kelvo_wstring);
 
-        // Small members together after the text: a statement holds a node per literal, and
-        // most of a large list's literals are short numbers, which a string would hold in a
-        // separate block several times the node's text.
-        union
-        {
-            /// The text, unless m_isShortText.
-            Support::kelvo_wstring m_value;
-            /// While m_isShortText: ASCII characters 1 to 127, padded with zeros.
-            char m_shortText[SHORT_TEXT_SIZE];
-        };
+        // A statement holds a node per literal, and most of a large list's literals are short
+        // numbers, which a string would hold in a separate block several times the node's
+        // text. The small members come first, in the word the base's flags begin, so that the
+        // node is 72 bytes: an 80-byte heap chunk, where 88 bytes took 96.
         /// The kinds fit in a few bits (0 to 10).
         std::uint8_t m_literalKind : 6;
         bool m_isUnsigned : 1;
@@ -128,6 +122,13 @@ namespace Kelvo::SQLEngine
         /// The precision and scale the type record is made with.
         std::int16_t m_precision = 0;
         std::int16_t m_scale = 0;
+        union
+        {
+            /// The text, unless m_isShortText.
+            Support::kelvo_wstring m_value;
+            /// While m_isShortText: ASCII characters 1 to 127, padded with zeros.
+            char m_shortText[SHORT_TEXT_SIZE];
+        };
     };
 
     /// The type records of literals typed together, as an IN list's values are: a literal with

@@ -50,6 +50,19 @@ namespace
         int& m_deaths;
     };
 
+    /// A literal with the base's two flags raised: they share a byte with the flag of the
+    /// execution link, and the literal's own small members and text (a string: too long to
+    /// be kept in the node) follow in the same words.
+    class FlaggedLiteral : public AELiteral
+    {
+    public:
+        FlaggedLiteral() : AELiteral(PS_LITERAL_CHARSTR, kelvo_wstring(u"'it''s kept whole'"), false, false)
+        {
+            SetContainsParameter(true);
+            SetNullValue(true);
+        }
+    };
+
     /// A statement root without children.
     class LeafStatement : public AETerminalExprT<AEStatement>
     {
@@ -365,6 +378,56 @@ namespace
         EXPECT_EQ(0, sourceValue->GetName().GetLength());
     }
 
+    TEST_F(AEValueTreeTest, AListMadeWithRoomHoldsAndFreesItsValuesAsAPlainOne)
+    {
+        struct Case
+        {
+            bool m_withRoom;
+            std::uint32_t m_room;
+            int m_added;
+        };
+        // Within the room, filling it, and past it (the values move to the heap, once and again).
+        const std::vector<Case> cases = {
+            {true, 0, 0}, {true, 0, 3}, {true, 1, 1}, {true, 4, 2}, {true, 4, 4},
+            {true, 4, 5}, {true, 3, 40}, {false, 0, 0}, {false, 0, 9},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(std::to_string(testCase.m_room) + (testCase.m_withRoom ? " room, " : " plain, ") +
+                         std::to_string(testCase.m_added));
+            int deaths = 0;
+            AEValueExprPtr kept(new CountedLiteral("0", deaths));
+            {
+                const AEValueListPtr list(testCase.m_withRoom ? AEValueList::MakeWithRoom(testCase.m_room).release()
+                                                              : new AEValueList());
+                for (int index = 0; index < testCase.m_added; ++index)
+                {
+                    const std::string text = std::to_string(index);
+                    list->AddValue((0 == index) ? kept : AEValueExprPtr(new CountedLiteral(text.c_str(), deaths)));
+                }
+                ASSERT_EQ(static_cast<std::uint32_t>(testCase.m_added), list->GetChildCount());
+                for (int index = 0; index < testCase.m_added; ++index)
+                {
+                    EXPECT_EQ(std::to_string(index), Label(list->GetChild(static_cast<std::uint32_t>(index))));
+                    EXPECT_EQ(list.Get(), list->GetChild(static_cast<std::uint32_t>(index))->GetParent());
+                }
+                if (0 < testCase.m_added)
+                {
+                    // A replaced value goes at once; the copy holds values of its own.
+                    list->ReplaceNode(testCase.m_added - 1, Number("99"));
+                    EXPECT_EQ("99", Label(list->GetChild(static_cast<std::uint32_t>(testCase.m_added - 1))));
+                    EXPECT_EQ((1 == testCase.m_added) ? 0 : 1, deaths);
+                    const AEValueListPtr copy(list->CloneList());
+                    EXPECT_TRUE(copy->IsEquivalent(list.Get()));
+                    EXPECT_NE(list->GetChild(0), copy->GetChild(0));
+                }
+            }
+            const int held = (0 < testCase.m_added) ? 1 : 0;
+            EXPECT_EQ(std::max(testCase.m_added - held, 0), deaths);
+            EXPECT_EQ(1U, kept->GetRefCount());
+        }
+    }
+
     TEST_F(AEValueTreeTest, ListsOfManyValues)
     {
         AEValueListPtr empty(new AEValueList());
@@ -453,6 +516,54 @@ namespace
         clone.SetName(kelvo_wstring(u"c"));
         EXPECT_TRUE(value->IsUnnamed());
         EXPECT_TRUE(expected == *Number("8")->GetColumnMetadata());
+    }
+
+    TEST_F(AEValueTreeTest, EachExpressionKeepsItsOwnExecutionLink)
+    {
+        // The links are never followed here; distinct addresses stand for built nodes.
+        int standIns[3] = {};
+        const auto link = [&standIns](int in_index) { return reinterpret_cast<ETValueExpr*>(&standIns[in_index]); };
+        const AEValueListPtr list = List({"a", "b", "c"});
+        const AEValueExprPtr flagged(new FlaggedLiteral());
+        for (std::uint32_t index = 0; index < 3; ++index)
+        {
+            EXPECT_EQ(nullptr, list->GetElement(index)->GetExecutionNode());
+            list->GetElement(index)->SetExecutionNode(link(static_cast<int>(index)));
+        }
+        flagged->SetExecutionNode(link(0));
+        list->GetElement(1)->SetExecutionNode(link(2));
+        EXPECT_EQ(link(0), list->GetElement(0)->GetExecutionNode());
+        EXPECT_EQ(link(2), list->GetElement(1)->GetExecutionNode());
+        EXPECT_EQ(link(2), list->GetElement(2)->GetExecutionNode());
+        EXPECT_EQ(link(0), flagged->GetExecutionNode());
+
+        // A copy starts without one; forgetting one link leaves the others.
+        const std::unique_ptr<AENode> copy(list->GetElement(0)->Clone());
+        EXPECT_EQ(nullptr, copy->GetAsValueExpr()->GetExecutionNode());
+        list->GetElement(0)->SetExecutionNode(nullptr);
+        EXPECT_EQ(nullptr, list->GetElement(0)->GetExecutionNode());
+        EXPECT_EQ(link(2), list->GetElement(1)->GetExecutionNode());
+
+        // The flags and the literal beside the link's flag keep their values through both.
+        for (ETValueExpr* node : {link(1), static_cast<ETValueExpr*>(nullptr)})
+        {
+            flagged->SetExecutionNode(node);
+            EXPECT_EQ(node, flagged->GetExecutionNode());
+            EXPECT_TRUE(flagged->ContainsParameter());
+            EXPECT_TRUE(flagged->IsNullValue());
+            const AELiteral* literal = flagged->GetAsLiteral();
+            EXPECT_EQ("it''s kept whole", literal->GetLiteralValue().GetAsUTF8());
+            EXPECT_EQ(PS_LITERAL_CHARSTR, literal->GetLiteralType());
+            EXPECT_FALSE(literal->IsUnsigned());
+            EXPECT_EQ(SQL_CHAR, literal->GetSqlType());
+            EXPECT_EQ(16, literal->GetMetadata()->GetColumnSize());
+        }
+
+        // An expression made after a linked one is gone (often at its address) has none.
+        AEValueExprPtr gone = Number("1");
+        gone->SetExecutionNode(link(0));
+        gone = AEValueExprPtr();
+        EXPECT_EQ(nullptr, Number("2")->GetExecutionNode());
     }
 
     TEST_F(AEValueTreeTest, ListsLogTheirColumns)

@@ -11,6 +11,25 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* VISITOR_UNIT = "AEParseTreeVisitor.cpp";
+
+        /// The longest name widened on the stack; a longer one goes through the decoder.
+        constexpr std::size_t MAX_WIDENED_NAME = 64;
+
+        /// Widens the bytes into out_units; false (out_units partly written) at the first
+        /// byte that is not ASCII.
+        bool WidenAscii(std::string_view in_bytes, char16_t* out_units)
+        {
+            for (std::size_t index = 0; index < in_bytes.size(); ++index)
+            {
+                const auto byte = static_cast<unsigned char>(in_bytes[index]);
+                if (byte >= 0x80)
+                {
+                    return false;
+                }
+                out_units[index] = static_cast<char16_t>(byte);
+            }
+            return true;
+        }
     }
 
     void AEParseTreeVisitor::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
@@ -83,7 +102,16 @@ namespace Kelvo::SQLEngine
                 // Decoded straight into the caller's string: asking the node for its text
                 // would make the node's own string and then a copy of it, two allocations
                 // for every name a statement's builder reads.
-                out_text.SetFromUTF8(std::string(identifier.GetLexedName()));
+                const std::string_view lexed = identifier.GetLexedName();
+                char16_t widened[MAX_WIDENED_NAME];
+                if ((lexed.size() <= MAX_WIDENED_NAME) && WidenAscii(lexed, widened))
+                {
+                    // Nearly every name is short ASCII: widened in place, without the UTF-8
+                    // decoder's string and its copy.
+                    out_text = Support::kelvo_wstring(widened, static_cast<std::int32_t>(lexed.size()));
+                    return;
+                }
+                out_text.SetFromUTF8(std::string(lexed));
                 return;
             }
         }

@@ -267,12 +267,24 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<AEValueList> in_selectList,
         const SharedPtr<AEQueryScope>& in_scope)
     {
+        // Hidden sort keys behind the shown columns go unnamed.
+        const std::size_t shown = in_scope->GetRestrictedColumnCount();
+        bool renames = false;
+        for (std::size_t i = 0; (i < in_selectList->GetSize()) && !renames; ++i)
+        {
+            renames = in_selectList->GetElement(i)->IsUnnamed() && (i < shown);
+        }
+        if (!renames)
+        {
+            // Every shown item has a name: the list stands as built.
+            return in_selectList;
+        }
         auto named = std::make_unique<AEValueList>();
+        named->ReserveValues(in_selectList->GetSize());
         for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
         {
             AEValueExprPtr item(in_selectList->GetElement(i));
-            // Hidden sort keys behind the shown columns go unnamed.
-            if (item->IsUnnamed() && (i < in_scope->GetRestrictedColumnCount()))
+            if (item->IsUnnamed() && (i < shown))
             {
                 if (!in_scope->GetGenerateNames())
                 {
@@ -294,6 +306,8 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         auto list = std::make_unique<AEValueList>();
+        // One item per child unless a star stands among them.
+        list->ReserveValues(in_node.GetChildCount());
         std::size_t count = 0;
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {

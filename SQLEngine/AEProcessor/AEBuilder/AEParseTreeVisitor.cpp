@@ -1,10 +1,13 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 
+#include <algorithm>
+
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSIntervalDataTypeParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
+#include "Support/NumericCast.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -12,22 +15,21 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* VISITOR_UNIT = "AEParseTreeVisitor.cpp";
 
-        /// The longest name widened on the stack; a longer one goes through the decoder.
-        constexpr std::size_t MAX_WIDENED_NAME = 64;
-
-        /// Widens the bytes into out_units; false (out_units partly written) at the first
-        /// byte that is not ASCII.
-        bool WidenAscii(std::string_view in_bytes, char16_t* out_units)
+        /// Widens the bytes into io_text's own storage (no allocation when it has room
+        /// already); false, io_text unchanged, when a byte is not ASCII.
+        bool WidenAscii(std::string_view in_bytes, Support::kelvo_wstring& io_text)
         {
-            for (std::size_t index = 0; index < in_bytes.size(); ++index)
+            for (const char byte : in_bytes)
             {
-                const auto byte = static_cast<unsigned char>(in_bytes[index]);
-                if (byte >= 0x80)
+                if (0 != (static_cast<unsigned char>(byte) & 0x80))
                 {
                     return false;
                 }
-                out_units[index] = static_cast<char16_t>(byte);
             }
+            const std::int32_t byteLength = Support::NumericCast<std::int32_t>(2 * in_bytes.size(), __func__, VISITOR_UNIT, __LINE__);
+            char16_t* const units = io_text.GetWritableBuffer(byteLength);
+            std::copy(in_bytes.begin(), in_bytes.end(), units);
+            io_text.ReleaseWritableBuffer(byteLength);
             return true;
         }
     }
@@ -103,15 +105,12 @@ namespace Kelvo::SQLEngine
                 // would make the node's own string and then a copy of it, two allocations
                 // for every name a statement's builder reads.
                 const std::string_view lexed = identifier.GetLexedName();
-                char16_t widened[MAX_WIDENED_NAME];
-                if ((lexed.size() <= MAX_WIDENED_NAME) && WidenAscii(lexed, widened))
+                // Nearly every name is ASCII: widened in place, without the UTF-8 decoder's
+                // string and its copy.
+                if (!WidenAscii(lexed, out_text))
                 {
-                    // Nearly every name is short ASCII: widened in place, without the UTF-8
-                    // decoder's string and its copy.
-                    out_text = Support::kelvo_wstring(widened, static_cast<std::int32_t>(lexed.size()));
-                    return;
+                    out_text.SetFromUTF8(std::string(lexed));
                 }
-                out_text.SetFromUTF8(std::string(lexed));
                 return;
             }
         }

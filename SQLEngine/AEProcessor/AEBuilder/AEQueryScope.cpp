@@ -314,6 +314,15 @@ namespace Kelvo::SQLEngine
         return kelvo_wstring(text, length);
     }
 
+    AEQColumnName& AEQueryScope::GetReadColumnName()
+    {
+        if (!m_readColumnName)
+        {
+            m_readColumnName = std::make_unique<AEQColumnName>();
+        }
+        return *m_readColumnName;
+    }
+
     void AEQueryScope::SetPtSortSpecList(PSParseNode* in_node)
     {
         if (nullptr == in_node)

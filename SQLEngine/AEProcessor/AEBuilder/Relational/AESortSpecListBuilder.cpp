@@ -1,6 +1,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
@@ -66,8 +68,10 @@ namespace Kelvo::SQLEngine
                 FindColumnInSelList(*key, column))
             {
                 // A named select-list column is sorted by its position.
-                expression = AEValueExprPtr(
-                    new AELiteral(PS_LITERAL_USINT, kelvo_wstring(std::to_string(column + 1)), false, true));
+                char digits[8];
+                const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
+                expression = AEValueExprPtr(new AELiteral(
+                    PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
             }
             else
             {

@@ -261,6 +261,12 @@ namespace Kelvo::SQLEngine
         {
             return AEValueExprPtr(new AENull());
         }
+        const std::string_view shortText = static_cast<const PSLiteralParseNode&>(in_node).GetShortText();
+        if (!shortText.empty())
+        {
+            // Read from the lexed bytes: the node's text would be made as a string first.
+            return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), shortText, IsWide(), in_isUnsigned));
+        }
         return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), in_node.ToString(), IsWide(), in_isUnsigned));
     }
 

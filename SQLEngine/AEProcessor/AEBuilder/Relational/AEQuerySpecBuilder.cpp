@@ -178,7 +178,7 @@ namespace Kelvo::SQLEngine
         {
             // A subquery's reads of a grouped enclosing query go through that query's output,
             // hidden sort keys included.
-            list = AEValueExprOuterRefProcessor::Process(*list, in_scope);
+            list = AEValueExprOuterRefProcessor::Process(std::move(list), in_scope);
         }
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)

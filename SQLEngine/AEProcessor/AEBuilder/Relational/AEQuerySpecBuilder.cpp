@@ -267,23 +267,12 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<AEValueList> in_selectList,
         const SharedPtr<AEQueryScope>& in_scope)
     {
-        // Hidden sort keys behind the shown columns go unnamed.
+        // Hidden sort keys behind the shown columns go unnamed. A named item is left where it
+        // stands: the list is renamed in place rather than copied.
         const std::size_t shown = in_scope->GetRestrictedColumnCount();
-        bool renames = false;
-        for (std::size_t i = 0; (i < in_selectList->GetSize()) && !renames; ++i)
-        {
-            renames = in_selectList->GetElement(i)->IsUnnamed() && (i < shown);
-        }
-        if (!renames)
-        {
-            // Every shown item has a name: the list stands as built.
-            return in_selectList;
-        }
-        auto named = std::make_unique<AEValueList>();
-        named->ReserveValues(in_selectList->GetSize());
         for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
         {
-            AEValueExprPtr item(in_selectList->GetElement(i));
+            AEValueExpr* const item = in_selectList->GetElement(i);
             if (item->IsUnnamed() && (i < shown))
             {
                 if (!in_scope->GetGenerateNames())
@@ -292,11 +281,10 @@ namespace Kelvo::SQLEngine
                         SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED_RELATION_NAME_UNKNOWN),
                         AEMakeTextParams({kelvo_wstring(std::to_string(i + 1))}));
                 }
-                item = AEValueExprPtr(new AERename(std::move(item), in_scope->GenerateExprName()));
+                in_selectList->ReplaceNode(i, AEValueExprPtr(new AERename(AEValueExprPtr(item), in_scope->GenerateExprName())));
             }
-            named->AddValue(std::move(item));
         }
-        return named;
+        return in_selectList;
     }
 
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

@@ -157,7 +157,7 @@ namespace Kelvo::SQLEngine
             DSI_IC_SENSITIVE == m_context->GetConnectionProperty(DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value();
         m_tableSymbols = AETableSymbols(m_caseSensitive, m_quotedCaseSensitive);
         m_coalesceGroupBy =
-            kelvo_wstring(u"Y") == in_dataEngine.GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue();
+            AEUtils::IsYes(in_dataEngine.GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue());
     }
 
     AEQueryScope::AEQueryScope(const SharedPtr<AEQueryScope>& in_parent)

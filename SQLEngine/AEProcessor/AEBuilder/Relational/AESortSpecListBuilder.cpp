@@ -105,7 +105,8 @@ namespace Kelvo::SQLEngine
     {
         // The name as written, its catalog and schema fitted to the connection as the
         // select list's own columns are.
-        const AEQColumnName name = AEColumnBuilder::GetQualifiedColumnName(m_scope->GetDataEngineContext(), in_node);
+        AEQColumnName& name = m_scope->GetReadColumnName();
+        AEColumnBuilder::ReadQualifiedColumnName(m_scope->GetDataEngineContext(), in_node, name);
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
         bool found = false;

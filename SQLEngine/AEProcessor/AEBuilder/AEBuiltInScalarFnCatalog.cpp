@@ -194,6 +194,19 @@ namespace Kelvo::SQLEngine
             bool negated = false;
             const AELiteral* literal = DirectLiteral(in_operand, &negated);
             KELVO_ASSERT(nullptr != literal);
+            std::string shortText;
+            if (literal->AppendShortText(shortText))
+            {
+                // Read from the bytes the literal keeps by the same reader, without a string of
+                // the text: a short text is ASCII, its UTF-8 is itself.
+                bool failed = false;
+                const double value = Support::NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(
+                    shortText.data(), shortText.size(), false, &failed);
+                if (!failed)
+                {
+                    return negated ? -value : value;
+                }
+            }
             const kelvo_wstring& text = literal->GetLiteralValue();
             const double value = ReadLiteral(
                 SE_ERR_SCALAR_FN_LITERAL_ERROR, text, [&] { return Support::NumberConverter::ConvertWStringToDouble(text, true); });
@@ -551,6 +564,16 @@ namespace Kelvo::SQLEngine
         {
             const bool asWritten = (SE_FN_LCASE == in_row.m_id) || (SE_FN_UCASE == in_row.m_id) || (SE_FN_LOWER == in_row.m_id) || (SE_FN_UPPER == in_row.m_id);
             return asWritten ? in_name : kelvo_wstring(std::string(in_row.m_name));
+        }
+
+        /// CheckNumArgs for a row of the catalogue: the name its refusal reports is made only
+        /// for the refusal.
+        void CheckRowArgs(const AEValueList* in_arguments, std::size_t in_count, const AEScalarFnInfo& in_row, const kelvo_wstring& in_name)
+        {
+            if (ArgCount(in_arguments) != in_count)
+            {
+                ThrowArgCount(CountName(in_row, in_name));
+            }
         }
 
         AEMetadataContext& ContextOrDefault(AEMetadataContext* in_context)
@@ -1082,29 +1105,28 @@ namespace Kelvo::SQLEngine
     {
         AEMetadataContext& context = ContextOrDefault(in_context);
         const AEScalarFnInfo& row = Row(in_functionId, in_name);
-        const kelvo_wstring countName = CountName(row, in_name);
         switch (row.m_result)
         {
             case AEScalarFnResultRule::NumericOfArgument:
-                CheckNumArgs(in_arguments, row.m_minArgs, countName);
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 return MakeNumericOfArgument(row, in_arguments);
             case AEScalarFnResultRule::CharacterOfArgument:
             case AEScalarFnResultRule::Repeat:
             case AEScalarFnResultRule::Soundex:
-                CheckNumArgs(in_arguments, row.m_minArgs, countName);
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 return MakeCharacterFunction(row, in_arguments);
             case AEScalarFnResultRule::LowerCase:
-                CheckNumArgs(in_arguments, 1, countName);
+                CheckRowArgs(in_arguments, 1, row, in_name);
                 return MakeLowerCase(in_arguments);
             case AEScalarFnResultRule::Concat:
             case AEScalarFnResultRule::Insert:
-                CheckNumArgs(in_arguments, row.m_minArgs, countName);
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 return MakeConcatLike(row, in_arguments);
             case AEScalarFnResultRule::Replace:
-                CheckNumArgs(in_arguments, 3, countName);
+                CheckRowArgs(in_arguments, 3, row, in_name);
                 return MakeReplace(in_arguments);
             case AEScalarFnResultRule::Mod:
-                CheckNumArgs(in_arguments, 2, countName);
+                CheckRowArgs(in_arguments, 2, row, in_name);
                 return MakeMod(in_arguments);
             case AEScalarFnResultRule::Common:
                 return MakeIfNull(in_arguments);
@@ -1123,7 +1145,7 @@ namespace Kelvo::SQLEngine
                 if (AEScalarFnArgClass::Character == row.m_classes[0])
                 {
                     // ASCII, LENGTH, LOCATE
-                    CheckNumArgs(in_arguments, row.m_minArgs, countName);
+                    CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                     if (SE_FN_LOCATE == row.m_id || SE_FN_LOCATE3 == row.m_id)
                     {
                         AEScalarFnTypes types;
@@ -1218,7 +1240,7 @@ namespace Kelvo::SQLEngine
             default:
                 break;
         }
-        CheckNumArgs(in_arguments, row.m_minArgs, CountName(row, in_name));
+        CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
         // LOWER and UPPER report their refusals as LCASE and UCASE.
         const std::int32_t messageId = (SE_FN_LOWER == row.m_id) ? SE_FN_LCASE : ((SE_FN_UPPER == row.m_id) ? SE_FN_UCASE : row.m_id);
         for (std::size_t i = 0; i < ArgCount(in_arguments); ++i)

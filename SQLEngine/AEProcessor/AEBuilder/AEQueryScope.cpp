@@ -157,7 +157,7 @@ namespace Kelvo::SQLEngine
             DSI_IC_SENSITIVE == m_context->GetConnectionProperty(DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value();
         m_tableSymbols = AETableSymbols(m_caseSensitive, m_quotedCaseSensitive);
         m_coalesceGroupBy =
-            kelvo_wstring(u"Y") == in_dataEngine.GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue();
+            AEUtils::IsYes(in_dataEngine.GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue());
     }
 
     AEQueryScope::AEQueryScope(const SharedPtr<AEQueryScope>& in_parent)
@@ -312,6 +312,15 @@ namespace Kelvo::SQLEngine
         }
         ++m_nameCounter;
         return kelvo_wstring(text, length);
+    }
+
+    AEQColumnName& AEQueryScope::GetReadColumnName()
+    {
+        if (!m_readColumnName)
+        {
+            m_readColumnName = std::make_unique<AEQColumnName>();
+        }
+        return *m_readColumnName;
     }
 
     void AEQueryScope::SetPtSortSpecList(PSParseNode* in_node)

@@ -288,6 +288,12 @@ namespace Kelvo::SQLEngine
         /// "EXPR_" and the counter of this scope, which then grows.
         Support::kelvo_wstring GenerateExprName();
 
+        /// The name the references of this scope are read into before they are resolved: one
+        /// name kept for the scope's life, so that the storage of its parts is reused by each
+        /// reference instead of made and freed for every one. Valid until the next reference
+        /// is read.
+        AEQColumnName& GetReadColumnName();
+
         void SetCurrentJoin(AEJoin* in_join)
         {
             m_currentJoin = in_join;
@@ -498,6 +504,7 @@ namespace Kelvo::SQLEngine
         AEQuerySpecInfo m_querySpecInfo;
         std::vector<Support::SharedPtr<AEProxyColumn>> m_proxyColumns;
         std::weak_ptr<AEQueryScopeRegistry> m_registry;
+        std::unique_ptr<AEQColumnName> m_readColumnName;
 
         friend class AEQueryScopeRegistry;
     };

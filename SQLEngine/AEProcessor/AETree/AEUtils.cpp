@@ -91,6 +91,12 @@ namespace Kelvo::SQLEngine
         return params;
     }
 
+    bool AEUtils::IsYes(const kelvo_wstring& in_value)
+    {
+        // Compared in place: a "Y" made to compare with costs an allocation a statement.
+        return (1 == in_value.GetLength()) && (u'Y' == in_value.GetConstBuffer()[0]);
+    }
+
     bool AEUtils::NamesEqual(const kelvo_wstring& in_left, const kelvo_wstring& in_right, bool in_caseSensitive)
     {
         if (in_caseSensitive)
@@ -108,7 +114,7 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(in_context);
         bool catalogWritten = 0 < io_catalog.GetLength();
-        const bool catalogsSupported = kelvo_wstring(u"Y") == TextProperty(in_context, DSI::DSI_CONN_CATALOG_NAME);
+        const bool catalogsSupported = IsYes(TextProperty(in_context, DSI::DSI_CONN_CATALOG_NAME));
         if (catalogWritten && !catalogsSupported)
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_CATALOG_NOT_SUPPORTED));
@@ -170,7 +176,7 @@ namespace Kelvo::SQLEngine
     void AEUtils::CheckReadOnly(DSIExtDataEngineContext* in_context, const kelvo_wstring& in_statementType)
     {
         KELVO_ASSERT(in_context);
-        bool readOnly = kelvo_wstring(u"Y") == TextProperty(in_context, DSI::DSI_CONN_DATA_SOURCE_READ_ONLY);
+        bool readOnly = IsYes(TextProperty(in_context, DSI::DSI_CONN_DATA_SOURCE_READ_ONLY));
         if (!readOnly)
         {
             const Support::AttributeData* mode = in_context->GetConnectionProperty(DSI::DSI_CONN_ACCESS_MODE);

@@ -81,6 +81,9 @@ namespace Kelvo::SQLEngine
         /// Copies nullability, coercibility and (shared) collation of the column into the record.
         static void CopyColMetadata(const DSI::IColumn* in_column, DSI::DSIColumnMetadata* in_metadata);
 
+        /// Whether a property's text is "Y" (NULL is not).
+        static bool IsYes(const Support::kelvo_wstring& in_value);
+
         /// Name equality under one mode: exact when in_caseSensitive, otherwise folding case
         /// alike under every locale (no Turkish dotless i).
         static bool NamesEqual(const Support::kelvo_wstring& in_left, const Support::kelvo_wstring& in_right, bool in_caseSensitive);

@@ -62,6 +62,7 @@ namespace Kelvo::SQLEngine
                 PS_THROW_INVALID_PT(PREDICATE_UNIT);
             }
             auto row = std::make_unique<AEValueList>();
+            row->ReserveValues(in_row.GetChildCount());
             AEValueExprBuilder builder(in_scope);
             for (std::uint32_t i = 0; i < in_row.GetChildCount(); ++i)
             {
@@ -73,6 +74,17 @@ namespace Kelvo::SQLEngine
         AEBooleanExprPtr NegatedIf(bool in_negated, AEBooleanExprPtr in_condition)
         {
             return in_negated ? std::make_unique<AENot>(std::move(in_condition)) : std::move(in_condition);
+        }
+    }
+
+    namespace
+    {
+        /// Whether a value of a condition built in the scope may be rewritten before it stands
+        /// there: a subquery's reads of enclosing queries, a HAVING clause's reads of the
+        /// aggregation.
+        bool NeedsConditionPreparation(const AEQueryScope& in_scope)
+        {
+            return !in_scope.GetParent().IsNull() || (AE_QS_HAVING == in_scope.GetCurrentClause());
         }
     }
 
@@ -92,7 +104,14 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
     {
-        return PrepareConditionRow(*BuildRow(in_row, in_scope), in_scope);
+        std::unique_ptr<AEValueList> row = BuildRow(in_row, in_scope);
+        if (!NeedsConditionPreparation(*in_scope))
+        {
+            // Every value would stand as built: the row is the condition's own, not copied
+            // into a second list.
+            return row;
+        }
+        return PrepareConditionRow(*row, in_scope);
     }
 
     std::unique_ptr<AEValueList> PrepareConditionRow(const AEValueList& in_row, const SharedPtr<AEQueryScope>& in_scope)

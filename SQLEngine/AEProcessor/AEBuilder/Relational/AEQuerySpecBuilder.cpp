@@ -178,7 +178,7 @@ namespace Kelvo::SQLEngine
         {
             // A subquery's reads of a grouped enclosing query go through that query's output,
             // hidden sort keys included.
-            list = AEValueExprOuterRefProcessor::Process(*list, in_scope);
+            list = AEValueExprOuterRefProcessor::Process(std::move(list), in_scope);
         }
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)
@@ -267,12 +267,13 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<AEValueList> in_selectList,
         const SharedPtr<AEQueryScope>& in_scope)
     {
-        auto named = std::make_unique<AEValueList>();
+        // Hidden sort keys behind the shown columns go unnamed. A named item is left where it
+        // stands: the list is renamed in place rather than copied.
+        const std::size_t shown = in_scope->GetRestrictedColumnCount();
         for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
         {
-            AEValueExprPtr item(in_selectList->GetElement(i));
-            // Hidden sort keys behind the shown columns go unnamed.
-            if (item->IsUnnamed() && (i < in_scope->GetRestrictedColumnCount()))
+            AEValueExpr* const item = in_selectList->GetElement(i);
+            if (item->IsUnnamed() && (i < shown))
             {
                 if (!in_scope->GetGenerateNames())
                 {
@@ -280,11 +281,10 @@ namespace Kelvo::SQLEngine
                         SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED_RELATION_NAME_UNKNOWN),
                         AEMakeTextParams({kelvo_wstring(std::to_string(i + 1))}));
                 }
-                item = AEValueExprPtr(new AERename(std::move(item), in_scope->GenerateExprName()));
+                in_selectList->ReplaceNode(i, AEValueExprPtr(new AERename(AEValueExprPtr(item), in_scope->GenerateExprName())));
             }
-            named->AddValue(std::move(item));
         }
-        return named;
+        return in_selectList;
     }
 
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -294,6 +294,8 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         auto list = std::make_unique<AEValueList>();
+        // One item per child unless a star stands among them.
+        list->ReserveValues(in_node.GetChildCount());
         std::size_t count = 0;
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {

@@ -1,6 +1,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
@@ -66,8 +68,10 @@ namespace Kelvo::SQLEngine
                 FindColumnInSelList(*key, column))
             {
                 // A named select-list column is sorted by its position.
-                expression = AEValueExprPtr(
-                    new AELiteral(PS_LITERAL_USINT, kelvo_wstring(std::to_string(column + 1)), false, true));
+                char digits[8];
+                const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
+                expression = AEValueExprPtr(new AELiteral(
+                    PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
             }
             else
             {
@@ -101,7 +105,8 @@ namespace Kelvo::SQLEngine
     {
         // The name as written, its catalog and schema fitted to the connection as the
         // select list's own columns are.
-        const AEQColumnName name = AEColumnBuilder::GetQualifiedColumnName(m_scope->GetDataEngineContext(), in_node);
+        AEQColumnName& name = m_scope->GetReadColumnName();
+        AEColumnBuilder::ReadQualifiedColumnName(m_scope->GetDataEngineContext(), in_node, name);
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
         bool found = false;

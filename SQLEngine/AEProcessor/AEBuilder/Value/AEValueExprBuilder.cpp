@@ -261,6 +261,12 @@ namespace Kelvo::SQLEngine
         {
             return AEValueExprPtr(new AENull());
         }
+        const std::string_view shortText = static_cast<const PSLiteralParseNode&>(in_node).GetShortText();
+        if (!shortText.empty())
+        {
+            // Read from the lexed bytes: the node's text would be made as a string first.
+            return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), shortText, IsWide(), in_isUnsigned));
+        }
         return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), in_node.ToString(), IsWide(), in_isUnsigned));
     }
 
@@ -625,11 +631,21 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        void TakeNamePart(const PSParseNode& in_node, std::uint32_t in_index, kelvo_wstring& out_text, bool& out_delimited)
+        /// The part as written, NULL when the reference lacks it.
+        void TakeNamePart(const PSParseNode& in_node, std::uint32_t in_index, kelvo_wstring& io_text, bool& out_delimited)
         {
             const PSParseNode* part = in_node.GetChild(in_index);
-            GetIdentifier(part, out_text);
-            out_delimited = !IsNull(part) && part->IsQuoted();
+            if (IsNull(part))
+            {
+                if (!io_text.IsNull())
+                {
+                    io_text = kelvo_wstring();
+                }
+                out_delimited = false;
+                return;
+            }
+            GetIdentifier(part, io_text);
+            out_delimited = part->IsQuoted();
         }
     }
 
@@ -666,7 +682,9 @@ namespace Kelvo::SQLEngine
     void AEColumnBuilder::BuildColumnReference(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node->GetNonTerminalType());
-        Resolve(GetQualifiedColumnName(m_queryScope->GetDataEngineContext(), *in_node));
+        AEQColumnName& name = m_queryScope->GetReadColumnName();
+        ReadQualifiedColumnName(m_queryScope->GetDataEngineContext(), *in_node, name);
+        Resolve(name);
     }
 
     void AEColumnBuilder::BuildColumnName(PSIdentifierParseNode* in_node)
@@ -688,38 +706,56 @@ namespace Kelvo::SQLEngine
 
     AEQColumnName AEColumnBuilder::GetQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node)
     {
-        AEQColumnName name = GetQColumnName(in_node);
-        if ((0 < name.m_catalog.GetLength()) || (0 < name.m_schema.GetLength()))
+        AEQColumnName name;
+        ReadQualifiedColumnName(in_context, in_node, name);
+        return name;
+    }
+
+    void AEColumnBuilder::ReadQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node, AEQColumnName& io_name)
+    {
+        ReadWrittenName(in_node, true, io_name);
+        if ((0 < io_name.m_catalog.GetLength()) || (0 < io_name.m_schema.GetLength()))
         {
             KELVO_ASSERT_MSG(nullptr != in_context, "%s", "context");
-            AEUtils::AdjustCatalogAndSchema(in_context, name.m_catalog, name.m_schema, false);
+            AEUtils::AdjustCatalogAndSchema(in_context, io_name.m_catalog, io_name.m_schema, false);
         }
-        return name;
     }
 
     AEQColumnName AEColumnBuilder::GetQualifier(const PSParseNode& in_node)
     {
-        if ((PS_NT_COLUMN_REFERENCE != in_node.GetNonTerminalType()) || (4 != in_node.GetChildCount()))
-        {
-            PS_THROW_INVALID_PT(VALUE_UNIT);
-        }
         AEQColumnName name;
-        TakeNamePart(in_node, 0, name.m_catalog, name.m_isCatalogDelimited);
-        TakeNamePart(in_node, 1, name.m_schema, name.m_isSchemaDelimited);
-        TakeNamePart(in_node, 2, name.m_table, name.m_isTableDelimited);
+        ReadWrittenName(in_node, false, name);
         return name;
     }
 
     AEQColumnName AEColumnBuilder::GetQColumnName(const PSParseNode& in_node)
     {
-        AEQColumnName name = GetQualifier(in_node);
-        const PSParseNode* column = in_node.GetChild(3);
-        if (IsNull(column) || (PS_DT_IDENTIFIER != column->GetDataType()))
+        AEQColumnName name;
+        ReadWrittenName(in_node, true, name);
+        return name;
+    }
+
+    void AEColumnBuilder::ReadWrittenName(const PSParseNode& in_node, bool in_withColumn, AEQColumnName& io_name)
+    {
+        if ((PS_NT_COLUMN_REFERENCE != in_node.GetNonTerminalType()) || (4 != in_node.GetChildCount()))
         {
-            // A star is a select-list item, never a value.
             PS_THROW_INVALID_PT(VALUE_UNIT);
         }
-        TakeNamePart(in_node, 3, name.m_column, name.m_isColumnDelimited);
-        return name;
+        if (in_withColumn)
+        {
+            const PSParseNode* column = in_node.GetChild(3);
+            if (IsNull(column) || (PS_DT_IDENTIFIER != column->GetDataType()))
+            {
+                // A star is a select-list item, never a value.
+                PS_THROW_INVALID_PT(VALUE_UNIT);
+            }
+        }
+        TakeNamePart(in_node, 0, io_name.m_catalog, io_name.m_isCatalogDelimited);
+        TakeNamePart(in_node, 1, io_name.m_schema, io_name.m_isSchemaDelimited);
+        TakeNamePart(in_node, 2, io_name.m_table, io_name.m_isTableDelimited);
+        if (in_withColumn)
+        {
+            TakeNamePart(in_node, 3, io_name.m_column, io_name.m_isColumnDelimited);
+        }
     }
 }

@@ -105,6 +105,10 @@ namespace Kelvo::SQLEngine
         /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.
         static AEQColumnName GetQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node);
 
+        /// The same name read into io_name, every part of it replaced (a part the reference
+        /// lacks becomes NULL).
+        static void ReadQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node, AEQColumnName& io_name);
+
         /// The catalog, schema and table a column reference (or star) node is qualified with,
         /// as written.
         static AEQColumnName GetQualifier(const PSParseNode& in_node);
@@ -116,6 +120,10 @@ namespace Kelvo::SQLEngine
         void VisitIdentifierParseNode(PSIdentifierParseNode* in_node) override;
 
     private:
+        /// The qualifier parts and, with in_withColumn, the column of a reference node read
+        /// into io_name.
+        static void ReadWrittenName(const PSParseNode& in_node, bool in_withColumn, AEQColumnName& io_name);
+
         void BuildColumnReference(PSNonTerminalParseNode* in_node);
         void BuildColumnName(PSIdentifierParseNode* in_node);
         void Resolve(const AEQColumnName& in_name);

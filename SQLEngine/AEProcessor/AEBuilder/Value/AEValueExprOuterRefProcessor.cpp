@@ -23,16 +23,32 @@ namespace Kelvo::SQLEngine
         return AEValueExprOuterRefProcessor(in_scope).Process(in_expr);
     }
 
-    std::unique_ptr<AEValueList> AEValueExprOuterRefProcessor::Process(const AEValueList& in_list, const SharedPtr<AEQueryScope>& in_scope)
+    std::unique_ptr<AEValueList> AEValueExprOuterRefProcessor::Process(std::unique_ptr<AEValueList> in_list, const SharedPtr<AEQueryScope>& in_scope)
     {
+        KELVO_ASSERT(in_list);
         AEValueExprOuterRefProcessor processor(in_scope);
-        auto processed = std::make_unique<AEValueList>();
-        for (std::size_t i = 0; i < in_list.GetSize(); ++i)
+        std::unique_ptr<AEValueList> processed;
+        for (std::size_t i = 0; i < in_list->GetSize(); ++i)
         {
-            KELVO_ASSERT(in_list.GetElement(i));
-            processed->AddValue(processor.Process(AEValueExprPtr(in_list.GetElement(i))));
+            KELVO_ASSERT(in_list->GetElement(i));
+            const AEValueExprPtr item(in_list->GetElement(i));
+            AEValueExprPtr rewritten = processor.Process(item);
+            if (!processed && (rewritten.Get() != item.Get()))
+            {
+                // The first item that changes: the items before it are copied as they are.
+                processed = std::make_unique<AEValueList>();
+                processed->ReserveValues(in_list->GetSize());
+                for (std::size_t kept = 0; kept < i; ++kept)
+                {
+                    processed->AddValue(AEValueExprPtr(in_list->GetElement(kept)));
+                }
+            }
+            if (processed)
+            {
+                processed->AddValue(std::move(rewritten));
+            }
         }
-        return processed;
+        return processed ? std::move(processed) : std::move(in_list);
     }
 
     AEValueExprPtr AEValueExprOuterRefProcessor::Process(const AEValueExprPtr& in_expr)

@@ -30,8 +30,9 @@ namespace Kelvo::SQLEngine
 
         static AEValueExprPtr Process(const AEValueExprPtr& in_expr, const Support::SharedPtr<AEQueryScope>& in_scope);
 
-        /// A new list of the rewritten items, in order.
-        static std::unique_ptr<AEValueList> Process(const AEValueList& in_list, const Support::SharedPtr<AEQueryScope>& in_scope);
+        /// The list with its items rewritten, in order: the list itself when no item changes,
+        /// otherwise a new list.
+        static std::unique_ptr<AEValueList> Process(std::unique_ptr<AEValueList> in_list, const Support::SharedPtr<AEQueryScope>& in_scope);
 
     private:
         /// Whether the scope is an enclosing query grouped for outer references.

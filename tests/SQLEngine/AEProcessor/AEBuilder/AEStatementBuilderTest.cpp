@@ -542,13 +542,32 @@ namespace
         wide.push_back({u"stra\u00dfe", SQL_INTEGER});
         wide.push_back({u"Dup", SQL_INTEGER});
         wide.push_back({u"DUP", SQL_INTEGER});
+        // Long names, the references of one scope read one after the other: a shorter name
+        // read after a longer one keeps nothing of it.
+        const std::u16string long64 = u"l" + std::u16string(63, u'x');
+        const std::u16string long65 = u"l" + std::u16string(64, u'x');
+        wide.push_back({long64.c_str(), SQL_INTEGER});
+        wide.push_back({long65.c_str(), SQL_INTEGER});
         Engine().m_tables["w"] = wide;
+        const std::string upper64 = "L" + std::string(63, 'X');
+        const std::string upper65 = "L" + std::string(64, 'X');
+        const std::u16string longSelect = u"SELECT " + kelvo_wstring(upper65).GetAsPlatformWString() + u", c1, " +
+                                          kelvo_wstring(upper64).GetAsPlatformWString() + u" FROM w";
+        const std::u16string longAlias = u"SELECT c1 AS " + long65 + u", c2 AS \"" + long64 + u"\" FROM w";
         Engine().m_tables["v"] = {{u"c1", SQL_INTEGER}, {u"only_v", SQL_INTEGER}};
         ExpectSelects({
             {u"SELECT C40, c1 FROM w", {"c40", "c1"}, nullptr},
             {u"SELECT mixedcase, \"MixedCase\" FROM w", {"MixedCase", "MixedCase"}, nullptr},
             {u"SELECT \"mixedcase\" FROM w", {}, "ColumnNotFound"},
             {u"SELECT STRASSE FROM w", {"stra\u00dfe"}, nullptr},
+            {u"SELECT \"stra\u00dfe\", STRA\u00dfE FROM w", {"stra\u00dfe", "stra\u00dfe"}, nullptr},
+            {u"SELECT \"STRA\u00dfE\" FROM w", {}, "ColumnNotFound"},
+            {u"SELECT c1 AS \u00fcber, c2 \"Stra\u00dfe\" FROM w", {"\u00fcber", "Stra\u00dfe"}, nullptr},
+            {longSelect.c_str(), {kelvo_wstring(long65).GetAsUTF8(), "c1", kelvo_wstring(long64).GetAsUTF8()}, nullptr},
+            // Neither a qualifier nor quotes of one reference stay with the next.
+            {u"SELECT v.only_v, c2 FROM w, v", {"only_v", "c2"}, nullptr},
+            {u"SELECT \"MixedCase\", MIXEDCASE FROM w", {"MixedCase", "MixedCase"}, nullptr},
+            {longAlias.c_str(), {kelvo_wstring(long65).GetAsUTF8(), kelvo_wstring(long64).GetAsUTF8()}, nullptr},
             {u"SELECT \"Dup\", \"DUP\" FROM w", {"Dup", "DUP"}, nullptr},
             {u"SELECT dup FROM w", {}, "NonUniqueColRef"},
             {u"SELECT c2 FROM w WHERE C3 > 0 AND \"c4\" < 1", {"c2"}, nullptr},

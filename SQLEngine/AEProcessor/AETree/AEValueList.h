@@ -119,6 +119,12 @@ namespace Kelvo::SQLEngine
         /// Appends the element and returns its index.
         std::size_t AddValue(AEValueExprPtr in_value);
 
+        /// Makes room for in_count elements in all, so that adding them allocates no more.
+        void ReserveValues(std::size_t in_count)
+        {
+            m_elements.reserve(in_count);
+        }
+
         /// Whether an element holds a dynamic parameter.
         bool ContainsParameter() const;
 

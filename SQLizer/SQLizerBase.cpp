@@ -395,23 +395,40 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
     {
+        // The names are all given while the scopes are built: within one build the same
+        // relation seen from the same level has the same qualifier.
+        const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        const std::uint64_t build = m_scopeManager->GetBuildNumber();
+        WrittenQualifier& last = m_lastQualifier;
+        if ((in_relation == last.m_relation) && (scope == last.m_scope) && (build == last.m_build))
+        {
+            io_text += last.m_text;
+            return;
+        }
+        const std::size_t start = io_text.size();
         const std::string* alias = m_aliasManager->FindAliasName(in_relation);
         if (nullptr != alias)
         {
             AppendQuotedCorrIdentifier(*alias, io_text);
-            return;
         }
-        Support::kelvo_wstring schema;
-        Support::kelvo_wstring table;
-        in_relation->GetSchemaName(schema);
-        in_relation->GetTableName(table);
-        const std::string schemaText = ToUTF8(schema);
-        if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
+        else
         {
-            AppendQuotedIdentifier(schemaText, io_text);
-            io_text += '.';
+            Support::kelvo_wstring schema;
+            Support::kelvo_wstring table;
+            in_relation->GetSchemaName(schema);
+            in_relation->GetTableName(table);
+            const std::string schemaText = ToUTF8(schema);
+            if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
+            {
+                AppendQuotedIdentifier(schemaText, io_text);
+                io_text += '.';
+            }
+            AppendQuotedIdentifier(ToUTF8(table), io_text);
         }
-        AppendQuotedIdentifier(ToUTF8(table), io_text);
+        last.m_relation = in_relation;
+        last.m_scope = scope;
+        last.m_build = build;
+        last.m_text.assign(io_text, start, std::string::npos);
     }
 
     void SQLizerBase::AppendDefiningExpression(AEColumn* in_column, std::string& io_text)
@@ -1593,6 +1610,18 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
+        // A short text (names, numbers) goes through a buffer on the stack in one append:
+        // growing the text first would fill it before it is written.
+        char buffer[64];
+        if (static_cast<std::size_t>(length) <= sizeof(buffer))
+        {
+            for (std::int32_t i = 0; i < length; ++i)
+            {
+                buffer[i] = static_cast<char>(units[i]);
+            }
+            io_text.append(buffer, static_cast<std::size_t>(length));
+            return true;
+        }
         const std::size_t start = io_text.size();
         io_text.resize(start + static_cast<std::size_t>(length));
         for (std::int32_t i = 0; i < length; ++i)
@@ -1671,11 +1700,25 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::TryGenerateScopeReference(AENode* in_node, std::string& io_text)
     {
-        const SQLizerClause clause = m_clauses.Top();
-        if (!m_aliasManager->IsNameable(in_node))
+        if (in_node->IsValueExpr())
+        {
+            // A value is referred to by a name some level gave it, or (a column of a derived
+            // table) by its item's name there: most values of a statement have neither, and
+            // need none of the questions below.
+            const AENode* key = SQLizerAliasManager::StripProxy(in_node);
+            const AENode* relation = (AE_NT_VX_COLUMN == key->GetNodeType())
+                                         ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr()
+                                         : nullptr;
+            if (((nullptr == relation) || (AE_NT_RX_SUBQUERY != relation->GetNodeType())) && !m_scopeManager->HasName(key))
+            {
+                return false;
+            }
+        }
+        else if (!m_scopeManager->IsRelationOfItsScope(in_node))
         {
             return false;
         }
+        const SQLizerClause clause = m_clauses.Top();
         if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
             m_scopeManager->IsSelectItemOfCurrentScope(in_node))
         {

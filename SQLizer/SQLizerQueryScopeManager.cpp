@@ -142,6 +142,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerQueryScopeManager::Reset()
     {
+        ++m_buildNumber;
         m_scopes.clear();
         m_room->Clear();
         m_syntheticNodes.clear();

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +71,13 @@ namespace Kelvo::SQLizer
             return m_nodeCount;
         }
 
+        /// Counts the Resets: what was learnt of the scopes of one build (their addresses
+        /// too) holds until the number changes.
+        std::uint64_t GetBuildNumber() const
+        {
+            return m_buildNumber;
+        }
+
         bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const;
 
         void MoveToSyntheticScopeParent(const SQLEngine::AENode* in_node);
@@ -97,7 +104,7 @@ namespace Kelvo::SQLizer
             return m_columnClasses;
         }
 
-        void SetClauseSet(const std::set<SQLizerClause>& in_clauses)
+        void SetClauseSet(std::initializer_list<SQLizerClause> in_clauses)
         {
             m_clauseSet = 0;
             for (const SQLizerClause clause : in_clauses)
@@ -200,6 +207,7 @@ namespace Kelvo::SQLizer
         SQLizerAETreeAnalyzer* m_analyzer;
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
         std::size_t m_nodeCount = 0;
+        std::uint64_t m_buildNumber = 0;
         /// The level whose select item was found last, and its position there: a guess,
         /// checked before it is trusted.
         mutable const SQLizerQueryScope* m_lastItemScope = nullptr;

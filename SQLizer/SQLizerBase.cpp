@@ -1470,7 +1470,10 @@ namespace Kelvo::SQLizer
         const std::string schemaText = ToUTF8(in_schema);
         std::string tableText = ToUTF8(in_table);
         RectifyBaseTableName(tableText);
-        if (!in_schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
+        // Made once: the schema of every table written is compared with it. Never freed, so a
+        // generation late in the process's exit still finds it.
+        static const Support::kelvo_wstring* const TEMP_SCHEMA = new Support::kelvo_wstring(u"#temp");
+        if (!schemaText.empty() && !in_schema.IsEqual(*TEMP_SCHEMA, false))
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
             AppendQuotedIdentifier(schemaText, io_text);

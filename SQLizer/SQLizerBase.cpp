@@ -1069,7 +1069,8 @@ namespace Kelvo::SQLizer
             AENode* item = list->GetChild(i);
             io_text += written ? ", " : " ";
             written = true;
-            io_text += in_correlationName + ".";
+            io_text += in_correlationName;
+            io_text += '.';
             std::string name;
             if ((nullptr != current) && m_aliasManager->FindAliasInScopes(item, current, name))
             {
@@ -1084,7 +1085,8 @@ namespace Kelvo::SQLizer
             if (m_aliasManager->FindAlias(item, alias))
             {
                 QuoteCorrIdentifier(alias);
-                io_text += " " + alias;
+                io_text += ' ';
+                io_text += alias;
             }
         }
         AppendExposedColumns(written, io_text);

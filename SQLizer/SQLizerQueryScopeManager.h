@@ -157,8 +157,9 @@ namespace Kelvo::SQLizer
         /// Walks the tree below the node in tree order, without a call per level.
         void BuildScopes(SQLEngine::AENode* in_root);
 
-        /// Gives the node its scope (opening the ones it starts) and records it there.
-        BuildFrame EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
+        /// Gives the node its scope (opening the ones it starts) and records it there; fills
+        /// the node's walk frame, made in place on the walk's stack.
+        void EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame);
 
         /// The frame's next child to walk (null for an absent row count or skip); false when
         /// every child has been walked.

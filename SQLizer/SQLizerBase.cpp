@@ -333,8 +333,8 @@ namespace Kelvo::SQLizer
         }
         // A column of a table of this level is written as that table's column: the alias of a
         // select item names it only in ORDER BY, and in the select list it would refer to itself.
-        const bool isOwnItem = (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) && (nullptr != relation) &&
-                               (m_scopeManager->GetScope(relation) == current);
+        SQLizerQueryScope* const relationScope = (nullptr == relation) ? nullptr : m_scopeManager->GetScope(relation);
+        const bool isOwnItem = (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) && (nullptr != relation) && (relationScope == current);
         const std::string* alias = ((nullptr != current) && !isOwnItem) ? m_aliasManager->FindNameInScopes(in_node, current) : nullptr;
         if (nullptr != alias)
         {
@@ -347,7 +347,6 @@ namespace Kelvo::SQLizer
             return;
         }
         const SQLizerClause clause = m_clauses.Top();
-        SQLizerQueryScope* relationScope = (nullptr == relation) ? nullptr : m_scopeManager->GetScope(relation);
         if ((nullptr != relation) && (SQLIZER_CLAUSE_TARGET != clause) && (SQLIZER_CLAUSE_SET_LIST != clause))
         {
             if (relationScope == current)
@@ -1705,6 +1704,17 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::TryGenerateScopeReference(AENode* in_node, std::string& io_text)
     {
+        const SQLizerClause clause = m_clauses.Top();
+        if (SQLIZER_CLAUSE_GROUP_BY == clause)
+        {
+            return false;
+        }
+        if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
+            m_scopeManager->IsSelectItemOfCurrentScope(in_node))
+        {
+            // An item of the select list being written is written, not referred to.
+            return false;
+        }
         if (in_node->IsValueExpr())
         {
             // A value is referred to by a name some level gave it, or (a column of a derived
@@ -1723,18 +1733,8 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        const SQLizerClause clause = m_clauses.Top();
-        if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
-            m_scopeManager->IsSelectItemOfCurrentScope(in_node))
-        {
-            return false;
-        }
         if (m_scopeManager->IsRelationOfItsScope(in_node) && m_scopeManager->IsInCurrentScope(in_node) &&
             (SQLIZER_CLAUSE_FROM_ITEM == clause))
-        {
-            return false;
-        }
-        if (SQLIZER_CLAUSE_GROUP_BY == clause)
         {
             return false;
         }

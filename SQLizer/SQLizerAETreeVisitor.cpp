@@ -64,7 +64,9 @@ namespace Kelvo::SQLizer
             }
         } guard{m_output, m_output};
         m_output = &io_text;
-        in_node->AcceptVisitor(*this);
+        // Every kind's Visit ends in DefaultVisit: the node's own visit is made here, without
+        // the two calls of the double dispatch per node.
+        VisitNode(in_node, io_text);
     }
 
     void SQLizerAETreeVisitor::DefaultVisit(AENode* in_node)
@@ -75,7 +77,11 @@ namespace Kelvo::SQLizer
             AENodeVisitor::DefaultVisit(in_node);
             return;
         }
-        std::string& text = *m_output;
+        VisitNode(in_node, *m_output);
+    }
+
+    void SQLizerAETreeVisitor::VisitNode(AENode* in_node, std::string& text)
+    {
         const WrittenBefore before(text);
         if (m_scopeManager->IsSyntheticScopePending(in_node))
         {

@@ -34,6 +34,9 @@ namespace Kelvo::SQLizer
         struct WrittenBefore;
         struct ChainFrame;
 
+        /// A visit of the node, writing into the text (DefaultVisit's work).
+        void VisitNode(SQLEngine::AENode* in_node, std::string& io_text);
+
         void Dispatch(SQLEngine::AENode* in_node, std::string& out_text);
 
         /// What a visit does after the node's operation: checks the text before the node,

@@ -1,5 +1,6 @@
 #include "SQLizer/SQLizerAliasManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -83,13 +84,31 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::MakeCountedName(std::string_view in_base, std::string& out_name)
     {
+        // A short base (all the generator's own) is put together with its number in a
+        // buffer and copied once per try.
+        char buffer[64];
+        constexpr std::size_t DIGITS_ROOM = 11;
+        const bool fits = in_base.size() + 1 + DIGITS_ROOM <= sizeof(buffer);
+        if (fits)
+        {
+            in_base.copy(buffer, in_base.size());
+            buffer[in_base.size()] = '_';
+        }
         do
         {
-            out_name.assign(in_base);
-            out_name += '_';
             char digits[16];
             const auto written = std::to_chars(digits, digits + sizeof(digits), m_counter);
-            out_name.append(digits, written.ptr);
+            if (fits)
+            {
+                char* const end = std::copy(digits, written.ptr, buffer + in_base.size() + 1);
+                out_name.assign(buffer, static_cast<std::size_t>(end - buffer));
+            }
+            else
+            {
+                out_name.assign(in_base);
+                out_name += '_';
+                out_name.append(digits, written.ptr);
+            }
             ++m_counter;
         } while (!m_usedNames.Insert(out_name));
     }

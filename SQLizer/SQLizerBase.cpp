@@ -333,8 +333,8 @@ namespace Kelvo::SQLizer
         }
         // A column of a table of this level is written as that table's column: the alias of a
         // select item names it only in ORDER BY, and in the select list it would refer to itself.
-        const bool isOwnItem = (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) && (nullptr != relation) &&
-                               (m_scopeManager->GetScope(relation) == current);
+        SQLizerQueryScope* const relationScope = (nullptr == relation) ? nullptr : m_scopeManager->GetScope(relation);
+        const bool isOwnItem = (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) && (nullptr != relation) && (relationScope == current);
         const std::string* alias = ((nullptr != current) && !isOwnItem) ? m_aliasManager->FindNameInScopes(in_node, current) : nullptr;
         if (nullptr != alias)
         {
@@ -347,7 +347,6 @@ namespace Kelvo::SQLizer
             return;
         }
         const SQLizerClause clause = m_clauses.Top();
-        SQLizerQueryScope* relationScope = (nullptr == relation) ? nullptr : m_scopeManager->GetScope(relation);
         if ((nullptr != relation) && (SQLIZER_CLAUSE_TARGET != clause) && (SQLIZER_CLAUSE_SET_LIST != clause))
         {
             if (relationScope == current)
@@ -395,23 +394,40 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
     {
+        // The names are all given while the scopes are built: within one build the same
+        // relation seen from the same level has the same qualifier.
+        const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        const std::uint64_t build = m_scopeManager->GetBuildNumber();
+        WrittenQualifier& last = m_lastQualifier;
+        if ((in_relation == last.m_relation) && (scope == last.m_scope) && (build == last.m_build))
+        {
+            io_text += last.m_text;
+            return;
+        }
+        const std::size_t start = io_text.size();
         const std::string* alias = m_aliasManager->FindAliasName(in_relation);
         if (nullptr != alias)
         {
             AppendQuotedCorrIdentifier(*alias, io_text);
-            return;
         }
-        Support::kelvo_wstring schema;
-        Support::kelvo_wstring table;
-        in_relation->GetSchemaName(schema);
-        in_relation->GetTableName(table);
-        const std::string schemaText = ToUTF8(schema);
-        if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
+        else
         {
-            AppendQuotedIdentifier(schemaText, io_text);
-            io_text += '.';
+            Support::kelvo_wstring schema;
+            Support::kelvo_wstring table;
+            in_relation->GetSchemaName(schema);
+            in_relation->GetTableName(table);
+            const std::string schemaText = ToUTF8(schema);
+            if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
+            {
+                AppendQuotedIdentifier(schemaText, io_text);
+                io_text += '.';
+            }
+            AppendQuotedIdentifier(ToUTF8(table), io_text);
         }
-        AppendQuotedIdentifier(ToUTF8(table), io_text);
+        last.m_relation = in_relation;
+        last.m_scope = scope;
+        last.m_build = build;
+        last.m_text.assign(io_text, start, std::string::npos);
     }
 
     void SQLizerBase::AppendDefiningExpression(AEColumn* in_column, std::string& io_text)
@@ -1052,7 +1068,8 @@ namespace Kelvo::SQLizer
             AENode* item = list->GetChild(i);
             io_text += written ? ", " : " ";
             written = true;
-            io_text += in_correlationName + ".";
+            io_text += in_correlationName;
+            io_text += '.';
             std::string name;
             if ((nullptr != current) && m_aliasManager->FindAliasInScopes(item, current, name))
             {
@@ -1067,7 +1084,8 @@ namespace Kelvo::SQLizer
             if (m_aliasManager->FindAlias(item, alias))
             {
                 QuoteCorrIdentifier(alias);
-                io_text += " " + alias;
+                io_text += ' ';
+                io_text += alias;
             }
         }
         AppendExposedColumns(written, io_text);
@@ -1453,7 +1471,10 @@ namespace Kelvo::SQLizer
         const std::string schemaText = ToUTF8(in_schema);
         std::string tableText = ToUTF8(in_table);
         RectifyBaseTableName(tableText);
-        if (!in_schema.IsEqual(Support::kelvo_wstring(u"#temp"), false) && !schemaText.empty())
+        // Made once: the schema of every table written is compared with it. Never freed, so a
+        // generation late in the process's exit still finds it.
+        static const Support::kelvo_wstring* const TEMP_SCHEMA = new Support::kelvo_wstring(u"#temp");
+        if (!schemaText.empty() && !in_schema.IsEqual(*TEMP_SCHEMA, false))
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
             AppendQuotedIdentifier(schemaText, io_text);
@@ -1593,6 +1614,18 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
+        // A short text (names, numbers) goes through a buffer on the stack in one append:
+        // growing the text first would fill it before it is written.
+        char buffer[64];
+        if (static_cast<std::size_t>(length) <= sizeof(buffer))
+        {
+            for (std::int32_t i = 0; i < length; ++i)
+            {
+                buffer[i] = static_cast<char>(units[i]);
+            }
+            io_text.append(buffer, static_cast<std::size_t>(length));
+            return true;
+        }
         const std::size_t start = io_text.size();
         io_text.resize(start + static_cast<std::size_t>(length));
         for (std::int32_t i = 0; i < length; ++i)
@@ -1672,21 +1705,36 @@ namespace Kelvo::SQLizer
     bool SQLizerBase::TryGenerateScopeReference(AENode* in_node, std::string& io_text)
     {
         const SQLizerClause clause = m_clauses.Top();
-        if (!m_aliasManager->IsNameable(in_node))
+        if (SQLIZER_CLAUSE_GROUP_BY == clause)
         {
             return false;
         }
         if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
             m_scopeManager->IsSelectItemOfCurrentScope(in_node))
         {
+            // An item of the select list being written is written, not referred to.
+            return false;
+        }
+        if (in_node->IsValueExpr())
+        {
+            // A value is referred to by a name some level gave it, or (a column of a derived
+            // table) by its item's name there: most values of a statement have neither, and
+            // need none of the questions below.
+            const AENode* key = SQLizerAliasManager::StripProxy(in_node);
+            const AENode* relation = (AE_NT_VX_COLUMN == key->GetNodeType())
+                                         ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr()
+                                         : nullptr;
+            if (((nullptr == relation) || (AE_NT_RX_SUBQUERY != relation->GetNodeType())) && !m_scopeManager->HasName(key))
+            {
+                return false;
+            }
+        }
+        else if (!m_scopeManager->IsRelationOfItsScope(in_node))
+        {
             return false;
         }
         if (m_scopeManager->IsRelationOfItsScope(in_node) && m_scopeManager->IsInCurrentScope(in_node) &&
             (SQLIZER_CLAUSE_FROM_ITEM == clause))
-        {
-            return false;
-        }
-        if (SQLIZER_CLAUSE_GROUP_BY == clause)
         {
             return false;
         }

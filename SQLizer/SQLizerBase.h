@@ -364,5 +364,17 @@ namespace Kelvo::SQLizer
         bool m_qualifyDefaultSchema = true;
         /// The length of the last text given: generating again reserves it at once.
         std::size_t m_lastTextLength = 0;
+
+        /// The qualifier last written for a relation's column, and the relation, level and
+        /// scope build it was written in: the columns of a level mostly name one table,
+        /// whose name is looked up and quoted once.
+        struct WrittenQualifier
+        {
+            const SQLEngine::AENode* m_relation = nullptr;
+            const SQLizerQueryScope* m_scope = nullptr;
+            std::uint64_t m_build = 0;
+            std::string m_text;
+        };
+        WrittenQualifier m_lastQualifier;
     };
 }

@@ -142,6 +142,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerQueryScopeManager::Reset()
     {
+        ++m_buildNumber;
         m_scopes.clear();
         m_room->Clear();
         m_syntheticNodes.clear();
@@ -311,7 +312,7 @@ namespace Kelvo::SQLizer
         std::vector<BuildFrame>& frames = m_room->m_frames;
         frames.clear();
         frames.reserve(16);
-        frames.push_back(EnterBuiltNode(in_root, false));
+        EnterBuiltNode(in_root, false, frames.emplace_back());
         while (!frames.empty())
         {
             BuildFrame& frame = frames.back();
@@ -320,10 +321,10 @@ namespace Kelvo::SQLizer
             {
                 if (nullptr != child)
                 {
-                    // The frame reference dies with the push; the new frame is made first.
-                    // The children of a select list are its items.
-                    BuildFrame childFrame = EnterBuiltNode(child, frame.m_listsSelectItems);
-                    frames.push_back(childFrame);
+                    // The frame reference dies with the push: what the child needs of it is
+                    // read first. The children of a select list are its items.
+                    const bool isSelectItem = frame.m_listsSelectItems;
+                    EnterBuiltNode(child, isSelectItem, frames.emplace_back());
                 }
                 continue;
             }
@@ -375,7 +376,7 @@ namespace Kelvo::SQLizer
         return true;
     }
 
-    SQLizerQueryScopeManager::BuildFrame SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node, bool in_isSelectItem)
+    void SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame)
     {
         if (nullptr == m_root)
         {
@@ -388,7 +389,7 @@ namespace Kelvo::SQLizer
 
         // The scopes this node opens, innermost last.
         const AENodeType kind = in_node->GetNodeType();
-        BuildFrame frame;
+        BuildFrame& frame = out_frame;
         frame.m_node = in_node;
         frame.m_kind = kind;
         frame.m_childCount = in_node->GetChildCount();
@@ -460,7 +461,6 @@ namespace Kelvo::SQLizer
         {
             scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
         }
-        return frame;
     }
 
     void SQLizerQueryScopeManager::LeaveBuiltScope(SQLizerQueryScope* in_scope)

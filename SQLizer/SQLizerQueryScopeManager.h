@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +71,13 @@ namespace Kelvo::SQLizer
             return m_nodeCount;
         }
 
+        /// Counts the Resets: what was learnt of the scopes of one build (their addresses
+        /// too) holds until the number changes.
+        std::uint64_t GetBuildNumber() const
+        {
+            return m_buildNumber;
+        }
+
         bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const;
 
         void MoveToSyntheticScopeParent(const SQLEngine::AENode* in_node);
@@ -97,7 +104,7 @@ namespace Kelvo::SQLizer
             return m_columnClasses;
         }
 
-        void SetClauseSet(const std::set<SQLizerClause>& in_clauses)
+        void SetClauseSet(std::initializer_list<SQLizerClause> in_clauses)
         {
             m_clauseSet = 0;
             for (const SQLizerClause clause : in_clauses)
@@ -150,8 +157,9 @@ namespace Kelvo::SQLizer
         /// Walks the tree below the node in tree order, without a call per level.
         void BuildScopes(SQLEngine::AENode* in_root);
 
-        /// Gives the node its scope (opening the ones it starts) and records it there.
-        BuildFrame EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
+        /// Gives the node its scope (opening the ones it starts) and records it there; fills
+        /// the node's walk frame, made in place on the walk's stack.
+        void EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame);
 
         /// The frame's next child to walk (null for an absent row count or skip); false when
         /// every child has been walked.
@@ -200,6 +208,7 @@ namespace Kelvo::SQLizer
         SQLizerAETreeAnalyzer* m_analyzer;
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
         std::size_t m_nodeCount = 0;
+        std::uint64_t m_buildNumber = 0;
         /// The level whose select item was found last, and its position there: a guess,
         /// checked before it is trusted.
         mutable const SQLizerQueryScope* m_lastItemScope = nullptr;

@@ -81,7 +81,17 @@ namespace Kelvo::Tolva
         {
             if (in_isQuoted && !HoldsBackquoteOrNul(in_name.data(), in_name.size()))
             {
-                // The common name: one copy between its quotes.
+                // The common name: one copy between its quotes, a short one put together on
+                // the stack and appended at once.
+                char buffer[64];
+                if (in_name.size() + 2 <= sizeof(buffer))
+                {
+                    buffer[0] = '`';
+                    std::memcpy(buffer + 1, in_name.data(), in_name.size());
+                    buffer[in_name.size() + 1] = '`';
+                    io_out.append(buffer, in_name.size() + 2);
+                    return;
+                }
                 const std::size_t start = io_out.size();
                 io_out.append(in_name.size() + 2, '`');
                 std::memcpy(io_out.data() + start + 1, in_name.data(), in_name.size());

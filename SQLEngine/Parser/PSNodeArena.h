@@ -75,6 +75,13 @@ namespace Kelvo::SQLEngine
         /// in_size zero bytes that live as long as the arena; std::bad_alloc when memory ran out.
         char* AllocateZeroed(std::size_t in_size);
 
+        /// in_size bytes (not cleared), aligned for pointers, that live as long as the arena;
+        /// std::bad_alloc when memory ran out.
+        void* AllocateBytes(std::size_t in_size)
+        {
+            return Allocate(in_size);
+        }
+
         /// How many nodes the arena holds.
         std::size_t GetNodeCount() const
         {

@@ -319,13 +319,19 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CheckIdentifierLength(const char* in_identifier) const
     {
-        // Checked even with limits disabled; 0 still means no limit.
         KELVO_ASSERT(nullptr != in_identifier);
-        if ((0 != m_limits->m_maxIdentifierLen) && (CountUtf16Units(in_identifier) > m_limits->m_maxIdentifierLen))
+        CheckIdentifierLength(std::string_view(in_identifier));
+    }
+
+    void PSLimitChecker::CheckIdentifierLength(std::string_view in_identifier) const
+    {
+        // Checked even with limits disabled; 0 still means no limit.
+        const auto limit = m_limits->m_maxIdentifierLen;
+        if ((0 != limit) && (in_identifier.size() > limit) && (CountUtf16Units(in_identifier) > limit))
         {
             ThrowLimitError(
                 SE_ERR_MAX_IDENTIFIER_LEN_EXCEEDED,
-                {Param(kelvo_wstring::CreateFromUTF8(in_identifier)), LimitParam(m_limits->m_maxIdentifierLen)});
+                {Param(kelvo_wstring::CreateFromUTF8(std::string(in_identifier))), LimitParam(limit)});
         }
     }
 

@@ -286,7 +286,9 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CheckNameLength(const PSNameText& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const
     {
-        if (IsLimitActive(in_limit) && (in_name.GetLength() > in_limit))
+        // Lexed UTF-8 has no more UTF-16 units than bytes: a name short in bytes needs no count.
+        const bool isShortLexed = (nullptr == in_name.GetString()) && (in_name.GetUtf8().size() <= in_limit);
+        if (IsLimitActive(in_limit) && !isShortLexed && (in_name.GetLength() > in_limit))
         {
             ThrowLimitError(in_errorCode, {Param(in_name.ToWString()), LimitParam(in_limit)});
         }

@@ -37,11 +37,12 @@ namespace Kelvo::SQLEngine
         constexpr const char* APPEND_FAILURE = "PSParseNode::AddChild threw std::bad_alloc";
 
         /// Appends children known not to be null.
-        PSParseNode* AppendAll(PSNonTerminalParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)
+        PSParseNode* AppendAll(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)
         {
+            PSNodeArena& arena = in_builder->GetArena();
             for (PSParseNode* child : in_children)
             {
-                if (!io_parent->TryAppend(child))
+                if (!io_parent->TryAppend(child, arena))
                 {
                     return Fail(APPEND_FAILURE);
                 }
@@ -207,7 +208,7 @@ namespace Kelvo::SQLEngine
         return in_builder->BuildFlagNode(in_ntType, in_flag);
     }
 
-    PSParseNode* PSGAppend(PSParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)
+    PSParseNode* PSGAppend(PSBuilder* in_builder, PSParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)
     {
         if (nullptr == io_parent)
         {
@@ -222,7 +223,7 @@ namespace Kelvo::SQLEngine
         }
         if (PS_DT_PARENT == io_parent->GetDataType())
         {
-            return AppendAll(static_cast<PSNonTerminalParseNode*>(io_parent), in_children);
+            return AppendAll(in_builder, static_cast<PSNonTerminalParseNode*>(io_parent), in_children);
         }
         try
         {
@@ -252,7 +253,7 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Parent was NULL");
         }
-        return AppendAll(parent, in_children);
+        return AppendAll(in_builder, parent, in_children);
     }
 
     PSParseNode* PSGBuildOpt(PSBuilder* in_builder, std::int32_t in_ntType, std::initializer_list<PSParseNode*> in_children)
@@ -262,6 +263,7 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Parent was NULL");
         }
+        PSNodeArena& arena = in_builder->GetArena();
         for (PSParseNode* child : in_children)
         {
             PSParseNode* const present = (nullptr == child) ? PSGNull(in_builder) : child;
@@ -269,7 +271,7 @@ namespace Kelvo::SQLEngine
             {
                 return Fail("Node was NULL");
             }
-            if (!parent->TryAppend(present))
+            if (!parent->TryAppend(present, arena))
             {
                 return Fail(APPEND_FAILURE);
             }
@@ -335,7 +337,7 @@ namespace Kelvo::SQLEngine
     {
         PSParseNode* keyword = PSGLiteral(in_builder, in_keyword, PS_LITERAL_KEYWORD);
         PSParseNode* list = PSGBuild(in_builder, PS_NT_PARAMETER_LIST, {keyword, in_first});
-        if ((nullptr != in_second) && (nullptr == PSGAppend(list, {in_second})))
+        if ((nullptr != in_second) && (nullptr == PSGAppend(in_builder, list, {in_second})))
         {
             return nullptr;
         }
@@ -359,7 +361,7 @@ namespace Kelvo::SQLEngine
         }
         if ((nullptr != in_format) && !IsNull(in_format))
         {
-            return PSGAppend(list, {in_format});
+            return PSGAppend(in_builder, list, {in_format});
         }
         return list;
     }
@@ -466,7 +468,7 @@ namespace Kelvo::SQLEngine
         {
             return nullptr;
         }
-        return PSGAppend(limit, {PSGNull(in_builder)});
+        return PSGAppend(in_builder, limit, {PSGNull(in_builder)});
     }
 
     PSParseNode* PSGSortSpecification(PSBuilder* in_builder, PSParseNode* in_key, PSParseNode* in_ordering)
@@ -529,7 +531,7 @@ namespace Kelvo::SQLEngine
         {
             return PSGBuild(in_builder, PS_NT_GROUPBY_EXPRESSION_LIST, {in_item});
         }
-        return PSGAppend(io_list, {in_item});
+        return PSGAppend(in_builder, io_list, {in_item});
     }
 
     PSParseNode* PSGPivot(PSBuilder* in_builder, PSParseNode* in_aggregates, PSParseNode* in_forList, PSParseNode* in_columns, PSParseNode* in_correlation, PSParseNode* in_names, PSLTYPE* io_location)
@@ -597,12 +599,12 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGQuantifiedComparison(PSBuilder* in_builder, PSParseNode* in_row, PSParseNode* io_operator, PSParseNode* in_quantifier, PSParseNode* in_subQuery)
     {
-        return PSGBuild(in_builder, PS_NT_QUANTIFIED_COMPARISON_PREDICATE, {PSGAppend(io_operator, {in_row, in_subQuery}), in_quantifier});
+        return PSGBuild(in_builder, PS_NT_QUANTIFIED_COMPARISON_PREDICATE, {PSGAppend(in_builder, io_operator, {in_row, in_subQuery}), in_quantifier});
     }
 
     PSParseNode* PSGCoalesce(PSBuilder* in_builder, PSParseNode* io_list, PSParseNode* in_last)
     {
-        return PSGBuild(in_builder, PS_NT_COALESCE, {PSGAppend(io_list, {in_last})});
+        return PSGBuild(in_builder, PS_NT_COALESCE, {PSGAppend(in_builder, io_list, {in_last})});
     }
 
     PSParseNode* PSGIntervalLiteral(PSBuilder* in_builder, std::int32_t in_literalType, PSParseNode* in_sign, PSParseNode* in_string, PSParseNode* in_leading, PSParseNode* in_fractional)
@@ -630,7 +632,7 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
-        return PSGAppend(
+        return PSGAppend(in_builder, 
             in_builder->BuildIntervalDataTypeNode(in_intervalType, in_leading, in_fractional), {PSGNull(in_builder)});
     }
 
@@ -722,7 +724,7 @@ namespace Kelvo::SQLEngine
         {
             return PSGBuild(in_builder, PS_NT_PARAMETER_LIST, {omitted});
         }
-        return PSGAppend(io_list, {omitted});
+        return PSGAppend(in_builder, io_list, {omitted});
     }
 
     PSParseNode* PSGNativeText(PSBuilder* in_builder, const char* in_literal)

@@ -41,7 +41,7 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGBuildOpt(PSBuilder* in_builder, std::int32_t in_ntType, std::initializer_list<PSParseNode*> in_children);
 
     /// Adds the children to an existing node (a list, or an operator built earlier).
-    PSParseNode* PSGAppend(PSParseNode* io_parent, std::initializer_list<PSParseNode*> in_children);
+    PSParseNode* PSGAppend(PSBuilder* in_builder, PSParseNode* io_parent, std::initializer_list<PSParseNode*> in_children);
 
     /// Traces the missing value and answers null.
     PSParseNode* PSGPassFailed();

@@ -204,21 +204,52 @@ namespace Kelvo::SQLEngine
 
         static_assert(StartWithLetters(), "every keyword starts with a letter");
 
-        /// Where the keywords of each first letter start in the table (A to Z, then the end):
-        /// a word is looked for among the few of its letter.
-        constexpr std::array<std::uint8_t, 27> LETTER_STARTS = []
+        /// The longest keyword: a longer word is none.
+        constexpr std::size_t LONGEST_KEYWORD = 17;
+
+        static_assert(std::all_of(KEYWORD_LENGTHS.begin(), KEYWORD_LENGTHS.end(), [](std::uint8_t in_length) {
+            return (in_length > 0) && (in_length <= LONGEST_KEYWORD);
+        }));
+
+        /// A word's bucket: its first letter and its length. A bucket holds at most a few
+        /// keywords, and most names (c1, c2 ...) fall into an empty one.
+        constexpr std::size_t BucketOf(char in_upperFirst, std::size_t in_length)
         {
-            std::array<std::uint8_t, 27> starts{};
+            return (static_cast<std::size_t>(in_upperFirst - 'A') * (LONGEST_KEYWORD + 1)) + in_length;
+        }
+
+        constexpr std::size_t BUCKET_COUNT = 26 * (LONGEST_KEYWORD + 1);
+
+        /// The keywords' places in the table, bucket by bucket.
+        constexpr std::array<std::uint8_t, KEYWORDS.size()> BUCKETED = []
+        {
+            std::array<std::uint8_t, KEYWORDS.size()> order{};
             std::size_t next = 0;
-            for (std::size_t letter = 0; letter < 26; ++letter)
+            for (std::size_t bucket = 0; bucket < BUCKET_COUNT; ++bucket)
             {
-                while ((next < KEYWORDS.size()) && (static_cast<std::size_t>(KEYWORDS[next].m_word[0] - 'A') < letter))
+                for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
                 {
-                    ++next;
+                    if (BucketOf(KEYWORDS[i].m_word[0], KEYWORD_LENGTHS[i]) == bucket)
+                    {
+                        order[next++] = static_cast<std::uint8_t>(i);
+                    }
                 }
-                starts[letter] = static_cast<std::uint8_t>(next);
             }
-            starts[26] = static_cast<std::uint8_t>(KEYWORDS.size());
+            return order;
+        }();
+
+        /// Where each bucket starts in BUCKETED, then the end.
+        constexpr std::array<std::uint8_t, BUCKET_COUNT + 1> BUCKET_STARTS = []
+        {
+            std::array<std::uint8_t, BUCKET_COUNT + 1> starts{};
+            for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
+            {
+                ++starts[BucketOf(KEYWORDS[i].m_word[0], KEYWORD_LENGTHS[i]) + 1];
+            }
+            for (std::size_t bucket = 1; bucket <= BUCKET_COUNT; ++bucket)
+            {
+                starts[bucket] = static_cast<std::uint8_t>(starts[bucket] + starts[bucket - 1]);
+            }
             return starts;
         }();
 
@@ -253,21 +284,28 @@ namespace Kelvo::SQLEngine
 
     const PSKeyword* PSFindKeyword(const char* in_word, int in_length)
     {
-        char folded[LONGEST_WORD + 1];
-        if (!FoldWord(in_word, in_length, folded))
+        if ((nullptr == in_word) || (in_length <= 0) || (static_cast<std::size_t>(in_length) > LONGEST_KEYWORD))
         {
             return nullptr;
         }
-        if ((0 == in_length) || (folded[0] < 'A') || (folded[0] > 'Z'))
+        const char first = ToUpperAscii(in_word[0]);
+        if ((first < 'A') || (first > 'Z'))
         {
             return nullptr;
         }
-        const std::size_t letter = static_cast<std::size_t>(folded[0] - 'A');
-        for (std::size_t i = LETTER_STARTS[letter]; i < LETTER_STARTS[letter + 1]; ++i)
+        const std::size_t length = static_cast<std::size_t>(in_length);
+        const std::size_t bucket = BucketOf(first, length);
+        for (std::size_t i = BUCKET_STARTS[bucket]; i < BUCKET_STARTS[bucket + 1]; ++i)
         {
-            if ((KEYWORD_LENGTHS[i] == in_length) && (0 == std::memcmp(KEYWORDS[i].m_word, folded, KEYWORD_LENGTHS[i])))
+            const PSKeyword& keyword = KEYWORDS[BUCKETED[i]];
+            std::size_t j = 1;
+            while ((j < length) && (ToUpperAscii(in_word[j]) == keyword.m_word[j]))
             {
-                return &KEYWORDS[i];
+                ++j;
+            }
+            if (j == length)
+            {
+                return &keyword;
             }
         }
         return nullptr;

@@ -10,6 +10,10 @@
 /// Puts the scanner back into its normal start state (defined with the scanner's rules).
 void PSResetScannerState(yyscan_t in_scanner);
 
+/// Points the scanner's present buffer state at a text ending in two NULs, as yy_scan_buffer
+/// does with a new one; false (nothing changed) when the state is not the scanner's present one.
+bool PSScanBufferAgain(void* io_bufferState, char* in_base, yy_size_t in_size, yyscan_t in_scanner);
+
 namespace Kelvo::SQLEngine
 {
     PSLexer::PSLexer() : m_scanExtra(std::make_unique<Support::TrackedMallocWrapper>())
@@ -99,11 +103,8 @@ namespace Kelvo::SQLEngine
 
     void PSLexer::DropText() noexcept
     {
-        if (nullptr != m_bufferState)
-        {
-            ps_delete_buffer(static_cast<YY_BUFFER_STATE>(m_bufferState), m_scanner);
-            m_bufferState = nullptr;
-        }
+        // The buffer state stays for the next text (one allocation less per statement); it is
+        // pointed at that text before the scanner reads again.
         if (m_buffer.capacity() > KEPT_TEXT_CAPACITY)
         {
             std::string().swap(m_buffer);
@@ -124,7 +125,15 @@ namespace Kelvo::SQLEngine
             m_buffer.assign(in_text);
             m_buffer.push_back('\0');
             m_buffer.push_back('\0');
-            m_bufferState = ps_scan_buffer(m_buffer.data(), m_buffer.size(), m_scanner);
+            if (!PSScanBufferAgain(m_bufferState, m_buffer.data(), m_buffer.size(), m_scanner))
+            {
+                if (nullptr != m_bufferState)
+                {
+                    ps_delete_buffer(static_cast<YY_BUFFER_STATE>(m_bufferState), m_scanner);
+                    m_bufferState = nullptr;
+                }
+                m_bufferState = ps_scan_buffer(m_buffer.data(), m_buffer.size(), m_scanner);
+            }
             KELVO_ASSERT(nullptr != m_bufferState);
         }
         catch (...)

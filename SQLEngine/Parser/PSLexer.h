@@ -57,8 +57,9 @@ namespace Kelvo::SQLEngine
         }
 
     private:
-        /// Forgets the statement read: the scanner's buffer goes, and the copy of the text
-        /// unless it is small enough to keep for the next statement.
+        /// Forgets the statement read: the copy of the text goes unless it is small enough to
+        /// keep for the next statement; the scanner's buffer state stays, to be pointed at the
+        /// next text.
         void DropText() noexcept;
 
         void* m_bufferState = nullptr;

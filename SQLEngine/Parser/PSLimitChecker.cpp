@@ -286,7 +286,9 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CheckNameLength(const PSNameText& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const
     {
-        if (IsLimitActive(in_limit) && (in_name.GetLength() > in_limit))
+        // Lexed UTF-8 has no more UTF-16 units than bytes: a name short in bytes needs no count.
+        const bool isShortLexed = (nullptr == in_name.GetString()) && (in_name.GetUtf8().size() <= in_limit);
+        if (IsLimitActive(in_limit) && !isShortLexed && (in_name.GetLength() > in_limit))
         {
             ThrowLimitError(in_errorCode, {Param(in_name.ToWString()), LimitParam(in_limit)});
         }
@@ -319,13 +321,19 @@ namespace Kelvo::SQLEngine
 
     void PSLimitChecker::CheckIdentifierLength(const char* in_identifier) const
     {
-        // Checked even with limits disabled; 0 still means no limit.
         KELVO_ASSERT(nullptr != in_identifier);
-        if ((0 != m_limits->m_maxIdentifierLen) && (CountUtf16Units(in_identifier) > m_limits->m_maxIdentifierLen))
+        CheckIdentifierLength(std::string_view(in_identifier));
+    }
+
+    void PSLimitChecker::CheckIdentifierLength(std::string_view in_identifier) const
+    {
+        // Checked even with limits disabled; 0 still means no limit.
+        const auto limit = m_limits->m_maxIdentifierLen;
+        if ((0 != limit) && (in_identifier.size() > limit) && (CountUtf16Units(in_identifier) > limit))
         {
             ThrowLimitError(
                 SE_ERR_MAX_IDENTIFIER_LEN_EXCEEDED,
-                {Param(kelvo_wstring::CreateFromUTF8(in_identifier)), LimitParam(m_limits->m_maxIdentifierLen)});
+                {Param(kelvo_wstring::CreateFromUTF8(std::string(in_identifier))), LimitParam(limit)});
         }
     }
 

@@ -84,6 +84,10 @@ namespace Kelvo::SQLEngine
         /// count) against DSI_CONN_MAX_IDENTIFIER_LEN; runs even with limits disabled.
         void CheckIdentifierLength(const char* in_identifier) const;
 
+        /// The same for a text of known length (a UTF-8 text has no more UTF-16 units than
+        /// bytes: a short one needs no counting).
+        void CheckIdentifierLength(std::string_view in_identifier) const;
+
         /// The literal's UTF-8 bytes as written (quotes and doubled quotes included).
         void CheckCharLiteralLength(const char* in_literal) const;
 

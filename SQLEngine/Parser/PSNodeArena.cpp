@@ -102,11 +102,6 @@ namespace Kelvo::SQLEngine
         (void)::munmap(in_pages, in_size);
     }
 
-    std::size_t PSNodeArena::RoundUp(std::size_t in_size)
-    {
-        return (in_size + NODE_ALIGNMENT - 1) & ~(NODE_ALIGNMENT - 1);
-    }
-
     struct PSNodeArena::Block
     {
         Block* m_previous;
@@ -152,37 +147,25 @@ namespace Kelvo::SQLEngine
         m_reservedBytes = 0;
     }
 
-    void* PSNodeArena::Allocate(std::size_t in_size)
+    void* PSNodeArena::AllocateInNewBlock(std::size_t in_size)
     {
-        const std::size_t size = RoundUp(std::max<std::size_t>(in_size, 1));
-        if (static_cast<std::size_t>(m_end - m_next) < size)
+        const std::size_t header = RoundUp(sizeof(Block));
+        std::size_t blockSize = (nullptr == m_block) ? FIRST_BLOCK_SIZE : std::min(m_block->m_size * 2, LARGEST_BLOCK_SIZE);
+        blockSize = std::max(blockSize, header + in_size);
+        auto* const block = static_cast<Block*>(AllocateBlock(blockSize));
+        if (nullptr == block)
         {
-            const std::size_t header = RoundUp(sizeof(Block));
-            std::size_t blockSize = (nullptr == m_block) ? FIRST_BLOCK_SIZE : std::min(m_block->m_size * 2, LARGEST_BLOCK_SIZE);
-            blockSize = std::max(blockSize, header + size);
-            auto* const block = static_cast<Block*>(AllocateBlock(blockSize));
-            if (nullptr == block)
-            {
-                KELVO_THROW(std::bad_alloc());
-            }
-            block->m_previous = m_block;
-            block->m_size = blockSize;
-            m_block = block;
-            m_reservedBytes += blockSize;
-            m_next = reinterpret_cast<char*>(block) + header;
-            m_end = reinterpret_cast<char*>(block) + blockSize;
+            KELVO_THROW(std::bad_alloc());
         }
+        block->m_previous = m_block;
+        block->m_size = blockSize;
+        m_block = block;
+        m_reservedBytes += blockSize;
+        m_next = reinterpret_cast<char*>(block) + header;
+        m_end = reinterpret_cast<char*>(block) + blockSize;
         void* const memory = m_next;
-        m_next += size;
+        m_next += in_size;
         return memory;
-    }
-
-    void PSNodeArena::Link(Slot* io_slot, PSParseNode* io_node) noexcept
-    {
-        io_node->m_inArena = true;
-        io_slot->m_previous = m_lastSlot;
-        m_lastSlot = io_slot;
-        ++m_nodeCount;
     }
 
     char* PSNodeArena::AllocateZeroed(std::size_t in_size)

@@ -75,6 +75,13 @@ namespace Kelvo::SQLEngine
         /// in_size zero bytes that live as long as the arena; std::bad_alloc when memory ran out.
         char* AllocateZeroed(std::size_t in_size);
 
+        /// in_size bytes (not cleared), aligned for pointers, that live as long as the arena;
+        /// std::bad_alloc when memory ran out.
+        void* AllocateBytes(std::size_t in_size)
+        {
+            return Allocate(in_size);
+        }
+
         /// How many nodes the arena holds.
         std::size_t GetNodeCount() const
         {
@@ -98,12 +105,35 @@ namespace Kelvo::SQLEngine
 
         struct Block;
 
-        static std::size_t RoundUp(std::size_t in_size);
+        static constexpr std::size_t RoundUp(std::size_t in_size)
+        {
+            return (in_size + NODE_ALIGNMENT - 1) & ~(NODE_ALIGNMENT - 1);
+        }
 
-        /// in_size bytes aligned for any node.
-        void* Allocate(std::size_t in_size);
+        /// in_size bytes aligned for any node: from the present block while it has room (what
+        /// nearly every node and text of a statement takes), else from a new one.
+        void* Allocate(std::size_t in_size)
+        {
+            const std::size_t size = RoundUp((0 == in_size) ? 1 : in_size);
+            if (static_cast<std::size_t>(m_end - m_next) >= size)
+            {
+                void* const memory = m_next;
+                m_next += size;
+                return memory;
+            }
+            return AllocateInNewBlock(size);
+        }
 
-        void Link(Slot* io_slot, PSParseNode* io_node) noexcept;
+        /// Bytes of a size already rounded up, from a new block.
+        void* AllocateInNewBlock(std::size_t in_size);
+
+        void Link(Slot* io_slot, PSParseNode* io_node) noexcept
+        {
+            io_node->m_inArena = true;
+            io_slot->m_previous = m_lastSlot;
+            m_lastSlot = io_slot;
+            ++m_nodeCount;
+        }
 
         Block* m_block = nullptr;
         char* m_next = nullptr;

@@ -62,42 +62,53 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    // A large VALUES or IN list is mostly these nodes: their size is the tree's memory.
+    static_assert(sizeof(PSNonTerminalParseNode) <= 80, "an interior node fits in 80 bytes");
+
     PSNonTerminalParseNode::PSNonTerminalParseNode(std::int32_t in_ntType) :
+        m_ntType(CheckKind(in_ntType)),
         m_children(m_inlineChildren),
         m_childCount(0),
-        m_capacity(INLINE_CHILD_COUNT),
-        m_ntType(CheckKind(in_ntType))
+        m_capacity(INLINE_CHILD_COUNT)
     {
         SetNothingToRelease(true);
+        SetInterior();
     }
 
     PSNonTerminalParseNode::~PSNonTerminalParseNode()
     {
-        if (m_children != m_inlineChildren)
+        if (m_ownsChildren)
         {
             FreeChildren(m_children, m_capacity);
         }
     }
 
-    void PSNonTerminalParseNode::Reserve(std::uint32_t in_capacity)
+    void PSNonTerminalParseNode::Reserve(std::uint32_t in_capacity, PSNodeArena* io_arena)
     {
         if (in_capacity <= m_capacity)
         {
             return;
         }
         const std::uint32_t capacity = std::max(in_capacity, (m_capacity > (UINT32_MAX / 2)) ? UINT32_MAX : (m_capacity * 2));
-        PSParseNode** const grown = AllocateChildren(capacity);
-        SetNothingToRelease(false);
+        const bool isInArena = (nullptr != io_arena) && (capacity <= ARENA_CHILD_COUNT);
+        // An array of the arena lives as long as the tree: the one it replaces stays there.
+        PSParseNode** const grown = isInArena ? static_cast<PSParseNode**>(io_arena->AllocateBytes(ChildrenBytes(capacity)))
+                                              : AllocateChildren(capacity);
         std::copy(m_children, m_children + m_childCount, grown);
-        if (m_children != m_inlineChildren)
+        if (m_ownsChildren)
         {
             FreeChildren(m_children, m_capacity);
         }
+        if (!isInArena)
+        {
+            SetNothingToRelease(false);
+        }
+        m_ownsChildren = !isInArena;
         m_children = grown;
         m_capacity = capacity;
     }
 
-    bool PSNonTerminalParseNode::TryAppendGrowing(PSParseNode* in_child) noexcept
+    bool PSNonTerminalParseNode::TryAppendGrowing(PSParseNode* in_child, PSNodeArena* io_arena) noexcept
     {
         if (UINT32_MAX == m_childCount)
         {
@@ -105,7 +116,7 @@ namespace Kelvo::SQLEngine
         }
         try
         {
-            Reserve(m_childCount + 1);
+            Reserve(m_childCount + 1, io_arena);
         }
         catch (const std::bad_alloc&)
         {

@@ -6,12 +6,15 @@
 
 namespace Kelvo::SQLEngine
 {
+    class PSNodeArena;
+
     /// An interior node: a grammar kind and its children in the grammar's order. The
     /// children are not owned (the root owns every node), and the same node may be a child
     /// of several parents.
     ///
-    /// Most interior nodes have one to three children: those are held in the node itself, and
-    /// only a longer list (an IN list, a select list) allocates, doubling as it grows.
+    /// Most interior nodes have one to four children (a column reference has four, a VALUES
+    /// row often as many): those are held in the node itself, and only a longer list (an IN
+    /// list, a select list) allocates, doubling as it grows.
     class PSNonTerminalParseNode final : public PSParseNode
     {
     public:
@@ -58,9 +61,8 @@ namespace Kelvo::SQLEngine
             return this;
         }
 
-        /// Adds a child the caller knows is not null, without a virtual call: what the grammar
-        /// does for nearly every node. False when a longer list found no memory; the node is
-        /// unchanged then.
+        /// Adds a child the caller knows is not null, without a virtual call. False when a
+        /// longer list found no memory; the node is unchanged then.
         bool TryAppend(PSParseNode* in_child) noexcept
         {
             if (m_childCount < m_capacity)
@@ -68,7 +70,20 @@ namespace Kelvo::SQLEngine
                 m_children[m_childCount++] = in_child;
                 return true;
             }
-            return TryAppendGrowing(in_child);
+            return TryAppendGrowing(in_child, nullptr);
+        }
+
+        /// TryAppend for a node of the arena's tree, what the grammar does for nearly every
+        /// node: a short list grows into arrays of the arena (no allocation of its own, nothing
+        /// to free), a long one onto the heap.
+        bool TryAppend(PSParseNode* in_child, PSNodeArena& io_arena) noexcept
+        {
+            if (m_childCount < m_capacity)
+            {
+                m_children[m_childCount++] = in_child;
+                return true;
+            }
+            return TryAppendGrowing(in_child, &io_arena);
         }
 
         /// The children, GetChildCount() of them, read without a virtual call or a check.
@@ -83,19 +98,29 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<PSParseNode> Clone() const override;
 
     private:
-        static constexpr std::uint32_t INLINE_CHILD_COUNT = 3;
+        static constexpr std::uint32_t INLINE_CHILD_COUNT = 4;
 
-        /// Makes room for at least in_capacity children, keeping the present ones; the node is
-        /// unchanged when the allocation fails.
-        void Reserve(std::uint32_t in_capacity);
+        /// The longest list whose array the arena holds: past it, the arrays of a list that
+        /// doubles as it grows would leave too much behind in the arena.
+        static constexpr std::uint32_t ARENA_CHILD_COUNT = 64;
 
-        bool TryAppendGrowing(PSParseNode* in_child) noexcept;
+        /// Makes room for at least in_capacity children, keeping the present ones, in the
+        /// arena when one is given and the list is short; the node is unchanged when the
+        /// allocation fails.
+        void Reserve(std::uint32_t in_capacity, PSNodeArena* io_arena = nullptr);
 
+        bool TryAppendGrowing(PSParseNode* in_child, PSNodeArena* io_arena) noexcept;
+
+        /// True while m_children is an array the node allocated (and frees).
+        bool m_ownsChildren = false;
+
+        /// After the flag, so that both fill the room the base leaves after its own: the node
+        /// then holds four children in the size it had with three.
+        std::int32_t m_ntType;
         /// m_inlineChildren while the children fit there, else an array of m_capacity.
         PSParseNode** m_children;
         std::uint32_t m_childCount;
         std::uint32_t m_capacity;
-        std::int32_t m_ntType;
         PSParseNode* m_inlineChildren[INLINE_CHILD_COUNT];
 
         /// The clones of the children, in a copy made by Clone only; null in a parsed tree.

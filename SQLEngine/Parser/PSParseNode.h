@@ -81,6 +81,13 @@ namespace Kelvo::SQLEngine
 
         virtual PSNonTerminalParseNode* GetAsNonTerminalParseNode();
 
+        /// Whether the node is a PSNonTerminalParseNode, read without a virtual call (what a
+        /// walk over every node of a large tree asks of each).
+        bool IsInterior() const noexcept
+        {
+            return m_isInterior;
+        }
+
         /// A deep copy owned by the caller (no root owns it).
         virtual std::unique_ptr<PSParseNode> Clone() const = 0;
 
@@ -98,6 +105,12 @@ namespace Kelvo::SQLEngine
             m_nothingToRelease = in_isNothing;
         }
 
+        /// Marks the node as an interior node (its constructor does).
+        void SetInterior() noexcept
+        {
+            m_isInterior = true;
+        }
+
         /// "<class name>: <text>", the log line of most leaves.
         Support::kelvo_wstring MakeLogString(const Support::kelvo_wstring& in_text) const;
 
@@ -113,6 +126,8 @@ namespace Kelvo::SQLEngine
         bool m_inArena = false;
 
         bool m_nothingToRelease = false;
+
+        bool m_isInterior = false;
     };
 
     /// A name as written, delimiters removed.

@@ -230,7 +230,7 @@ Index_Type_Opt
 
 OrderColumnList
     : OrderColumn { PS_OK($$ = PSGBuild(PS_B, PS_NT_ORDER_COLUMN_LIST, {$1})); }
-    | OrderColumnList ',' OrderColumn { PS_OK($$ = PSGAppend($1, {$3})); }
+    | OrderColumnList ',' OrderColumn { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 OrderColumn
@@ -249,7 +249,7 @@ CreateTableStmt
 
 ColumnDefinitionList
     : ColumnDefinition { PS_OK($$ = PSGBuild(PS_B, PS_NT_COLUMN_DEFINITION_LIST, {$1})); }
-    | ColumnDefinitionList ',' ColumnDefinition { PS_OK($$ = PSGAppend($1, {$3})); }
+    | ColumnDefinitionList ',' ColumnDefinition { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 ColumnDefinition
@@ -259,7 +259,7 @@ ColumnDefinition
 
 ColumnDefinitionNoConstraintList
     : ColumnDefinitionNoConstraint { PS_OK($$ = PSGBuild(PS_B, PS_NT_COLUMN_DEFINITION_LIST, {$1})); }
-    | ColumnDefinitionNoConstraintList ',' ColumnDefinitionNoConstraint { PS_OK($$ = PSGAppend($1, {$3})); }
+    | ColumnDefinitionNoConstraintList ',' ColumnDefinitionNoConstraint { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 ColumnDefinitionNoConstraintList_Opt
@@ -283,7 +283,7 @@ UniqueSpecification
 
 TableConstraintDefinitionList
     : TableConstraintDefinition { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_CONSTRAINT_DEFINITION_LIST, {$1})); }
-    | TableConstraintDefinitionList ',' TableConstraintDefinition { PS_OK($$ = PSGAppend($1, {$3})); }
+    | TableConstraintDefinitionList ',' TableConstraintDefinition { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 TableConstraintDefinition
@@ -336,7 +336,7 @@ UpsertStmtSearched
 
 SetClauseList
     : SetClause { PS_OK($$ = PSGBuild(PS_B, PS_NT_SET_CLAUSE_LIST, {$1})); }
-    | SetClauseList ',' SetClause { PS_OK($$ = PSGAppend($1, {$3})); }
+    | SetClauseList ',' SetClause { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 SetClause
@@ -392,7 +392,7 @@ Privileges
 
 ActionList
     : Action { PS_OK($$ = PSGBuild(PS_B, PS_NT_ACTION_LIST, {$1})); }
-    | ActionList ',' Action { PS_OK($$ = PSGAppend($1, {$3})); }
+    | ActionList ',' Action { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 Action
@@ -415,7 +415,7 @@ ObjectName
 
 GranteeList
     : Grantee { PS_OK($$ = PSGBuild(PS_B, PS_NT_GRANTEE_LIST, {$1})); }
-    | GranteeList ',' Grantee { PS_OK($$ = PSGAppend($1, {$3})); }
+    | GranteeList ',' Grantee { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 Grantee
@@ -474,7 +474,7 @@ Limit_Opt
 
 SortSpecificationList
     : SortSpecification { PS_OK($$ = PSGBuild(PS_B, PS_NT_SORT_SPECIFICATION_LIST, {$1})); }
-    | SortSpecificationList ',' SortSpecification { PS_OK($$ = PSGAppend($1, {$3})); }
+    | SortSpecificationList ',' SortSpecification { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 SortSpecification
@@ -531,7 +531,7 @@ RecursiveOption_Opt
 
 WithList
     : WithListElement { PS_OK($$ = PSGBuild(PS_B, PS_NT_WITH_CLAUSE_LIST, {$1})); }
-    | WithList ',' WithListElement { PS_OK($$ = PSGAppend($1, {$3})); }
+    | WithList ',' WithListElement { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 WithListElement
@@ -605,8 +605,8 @@ NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQuery
 
 NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
     : NonJoinQueryTermNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    | QueryExpressionBodyNotStartingWithJoinedTable Union QueryTerm { PS_OK($$ = PSGAppend($2, {$1, $3})); }
-    | QueryExpressionBodyNotStartingWithJoinedTable Except QueryTerm { PS_OK($$ = PSGAppend($2, {$1, $3})); }
+    | QueryExpressionBodyNotStartingWithJoinedTable Union QueryTerm { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
+    | QueryExpressionBodyNotStartingWithJoinedTable Except QueryTerm { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
     ;
 
 NonJoinQueryExpressionStartingWithJoinedTable
@@ -615,8 +615,8 @@ NonJoinQueryExpressionStartingWithJoinedTable
 
 NonJoinQueryExpressionStartingWithJoinedTableNotSimpleTableWithLimit
     : NonJoinQueryTermStartingWithJoinedTableNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    | QueryExpressionBodyStartingWithJoinedTable Union QueryTerm { PS_OK($$ = PSGAppend($2, {$1, $3})); }
-    | QueryExpressionBodyStartingWithJoinedTable Except QueryTerm { PS_OK($$ = PSGAppend($2, {$1, $3})); }
+    | QueryExpressionBodyStartingWithJoinedTable Union QueryTerm { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
+    | QueryExpressionBodyStartingWithJoinedTable Except QueryTerm { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
     ;
 
 Union
@@ -668,7 +668,7 @@ NonJoinQueryTermNotStartingWithJoinedTableNotSubQuery
 
 NonJoinQueryTermNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
     : SimpleTable { PS_OK($$ = PSGPass($1)); }
-    | NonJoinQueryTermNotStartingWithJoinedTable Intersect QueryPrimary { PS_OK($$ = PSGAppend($2, {$1, $3})); }
+    | NonJoinQueryTermNotStartingWithJoinedTable Intersect QueryPrimary { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
     ;
 
 NonJoinQueryTermStartingWithJoinedTable
@@ -676,7 +676,7 @@ NonJoinQueryTermStartingWithJoinedTable
     ;
 
 NonJoinQueryTermStartingWithJoinedTableNotSimpleTableWithLimit
-    : QueryTermStartingWithJoinedTable Intersect QueryPrimary { PS_OK($$ = PSGAppend($2, {$1, $3})); }
+    : QueryTermStartingWithJoinedTable Intersect QueryPrimary { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
     ;
 
 NonJoinQueryPrimaryNotSimpleTableWithLimit
@@ -720,7 +720,7 @@ ExplicitTable
 
 TableValueConstructorList
     : RowValueConstructor { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_VALUE_LIST, {$1})); }
-    | TableValueConstructorList ',' RowValueConstructor { PS_OK($$ = PSGAppend($1, {$3})); }
+    | TableValueConstructorList ',' RowValueConstructor { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 RowValueConstructor
@@ -731,7 +731,7 @@ RowValueConstructor
 
 RowValueConstructorList
     : RowValueConstructorElement ',' RowValueConstructorElement { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$1, $3})); }
-    | RowValueConstructorList ',' RowValueConstructorElement { PS_OK($$ = PSGAppend($1, {$3})); }
+    | RowValueConstructorList ',' RowValueConstructorElement { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 RowValueConstructorElement
@@ -778,7 +778,7 @@ SelectList
 
 SelectSubList
     : SelectSubListItem { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {$1})); }
-    | SelectSubList ',' SelectSubListItem { PS_OK($$ = PSGAppend($1, {$3})); }
+    | SelectSubList ',' SelectSubListItem { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 SelectSubListItem
@@ -802,20 +802,20 @@ AS_Clause_Opt
 
 TableReferenceList
     : TableReference_Pivot_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
-    | TableReferenceList ',' TableReference_Pivot_Opt { PS_OK($$ = PSGAppend($1, {$3})); }
-    | TableReferenceList ',' OuterJoinVS { PS_OK($$ = PSGAppend($1, {$3})); }
+    | TableReferenceList ',' TableReference_Pivot_Opt { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
+    | TableReferenceList ',' OuterJoinVS { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     | OuterJoinVS { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
     ;
 
 TableReference_Pivot_Opt
     : JoinedTable { PS_OK($$ = PSGPass($1)); }
-    | JoinedTable Pivot { PS_OK($$ = PSGAppend($2, {$1})); }
+    | JoinedTable Pivot { PS_OK($$ = PSGAppend(PS_B, $2, {$1})); }
     | TablePrimary_Pivot_Opt { PS_OK($$ = PSGPass($1)); }
     ;
 
 TablePrimary_Pivot_Opt
     : TablePrimary { PS_OK($$ = PSGPass($1)); }
-    | TablePrimary Pivot { PS_OK($$ = PSGAppend($2, {$1})); }
+    | TablePrimary Pivot { PS_OK($$ = PSGAppend(PS_B, $2, {$1})); }
     ;
 
 TablePrimary
@@ -854,7 +854,7 @@ Having_Opt
 
 JoinedTable
     : TableReference_Pivot_Opt T_CROSS T_JOIN TablePrimary_Pivot_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_CROSS_JOIN, {$1, $4})); }
-    | TableReference_Pivot_Opt QualifiedJoin TablePrimary_Pivot_Opt T_ON SearchCondition { PS_OK($$ = PSGAppend($2, {$1, $3, $5})); }
+    | TableReference_Pivot_Opt QualifiedJoin TablePrimary_Pivot_Opt T_ON SearchCondition { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3, $5})); }
     ;
 
 QualifiedJoin
@@ -879,7 +879,7 @@ PivotClause
 
 AggrExpressionList
     : AggrExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_AGGR_EXPRESSION_LIST, {$1})); }
-    | AggrExpressionList ',' AggrExpressionPrimary { PS_OK($$ = PSGAppend($1, {$3})); }
+    | AggrExpressionList ',' AggrExpressionPrimary { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 AggrExpressionPrimary
@@ -893,12 +893,12 @@ ColumnReferenceList
 
 ColumnReferences
     : ColumnReference { PS_OK($$ = PSGBuild(PS_B, PS_NT_COLUMN_REFERENCE_LIST, {$1})); }
-    | ColumnReferences ',' ColumnReference { PS_OK($$ = PSGAppend($1, {$3})); }
+    | ColumnReferences ',' ColumnReference { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 PivotColumnList
     : PivotColumn { PS_OK($$ = PSGBuild(PS_B, PS_NT_PIVOT_COLUMN_LIST, {$1})); }
-    | PivotColumnList ',' PivotColumn { PS_OK($$ = PSGAppend($1, {$3})); }
+    | PivotColumnList ',' PivotColumn { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 PivotColumn
@@ -908,7 +908,7 @@ PivotColumn
 
 PivotValueList
     : PivotValueExpression ',' PivotValueExpression { PS_OK($$ = PSGBuild(PS_B, PS_NT_VALUE_LIST, {$1, $3})); }
-    | PivotValueList ',' PivotValueExpression { PS_OK($$ = PSGAppend($1, {$3})); }
+    | PivotValueList ',' PivotValueExpression { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 PivotValueExpression
@@ -932,7 +932,7 @@ MeasureColumnList
 
 MeasureColumns
     : Identifier { PS_OK($$ = PSGBuild(PS_B, PS_NT_MEASURE_COLUMN_LIST, {$1})); }
-    | MeasureColumns ',' Identifier { PS_OK($$ = PSGAppend($1, {$3})); }
+    | MeasureColumns ',' Identifier { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 UnpivotColumnList
@@ -942,12 +942,12 @@ UnpivotColumnList
 
 UnpivotColumns
     : Identifier { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNPIVOT_COLUMN_LIST, {$1})); }
-    | UnpivotColumns ',' Identifier { PS_OK($$ = PSGAppend($1, {$3})); }
+    | UnpivotColumns ',' Identifier { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 GroupDefinitionList
     : GroupDefinition { PS_OK($$ = PSGBuild(PS_B, PS_NT_GROUP_DEF_LIST, {$1})); }
-    | GroupDefinitionList ',' GroupDefinition { PS_OK($$ = PSGAppend($1, {$3})); }
+    | GroupDefinitionList ',' GroupDefinition { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 GroupDefinition
@@ -972,7 +972,7 @@ AS_Opt
 
 GroupAlias
     : Expression ',' Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_COLUMN_ALIAS_LIST, {$1, $3})); }
-    | GroupAlias ',' Expression { PS_OK($$ = PSGAppend($1, {$3})); }
+    | GroupAlias ',' Expression { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 /* ---- Value expressions, predicates, literals and data types ---- */
@@ -1013,7 +1013,7 @@ Predicate
     ;
 
 ComparisonPredicate
-    : RowValueConstructor ComparisonOp RowValueConstructor { PS_OK($$ = PSGAppend($2, {$1, $3})); }
+    : RowValueConstructor ComparisonOp RowValueConstructor { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
     ;
 
 ComparisonOp
@@ -1042,7 +1042,7 @@ InPredicateValue
 
 InValueList
     : Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_VALUE_LIST, {$1})); }
-    | InValueList ',' Expression { PS_OK($$ = PSGAppend($1, {$3})); }
+    | InValueList ',' Expression { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 LikePredicate
@@ -1323,7 +1323,7 @@ Params_Opt
     ;
 
 ParamList
-    : ParamList ',' Expression { PS_OK($$ = PSGAppend($1, {$3})); }
+    : ParamList ',' Expression { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     | Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_PARAMETER_LIST, {$1})); }
     ;
 
@@ -1384,7 +1384,7 @@ CaseAbbreviation
 
 CoalesceList
     : CoalesceListExpression { PS_OK($$ = PSGBuild(PS_B, PS_NT_COALESCE_LIST, {$1})); }
-    | CoalesceList ',' CoalesceListExpression { PS_OK($$ = PSGAppend($1, {$3})); }
+    | CoalesceList ',' CoalesceListExpression { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 CoalesceListExpression
@@ -1401,12 +1401,12 @@ SearchedCase
 
 SimpleWhenClauseList
     : SimpleWhenClause { PS_OK($$ = PSGBuild(PS_B, PS_NT_SIMPLE_WHEN_CLAUSE_LIST, {$1})); }
-    | SimpleWhenClauseList SimpleWhenClause { PS_OK($$ = PSGAppend($1, {$2})); }
+    | SimpleWhenClauseList SimpleWhenClause { PS_OK($$ = PSGAppend(PS_B, $1, {$2})); }
     ;
 
 SearchedWhenClauseList
     : SearchedWhenClause { PS_OK($$ = PSGBuild(PS_B, PS_NT_SEARCHED_WHEN_CLAUSE_LIST, {$1})); }
-    | SearchedWhenClauseList SearchedWhenClause { PS_OK($$ = PSGAppend($1, {$2})); }
+    | SearchedWhenClauseList SearchedWhenClause { PS_OK($$ = PSGAppend(PS_B, $1, {$2})); }
     ;
 
 SimpleWhenClause
@@ -1462,7 +1462,7 @@ NonQuotedDataTypeLiteralList
 
 DataTypeAttributeList
     : DataTypeAttributeValue { PS_OK($$ = PSGBuild(PS_B, PS_NT_DATA_TYPE_ATTRIBUTE_LIST, {$1})); }
-    | DataTypeAttributeList ',' DataTypeAttributeValue { PS_OK($$ = PSGAppend($1, {$3})); }
+    | DataTypeAttributeList ',' DataTypeAttributeValue { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 DataTypeAttributeValue
@@ -1530,7 +1530,7 @@ PredVT
 
 VSPredList
     : VSPredItem ',' VSPredItem { PS_OK($$ = PSGBuild(PS_B, PS_NT_VS_PRED_LIST, {$1, $3})); }
-    | VSPredList ',' VSPredItem { PS_OK($$ = PSGAppend($1, {$3})); }
+    | VSPredList ',' VSPredItem { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 VSPredItem
@@ -1573,7 +1573,7 @@ ProcedureParams_Opt
 ProcedureParamList
     : '(' Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_PARAMETER_LIST, {$2})); }
     | '(' { PS_OK($$ = PSGOmittedArgument(PS_B, nullptr)); }
-    | ProcedureParamList ',' Expression { PS_OK($$ = PSGAppend($1, {$3})); }
+    | ProcedureParamList ',' Expression { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     | ProcedureParamList ',' { PS_OK($$ = PSGOmittedArgument(PS_B, $1)); }
     ;
 
@@ -1608,7 +1608,7 @@ PassingClause
 
 PassingClauseList
     : PassingClauseDefinition { PS_OK($$ = PSGBuild(PS_B, PS_NT_PASSING_CLAUSE_LIST, {$1})); }
-    | PassingClauseList ',' PassingClauseDefinition { PS_OK($$ = PSGAppend($1, {$3})); }
+    | PassingClauseList ',' PassingClauseDefinition { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 PassingClauseDefinition
@@ -1786,7 +1786,7 @@ ColumnReference
 
 ColumnNameList
     : ColumnName { PS_OK($$ = PSGBuild(PS_B, PS_NT_COLUMN_NAME_LIST, {$1})); }
-    | ColumnNameList ',' ColumnName { PS_OK($$ = PSGAppend($1, {$3})); }
+    | ColumnNameList ',' ColumnName { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
 ColumnNameList_Opt

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "tools/kelvo_trace.h"
 #include "Support/MessageComponents.h"
+#include "Support/ThreadKept.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -69,7 +71,7 @@ namespace Kelvo::SQLEngine
             PS_CHAIN_SET_OPERATION
         };
 
-        PSChainFamily PSChainFamilyOf(std::int32_t in_type)
+        constexpr PSChainFamily PSChainFamilyOf(std::int32_t in_type)
         {
             switch (in_type)
             {
@@ -101,19 +103,34 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        /// The stack a node of the kind costs under a parent of the family.
-        std::size_t PSStackBytesOf(std::int32_t in_type, PSChainFamily in_parentFamily)
+        constexpr bool PSIsNesting(std::int32_t in_type)
         {
-            switch (in_type)
+            return (PS_NT_SELECT_STATEMENT == in_type) || (PS_NT_SORTED_SELECT_STATEMENT == in_type) ||
+                   (PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE == in_type);
+        }
+
+        /// Per kind, what the walk reads of it: its family in the low bits, and whether it is a
+        /// query nested in a query. One table read instead of two switches per node.
+        constexpr std::uint8_t PS_KIND_NESTING_BIT = 0x80;
+
+        constexpr auto PS_KIND_TRAITS = [] {
+            std::array<std::uint8_t, PS_NT_COUNT_OF_KINDS> traits{};
+            for (std::int32_t type = 0; type < PS_NT_COUNT_OF_KINDS; ++type)
             {
-                case PS_NT_SELECT_STATEMENT:
-                case PS_NT_SORTED_SELECT_STATEMENT:
-                case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
-                    return PS_STACK_BYTES_PER_NESTING;
-                default:
-                    break;
+                traits[static_cast<std::size_t>(type)] = static_cast<std::uint8_t>(
+                    PSChainFamilyOf(type) | (PSIsNesting(type) ? PS_KIND_NESTING_BIT : 0));
             }
-            const PSChainFamily family = PSChainFamilyOf(in_type);
+            return traits;
+        }();
+
+        /// The stack a node of the kind (its traits) costs under a parent of the family.
+        std::size_t PSStackBytesOf(std::uint8_t in_traits, PSChainFamily in_parentFamily)
+        {
+            if (0 != (in_traits & PS_KIND_NESTING_BIT))
+            {
+                return PS_STACK_BYTES_PER_NESTING;
+            }
+            const auto family = static_cast<PSChainFamily>(in_traits);
             if ((PS_CHAIN_NONE == family) || (family != in_parentFamily))
             {
                 return PS_STACK_BYTES_PER_NODE;
@@ -129,32 +146,47 @@ namespace Kelvo::SQLEngine
             std::size_t m_stackBytes = 0;
         };
 
+        /// An interior node the walk has still to visit.
+        struct PSPendingNode
+        {
+            const PSNonTerminalParseNode* m_node;
+            std::uint32_t m_depth;
+            PSChainFamily m_parentFamily;
+            std::size_t m_above;
+        };
+
+        /// The walk's list of pending nodes, kept by the thread between statements (a list
+        /// made per statement costs an allocation); a large tree's is not kept.
+        constexpr std::size_t PS_KEPT_WALK_CAPACITY = 4096;
+
         /// Walks the tree once, in a loop. The walk stops once the depth passes in_depthAbove;
         /// the stack is no longer summed once it passes in_stackAbove (the depth is still
-        /// followed: a tree too deep for the engine is named so, whatever its stack).
+        /// followed: a tree too deep for the engine is named so, whatever its stack). Only
+        /// interior nodes are queued: a leaf adds one level below its parent and nothing else.
         PSTreeReach PSMeasureTree(const PSParseNode* in_top, std::uint32_t in_depthAbove, std::size_t in_stackAbove)
         {
-            struct Pending
-            {
-                const PSParseNode* m_node;
-                std::uint32_t m_depth;
-                PSChainFamily m_parentFamily;
-                std::size_t m_above;
-            };
             PSTreeReach reach;
             if (nullptr == in_top)
             {
                 return reach;
             }
-            bool isStackPassed = false;
-            std::vector<Pending> pending;
+            reach.m_depth = 1;
+            if (!in_top->IsInterior())
+            {
+                return reach;
+            }
+            // In a thread's exit, once its kept list is gone, the walk has one of its own.
+            std::vector<PSPendingNode> own;
+            std::vector<PSPendingNode>* const kept = Support::ThreadKept<std::vector<PSPendingNode>>::Get();
+            std::vector<PSPendingNode>& pending = (nullptr != kept) ? *kept : own;
+            pending.clear();
             pending.reserve(PS_TREE_WALK_RESERVE);
-            pending.push_back(Pending{in_top, 1, PS_CHAIN_NONE, 0});
+            pending.push_back(PSPendingNode{static_cast<const PSNonTerminalParseNode*>(in_top), 1, PS_CHAIN_NONE, 0});
+            bool isStackPassed = false;
             while (!pending.empty())
             {
-                const Pending next = pending.back();
+                const PSPendingNode next = pending.back();
                 pending.pop_back();
-                const PSParseNode* node = next.m_node;
                 if (next.m_depth > reach.m_depth)
                 {
                     reach.m_depth = next.m_depth;
@@ -163,32 +195,50 @@ namespace Kelvo::SQLEngine
                         break;
                     }
                 }
-                if (PS_DT_PARENT != node->GetDataType())
-                {
-                    continue;
-                }
-                // Only an interior node is of that type, and it has children.
-                const auto* parent = static_cast<const PSNonTerminalParseNode*>(node);
-                const std::int32_t type = parent->GetNonTerminalType();
+                const PSNonTerminalParseNode* parent = next.m_node;
                 std::size_t cost = 0;
                 PSChainFamily family = PS_CHAIN_NONE;
                 if (!isStackPassed)
                 {
-                    cost = next.m_above + PSStackBytesOf(type, next.m_parentFamily);
+                    const std::uint8_t traits = PS_KIND_TRAITS[static_cast<std::size_t>(parent->GetNonTerminalType())];
+                    cost = next.m_above + PSStackBytesOf(traits, next.m_parentFamily);
                     reach.m_stackBytes = std::max(reach.m_stackBytes, cost);
                     isStackPassed = reach.m_stackBytes > in_stackAbove;
-                    family = PSChainFamilyOf(type);
+                    family = static_cast<PSChainFamily>(traits & ~PS_KIND_NESTING_BIT);
                 }
+                const std::uint32_t childDepth = next.m_depth + 1;
+                bool hasLeaf = false;
                 const std::uint32_t count = parent->GetChildCount();
                 PSParseNode* const* children = parent->GetChildren();
                 for (std::uint32_t i = 0; i < count; ++i)
                 {
                     const PSParseNode* child = children[i];
-                    if (nullptr != child)
+                    if (nullptr == child)
                     {
-                        pending.push_back(Pending{child, next.m_depth + 1, family, cost});
+                        continue;
+                    }
+                    if (child->IsInterior())
+                    {
+                        pending.push_back(
+                            PSPendingNode{static_cast<const PSNonTerminalParseNode*>(child), childDepth, family, cost});
+                    }
+                    else
+                    {
+                        hasLeaf = true;
                     }
                 }
+                if (hasLeaf && (childDepth > reach.m_depth))
+                {
+                    reach.m_depth = childDepth;
+                    if (reach.m_depth > in_depthAbove)
+                    {
+                        break;
+                    }
+                }
+            }
+            if (pending.capacity() > PS_KEPT_WALK_CAPACITY)
+            {
+                std::vector<PSPendingNode>().swap(pending);
             }
             return reach;
         }

@@ -2,7 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -230,6 +233,47 @@ namespace
         EXPECT_EQ(nullptr, PSFindKeyword("L\xC4\xB0MIT", 6));
         EXPECT_TRUE(PSIsTsiWord("sql_tsi_frac_second", 19));
         EXPECT_FALSE(PSIsTsiWord("sql_tsi_days", 12));
+    }
+
+    TEST(Keywords, EveryKeywordIsFoundInAnyCaseAndNoWordNextToOne)
+    {
+        // The dialect's keywords: each is found, lower- or upper-case, and a word one letter
+        // longer or shorter (a name such as COUNTS or COUN) is none.
+        const char* const keywords[] = {
+            "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AVG", "BETWEEN", "BREADTH", "BY", "CALL", "CASCADE",
+            "CASE", "CAST", "CATALOG", "CHECK", "COALESCE", "COLUMN", "COLUMNS", "CONSTRAINT", "CONVERT",
+            "CORRESPONDING", "COUNT", "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+            "CYCLE", "DATE", "DAY", "DAYOFWEEK", "DEFAULT", "DELETE", "DEPTH", "DESC", "DISTINCT", "DROP", "ELSE",
+            "END", "ESCAPE", "EXCEPT", "EXCLUDE", "EXISTS", "EXTRACT", "FIRST", "FN", "FOR", "FOREIGN", "FORMAT",
+            "FROM", "FULL", "GRANT", "GROUP", "HAVING", "HOUR", "IF", "IN", "INCLUDE", "INDEX", "INNER", "INSERT",
+            "INTERSECT", "INTERVAL", "INTO", "IS", "JOIN", "KEY", "LEFT", "LIKE", "LIMIT", "MATCHED", "MAX", "MERGE",
+            "MIN", "MINUTE", "MONTH", "NATIVE", "NOT", "NULL", "NULLIF", "NULLS", "ON", "OPTION", "OR", "ORDER",
+            "OUTER", "PASSING", "PERCENT", "PIVOT", "POSITION", "PRIMARY", "PRIVILEGES", "PROCEDURE", "PUBLIC",
+            "QUARTER", "RECURSIVE", "REFERENCES", "RESTRICT", "RETURN", "RETURNING", "REVOKE", "RIGHT", "SCHEMA",
+            "SEARCH", "SECOND", "SELECT", "SET", "SOME", "STDDEV", "STDDEV_POP", "SUM", "SVBEGIN", "SVEND", "TABLE",
+            "THEN", "TIME", "TIMESTAMP", "TIMESTAMPADD", "TIMESTAMPDIFF", "TO", "TOP", "UNION", "UNIQUE", "UNPIVOT",
+            "UPDATE", "UPSERT", "USAGE", "USER", "USING", "VALUES", "VAR", "VAR_POP", "VIEW", "WEEK", "WHEN",
+            "WHERE", "WITH", "YEAR"};
+        static_assert(std::size(keywords) == 140);
+        for (const std::string upper : keywords)
+        {
+            std::string lower = upper;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](char in_c) { return static_cast<char>(std::tolower(in_c)); });
+            for (const std::string& word : {upper, lower})
+            {
+                const PSKeyword* keyword = PSFindKeyword(word.data(), static_cast<int>(word.size()));
+                ASSERT_NE(nullptr, keyword) << word;
+                EXPECT_EQ(upper, keyword->m_word);
+            }
+            const std::string longer = upper + "S";
+            const PSKeyword* plural = PSFindKeyword(longer.data(), static_cast<int>(longer.size()));
+            EXPECT_TRUE((nullptr == plural) || (longer == plural->m_word)) << longer;
+            const PSKeyword* shorter = PSFindKeyword(upper.data(), static_cast<int>(upper.size() - 1));
+            EXPECT_TRUE((nullptr == shorter) || (upper.substr(0, upper.size() - 1) == shorter->m_word)) << upper;
+        }
+        EXPECT_EQ(nullptr, PSFindKeyword("c1", 2));
+        EXPECT_EQ(nullptr, PSFindKeyword("_select", 7));
+        EXPECT_EQ(nullptr, PSFindKeyword("CURRENT_TIMESTAMPS", 18));
     }
 
     /// Runs in the child process of the next test, under a Turkish locale: "limit" is still

@@ -104,6 +104,38 @@ namespace
         EXPECT_EQ(0U, arena.GetNodeCount());
     }
 
+    TEST(NodeArena, AListGrownInTheArenaKeepsItsChildrenInOrderThroughEveryMove)
+    {
+        // A list's children move from the node to arrays of the arena and, once long, to the
+        // heap; a list that began on the heap (AddChild) moves back into the arena. Every
+        // child stays in its place, and the sanitizer build reports a heap array left behind.
+        for (const int heapFirst : {0, 5, 70})
+        {
+            SCOPED_TRACE(heapFirst);
+            PSNodeArena arena;
+            std::vector<PSParseNode*> children;
+            PSNonTerminalParseNode* list = arena.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+            for (int i = 0; i < 300; ++i)
+            {
+                children.push_back(arena.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL));
+                if (i < heapFirst)
+                {
+                    list->AddChild(children.back());
+                }
+                else
+                {
+                    ASSERT_TRUE(list->TryAppend(children.back(), arena));
+                }
+                ASSERT_EQ(children.size(), list->GetChildCount());
+            }
+            for (std::size_t i = 0; i < children.size(); ++i)
+            {
+                ASSERT_EQ(children[i], list->GetChild(static_cast<std::uint32_t>(i))) << i;
+            }
+            arena.Clear();
+        }
+    }
+
     class ParsedArena : public KelvoTest::ParserFixture
     {
     protected:

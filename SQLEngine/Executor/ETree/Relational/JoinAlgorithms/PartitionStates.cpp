@@ -659,6 +659,7 @@ namespace Kelvo::SQLEngine
         m_retained.resize(in_numPartitions);
         m_inMemoryLists.resize(in_numPartitions);
         m_spilledLists.resize(in_numPartitions);
+        m_holdsUnsplit = !m_retain;
         Repartition();
     }
 
@@ -739,8 +740,55 @@ namespace Kelvo::SQLEngine
     void SlaveRepartitionState::RouteRow(HashRowView& io_view)
     {
         const std::uint32_t i = m_splitHasher->Hash(io_view);
-        std::vector<MemBlock*>* list = !m_inMemoryLists[i].empty() ? &m_inMemoryLists[i]
-                                       : !m_spilledLists[i].empty() ? &m_spilledLists[i]
+        if (m_holdsUnsplit)
+        {
+            MemBlock* held = m_heldBlocks.empty() ? nullptr : m_heldBlocks.back();
+            if (((nullptr == held) || !held->CanAppendRow(true)) && (m_blocksLeft > m_inMemoryLists.size() + 1))
+            {
+                held = NewBlock();
+                m_heldBlocks.push_back(held);
+            }
+            if ((nullptr != held) && held->CanAppendRow(true))
+            {
+                WriteRowToBlock(*m_dataSource, *held);
+                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, held->GetNumRows());
+                return;
+            }
+            SplitHeldRows();
+        }
+        MemBlock& target = SubPartitionBlock(i);
+        WriteRowToBlock(*m_dataSource, target);
+        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
+    }
+
+    void SlaveRepartitionState::SplitHeldRows()
+    {
+        m_holdsUnsplit = false;
+        std::vector<MemBlock*> held;
+        held.swap(m_heldBlocks);
+        const std::uint16_t cells = m_dataSource->GetMappedColumnCount();
+        const auto hashCell = static_cast<std::uint16_t>(m_dataSource->GetColumnMap()->back());
+        for (MemBlock* block : held)
+        {
+            for (std::uint32_t r = 0; r < block->GetNumRows(); ++r)
+            {
+                // The stored hash is the split hasher's full hash of the row.
+                std::uint64_t full = 0;
+                std::memcpy(&full, block->RetrieveDataPtr(hashCell, r).first, sizeof(full));
+                MemBlock& target = SubPartitionBlock(m_splitHasher->BucketOf(full));
+                target.AppendCells(*block, r, cells);
+                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
+            }
+            block->Clear();
+            block->Reserve(m_rowsPerBlockHint);
+            m_freeBlocks.push_back(block);
+        }
+    }
+
+    MemBlock& SlaveRepartitionState::SubPartitionBlock(std::uint32_t in_index)
+    {
+        std::vector<MemBlock*>* list = !m_inMemoryLists[in_index].empty() ? &m_inMemoryLists[in_index]
+                                       : !m_spilledLists[in_index].empty() ? &m_spilledLists[in_index]
                                                                      : nullptr;
         MemBlock* target = nullptr;
         if ((nullptr != list) && list->back()->CanAppendRow(true))
@@ -754,19 +802,18 @@ namespace Kelvo::SQLEngine
                 CheckAndThrowIfCanceled(*m_isCanceled);
                 SpillLargestPartition();
                 m_allInMemory = false;
-                if (!m_spilledLists[i].empty() && m_spilledLists[i].back()->CanAppendRow(true))
+                if (!m_spilledLists[in_index].empty() && m_spilledLists[in_index].back()->CanAppendRow(true))
                 {
-                    target = m_spilledLists[i].back();
+                    target = m_spilledLists[in_index].back();
                 }
             }
         }
         if (nullptr == target)
         {
             target = NewBlock();
-            (m_spilled[i] ? m_spilledLists[i] : m_inMemoryLists[i]).push_back(target);
+            (m_spilled[in_index] ? m_spilledLists[in_index] : m_inMemoryLists[in_index]).push_back(target);
         }
-        WriteRowToBlock(*m_dataSource, *target);
-        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target->GetNumRows());
+        return *target;
     }
 
     namespace
@@ -863,6 +910,7 @@ namespace Kelvo::SQLEngine
         m_allBlocks.clear();
         m_inMemoryLists.assign(m_inMemoryLists.size(), {});
         m_spilledLists.assign(m_spilledLists.size(), {});
+        m_heldBlocks.clear();
         m_blocksLeft = 0;
         return blocks;
     }

@@ -269,10 +269,11 @@ namespace Kelvo::SQLEngine
             return *m_splitHasher;
         }
 
-        /// Whether sub-partition i has rows in memory.
+        /// Whether sub-partition i has rows in memory (every one does while the partition
+        /// is held unsplit).
         bool IsInMemory(std::uint32_t in_index) const
         {
-            return !m_inMemoryLists[in_index].empty();
+            return !m_heldBlocks.empty() || !m_inMemoryLists[in_index].empty();
         }
 
         /// Whether sub-partition i was written to the file (retained ones do not count).
@@ -292,6 +293,10 @@ namespace Kelvo::SQLEngine
     private:
         void Repartition();
         void RouteRow(HashRowView& io_view);
+        /// The block of sub-partition i the next row goes to, spilling where no block is left.
+        MemBlock& SubPartitionBlock(std::uint32_t in_index);
+        /// Routes the rows held unsplit into their sub-partitions, freeing their blocks.
+        void SplitHeldRows();
         MemBlock* NewBlock();
         void SpillLargestPartition();
         Partition& GetPartition(std::uint32_t in_index);
@@ -308,6 +313,13 @@ namespace Kelvo::SQLEngine
         std::vector<std::unique_ptr<Partition>> m_retained;
         std::vector<std::vector<MemBlock*>> m_inMemoryLists;
         std::vector<std::vector<MemBlock*>> m_spilledLists;
+        /// The rows in input order while the whole partition may still fit: split only when
+        /// the blocks run out (a table built on the bits above the split's is the same either
+        /// way), so a partition that fits is never scattered over the sub-partitions' blocks.
+        /// Held while no more than one block per sub-partition is left, which the split then
+        /// needs. Not when a replay keeps the sub-partitions.
+        bool m_holdsUnsplit = false;
+        std::vector<MemBlock*> m_heldBlocks;
         std::unique_ptr<IndexRowView> m_flushView;
     };
 

@@ -80,7 +80,7 @@ namespace Kelvo::SQLEngine
             return m_capacity;
         }
 
-        /// Reserves the data to the capacity and the cells to in_rows rows.
+        /// Reserves the cells of in_rows rows and the data bytes the capacity leaves them.
         void Reserve(std::uint32_t in_rows);
 
         /// Rebuilds the block from its serialized form, which must take exactly in_length

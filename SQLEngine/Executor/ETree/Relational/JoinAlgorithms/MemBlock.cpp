@@ -379,6 +379,13 @@ namespace Kelvo::SQLEngine
         return more;
     }
 
+    bool MemBlock::RetrieveData(std::uint16_t in_column, std::uint32_t in_row, ETDataRequest& io_request) const
+    {
+        const std::int64_t maxSize = io_request.GetMaxSize();
+        return RetrieveData(in_column, in_row, io_request, static_cast<std::uint64_t>(std::max<std::int64_t>(0, io_request.GetOffset())),
+                            (maxSize <= 0) ? RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
+    }
+
     void MemBlock::UpdateColumn(std::uint16_t in_column, std::uint32_t in_row, const void* in_data, std::int32_t in_length)
     {
         const Cell& cell = CellAt(in_column, in_row);

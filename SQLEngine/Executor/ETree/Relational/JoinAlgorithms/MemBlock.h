@@ -105,6 +105,10 @@ namespace Kelvo::SQLEngine
         bool RetrieveData(std::uint16_t in_column, std::uint32_t in_row, ETDataRequest& io_request,
                           std::uint64_t in_offset, std::uint64_t in_maximum) const;
 
+        /// Copies the piece of the cell the request asks for into it: from its offset, at
+        /// most its maximum size (0 or less: the rest of the value); true while more remains.
+        bool RetrieveData(std::uint16_t in_column, std::uint32_t in_row, ETDataRequest& io_request) const;
+
         /// Overwrites a cell in place with bytes of the same length.
         void UpdateColumn(std::uint16_t in_column, std::uint32_t in_row, const void* in_data, std::int32_t in_length);
 

@@ -596,8 +596,7 @@ namespace Kelvo::SQLEngine
         const std::int64_t maxSize = io_request.GetMaxSize();
         if (!m_dataSource->GetLongDataFlags()[cell])
         {
-            return block.RetrieveData(cell, m_currentRow, io_request, static_cast<std::uint64_t>(io_request.GetOffset()),
-                                      (maxSize <= 0) ? MemBlock::RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
+            return block.RetrieveData(cell, m_currentRow, io_request);
         }
         ETDataRequest& marker = m_dataSource->GetDataRequests()[cell];
         KELVO_ASSERT_MSG(marker.GetMetadata()->IsBinaryType(), "fileMarker->GetMetadata()->IsBinaryType()");
@@ -940,12 +939,17 @@ namespace Kelvo::SQLEngine
             {
                 m_readAheadSource = relational;
                 m_stagedHashes.resize(READ_AHEAD_ROWS);
-                m_stagedSlots.resize(READ_AHEAD_ROWS);
             }
         }
     }
 
     MasterRepartitionState::~MasterRepartitionState() = default;
+
+    const void* MasterRepartitionState::StagedSlot(const SlaveRepartitionState& in_slave, std::uint32_t in_row) const
+    {
+        const std::uint64_t full = m_stagedHashes[in_row];
+        return in_slave.IsInMemory(in_slave.GetSplitHasher().BucketOf(full)) ? in_slave.CandidatesSlot(full) : nullptr;
+    }
 
     std::uint32_t MasterRepartitionState::NextRowBucket(SlaveRepartitionState& io_slave, std::uint64_t& out_fullHash)
     {
@@ -970,28 +974,24 @@ namespace Kelvo::SQLEngine
             for (std::uint32_t r = 0; r < count; ++r)
             {
                 m_readAheadSource->SelectStagedRow(r);
-                std::uint64_t full = 0;
-                const void* slot = io_slave.IsInMemory(splitter.Hash(*m_rowView, &full)) ? io_slave.CandidatesSlot(full) : nullptr;
-                if ((nullptr != slot) && (r < PREFETCH_AHEAD_ROWS))
+                splitter.Hash(*m_rowView, &m_stagedHashes[r]);
+                const void* slot = (r < PREFETCH_AHEAD_ROWS) ? StagedSlot(io_slave, r) : nullptr;
+                if (nullptr != slot)
                 {
                     SlavePartitionState::PrefetchCandidates(slot);
                 }
-                m_stagedHashes[r] = full;
-                m_stagedSlots[r] = slot;
             }
             m_readAheadSource->SelectStagedRow(0);
         }
         // The others one at a time, a fixed number of rows before each is probed: asked for
         // all at once, most would wait for a free line fill and be late for their probes.
-        if ((row + PREFETCH_AHEAD_ROWS < count) && (nullptr != m_stagedSlots[row + PREFETCH_AHEAD_ROWS]))
+        const void* ahead = (row + PREFETCH_AHEAD_ROWS < count) ? StagedSlot(io_slave, row + PREFETCH_AHEAD_ROWS) : nullptr;
+        if (nullptr != ahead)
         {
-            SlavePartitionState::PrefetchCandidates(m_stagedSlots[row + PREFETCH_AHEAD_ROWS]);
+            SlavePartitionState::PrefetchCandidates(ahead);
         }
         out_fullHash = m_stagedHashes[row];
-        // As the hasher leaves a row it hashed: the hash held by the view, not read from the row.
-        m_rowView->SetInfoColumnValue(out_fullHash);
-        m_rowView->SetHashFromRow(false);
-        return splitter.BucketOf(out_fullHash);
+        return splitter.TakeHash(*m_rowView, out_fullHash);
     }
 
     bool MasterRepartitionState::MoveToNextRow()

@@ -349,6 +349,10 @@ namespace Kelvo::SQLEngine
         /// slot is asked for where its sub-partition is in memory (a run of rows at a time
         /// where the input is read ahead).
         std::uint32_t NextRowBucket(SlaveRepartitionState& io_slave, std::uint64_t& out_fullHash);
+        /// The table slot of staged row in_row, null where its sub-partition is not in memory.
+        /// (The caller asks for it: a function that only prefetched would read as free of
+        /// effects to the compiler, and its calls would be dropped.)
+        const void* StagedSlot(const SlaveRepartitionState& in_slave, std::uint32_t in_row) const;
         void WriteToSubPartition(std::uint32_t in_index);
         void WriteBlockOut(std::uint32_t in_index, MemBlock& io_block);
 
@@ -367,8 +371,6 @@ namespace Kelvo::SQLEngine
         /// hashes of the rows it staged last, made as they were staged.
         HHRelationalDataSource* m_readAheadSource = nullptr;
         std::vector<std::uint64_t> m_stagedHashes;
-        /// Their table slots, null for a row whose sub-partition is not in memory.
-        std::vector<const void*> m_stagedSlots;
     };
 
     /// Takes the non-null entries out of a vector of sub-partitions, each rewound.

@@ -175,17 +175,24 @@ namespace Kelvo::SQLEngine
                 fullHash = m_hashers.back()->Hash(m_hashBuffer.data(),
                                                   static_cast<std::uint32_t>(m_hashBuffer.size() * sizeof(std::uint64_t)));
             }
-            io_view.SetInfoColumnValue(fullHash);
-            io_view.SetHashFromRow(false);
+            if (nullptr != out_fullHash)
+            {
+                *out_fullHash = fullHash;
+            }
+            return TakeHash(io_view, fullHash);
         }
-        else
-        {
-            fullHash = io_view.ReadInfoColumn();
-        }
+        fullHash = io_view.ReadInfoColumn();
         if (nullptr != out_fullHash)
         {
             *out_fullHash = fullHash;
         }
         return BucketOf(fullHash);
+    }
+
+    std::uint32_t RowHasher::TakeHash(HashRowView& io_view, std::uint64_t in_fullHash) const
+    {
+        io_view.SetInfoColumnValue(in_fullHash);
+        io_view.SetHashFromRow(false);
+        return BucketOf(in_fullHash);
     }
 }

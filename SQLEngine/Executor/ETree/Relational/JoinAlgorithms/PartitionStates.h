@@ -316,7 +316,7 @@ namespace Kelvo::SQLEngine
         /// The rows in input order while the whole partition may still fit: split only when
         /// the blocks run out (a table built on the bits above the split's is the same either
         /// way), so a partition that fits is never scattered over the sub-partitions' blocks.
-        /// Held while no more than one block per sub-partition is left, which the split then
+        /// Held while more blocks are left than one per sub-partition, which the split then
         /// needs. Not when a replay keeps the sub-partitions.
         bool m_holdsUnsplit = false;
         std::vector<MemBlock*> m_heldBlocks;

@@ -175,18 +175,16 @@ namespace Kelvo::SQLEngine
                 fullHash = m_hashers.back()->Hash(m_hashBuffer.data(),
                                                   static_cast<std::uint32_t>(m_hashBuffer.size() * sizeof(std::uint64_t)));
             }
-            if (nullptr != out_fullHash)
-            {
-                *out_fullHash = fullHash;
-            }
-            return TakeHash(io_view, fullHash);
         }
-        fullHash = io_view.ReadInfoColumn();
+        else
+        {
+            fullHash = io_view.ReadInfoColumn();
+        }
         if (nullptr != out_fullHash)
         {
             *out_fullHash = fullHash;
         }
-        return BucketOf(fullHash);
+        return m_recompute ? TakeHash(io_view, fullHash) : BucketOf(fullHash);
     }
 
     std::uint32_t RowHasher::TakeHash(HashRowView& io_view, std::uint64_t in_fullHash) const

@@ -296,10 +296,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT_MSG(m_memblock, "m_memblock");
         const std::int16_t cell = CellOf(in_column);
         KELVO_ASSERT_MSG(cell >= 0, "m_dataNeeded[in_column] >= 0");
-        const std::int64_t maxSize = io_request.GetMaxSize();
-        return m_memblock->RetrieveData(static_cast<std::uint16_t>(cell), m_stagedRow, io_request,
-                                        static_cast<std::uint64_t>(std::max<std::int64_t>(0, io_request.GetOffset())),
-                                        (maxSize <= 0) ? MemBlock::RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
+        return m_memblock->RetrieveData(static_cast<std::uint16_t>(cell), m_stagedRow, io_request);
     }
 
     bool HHRelationalDataSource::MarkCell(std::uint16_t in_column)
@@ -516,8 +513,7 @@ namespace Kelvo::SQLEngine
         ETDataRequest& cellRequest = m_dataRequests[mappedCol];
         if (cellRequest.GetMetadata() != m_markerType.get() || !m_markerType)
         {
-            return m_memblock->RetrieveData(mappedCol, CurrentRow(), io_request, static_cast<std::uint64_t>(offset),
-                                            (maxSize <= 0) ? MemBlock::RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
+            return m_memblock->RetrieveData(mappedCol, CurrentRow(), io_request);
         }
         // A long value: the marker, then the value from the long-data cache.
         const bool markerCut = m_memblock->RetrieveData(mappedCol, CurrentRow(), cellRequest, 0, MemBlock::RETRIEVE_ALL_DATA);

@@ -162,8 +162,7 @@ namespace Kelvo::SQLEngine
         const std::int64_t maxSize = io_request.GetMaxSize();
         if (!m_isLongData[iter->second])
         {
-            return m_memBlock->RetrieveData(iter->second, row, io_request, static_cast<std::uint64_t>(io_request.GetOffset()),
-                                            (maxSize <= 0) ? MemBlock::RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
+            return m_memBlock->RetrieveData(iter->second, row, io_request);
         }
         const CellSpan marker = m_memBlock->RetrieveDataPtr(iter->second, row);
         if (nullptr == marker.first)

@@ -246,8 +246,13 @@ namespace Kelvo::SQLEngine
     void MemBlock::Reserve(std::uint32_t in_rows)
     {
         RowStore& store = Store();
-        store.m_data.reserve(static_cast<std::size_t>(m_capacity));
-        store.m_cells.reserve(static_cast<std::size_t>(in_rows) * store.m_columnCount);
+        const std::uint64_t cells = static_cast<std::uint64_t>(in_rows) * store.m_columnCount;
+        // The exact size stays within the capacity: the cells of in_rows rows leave their
+        // data no more than the rest. Reserving the whole capacity for the data as well
+        // gave every block about twice the memory it could fill.
+        const std::uint64_t cellBytes = 8 * cells + 8;
+        store.m_data.reserve(static_cast<std::size_t>((cellBytes < m_capacity) ? m_capacity - cellBytes : 0));
+        store.m_cells.reserve(static_cast<std::size_t>(cells));
     }
 
     std::uint64_t MemBlock::Save(std::uint8_t* out_buffer) const
@@ -372,6 +377,13 @@ namespace Kelvo::SQLEngine
             std::memcpy(holder->GetBuffer(), span.first, span.second);
         }
         return more;
+    }
+
+    bool MemBlock::RetrieveData(std::uint16_t in_column, std::uint32_t in_row, ETDataRequest& io_request) const
+    {
+        const std::int64_t maxSize = io_request.GetMaxSize();
+        return RetrieveData(in_column, in_row, io_request, static_cast<std::uint64_t>(std::max<std::int64_t>(0, io_request.GetOffset())),
+                            (maxSize <= 0) ? RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
     }
 
     void MemBlock::UpdateColumn(std::uint16_t in_column, std::uint32_t in_row, const void* in_data, std::int32_t in_length)

@@ -80,7 +80,7 @@ namespace Kelvo::SQLEngine
             return m_capacity;
         }
 
-        /// Reserves the data to the capacity and the cells to in_rows rows.
+        /// Reserves the cells of in_rows rows and the data bytes the capacity leaves them.
         void Reserve(std::uint32_t in_rows);
 
         /// Rebuilds the block from its serialized form, which must take exactly in_length
@@ -104,6 +104,10 @@ namespace Kelvo::SQLEngine
         /// remains.
         bool RetrieveData(std::uint16_t in_column, std::uint32_t in_row, ETDataRequest& io_request,
                           std::uint64_t in_offset, std::uint64_t in_maximum) const;
+
+        /// Copies the piece of the cell the request asks for into it: from its offset, at
+        /// most its maximum size (0 or less: the rest of the value); true while more remains.
+        bool RetrieveData(std::uint16_t in_column, std::uint32_t in_row, ETDataRequest& io_request) const;
 
         /// Overwrites a cell in place with bytes of the same length.
         void UpdateColumn(std::uint16_t in_column, std::uint32_t in_row, const void* in_data, std::int32_t in_length);

@@ -596,8 +596,7 @@ namespace Kelvo::SQLEngine
         const std::int64_t maxSize = io_request.GetMaxSize();
         if (!m_dataSource->GetLongDataFlags()[cell])
         {
-            return block.RetrieveData(cell, m_currentRow, io_request, static_cast<std::uint64_t>(io_request.GetOffset()),
-                                      (maxSize <= 0) ? MemBlock::RETRIEVE_ALL_DATA : static_cast<std::uint64_t>(maxSize));
+            return block.RetrieveData(cell, m_currentRow, io_request);
         }
         ETDataRequest& marker = m_dataSource->GetDataRequests()[cell];
         KELVO_ASSERT_MSG(marker.GetMetadata()->IsBinaryType(), "fileMarker->GetMetadata()->IsBinaryType()");
@@ -659,6 +658,7 @@ namespace Kelvo::SQLEngine
         m_retained.resize(in_numPartitions);
         m_inMemoryLists.resize(in_numPartitions);
         m_spilledLists.resize(in_numPartitions);
+        m_holdsUnsplit = !m_retain;
         Repartition();
     }
 
@@ -739,8 +739,55 @@ namespace Kelvo::SQLEngine
     void SlaveRepartitionState::RouteRow(HashRowView& io_view)
     {
         const std::uint32_t i = m_splitHasher->Hash(io_view);
-        std::vector<MemBlock*>* list = !m_inMemoryLists[i].empty() ? &m_inMemoryLists[i]
-                                       : !m_spilledLists[i].empty() ? &m_spilledLists[i]
+        if (m_holdsUnsplit)
+        {
+            MemBlock* held = m_heldBlocks.empty() ? nullptr : m_heldBlocks.back();
+            if (((nullptr == held) || !held->CanAppendRow(true)) && (m_blocksLeft > m_inMemoryLists.size() + 1))
+            {
+                held = NewBlock();
+                m_heldBlocks.push_back(held);
+            }
+            if ((nullptr != held) && held->CanAppendRow(true))
+            {
+                WriteRowToBlock(*m_dataSource, *held);
+                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, held->GetNumRows());
+                return;
+            }
+            SplitHeldRows();
+        }
+        MemBlock& target = SubPartitionBlock(i);
+        WriteRowToBlock(*m_dataSource, target);
+        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
+    }
+
+    void SlaveRepartitionState::SplitHeldRows()
+    {
+        m_holdsUnsplit = false;
+        std::vector<MemBlock*> held;
+        held.swap(m_heldBlocks);
+        const std::uint16_t cells = m_dataSource->GetMappedColumnCount();
+        const auto hashCell = static_cast<std::uint16_t>(m_dataSource->GetColumnMap()->back());
+        for (MemBlock* block : held)
+        {
+            for (std::uint32_t r = 0; r < block->GetNumRows(); ++r)
+            {
+                // The stored hash is the split hasher's full hash of the row.
+                std::uint64_t full = 0;
+                std::memcpy(&full, block->RetrieveDataPtr(hashCell, r).first, sizeof(full));
+                MemBlock& target = SubPartitionBlock(m_splitHasher->BucketOf(full));
+                target.AppendCells(*block, r, cells);
+                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
+            }
+            block->Clear();
+            block->Reserve(m_rowsPerBlockHint);
+            m_freeBlocks.push_back(block);
+        }
+    }
+
+    MemBlock& SlaveRepartitionState::SubPartitionBlock(std::uint32_t in_index)
+    {
+        std::vector<MemBlock*>* list = !m_inMemoryLists[in_index].empty() ? &m_inMemoryLists[in_index]
+                                       : !m_spilledLists[in_index].empty() ? &m_spilledLists[in_index]
                                                                      : nullptr;
         MemBlock* target = nullptr;
         if ((nullptr != list) && list->back()->CanAppendRow(true))
@@ -754,19 +801,18 @@ namespace Kelvo::SQLEngine
                 CheckAndThrowIfCanceled(*m_isCanceled);
                 SpillLargestPartition();
                 m_allInMemory = false;
-                if (!m_spilledLists[i].empty() && m_spilledLists[i].back()->CanAppendRow(true))
+                if (!m_spilledLists[in_index].empty() && m_spilledLists[in_index].back()->CanAppendRow(true))
                 {
-                    target = m_spilledLists[i].back();
+                    target = m_spilledLists[in_index].back();
                 }
             }
         }
         if (nullptr == target)
         {
             target = NewBlock();
-            (m_spilled[i] ? m_spilledLists[i] : m_inMemoryLists[i]).push_back(target);
+            (m_spilled[in_index] ? m_spilledLists[in_index] : m_inMemoryLists[in_index]).push_back(target);
         }
-        WriteRowToBlock(*m_dataSource, *target);
-        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target->GetNumRows());
+        return *target;
     }
 
     namespace
@@ -863,6 +909,7 @@ namespace Kelvo::SQLEngine
         m_allBlocks.clear();
         m_inMemoryLists.assign(m_inMemoryLists.size(), {});
         m_spilledLists.assign(m_spilledLists.size(), {});
+        m_heldBlocks.clear();
         m_blocksLeft = 0;
         return blocks;
     }
@@ -892,12 +939,17 @@ namespace Kelvo::SQLEngine
             {
                 m_readAheadSource = relational;
                 m_stagedHashes.resize(READ_AHEAD_ROWS);
-                m_stagedSlots.resize(READ_AHEAD_ROWS);
             }
         }
     }
 
     MasterRepartitionState::~MasterRepartitionState() = default;
+
+    const void* MasterRepartitionState::StagedSlot(const SlaveRepartitionState& in_slave, std::uint32_t in_row) const
+    {
+        const std::uint64_t full = m_stagedHashes[in_row];
+        return in_slave.IsInMemory(in_slave.GetSplitHasher().BucketOf(full)) ? in_slave.CandidatesSlot(full) : nullptr;
+    }
 
     std::uint32_t MasterRepartitionState::NextRowBucket(SlaveRepartitionState& io_slave, std::uint64_t& out_fullHash)
     {
@@ -922,28 +974,24 @@ namespace Kelvo::SQLEngine
             for (std::uint32_t r = 0; r < count; ++r)
             {
                 m_readAheadSource->SelectStagedRow(r);
-                std::uint64_t full = 0;
-                const void* slot = io_slave.IsInMemory(splitter.Hash(*m_rowView, &full)) ? io_slave.CandidatesSlot(full) : nullptr;
-                if ((nullptr != slot) && (r < PREFETCH_AHEAD_ROWS))
+                splitter.Hash(*m_rowView, &m_stagedHashes[r]);
+                const void* slot = (r < PREFETCH_AHEAD_ROWS) ? StagedSlot(io_slave, r) : nullptr;
+                if (nullptr != slot)
                 {
                     SlavePartitionState::PrefetchCandidates(slot);
                 }
-                m_stagedHashes[r] = full;
-                m_stagedSlots[r] = slot;
             }
             m_readAheadSource->SelectStagedRow(0);
         }
         // The others one at a time, a fixed number of rows before each is probed: asked for
         // all at once, most would wait for a free line fill and be late for their probes.
-        if ((row + PREFETCH_AHEAD_ROWS < count) && (nullptr != m_stagedSlots[row + PREFETCH_AHEAD_ROWS]))
+        const void* ahead = (row + PREFETCH_AHEAD_ROWS < count) ? StagedSlot(io_slave, row + PREFETCH_AHEAD_ROWS) : nullptr;
+        if (nullptr != ahead)
         {
-            SlavePartitionState::PrefetchCandidates(m_stagedSlots[row + PREFETCH_AHEAD_ROWS]);
+            SlavePartitionState::PrefetchCandidates(ahead);
         }
         out_fullHash = m_stagedHashes[row];
-        // As the hasher leaves a row it hashed: the hash held by the view, not read from the row.
-        m_rowView->SetInfoColumnValue(out_fullHash);
-        m_rowView->SetHashFromRow(false);
-        return splitter.BucketOf(out_fullHash);
+        return splitter.TakeHash(*m_rowView, out_fullHash);
     }
 
     bool MasterRepartitionState::MoveToNextRow()

@@ -269,10 +269,11 @@ namespace Kelvo::SQLEngine
             return *m_splitHasher;
         }
 
-        /// Whether sub-partition i has rows in memory.
+        /// Whether sub-partition i has rows in memory (every one does while the partition
+        /// is held unsplit).
         bool IsInMemory(std::uint32_t in_index) const
         {
-            return !m_inMemoryLists[in_index].empty();
+            return !m_heldBlocks.empty() || !m_inMemoryLists[in_index].empty();
         }
 
         /// Whether sub-partition i was written to the file (retained ones do not count).
@@ -292,6 +293,10 @@ namespace Kelvo::SQLEngine
     private:
         void Repartition();
         void RouteRow(HashRowView& io_view);
+        /// The block of sub-partition i the next row goes to, spilling where no block is left.
+        MemBlock& SubPartitionBlock(std::uint32_t in_index);
+        /// Routes the rows held unsplit into their sub-partitions, freeing their blocks.
+        void SplitHeldRows();
         MemBlock* NewBlock();
         void SpillLargestPartition();
         Partition& GetPartition(std::uint32_t in_index);
@@ -308,6 +313,13 @@ namespace Kelvo::SQLEngine
         std::vector<std::unique_ptr<Partition>> m_retained;
         std::vector<std::vector<MemBlock*>> m_inMemoryLists;
         std::vector<std::vector<MemBlock*>> m_spilledLists;
+        /// The rows in input order while the whole partition may still fit: split only when
+        /// the blocks run out (a table built on the bits above the split's is the same either
+        /// way), so a partition that fits is never scattered over the sub-partitions' blocks.
+        /// Held while more blocks are left than one per sub-partition, which the split then
+        /// needs. Not when a replay keeps the sub-partitions.
+        bool m_holdsUnsplit = false;
+        std::vector<MemBlock*> m_heldBlocks;
         std::unique_ptr<IndexRowView> m_flushView;
     };
 
@@ -337,6 +349,10 @@ namespace Kelvo::SQLEngine
         /// slot is asked for where its sub-partition is in memory (a run of rows at a time
         /// where the input is read ahead).
         std::uint32_t NextRowBucket(SlaveRepartitionState& io_slave, std::uint64_t& out_fullHash);
+        /// The table slot of staged row in_row, null where its sub-partition is not in memory.
+        /// (The caller asks for it: a function that only prefetched would read as free of
+        /// effects to the compiler, and its calls would be dropped.)
+        const void* StagedSlot(const SlaveRepartitionState& in_slave, std::uint32_t in_row) const;
         void WriteToSubPartition(std::uint32_t in_index);
         void WriteBlockOut(std::uint32_t in_index, MemBlock& io_block);
 
@@ -355,8 +371,6 @@ namespace Kelvo::SQLEngine
         /// hashes of the rows it staged last, made as they were staged.
         HHRelationalDataSource* m_readAheadSource = nullptr;
         std::vector<std::uint64_t> m_stagedHashes;
-        /// Their table slots, null for a row whose sub-partition is not in memory.
-        std::vector<const void*> m_stagedSlots;
     };
 
     /// Takes the non-null entries out of a vector of sub-partitions, each rewound.

@@ -53,8 +53,32 @@ namespace Kelvo::SQLEngine
                 return Support::FinalMix(in_key);
             }
             KELVO_ASSERT(in_length == in_width);
+            // Each width read at its own fixed size: a copy of a variable length went
+            // through a string move and a store the mix then had to wait for.
             std::uint64_t value = 0;
-            std::memcpy(&value, in_cell, in_width);
+            switch (in_width)
+            {
+                case 8:
+                    std::memcpy(&value, in_cell, 8);
+                    break;
+                case 4:
+                {
+                    std::uint32_t narrow = 0;
+                    std::memcpy(&narrow, in_cell, 4);
+                    value = narrow;
+                    break;
+                }
+                case 2:
+                {
+                    std::uint16_t narrow = 0;
+                    std::memcpy(&narrow, in_cell, 2);
+                    value = narrow;
+                    break;
+                }
+                default:
+                    value = *static_cast<const std::uint8_t*>(in_cell);
+                    break;
+            }
             // Adding the key before the multiply makes a fresh seed reorder the values, not
             // only flip bits of their hashes.
             return Support::FinalMix((value + in_key) * 0x9e3779b97f4a7c15ULL + in_key);
@@ -151,8 +175,6 @@ namespace Kelvo::SQLEngine
                 fullHash = m_hashers.back()->Hash(m_hashBuffer.data(),
                                                   static_cast<std::uint32_t>(m_hashBuffer.size() * sizeof(std::uint64_t)));
             }
-            io_view.SetInfoColumnValue(fullHash);
-            io_view.SetHashFromRow(false);
         }
         else
         {
@@ -162,6 +184,13 @@ namespace Kelvo::SQLEngine
         {
             *out_fullHash = fullHash;
         }
-        return BucketOf(fullHash);
+        return m_recompute ? TakeHash(io_view, fullHash) : BucketOf(fullHash);
+    }
+
+    std::uint32_t RowHasher::TakeHash(HashRowView& io_view, std::uint64_t in_fullHash) const
+    {
+        io_view.SetInfoColumnValue(in_fullHash);
+        io_view.SetHashFromRow(false);
+        return BucketOf(in_fullHash);
     }
 }

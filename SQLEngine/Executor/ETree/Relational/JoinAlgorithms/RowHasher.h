@@ -33,6 +33,11 @@ namespace Kelvo::SQLEngine
         /// out_fullHash when given.
         std::uint32_t Hash(HashRowView& io_view, std::uint64_t* out_fullHash = nullptr);
 
+        /// Leaves the view as Hash leaves a row whose full hash it computed (the hash held
+        /// by the view, not read from the row) and answers its bucket: for a caller that
+        /// computed the row's hash before.
+        std::uint32_t TakeHash(HashRowView& io_view, std::uint64_t in_fullHash) const;
+
         /// The bucket of a full hash, as Hash answers it.
         std::uint32_t BucketOf(std::uint64_t in_fullHash) const
         {

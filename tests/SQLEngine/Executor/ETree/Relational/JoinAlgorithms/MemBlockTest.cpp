@@ -66,6 +66,41 @@ namespace Kelvo::SQLEngine
             EXPECT_EQ(static_cast<std::uint64_t>(INT32_MAX), huge.GetCapacity());
         }
 
+        TEST(MemBlockTest, AReservedBlockFillsToItsCapacityWithinIt)
+        {
+            // Rows of two cells and 12 data bytes (a 28-byte stored row): the reservation
+            // for the rows a block holds is all the block allocates while it is filled.
+            constexpr std::uint64_t CAPACITY = 8192;
+            const std::uint32_t rows = static_cast<std::uint32_t>((CAPACITY - 8) / 28);
+            for (const std::uint32_t hint : {0u, rows / 2, rows, 4 * rows})
+            {
+                MemBlock block(2, 12);
+                block.AddCapacity(CAPACITY);
+                block.Reserve(hint);
+                const std::uint64_t reserved = block.GetMemUsage();
+                std::uint32_t written = 0;
+                while (block.CanAppendRow(true))
+                {
+                    const std::uint64_t value = written;
+                    block.WriteData(&value, 8);
+                    block.WriteData(&written, 4);
+                    ++written;
+                }
+                EXPECT_EQ(rows, written) << hint;
+                if (hint <= rows)
+                {
+                    EXPECT_LE(reserved, CAPACITY + MemBlock::ROW_STORE_CHARGE) << hint;
+                }
+                if (rows == hint)
+                {
+                    // Nothing grows while the block fills.
+                    EXPECT_EQ(reserved, block.GetMemUsage());
+                }
+                const std::uint64_t last = rows - 1;
+                EXPECT_EQ(0, std::memcmp(&last, block.RetrieveDataPtr(0, rows - 1).first, 8)) << hint;
+            }
+        }
+
         TEST(MemBlockTest, CellsReadWholeAndInPieces)
         {
             MemBlock block(2, 64);

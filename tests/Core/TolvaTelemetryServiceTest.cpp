@@ -109,6 +109,31 @@ namespace
         EXPECT_NE(std::string::npos, std::string(document["protoLogs"][0].GetString()).find("SomeErrorKey"));
     }
 
+    /// Holds a post in the server's handler until the test lets it go. It belongs to the
+    /// handler too (shared): the held request may wake only after the test body has ended,
+    /// when the test's own locals are gone.
+    struct HeldPostGate
+    {
+        std::mutex m_mutex;
+        std::condition_variable m_released;
+        bool m_isReleased = false;
+
+        void Wait()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_released.wait(lock, [this] { return m_isReleased; });
+        }
+
+        void Release()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_isReleased = true;
+            }
+            m_released.notify_all();
+        }
+    };
+
     TEST_F(TelemetryServiceTest, StopReturnsWhileTheServiceHoldsTheFinalPost)
     {
         // A host of its own: flag answers are shared by host for the process.
@@ -116,19 +141,10 @@ namespace
         m_settings.m_telemetryBatchSize = -1;
         m_settings.m_telemetryTimer = 1000000000;
         // The flag path answers; the post is held until the test lets it go, after the stop.
-        // The gate belongs to the server's handler too: the held request may wake only after
-        // the test body has ended.
-        struct Gate
-        {
-            std::mutex m_mutex;
-            std::condition_variable m_released;
-            bool m_isReleased = false;
-        };
-        const auto gate = std::make_shared<Gate>();
+        const auto gate = std::make_shared<HeldPostGate>();
         m_server->Http().AddReply(FlagAnswer());
         m_server->Http().SetHandler([gate](const KelvoTest::HttpRecordedRequest&) {
-            std::unique_lock<std::mutex> lock(gate->m_mutex);
-            gate->m_released.wait(lock, [&] { return gate->m_isReleased; });
+            gate->Wait();
             return KelvoTest::LoopbackHttpServer::Reply{KelvoTest::HttpLengthResponse("{}"), true};
         });
         {
@@ -143,11 +159,7 @@ namespace
             // Returns although the service never answers: the final post has a time-out.
             handler.Stop();
         }
-        {
-            std::lock_guard<std::mutex> lock(gate->m_mutex);
-            gate->m_isReleased = true;
-        }
-        gate->m_released.notify_all();
+        gate->Release();
         const std::vector<KelvoTest::HttpRecordedRequest> requests = m_server->Http().Requests();
         ASSERT_EQ(2u, requests.size());
         EXPECT_EQ(0u, requests[1].m_requestLine.find("POST /telemetry-ext "));
@@ -186,16 +198,8 @@ namespace
         m_settings.m_telemetryBatchSize = 1;
         // Far beyond any test's patience: only the abort at the stop ends the request.
         m_settings.m_telemetryTimeout = 600000;
-        std::mutex mutex;
-        std::condition_variable released;
-        bool isReleased = false;
-        const auto release = [&] {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                isReleased = true;
-            }
-            released.notify_all();
-        };
+        const auto gate = std::make_shared<HeldPostGate>();
+        const auto release = [gate] { gate->Release(); };
         // However the test ends (a failed assertion returns early), the held request is let
         // go, so the server can stop instead of waiting for ever.
         struct ReleaseAtExit
@@ -206,13 +210,12 @@ namespace
                 m_release();
             }
         } releaseAtExit{release};
-        m_server->Http().SetHandler([&](const KelvoTest::HttpRecordedRequest& in_request) {
+        m_server->Http().SetHandler([gate](const KelvoTest::HttpRecordedRequest& in_request) {
             if (0 == in_request.m_requestLine.find("GET "))
             {
                 return KelvoTest::LoopbackHttpServer::Reply{FlagAnswer(), false};
             }
-            std::unique_lock<std::mutex> lock(mutex);
-            released.wait(lock, [&] { return isReleased; });
+            gate->Wait();
             return KelvoTest::LoopbackHttpServer::Reply{KelvoTest::HttpLengthResponse("{}"), true};
         });
         const auto posts = [&] {

@@ -380,15 +380,10 @@ namespace Kelvo::Tolva
                                                           const std::string& in_table,
                                                           TolvaTableColumnsStore::Entry in_kept)
     {
-        // The statement's entry lists the kept columns without owning them, and its remarks
-        // are only those this statement wrote over the kept ones.
-        auto entry = std::make_unique<TolvaTableColumnsMetadata>();
-        const DSI::DSIResultSetColumns& kept = *in_kept->m_columns;
-        entry->m_columns = std::make_unique<DSI::DSIResultSetColumns>(false);
-        for (std::uint16_t index = 0; index < kept.GetColumnCount(); ++index)
-        {
-            entry->m_columns->AddColumn(kept.GetColumn(index));
-        }
+        // The statement's entry lists the kept columns themselves (holding the kept entry alive
+        // with them), and its remarks are only those this statement wrote over the kept ones.
+        auto entry = std::make_unique<TolvaTableColumnsMetadata>(
+            std::shared_ptr<DSI::DSIResultSetColumns>(in_kept, in_kept->m_columns.get()));
         // Registered so that a failure on the way leaves the tree as it was: no entry without
         // columns.
         TolvaTableColumnsMetadata* const borrowing = entry.get();

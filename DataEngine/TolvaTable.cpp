@@ -187,8 +187,7 @@ namespace Kelvo::Tolva
                                    Support::EqualsNoCase(m_table, TolvaMetadataCache::SYSTEM_ENV_NAME);
         if (!isSystemTable)
         {
-            TolvaUtils::RectifyCatalogName(Support::kelvo_wstring::CreateFromUTF8(m_catalog), m_currentCatalog, catalog,
-                                           *GetSettings(), GetLogger());
+            TolvaUtils::RectifyCatalogName(m_catalog, m_currentCatalog, catalog, *GetSettings(), GetLogger());
         }
         DSI::DSIResultSetColumns& columns = m_metadataCache->GetTableColumns(catalog, m_schema, m_table);
         if (0 == columns.GetColumnCount())

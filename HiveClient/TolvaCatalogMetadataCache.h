@@ -43,11 +43,20 @@ namespace Kelvo::Tolva
     class TolvaTableColumnsMetadata
     {
     public:
-        TolvaTableColumnsMetadata() : m_columns(std::make_unique<DSI::DSIResultSetColumns>(true))
+        TolvaTableColumnsMetadata() : m_columns(std::make_shared<DSI::DSIResultSetColumns>(true))
         {
         }
 
-        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        /// An entry listing the given columns.
+        explicit TolvaTableColumnsMetadata(std::shared_ptr<DSI::DSIResultSetColumns> in_columns) :
+            m_columns(std::move(in_columns))
+        {
+        }
+
+        /// Shared so that several entries can list one table's columns without a copy: an
+        /// entry that lists another's columns holds that entry alive, and neither changes
+        /// the list once it is complete.
+        std::shared_ptr<DSI::DSIResultSetColumns> m_columns;
         std::map<std::string, Support::kelvo_wstring> m_columnRemarks;
     };
 

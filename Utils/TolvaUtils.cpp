@@ -1,5 +1,6 @@
 #include "Utils/TolvaUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -396,6 +397,27 @@ namespace Kelvo::Tolva
         io_text.resize(Utf8SafeCut(io_text, maximum));
     }
 
+    namespace
+    {
+        /// The catalog of a generated statement, given the catalog (null for NULL) in UTF-8
+        /// and whether it names the synthetic catalog.
+        void RectifyDecidedCatalogName(const kelvo_string* in_catalogName,
+                                       bool in_isSynthetic,
+                                       const kelvo_string& in_currentCatalog,
+                                       kelvo_string& out_name,
+                                       const TolvaSettings& in_settings)
+        {
+            if (in_settings.m_isServerSupportsCatalogs)
+            {
+                const bool isCurrent = (nullptr == in_catalogName) ||
+                                       (in_isSynthetic && in_settings.m_isConvertSyntheticCatalogToCurrentCatalogForQuery);
+                out_name = isCurrent ? in_currentCatalog : *in_catalogName;
+                return;
+            }
+            out_name = in_isSynthetic ? *in_catalogName : kelvo_string("SPARK");
+        }
+    }
+
     void TolvaUtils::RectifyCatalogName(
         const kelvo_wstring& in_catalogName,
         const kelvo_string& in_currentCatalog,
@@ -404,20 +426,36 @@ namespace Kelvo::Tolva
         Support::ILogger* in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_UTILS_NAMESPACE, TOLVA_UTILS_LOG_CLASS);
-        const kelvo_wstring synthetic(u"SPARK");
-        const bool isSynthetic =
-            !in_catalogName.IsNull() && in_catalogName.CaseInsensitiveEquals(synthetic, Support::CASE_COMPARE_FOLDED);
-        if (in_settings.m_isServerSupportsCatalogs)
+        if (in_catalogName.IsNull())
         {
-            if (in_catalogName.IsNull() || (isSynthetic && in_settings.m_isConvertSyntheticCatalogToCurrentCatalogForQuery))
-            {
-                out_name = in_currentCatalog;
-                return;
-            }
-            out_name = in_catalogName.GetAsUTF8();
+            RectifyDecidedCatalogName(nullptr, false, in_currentCatalog, out_name, in_settings);
             return;
         }
-        out_name = isSynthetic ? in_catalogName.GetAsUTF8() : kelvo_string("SPARK");
+        const bool isSynthetic = in_catalogName.CaseInsensitiveEquals(kelvo_wstring(u"SPARK"), Support::CASE_COMPARE_FOLDED);
+        const kelvo_string catalog = in_catalogName.GetAsUTF8();
+        RectifyDecidedCatalogName(&catalog, isSynthetic, in_currentCatalog, out_name, in_settings);
+    }
+
+    void TolvaUtils::RectifyCatalogName(
+        const kelvo_string& in_catalogName,
+        const kelvo_string& in_currentCatalog,
+        kelvo_string& out_name,
+        const TolvaSettings& in_settings,
+        Support::ILogger* in_logger)
+    {
+        const bool isAscii = std::all_of(in_catalogName.begin(), in_catalogName.end(),
+                                         [](char in_c) { return 0 == (static_cast<unsigned char>(in_c) & 0x80); });
+        if (!isAscii)
+        {
+            // Case folding maps some letters beyond ASCII onto ASCII ones, and bytes that are
+            // not UTF-8 decode to replacement characters: the wide form decides.
+            RectifyCatalogName(kelvo_wstring::CreateFromUTF8(in_catalogName), in_currentCatalog, out_name, in_settings,
+                               in_logger);
+            return;
+        }
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_UTILS_NAMESPACE, TOLVA_UTILS_LOG_CLASS);
+        const bool isSynthetic = Support::EqualsNoCase(in_catalogName.data(), in_catalogName.size(), "SPARK", 5);
+        RectifyDecidedCatalogName(&in_catalogName, isSynthetic, in_currentCatalog, out_name, in_settings);
     }
 
     void TolvaUtils::GetServerTypeNameForParameter(kelvo_string& out_typeName, const Support::SqlData& in_parameter)

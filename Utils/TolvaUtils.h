@@ -144,6 +144,15 @@ namespace Kelvo::Tolva
             const TolvaSettings& in_settings,
             Support::ILogger* in_logger);
 
+        /// The same for a catalog given (never NULL) in UTF-8, as if made wide first; an ASCII
+        /// name is handled without the round trip.
+        static void RectifyCatalogName(
+            const kelvo_string& in_catalogName,
+            const kelvo_string& in_currentCatalog,
+            kelvo_string& out_name,
+            const TolvaSettings& in_settings,
+            Support::ILogger* in_logger);
+
         /// The server type name of a native parameter, by its SQL type.
         static void GetServerTypeNameForParameter(kelvo_string& out_typeName, const Support::SqlData& in_parameter);
 

@@ -391,6 +391,39 @@ namespace
         EXPECT_EQ("spark", out);
     }
 
+    TEST_F(UtilsSettingsFixture, RectifyCatalogNameFromUtf8AnswersAsTheWideName)
+    {
+        // The UTF-8 form must decide exactly as the wide one: ASCII case, letters beyond ASCII
+        // that fold onto "spark" (long s, Kelvin sign), other non-ASCII text and bytes that are
+        // not UTF-8 (they come back as replacement characters).
+        const char* const catalogs[] = {"main", "SPARK", "Spark", "", "sparks", "\xC5\xBFpark", "spar\xE2\x84\xAA",
+                                        "sp\xC3\xA4rk", "ma\xFFin"};
+        for (const bool supportsCatalogs : {false, true})
+        {
+            for (const bool convertSynthetic : {false, true})
+            {
+                m_settings.m_isServerSupportsCatalogs = supportsCatalogs;
+                m_settings.m_isConvertSyntheticCatalogToCurrentCatalogForQuery = convertSynthetic;
+                for (const char* catalog : catalogs)
+                {
+                    SCOPED_TRACE(testing::Message() << catalog << " catalogs " << supportsCatalogs << " convert "
+                                                    << convertSynthetic);
+                    std::string wide = "unset";
+                    std::string narrow = "unset";
+                    TolvaUtils::RectifyCatalogName(kelvo_wstring::CreateFromUTF8(catalog), "current", wide, m_settings,
+                                                   nullptr);
+                    TolvaUtils::RectifyCatalogName(std::string(catalog), "current", narrow, m_settings, nullptr);
+                    EXPECT_EQ(wide, narrow);
+                }
+            }
+        }
+        m_settings.m_isServerSupportsCatalogs = true;
+        m_settings.m_isConvertSyntheticCatalogToCurrentCatalogForQuery = true;
+        std::string out;
+        TolvaUtils::RectifyCatalogName(std::string("\xC5\xBFPARK"), "current", out, m_settings, nullptr);
+        EXPECT_EQ("current", out) << "a folded synthetic name is the synthetic catalog";
+    }
+
     TEST(TolvaUtilsSecretTest, DecryptSettingReadsAStoredSecret)
     {
         std::string stored;

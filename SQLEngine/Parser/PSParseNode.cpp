@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSNodeIterator.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLEngine/Parser/PSSharedTexts.h"
@@ -95,8 +96,24 @@ namespace Kelvo::SQLEngine
 
     void PSParseNode::SetStringValue(const kelvo_wstring& in_value)
     {
-        m_nothingToRelease = false;
         m_value = in_value;
+        TakesSomethingToRelease();
+    }
+
+    void PSParseNode::TakesSomethingToRelease() noexcept
+    {
+        if (!m_nothingToRelease)
+        {
+            return;
+        }
+        if (m_inArena)
+        {
+            PSNodeArena::KeepForTeardown(*this);
+        }
+        else
+        {
+            m_nothingToRelease = false;
+        }
     }
 
     PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()

@@ -104,6 +104,92 @@ namespace
         EXPECT_EQ(0U, arena.GetNodeCount());
     }
 
+    /// A node that counts its destructions; made with nothing to release or not, and told
+    /// later that it took something.
+    class CountedNode final : public PSParseNode
+    {
+    public:
+        CountedNode(int& io_destroyed, bool in_startsEmpty) : m_destroyed(io_destroyed)
+        {
+            if (in_startsEmpty)
+            {
+                SetNothingToRelease();
+            }
+        }
+
+        ~CountedNode() override
+        {
+            ++m_destroyed;
+        }
+
+        void TakeSomething()
+        {
+            TakesSomethingToRelease();
+        }
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_NULL;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor*) override
+        {
+        }
+
+        std::unique_ptr<PSParseNode> Clone() const override
+        {
+            return nullptr;
+        }
+
+    private:
+        int& m_destroyed;
+    };
+
+    TEST(NodeArena, TheTeardownDestroysExactlyTheNodesThatHoldSomething)
+    {
+        // Nodes spread over several blocks; some hold something from the start, some take it
+        // later (twice, for some), some after the arena moved into a root. Each of those is
+        // destroyed once, and the rest not at all.
+        for (const bool isMovedFirst : {false, true})
+        {
+            SCOPED_TRACE(isMovedFirst);
+            int destroyed = 0;
+            int expected = 0;
+            PSNodeArena arena;
+            std::vector<CountedNode*> late;
+            constexpr int NODES = 3000;
+            for (int i = 0; i < NODES; ++i)
+            {
+                const bool startsEmpty = (0 != i % 3);
+                CountedNode* node = arena.Make<CountedNode>(destroyed, startsEmpty);
+                expected += startsEmpty ? 0 : 1;
+                if (1 == i % 3)
+                {
+                    late.push_back(node);
+                    ++expected;
+                }
+            }
+            ASSERT_GT(arena.GetReservedBytes(), 2U * 16 * 1024);
+            std::unique_ptr<PSRootParseNode> root;
+            if (isMovedFirst)
+            {
+                root = std::make_unique<PSRootParseNode>(*late.front(), std::move(arena));
+            }
+            for (std::size_t i = 0; i < late.size(); ++i)
+            {
+                late[i]->TakeSomething();
+                if (0 == i % 2)
+                {
+                    late[i]->TakeSomething();
+                }
+            }
+            EXPECT_EQ(0, destroyed);
+            root.reset();
+            arena.Clear();
+            EXPECT_EQ(expected, destroyed);
+        }
+    }
+
     TEST(NodeArena, AListGrownInTheArenaKeepsItsChildrenInOrderThroughEveryMove)
     {
         // A list's children move from the node to arrays of the arena and, once long, to the

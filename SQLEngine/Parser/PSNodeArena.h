@@ -29,8 +29,9 @@ namespace Kelvo::SQLEngine
     ///
     /// Only the nodes that hold something to release are visited then: each block keeps a
     /// chain of those. A node that starts with nothing to release (most interior nodes, the
-    /// null and flag nodes) stays off the chain, its slot pointing to its block instead, and
-    /// joins the chain through that block once it takes a text or a list of its own.
+    /// null and flag nodes, a name still in its lexed bytes, a short literal) stays off the
+    /// chain, its slot pointing to its block instead, and joins the chain through that block
+    /// once it takes a text or a list of its own.
     ///
     /// A node made here is marked as such: deleting it through a pointer (a unique_ptr handed
     /// out by a builder's Release) does nothing, since the arena still destroys it.

@@ -83,11 +83,22 @@ namespace
 
     TEST(NodeArena, NodesGivenATextOrALongListReleaseThemWithTheArena)
     {
-        // Interior, null and flag nodes hold nothing when made, and the arena forgets them
-        // without their destructors; a text set on one, or a list grown past the node, must
-        // still be released (the sanitizer build reports a leak otherwise).
+        // Interior, null and flag nodes, names still in their lexed bytes and short literals
+        // hold nothing when made, and the arena forgets them without their destructors; a
+        // text set on one, made when asked for, or a list grown past the node, must still be
+        // released (the sanitizer build reports a leak otherwise).
         PSNodeArena arena;
         const kelvo_wstring text(std::u16string(200, u'x'));
+        const std::string_view lexed = arena.CopyText(std::string(200, 'n'));
+        auto* asked = arena.Make<PSIdentifierParseNode>(lexed, false);
+        EXPECT_EQ(200U, asked->ToString().GetLength());
+        arena.Make<PSIdentifierParseNode>(lexed, false)->SetStringValue(text);
+        auto* shortLiteral = arena.Make<PSLiteralParseNode>("12", PS_LITERAL_USINT);
+        EXPECT_EQ("12", shortLiteral->ToString().GetAsUTF8());
+        arena.Make<PSLiteralParseNode>("3", PS_LITERAL_USINT)->SetStringValue(text);
+        // Never asked for: nothing to release.
+        arena.Make<PSIdentifierParseNode>(lexed, false);
+        arena.Make<PSLiteralParseNode>("4", PS_LITERAL_USINT);
         PSParseNode* null = arena.Make<PSNullParseNode>();
         null->SetStringValue(text);
         PSParseNode* flag = arena.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL);

@@ -23,7 +23,7 @@ namespace Kelvo::SQLEngine
         m_flagValue(in_flagValue),
         m_ntType(in_ntType)
     {
-        SetNothingToRelease(true);
+        SetNothingToRelease();
     }
 
     void PSFlagParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
@@ -60,7 +60,7 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<PSParseNode> PSFlagParseNode::Clone() const
     {
         auto clone = std::make_unique<PSFlagParseNode>(m_ntType, m_flagValue);
-        clone->SetStringValue(m_value);
+        clone->m_value = m_value;
         return clone;
     }
 }

@@ -102,17 +102,10 @@ namespace Kelvo::SQLEngine
         (void)::munmap(in_pages, in_size);
     }
 
-    struct PSNodeArena::Block
-    {
-        Block* m_previous;
-        std::size_t m_size;
-    };
-
     PSNodeArena::PSNodeArena(PSNodeArena&& in_other) noexcept :
         m_block(std::exchange(in_other.m_block, nullptr)),
         m_next(std::exchange(in_other.m_next, nullptr)),
         m_end(std::exchange(in_other.m_end, nullptr)),
-        m_lastSlot(std::exchange(in_other.m_lastSlot, nullptr)),
         m_nodeCount(std::exchange(in_other.m_nodeCount, 0)),
         m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0))
     {
@@ -125,16 +118,12 @@ namespace Kelvo::SQLEngine
 
     void PSNodeArena::Clear() noexcept
     {
-        for (Slot* slot = m_lastSlot; nullptr != slot; slot = slot->m_previous)
-        {
-            PSParseNode* const node = reinterpret_cast<PSParseNode*>(slot + 1);
-            if (!node->m_nothingToRelease)
-            {
-                node->~PSParseNode();
-            }
-        }
         for (Block* block = m_block; nullptr != block;)
         {
+            for (Slot* slot = block->m_lastSlot; nullptr != slot; slot = slot->m_previous)
+            {
+                reinterpret_cast<PSParseNode*>(slot + 1)->~PSParseNode();
+            }
             Block* const previous = block->m_previous;
             FreeBlock(block, block->m_size);
             block = previous;
@@ -142,7 +131,6 @@ namespace Kelvo::SQLEngine
         m_block = nullptr;
         m_next = nullptr;
         m_end = nullptr;
-        m_lastSlot = nullptr;
         m_nodeCount = 0;
         m_reservedBytes = 0;
     }
@@ -159,6 +147,7 @@ namespace Kelvo::SQLEngine
         }
         block->m_previous = m_block;
         block->m_size = blockSize;
+        block->m_lastSlot = nullptr;
         m_block = block;
         m_reservedBytes += blockSize;
         m_next = reinterpret_cast<char*>(block) + header;
@@ -166,6 +155,16 @@ namespace Kelvo::SQLEngine
         void* const memory = m_next;
         m_next += in_size;
         return memory;
+    }
+
+    void PSNodeArena::KeepForTeardown(PSParseNode& io_node) noexcept
+    {
+        KELVO_ASSERT(io_node.m_inArena && io_node.m_nothingToRelease);
+        Slot* const slot = reinterpret_cast<Slot*>(&io_node) - 1;
+        Block* const block = slot->m_block;
+        slot->m_previous = block->m_lastSlot;
+        block->m_lastSlot = slot;
+        io_node.m_nothingToRelease = false;
     }
 
     char* PSNodeArena::AllocateZeroed(std::size_t in_size)

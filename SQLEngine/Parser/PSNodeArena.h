@@ -25,7 +25,13 @@ namespace Kelvo::SQLEngine
     /// The memory of one parse tree: its nodes and the texts they point to, carved out of a
     /// few growing blocks, so that a statement's hundreds of nodes cost no allocation each and
     /// go in one teardown that frees no node by itself. Nodes are destroyed (never freed one
-    /// by one) when the arena goes, last made first, without recursion however deep the tree.
+    /// by one) when the arena goes, without recursion however deep the tree.
+    ///
+    /// Only the nodes that hold something to release are visited then: each block keeps a
+    /// chain of those. A node that starts with nothing to release (most interior nodes, the
+    /// null and flag nodes, a name still in its lexed bytes, a short literal) stays off the
+    /// chain, its slot pointing to its block instead, and joins the chain through that block
+    /// once it takes a text or a list of its own.
     ///
     /// A node made here is marked as such: deleting it through a pointer (a unique_ptr handed
     /// out by a builder's Release) does nothing, since the arena still destroys it.
@@ -45,6 +51,10 @@ namespace Kelvo::SQLEngine
 
         /// Destroys every node and frees every block; the arena is empty and usable again.
         void Clear() noexcept;
+
+        /// Puts a node of an arena that had nothing to release on its block's chain, so the
+        /// teardown destroys it; once per node, when it first takes something to release.
+        static void KeepForTeardown(PSParseNode& io_node) noexcept;
 
         /// Whether the node was made in an arena (any arena).
         static bool IsArenaNode(const PSParseNode& in_node)
@@ -97,13 +107,25 @@ namespace Kelvo::SQLEngine
     private:
         static constexpr std::size_t NODE_ALIGNMENT = alignof(void*);
 
-        /// The word before each node: the node made before it.
-        struct Slot
+        struct Block;
+
+        /// The word before each node: on its block's chain, the slot of the node linked
+        /// before it; off the chain, its block.
+        union Slot
         {
             Slot* m_previous;
+            Block* m_block;
         };
 
-        struct Block;
+        /// The header of a block. Blocks never move, so a node off the chain finds its
+        /// block's chain however the arena was moved since.
+        struct Block
+        {
+            Block* m_previous;
+            std::size_t m_size;
+            /// The last node of the block that holds something to release; null for none.
+            Slot* m_lastSlot;
+        };
 
         static constexpr std::size_t RoundUp(std::size_t in_size)
         {
@@ -127,18 +149,26 @@ namespace Kelvo::SQLEngine
         /// Bytes of a size already rounded up, from a new block.
         void* AllocateInNewBlock(std::size_t in_size);
 
+        /// Called with the memory the node was just made in. The newest block is taken as the
+        /// node's own; any block of this arena would do, since the teardown walks every chain.
         void Link(Slot* io_slot, PSParseNode* io_node) noexcept
         {
             io_node->m_inArena = true;
-            io_slot->m_previous = m_lastSlot;
-            m_lastSlot = io_slot;
+            if (io_node->m_nothingToRelease)
+            {
+                io_slot->m_block = m_block;
+            }
+            else
+            {
+                io_slot->m_previous = m_block->m_lastSlot;
+                m_block->m_lastSlot = io_slot;
+            }
             ++m_nodeCount;
         }
 
         Block* m_block = nullptr;
         char* m_next = nullptr;
         char* m_end = nullptr;
-        Slot* m_lastSlot = nullptr;
         std::size_t m_nodeCount = 0;
         std::size_t m_reservedBytes = 0;
     };

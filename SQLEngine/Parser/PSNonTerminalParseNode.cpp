@@ -71,7 +71,7 @@ namespace Kelvo::SQLEngine
         m_childCount(0),
         m_capacity(INLINE_CHILD_COUNT)
     {
-        SetNothingToRelease(true);
+        SetNothingToRelease();
         SetInterior();
     }
 
@@ -99,13 +99,13 @@ namespace Kelvo::SQLEngine
         {
             FreeChildren(m_children, m_capacity);
         }
-        if (!isInArena)
-        {
-            SetNothingToRelease(false);
-        }
         m_ownsChildren = !isInArena;
         m_children = grown;
         m_capacity = capacity;
+        if (m_ownsChildren)
+        {
+            TakesSomethingToRelease();
+        }
     }
 
     bool PSNonTerminalParseNode::TryAppendGrowing(PSParseNode* in_child, PSNodeArena* io_arena) noexcept

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSNodeIterator.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLEngine/Parser/PSSharedTexts.h"
@@ -95,8 +96,24 @@ namespace Kelvo::SQLEngine
 
     void PSParseNode::SetStringValue(const kelvo_wstring& in_value)
     {
-        m_nothingToRelease = false;
         m_value = in_value;
+        TakesSomethingToRelease();
+    }
+
+    void PSParseNode::TakesSomethingToRelease() noexcept
+    {
+        if (!m_nothingToRelease)
+        {
+            return;
+        }
+        if (m_inArena)
+        {
+            PSNodeArena::KeepForTeardown(*this);
+        }
+        else
+        {
+            m_nothingToRelease = false;
+        }
     }
 
     PSNonTerminalParseNode* PSParseNode::GetAsNonTerminalParseNode()
@@ -135,6 +152,8 @@ namespace Kelvo::SQLEngine
         // The statement's length is checked long before a name of 4 GB could be lexed.
         KELVO_ASSERT(in_lexedName.size() <= UINT32_MAX);
         KELVO_ASSERT(nullptr != m_lexedName);
+        // The bytes are the arena's: the node holds a string only once asked for one.
+        SetNothingToRelease();
     }
 
     void PSIdentifierParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
@@ -152,7 +171,9 @@ namespace Kelvo::SQLEngine
         if ((nullptr != m_lexedName) && m_value.IsNull())
         {
             // The node is made by the parser, never const itself: only its string is late.
-            const_cast<PSIdentifierParseNode*>(this)->m_value = kelvo_wstring::CreateFromUTF8(std::string(GetLexedName()));
+            auto* const self = const_cast<PSIdentifierParseNode*>(this);
+            self->m_value = kelvo_wstring::CreateFromUTF8(std::string(GetLexedName()));
+            self->TakesSomethingToRelease();
         }
         return m_value;
     }
@@ -162,6 +183,7 @@ namespace Kelvo::SQLEngine
         m_value = in_value;
         m_lexedName = nullptr;
         m_lexedLength = 0;
+        TakesSomethingToRelease();
     }
 
     std::unique_ptr<PSParseNode> PSIdentifierParseNode::Clone() const
@@ -240,6 +262,7 @@ namespace Kelvo::SQLEngine
         if (isShort)
         {
             std::copy(in_text, in_text + length, m_shortText);
+            SetNothingToRelease();
             return;
         }
         m_value = kelvo_wstring::CreateFromUTF8(in_text);
@@ -258,6 +281,7 @@ namespace Kelvo::SQLEngine
             auto* const self = const_cast<PSLiteralParseNode*>(this);
             self->m_value = kelvo_wstring::CreateFromUTF8(std::string(GetShortText()));
             std::fill(std::begin(self->m_shortText), std::end(self->m_shortText), '\0');
+            self->TakesSomethingToRelease();
         }
         return m_value;
     }
@@ -266,6 +290,7 @@ namespace Kelvo::SQLEngine
     {
         std::fill(std::begin(m_shortText), std::end(m_shortText), '\0');
         m_value = in_value;
+        TakesSomethingToRelease();
     }
 
     void PSLiteralParseNode::DropText()

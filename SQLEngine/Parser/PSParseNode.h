@@ -97,13 +97,17 @@ namespace Kelvo::SQLEngine
         PSNodeIterator GetChildIterator() const;
 
     protected:
-        /// Whether the node holds nothing its destructor must release (no text, no list of
-        /// its own): an arena then forgets it without running the destructor. Set by the
-        /// kinds that start so; a text set on the node clears it.
-        void SetNothingToRelease(bool in_isNothing)
+        /// The node holds nothing its destructor must release (no text, no list of its own):
+        /// an arena then forgets it without running the destructor. Said by the constructors
+        /// of the kinds that start so.
+        void SetNothingToRelease() noexcept
         {
-            m_nothingToRelease = in_isNothing;
+            m_nothingToRelease = true;
         }
+
+        /// The node now holds something its destructor must release (a text set on it, a
+        /// list of its own): the arena that made it destroys it after all.
+        void TakesSomethingToRelease() noexcept;
 
         /// Marks the node as an interior node (its constructor does).
         void SetInterior() noexcept
@@ -183,7 +187,7 @@ namespace Kelvo::SQLEngine
     public:
         PSNullParseNode()
         {
-            SetNothingToRelease(true);
+            SetNothingToRelease();
         }
 
         PSDataType GetDataType() const override

@@ -83,11 +83,22 @@ namespace
 
     TEST(NodeArena, NodesGivenATextOrALongListReleaseThemWithTheArena)
     {
-        // Interior, null and flag nodes hold nothing when made, and the arena forgets them
-        // without their destructors; a text set on one, or a list grown past the node, must
-        // still be released (the sanitizer build reports a leak otherwise).
+        // Interior, null and flag nodes, names still in their lexed bytes and short literals
+        // hold nothing when made, and the arena forgets them without their destructors; a
+        // text set on one, made when asked for, or a list grown past the node, must still be
+        // released (the sanitizer build reports a leak otherwise).
         PSNodeArena arena;
         const kelvo_wstring text(std::u16string(200, u'x'));
+        const std::string_view lexed = arena.CopyText(std::string(200, 'n'));
+        auto* asked = arena.Make<PSIdentifierParseNode>(lexed, false);
+        EXPECT_EQ(200U, asked->ToString().GetLength());
+        arena.Make<PSIdentifierParseNode>(lexed, false)->SetStringValue(text);
+        auto* shortLiteral = arena.Make<PSLiteralParseNode>("12", PS_LITERAL_USINT);
+        EXPECT_EQ("12", shortLiteral->ToString().GetAsUTF8());
+        arena.Make<PSLiteralParseNode>("3", PS_LITERAL_USINT)->SetStringValue(text);
+        // Never asked for: nothing to release.
+        arena.Make<PSIdentifierParseNode>(lexed, false);
+        arena.Make<PSLiteralParseNode>("4", PS_LITERAL_USINT);
         PSParseNode* null = arena.Make<PSNullParseNode>();
         null->SetStringValue(text);
         PSParseNode* flag = arena.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL);
@@ -102,6 +113,92 @@ namespace
         EXPECT_EQ(100U, list->GetChildCount());
         arena.Clear();
         EXPECT_EQ(0U, arena.GetNodeCount());
+    }
+
+    /// A node that counts its destructions; made with nothing to release or not, and told
+    /// later that it took something.
+    class CountedNode final : public PSParseNode
+    {
+    public:
+        CountedNode(int& io_destroyed, bool in_startsEmpty) : m_destroyed(io_destroyed)
+        {
+            if (in_startsEmpty)
+            {
+                SetNothingToRelease();
+            }
+        }
+
+        ~CountedNode() override
+        {
+            ++m_destroyed;
+        }
+
+        void TakeSomething()
+        {
+            TakesSomethingToRelease();
+        }
+
+        PSDataType GetDataType() const override
+        {
+            return PS_DT_NULL;
+        }
+
+        void AcceptVisitor(PSParseNodeVisitor*) override
+        {
+        }
+
+        std::unique_ptr<PSParseNode> Clone() const override
+        {
+            return nullptr;
+        }
+
+    private:
+        int& m_destroyed;
+    };
+
+    TEST(NodeArena, TheTeardownDestroysExactlyTheNodesThatHoldSomething)
+    {
+        // Nodes spread over several blocks; some hold something from the start, some take it
+        // later (twice, for some), some after the arena moved into a root. Each of those is
+        // destroyed once, and the rest not at all.
+        for (const bool isMovedFirst : {false, true})
+        {
+            SCOPED_TRACE(isMovedFirst);
+            int destroyed = 0;
+            int expected = 0;
+            PSNodeArena arena;
+            std::vector<CountedNode*> late;
+            constexpr int NODES = 3000;
+            for (int i = 0; i < NODES; ++i)
+            {
+                const bool startsEmpty = (0 != i % 3);
+                CountedNode* node = arena.Make<CountedNode>(destroyed, startsEmpty);
+                expected += startsEmpty ? 0 : 1;
+                if (1 == i % 3)
+                {
+                    late.push_back(node);
+                    ++expected;
+                }
+            }
+            ASSERT_GT(arena.GetReservedBytes(), 2U * 16 * 1024);
+            std::unique_ptr<PSRootParseNode> root;
+            if (isMovedFirst)
+            {
+                root = std::make_unique<PSRootParseNode>(*late.front(), std::move(arena));
+            }
+            for (std::size_t i = 0; i < late.size(); ++i)
+            {
+                late[i]->TakeSomething();
+                if (0 == i % 2)
+                {
+                    late[i]->TakeSomething();
+                }
+            }
+            EXPECT_EQ(0, destroyed);
+            root.reset();
+            arena.Clear();
+            EXPECT_EQ(expected, destroyed);
+        }
     }
 
     TEST(NodeArena, AListGrownInTheArenaKeepsItsChildrenInOrderThroughEveryMove)

@@ -32,13 +32,7 @@ namespace Kelvo::SQLEngine
         std::string LoweredAscii(std::string_view in_name)
         {
             std::string lowered(in_name);
-            for (char& unit : lowered)
-            {
-                if (('A' <= unit) && (unit <= 'Z'))
-                {
-                    unit = static_cast<char>(unit + ('a' - 'A'));
-                }
-            }
+            Support::ToLowerAscii(lowered);
             return lowered;
         }
 
@@ -96,7 +90,12 @@ namespace Kelvo::SQLEngine
         const std::vector<std::pair<std::string, std::size_t>>& rows = RowsByName();
         const std::string key = LoweredAscii(in_name);
         const AEScalarFnInfo* firstVariant = nullptr;
-        for (auto it = std::lower_bound(rows.begin(), rows.end(), std::make_pair(key, std::size_t{0}));
+        // Rows of one name lie in table order: the first of the key's is where a lookup by
+        // the name alone lands.
+        const auto isBefore = [](const std::pair<std::string, std::size_t>& in_row, const std::string& in_key) {
+            return in_row.first < in_key;
+        };
+        for (auto it = std::lower_bound(rows.begin(), rows.end(), key, isBefore);
              (rows.end() != it) && (it->first == key);
              ++it)
         {

@@ -19,6 +19,7 @@
 #include <unicode/utypes.h>
 
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/EncodingInfo.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/StartupInitException.h"
@@ -423,9 +424,21 @@ namespace Kelvo::Support
         return *this;
     }
 
-    void kelvo_wstring::SetFromUTF8(const kelvo_string& in_string)
+    void kelvo_wstring::SetFromUTF8(std::string_view in_string)
     {
         const std::int32_t length = KELVO_NUMERIC_CAST(std::int32_t, in_string.size());
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(in_string.data());
+        if ((0 < length) && (length <= (INT32_MAX / 2)) &&
+            (AsciiWidening::CountAsciiPrefix(bytes, in_string.size()) == in_string.size()))
+        {
+            // All ASCII (most names and statements): each byte is its unit, written into this
+            // string's own storage (no allocation when it has room already) instead of
+            // decoded into another string and copied.
+            char16_t* const units = GetWritableBuffer(2 * length);
+            std::copy(bytes, bytes + length, units);
+            ReleaseWritableBuffer(2 * length);
+            return;
+        }
         // ICU's UTF-8 decoder with its default substitution (U+FFFD for malformed bytes).
         icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(icu::StringPiece(in_string.data(), length));
         if (decoded.isBogus())
@@ -1149,6 +1162,17 @@ namespace Kelvo::Support
 
     kelvo_string kelvo_wstring::GetAsUTF8() const
     {
+        if ((nullptr != m_string) && !m_string->isEmpty())
+        {
+            // All ASCII (most names and statements): each unit is its byte, without the
+            // converter's set-up and its bound of three bytes a unit.
+            const char16_t* const units = m_string->getBuffer();
+            const std::int32_t length = m_string->length();
+            if ((nullptr != units) && std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
+            {
+                return kelvo_string(units, units + length);
+            }
+        }
         return GetAsAnsiString(ENC_UTF8);
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Only ICU's namespace macros: this header is included everywhere and must not pull in
 // ICU's string classes.
@@ -119,7 +120,7 @@ namespace Kelvo::Support
         kelvo_wstring& operator=(const char16_t* in_string);
 
         /// Replaces the contents with the UTF-8 decoding of the text.
-        void SetFromUTF8(const kelvo_string& in_string);
+        void SetFromUTF8(std::string_view in_string);
 
         /// Replaces the contents with the decoding of the buffer (NULL for a null buffer).
         void SetFromBuffer(const void* in_buffer, std::int32_t in_byteLength, EncodingType in_encoding);

@@ -10,6 +10,7 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/KelvoStringUtils.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -443,8 +444,8 @@ namespace Kelvo::Tolva
         const TolvaSettings& in_settings,
         Support::ILogger* in_logger)
     {
-        const bool isAscii = std::all_of(in_catalogName.begin(), in_catalogName.end(),
-                                         [](char in_c) { return 0 == (static_cast<unsigned char>(in_c) & 0x80); });
+        const bool isAscii = Support::AsciiWidening::CountAsciiPrefix(reinterpret_cast<const unsigned char*>(in_catalogName.data()),
+                                                                       in_catalogName.size()) == in_catalogName.size();
         if (!isAscii)
         {
             // Case folding maps some letters beyond ASCII onto ASCII ones, and bytes that are

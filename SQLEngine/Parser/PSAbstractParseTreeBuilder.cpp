@@ -58,28 +58,6 @@ namespace Kelvo::SQLEngine
             TCallback m_callback;
         };
 
-        /// The statement as UTF-8. Most statements are all ASCII: their units are their bytes,
-        /// without the general conversion's set-up.
-        std::string StatementAsUtf8(const kelvo_wstring& in_text)
-        {
-            const char16_t* const units = in_text.GetConstBuffer();
-            const std::int32_t length = in_text.GetLength();
-            if ((nullptr == units) || (length <= 0))
-            {
-                return in_text.GetAsUTF8();
-            }
-            std::string bytes(static_cast<std::size_t>(length), '\0');
-            for (std::int32_t i = 0; i < length; ++i)
-            {
-                if (units[i] >= 0x80)
-                {
-                    return in_text.GetAsUTF8();
-                }
-                bytes[static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
-            }
-            return bytes;
-        }
-
         /// The precision in a literal node, or the default without one. Values outside
         /// [in_minimum, 9] are the range error of the key.
         std::uint32_t ReadPrecision(
@@ -118,7 +96,7 @@ namespace Kelvo::SQLEngine
         m_connection(in_connection),
         m_lexer(PSLexer::Take()),
         m_limitChecker(&in_limitChecker),
-        m_sqlText(StatementAsUtf8(in_sqlText))
+        m_sqlText(in_sqlText.GetAsUTF8())
     {
         in_limitChecker.CheckStatementLength(static_cast<std::uint32_t>(in_sqlText.GetLength()));
     }

@@ -645,5 +645,37 @@ namespace Kelvo::Support
             EXPECT_TRUE(SharedText(NULL_STRING).IsNull());
             EXPECT_EQ(sharedText, SharedText(kelvo_wstring(u" Text\0 ", 7)));
         }
+
+        // ASCII text is written into the string's own storage: a copy that shared it, or the
+        // buffer a read-only alias shows, keeps its text; a NUL byte is a unit like any other;
+        // and the ASCII road answers as the decoder does next to a byte beyond ASCII.
+        TEST(kelvo_wstringTest, AsciiUtf8IsWrittenIntoItsOwnStorageOnly)
+        {
+            const char16_t aliased[] = u"left alone";
+            const std::vector<std::pair<const char*, std::function<kelvo_wstring()>>> targets = {
+                {"null", [] { return kelvo_wstring(); }},
+                {"empty", [] { return kelvo_wstring(u""); }},
+                {"longer text", [] { return kelvo_wstring(u"a longer text than the new one"); }},
+                {"read-only alias", [&] { return kelvo_wstring::CreateReadOnlyAlias(aliased, 10); }},
+            };
+            for (const auto& [name, make] : targets)
+            {
+                for (const std::string& text : {std::string("c20"), std::string("a\0b", 3), std::string(300, 'x')})
+                {
+                    SCOPED_TRACE(std::string(name) + " <- " + std::to_string(text.size()) + " bytes");
+                    kelvo_wstring target = make();
+                    const kelvo_wstring before = target;
+                    const kelvo_wstring shared = target;
+                    target.SetFromUTF8(text);
+                    EXPECT_EQ(text, target.GetAsUTF8());
+                    EXPECT_EQ(static_cast<std::int32_t>(text.size()), target.GetLength());
+                    EXPECT_EQ(before, shared);
+                    EXPECT_EQ(std::u16string(u"left alone"), std::u16string(aliased));
+                }
+            }
+            const std::string mixed = "ab\xC3\xA9";
+            EXPECT_EQ(mixed, kelvo_wstring::CreateFromUTF8(mixed).GetAsUTF8());
+            EXPECT_EQ(3, kelvo_wstring::CreateFromUTF8(mixed).GetLength());
+        }
     }
 }

@@ -7,31 +7,12 @@
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
-#include "Support/NumericCast.h"
 
 namespace Kelvo::SQLEngine
 {
     namespace
     {
         constexpr const char* VISITOR_UNIT = "AEParseTreeVisitor.cpp";
-
-        /// Widens the bytes into io_text's own storage (no allocation when it has room
-        /// already); false, io_text unchanged, when a byte is not ASCII.
-        bool WidenAscii(std::string_view in_bytes, Support::kelvo_wstring& io_text)
-        {
-            for (const char byte : in_bytes)
-            {
-                if (0 != (static_cast<unsigned char>(byte) & 0x80))
-                {
-                    return false;
-                }
-            }
-            const std::int32_t byteLength = Support::NumericCast<std::int32_t>(2 * in_bytes.size(), __func__, VISITOR_UNIT, __LINE__);
-            char16_t* const units = io_text.GetWritableBuffer(byteLength);
-            std::copy(in_bytes.begin(), in_bytes.end(), units);
-            io_text.ReleaseWritableBuffer(byteLength);
-            return true;
-        }
     }
 
     void AEParseTreeVisitor::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
@@ -104,13 +85,7 @@ namespace Kelvo::SQLEngine
                 // Decoded straight into the caller's string: asking the node for its text
                 // would make the node's own string and then a copy of it, two allocations
                 // for every name a statement's builder reads.
-                const std::string_view lexed = identifier.GetLexedName();
-                // Nearly every name is ASCII: widened in place, without the UTF-8 decoder's
-                // string and its copy.
-                if (!WidenAscii(lexed, out_text))
-                {
-                    out_text.SetFromUTF8(std::string(lexed));
-                }
+                out_text.SetFromUTF8(identifier.GetLexedName());
                 return;
             }
         }

@@ -154,7 +154,9 @@ namespace
             ASSERT_EQ("1=one;2=NULL;3=three;", Cycle(keys, query)) << "cycle " << cycle << ": " << query;
             if (1 == cycle)
             {
-                afterFirst = CountThreads();
+                // Settled like the later count: a thread the disconnect joined is listed until
+                // the kernel ends it, which a loaded machine can delay.
+                afterFirst = SettledThreadCount(before + 1);
             }
         }
         EXPECT_LE(afterFirst, before + 1) << "threads left by the first cycle";

@@ -7,6 +7,11 @@
 // the loopback service test server in this process, which counts the requests. Counters:
 // wall milliseconds per browse of both and their ratio, the GetColumns calls per table and
 // the server requests per browse of both.
+//
+// For an instruction count (the machine's load moves wall figures), KELVO_BROWSE_BENCH_PROBE
+// set to "engine" or "native" and a count (e.g. "engine:3") runs only that many browses on
+// that road after one untimed browse: the difference of two counts under callgrind is the
+// cost of the browses between them.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -189,6 +194,26 @@ namespace
         SQLHENV environment = SQL_NULL_HENV;
         odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
         odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        bool isProbeNative = false;
+        int probeBrowses = 0;
+        if (KelvoBench::ArrowOdbcBenchProbe("KELVO_BROWSE_BENCH_PROBE", isProbeNative, probeBrowses))
+        {
+            const std::string& probeKeys = isProbeNative ? nativeKeys : engineKeys;
+            BrowseTotals probed;
+            for (int b = 0; b <= probeBrowses; ++b)
+            {
+                if (!BrowseMeasured(odbc, environment, probeKeys, *s_server, probed))
+                {
+                    io_state.SkipWithError("a browse call failed");
+                    return;
+                }
+            }
+            odbc.FreeHandle(SQL_HANDLE_ENV, environment);
+            for (auto _ : io_state)
+            {
+            }
+            return;
+        }
         // One untimed browse each: first-use costs (message files, the thread pool).
         BrowseTotals warm;
         if (!BrowseMeasured(odbc, environment, engineKeys, *s_server, warm) ||

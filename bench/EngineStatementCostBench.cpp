@@ -194,21 +194,6 @@ namespace
         in_odbc.FreeHandle(SQL_HANDLE_DBC, io_connection.m_connection);
     }
 
-    /// The probe's road and count from KELVO_COST_BENCH_PROBE; false when it is not set.
-    bool CostBenchProbe(bool& out_isNative, int& out_statements)
-    {
-        const char* const probe = std::getenv("KELVO_COST_BENCH_PROBE");
-        if (nullptr == probe)
-        {
-            return false;
-        }
-        const std::string text(probe);
-        const std::size_t colon = text.find(':');
-        out_isNative = (0 == text.compare(0, colon, "native"));
-        out_statements = (std::string::npos == colon) ? 0 : std::atoi(text.c_str() + colon + 1);
-        return true;
-    }
-
     void BM_EngineStatementCost(benchmark::State& io_state)
     {
         const int kind = static_cast<int>(io_state.range(0));
@@ -221,7 +206,7 @@ namespace
         odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         bool isProbeNative = false;
         int probeStatements = 0;
-        if (CostBenchProbe(isProbeNative, probeStatements))
+        if (KelvoBench::ArrowOdbcBenchProbe("KELVO_COST_BENCH_PROBE", isProbeNative, probeStatements))
         {
             CostBenchConnection probed;
             if (!CostBenchConnect(odbc, environment, s_server->m_port, isProbeNative, kind, probed))

@@ -179,6 +179,21 @@ namespace KelvoBench
         setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
     }
 
+    /// A probe's road and count from the environment variable in_variable, set to "engine"
+    /// or "native" and a count (e.g. "engine:120"); false when it is not set.
+    inline bool ArrowOdbcBenchProbe(const char* in_variable, bool& out_isNative, int& out_count)
+    {
+        const char* const probe = std::getenv(in_variable);
+        if (nullptr == probe)
+        {
+            return false;
+        }
+        const std::string text(probe);
+        const std::size_t colon = text.find(':');
+        out_isNative = (0 == text.compare(0, colon, "native"));
+        out_count = (std::string::npos == colon) ? 0 : std::atoi(text.c_str() + colon + 1);
+        return true;
+    }
 
     /// Runs in_query and fetches every rowset into the bound arrays (in_touched is kept
     /// live after each), then closes the cursor; the rows fetched, or -1 when the statement

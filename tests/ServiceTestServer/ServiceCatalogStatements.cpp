@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 
 namespace KelvoTest
@@ -77,6 +80,35 @@ namespace KelvoTest
             return nullptr;
         }
 
+        /// The compiled expression of a LIKE pattern, kept: a catalog call tests the same few
+        /// patterns against every table and column, and compiling one costs far more than a
+        /// match. An expression that does not compile throws as it did and is not kept.
+        std::shared_ptr<const std::regex> CatalogRegex(const std::string& in_expression, std::regex::flag_type in_flags)
+        {
+            // Enough for the patterns of a test; past it the cache starts over, so that a long run
+            // of distinct patterns cannot grow it without bound.
+            constexpr std::size_t CATALOG_REGEX_CACHE_SIZE = 1024;
+            static std::mutex s_mutex;
+            static std::map<std::pair<std::string, std::regex::flag_type>, std::shared_ptr<const std::regex>> s_cache;
+            auto key = std::make_pair(in_expression, in_flags);
+            {
+                std::lock_guard<std::mutex> lock(s_mutex);
+                const auto found = s_cache.find(key);
+                if (found != s_cache.end())
+                {
+                    return found->second;
+                }
+            }
+            auto compiled = std::make_shared<const std::regex>(in_expression, in_flags);
+            std::lock_guard<std::mutex> lock(s_mutex);
+            if (s_cache.size() >= CATALOG_REGEX_CACHE_SIZE)
+            {
+                s_cache.clear();
+            }
+            s_cache.emplace(std::move(key), compiled);
+            return compiled;
+        }
+
         std::string CatalogMatch(const std::smatch& in_match, std::size_t in_index)
         {
             return (in_match.size() > in_index) && in_match[in_index].matched ? in_match[in_index].str() : std::string();
@@ -94,7 +126,7 @@ namespace KelvoTest
             {
                 expression += ('*' == c) ? std::string(".*") : ('|' == c) ? std::string("|") : std::string(1, c);
             }
-            return std::regex_match(in_text, std::regex(expression, std::regex::icase));
+            return std::regex_match(in_text, *CatalogRegex(expression, std::regex::ECMAScript | std::regex::icase));
         }
     }
 
@@ -242,7 +274,7 @@ namespace KelvoTest
                 expression += c;
             }
         }
-        return std::regex_match(in_text, std::regex(expression));
+        return std::regex_match(in_text, *CatalogRegex(expression, std::regex::ECMAScript));
     }
 
     ServiceScenario ServiceCatalogStatements::InformationSchema(const ServiceCatalogModel& in_model, const std::smatch& in_match,
@@ -439,7 +471,8 @@ namespace KelvoTest
                 ServiceCell size;
                 ServiceCell digits;
                 std::smatch decimal;
-                if (std::regex_match(column.m_typeName, decimal, std::regex(R"(DECIMAL\((\d+),(\d+)\))", std::regex::icase)))
+                static const std::regex decimalType(R"(DECIMAL\((\d+),(\d+)\))", std::regex::icase);
+                if (std::regex_match(column.m_typeName, decimal, decimalType))
                 {
                     typeName = "DECIMAL";
                     size = decimal[1].str();

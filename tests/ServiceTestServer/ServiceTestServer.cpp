@@ -80,13 +80,13 @@ namespace KelvoTest
             return boost::regex(in_pattern, boost::regex::perl | boost::regex::icase);
         }
 
-        /// Whether the whole statement matches the pattern. A match the matcher gives up on
-        /// (too complex for its bounds) is no match.
-        bool ServicePatternMatches(const std::string& in_pattern, const std::string& in_statement)
+        /// Whether the whole statement matches the compiled pattern. A match the matcher gives
+        /// up on (too complex for its bounds) is no match.
+        bool ServicePatternMatches(const boost::regex& in_pattern, const std::string& in_statement)
         {
             try
             {
-                return boost::regex_match(in_statement, ServicePattern(in_pattern));
+                return boost::regex_match(in_statement, in_pattern);
             }
             catch (const std::runtime_error&)
             {
@@ -611,6 +611,9 @@ namespace KelvoTest
         mutable std::condition_variable m_changed;
         bool m_stopping = false;
         std::vector<ServiceScenario> m_scenarios;
+        /// The compiled pattern of each scenario, at its index: compiled once when the scenario
+        /// is added, not per statement for every scenario tried before the one that matches.
+        std::vector<boost::regex> m_scenarioPatterns;
         std::vector<ServiceFault> m_faults;
         std::map<std::pair<std::string, int>, std::shared_ptr<ServiceGate>> m_gates;
         std::map<std::string, int> m_callCounts;
@@ -803,10 +806,11 @@ namespace KelvoTest
             const std::vector<ServiceCell> parameters = ServiceParameterValues(in_request);
             {
                 std::lock_guard<std::mutex> lock(m_impl.m_mutex);
-                for (const ServiceScenario& candidate : m_impl.m_scenarios)
+                for (std::size_t i = 0; i < m_impl.m_scenarios.size(); ++i)
                 {
+                    const ServiceScenario& candidate = m_impl.m_scenarios[i];
                     if ((!candidate.m_parameters || (*candidate.m_parameters == parameters)) &&
-                        ServicePatternMatches(candidate.m_pattern, in_request.statement))
+                        ServicePatternMatches(m_impl.m_scenarioPatterns[i], in_request.statement))
                     {
                         scenario = candidate;
                         break;
@@ -1842,9 +1846,10 @@ namespace KelvoTest
     {
         // A pattern that does not compile fails here, in the test, not later in a reply.
         (void)std::regex(in_scenario.m_pattern, std::regex::ECMAScript | std::regex::icase);
-        (void)ServicePattern(in_scenario.m_pattern);
+        boost::regex pattern = ServicePattern(in_scenario.m_pattern);
         std::lock_guard<std::mutex> lock(m_impl->m_mutex);
         m_impl->m_scenarios.push_back(std::move(in_scenario));
+        m_impl->m_scenarioPatterns.push_back(std::move(pattern));
     }
 
     void ServiceTestServer::AddFault(ServiceFault in_fault)

@@ -811,6 +811,7 @@ TEST(ServiceTestServerCatalog, CatalogCallsAndClientStatementsReadTheModel)
         {"SHOW SCHEMAS", 0, {"default", "sales"}},
         {"SHOW TABLES IN `spark_catalog`.`sales`", 1, {"orders", "recent", "scratch"}},
         {"SHOW VIEWS IN sales", 1, {"recent", "scratch"}},
+        {"SHOW TABLES IN sales LIKE 'ORD*|rec*'", 1, {"orders", "recent"}},
         {"DESC spark_catalog.sales.orders", 1, {"BIGINT", "STRING"}},
         {"SHOW FUNCTIONS LIKE 'up*'", 0, {"upper"}},
         {"set", 0, {"spark.sql.ansi.enabled"}},
@@ -838,6 +839,9 @@ TEST(ServiceTestServerCatalog, CatalogCallsAndClientStatementsReadTheModel)
         EXPECT_EQ(c.m_values, response.directResults.resultSet.results.columns.at(c.m_column).stringVal.values)
             << c.m_statement;
     }
+    // The SHOW pattern above is case-blind; a catalog call's LIKE of the same expression stays
+    // case-sensitive.
+    EXPECT_FALSE(ServiceCatalogStatements::Like("ORD%", "orders"));
     EXPECT_FALSE(client.Execute(session, "USE sales").operationHandle.hasResultSet);
     const thrift_cli::TExecuteStatementResp missing = client.Execute(session, "DESC nowhere", 10);
     EXPECT_EQ(thrift_cli::TStatusCode::ERROR_STATUS, missing.status.statusCode);
@@ -854,9 +858,13 @@ TEST(ServiceTestServerCatalog, LikePatterns)
     };
     const Case cases[] = {{"", "any", true},       {"%", "", true},        {"a_c", "abc", true}, {"a_c", "abbc", false},
                           {"a\\_c", "abc", false}, {"a\\_c", "a_c", true}, {"a.c", "abc", false}, {"A%", "abc", false}};
-    for (const Case& c : cases)
+    // Twice: the second pass tests the patterns the first one compiled and kept.
+    for (int pass = 0; pass < 2; ++pass)
     {
-        EXPECT_EQ(c.m_matches, ServiceCatalogStatements::Like(c.m_pattern, c.m_text)) << c.m_pattern << " " << c.m_text;
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_matches, ServiceCatalogStatements::Like(c.m_pattern, c.m_text)) << c.m_pattern << " " << c.m_text;
+        }
     }
 }
 

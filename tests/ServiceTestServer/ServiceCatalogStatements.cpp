@@ -88,24 +88,27 @@ namespace KelvoTest
             // Enough for the patterns of a test; past it the cache starts over, so that a long run
             // of distinct patterns cannot grow it without bound.
             constexpr std::size_t CATALOG_REGEX_CACHE_SIZE = 1024;
-            static std::mutex s_mutex;
-            static std::map<std::pair<std::string, std::regex::flag_type>, std::shared_ptr<const std::regex>> s_cache;
+            // Never destroyed: a server a program leaves running at its exit may still be
+            // answering a call.
+            static std::mutex* const s_mutex = new std::mutex;
+            static auto* const s_cache =
+                new std::map<std::pair<std::string, std::regex::flag_type>, std::shared_ptr<const std::regex>>;
             auto key = std::make_pair(in_expression, in_flags);
             {
-                std::lock_guard<std::mutex> lock(s_mutex);
-                const auto found = s_cache.find(key);
-                if (found != s_cache.end())
+                std::lock_guard<std::mutex> lock(*s_mutex);
+                const auto found = s_cache->find(key);
+                if (found != s_cache->end())
                 {
                     return found->second;
                 }
             }
             auto compiled = std::make_shared<const std::regex>(in_expression, in_flags);
-            std::lock_guard<std::mutex> lock(s_mutex);
-            if (s_cache.size() >= CATALOG_REGEX_CACHE_SIZE)
+            std::lock_guard<std::mutex> lock(*s_mutex);
+            if (s_cache->size() >= CATALOG_REGEX_CACHE_SIZE)
             {
-                s_cache.clear();
+                s_cache->clear();
             }
-            s_cache.emplace(std::move(key), compiled);
+            s_cache->emplace(std::move(key), compiled);
             return compiled;
         }
 
@@ -471,8 +474,8 @@ namespace KelvoTest
                 ServiceCell size;
                 ServiceCell digits;
                 std::smatch decimal;
-                static const std::regex decimalType(R"(DECIMAL\((\d+),(\d+)\))", std::regex::icase);
-                if (std::regex_match(column.m_typeName, decimal, decimalType))
+                static const std::regex* const s_decimalType = new std::regex(R"(DECIMAL\((\d+),(\d+)\))", std::regex::icase);
+                if (std::regex_match(column.m_typeName, decimal, *s_decimalType))
                 {
                     typeName = "DECIMAL";
                     size = decimal[1].str();

@@ -39,7 +39,9 @@ namespace
     }
 
     /// The server: 50 tables browse_t0 .. browse_t49 of INT columns c1 .. c20 with a primary
-    /// key c1; a SELECT of a table answers its 20 columns and no row.
+    /// key c1; a SELECT of any of them answers their 20 columns and no row. One scenario for
+    /// all: the server tries a statement against each scenario in turn, which would make the
+    /// longer text the engine generates cost the server more per table than the text as written.
     std::unique_ptr<KelvoTest::ServiceTestServer> MakeBrowseServer()
     {
         namespace thrift_cli = apache::hive::service::cli::thrift;
@@ -48,6 +50,13 @@ namespace
         options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
         auto server = std::make_unique<KelvoTest::ServiceTestServer>(options);
         KelvoTest::ServiceCatalogModel model;
+        KelvoTest::ServiceScenario describe;
+        describe.m_pattern = "\\s*select[\\s\\S]*\\bbrowse_t\\d+\\b[\\s\\S]*";
+        for (int c = 1; c <= BROWSE_BENCH_COLUMNS; ++c)
+        {
+            describe.m_columns.push_back({"c" + std::to_string(c), thrift_cli::TTypeId::INT_TYPE});
+        }
+        server->AddScenario(std::move(describe));
         for (int t = 0; t < BROWSE_BENCH_TABLES; ++t)
         {
             KelvoTest::ServiceCatalogTable table;
@@ -55,8 +64,6 @@ namespace
             table.m_schema = "default";
             table.m_name = BrowseTableName(t);
             table.m_primaryKey = {"c1"};
-            KelvoTest::ServiceScenario describe;
-            describe.m_pattern = "\\s*select[\\s\\S]*\\b" + table.m_name + "\\b[\\s\\S]*";
             for (int c = 1; c <= BROWSE_BENCH_COLUMNS; ++c)
             {
                 KelvoTest::ServiceCatalogColumn column;
@@ -64,10 +71,8 @@ namespace
                 column.m_type = thrift_cli::TTypeId::INT_TYPE;
                 column.m_typeName = "INT";
                 table.m_columns.push_back(column);
-                describe.m_columns.push_back({column.m_name, thrift_cli::TTypeId::INT_TYPE});
             }
             model.m_tables.push_back(table);
-            server->AddScenario(std::move(describe));
         }
         server->SetCatalog(model);
         return server;

@@ -164,67 +164,45 @@ namespace Kelvo::Tolva
         };
     }
 
-    /// The columns the engine's tree gives a query, made only when the result reports them
-    /// as they stand; until then the tree's own columns answer for their names.
-    class TolvaQueryExecutor::DeferredResultColumns : public ITolvaDeferredColumns
+    TolvaQueryExecutor::DeferredResultColumns::DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query,
+                                                                     const TolvaSettings& in_settings,
+                                                                     Support::ILogger* in_logger) :
+        m_query(in_query), m_names(*this), m_settings(in_settings), m_logger(in_logger)
     {
-    public:
-        DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query, const TolvaSettings& in_settings, Support::ILogger* in_logger) :
-            m_tree(in_query), m_names(*this), m_settings(in_settings), m_logger(in_logger)
+    }
+
+    TolvaQueryExecutor::DeferredResultColumns::~DeferredResultColumns() = default;
+
+    DSI::DSIResultSetColumns* TolvaQueryExecutor::DeferredResultColumns::GetColumns()
+    {
+        if (!m_columns)
         {
+            m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(m_query), m_settings,
+                                                                            m_logger, false, nullptr);
         }
+        return m_columns.get();
+    }
 
-        DSI::DSIResultSetColumns* GetColumns() override
-        {
-            if (!m_columns)
-            {
-                m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(m_tree, m_settings, m_logger, false, nullptr);
-            }
-            return m_columns.get();
-        }
+    const DSI::IColumns& TolvaQueryExecutor::DeferredResultColumns::GetNames()
+    {
+        return m_names;
+    }
 
-        const DSI::IColumns& GetNames() override
-        {
-            return m_names;
-        }
+    DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::Names::GetColumn(std::uint16_t in_column) const
+    {
+        DSI::IColumn* const column = m_owner.m_query.GetColumn(in_column);
+        return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
+    }
 
-    private:
-        /// Without qualifying relations the made columns take the tree's names, labels and
-        /// unnamed marks as they stand, and its local type names but for intervals, which are
-        /// made anew: an interval column answers as its made column (all are made then).
-        class Names : public DSI::IColumns
-        {
-        public:
-            explicit Names(DeferredResultColumns& in_owner) : m_owner(in_owner)
-            {
-            }
+    std::uint16_t TolvaQueryExecutor::DeferredResultColumns::Names::GetColumnCount() const
+    {
+        return m_owner.m_query.GetColumnCount();
+    }
 
-            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-            {
-                DSI::IColumn* const column = m_owner.m_tree.GetColumn(in_column);
-                return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
-            }
-
-            std::uint16_t GetColumnCount() const override
-            {
-                return m_owner.m_tree.GetColumnCount();
-            }
-
-            void LogColumns(Support::ILogger* in_log) const override
-            {
-                m_owner.m_tree.LogColumns(in_log);
-            }
-
-        private:
-            DeferredResultColumns& m_owner;
-        };
-
-        const QueryExecutorResultColumns m_tree;
-        const Names m_names;
-        const TolvaSettings& m_settings;
-        Support::ILogger* const m_logger;
-        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
-    };
+    void TolvaQueryExecutor::DeferredResultColumns::Names::LogColumns(Support::ILogger* in_log) const
+    {
+        QueryExecutorResultColumns(m_owner.m_query).LogColumns(in_log);
+    }
 
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
                                            ITolvaDataEngineStatement* in_statement,
@@ -315,7 +293,7 @@ namespace Kelvo::Tolva
             }
             else
             {
-                m_deferredColumns = std::make_unique<DeferredResultColumns>(query, *m_settings, m_logger);
+                m_deferredColumns.emplace(query, *m_settings, m_logger);
             }
         }
         Initialize();
@@ -374,7 +352,7 @@ namespace Kelvo::Tolva
                                                                   nullptr, original));
         TolvaResultColumnsHolder& holder = context->GetResultColumns();
         holder.m_callerColumns = m_resultColumns.get();
-        holder.m_deferredCallerColumns = m_deferredColumns.get();
+        holder.m_deferredCallerColumns = m_deferredColumns ? &*m_deferredColumns : nullptr;
         return context;
     }
 

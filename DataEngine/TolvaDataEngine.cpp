@@ -136,13 +136,19 @@ namespace Kelvo::Tolva
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s: %s", GetTextLabel(), received.c_str());
 
         m_insertClause.clear();
-        kelvo_string text = received;
+        // The received text is read again only to count the markers of native text whose
+        // parameters are described; otherwise it becomes the text cleaned below.
+        const bool isMarkerCounted =
+            m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery;
+        kelvo_string text = isMarkerCounted ? received : std::move(received);
         const bool isBlanked = TolvaStatementText::BlankTrailingSemicolons(text);
         // The wide text of the narrow one, as the engine reads it: the received text itself
         // (not copied: it may be the caller's) when its UTF-8 form holds it whole.
         m_preparedText = isBlanked ? kelvo_wstring::CreateFromUTF8(text) : kelvo_wstring();
         const kelvo_wstring* const preparedWide = isBlanked ? &m_preparedText : (IsKeptByUtf8(in_sqlQuery) ? &in_sqlQuery : nullptr);
-        kelvo_string preparedNarrow = text;
+        // The text as the engine's road reads it before the qualifiers go; native text never
+        // takes that road.
+        kelvo_string preparedNarrow = m_settings->m_useNativeQuery ? kelvo_string() : text;
 
         if (TolvaStatementText::IsTempSchemaOperation(text))
         {

@@ -10,49 +10,50 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        /// The server's dialect generator as the road uses it.
+        /// The server's dialect generator as the road uses it: the generator is made in the
+        /// same allocation as its road's handle.
         class TolvaDialectGenerator : public TolvaPushdownGenerator
         {
         public:
             explicit TolvaDialectGenerator(TolvaPushdownStatement in_statement) :
-                m_sqlizer(std::make_unique<TolvaSQLizer>(in_statement.m_dataEngine,
-                                                         in_statement.m_statement,
-                                                         std::move(in_statement.m_parseTree),
-                                                         in_statement.m_logger,
-                                                         in_statement.m_metadataCache,
-                                                         *in_statement.m_settings,
-                                                         std::move(in_statement.m_insertClause),
-                                                         std::move(in_statement.m_catalog)))
+                m_sqlizer(in_statement.m_dataEngine,
+                            in_statement.m_statement,
+                            std::move(in_statement.m_parseTree),
+                            in_statement.m_logger,
+                            in_statement.m_metadataCache,
+                            *in_statement.m_settings,
+                            std::move(in_statement.m_insertClause),
+                            std::move(in_statement.m_catalog))
             {
             }
 
             void Generate(std::string& out_text) override
             {
-                m_sqlizer->Generate(out_text);
+                m_sqlizer.Generate(out_text);
             }
 
             bool IsSysEnvTableQuery() override
             {
-                return m_sqlizer->IsSysEnvTableQuery();
+                return m_sqlizer.IsSysEnvTableQuery();
             }
 
             bool IsInsertValues() override
             {
-                return m_sqlizer->IsInsertValues();
+                return m_sqlizer.IsInsertValues();
             }
 
             void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources) override
             {
-                m_sqlizer->SetParamSources(in_sources);
+                m_sqlizer.SetParamSources(in_sources);
             }
 
             void GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets, std::vector<std::string>& out_statements) override
             {
-                out_statements = m_sqlizer->GenerateInsertValues(in_parameterSets);
+                out_statements = m_sqlizer.GenerateInsertValues(in_parameterSets);
             }
 
         private:
-            std::unique_ptr<TolvaSQLizer> m_sqlizer;
+            TolvaSQLizer m_sqlizer;
         };
     }
 

@@ -57,6 +57,19 @@ namespace Kelvo::Tolva
         constexpr const char* QUERY_EXECUTOR_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* QUERY_EXECUTOR_CLASS = "QOQueryExecutor";
 
+        /// Whether the text returns no result set, as the result-set utilities classify it. A
+        /// text that begins with SELECT (as the generated text of every query does) returns
+        /// rows whatever follows: the full classification copies the text twice to learn it.
+        bool IsRowCountOnlyText(const kelvo_string& in_text, const TolvaSettings& in_settings)
+        {
+            constexpr char SELECT_KEYWORD[] = "select";
+            if (Support::StartsWithNoCase(in_text.data(), in_text.size(), SELECT_KEYWORD, sizeof(SELECT_KEYWORD) - 1))
+            {
+                return false;
+            }
+            return TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_text, in_settings);
+        }
+
         /// The transport mode of HTTP (TESettings::m_transportMode).
         constexpr std::int32_t QUERY_EXECUTOR_HTTP_TRANSPORT = 2;
 
@@ -151,67 +164,45 @@ namespace Kelvo::Tolva
         };
     }
 
-    /// The columns the engine's tree gives a query, made only when the result reports them
-    /// as they stand; until then the tree's own columns answer for their names.
-    class TolvaQueryExecutor::DeferredResultColumns : public ITolvaDeferredColumns
+    TolvaQueryExecutor::DeferredResultColumns::DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query,
+                                                                     const TolvaSettings& in_settings,
+                                                                     Support::ILogger* in_logger) :
+        m_query(in_query), m_names(*this), m_settings(in_settings), m_logger(in_logger)
     {
-    public:
-        DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query, const TolvaSettings& in_settings, Support::ILogger* in_logger) :
-            m_tree(in_query), m_names(*this), m_settings(in_settings), m_logger(in_logger)
+    }
+
+    TolvaQueryExecutor::DeferredResultColumns::~DeferredResultColumns() = default;
+
+    DSI::DSIResultSetColumns* TolvaQueryExecutor::DeferredResultColumns::GetColumns()
+    {
+        if (!m_columns)
         {
+            m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(m_query), m_settings,
+                                                                            m_logger, false, nullptr);
         }
+        return m_columns.get();
+    }
 
-        DSI::DSIResultSetColumns* GetColumns() override
-        {
-            if (!m_columns)
-            {
-                m_columns = TolvaHiveResultSetUtilities::CreateResultSetColumns(m_tree, m_settings, m_logger, false, nullptr);
-            }
-            return m_columns.get();
-        }
+    const DSI::IColumns& TolvaQueryExecutor::DeferredResultColumns::GetNames()
+    {
+        return m_names;
+    }
 
-        const DSI::IColumns& GetNames() override
-        {
-            return m_names;
-        }
+    DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::Names::GetColumn(std::uint16_t in_column) const
+    {
+        DSI::IColumn* const column = m_owner.m_query.GetColumn(in_column);
+        return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
+    }
 
-    private:
-        /// Without qualifying relations the made columns take the tree's names, labels and
-        /// unnamed marks as they stand, and its local type names but for intervals, which are
-        /// made anew: an interval column answers as its made column (all are made then).
-        class Names : public DSI::IColumns
-        {
-        public:
-            explicit Names(DeferredResultColumns& in_owner) : m_owner(in_owner)
-            {
-            }
+    std::uint16_t TolvaQueryExecutor::DeferredResultColumns::Names::GetColumnCount() const
+    {
+        return m_owner.m_query.GetColumnCount();
+    }
 
-            DSI::IColumn* GetColumn(std::uint16_t in_column) const override
-            {
-                DSI::IColumn* const column = m_owner.m_tree.GetColumn(in_column);
-                return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
-            }
-
-            std::uint16_t GetColumnCount() const override
-            {
-                return m_owner.m_tree.GetColumnCount();
-            }
-
-            void LogColumns(Support::ILogger* in_log) const override
-            {
-                m_owner.m_tree.LogColumns(in_log);
-            }
-
-        private:
-            DeferredResultColumns& m_owner;
-        };
-
-        const QueryExecutorResultColumns m_tree;
-        const Names m_names;
-        const TolvaSettings& m_settings;
-        Support::ILogger* const m_logger;
-        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
-    };
+    void TolvaQueryExecutor::DeferredResultColumns::Names::LogColumns(Support::ILogger* in_log) const
+    {
+        QueryExecutorResultColumns(m_owner.m_query).LogColumns(in_log);
+    }
 
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
                                            ITolvaDataEngineStatement* in_statement,
@@ -227,7 +218,7 @@ namespace Kelvo::Tolva
         m_logger(in_statement->GetDSIStatement()->GetLog()),
         m_isCall(in_isCall)
     {
-        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
+        m_isRowCountOnly = IsRowCountOnlyText(m_statementText, *m_settings);
         Initialize();
     }
 
@@ -247,7 +238,7 @@ namespace Kelvo::Tolva
         m_logger(in_logger),
         m_isCall(in_isCall)
     {
-        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
+        m_isRowCountOnly = IsRowCountOnlyText(m_statementText, *m_settings);
         Initialize();
     }
 
@@ -285,7 +276,7 @@ namespace Kelvo::Tolva
         m_paramCount = static_cast<std::uint16_t>(parameters);
         SQLEngine::AEStatement* const statement =
             (m_aeStatements && (m_aeStatements->GetCount() > 0)) ? m_aeStatements->GetStatement(0) : nullptr;
-        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
+        m_isRowCountOnly = IsRowCountOnlyText(m_statementText, *m_settings);
         if ((nullptr != statement) && (SQLEngine::AE_NT_STMT_QUERY == statement->GetNodeType()) && !m_isRowCountOnly)
         {
             ITolvaDataEngineConnection* const connection = in_statement->GetDataEngineConnection();
@@ -302,7 +293,7 @@ namespace Kelvo::Tolva
             }
             else
             {
-                m_deferredColumns = std::make_unique<DeferredResultColumns>(query, *m_settings, m_logger);
+                m_deferredColumns.emplace(query, *m_settings, m_logger);
             }
         }
         Initialize();
@@ -361,7 +352,7 @@ namespace Kelvo::Tolva
                                                                   nullptr, original));
         TolvaResultColumnsHolder& holder = context->GetResultColumns();
         holder.m_callerColumns = m_resultColumns.get();
-        holder.m_deferredCallerColumns = m_deferredColumns.get();
+        holder.m_deferredCallerColumns = m_deferredColumns ? &*m_deferredColumns : nullptr;
         return context;
     }
 
@@ -372,7 +363,7 @@ namespace Kelvo::Tolva
         const kelvo_string& text = in_context->GetStatementText();
         const bool isRowCountOnly = (text == m_statementText)
                                         ? m_isRowCountOnly
-                                        : TolvaHiveResultSetUtilities::IsNonResultSetQuery(text, *m_settings);
+                                        : IsRowCountOnlyText(text, *m_settings);
         if (nullptr != m_statement)
         {
             return std::make_unique<TolvaResultSet>(in_context, m_statement, m_settings, isRowCountOnly);

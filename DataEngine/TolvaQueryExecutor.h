@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "DSI/IColumns.h"
 #include "DSI/IQueryExecutor.h"
 #include "DSI/IResult.h"
+#include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/SharedPtr.h"
@@ -35,6 +37,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class AEQueryOperation;
     class AEStatements;
     class DSIExtDataEngineContext;
 }
@@ -149,8 +152,48 @@ namespace Kelvo::Tolva
     private:
         using ContextPtr = std::shared_ptr<TolvaQueryExecutionContext>;
 
-        /// The result columns of a translated query, made from the tree when first reported.
-        class DeferredResultColumns;
+        /// The columns the engine's tree gives a translated query, made only when the result
+        /// reports them as they stand; until then the tree's own columns answer for their names.
+        class DeferredResultColumns : public ITolvaDeferredColumns
+        {
+        public:
+            /// The query (the executor's tree) and the settings outlive the columns.
+            DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query,
+                                  const TolvaSettings& in_settings,
+                                  Support::ILogger* in_logger);
+            ~DeferredResultColumns() override;
+
+            DeferredResultColumns(const DeferredResultColumns&) = delete;
+            DeferredResultColumns& operator=(const DeferredResultColumns&) = delete;
+
+            DSI::DSIResultSetColumns* GetColumns() override;
+            const DSI::IColumns& GetNames() override;
+
+        private:
+            /// Without qualifying relations the made columns take the tree's names, labels and
+            /// unnamed marks as they stand, and its local type names but for intervals, which
+            /// are made anew: an interval column answers as its made column (all are made then).
+            class Names : public DSI::IColumns
+            {
+            public:
+                explicit Names(DeferredResultColumns& in_owner) : m_owner(in_owner)
+                {
+                }
+
+                DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
+                std::uint16_t GetColumnCount() const override;
+                void LogColumns(Support::ILogger* in_log) const override;
+
+            private:
+                DeferredResultColumns& m_owner;
+            };
+
+            const SQLEngine::AEQueryOperation& m_query;
+            const Names m_names;
+            const TolvaSettings& m_settings;
+            Support::ILogger* const m_logger;
+            std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        };
 
         /// The shared part of the constructors, after they classified the text
         /// (m_isRowCountOnly): the results list and the prepared context with its result.
@@ -256,7 +299,7 @@ namespace Kelvo::Tolva
         /// Made with the executor where the names are qualified by their relations, else
         /// (m_deferredColumns) only when the columns are reported before the server's.
         std::unique_ptr<DSI::DSIResultSetColumns> m_resultColumns;
-        std::unique_ptr<DeferredResultColumns> m_deferredColumns;
+        std::optional<DeferredResultColumns> m_deferredColumns;
         kelvo_string m_textBeforeTranslation;
         std::uint16_t m_paramCount = 0;
         /// Text the SQL engine refused: the byte offsets of its parameter markers, and whether

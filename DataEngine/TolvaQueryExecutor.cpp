@@ -57,19 +57,6 @@ namespace Kelvo::Tolva
         constexpr const char* QUERY_EXECUTOR_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* QUERY_EXECUTOR_CLASS = "QOQueryExecutor";
 
-        /// Whether the text returns no result set, as the result-set utilities classify it. A
-        /// text that begins with SELECT (as the generated text of every query does) returns
-        /// rows whatever follows: the full classification copies the text twice to learn it.
-        bool IsRowCountOnlyText(const kelvo_string& in_text, const TolvaSettings& in_settings)
-        {
-            constexpr char SELECT_KEYWORD[] = "select";
-            if (Support::StartsWithNoCase(in_text.data(), in_text.size(), SELECT_KEYWORD, sizeof(SELECT_KEYWORD) - 1))
-            {
-                return false;
-            }
-            return TolvaHiveResultSetUtilities::IsNonResultSetQuery(in_text, in_settings);
-        }
-
         /// The transport mode of HTTP (TESettings::m_transportMode).
         constexpr std::int32_t QUERY_EXECUTOR_HTTP_TRANSPORT = 2;
 
@@ -218,7 +205,7 @@ namespace Kelvo::Tolva
         m_logger(in_statement->GetDSIStatement()->GetLog()),
         m_isCall(in_isCall)
     {
-        m_isRowCountOnly = IsRowCountOnlyText(m_statementText, *m_settings);
+        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
         Initialize();
     }
 
@@ -238,7 +225,7 @@ namespace Kelvo::Tolva
         m_logger(in_logger),
         m_isCall(in_isCall)
     {
-        m_isRowCountOnly = IsRowCountOnlyText(m_statementText, *m_settings);
+        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
         Initialize();
     }
 
@@ -276,7 +263,7 @@ namespace Kelvo::Tolva
         m_paramCount = static_cast<std::uint16_t>(parameters);
         SQLEngine::AEStatement* const statement =
             (m_aeStatements && (m_aeStatements->GetCount() > 0)) ? m_aeStatements->GetStatement(0) : nullptr;
-        m_isRowCountOnly = IsRowCountOnlyText(m_statementText, *m_settings);
+        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
         if ((nullptr != statement) && (SQLEngine::AE_NT_STMT_QUERY == statement->GetNodeType()) && !m_isRowCountOnly)
         {
             ITolvaDataEngineConnection* const connection = in_statement->GetDataEngineConnection();
@@ -363,7 +350,7 @@ namespace Kelvo::Tolva
         const kelvo_string& text = in_context->GetStatementText();
         const bool isRowCountOnly = (text == m_statementText)
                                         ? m_isRowCountOnly
-                                        : IsRowCountOnlyText(text, *m_settings);
+                                        : TolvaHiveResultSetUtilities::IsNonResultSetQuery(text, *m_settings);
         if (nullptr != m_statement)
         {
             return std::make_unique<TolvaResultSet>(in_context, m_statement, m_settings, isRowCountOnly);

@@ -168,6 +168,21 @@ namespace Kelvo::Tolva
             return true;
         }
 
+        /// Whether the text begins with a keyword of a statement that returns rows.
+        bool RsuBeginsWithResultKeyword(const char* in_text, std::size_t in_length)
+        {
+            static constexpr const char* RESULT_KEYWORDS[] = {"select", "show", "desc", "from",    "get",
+                                                             "put",    "remove", "list", "with", "explain"};
+            for (const char* keyword : RESULT_KEYWORDS)
+            {
+                if (RsuBeginsWithKeyword(in_text, in_length, keyword))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
         bool RsuIsWordCharacter(char in_char)
         {
             return (('a' <= in_char) && (in_char <= 'z')) || (('A' <= in_char) && (in_char <= 'Z')) ||
@@ -895,6 +910,12 @@ namespace Kelvo::Tolva
         {
             return true;
         }
+        // A text that begins with a result's keyword (as every generated query does) has no
+        // comment or blank before it for the copies below to take away: it returns rows.
+        if (RsuBeginsWithResultKeyword(in_text.data(), in_text.size()))
+        {
+            return false;
+        }
         const kelvo_string text = RemoveComments(in_text);
         const kelvo_string statement = RsuTrimLeft(text);
         const char* const start = statement.data();
@@ -923,14 +944,9 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        static constexpr const char* RESULT_KEYWORDS[] = {"select", "show", "desc", "from",    "get",
-                                                         "put",    "remove", "list", "with", "explain"};
-        for (const char* keyword : RESULT_KEYWORDS)
+        if (RsuBeginsWithResultKeyword(start, length))
         {
-            if (RsuBeginsWithKeyword(start, length, keyword))
-            {
-                return false;
-            }
+            return false;
         }
         if (RsuBeginsWithKeyword(start, length, "set"))
         {

@@ -48,6 +48,11 @@ namespace Kelvo::SQLizer
 
     bool SQLizerAETreeAnalyzer::IsColumnOfJoinedSyntheticScope(const AENode* in_node) const
     {
+        // Asked for every column written: without an invented level no column can be one.
+        if ((nullptr != m_scopeManager) && !m_scopeManager->HasSyntheticScope())
+        {
+            return false;
+        }
         const AENode* relation = JoinedRelationOf(in_node);
         if ((nullptr == relation) || (nullptr == m_scopeManager))
         {

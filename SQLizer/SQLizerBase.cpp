@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -522,11 +523,14 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleValueList(AEValueList* in_node, std::string& out_text)
     {
         const bool isWhenList = HasParentOfKind(in_node, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_node, AE_NT_VX_SIMPLE_CASE);
-        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        // The separator's length is known: no length measured per item.
+        const std::string_view separator = isWhenList ? std::string_view(" ") : std::string_view(", ");
+        const std::uint32_t count = in_node->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
         {
             if (0 != i)
             {
-                out_text += isWhenList ? " " : ", ";
+                out_text += separator;
             }
             AppendNode(in_node->GetChild(i), out_text);
         }
@@ -1775,7 +1779,7 @@ namespace Kelvo::SQLizer
             {
                 return;
             }
-            io_text += " AS ";
+            io_text += std::string_view(" AS ");
             AppendQuotedCorrIdentifier(*alias, io_text);
             return;
         }

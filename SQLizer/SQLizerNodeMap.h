@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Kelvo::SQLEngine
@@ -84,7 +86,9 @@ namespace Kelvo::SQLizer
         {
             if (0 != m_count)
             {
-                m_slots.assign(m_slots.size(), Slot{});
+                // Zero bytes are an empty slot: one fill of the table, not a store per member.
+                static_assert(std::is_trivially_copyable_v<Slot>, "a slot is cleared as bytes");
+                std::memset(static_cast<void*>(m_slots.data()), 0, m_slots.size() * sizeof(Slot));
                 m_count = 0;
             }
         }

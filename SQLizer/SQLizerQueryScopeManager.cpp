@@ -104,6 +104,7 @@ namespace Kelvo::SQLizer
         m_namedNodes.Clear();
         m_openedScopes.Clear();
         m_frames.clear();
+        m_scopes.clear();
     }
 
     std::unique_ptr<SQLizerQueryScopeManager::Room>* SQLizerQueryScopeManager::SpareRoom()
@@ -143,13 +144,13 @@ namespace Kelvo::SQLizer
     void SQLizerQueryScopeManager::Reset()
     {
         ++m_buildNumber;
-        m_scopes.clear();
         m_room->Clear();
         m_syntheticNodes.clear();
         m_columnClasses.clear();
         m_columnClassOf.clear();
         m_joinedColumns = SQLizerNodeList<AENode>();
         m_nodeCount = 0;
+        m_hasSyntheticScope = false;
         m_lastItemScope = nullptr;
         m_lastItem = 0;
         m_root = nullptr;
@@ -317,7 +318,19 @@ namespace Kelvo::SQLizer
         {
             BuildFrame& frame = frames.back();
             AENode* child = nullptr;
-            if (NextWalkChild(frame, child))
+            // Most frames have children only: a TOP's row count and skip are looked for once
+            // the children are walked.
+            const std::uint32_t index = frame.m_nextChild++;
+            bool more = index < frame.m_childCount;
+            if (more)
+            {
+                child = frame.m_node->GetChild(index);
+            }
+            else
+            {
+                more = NextExtraChild(frame, index - frame.m_childCount, child);
+            }
+            if (more)
             {
                 if (nullptr != child)
                 {
@@ -339,27 +352,19 @@ namespace Kelvo::SQLizer
         }
     }
 
-    bool SQLizerQueryScopeManager::NextWalkChild(BuildFrame& io_frame, AENode*& out_child)
+    bool SQLizerQueryScopeManager::NextExtraChild(const BuildFrame& in_frame, std::uint32_t in_extra, AENode*& out_child)
     {
-        AENode* node = io_frame.m_node;
-        const std::uint32_t index = io_frame.m_nextChild++;
-        const std::uint32_t count = io_frame.m_childCount;
-        if (index < count)
-        {
-            out_child = node->GetChild(index);
-            return true;
-        }
         // A TOP's row count and skip are no children of its node; they follow the children.
         AENode* extras[2] = {nullptr, nullptr};
-        if (AE_NT_RX_TOP == io_frame.m_kind)
+        if (AE_NT_RX_TOP == in_frame.m_kind)
         {
-            const auto* top = static_cast<AETop*>(node);
+            const auto* top = static_cast<AETop*>(in_frame.m_node);
             extras[0] = top->GetRowCountExpr();
             extras[1] = top->GetSkipExpr();
         }
-        else if (AE_NT_RX_TOPNSORT == io_frame.m_kind)
+        else if (AE_NT_RX_TOPNSORT == in_frame.m_kind)
         {
-            const auto* top = static_cast<AETopNSort*>(node);
+            const auto* top = static_cast<AETopNSort*>(in_frame.m_node);
             extras[0] = top->GetRowCountExpr().Get();
             extras[1] = top->GetSkipExpr().Get();
         }
@@ -367,12 +372,11 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        const std::uint32_t extra = index - count;
-        if (extra >= std::size(extras))
+        if (in_extra >= std::size(extras))
         {
             return false;
         }
-        out_child = extras[extra];
+        out_child = extras[in_extra];
         return true;
     }
 
@@ -380,8 +384,8 @@ namespace Kelvo::SQLizer
     {
         if (nullptr == m_root)
         {
-            m_scopes.push_back(std::make_unique<SQLizerQueryScope>(this, m_current));
-            m_root = m_scopes.back().get();
+            m_room->m_scopes.push_back(std::make_unique<SQLizerQueryScope>(this, m_current));
+            m_root = m_room->m_scopes.back().get();
             m_current = m_root;
         }
         m_analyzer->AnalyzeNode(in_node);
@@ -397,7 +401,7 @@ namespace Kelvo::SQLizer
             SQLizerQueryScope* scope = in_scope.get();
             m_room->m_openedScopes.Set(in_node, scope);
             m_current->AddChildScope(scope);
-            m_scopes.push_back(std::move(in_scope));
+            m_room->m_scopes.push_back(std::move(in_scope));
             frame.m_saved[frame.m_openedCount] = m_current;
             frame.m_opened[frame.m_openedCount] = scope;
             ++frame.m_openedCount;
@@ -412,6 +416,7 @@ namespace Kelvo::SQLizer
                 m_aliasManager->MakeScopeName(name);
             }
             open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
+            m_hasSyntheticScope = true;
             m_room->m_nodeScopes.Set(in_node, m_current);
         }
         // The node belongs to the level current before the scope it opens, or to the one it

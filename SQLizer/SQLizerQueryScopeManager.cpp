@@ -326,7 +326,7 @@ namespace Kelvo::SQLizer
             {
                 child = frame.m_node->GetChild(index);
             }
-            else
+            else if ((AE_NT_RX_TOP == frame.m_kind) || (AE_NT_RX_TOPNSORT == frame.m_kind))
             {
                 more = NextExtraChild(frame, index - frame.m_childCount, child);
             }

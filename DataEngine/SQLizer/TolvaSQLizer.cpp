@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <sqlext.h>
@@ -963,12 +964,17 @@ namespace Kelvo::Tolva
             {
                 const RewriteScope rewrite(*this);
                 // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
-                // does; its PMOD would give 2.
-                const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+                // does; its PMOD would give 2. The operands are written in place: nothing is
+                // put between them but the operator.
+                AEValueList* arguments = in_node->GetArguments();
+                if ((nullptr == arguments) || (arguments->GetChildCount() < 2))
+                {
+                    Refuse(in_node);
+                }
                 out_text += '(';
-                out_text += arguments[0];
-                out_text += " % ";
-                out_text += arguments[1];
+                AppendNode(arguments->GetChild(0), out_text);
+                out_text += std::string_view(" % ");
+                AppendNode(arguments->GetChild(1), out_text);
                 out_text += ')';
                 return;
             }

@@ -326,9 +326,7 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                std::string name;
-                AppendNameUTF8(*in_node, name);
-                AppendQuotedIdentifier(name, out_text);
+                AppendQuotedColumnName(*in_node, out_text);
             }
             return;
         }
@@ -371,9 +369,7 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        std::string name;
-        AppendNameUTF8(*in_node, name);
-        AppendQuotedIdentifier(name, out_text);
+        AppendQuotedColumnName(*in_node, out_text);
     }
 
     bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
@@ -1594,6 +1590,13 @@ namespace Kelvo::SQLizer
         std::string quoted = in_name;
         QuoteIdentifier(quoted);
         io_text += quoted;
+    }
+
+    void SQLizerBase::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)
+    {
+        std::string name;
+        AppendNameUTF8(in_expression, name);
+        AppendQuotedIdentifier(name, io_text);
     }
 
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)

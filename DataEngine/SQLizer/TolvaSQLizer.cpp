@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <sqlext.h>
+#include <unicode/unistr.h>
 
 #include "DriverCommon/TolvaSettings.h"
 #include "DSI/IColumn.h"
@@ -468,6 +469,36 @@ namespace Kelvo::Tolva
     {
         // QuoteIdentifier's form, written in place.
         AppendQuotedName(in_name, io_text);
+    }
+
+    void TolvaSQLizer::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)
+    {
+        // A short ASCII name without backquote or NUL (nearly every column's) is its code
+        // units between backquotes: copied from them once, in one append. Any other name
+        // takes the general quoting, which escapes or refuses what it holds.
+        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
+        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
+        if (nullptr != units)
+        {
+            const char16_t* name = units->getBuffer();
+            const auto length = static_cast<std::size_t>(units->length());
+            char quoted[64];
+            bool plain = (nullptr != name) && (length + 2 <= sizeof(quoted));
+            for (std::size_t i = 0; plain && (i < length); ++i)
+            {
+                const char16_t unit = name[i];
+                plain = (unit < 0x80) && (u'`' != unit) && (u'\0' != unit);
+                quoted[i + 1] = static_cast<char>(unit);
+            }
+            if (plain)
+            {
+                quoted[0] = '`';
+                quoted[length + 1] = '`';
+                io_text.append(quoted, length + 2);
+                return;
+            }
+        }
+        SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
     }
 
     void TolvaSQLizer::RectifyBaseTableName(std::string& io_name)

@@ -1782,18 +1782,22 @@ namespace Kelvo::SQLizer
             {
                 return;
             }
-            io_text += std::string_view(" AS ");
-            AppendQuotedCorrIdentifier(*alias, io_text);
+            AppendAliasClause(*alias, io_text);
             return;
         }
         if (!isRename)
         {
             return;
         }
-        io_text += " AS ";
         std::string name;
         AppendNameUTF8(*static_cast<const AERename*>(in_node), name);
-        AppendQuotedCorrIdentifier(name, io_text);
+        AppendAliasClause(name, io_text);
+    }
+
+    void SQLizerBase::AppendAliasClause(const std::string& in_alias, std::string& io_text)
+    {
+        io_text += std::string_view(" AS ");
+        AppendQuotedCorrIdentifier(in_alias, io_text);
     }
 
     void SQLizerBase::AppendCorrelationName(AENode* in_relation, std::string& io_text)

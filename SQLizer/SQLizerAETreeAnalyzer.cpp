@@ -1,5 +1,7 @@
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 
+#include <iterator>
+
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLizer/SQLizerQueryScope.h"
@@ -28,6 +30,22 @@ namespace Kelvo::SQLizer
     }
 
     SQLizerAETreeAnalyzer::~SQLizerAETreeAnalyzer() = default;
+
+    void SQLizerAETreeAnalyzer::SetAnalyzedKinds(std::initializer_list<AENodeType> in_kinds)
+    {
+        m_hasKindList = true;
+        m_kindCount = 0;
+        for (const AENodeType kind : in_kinds)
+        {
+            if (m_kindCount == std::size(m_kinds))
+            {
+                // More kinds than the list holds: every kind is asked about, which is always right.
+                m_hasKindList = false;
+                return;
+            }
+            m_kinds[m_kindCount++] = kind;
+        }
+    }
 
     void SQLizerAETreeAnalyzer::AnalyzeNode(AENode* /* in_node */)
     {

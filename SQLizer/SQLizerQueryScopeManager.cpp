@@ -388,11 +388,15 @@ namespace Kelvo::SQLizer
             m_root = m_room->m_scopes.back().get();
             m_current = m_root;
         }
-        m_analyzer->AnalyzeNode(in_node);
+        const AENodeType kind = in_node->GetNodeType();
+        const bool analyzed = m_analyzer->IsAnalyzedKind(kind);
+        if (analyzed)
+        {
+            m_analyzer->AnalyzeNode(in_node);
+        }
         ++m_nodeCount;
 
         // The scopes this node opens, innermost last.
-        const AENodeType kind = in_node->GetNodeType();
         BuildFrame& frame = out_frame;
         frame.m_node = in_node;
         frame.m_kind = kind;
@@ -431,7 +435,10 @@ namespace Kelvo::SQLizer
         {
             m_room->m_nodeScopes.Set(in_node, m_current);
         }
-        m_analyzer->AnalyzeNodeInScope(in_node, scope);
+        if (analyzed)
+        {
+            m_analyzer->AnalyzeNodeInScope(in_node, scope);
+        }
         RecordNodeFlags(in_node, kind, scope);
 
         switch (kind)

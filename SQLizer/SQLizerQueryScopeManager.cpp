@@ -412,6 +412,9 @@ namespace Kelvo::SQLizer
             m_current = scope;
         };
 
+        // Whether the walk meets the node for the first time (its scope is recorded below):
+        // then it is no level's select item yet.
+        bool isNewNode = false;
         if (!m_syntheticNodes.empty() && (0 != m_syntheticNodes.count(in_node)))
         {
             std::string name;
@@ -421,19 +424,19 @@ namespace Kelvo::SQLizer
             }
             open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
             m_hasSyntheticScope = true;
-            m_room->m_nodeScopes.Set(in_node, m_current);
+            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
         }
         // The node belongs to the level current before the scope it opens, or to the one it
         // opened as a derived table, or to the current one.
         SQLizerQueryScope* scope = m_current;
         if (IsScopeOpening(kind))
         {
-            m_room->m_nodeScopes.Set(in_node, m_current);
+            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
             open(std::make_unique<SQLizerQueryScope>(this, m_current));
         }
         else if (0 == frame.m_openedCount)
         {
-            m_room->m_nodeScopes.Set(in_node, m_current);
+            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
         }
         if (analyzed)
         {
@@ -471,7 +474,15 @@ namespace Kelvo::SQLizer
         }
         if (in_isSelectItem && in_node->IsValueExpr())
         {
-            scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
+            // A long select list is not searched once per item.
+            if (isNewNode)
+            {
+                scope->AddNewSelectItem(static_cast<AEValueExpr*>(in_node));
+            }
+            else
+            {
+                scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
+            }
         }
     }
 

@@ -120,10 +120,11 @@ namespace Kelvo::SQLizer
             }
         }
 
-        /// Notes that a level records a generated name for the node.
-        void NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
+        /// Notes that a level records a generated name for the node; true when no level had
+        /// named it before.
+        bool NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
         {
-            m_room->m_namedNodes.Set(in_node, in_scope);
+            return m_room->m_namedNodes.Set(in_node, in_scope);
         }
 
         /// False when no level records a name for the node: most nodes of a long list have

@@ -1,5 +1,7 @@
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 
+#include <iterator>
+
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLizer/SQLizerQueryScope.h"
@@ -29,6 +31,22 @@ namespace Kelvo::SQLizer
 
     SQLizerAETreeAnalyzer::~SQLizerAETreeAnalyzer() = default;
 
+    void SQLizerAETreeAnalyzer::SetAnalyzedKinds(std::initializer_list<AENodeType> in_kinds)
+    {
+        m_hasKindList = true;
+        m_kindCount = 0;
+        for (const AENodeType kind : in_kinds)
+        {
+            if (m_kindCount == std::size(m_kinds))
+            {
+                // More kinds than the list holds: every kind is asked about, which is always right.
+                m_hasKindList = false;
+                return;
+            }
+            m_kinds[m_kindCount++] = kind;
+        }
+    }
+
     void SQLizerAETreeAnalyzer::AnalyzeNode(AENode* /* in_node */)
     {
     }
@@ -48,6 +66,11 @@ namespace Kelvo::SQLizer
 
     bool SQLizerAETreeAnalyzer::IsColumnOfJoinedSyntheticScope(const AENode* in_node) const
     {
+        // Asked for every column written: without an invented level no column can be one.
+        if ((nullptr != m_scopeManager) && !m_scopeManager->HasSyntheticScope())
+        {
+            return false;
+        }
         const AENode* relation = JoinedRelationOf(in_node);
         if ((nullptr == relation) || (nullptr == m_scopeManager))
         {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
+
+#include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+
 namespace Kelvo::SQLEngine
 {
     class AENode;
@@ -23,11 +28,31 @@ namespace Kelvo::SQLizer
         SQLizerAETreeAnalyzer(const SQLizerAETreeAnalyzer&) = delete;
         SQLizerAETreeAnalyzer& operator=(const SQLizerAETreeAnalyzer&) = delete;
 
-        /// Called for every node before its scope is known.
+        /// Called for every node of an analyzed kind (see IsAnalyzedKind) before its scope is
+        /// known.
         virtual void AnalyzeNode(SQLEngine::AENode* in_node);
 
-        /// Called for every node with the scope it belongs to.
+        /// Called for every node of an analyzed kind with the scope it belongs to.
         virtual void AnalyzeNodeInScope(SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
+
+        /// Whether the node hooks above are called for nodes of the kind: every kind, unless
+        /// the analyzer named the few it looks at (the hooks are asked about every node of
+        /// the tree, and a dialect's look at most of them in vain).
+        bool IsAnalyzedKind(SQLEngine::AENodeType in_kind) const
+        {
+            if (!m_hasKindList)
+            {
+                return true;
+            }
+            for (std::size_t i = 0; i < m_kindCount; ++i)
+            {
+                if (in_kind == m_kinds[i])
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
 
         /// Called for every scope once its nodes have all been seen.
         virtual void AnalyzeScope(SQLizerQueryScope* in_scope);
@@ -49,7 +74,15 @@ namespace Kelvo::SQLizer
         }
 
     protected:
+        /// Limits the node hooks to nodes of these kinds (at most four).
+        void SetAnalyzedKinds(std::initializer_list<SQLEngine::AENodeType> in_kinds);
+
         SQLizerOptions* m_options = nullptr;
         SQLizerQueryScopeManager* m_scopeManager = nullptr;
+
+    private:
+        SQLEngine::AENodeType m_kinds[4] = {};
+        std::size_t m_kindCount = 0;
+        bool m_hasKindList = false;
     };
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -325,9 +326,7 @@ namespace Kelvo::SQLizer
             }
             else
             {
-                std::string name;
-                AppendNameUTF8(*in_node, name);
-                AppendQuotedIdentifier(name, out_text);
+                AppendQuotedColumnName(*in_node, out_text);
             }
             return;
         }
@@ -370,9 +369,7 @@ namespace Kelvo::SQLizer
                 out_text += '.';
             }
         }
-        std::string name;
-        AppendNameUTF8(*in_node, name);
-        AppendQuotedIdentifier(name, out_text);
+        AppendQuotedColumnName(*in_node, out_text);
     }
 
     bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
@@ -522,11 +519,14 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleValueList(AEValueList* in_node, std::string& out_text)
     {
         const bool isWhenList = HasParentOfKind(in_node, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_node, AE_NT_VX_SIMPLE_CASE);
-        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        // The separator's length is known: no length measured per item.
+        const std::string_view separator = isWhenList ? std::string_view(" ") : std::string_view(", ");
+        const std::uint32_t count = in_node->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
         {
             if (0 != i)
             {
-                out_text += isWhenList ? " " : ", ";
+                out_text += separator;
             }
             AppendNode(in_node->GetChild(i), out_text);
         }
@@ -1592,6 +1592,13 @@ namespace Kelvo::SQLizer
         io_text += quoted;
     }
 
+    void SQLizerBase::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)
+    {
+        std::string name;
+        AppendNameUTF8(in_expression, name);
+        AppendQuotedIdentifier(name, io_text);
+    }
+
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
     {
     }
@@ -1775,18 +1782,22 @@ namespace Kelvo::SQLizer
             {
                 return;
             }
-            io_text += " AS ";
-            AppendQuotedCorrIdentifier(*alias, io_text);
+            AppendAliasClause(*alias, io_text);
             return;
         }
         if (!isRename)
         {
             return;
         }
-        io_text += " AS ";
         std::string name;
         AppendNameUTF8(*static_cast<const AERename*>(in_node), name);
-        AppendQuotedCorrIdentifier(name, io_text);
+        AppendAliasClause(name, io_text);
+    }
+
+    void SQLizerBase::AppendAliasClause(const std::string& in_alias, std::string& io_text)
+    {
+        io_text += std::string_view(" AS ");
+        AppendQuotedCorrIdentifier(in_alias, io_text);
     }
 
     void SQLizerBase::AppendCorrelationName(AENode* in_relation, std::string& io_text)

@@ -185,6 +185,14 @@ namespace Kelvo::SQLizer
         /// Appends the name quoted as QuoteIdentifier quotes it (see AppendQuotedCorrIdentifier).
         virtual void AppendQuotedIdentifier(const std::string& in_name, std::string& io_text);
 
+        /// Appends " AS " and the alias quoted as AppendQuotedCorrIdentifier quotes it: a select
+        /// item's alias clause, which a dialect may write in one append.
+        virtual void AppendAliasClause(const std::string& in_alias, std::string& io_text);
+
+        /// Appends the expression's name (a column's) quoted as AppendQuotedIdentifier quotes
+        /// it. A dialect may quote a plain name as it reads it, with no UTF-8 copy first.
+        virtual void AppendQuotedColumnName(const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
+
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Kelvo::SQLEngine
@@ -48,12 +50,13 @@ namespace Kelvo::SQLizer
             }
         }
 
-        /// Gives the node the value, replacing the one it had; a null node is ignored.
-        void Set(const SQLEngine::AENode* in_node, TValue in_value)
+        /// Gives the node the value, replacing the one it had; a null node is ignored. True
+        /// when the node had no value before.
+        bool Set(const SQLEngine::AENode* in_node, TValue in_value)
         {
             if (nullptr == in_node)
             {
-                return;
+                return false;
             }
             // At most half full, so a probe ends soon at an empty slot.
             if (2 * (m_count + 1) > m_slots.size())
@@ -65,12 +68,14 @@ namespace Kelvo::SQLizer
             {
                 index = (index + 1) & m_mask;
             }
-            if (nullptr == m_slots[index].m_node)
+            const bool added = nullptr == m_slots[index].m_node;
+            if (added)
             {
                 m_slots[index].m_node = in_node;
                 ++m_count;
             }
             m_slots[index].m_value = in_value;
+            return added;
         }
 
         /// The slots the table has room for.
@@ -84,7 +89,9 @@ namespace Kelvo::SQLizer
         {
             if (0 != m_count)
             {
-                m_slots.assign(m_slots.size(), Slot{});
+                // Zero bytes are an empty slot: one fill of the table, not a store per member.
+                static_assert(std::is_trivially_copyable_v<Slot>, "a slot is cleared as bytes");
+                std::memset(static_cast<void*>(m_slots.data()), 0, m_slots.size() * sizeof(Slot));
                 m_count = 0;
             }
         }

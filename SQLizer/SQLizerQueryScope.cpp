@@ -36,8 +36,9 @@ namespace Kelvo::SQLizer
     {
         const auto keyAt = [this](std::size_t in_position) { return m_names[in_position].first; };
         // A node named nowhere yet (the usual case: a level names each of its items once) is
-        // not looked for among this level's names.
-        const bool namedBefore = (nullptr == m_manager) || m_manager->HasName(in_node);
+        // not looked for among this level's names. The manager learns of the name first, and
+        // tells whether it knew the node, in one look-up.
+        const bool namedBefore = (nullptr == m_manager) || !m_manager->NoteName(in_node, this);
         const std::size_t position = namedBefore ? m_nameIndex.Find(in_node, m_names.size(), keyAt) : SQLizerNodeIndex::NOT_FOUND;
         if (SQLizerNodeIndex::NOT_FOUND != position)
         {
@@ -47,10 +48,6 @@ namespace Kelvo::SQLizer
         {
             m_names.emplace_back(in_node, in_name);
             m_nameIndex.Added(m_names.size(), keyAt);
-        }
-        if (nullptr != m_manager)
-        {
-            m_manager->NoteName(in_node, this);
         }
     }
 

@@ -33,9 +33,15 @@ namespace Kelvo::SQLizer
             {
                 return false;
             }
+            AddNew(in_node);
+            return true;
+        }
+
+        /// Adds a node the caller knows is not there (no search of the list).
+        void AddNew(TNode* in_node)
+        {
             m_nodes.push_back(in_node);
             m_index.Added(m_nodes.size(), KeyAt());
-            return true;
         }
 
         bool Contains(const TNode* in_node) const
@@ -125,6 +131,12 @@ namespace Kelvo::SQLizer
         void AddSelectItem(SQLEngine::AEValueExpr* in_item)
         {
             m_selectItems.Add(in_item);
+        }
+
+        /// AddSelectItem for an item the caller knows is not yet one of this level's.
+        void AddNewSelectItem(SQLEngine::AEValueExpr* in_item)
+        {
+            m_selectItems.AddNew(in_item);
         }
 
         const SQLizerNodeList<SQLEngine::AEValueExpr>& GetSelectItems() const

@@ -104,6 +104,7 @@ namespace Kelvo::SQLizer
         m_namedNodes.Clear();
         m_openedScopes.Clear();
         m_frames.clear();
+        m_scopes.clear();
     }
 
     std::unique_ptr<SQLizerQueryScopeManager::Room>* SQLizerQueryScopeManager::SpareRoom()
@@ -143,13 +144,13 @@ namespace Kelvo::SQLizer
     void SQLizerQueryScopeManager::Reset()
     {
         ++m_buildNumber;
-        m_scopes.clear();
         m_room->Clear();
         m_syntheticNodes.clear();
         m_columnClasses.clear();
         m_columnClassOf.clear();
         m_joinedColumns = SQLizerNodeList<AENode>();
         m_nodeCount = 0;
+        m_hasSyntheticScope = false;
         m_lastItemScope = nullptr;
         m_lastItem = 0;
         m_root = nullptr;
@@ -317,7 +318,19 @@ namespace Kelvo::SQLizer
         {
             BuildFrame& frame = frames.back();
             AENode* child = nullptr;
-            if (NextWalkChild(frame, child))
+            // Most frames have children only: a TOP's row count and skip are looked for once
+            // the children are walked.
+            const std::uint32_t index = frame.m_nextChild++;
+            bool more = index < frame.m_childCount;
+            if (more)
+            {
+                child = frame.m_node->GetChild(index);
+            }
+            else if ((AE_NT_RX_TOP == frame.m_kind) || (AE_NT_RX_TOPNSORT == frame.m_kind))
+            {
+                more = NextExtraChild(frame, index - frame.m_childCount, child);
+            }
+            if (more)
             {
                 if (nullptr != child)
                 {
@@ -339,27 +352,19 @@ namespace Kelvo::SQLizer
         }
     }
 
-    bool SQLizerQueryScopeManager::NextWalkChild(BuildFrame& io_frame, AENode*& out_child)
+    bool SQLizerQueryScopeManager::NextExtraChild(const BuildFrame& in_frame, std::uint32_t in_extra, AENode*& out_child)
     {
-        AENode* node = io_frame.m_node;
-        const std::uint32_t index = io_frame.m_nextChild++;
-        const std::uint32_t count = io_frame.m_childCount;
-        if (index < count)
-        {
-            out_child = node->GetChild(index);
-            return true;
-        }
         // A TOP's row count and skip are no children of its node; they follow the children.
         AENode* extras[2] = {nullptr, nullptr};
-        if (AE_NT_RX_TOP == io_frame.m_kind)
+        if (AE_NT_RX_TOP == in_frame.m_kind)
         {
-            const auto* top = static_cast<AETop*>(node);
+            const auto* top = static_cast<AETop*>(in_frame.m_node);
             extras[0] = top->GetRowCountExpr();
             extras[1] = top->GetSkipExpr();
         }
-        else if (AE_NT_RX_TOPNSORT == io_frame.m_kind)
+        else if (AE_NT_RX_TOPNSORT == in_frame.m_kind)
         {
-            const auto* top = static_cast<AETopNSort*>(node);
+            const auto* top = static_cast<AETopNSort*>(in_frame.m_node);
             extras[0] = top->GetRowCountExpr().Get();
             extras[1] = top->GetSkipExpr().Get();
         }
@@ -367,12 +372,11 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        const std::uint32_t extra = index - count;
-        if (extra >= std::size(extras))
+        if (in_extra >= std::size(extras))
         {
             return false;
         }
-        out_child = extras[extra];
+        out_child = extras[in_extra];
         return true;
     }
 
@@ -380,15 +384,19 @@ namespace Kelvo::SQLizer
     {
         if (nullptr == m_root)
         {
-            m_scopes.push_back(std::make_unique<SQLizerQueryScope>(this, m_current));
-            m_root = m_scopes.back().get();
+            m_room->m_scopes.push_back(std::make_unique<SQLizerQueryScope>(this, m_current));
+            m_root = m_room->m_scopes.back().get();
             m_current = m_root;
         }
-        m_analyzer->AnalyzeNode(in_node);
+        const AENodeType kind = in_node->GetNodeType();
+        const bool analyzed = m_analyzer->IsAnalyzedKind(kind);
+        if (analyzed)
+        {
+            m_analyzer->AnalyzeNode(in_node);
+        }
         ++m_nodeCount;
 
         // The scopes this node opens, innermost last.
-        const AENodeType kind = in_node->GetNodeType();
         BuildFrame& frame = out_frame;
         frame.m_node = in_node;
         frame.m_kind = kind;
@@ -397,13 +405,16 @@ namespace Kelvo::SQLizer
             SQLizerQueryScope* scope = in_scope.get();
             m_room->m_openedScopes.Set(in_node, scope);
             m_current->AddChildScope(scope);
-            m_scopes.push_back(std::move(in_scope));
+            m_room->m_scopes.push_back(std::move(in_scope));
             frame.m_saved[frame.m_openedCount] = m_current;
             frame.m_opened[frame.m_openedCount] = scope;
             ++frame.m_openedCount;
             m_current = scope;
         };
 
+        // Whether the walk meets the node for the first time (its scope is recorded below):
+        // then it is no level's select item yet.
+        bool isNewNode = false;
         if (!m_syntheticNodes.empty() && (0 != m_syntheticNodes.count(in_node)))
         {
             std::string name;
@@ -412,21 +423,25 @@ namespace Kelvo::SQLizer
                 m_aliasManager->MakeScopeName(name);
             }
             open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
-            m_room->m_nodeScopes.Set(in_node, m_current);
+            m_hasSyntheticScope = true;
+            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
         }
         // The node belongs to the level current before the scope it opens, or to the one it
         // opened as a derived table, or to the current one.
         SQLizerQueryScope* scope = m_current;
         if (IsScopeOpening(kind))
         {
-            m_room->m_nodeScopes.Set(in_node, m_current);
+            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
             open(std::make_unique<SQLizerQueryScope>(this, m_current));
         }
         else if (0 == frame.m_openedCount)
         {
-            m_room->m_nodeScopes.Set(in_node, m_current);
+            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
         }
-        m_analyzer->AnalyzeNodeInScope(in_node, scope);
+        if (analyzed)
+        {
+            m_analyzer->AnalyzeNodeInScope(in_node, scope);
+        }
         RecordNodeFlags(in_node, kind, scope);
 
         switch (kind)
@@ -459,7 +474,15 @@ namespace Kelvo::SQLizer
         }
         if (in_isSelectItem && in_node->IsValueExpr())
         {
-            scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
+            // A long select list is not searched once per item.
+            if (isNewNode)
+            {
+                scope->AddNewSelectItem(static_cast<AEValueExpr*>(in_node));
+            }
+            else
+            {
+                scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
+            }
         }
     }
 

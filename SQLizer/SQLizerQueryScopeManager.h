@@ -62,7 +62,7 @@ namespace Kelvo::SQLizer
         /// Every scope in the order it was made.
         const std::vector<std::unique_ptr<SQLizerQueryScope>>& GetScopes() const
         {
-            return m_scopes;
+            return m_room->m_scopes;
         }
 
         /// The nodes the last Reset walked.
@@ -79,6 +79,13 @@ namespace Kelvo::SQLizer
         }
 
         bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const;
+
+        /// Whether the last Reset made a level the generator invents: most statements have
+        /// none, and the questions about such levels need no look-up then.
+        bool HasSyntheticScope() const
+        {
+            return m_hasSyntheticScope;
+        }
 
         void MoveToSyntheticScopeParent(const SQLEngine::AENode* in_node);
 
@@ -113,10 +120,11 @@ namespace Kelvo::SQLizer
             }
         }
 
-        /// Notes that a level records a generated name for the node.
-        void NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
+        /// Notes that a level records a generated name for the node; true when no level had
+        /// named it before.
+        bool NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
         {
-            m_room->m_namedNodes.Set(in_node, in_scope);
+            return m_room->m_namedNodes.Set(in_node, in_scope);
         }
 
         /// False when no level records a name for the node: most nodes of a long list have
@@ -163,7 +171,9 @@ namespace Kelvo::SQLizer
 
         /// The frame's next child to walk (null for an absent row count or skip); false when
         /// every child has been walked.
-        static bool NextWalkChild(BuildFrame& io_frame, SQLEngine::AENode*& out_child);
+        /// The walk's next child past a frame's children: the in_extra-th of a TOP's row
+        /// count and skip (null when absent); false when there is none.
+        static bool NextExtraChild(const BuildFrame& in_frame, std::uint32_t in_extra, SQLEngine::AENode*& out_child);
 
         void RecordNodeFlags(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, SQLizerQueryScope* in_scope);
 
@@ -185,6 +195,8 @@ namespace Kelvo::SQLizer
             SQLizerNodeMap<SQLizerQueryScope*> m_openedScopes{16};
             /// The walk's frames.
             std::vector<BuildFrame> m_frames;
+            /// Every scope in the order it was made (owned).
+            std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
 
             void Clear();
         };
@@ -194,7 +206,6 @@ namespace Kelvo::SQLizer
         static std::unique_ptr<Room>* SpareRoom();
 
         std::unique_ptr<Room> m_room;
-        std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
         /// The clauses in which a value is referred to by its name in its level (bits).
         std::uint32_t m_clauseSet = 0;
         std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
@@ -209,6 +220,7 @@ namespace Kelvo::SQLizer
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
         std::size_t m_nodeCount = 0;
         std::uint64_t m_buildNumber = 0;
+        bool m_hasSyntheticScope = false;
         /// The level whose select item was found last, and its position there: a guess,
         /// checked before it is trusted.
         mutable const SQLizerQueryScope* m_lastItemScope = nullptr;

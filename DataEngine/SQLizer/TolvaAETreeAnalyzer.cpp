@@ -56,6 +56,8 @@ namespace Kelvo::Tolva
 
     TolvaAETreeAnalyzer::TolvaAETreeAnalyzer(const TolvaSettings& in_settings) : m_settings(in_settings)
     {
+        // The node hooks look at unions and joins only.
+        SetAnalyzedKinds({AE_NT_RX_UNION, AE_NT_RX_JOIN});
     }
 
     TolvaAETreeAnalyzer::~TolvaAETreeAnalyzer() = default;

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <sqlext.h>
+#include <unicode/unistr.h>
 
 #include "DriverCommon/TolvaSettings.h"
 #include "DSI/IColumn.h"
@@ -45,6 +48,34 @@ namespace Kelvo::Tolva
         constexpr const char* SQLIZER_CLASS = "QOSQLizer";
         
 #define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
+
+        /// Appends the prefix and the name between backquotes when the name is short, ASCII
+        /// and holds no backquote or NUL (then the quoting changes nothing inside it) and its
+        /// units are its bytes; false, with nothing appended, otherwise.
+        template <typename TUnit>
+        bool AppendIfPlainName(std::string_view in_prefix, const TUnit* in_units, std::size_t in_length, std::string& io_text)
+        {
+            char quoted[96];
+            const std::size_t start = in_prefix.size() + 1;
+            if ((nullptr == in_units) || (start + in_length + 1 > sizeof(quoted)))
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < in_length; ++i)
+            {
+                const auto unit = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<TUnit>>(in_units[i]));
+                if ((unit >= 0x80) || ('`' == unit) || (0 == unit))
+                {
+                    return false;
+                }
+                quoted[start + i] = static_cast<char>(unit);
+            }
+            in_prefix.copy(quoted, in_prefix.size());
+            quoted[start - 1] = '`';
+            quoted[start + in_length] = '`';
+            io_text.append(quoted, start + in_length + 1);
+            return true;
+        }
 
         /// The one non-terminal child of the kind; null when there is none or more than one.
         PSParseNode* OnlyParseChildOfKind(const PSParseNode* in_node, std::int32_t in_kind)
@@ -467,6 +498,28 @@ namespace Kelvo::Tolva
     {
         // QuoteIdentifier's form, written in place.
         AppendQuotedName(in_name, io_text);
+    }
+
+    void TolvaSQLizer::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)
+    {
+        // Nearly every column's name is plain: copied from its code units once. Any other name
+        // takes the general quoting, which escapes or refuses what it holds.
+        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
+        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
+        if ((nullptr == units) ||
+            !AppendIfPlainName(std::string_view(), units->getBuffer(), static_cast<std::size_t>(units->length()), io_text))
+        {
+            SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
+        }
+    }
+
+    void TolvaSQLizer::AppendAliasClause(const std::string& in_alias, std::string& io_text)
+    {
+        // The generated aliases are plain: the clause goes in one append.
+        if (!AppendIfPlainName(" AS ", in_alias.data(), in_alias.size(), io_text))
+        {
+            SQLizerBase::AppendAliasClause(in_alias, io_text);
+        }
     }
 
     void TolvaSQLizer::RectifyBaseTableName(std::string& io_name)
@@ -963,12 +1016,17 @@ namespace Kelvo::Tolva
             {
                 const RewriteScope rewrite(*this);
                 // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
-                // does; its PMOD would give 2.
-                const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
+                // does; its PMOD would give 2. The operands are written in place: nothing is
+                // put between them but the operator.
+                AEValueList* arguments = in_node->GetArguments();
+                if ((nullptr == arguments) || (arguments->GetChildCount() < 2))
+                {
+                    Refuse(in_node);
+                }
                 out_text += '(';
-                out_text += arguments[0];
-                out_text += " % ";
-                out_text += arguments[1];
+                AppendNode(arguments->GetChild(0), out_text);
+                out_text += std::string_view(" % ");
+                AppendNode(arguments->GetChild(1), out_text);
                 out_text += ')';
                 return;
             }

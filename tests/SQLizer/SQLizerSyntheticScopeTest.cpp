@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -30,9 +31,75 @@ namespace
         }
     };
 
+    /// NestedJoinAnalyzer limited to the kinds it was given, counting the nodes each hook sees.
+    class LimitedNestedJoinAnalyzer : public NestedJoinAnalyzer
+    {
+    public:
+        LimitedNestedJoinAnalyzer(std::initializer_list<AENodeType> in_kinds, int& io_nodes, int& io_otherKinds) :
+            m_nodes(io_nodes), m_otherKinds(io_otherKinds)
+        {
+            SetAnalyzedKinds(in_kinds);
+        }
+
+        void AnalyzeNode(AENode* in_node) override
+        {
+            ++m_nodes;
+            m_otherKinds += (AE_NT_RX_JOIN == in_node->GetNodeType()) ? 0 : 1;
+            NestedJoinAnalyzer::AnalyzeNode(in_node);
+        }
+
+        void AnalyzeNodeInScope(AENode* in_node, SQLizerQueryScope* /* in_scope */) override
+        {
+            m_otherKinds += (AE_NT_RX_JOIN == in_node->GetNodeType()) ? 0 : 1;
+        }
+
+    private:
+        int& m_nodes;
+        int& m_otherKinds;
+    };
+
     class SQLizerSyntheticScopeTest : public KelvoTest::SQLizerFixture
     {
     };
+
+    TEST_F(SQLizerSyntheticScopeTest, AnAnalyzerThatNamesItsKindsSeesOnlyThoseAndShapesTheSameText)
+    {
+        ASSERT_TRUE(Prepare(u"SELECT a, v FROM t JOIN u ON a = c JOIN s ON d = 1"));
+        const auto write = [&](std::unique_ptr<SQLizerAETreeAnalyzer> in_analyzer) {
+            SQLizerBase generator(nullptr, m_statementTree.get(), std::move(in_analyzer), nullptr, nullptr, "");
+            std::string text;
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { generator.Generate(text); });
+            EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            return text;
+        };
+        const std::string unlimited = write(std::make_unique<NestedJoinAnalyzer>());
+        // Two joins; a list longer than the analyzer keeps means every kind again.
+        const struct
+        {
+            std::initializer_list<AENodeType> m_kinds;
+            bool m_onlyJoins;
+        } cases[] = {
+            {{AE_NT_RX_JOIN}, true},
+            {{AE_NT_RX_UNION, AE_NT_RX_JOIN}, true},
+            {{AE_NT_RX_UNION, AE_NT_RX_TABLE, AE_NT_RX_PROJECT, AE_NT_VX_COLUMN, AE_NT_RX_JOIN}, false},
+        };
+        for (const auto& limited : cases)
+        {
+            int nodes = 0;
+            int otherKinds = 0;
+            EXPECT_EQ(unlimited, write(std::make_unique<LimitedNestedJoinAnalyzer>(limited.m_kinds, nodes, otherKinds)));
+            if (limited.m_onlyJoins)
+            {
+                EXPECT_EQ(2, nodes);
+                EXPECT_EQ(0, otherKinds);
+            }
+            else
+            {
+                EXPECT_LT(2, nodes);
+                EXPECT_LT(0, otherKinds);
+            }
+        }
+    }
 
     TEST_F(SQLizerSyntheticScopeTest, ANestedJoinBecomesADerivedTableThatListsTheColumnsUsedAbove)
     {

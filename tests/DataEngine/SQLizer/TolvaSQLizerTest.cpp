@@ -897,6 +897,33 @@ namespace
         EXPECT_EQ("TolvaIdentifierHoldsNul", KelvoTest::CaptureFailure([&] { m_dialect->QuoteCorrIdentifier(nul); }).m_keyOrText);
     }
 
+    // A column's name and a select item's alias are written without the general quoting when
+    // that would change nothing inside them: a name with a backquote, or too long for that
+    // short way, is still quoted by it.
+    TEST_F(TolvaSQLizerTest, ColumnNamesAndAliasesAreQuotedAsAnyNameIs)
+    {
+        static const std::u16string LONG_NAME(100, u'n');
+        Engine().m_tables["q"] = {{u"a`b", SQL_INTEGER}, {LONG_NAME.c_str(), SQL_INTEGER}, {u"plain", SQL_INTEGER}};
+        const std::u16string query = u"SELECT \"a`b\", \"" + LONG_NAME + u"\" AS \"" + std::u16string(60, u'l') + u"\", plain FROM q";
+        ASSERT_TRUE(PrepareDialect(query.c_str()));
+        const std::string text = Generated();
+        const auto quoted = [&](std::string in_name) {
+            m_dialect->QuoteIdentifier(in_name);
+            return in_name;
+        };
+        // The long alias is the hexadecimal digits of its 60 bytes.
+        std::string longAlias = "C_";
+        for (int i = 0; i < 60; ++i)
+        {
+            longAlias += "6c";
+        }
+        const std::string columns = quoted("a`b") + " AS `C_43`, " + "`C_71`." + quoted(std::string(100, 'n')) + " AS " +
+                                    quoted(longAlias) + ", `C_71`." + quoted("plain") + " AS `C_0`";
+        EXPECT_EQ("SELECT `C_71`." + columns + "  FROM `q`  `C_71` ", text);
+        EXPECT_NE(std::string::npos, text.find("`a``b`"));
+        Engine().m_tables.erase("q");
+    }
+
     TEST_F(TolvaSQLizerTest, TopPercentIsRefused)
     {
         ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t"));

@@ -207,7 +207,8 @@ namespace Kelvo::SQLEngine
             }
             CheckChildren(*groupBy, 1, 1);
             in_scope->SetCurrentClause(AE_QS_GROUP_BY);
-            AESemantics::RejectDynParamsInList(groupBy->GetChild(0), kelvo_wstring(u"GROUP BY"));
+            static const kelvo_wstring s_clause(u"GROUP BY");
+            AESemantics::RejectDynParamsInList(groupBy->GetChild(0), s_clause);
             AEGroupListBuilder builder(in_scope, in_node.GetChild(QS_SELECT_LIST));
             grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
             grouping.m_positionMap = builder.GetPositionMap();

@@ -48,7 +48,8 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
         }
-        AESemantics::RejectDynParamsInList(in_node, kelvo_wstring(u"ORDER BY"));
+        static const kelvo_wstring s_clause(u"ORDER BY");
+        AESemantics::RejectDynParamsInList(in_node, s_clause);
         SharedPtr<AEValueList> keys(new AEValueList());
         std::vector<AESortSpec> specs;
         specs.reserve(in_node->GetChildCount());
@@ -109,10 +110,27 @@ namespace Kelvo::SQLEngine
         AEColumnBuilder::ReadQualifiedColumnName(m_scope->GetDataEngineContext(), in_node, name);
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
+        if (m_itemNames.size() != m_selectList.GetSize())
+        {
+            m_itemNames.clear();
+            m_itemNames.reserve(m_selectList.GetSize());
+            for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
+            {
+                m_itemNames.push_back(m_selectList.GetElement(i)->GetKeptName());
+            }
+        }
+        const bool columnCaseSensitive = name.m_isColumnDelimited ? quoted : plain;
         bool found = false;
         for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
         {
             const AEValueExpr* entry = m_selectList.GetElement(i);
+            // An item whose kept name differs from the column part cannot match; the others
+            // are matched in full, qualifiers included.
+            const kelvo_wstring* const kept = m_itemNames[i];
+            if ((nullptr != kept) && !AEUtils::NamesEqual(name.m_column, *kept, columnCaseSensitive))
+            {
+                continue;
+            }
             if (!entry->MatchName(name, plain, quoted))
             {
                 continue;

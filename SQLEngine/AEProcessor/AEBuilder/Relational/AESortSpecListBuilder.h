@@ -42,6 +42,11 @@ namespace Kelvo::SQLEngine
 
         Support::SharedPtr<AEQueryScope> m_scope;
         const AEValueList& m_selectList;
+
+        /// The select items' kept names (null where an item keeps none), read once for every
+        /// key of the list: asking each item for its name again per key cost more than the
+        /// comparisons.
+        mutable std::vector<const Support::kelvo_wstring*> m_itemNames;
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

@@ -65,6 +65,7 @@ namespace Kelvo::SQLEngine
             PSParseNode* key = spec->GetChild(0);
             std::uint16_t column = SE_INVALID_COLUMN_NUMBER;
             AEValueExprPtr expression;
+            bool checked = false;
             if ((PS_DT_PARENT == key->GetDataType()) && (PS_NT_COLUMN_REFERENCE == key->GetNonTerminalType()) &&
                 FindColumnInSelList(*key, column))
             {
@@ -73,6 +74,10 @@ namespace Kelvo::SQLEngine
                 const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
                 expression = AEValueExprPtr(new AELiteral(
                     PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
+                // A position of a plain column was checked when the column was found (its
+                // sortability is all a sort key of a column is checked for), and a position
+                // is no LOB.
+                checked = (AE_NT_VX_COLUMN == m_selectList.GetElement(column)->GetNodeType());
             }
             else
             {
@@ -82,8 +87,11 @@ namespace Kelvo::SQLEngine
                     column = DecodeColumnNumber(*expression);
                 }
             }
-            AESemantics::CheckSortKey(m_selectList, expression);
-            AESemantics::RejectLongVarBinInValExpr(expression.Get());
+            if (!checked)
+            {
+                AESemantics::CheckSortKey(m_selectList, expression);
+                AESemantics::RejectLongVarBinInValExpr(expression.Get());
+            }
             specs.push_back(AESortSpec{column, IsOrderSpecAscending(spec->GetChild(1))});
             keys->AddValue(expression);
         }

@@ -25,6 +25,27 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* SORT_SPEC_UNIT = "AESortSpecListBuilder.cpp";
+
+        /// The length and the units, lowered, of an ASCII name folded into one number: two
+        /// names with different keys are equal neither exactly nor with case folded. None
+        /// for a name with other units, whose folding only the name comparison knows.
+        std::optional<std::uint64_t> AsciiNameKey(const kelvo_wstring& in_name)
+        {
+            const char16_t* const units = in_name.GetConstBuffer();
+            const std::int32_t length = in_name.GetLength();
+            std::uint64_t key = static_cast<std::uint64_t>(length);
+            for (std::int32_t index = 0; index < length; ++index)
+            {
+                const char16_t unit = units[index];
+                if (0x80 <= unit)
+                {
+                    return std::nullopt;
+                }
+                const char16_t lowered = ((u'A' <= unit) && (unit <= u'Z')) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+                key = (key * 131u) + lowered;
+            }
+            return key;
+        }
     }
 
     AESortSpecListBuilder::AESortSpecListBuilder(SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList)
@@ -124,18 +145,22 @@ namespace Kelvo::SQLEngine
             m_itemNames.reserve(m_selectList.GetSize());
             for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
             {
-                m_itemNames.push_back(m_selectList.GetElement(i)->GetKeptName());
+                const kelvo_wstring* const kept = m_selectList.GetElement(i)->GetKeptName();
+                m_itemNames.push_back(ItemName{kept, (nullptr != kept) ? AsciiNameKey(*kept) : std::nullopt});
             }
         }
         const bool columnCaseSensitive = name.m_isColumnDelimited ? quoted : plain;
+        const std::optional<std::uint64_t> wanted = AsciiNameKey(name.m_column);
         bool found = false;
         for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
         {
             const AEValueExpr* entry = m_selectList.GetElement(i);
             // An item whose kept name differs from the column part cannot match; the others
             // are matched in full, qualifiers included.
-            const kelvo_wstring* const kept = m_itemNames[i];
-            if ((nullptr != kept) && !AEUtils::NamesEqual(name.m_column, *kept, columnCaseSensitive))
+            const ItemName& item = m_itemNames[i];
+            if ((nullptr != item.m_name) &&
+                ((wanted && item.m_key && (*wanted != *item.m_key)) ||
+                 !AEUtils::NamesEqual(name.m_column, *item.m_name, columnCaseSensitive)))
             {
                 continue;
             }

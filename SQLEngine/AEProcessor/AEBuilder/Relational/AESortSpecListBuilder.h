@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -43,10 +44,17 @@ namespace Kelvo::SQLEngine
         Support::SharedPtr<AEQueryScope> m_scope;
         const AEValueList& m_selectList;
 
-        /// The select items' kept names (null where an item keeps none), read once for every
-        /// key of the list: asking each item for its name again per key cost more than the
-        /// comparisons.
-        mutable std::vector<const Support::kelvo_wstring*> m_itemNames;
+        /// A select item's kept name (null where the item keeps none) and the key it is
+        /// sorted out by before it is compared (see AsciiNameKey).
+        struct ItemName
+        {
+            const Support::kelvo_wstring* m_name;
+            std::optional<std::uint64_t> m_key;
+        };
+
+        /// The select items' names, read once for every key of the list: asking each item for
+        /// its name and comparing it again per key cost more than the rest of the look-up.
+        mutable std::vector<ItemName> m_itemNames;
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

@@ -294,9 +294,8 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        auto list = std::make_unique<AEValueList>();
-        // One item per child unless a star stands among them.
-        list->ReserveValues(in_node.GetChildCount());
+        // One item per child unless a star stands among them, in the list's own block.
+        std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(in_node.GetChildCount());
         std::size_t count = 0;
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {

@@ -271,7 +271,9 @@ namespace Kelvo::SQLEngine
                 CheckNodeContainsPositiveInteger(*argument, in_functionId, 3 == i);
             }
         }
-        auto argsList = std::make_unique<AEValueList>();
+        // Room for every argument in the list's own block: grown one by one, two arguments
+        // took three allocations.
+        std::unique_ptr<AEValueList> argsList = AEValueList::MakeWithRoom(in_argumentCount);
         AEValueExprBuilder builder(m_queryScope);
         for (std::uint32_t i = 0; i < in_argumentCount; ++i)
         {

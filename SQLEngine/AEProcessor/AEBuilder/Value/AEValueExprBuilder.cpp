@@ -208,6 +208,12 @@ namespace Kelvo::SQLEngine
 
     AEValueExprPtr AEValueExprBuilder::Build(PSParseNode* in_node)
     {
+        if ((nullptr != in_node) && IsParentOfKind(*in_node, PS_NT_COLUMN_REFERENCE))
+        {
+            // Most values are column references: resolved without the visit, which would only
+            // tell the node's kind.
+            return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+        }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 
@@ -567,8 +573,6 @@ namespace Kelvo::SQLEngine
                 BuildUnaryPlusSign(in_node);
                 return;
             case PS_NT_COLUMN_REFERENCE:
-                // Resolved here: a column builder of its own would visit the node again only
-                // to be told its kind.
                 m_nodePtr = AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
                 return;
             case PS_NT_DATE_LITERAL_STR:

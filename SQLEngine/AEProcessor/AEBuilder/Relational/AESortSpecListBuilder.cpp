@@ -46,6 +46,27 @@ namespace Kelvo::SQLEngine
             }
             return key;
         }
+
+        /// Whether every sort specification of the list is a column reference and its
+        /// direction: then no parameter marker can stand in it.
+        bool SortsByColumnsAlone(const PSParseNode& in_list)
+        {
+            for (std::uint32_t i = 0; i < in_list.GetChildCount(); ++i)
+            {
+                const PSParseNode* spec = in_list.GetChild(i);
+                if ((nullptr == spec) || (PS_DT_PARENT != spec->GetDataType()) || (2 != spec->GetChildCount()) ||
+                    (nullptr == spec->GetChild(0)) || !IsParentOfKind(*spec->GetChild(0), PS_NT_COLUMN_REFERENCE))
+                {
+                    return false;
+                }
+                const PSParseNode* direction = spec->GetChild(1);
+                if ((nullptr == direction) || ((PS_DT_NULL != direction->GetDataType()) && (PS_DT_FLAG != direction->GetDataType())))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     }
 
     AESortSpecListBuilder::AESortSpecListBuilder(SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList)
@@ -69,8 +90,13 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
         }
-        static const kelvo_wstring s_clause(u"ORDER BY");
-        AESemantics::RejectDynParamsInList(in_node, s_clause);
+        if (!SortsByColumnsAlone(*in_node))
+        {
+            // Searched for parameter markers only where one may stand: walking the keys'
+            // trees cost more than building a key that names a column.
+            static const kelvo_wstring s_clause(u"ORDER BY");
+            AESemantics::RejectDynParamsInList(in_node, s_clause);
+        }
         SharedPtr<AEValueList> keys(new AEValueList());
         std::vector<AESortSpec> specs;
         specs.reserve(in_node->GetChildCount());

@@ -665,6 +665,8 @@ namespace
             {u"SELECT a FROM t ORDER BY 'a'", {}, {}, 0, {}, "InvalidOrderByExpression"},
             {u"SELECT a FROM t ORDER BY 1.5", {}, {}, 0, {}, "InvalidOrderByExpression"},
             {u"SELECT a FROM t ORDER BY ?", {}, {}, 0, {}, "DynParamNotAllowed"},
+            {u"SELECT a FROM t ORDER BY a DESC, ?", {}, {}, 0, {}, "DynParamNotAllowed"},
+            {u"SELECT a FROM t ORDER BY a, a + ?", {}, {}, 0, {}, "DynParamNotAllowed"},
             {u"SELECT a FROM t ORDER BY z", {}, {}, 0, {}, "ColumnNotFound"},
         };
         ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {

@@ -183,9 +183,15 @@ namespace Kelvo::SQLEngine
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)
         {
+            AEValueExpr* const item = list->GetElement(i);
+            if (AE_NT_VX_COLUMN == item->GetNodeType())
+            {
+                // A plain column holds no aggregate and is refused beside none.
+                continue;
+            }
             // An aggregate beside a column of this level in one item is NonGroupingColInSelList.
             AEColumn* column = nullptr;
-            aggregates = (1 == AESemantics::DetermineExprType(list->GetElement(i), in_scope, column));
+            aggregates = (1 == AESemantics::DetermineExprType(item, in_scope, column));
         }
         if (aggregates)
         {

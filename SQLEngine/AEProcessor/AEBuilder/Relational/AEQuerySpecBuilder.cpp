@@ -337,6 +337,10 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(in_node.GetChild(0));
+        if (IsNull(in_node.GetChild(1)))
+        {
+            return value;
+        }
         kelvo_wstring alias;
         GetIdentifier(in_node.GetChild(1), alias);
         if (0 < alias.GetLength())

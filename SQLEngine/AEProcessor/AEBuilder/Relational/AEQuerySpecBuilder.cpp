@@ -618,14 +618,15 @@ namespace Kelvo::SQLEngine
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
         AESortSpecListBuilder builder(in_scope, io_selectList);
-        const SharedPtr<AEValueList> keys = builder.Build(&in_sortSpecList);
+        const std::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
         std::vector<AESortSpec> specs = builder.TakeSortSpecs();
-        KELVO_ASSERT(specs.size() == keys->GetSize());
+        KELVO_ASSERT(specs.size() == keys.size());
         for (std::size_t i = 0; i < specs.size(); ++i)
         {
             if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
             {
-                specs[i].m_columnNumber = ResolveSortSpec(AEValueExprPtr(keys->GetElement(i)), io_selectList, in_scope, in_isDistinct);
+                KELVO_ASSERT(!keys[i].IsNull());
+                specs[i].m_columnNumber = ResolveSortSpec(keys[i], io_selectList, in_scope, in_isDistinct);
             }
         }
         in_scope->SetSortSpec(std::move(specs));

@@ -78,7 +78,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    SharedPtr<AEValueList> AESortSpecListBuilder::Build(PSParseNode* in_node)
+    std::vector<AEValueExprPtr> AESortSpecListBuilder::Build(PSParseNode* in_node)
     {
         if (nullptr == in_node)
         {
@@ -97,7 +97,8 @@ namespace Kelvo::SQLEngine
             static const kelvo_wstring s_clause(u"ORDER BY");
             AESemantics::RejectDynParamsInList(in_node, s_clause);
         }
-        SharedPtr<AEValueList> keys(new AEValueList());
+        std::vector<AEValueExprPtr> keys;
+        keys.reserve(in_node->GetChildCount());
         std::vector<AESortSpec> specs;
         specs.reserve(in_node->GetChildCount());
         AEValueExprBuilder builder(m_scope);
@@ -116,15 +117,17 @@ namespace Kelvo::SQLEngine
             if ((PS_DT_PARENT == key->GetDataType()) && (PS_NT_COLUMN_REFERENCE == key->GetNonTerminalType()) &&
                 FindColumnInSelList(*key, column))
             {
-                // A named select-list column is sorted by its position.
-                char digits[8];
-                const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
-                expression = AEValueExprPtr(new AELiteral(
-                    PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
-                // A position of a plain column was checked when the column was found (its
-                // sortability is all a sort key of a column is checked for), and a position
-                // is no LOB.
+                // A named select-list column is sorted by its position. A plain column was
+                // checked when it was found (its sortability is all a sort key of a column is
+                // checked for): it needs no key of its own.
                 checked = (AE_NT_VX_COLUMN == m_selectList.GetElement(column)->GetNodeType());
+                if (!checked)
+                {
+                    char digits[8];
+                    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
+                    expression = AEValueExprPtr(new AELiteral(
+                        PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
+                }
             }
             else
             {
@@ -140,7 +143,7 @@ namespace Kelvo::SQLEngine
                 AESemantics::RejectLongVarBinInValExpr(expression.Get());
             }
             specs.push_back(AESortSpec{column, IsOrderSpecAscending(spec->GetChild(1))});
-            keys->AddValue(expression);
+            keys.push_back(std::move(expression));
         }
         m_sortSpecs = std::move(specs);
         m_hasSortSpecs = true;

@@ -24,10 +24,11 @@ namespace Kelvo::SQLEngine
         /// A null scope is SEInvalidArgumentException.
         AESortSpecListBuilder(Support::SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList);
 
-        /// The keys in ORDER BY order. A parameter key is DynParamNotAllowed; position 0 or
-        /// past 65535 OrderByPositionNumberOutOfRange; any other literal
+        /// The keys in ORDER BY order, null for a key naming a plain select column (its
+        /// specification holds its position). A parameter key is DynParamNotAllowed; position
+        /// 0 or past 65535 OrderByPositionNumberOutOfRange; any other literal
         /// InvalidOrderByExpression; a name matching two different entries NonUniqueColRef.
-        Support::SharedPtr<AEValueList> Build(PSParseNode* in_node);
+        std::vector<AEValueExprPtr> Build(PSParseNode* in_node);
 
         /// Hands the specifications of the last Build over; none is SEInvalidOperationException.
         std::vector<AESortSpec> TakeSortSpecs();

@@ -188,7 +188,11 @@ namespace Kelvo::SQLEngine
             m_nodePtr->RetainScopeRegistry(registry);
             return;
         }
-        m_nodePtr = std::make_unique<AEQuery>(AERelationalExprBuilder(scope, true).Build(in_node));
+        // A query specification is built in the root scope, as a sorted one is: a child of a
+        // scope with no tables would only be searched past on every column reference and
+        // make the select list and the conditions look like a subquery's.
+        const bool childScope = (PS_NT_SELECT_STATEMENT != kind);
+        m_nodePtr = std::make_unique<AEQuery>(AERelationalExprBuilder(scope, childScope).Build(in_node));
         m_nodePtr->RetainScopeRegistry(registry);
     }
 }

@@ -83,16 +83,23 @@ namespace Kelvo::SQLEngine
             bool m_operandsBuilt;
             bool m_bothAnd;
         };
-        std::vector<Pending> pending{{in_root, false, false}};
+        // Room for a few connectives up front: grown one by one, the stacks were reallocated
+        // at nearly every node of a short condition.
+        constexpr std::size_t EXPECTED_DEPTH = 8;
+        std::vector<Pending> pending;
+        pending.reserve(EXPECTED_DEPTH);
+        pending.push_back({in_root, false, false});
         std::vector<AEBooleanExprPtr> results;
+        results.reserve(EXPECTED_DEPTH);
         while (!pending.empty())
         {
             const Pending current = pending.back();
             pending.pop_back();
             PSParseNode& node = *current.m_node;
-            const bool isAnd = IsParentOfKind(node, PS_NT_AND);
-            const bool isOr = IsParentOfKind(node, PS_NT_OR);
-            const bool isNot = IsParentOfKind(node, PS_NT_NOT);
+            const std::int32_t kind = (PS_DT_PARENT == node.GetDataType()) ? node.GetNonTerminalType() : -1;
+            const bool isAnd = (PS_NT_AND == kind);
+            const bool isOr = (PS_NT_OR == kind);
+            const bool isNot = (PS_NT_NOT == kind);
             if (!isAnd && !isOr && !isNot)
             {
                 // A predicate, or a node no condition may be (refused by DefaultVisit).

@@ -61,8 +61,8 @@ namespace Kelvo::SQLEngine
             {
                 PS_THROW_INVALID_PT(PREDICATE_UNIT);
             }
-            auto row = std::make_unique<AEValueList>();
-            row->ReserveValues(in_row.GetChildCount());
+            // The values in the list's own block: a comparison's rows are mostly of one value.
+            std::unique_ptr<AEValueList> row = AEValueList::MakeWithRoom(in_row.GetChildCount());
             AEValueExprBuilder builder(in_scope);
             for (std::uint32_t i = 0; i < in_row.GetChildCount(); ++i)
             {

@@ -183,9 +183,15 @@ namespace Kelvo::SQLEngine
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)
         {
+            AEValueExpr* const item = list->GetElement(i);
+            if (AE_NT_VX_COLUMN == item->GetNodeType())
+            {
+                // A plain column holds no aggregate and is refused beside none.
+                continue;
+            }
             // An aggregate beside a column of this level in one item is NonGroupingColInSelList.
             AEColumn* column = nullptr;
-            aggregates = (1 == AESemantics::DetermineExprType(list->GetElement(i), in_scope, column));
+            aggregates = (1 == AESemantics::DetermineExprType(item, in_scope, column));
         }
         if (aggregates)
         {
@@ -207,7 +213,8 @@ namespace Kelvo::SQLEngine
             }
             CheckChildren(*groupBy, 1, 1);
             in_scope->SetCurrentClause(AE_QS_GROUP_BY);
-            AESemantics::RejectDynParamsInList(groupBy->GetChild(0), kelvo_wstring(u"GROUP BY"));
+            static const kelvo_wstring s_clause(u"GROUP BY");
+            AESemantics::RejectDynParamsInList(groupBy->GetChild(0), s_clause);
             AEGroupListBuilder builder(in_scope, in_node.GetChild(QS_SELECT_LIST));
             grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
             grouping.m_positionMap = builder.GetPositionMap();
@@ -293,9 +300,8 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        auto list = std::make_unique<AEValueList>();
-        // One item per child unless a star stands among them.
-        list->ReserveValues(in_node.GetChildCount());
+        // One item per child unless a star stands among them, in the list's own block.
+        std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(in_node.GetChildCount());
         std::size_t count = 0;
         for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
         {
@@ -331,6 +337,10 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(in_node.GetChild(0));
+        if (IsNull(in_node.GetChild(1)))
+        {
+            return value;
+        }
         kelvo_wstring alias;
         GetIdentifier(in_node.GetChild(1), alias);
         if (0 < alias.GetLength())
@@ -608,14 +618,15 @@ namespace Kelvo::SQLEngine
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
         AESortSpecListBuilder builder(in_scope, io_selectList);
-        const SharedPtr<AEValueList> keys = builder.Build(&in_sortSpecList);
+        const std::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
         std::vector<AESortSpec> specs = builder.TakeSortSpecs();
-        KELVO_ASSERT(specs.size() == keys->GetSize());
+        KELVO_ASSERT(specs.size() == keys.size());
         for (std::size_t i = 0; i < specs.size(); ++i)
         {
             if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
             {
-                specs[i].m_columnNumber = ResolveSortSpec(AEValueExprPtr(keys->GetElement(i)), io_selectList, in_scope, in_isDistinct);
+                KELVO_ASSERT(!keys[i].IsNull());
+                specs[i].m_columnNumber = ResolveSortSpec(keys[i], io_selectList, in_scope, in_isDistinct);
             }
         }
         in_scope->SetSortSpec(std::move(specs));

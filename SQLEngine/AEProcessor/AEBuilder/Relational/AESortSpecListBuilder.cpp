@@ -25,6 +25,48 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* SORT_SPEC_UNIT = "AESortSpecListBuilder.cpp";
+
+        /// The length and the units, lowered, of an ASCII name folded into one number: two
+        /// names with different keys are equal neither exactly nor with case folded. None
+        /// for a name with other units, whose folding only the name comparison knows.
+        std::optional<std::uint64_t> AsciiNameKey(const kelvo_wstring& in_name)
+        {
+            const char16_t* const units = in_name.GetConstBuffer();
+            const std::int32_t length = in_name.GetLength();
+            std::uint64_t key = static_cast<std::uint64_t>(length);
+            for (std::int32_t index = 0; index < length; ++index)
+            {
+                const char16_t unit = units[index];
+                if (0x80 <= unit)
+                {
+                    return std::nullopt;
+                }
+                const char16_t lowered = ((u'A' <= unit) && (unit <= u'Z')) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+                key = (key * 131u) + lowered;
+            }
+            return key;
+        }
+
+        /// Whether every sort specification of the list is a column reference and its
+        /// direction: then no parameter marker can stand in it.
+        bool SortsByColumnsAlone(const PSParseNode& in_list)
+        {
+            for (std::uint32_t i = 0; i < in_list.GetChildCount(); ++i)
+            {
+                const PSParseNode* spec = in_list.GetChild(i);
+                if ((nullptr == spec) || (PS_DT_PARENT != spec->GetDataType()) || (2 != spec->GetChildCount()) ||
+                    (nullptr == spec->GetChild(0)) || !IsParentOfKind(*spec->GetChild(0), PS_NT_COLUMN_REFERENCE))
+                {
+                    return false;
+                }
+                const PSParseNode* direction = spec->GetChild(1);
+                if ((nullptr == direction) || ((PS_DT_NULL != direction->GetDataType()) && (PS_DT_FLAG != direction->GetDataType())))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     }
 
     AESortSpecListBuilder::AESortSpecListBuilder(SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList)
@@ -36,7 +78,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    SharedPtr<AEValueList> AESortSpecListBuilder::Build(PSParseNode* in_node)
+    std::vector<AEValueExprPtr> AESortSpecListBuilder::Build(PSParseNode* in_node)
     {
         if (nullptr == in_node)
         {
@@ -48,8 +90,15 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
         }
-        AESemantics::RejectDynParamsInList(in_node, kelvo_wstring(u"ORDER BY"));
-        SharedPtr<AEValueList> keys(new AEValueList());
+        if (!SortsByColumnsAlone(*in_node))
+        {
+            // Searched for parameter markers only where one may stand: walking the keys'
+            // trees cost more than building a key that names a column.
+            static const kelvo_wstring s_clause(u"ORDER BY");
+            AESemantics::RejectDynParamsInList(in_node, s_clause);
+        }
+        std::vector<AEValueExprPtr> keys;
+        keys.reserve(in_node->GetChildCount());
         std::vector<AESortSpec> specs;
         specs.reserve(in_node->GetChildCount());
         AEValueExprBuilder builder(m_scope);
@@ -64,14 +113,21 @@ namespace Kelvo::SQLEngine
             PSParseNode* key = spec->GetChild(0);
             std::uint16_t column = SE_INVALID_COLUMN_NUMBER;
             AEValueExprPtr expression;
+            bool checked = false;
             if ((PS_DT_PARENT == key->GetDataType()) && (PS_NT_COLUMN_REFERENCE == key->GetNonTerminalType()) &&
                 FindColumnInSelList(*key, column))
             {
-                // A named select-list column is sorted by its position.
-                char digits[8];
-                const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
-                expression = AEValueExprPtr(new AELiteral(
-                    PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
+                // A named select-list column is sorted by its position. A plain column was
+                // checked when it was found (its sortability is all a sort key of a column is
+                // checked for): it needs no key of its own.
+                checked = (AE_NT_VX_COLUMN == m_selectList.GetElement(column)->GetNodeType());
+                if (!checked)
+                {
+                    char digits[8];
+                    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
+                    expression = AEValueExprPtr(new AELiteral(
+                        PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
+                }
             }
             else
             {
@@ -81,10 +137,13 @@ namespace Kelvo::SQLEngine
                     column = DecodeColumnNumber(*expression);
                 }
             }
-            AESemantics::CheckSortKey(m_selectList, expression);
-            AESemantics::RejectLongVarBinInValExpr(expression.Get());
+            if (!checked)
+            {
+                AESemantics::CheckSortKey(m_selectList, expression);
+                AESemantics::RejectLongVarBinInValExpr(expression.Get());
+            }
             specs.push_back(AESortSpec{column, IsOrderSpecAscending(spec->GetChild(1))});
-            keys->AddValue(expression);
+            keys.push_back(std::move(expression));
         }
         m_sortSpecs = std::move(specs);
         m_hasSortSpecs = true;
@@ -109,10 +168,31 @@ namespace Kelvo::SQLEngine
         AEColumnBuilder::ReadQualifiedColumnName(m_scope->GetDataEngineContext(), in_node, name);
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
+        if (m_itemNames.size() != m_selectList.GetSize())
+        {
+            m_itemNames.clear();
+            m_itemNames.reserve(m_selectList.GetSize());
+            for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
+            {
+                const kelvo_wstring* const kept = m_selectList.GetElement(i)->GetKeptName();
+                m_itemNames.push_back(ItemName{kept, (nullptr != kept) ? AsciiNameKey(*kept) : std::nullopt});
+            }
+        }
+        const bool columnCaseSensitive = name.m_isColumnDelimited ? quoted : plain;
+        const std::optional<std::uint64_t> wanted = AsciiNameKey(name.m_column);
         bool found = false;
         for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
         {
             const AEValueExpr* entry = m_selectList.GetElement(i);
+            // An item whose kept name differs from the column part cannot match; the others
+            // are matched in full, qualifiers included.
+            const ItemName& item = m_itemNames[i];
+            if ((nullptr != item.m_name) &&
+                ((wanted && item.m_key && (*wanted != *item.m_key)) ||
+                 !AEUtils::NamesEqual(name.m_column, *item.m_name, columnCaseSensitive)))
+            {
+                continue;
+            }
             if (!entry->MatchName(name, plain, quoted))
             {
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -23,10 +24,11 @@ namespace Kelvo::SQLEngine
         /// A null scope is SEInvalidArgumentException.
         AESortSpecListBuilder(Support::SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList);
 
-        /// The keys in ORDER BY order. A parameter key is DynParamNotAllowed; position 0 or
-        /// past 65535 OrderByPositionNumberOutOfRange; any other literal
+        /// The keys in ORDER BY order, null for a key naming a plain select column (its
+        /// specification holds its position). A parameter key is DynParamNotAllowed; position
+        /// 0 or past 65535 OrderByPositionNumberOutOfRange; any other literal
         /// InvalidOrderByExpression; a name matching two different entries NonUniqueColRef.
-        Support::SharedPtr<AEValueList> Build(PSParseNode* in_node);
+        std::vector<AEValueExprPtr> Build(PSParseNode* in_node);
 
         /// Hands the specifications of the last Build over; none is SEInvalidOperationException.
         std::vector<AESortSpec> TakeSortSpecs();
@@ -42,6 +44,18 @@ namespace Kelvo::SQLEngine
 
         Support::SharedPtr<AEQueryScope> m_scope;
         const AEValueList& m_selectList;
+
+        /// A select item's kept name (null where the item keeps none) and the key it is
+        /// sorted out by before it is compared (see AsciiNameKey).
+        struct ItemName
+        {
+            const Support::kelvo_wstring* m_name;
+            std::optional<std::uint64_t> m_key;
+        };
+
+        /// The select items' names, read once for every key of the list: asking each item for
+        /// its name and comparing it again per key cost more than the rest of the look-up.
+        mutable std::vector<ItemName> m_itemNames;
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

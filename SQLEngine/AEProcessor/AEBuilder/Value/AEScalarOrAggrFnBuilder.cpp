@@ -188,17 +188,16 @@ namespace Kelvo::SQLEngine
                 return;
             }
         }
-        BuildScalarFn(*in_node);
+        BuildScalarFn(*in_node, name);
     }
 
-    void AEScalarOrAggrFnCallBuilder::BuildScalarFn(PSNonTerminalParseNode& in_node)
+    void AEScalarOrAggrFnCallBuilder::BuildScalarFn(PSNonTerminalParseNode& in_node, const kelvo_wstring& in_name)
     {
         KELVO_ASSERT(PS_NT_SCALAR_OR_AGGR_FN == in_node.GetNonTerminalType());
         PSParseNode* funcNode = in_node.GetChild(0);
         PSParseNode* argsList = funcNode->GetChild(FN_ARGUMENTS);
-        const kelvo_wstring name = funcNode->GetChild(FN_NAME)->ToString();
         std::uint32_t count = ArgumentCount(*argsList);
-        const std::int32_t functionId = AEScalarOrAggrFnBuilder::GetScalarFnID(name, count);
+        const std::int32_t functionId = AEScalarOrAggrFnBuilder::GetScalarFnID(in_name, count);
         if (IsCastOrConvert(functionId) && (count < 2))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SCALAR_FN_ARG_COUNT), AEMakeTextParams({kelvo_wstring(CastOrConvertName(functionId))}));
@@ -232,20 +231,20 @@ namespace Kelvo::SQLEngine
             metadataContext.emplace(*engineContext);
         }
         AEMetadataContext* context = metadataContext ? &*metadataContext : nullptr;
-        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(context, name, functionId, arguments.get());
+        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(context, in_name, functionId, arguments.get());
         const AEValueList* builtArguments = arguments.get();
         AEValueExprPtr node;
         if (AE_CAST_FN_ID == functionId)
         {
             node = AEValueExprPtr(new AECastFn(
-                name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments, format));
+                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments, format));
         }
         else
         {
             node = AEValueExprPtr(new AEScalarFn(
-                name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments));
+                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments));
         }
-        AEScalarFnMetadataFactory::ValidateMetadata(context, name, functionId, builtArguments);
+        AEScalarFnMetadataFactory::ValidateMetadata(context, in_name, functionId, builtArguments);
         m_nodePtr = std::move(node);
     }
 
@@ -271,7 +270,9 @@ namespace Kelvo::SQLEngine
                 CheckNodeContainsPositiveInteger(*argument, in_functionId, 3 == i);
             }
         }
-        auto argsList = std::make_unique<AEValueList>();
+        // Room for every argument in the list's own block: grown one by one, two arguments
+        // took three allocations.
+        std::unique_ptr<AEValueList> argsList = AEValueList::MakeWithRoom(in_argumentCount);
         AEValueExprBuilder builder(m_queryScope);
         for (std::uint32_t i = 0; i < in_argumentCount; ++i)
         {

@@ -208,6 +208,12 @@ namespace Kelvo::SQLEngine
 
     AEValueExprPtr AEValueExprBuilder::Build(PSParseNode* in_node)
     {
+        if ((nullptr != in_node) && IsParentOfKind(*in_node, PS_NT_COLUMN_REFERENCE))
+        {
+            // Most values are column references: resolved without the visit, which would only
+            // tell the node's kind.
+            return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+        }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 
@@ -567,7 +573,7 @@ namespace Kelvo::SQLEngine
                 BuildUnaryPlusSign(in_node);
                 return;
             case PS_NT_COLUMN_REFERENCE:
-                m_nodePtr = AEColumnBuilder(m_queryScope).Build(in_node);
+                m_nodePtr = AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
                 return;
             case PS_NT_DATE_LITERAL_STR:
                 BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_DATE);
@@ -670,7 +676,8 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(VALUE_UNIT);
         }
-        BuildColumnReference(in_node);
+        KELVO_ASSERT(m_nodePtr.IsNull());
+        m_nodePtr = BuildReference(*in_node, *m_queryScope);
     }
 
     void AEColumnBuilder::VisitIdentifierParseNode(PSIdentifierParseNode* in_node)
@@ -679,12 +686,12 @@ namespace Kelvo::SQLEngine
         BuildColumnName(in_node);
     }
 
-    void AEColumnBuilder::BuildColumnReference(PSNonTerminalParseNode* in_node)
+    AEValueExprPtr AEColumnBuilder::BuildReference(const PSParseNode& in_node, AEQueryScope& io_scope)
     {
-        KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node->GetNonTerminalType());
-        AEQColumnName& name = m_queryScope->GetReadColumnName();
-        ReadQualifiedColumnName(m_queryScope->GetDataEngineContext(), *in_node, name);
-        Resolve(name);
+        KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
+        AEQColumnName& name = io_scope.GetReadColumnName();
+        ReadQualifiedColumnName(io_scope.GetDataEngineContext(), in_node, name);
+        return Resolve(name, io_scope);
     }
 
     void AEColumnBuilder::BuildColumnName(PSIdentifierParseNode* in_node)
@@ -693,15 +700,15 @@ namespace Kelvo::SQLEngine
         AEQColumnName name;
         GetIdentifier(in_node, name.m_column);
         name.m_isColumnDelimited = in_node->IsQuoted();
-        Resolve(name);
+        KELVO_ASSERT(m_nodePtr.IsNull());
+        m_nodePtr = Resolve(name, *m_queryScope);
     }
 
-    void AEColumnBuilder::Resolve(const AEQColumnName& in_name)
+    AEValueExprPtr AEColumnBuilder::Resolve(const AEQColumnName& in_name, AEQueryScope& io_scope)
     {
         AEColumnInfo info;
-        m_queryScope->ResolveColumn(in_name, info);
-        KELVO_ASSERT(m_nodePtr.IsNull());
-        m_nodePtr = AEValueExprPtr(new AEColumn(info));
+        io_scope.ResolveColumn(in_name, info);
+        return AEValueExprPtr(new AEColumn(info));
     }
 
     AEQColumnName AEColumnBuilder::GetQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node)

@@ -101,6 +101,10 @@ namespace Kelvo::SQLEngine
         /// Builds the column reference node in the scope.
         static AEValueExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
+        /// The column a column reference non-terminal names, resolved in the scope: what Build
+        /// makes of it, for a caller that has told the node's kind already.
+        static AEValueExprPtr BuildReference(const PSParseNode& in_node, AEQueryScope& io_scope);
+
         /// The written name of a column reference, its catalog and schema fitted to the
         /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.
         static AEQColumnName GetQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node);
@@ -124,9 +128,8 @@ namespace Kelvo::SQLEngine
         /// into io_name.
         static void ReadWrittenName(const PSParseNode& in_node, bool in_withColumn, AEQColumnName& io_name);
 
-        void BuildColumnReference(PSNonTerminalParseNode* in_node);
         void BuildColumnName(PSIdentifierParseNode* in_node);
-        void Resolve(const AEQColumnName& in_name);
+        static AEValueExprPtr Resolve(const AEQColumnName& in_name, AEQueryScope& io_scope);
 
         AEValueExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;

@@ -622,6 +622,8 @@ namespace
             {u"SELECT a FROM t ORDER BY b", {SORT, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY t.b DESC, a", {SORT, PROJECT}, {"a"}, 2, {{1, false}, {0, true}}, nullptr},
             {u"SELECT a AS x FROM t ORDER BY a", {SORT, PROJECT}, {"x"}, 1, {{0, true}}, nullptr},
+            // Names of other lengths and cases beside the one named.
+            {u"SELECT b AS xy, a AS X, b FROM t ORDER BY x DESC, B", {SORT, PROJECT}, {"xy", "X", "b"}, 3, {{1, false}, {2, true}}, nullptr},
             {u"SELECT TOP 2 a FROM t ORDER BY b", {TOPN, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a LIMIT 5", {TOPN, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a DESC LIMIT 1, 5", {TOPN, PROJECT}, {"a"}, 1, {{0, false}}, nullptr},
@@ -663,6 +665,8 @@ namespace
             {u"SELECT a FROM t ORDER BY 'a'", {}, {}, 0, {}, "InvalidOrderByExpression"},
             {u"SELECT a FROM t ORDER BY 1.5", {}, {}, 0, {}, "InvalidOrderByExpression"},
             {u"SELECT a FROM t ORDER BY ?", {}, {}, 0, {}, "DynParamNotAllowed"},
+            {u"SELECT a FROM t ORDER BY a DESC, ?", {}, {}, 0, {}, "DynParamNotAllowed"},
+            {u"SELECT a FROM t ORDER BY a, a + ?", {}, {}, 0, {}, "DynParamNotAllowed"},
             {u"SELECT a FROM t ORDER BY z", {}, {}, 0, {}, "ColumnNotFound"},
         };
         ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {

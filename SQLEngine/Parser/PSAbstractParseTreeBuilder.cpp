@@ -324,7 +324,15 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSAbstractParseTreeBuilder::BuildNullNode()
     {
-        return MakeNode<PSNullParseNode>();
+        // Every omitted element of a tree is its arena's one null node.
+        try
+        {
+            return &GetArena().SharedNull();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
     }
 
     PSParseNode* PSAbstractParseTreeBuilder::BuildParameterNode()

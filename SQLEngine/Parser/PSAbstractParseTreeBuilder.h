@@ -71,6 +71,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* BuildIdentifierNode(const char* in_identifier, bool in_isQuoted);
 
         PSParseNode* BuildLiteralNode(const char* in_literal, std::int32_t in_literalType);
+        /// The arena's one null node (PSNodeArena::SharedNull).
         PSParseNode* BuildNullNode();
 
         /// The next "?" marker, numbered from 1 in text order. The 65,535th marker of a

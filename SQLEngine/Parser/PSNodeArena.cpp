@@ -107,7 +107,8 @@ namespace Kelvo::SQLEngine
         m_next(std::exchange(in_other.m_next, nullptr)),
         m_end(std::exchange(in_other.m_end, nullptr)),
         m_nodeCount(std::exchange(in_other.m_nodeCount, 0)),
-        m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0))
+        m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0)),
+        m_null(std::exchange(in_other.m_null, nullptr))
     {
     }
 
@@ -133,6 +134,7 @@ namespace Kelvo::SQLEngine
         m_end = nullptr;
         m_nodeCount = 0;
         m_reservedBytes = 0;
+        m_null = nullptr;
     }
 
     void* PSNodeArena::AllocateInNewBlock(std::size_t in_size)
@@ -155,6 +157,12 @@ namespace Kelvo::SQLEngine
         void* const memory = m_next;
         m_next += in_size;
         return memory;
+    }
+
+    PSParseNode& PSNodeArena::MakeSharedNull()
+    {
+        m_null = Make<PSNullParseNode>();
+        return *m_null;
     }
 
     void PSNodeArena::KeepForTeardown(PSParseNode& io_node) noexcept

@@ -56,6 +56,14 @@ namespace Kelvo::SQLEngine
         /// teardown destroys it; once per node, when it first takes something to release.
         static void KeepForTeardown(PSParseNode& io_node) noexcept;
 
+        /// The arena's null node, made on the first call: a null node holds nothing and no
+        /// operation changes it, so every omitted element of the arena's tree can be the
+        /// same node. std::bad_alloc when memory ran out.
+        PSParseNode& SharedNull()
+        {
+            return (nullptr != m_null) ? *m_null : MakeSharedNull();
+        }
+
         /// Whether the node was made in an arena (any arena).
         static bool IsArenaNode(const PSParseNode& in_node)
         {
@@ -146,6 +154,8 @@ namespace Kelvo::SQLEngine
             return AllocateInNewBlock(size);
         }
 
+        PSParseNode& MakeSharedNull();
+
         /// Bytes of a size already rounded up, from a new block.
         void* AllocateInNewBlock(std::size_t in_size);
 
@@ -171,5 +181,6 @@ namespace Kelvo::SQLEngine
         char* m_end = nullptr;
         std::size_t m_nodeCount = 0;
         std::size_t m_reservedBytes = 0;
+        PSParseNode* m_null = nullptr;
     };
 }

@@ -184,6 +184,32 @@ namespace
         }
     }
 
+    TEST_F(GrammarTest, AShortStatementNestedPastWhatASmallStackLeavesIsRefused)
+    {
+        // Queries nested as values of select lists: fewer nodes than the engine's own depth
+        // allows, but more stack than a small thread leaves the later stages (a thread may
+        // be given a cached stack of up to four times the size asked for).
+        constexpr int LEVELS = 240;
+        std::string text = "SELECT ";
+        for (int i = 0; i < LEVELS; ++i)
+        {
+            text += "(SELECT ";
+        }
+        text += "1" + std::string(LEVELS, ')');
+        Failure failure;
+        RunWithStack(128 * 1024, [&] { failure = ParseFailure(text); });
+        ASSERT_TRUE(failure.m_thrown);
+        EXPECT_EQ("ParsingFailure", failure.m_keyOrText);
+        ASSERT_EQ(2U, failure.m_parameters.size());
+        const std::string levels = failure.m_parameters[0];
+        EXPECT_EQ(0U, levels.find("The statement nests deeper than ")) << levels;
+        EXPECT_NE("The statement nests deeper than 1000 levels", levels);
+
+        const std::unique_ptr<PSRootParseNode> root = Parse(text);
+        ASSERT_NE(nullptr, root);
+        EXPECT_LT(root->GetNodeCount(), PS_MAX_PARSE_TREE_DEPTH) << root->GetNodeCount();
+    }
+
     TEST_F(GrammarTest, ATreeAtTheLimitParsesClonesAndLogsOnAOneMegabyteStack)
     {
         // SELECT, select list and derived column, then one plus sign per further term,

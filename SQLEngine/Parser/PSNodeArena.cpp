@@ -182,11 +182,11 @@ namespace Kelvo::SQLEngine
         return memory;
     }
 
-    std::string_view PSNodeArena::CopyText(std::string_view in_text)
+    char* PSNodeArena::CopyChars(std::string_view in_text)
     {
         char* const copy = static_cast<char*>(Allocate(in_text.size() + 1));
         std::memcpy(copy, in_text.data(), in_text.size());
         copy[in_text.size()] = '\0';
-        return std::string_view(copy, in_text.size());
+        return copy;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -88,7 +89,22 @@ namespace Kelvo::SQLEngine
 
         /// A NUL-terminated copy of the bytes that lives as long as the arena; std::bad_alloc
         /// when memory ran out.
-        std::string_view CopyText(std::string_view in_text);
+        std::string_view CopyText(std::string_view in_text)
+        {
+            return std::string_view(CopyChars(in_text), in_text.size());
+        }
+
+        /// CopyText's copy, writable.
+        char* CopyChars(std::string_view in_text);
+
+        /// Whether the bytes lie in what the arena's newest block handed out (false for any
+        /// other memory, and for an older block's): such bytes live as long as the arena.
+        bool IsInNewestBlock(const char* in_bytes) const noexcept
+        {
+            const auto* const start = reinterpret_cast<const char*>(m_block);
+            return (nullptr != m_block) && (std::less_equal<const char*>()(start, in_bytes)) &&
+                   (std::less<const char*>()(in_bytes, m_next));
+        }
 
         /// in_size zero bytes that live as long as the arena; std::bad_alloc when memory ran out.
         char* AllocateZeroed(std::size_t in_size);

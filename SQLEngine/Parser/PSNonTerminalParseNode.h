@@ -86,6 +86,22 @@ namespace Kelvo::SQLEngine
             return TryAppendGrowing(in_child, &io_arena);
         }
 
+        /// Gives a node without children its first ones, known not to be null, when they fit
+        /// in the room it has (no allocation); false, the node unchanged, otherwise.
+        bool TryAssign(PSParseNode* const* in_children, std::uint32_t in_count) noexcept
+        {
+            if ((0 != m_childCount) || (in_count > m_capacity))
+            {
+                return false;
+            }
+            for (std::uint32_t i = 0; i < in_count; ++i)
+            {
+                m_children[i] = in_children[i];
+            }
+            m_childCount = in_count;
+            return true;
+        }
+
         /// The children, GetChildCount() of them, read without a virtual call or a check.
         PSParseNode* const* GetChildren() const noexcept
         {

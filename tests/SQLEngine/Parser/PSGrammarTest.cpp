@@ -441,6 +441,38 @@ namespace
         }
         EXPECT_EQ("", unreduced);
     }
+    TEST_F(GrammarTest, TreesKeepTheirNamesThroughLaterParses)
+    {
+        // Names lexed into the tree's memory, a quoted one, one the grammar gives (COUNT(*)),
+        // and a data type's: each tree reads the same after other statements were parsed
+        // and torn down, and after the memory of the parse's token texts was used again.
+        const std::vector<std::string> texts = {
+            "SELECT abc, t.\"q r\", COUNT(*) FROM s.t WHERE abc > 1",
+            "SELECT CAST(x AS VARCHAR(10)) FROM t2 ORDER BY 1",
+            "SELECT {fn ABS(c2)} FROM t3 WHERE c3 LIKE 'a%' {escape '\\'}"};
+        std::vector<std::unique_ptr<PSRootParseNode>> roots;
+        std::vector<std::string> dumps;
+        for (const std::string& text : texts)
+        {
+            roots.push_back(Parse(text));
+            ASSERT_NE(nullptr, roots.back());
+            dumps.emplace_back();
+            AppendDump(roots.back()->GetRootNode(), 0, dumps.back());
+            for (int i = 0; i < 3; ++i)
+            {
+                Dump("SELECT zzzzzzzz, yyyyyyyy FROM xxxxxxxx WHERE wwwwwwww = vvvvvvvv");
+            }
+        }
+        EXPECT_NE(std::string::npos, dumps[0].find("abc"));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+        {
+            std::string again;
+            AppendDump(roots[i]->GetRootNode(), 0, again);
+            EXPECT_EQ(dumps[i], again) << texts[i];
+            EXPECT_EQ(dumps[i], Dump(texts[i])) << texts[i];
+        }
+    }
+
     TEST_F(GrammarTest, ReservedWordsAreRefusedAsUndelimitedNamesOnly)
     {
         // The data source reserves "foo": undelimited, it is no table, qualifier,

@@ -37,14 +37,9 @@ namespace Kelvo::SQLEngine
 
         constexpr const char* APPEND_FAILURE = "PSParseNode::AddChild threw std::bad_alloc";
 
-        /// Appends children known not to be null: straight into the node's own room when it
-        /// has none yet and they fit (what a node just made nearly always gets).
-        PSParseNode* AppendAll(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, PSParseNode* const* in_children, std::size_t in_count)
+        /// Appends children known not to be null, one by one.
+        [[gnu::noinline]] PSParseNode* AppendEach(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, PSParseNode* const* in_children, std::size_t in_count)
         {
-            if (io_parent->TryAssign(in_children, static_cast<std::uint32_t>(in_count)))
-            {
-                return io_parent;
-            }
             PSNodeArena& arena = in_builder->GetArena();
             for (std::size_t i = 0; i < in_count; ++i)
             {
@@ -54,6 +49,17 @@ namespace Kelvo::SQLEngine
                 }
             }
             return io_parent;
+        }
+
+        /// Appends children known not to be null: straight into the node's own room when it
+        /// has none yet and they fit (what a node just made nearly always gets).
+        inline PSParseNode* AppendAll(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, PSParseNode* const* in_children, std::size_t in_count)
+        {
+            if (io_parent->TryAssign(in_children, static_cast<std::uint32_t>(in_count)))
+            {
+                return io_parent;
+            }
+            return AppendEach(in_builder, io_parent, in_children, in_count);
         }
 
         PSParseNode* AppendAll(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 
 namespace Kelvo::SQLEngine
@@ -18,8 +19,17 @@ namespace Kelvo::SQLEngine
     class PSNonTerminalParseNode final : public PSParseNode
     {
     public:
-        /// SEInvalidArgumentException for a kind outside 0 to 176.
-        explicit PSNonTerminalParseNode(std::int32_t in_ntType);
+        /// SEInvalidArgumentException for a kind outside 0 to 176. Inline: the grammar makes
+        /// one per interior node.
+        explicit PSNonTerminalParseNode(std::int32_t in_ntType) :
+            m_ntType(CheckKind(in_ntType)),
+            m_children(m_inlineChildren),
+            m_childCount(0),
+            m_capacity(INLINE_CHILD_COUNT)
+        {
+            SetNothingToRelease();
+            SetInterior();
+        }
 
         ~PSNonTerminalParseNode() override;
 
@@ -115,6 +125,17 @@ namespace Kelvo::SQLEngine
 
     private:
         static constexpr std::uint32_t INLINE_CHILD_COUNT = 4;
+
+        [[noreturn]] static void ThrowInvalidKind();
+
+        static std::int32_t CheckKind(std::int32_t in_ntType)
+        {
+            if ((in_ntType < 0) || (in_ntType >= PS_NT_COUNT_OF_KINDS))
+            {
+                ThrowInvalidKind();
+            }
+            return in_ntType;
+        }
 
         /// The longest list whose array the arena holds: past it, the arrays of a list that
         /// doubles as it grows would leave too much behind in the arena.

@@ -299,9 +299,12 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(nullptr != in_identifier);
         try
         {
-            // The name keeps the lexed bytes, copied where the tree lives; its string is made
-            // only when someone asks for it.
-            return MakeNode<PSIdentifierParseNode>(GetArena().CopyText(in_identifier), in_isQuoted);
+            // The name keeps the lexed bytes where the tree lives (the scanner puts a word's
+            // there already: only other texts are copied); its string is made only when
+            // someone asks for it.
+            PSNodeArena& arena = GetArena();
+            const std::string_view name(in_identifier);
+            return MakeNode<PSIdentifierParseNode>(arena.IsInNewestBlock(in_identifier) ? name : arena.CopyText(name), in_isQuoted);
         }
         catch (const std::bad_alloc&)
         {
@@ -324,7 +327,15 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSAbstractParseTreeBuilder::BuildNullNode()
     {
-        return MakeNode<PSNullParseNode>();
+        // Every omitted element of a tree is its arena's one null node.
+        try
+        {
+            return &GetArena().SharedNull();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
     }
 
     PSParseNode* PSAbstractParseTreeBuilder::BuildParameterNode()

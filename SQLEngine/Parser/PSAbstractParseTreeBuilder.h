@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSParserException.h"
+#include "Support/Assertions.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::DSI
@@ -47,8 +49,13 @@ namespace Kelvo::SQLEngine
         /// and the node lives until the tree goes.
         virtual std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) = 0;
 
-        /// The arena the builder's nodes are made in.
-        virtual PSNodeArena& GetArena() = 0;
+        /// The arena the builder's nodes are made in (read without a virtual call: nearly
+        /// every action asks for it).
+        PSNodeArena& GetArena()
+        {
+            KELVO_ASSERT(nullptr != m_nodeArena);
+            return *m_nodeArena;
+        }
 
         /// True for the builder of a RETURN escape's inner statement.
         virtual bool IsNested() const = 0;
@@ -71,6 +78,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* BuildIdentifierNode(const char* in_identifier, bool in_isQuoted);
 
         PSParseNode* BuildLiteralNode(const char* in_literal, std::int32_t in_literalType);
+        /// The arena's one null node (PSNodeArena::SharedNull).
         PSParseNode* BuildNullNode();
 
         /// The next "?" marker, numbered from 1 in text order. The 65,535th marker of a
@@ -162,7 +170,20 @@ namespace Kelvo::SQLEngine
         /// statement on each side.
         static Support::kelvo_wstring MarkErrorPosition(const std::string& in_sqlText, std::int32_t in_position);
 
+        /// A copy of in_length bytes of a token, NUL terminated, living until the parse ends;
+        /// std::bad_alloc when memory ran out.
+        char* CopyTokenText(const char* in_text, std::size_t in_length)
+        {
+            return m_tokenTexts.CopyChars(std::string_view(in_text, in_length));
+        }
+
     protected:
+        /// Names the arena the nodes are made in; each builder's constructor does.
+        void SetArena(PSNodeArena& in_arena)
+        {
+            m_nodeArena = &in_arena;
+        }
+
         PSParseNode* m_rootNode = nullptr;
 
     private:
@@ -181,6 +202,7 @@ namespace Kelvo::SQLEngine
         bool m_badAlloc = false;
         /// The token texts of the parse running (node texts are copied into the tree's arena).
         PSNodeArena m_tokenTexts;
+        PSNodeArena* m_nodeArena = nullptr;
     };
 }
 

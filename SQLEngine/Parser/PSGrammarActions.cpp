@@ -11,6 +11,7 @@
 #include "SQLEngine/Parser/PSLimitChecker.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
+#include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::SQLEngine
@@ -36,19 +37,38 @@ namespace Kelvo::SQLEngine
 
         constexpr const char* APPEND_FAILURE = "PSParseNode::AddChild threw std::bad_alloc";
 
-        /// Appends children known not to be null.
-        PSParseNode* AppendAll(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)
+        /// Appends children known not to be null, one by one.
+        [[gnu::noinline]] PSParseNode* AppendEach(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, PSParseNode* const* in_children, std::size_t in_count)
         {
             PSNodeArena& arena = in_builder->GetArena();
-            for (PSParseNode* child : in_children)
+            for (std::size_t i = 0; i < in_count; ++i)
             {
-                if (!io_parent->TryAppend(child, arena))
+                if (!io_parent->TryAppend(in_children[i], arena))
                 {
                     return Fail(APPEND_FAILURE);
                 }
             }
             return io_parent;
         }
+
+        /// Appends children known not to be null: straight into the node's own room when it
+        /// has none yet and they fit (what a node just made nearly always gets).
+        inline PSParseNode* AppendAll(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, PSParseNode* const* in_children, std::size_t in_count)
+        {
+            if (io_parent->TryAssign(in_children, static_cast<std::uint32_t>(in_count)))
+            {
+                return io_parent;
+            }
+            return AppendEach(in_builder, io_parent, in_children, in_count);
+        }
+
+        PSParseNode* AppendAll(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, std::initializer_list<PSParseNode*> in_children)
+        {
+            return AppendAll(in_builder, io_parent, in_children.begin(), in_children.size());
+        }
+
+        /// The most children a node is built with at once (a SELECT's seven).
+        constexpr std::size_t MOST_BUILT_CHILDREN = 8;
 
         /// Takes a node out of the builder: an arena node stays in the arena until the tree goes.
         void Drop(PSBuilder* in_builder, PSParseNode* in_node)
@@ -187,6 +207,10 @@ namespace Kelvo::SQLEngine
         /// undelimited part.
         void CheckTableQualifiers(PSBuilder* in_builder, const PSParseNode* in_catalog, const PSParseNode* in_schema, const PSParseNode* in_table)
         {
+            if ((nullptr == in_catalog) && (nullptr == in_schema) && (nullptr == in_table))
+            {
+                return;
+            }
             PSLimitChecker& checker = in_builder->GetLimitChecker();
             CheckIfPresent(in_catalog, [&checker](const PSNameText& in_text) { checker.CheckCatalogNameLength(in_text); });
             CheckIfPresent(in_schema, [&checker](const PSNameText& in_text) { checker.CheckSchemaNameLength(in_text); });
@@ -263,20 +287,23 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Parent was NULL");
         }
-        PSNodeArena& arena = in_builder->GetArena();
+        KELVO_ASSERT(in_children.size() <= MOST_BUILT_CHILDREN);
+        PSParseNode* present[MOST_BUILT_CHILDREN];
+        std::size_t count = 0;
+        PSParseNode* null = nullptr;
         for (PSParseNode* child : in_children)
         {
-            PSParseNode* const present = (nullptr == child) ? PSGNull(in_builder) : child;
-            if (nullptr == present)
+            if ((nullptr == child) && (nullptr == null))
             {
-                return Fail("Node was NULL");
+                null = PSGNull(in_builder);
+                if (nullptr == null)
+                {
+                    return Fail("Node was NULL");
+                }
             }
-            if (!parent->TryAppend(present, arena))
-            {
-                return Fail(APPEND_FAILURE);
-            }
+            present[count++] = (nullptr == child) ? null : child;
         }
-        return parent;
+        return AppendAll(in_builder, parent, present, count);
     }
 
     PSParseNode* PSGPassFailed()
@@ -793,8 +820,14 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
-        in_builder->GetLimitChecker().CheckColumnNameLength(NameOf(*in_name));
-        CheckQualifierKeyword(in_builder, in_name);
+        // The name is read once for both checks; a delimited name is never a keyword.
+        PSLimitChecker& checker = in_builder->GetLimitChecker();
+        const PSNameText name = NameOf(*in_name);
+        checker.CheckColumnNameLength(name);
+        if (!IsNull(in_name) && !in_name->IsQuoted())
+        {
+            checker.CheckKeywordViolation(name);
+        }
         return in_name;
     }
 

@@ -107,7 +107,8 @@ namespace Kelvo::SQLEngine
         m_next(std::exchange(in_other.m_next, nullptr)),
         m_end(std::exchange(in_other.m_end, nullptr)),
         m_nodeCount(std::exchange(in_other.m_nodeCount, 0)),
-        m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0))
+        m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0)),
+        m_null(std::exchange(in_other.m_null, nullptr))
     {
     }
 
@@ -133,6 +134,7 @@ namespace Kelvo::SQLEngine
         m_end = nullptr;
         m_nodeCount = 0;
         m_reservedBytes = 0;
+        m_null = nullptr;
     }
 
     void* PSNodeArena::AllocateInNewBlock(std::size_t in_size)
@@ -157,6 +159,12 @@ namespace Kelvo::SQLEngine
         return memory;
     }
 
+    PSParseNode& PSNodeArena::MakeSharedNull()
+    {
+        m_null = Make<PSNullParseNode>();
+        return *m_null;
+    }
+
     void PSNodeArena::KeepForTeardown(PSParseNode& io_node) noexcept
     {
         KELVO_ASSERT(io_node.m_inArena && io_node.m_nothingToRelease);
@@ -174,11 +182,11 @@ namespace Kelvo::SQLEngine
         return memory;
     }
 
-    std::string_view PSNodeArena::CopyText(std::string_view in_text)
+    char* PSNodeArena::CopyChars(std::string_view in_text)
     {
         char* const copy = static_cast<char*>(Allocate(in_text.size() + 1));
         std::memcpy(copy, in_text.data(), in_text.size());
         copy[in_text.size()] = '\0';
-        return std::string_view(copy, in_text.size());
+        return copy;
     }
 }

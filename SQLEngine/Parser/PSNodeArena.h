@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,14 @@ namespace Kelvo::SQLEngine
         /// teardown destroys it; once per node, when it first takes something to release.
         static void KeepForTeardown(PSParseNode& io_node) noexcept;
 
+        /// The arena's null node, made on the first call: a null node holds nothing and no
+        /// operation changes it, so every omitted element of the arena's tree can be the
+        /// same node. std::bad_alloc when memory ran out.
+        PSParseNode& SharedNull()
+        {
+            return (nullptr != m_null) ? *m_null : MakeSharedNull();
+        }
+
         /// Whether the node was made in an arena (any arena).
         static bool IsArenaNode(const PSParseNode& in_node)
         {
@@ -80,7 +89,22 @@ namespace Kelvo::SQLEngine
 
         /// A NUL-terminated copy of the bytes that lives as long as the arena; std::bad_alloc
         /// when memory ran out.
-        std::string_view CopyText(std::string_view in_text);
+        std::string_view CopyText(std::string_view in_text)
+        {
+            return std::string_view(CopyChars(in_text), in_text.size());
+        }
+
+        /// CopyText's copy, writable.
+        char* CopyChars(std::string_view in_text);
+
+        /// Whether the bytes lie in what the arena's newest block handed out (false for any
+        /// other memory, and for an older block's): such bytes live as long as the arena.
+        bool IsInNewestBlock(const char* in_bytes) const noexcept
+        {
+            const auto* const start = reinterpret_cast<const char*>(m_block);
+            return (nullptr != m_block) && (std::less_equal<const char*>()(start, in_bytes)) &&
+                   (std::less<const char*>()(in_bytes, m_next));
+        }
 
         /// in_size zero bytes that live as long as the arena; std::bad_alloc when memory ran out.
         char* AllocateZeroed(std::size_t in_size);
@@ -146,6 +170,8 @@ namespace Kelvo::SQLEngine
             return AllocateInNewBlock(size);
         }
 
+        PSParseNode& MakeSharedNull();
+
         /// Bytes of a size already rounded up, from a new block.
         void* AllocateInNewBlock(std::size_t in_size);
 
@@ -171,5 +197,6 @@ namespace Kelvo::SQLEngine
         char* m_end = nullptr;
         std::size_t m_nodeCount = 0;
         std::size_t m_reservedBytes = 0;
+        PSParseNode* m_null = nullptr;
     };
 }

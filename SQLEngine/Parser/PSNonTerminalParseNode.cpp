@@ -52,27 +52,14 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        std::int32_t CheckKind(std::int32_t in_ntType)
-        {
-            if ((in_ntType < 0) || (in_ntType >= PS_NT_COUNT_OF_KINDS))
-            {
-                PS_THROW_INVALID_ARG(NON_TERMINAL_UNIT);
-            }
-            return in_ntType;
-        }
     }
 
     // A large VALUES or IN list is mostly these nodes: their size is the tree's memory.
     static_assert(sizeof(PSNonTerminalParseNode) <= 80, "an interior node fits in 80 bytes");
 
-    PSNonTerminalParseNode::PSNonTerminalParseNode(std::int32_t in_ntType) :
-        m_ntType(CheckKind(in_ntType)),
-        m_children(m_inlineChildren),
-        m_childCount(0),
-        m_capacity(INLINE_CHILD_COUNT)
+    void PSNonTerminalParseNode::ThrowInvalidKind()
     {
-        SetNothingToRelease();
-        SetInterior();
+        PS_THROW_INVALID_ARG(NON_TERMINAL_UNIT);
     }
 
     PSNonTerminalParseNode::~PSNonTerminalParseNode()

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 
 namespace Kelvo::SQLEngine
@@ -18,8 +19,17 @@ namespace Kelvo::SQLEngine
     class PSNonTerminalParseNode final : public PSParseNode
     {
     public:
-        /// SEInvalidArgumentException for a kind outside 0 to 176.
-        explicit PSNonTerminalParseNode(std::int32_t in_ntType);
+        /// SEInvalidArgumentException for a kind outside 0 to 176. Inline: the grammar makes
+        /// one per interior node.
+        explicit PSNonTerminalParseNode(std::int32_t in_ntType) :
+            m_ntType(CheckKind(in_ntType)),
+            m_children(m_inlineChildren),
+            m_childCount(0),
+            m_capacity(INLINE_CHILD_COUNT)
+        {
+            SetNothingToRelease();
+            SetInterior();
+        }
 
         ~PSNonTerminalParseNode() override;
 
@@ -86,6 +96,22 @@ namespace Kelvo::SQLEngine
             return TryAppendGrowing(in_child, &io_arena);
         }
 
+        /// Gives a node without children its first ones, known not to be null, when they fit
+        /// in the room it has (no allocation); false, the node unchanged, otherwise.
+        bool TryAssign(PSParseNode* const* in_children, std::uint32_t in_count) noexcept
+        {
+            if ((0 != m_childCount) || (in_count > m_capacity))
+            {
+                return false;
+            }
+            for (std::uint32_t i = 0; i < in_count; ++i)
+            {
+                m_children[i] = in_children[i];
+            }
+            m_childCount = in_count;
+            return true;
+        }
+
         /// The children, GetChildCount() of them, read without a virtual call or a check.
         PSParseNode* const* GetChildren() const noexcept
         {
@@ -99,6 +125,17 @@ namespace Kelvo::SQLEngine
 
     private:
         static constexpr std::uint32_t INLINE_CHILD_COUNT = 4;
+
+        [[noreturn]] static void ThrowInvalidKind();
+
+        static std::int32_t CheckKind(std::int32_t in_ntType)
+        {
+            if ((in_ntType < 0) || (in_ntType >= PS_NT_COUNT_OF_KINDS))
+            {
+                ThrowInvalidKind();
+            }
+            return in_ntType;
+        }
 
         /// The longest list whose array the arena holds: past it, the arrays of a list that
         /// doubles as it grows would leave too much behind in the arena.

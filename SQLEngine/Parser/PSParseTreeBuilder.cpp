@@ -38,6 +38,7 @@ namespace Kelvo::SQLEngine
         PSAbstractParseTreeBuilder(in_connection, in_limitChecker, in_sqlText),
         m_parentBuilder(in_parentBuilder)
     {
+        SetArena(in_parentBuilder.GetArena());
     }
 
     std::unique_ptr<PSParseNode> PSNestedParseTreeBuilder::Release(PSParseNode* in_node)

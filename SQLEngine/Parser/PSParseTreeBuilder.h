@@ -12,16 +12,18 @@ namespace Kelvo::SQLEngine
     class PSParseTreeBuilder final : public PSAbstractParseTreeBuilder
     {
     public:
-        using PSAbstractParseTreeBuilder::PSAbstractParseTreeBuilder;
+        PSParseTreeBuilder(
+            DSI::IConnection* in_connection,
+            PSLimitChecker& in_limitChecker,
+            const Support::kelvo_wstring& in_sqlText) :
+            PSAbstractParseTreeBuilder(in_connection, in_limitChecker, in_sqlText)
+        {
+            SetArena(m_arena);
+        }
 
         ~PSParseTreeBuilder() override;
 
         std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
-
-        PSNodeArena& GetArena() override
-        {
-            return m_arena;
-        }
 
         bool IsNested() const override
         {
@@ -54,11 +56,6 @@ namespace Kelvo::SQLEngine
             const Support::kelvo_wstring& in_sqlText);
 
         std::unique_ptr<PSParseNode> Release(PSParseNode* in_node) override;
-
-        PSNodeArena& GetArena() override
-        {
-            return m_parentBuilder.GetArena();
-        }
 
         bool IsNested() const override
         {

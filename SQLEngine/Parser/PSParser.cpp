@@ -290,6 +290,22 @@ namespace Kelvo::SQLEngine
             const std::size_t left = position - stack.m_lowest;
             return (left <= PS_STACK_RESERVE_BYTES) ? 0 : (left - PS_STACK_RESERVE_BYTES);
         }
+
+        static_assert((PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_NODE) &&
+                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_VALUE_LINK) &&
+                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK),
+                      "a nesting costs the most stack of any node");
+
+        /// Whether a tree of at most in_nodes nodes passes both limits whatever its shape: no
+        /// path holds more nodes than the tree (one more for a leaf shared by the whole tree),
+        /// and none costs more than a nesting per node. A usual statement is known to pass
+        /// without a walk over its tree.
+        bool PSIsSurelyShallow(std::size_t in_nodes, std::size_t in_stackLeft)
+        {
+            const std::size_t pathNodes = in_nodes + 1;
+            return (pathNodes <= PS_MAX_PARSE_TREE_DEPTH) &&
+                   ((SIZE_MAX == in_stackLeft) || (pathNodes * PS_STACK_BYTES_PER_NESTING <= in_stackLeft));
+        }
     }
 
     std::uint32_t PSParseTreeDepth(const PSParseNode* in_top, std::uint32_t in_stopAbove)
@@ -313,6 +329,10 @@ namespace Kelvo::SQLEngine
         if (root)
         {
             const std::size_t left = PSStackTheThreadLeaves();
+            if (PSIsSurelyShallow(root->GetNodeCount(), left))
+            {
+                return root;
+            }
             const PSTreeReach reach = PSMeasureTree(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH, left);
             isTooDeep = reach.m_depth > PS_MAX_PARSE_TREE_DEPTH;
             if (!isTooDeep)

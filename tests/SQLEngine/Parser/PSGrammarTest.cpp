@@ -184,6 +184,32 @@ namespace
         }
     }
 
+    TEST_F(GrammarTest, AShortStatementNestedPastWhatASmallStackLeavesIsRefused)
+    {
+        // Queries nested as values of select lists: fewer nodes than the engine's own depth
+        // allows, but more stack than a small thread leaves the later stages (a thread may
+        // be given a cached stack of up to four times the size asked for).
+        constexpr int LEVELS = 240;
+        std::string text = "SELECT ";
+        for (int i = 0; i < LEVELS; ++i)
+        {
+            text += "(SELECT ";
+        }
+        text += "1" + std::string(LEVELS, ')');
+        Failure failure;
+        RunWithStack(128 * 1024, [&] { failure = ParseFailure(text); });
+        ASSERT_TRUE(failure.m_thrown);
+        EXPECT_EQ("ParsingFailure", failure.m_keyOrText);
+        ASSERT_EQ(2U, failure.m_parameters.size());
+        const std::string levels = failure.m_parameters[0];
+        EXPECT_EQ(0U, levels.find("The statement nests deeper than ")) << levels;
+        EXPECT_NE("The statement nests deeper than 1000 levels", levels);
+
+        const std::unique_ptr<PSRootParseNode> root = Parse(text);
+        ASSERT_NE(nullptr, root);
+        EXPECT_LT(root->GetNodeCount(), PS_MAX_PARSE_TREE_DEPTH) << root->GetNodeCount();
+    }
+
     TEST_F(GrammarTest, ATreeAtTheLimitParsesClonesAndLogsOnAOneMegabyteStack)
     {
         // SELECT, select list and derived column, then one plus sign per further term,
@@ -415,6 +441,38 @@ namespace
         }
         EXPECT_EQ("", unreduced);
     }
+    TEST_F(GrammarTest, TreesKeepTheirNamesThroughLaterParses)
+    {
+        // Names lexed into the tree's memory, a quoted one, one the grammar gives (COUNT(*)),
+        // and a data type's: each tree reads the same after other statements were parsed
+        // and torn down, and after the memory of the parse's token texts was used again.
+        const std::vector<std::string> texts = {
+            "SELECT abc, t.\"q r\", COUNT(*) FROM s.t WHERE abc > 1",
+            "SELECT CAST(x AS VARCHAR(10)) FROM t2 ORDER BY 1",
+            "SELECT {fn ABS(c2)} FROM t3 WHERE c3 LIKE 'a%' {escape '\\'}"};
+        std::vector<std::unique_ptr<PSRootParseNode>> roots;
+        std::vector<std::string> dumps;
+        for (const std::string& text : texts)
+        {
+            roots.push_back(Parse(text));
+            ASSERT_NE(nullptr, roots.back());
+            dumps.emplace_back();
+            AppendDump(roots.back()->GetRootNode(), 0, dumps.back());
+            for (int i = 0; i < 3; ++i)
+            {
+                Dump("SELECT zzzzzzzz, yyyyyyyy FROM xxxxxxxx WHERE wwwwwwww = vvvvvvvv");
+            }
+        }
+        EXPECT_NE(std::string::npos, dumps[0].find("abc"));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+        {
+            std::string again;
+            AppendDump(roots[i]->GetRootNode(), 0, again);
+            EXPECT_EQ(dumps[i], again) << texts[i];
+            EXPECT_EQ(dumps[i], Dump(texts[i])) << texts[i];
+        }
+    }
+
     TEST_F(GrammarTest, ReservedWordsAreRefusedAsUndelimitedNamesOnly)
     {
         // The data source reserves "foo": undelimited, it is no table, qualifier,

@@ -28,6 +28,7 @@
 #include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
 #include "Support/PlatformHooks.h"
 #include "Support/SharedText.h"
+#include "Support/ThreadBlockPool.h"
 #include "tools/kelvo_trace.h"
 
 static_assert(sizeof(UChar) == sizeof(char16_t), "ICU code units are UTF-16 code units");
@@ -100,6 +101,9 @@ namespace Kelvo::Support
             explicit HeldText(TArgs&&... in_args) : icu::UnicodeString(std::forward<TArgs>(in_args)...)
             {
             }
+
+            // Made and freed for most names and values of every statement.
+            KELVO_THREAD_POOLED_ALLOCATION
 
             std::atomic<std::int32_t> m_holders{1};
             /// The units read where they lie (CreateReadOnlyAlias): a copy takes them into a

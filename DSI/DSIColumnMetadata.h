@@ -5,6 +5,7 @@
 
 #include "DSI/ICollation.h"
 #include "Support/SharedPtr.h"
+#include "Support/ThreadBlockPool.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::DSI
@@ -22,6 +23,9 @@ namespace Kelvo::DSI
     class DSIColumnMetadata
     {
     public:
+        // Each column and many expressions of a statement have one.
+        KELVO_THREAD_POOLED_ALLOCATION
+
         /// Takes a reference to the collation, or to the default collation when none is
         /// given; every other field takes its default.
         explicit DSIColumnMetadata(const Support::SharedPtr<ICollation>& in_collation = Support::SharedPtr<ICollation>());

@@ -28,6 +28,7 @@
 #include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
 #include "Support/PlatformHooks.h"
 #include "Support/SharedText.h"
+#include "Support/ThreadBlockPool.h"
 #include "tools/kelvo_trace.h"
 
 static_assert(sizeof(UChar) == sizeof(char16_t), "ICU code units are UTF-16 code units");
@@ -89,12 +90,58 @@ namespace Kelvo::Support
             return s_empty;
         }
 
-        /// Deletes a text the string owns; a shared text stays.
-        void Release(icu::UnicodeString* in_string)
+        /// Every other text a string holds: the ICU string with the number of strings that
+        /// hold it. A copy of a string holds the same text (one more holder, nothing
+        /// allocated nor copied); a holder takes a text of its own (Own) before it changes
+        /// one that others hold too, and the last holder frees it. The count is atomic: copies
+        /// of a string may live on other threads.
+        struct HeldText : public icu::UnicodeString
         {
-            if (!IsShared(in_string))
+            template <typename... TArgs>
+            explicit HeldText(TArgs&&... in_args) : icu::UnicodeString(std::forward<TArgs>(in_args)...)
             {
-                delete in_string;
+            }
+
+            // Made and freed for most names and values of every statement.
+            KELVO_THREAD_POOLED_ALLOCATION
+
+            std::atomic<std::int32_t> m_holders{1};
+            /// The units read where they lie (CreateReadOnlyAlias): a copy takes them into a
+            /// text of its own instead of holding this one, as the alias promises.
+            bool m_isAlias = false;
+        };
+
+        HeldText* Held(icu::UnicodeString* in_string)
+        {
+            return static_cast<HeldText*>(in_string);
+        }
+
+        /// A new text of one holder, built from the arguments of an ICU string's constructor.
+        template <typename... TArgs>
+        icu::UnicodeString* MakeText(TArgs&&... in_args)
+        {
+            HeldText* const text = new HeldText(std::forward<TArgs>(in_args)...);
+            if ((nullptr == text) || text->isBogus())
+            {
+                delete text;
+                KELVO_THROW(std::bad_alloc());
+            }
+            return text;
+        }
+
+        /// Drops the string's hold of its text; a shared text stays.
+        void Release(icu::UnicodeString* in_string) noexcept
+        {
+            if ((nullptr == in_string) || IsShared(in_string))
+            {
+                return;
+            }
+            HeldText* const text = Held(in_string);
+            // The only holder needs no atomic update: nobody else can add a holder.
+            if ((1 == text->m_holders.load(std::memory_order_acquire)) ||
+                (1 == text->m_holders.fetch_sub(1, std::memory_order_acq_rel)))
+            {
+                delete text;
             }
         }
 
@@ -103,24 +150,31 @@ namespace Kelvo::Support
             return EmptyText();
         }
 
-        /// A copy of the text: the same pointer for a shared one.
+        /// The text of a copy of a string: the same text with one more holder (an alias's
+        /// copy takes the units).
+        icu::UnicodeString* HoldText(icu::UnicodeString* in_string)
+        {
+            if (IsShared(in_string))
+            {
+                return in_string;
+            }
+            HeldText* const text = Held(in_string);
+            if (text->m_isAlias)
+            {
+                return MakeText(static_cast<const icu::UnicodeString&>(*text));
+            }
+            text->m_holders.fetch_add(1, std::memory_order_relaxed);
+            return text;
+        }
+
+        /// A new text equal to an ICU string that no kelvo_wstring holds.
         icu::UnicodeString* NewString(const icu::UnicodeString& in_source)
         {
-            if (IsShared(&in_source))
-            {
-                return const_cast<icu::UnicodeString*>(&in_source);
-            }
             if (in_source.isEmpty() && !in_source.isBogus())
             {
                 return EmptyText();
             }
-            icu::UnicodeString* string = new icu::UnicodeString(in_source);
-            if ((nullptr == string) || string->isBogus())
-            {
-                delete string;
-                KELVO_THROW(std::bad_alloc());
-            }
-            return string;
+            return MakeText(in_source);
         }
 
         icu::UnicodeString* NewString(const char16_t* in_units, std::int32_t in_count)
@@ -140,27 +194,29 @@ namespace Kelvo::Support
                     return EmptyText();
                 }
             }
-            icu::UnicodeString* string = new icu::UnicodeString(in_units, in_count);
-            if ((nullptr == string) || string->isBogus())
-            {
-                delete string;
-                KELVO_THROW(std::bad_alloc());
-            }
-            return string;
+            return MakeText(in_units, in_count);
         }
 
-        /// Makes io_string a text of the string's own before it changes.
+        /// Makes io_string a text of the string's own before it changes: a shared text, or
+        /// one that other strings hold too, is copied first.
         void Own(icu::UnicodeString*& io_string)
         {
-            if (IsShared(io_string))
+            if (!IsShared(io_string) && (1 == Held(io_string)->m_holders.load(std::memory_order_acquire)))
             {
-                icu::UnicodeString* string = new icu::UnicodeString(*io_string);
-                if ((nullptr == string) || string->isBogus())
-                {
-                    delete string;
-                    KELVO_THROW(std::bad_alloc());
-                }
-                io_string = string;
+                return;
+            }
+            icu::UnicodeString* const own = MakeText(static_cast<const icu::UnicodeString&>(*io_string));
+            Release(io_string);
+            io_string = own;
+        }
+
+        /// Makes in_text the string's text, dropping the hold of the one it had.
+        void SetText(icu::UnicodeString*& io_string, icu::UnicodeString* in_text) noexcept
+        {
+            if (in_text != io_string)
+            {
+                Release(io_string);
+                io_string = in_text;
             }
         }
 
@@ -244,7 +300,7 @@ namespace Kelvo::Support
     {
         if (nullptr != in_other.m_string)
         {
-            m_string = NewString(*in_other.m_string);
+            m_string = HoldText(in_other.m_string);
         }
     }
 
@@ -352,13 +408,8 @@ namespace Kelvo::Support
             return alias;
         }
         KELVO_ASSERT(in_count >= 0);
-        auto* const string = new icu::UnicodeString(false, in_units, in_count);
-        if (string->isBogus())
-        {
-            delete string;
-            KELVO_THROW(std::bad_alloc());
-        }
-        alias.AdoptICUString(string);
+        alias.m_string = MakeText(false, in_units, in_count);
+        Held(alias.m_string)->m_isAlias = true;
         return alias;
     }
 
@@ -377,19 +428,11 @@ namespace Kelvo::Support
         }
         if (nullptr == in_other.m_string)
         {
-            AdoptICUString(nullptr);
+            SetText(m_string, nullptr);
         }
-        else if ((nullptr != m_string) && !IsShared(m_string) && !IsShared(in_other.m_string) && !in_other.m_string->isEmpty())
+        else if (in_other.m_string != m_string)
         {
-            *m_string = *in_other.m_string;
-            if (m_string->isBogus())
-            {
-                KELVO_THROW(std::bad_alloc());
-            }
-        }
-        else
-        {
-            AdoptICUString(NewString(*in_other.m_string));
+            SetText(m_string, HoldText(in_other.m_string));
         }
         return *this;
     }
@@ -398,7 +441,10 @@ namespace Kelvo::Support
     {
         if (this != &in_other)
         {
-            AdoptICUString(std::exchange(in_other.m_string, nullptr));
+            // Not SetText: the other may hold this very text, and its hold ends here too.
+            icu::UnicodeString* const taken = std::exchange(in_other.m_string, nullptr);
+            Release(m_string);
+            m_string = taken;
         }
         return *this;
     }
@@ -445,14 +491,14 @@ namespace Kelvo::Support
         {
             KELVO_THROW(std::bad_alloc());
         }
-        AdoptICUString(NewString(decoded));
+        SetText(m_string, NewString(decoded));
     }
 
     void kelvo_wstring::SetFromBuffer(const void* in_buffer, std::int32_t in_byteLength, EncodingType in_encoding)
     {
         if (nullptr == in_buffer)
         {
-            AdoptICUString(nullptr);
+            SetText(m_string, nullptr);
             return;
         }
         // Decode aside, so that a failure leaves this string as it was.
@@ -476,16 +522,12 @@ namespace Kelvo::Support
         // two: from 1 GiB on, the byte length of the units no longer fits 32 bits.
         if (0 == in_byteLength)
         {
-            AdoptICUString(EmptyText());
+            SetText(m_string, EmptyText());
             return;
         }
         const std::int32_t unitBytes = KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::int64_t>(in_byteLength));
         kelvo_wstring widened;
-        widened.m_string = new icu::UnicodeString(in_byteLength, 0, 0);
-        if (nullptr == widened.m_string)
-        {
-            KELVO_THROW(std::bad_alloc());
-        }
+        widened.m_string = MakeText(in_byteLength, 0, 0);
         char16_t* units = widened.GetWritableBuffer(unitBytes);
         std::copy(in_string, in_string + in_byteLength, units);
         widened.m_string->releaseBuffer(in_byteLength);
@@ -502,11 +544,20 @@ namespace Kelvo::Support
 
     void kelvo_wstring::AdoptICUString(icu::UnicodeString* in_string) noexcept
     {
-        if (in_string != m_string)
+        if (in_string == m_string)
         {
-            Release(m_string);
-            m_string = in_string;
+            return;
         }
+        icu::UnicodeString* text = in_string;
+        if ((nullptr != in_string) && !IsShared(in_string))
+        {
+            // A string made outside knows no holders: its contents move into a text that
+            // does (ICU's allocator returns null rather than throwing).
+            text = new HeldText(std::move(*in_string));
+            delete in_string;
+            KELVO_ABORT_ASSERT(nullptr != text);
+        }
+        SetText(m_string, text);
     }
 
     // Concatenation --------------------------------------------------------------------
@@ -526,7 +577,7 @@ namespace Kelvo::Support
         }
         if (nullptr == m_string)
         {
-            m_string = NewString(*in_other.m_string);
+            m_string = HoldText(in_other.m_string);
             return *this;
         }
         if (in_other.m_string->isEmpty())
@@ -1191,11 +1242,7 @@ namespace Kelvo::Support
         const std::int32_t unitCapacity = static_cast<std::int32_t>((static_cast<std::int64_t>(in_byteCount) + 1) / 2);
         if (nullptr == m_string)
         {
-            m_string = new icu::UnicodeString(unitCapacity, 0, 0);
-            if (nullptr == m_string)
-            {
-                KELVO_THROW(std::bad_alloc());
-            }
+            m_string = MakeText(unitCapacity, 0, 0);
         }
         Own(m_string);
         char16_t* buffer = m_string->getBuffer(unitCapacity);

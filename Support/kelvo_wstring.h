@@ -55,7 +55,7 @@ namespace Kelvo::Support
         /// NULL.
         kelvo_wstring() noexcept = default;
 
-        /// Deep copy.
+        /// Holds the other's text (no copy made); either takes its own text when it changes.
         kelvo_wstring(const kelvo_wstring& in_other);
 
         /// Takes the other's text; the other becomes NULL.

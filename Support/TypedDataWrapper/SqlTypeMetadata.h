@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Support/ThreadBlockPool.h"
 #include "Support/TypedDataWrapper/TypeMetadata.h"
 #include "Support/kelvo_wstring.h"
 
@@ -21,6 +22,9 @@ namespace Kelvo::Support
     class SqlTypeMetadata : public TypeMetadata
     {
     public:
+        // Each value and column of a statement has one.
+        KELVO_THREAD_POOLED_ALLOCATION
+
         /// Base defaults, zero stored sizes, type category 1, both octet-length modes 1,
         /// TDW_BUFFER_OWNED, NULL texts, signed, sizes known.
         explicit SqlTypeMetadata(SqlTypeMetadataFactory* in_factory);

@@ -198,6 +198,33 @@ namespace Kelvo::Support
             }();
             return s_texts[static_cast<std::size_t>(&in_type - STANDARD_TYPES)];
         }
+
+        /// The integer types by width, as IntegerLocalName knows them.
+        enum IntegerWidth : std::size_t
+        {
+            INTEGER_TINY = 0,
+            INTEGER_SMALL = 1,
+            INTEGER_INT = 2,
+            INTEGER_BIG = 3
+        };
+
+        /// The local name of an integer type's signed or unsigned variant, decoded once and
+        /// shared like the standard texts: every INTEGER column of every result switches its
+        /// name when it turns signed.
+        const kelvo_wstring& IntegerLocalName(IntegerWidth in_width, bool in_isUnsigned)
+        {
+            struct IntegerNames
+            {
+                kelvo_wstring m_unsigned;
+                kelvo_wstring m_signed;
+            };
+            static const IntegerNames s_names[] = {
+                {SharedText(kelvo_wstring("UTINYINT")), SharedText(kelvo_wstring("STINYINT"))},
+                {SharedText(kelvo_wstring("USMALLINT")), SharedText(kelvo_wstring("SSMALLINT"))},
+                {SharedText(kelvo_wstring("UINTEGER")), SharedText(kelvo_wstring("SINTEGER"))},
+                {SharedText(kelvo_wstring("UBIGINT")), SharedText(kelvo_wstring("SBIGINT"))}};
+            return in_isUnsigned ? s_names[in_width].m_unsigned : s_names[in_width].m_signed;
+        }
     }
 
     SqlTypeMetadataFactory::SqlTypeMetadataFactory(EncodingType in_charEncoding, EncodingType in_wideCharEncoding) :
@@ -406,22 +433,22 @@ namespace Kelvo::Support
         {
             case -6:
                 io_metadata.SetTDWType(in_isUnsigned ? TDW_SQL_UTINYINT : TDW_SQL_STINYINT);
-                io_metadata.SetLocalTypeName(kelvo_wstring(in_isUnsigned ? "UTINYINT" : "STINYINT"));
+                io_metadata.SetLocalTypeName(IntegerLocalName(INTEGER_TINY, in_isUnsigned));
                 io_metadata.SetDisplaySize(in_isUnsigned ? 3 : 4);
                 break;
             case 5:
                 io_metadata.SetTDWType(in_isUnsigned ? TDW_SQL_USMALLINT : TDW_SQL_SSMALLINT);
-                io_metadata.SetLocalTypeName(kelvo_wstring(in_isUnsigned ? "USMALLINT" : "SSMALLINT"));
+                io_metadata.SetLocalTypeName(IntegerLocalName(INTEGER_SMALL, in_isUnsigned));
                 io_metadata.SetDisplaySize(in_isUnsigned ? 5 : 6);
                 break;
             case 4:
                 io_metadata.SetTDWType(in_isUnsigned ? TDW_SQL_UINTEGER : TDW_SQL_SINTEGER);
-                io_metadata.SetLocalTypeName(kelvo_wstring(in_isUnsigned ? "UINTEGER" : "SINTEGER"));
+                io_metadata.SetLocalTypeName(IntegerLocalName(INTEGER_INT, in_isUnsigned));
                 io_metadata.SetDisplaySize(in_isUnsigned ? 10 : 11);
                 break;
             case -5:
                 io_metadata.SetTDWType(in_isUnsigned ? TDW_SQL_UBIGINT : TDW_SQL_SBIGINT);
-                io_metadata.SetLocalTypeName(kelvo_wstring(in_isUnsigned ? "UBIGINT" : "SBIGINT"));
+                io_metadata.SetLocalTypeName(IntegerLocalName(INTEGER_BIG, in_isUnsigned));
                 io_metadata.SetDisplaySize(20);
                 io_metadata.SetColumnSize(in_isUnsigned ? 20 : 19);
                 io_metadata.SetPrecision(in_isUnsigned ? 20 : 19);

@@ -599,9 +599,9 @@ namespace Kelvo::Support
             EXPECT_EQ(&empty, &kelvo_wstring::GetEmptyString());
         }
 
-        // Empty texts and SharedText results share one text among their copies: every edit
-        // (and every way of giving a string a new value) must leave the other holders as they
-        // were.
+        // Every copy of a string holds the same text (the empty text, a SharedText result, an
+        // ordinary text, one longer than ICU keeps inline): every edit (and every way of giving
+        // a string a new value) must leave the other holders as they were.
         TEST(kelvo_wstringTest, EditsOfASharedTextLeaveItsOtherHoldersUnchanged)
         {
             const std::vector<std::pair<const char*, std::function<void(kelvo_wstring&)>>> edits = {
@@ -624,12 +624,14 @@ namespace Kelvo::Support
             };
             const kelvo_wstring sharedText = SharedText(kelvo_wstring(u" Text\0 ", 7));
             ASSERT_EQ(std::u16string(u" Text\0 ", 7), sharedText.GetAsPlatformWString());
-            for (const kelvo_wstring* original : {&sharedText, &EMPTY})
+            const kelvo_wstring ordinaryText(u" Tx\0 ", 5);
+            const kelvo_wstring longText(std::u16string(u" Text\0 ", 7) + u"longer than the units an ICU string keeps inline");
+            for (const kelvo_wstring* original : {&sharedText, &EMPTY, &ordinaryText, &longText})
             {
                 const std::u16string before = original->GetAsPlatformWString();
                 for (const auto& [name, edit] : edits)
                 {
-                    SCOPED_TRACE(std::string(name) + (original->GetLength() > 0 ? " of a shared text" : " of an empty text"));
+                    SCOPED_TRACE(std::string(name) + " of \"" + original->GetAsUTF8() + "\"");
                     kelvo_wstring edited(*original);
                     kelvo_wstring assigned;
                     assigned = *original;
@@ -644,6 +646,43 @@ namespace Kelvo::Support
             }
             EXPECT_TRUE(SharedText(NULL_STRING).IsNull());
             EXPECT_EQ(sharedText, SharedText(kelvo_wstring(u" Text\0 ", 7)));
+        }
+
+        // Two copies of one text moved onto each other, and a string assigned or moved its
+        // own text: each keeps the text once (a hold miscounted here stays allocated for
+        // good, which the leak checker of the sanitizer build reports).
+        TEST(kelvo_wstringTest, CopiesOfOneTextMovedOntoEachOtherHoldItOnce)
+        {
+            const kelvo_wstring original(u"a text held by several strings");
+            kelvo_wstring first(original);
+            kelvo_wstring second(original);
+            first = std::move(second);
+            EXPECT_TRUE(second.IsNull());
+            EXPECT_EQ(original, first);
+            kelvo_wstring third(first);
+            third = first;
+            first = std::move(first);
+            third += kelvo_wstring(u"!");
+            EXPECT_EQ(original, first);
+            EXPECT_EQ(original + kelvo_wstring(u"!"), third);
+        }
+
+        // A copy of a read-only alias takes the units: it keeps them when the buffer changes,
+        // while the alias shows the change.
+        TEST(kelvo_wstringTest, CopiesOfAReadOnlyAliasKeepTheirUnits)
+        {
+            char16_t buffer[] = u"units";
+            const kelvo_wstring alias = kelvo_wstring::CreateReadOnlyAlias(buffer, 5);
+            const kelvo_wstring copied(alias);
+            kelvo_wstring assigned;
+            assigned = alias;
+            const kelvo_wstring copyOfCopy(copied);
+            buffer[0] = u'X';
+            EXPECT_EQ(u"Xnits", alias.GetAsPlatformWString());
+            for (const kelvo_wstring* copy : {&copied, static_cast<const kelvo_wstring*>(&assigned), &copyOfCopy})
+            {
+                EXPECT_EQ(u"units", copy->GetAsPlatformWString());
+            }
         }
 
         // ASCII text is written into the string's own storage: a copy that shared it, or the

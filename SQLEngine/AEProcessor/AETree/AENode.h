@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "Support/ThreadBlockPool.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
@@ -72,6 +73,9 @@ namespace Kelvo::SQLEngine
     class AENode
     {
     public:
+        // A statement's tree is a few hundred nodes, made and freed per statement.
+        KELVO_THREAD_POOLED_ALLOCATION
+
         virtual ~AENode();
 
         AENode& operator=(const AENode&) = delete;

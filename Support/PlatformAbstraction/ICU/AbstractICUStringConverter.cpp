@@ -25,20 +25,10 @@ namespace Kelvo::Support
             return ((ENC_UTF16_BE == in_encoding) || (ENC_UTF32_BE == in_encoding)) ? (in_unitWidth - 1) : 0;
         }
 
-        /// Makes the string empty (not NULL); std::bad_alloc when ICU's allocator fails.
+        /// Makes the string empty (not NULL): the shared empty text, nothing allocated.
         void MakeEmpty(kelvo_wstring& io_string)
         {
-            if (!io_string.IsNull())
-            {
-                io_string.Remove(0);
-                return;
-            }
-            U_ICU_NAMESPACE::UnicodeString* empty = new U_ICU_NAMESPACE::UnicodeString();
-            if (nullptr == empty)
-            {
-                KELVO_THROW(std::bad_alloc());
-            }
-            io_string.AdoptICUString(empty);
+            io_string = kelvo_wstring::GetEmptyString();
         }
     }
 
@@ -121,26 +111,20 @@ namespace Kelvo::Support
 
         BorrowedConverter converter(*this, in_encoding);
         UErrorCode status = U_ZERO_ERROR;
-        U_ICU_NAMESPACE::UnicodeString* decoded = new U_ICU_NAMESPACE::UnicodeString(
-            static_cast<const char*>(in_buffer), in_byteLength, converter.Get(), status);
-        if (nullptr == decoded)
-        {
-            ucnv_reset(converter.Get());
-            KELVO_THROW(std::bad_alloc());
-        }
+        const U_ICU_NAMESPACE::UnicodeString decoded(static_cast<const char*>(in_buffer), in_byteLength, converter.Get(), status);
         if (U_ZERO_ERROR != status)
         {
-            delete decoded;
             ucnv_reset(converter.Get());
             ThrowICUConvError(status);
         }
-        if (decoded->isBogus())
+        if (decoded.isBogus())
         {
             // ICU could not allocate the text.
-            delete decoded;
+            ucnv_reset(converter.Get());
             KELVO_THROW(std::bad_alloc());
         }
-        out_string.AdoptICUString(decoded);
+        // Into a text the string can share with its copies.
+        out_string = kelvo_wstring(decoded.getBuffer(), decoded.length());
     }
 
     std::int32_t AbstractICUStringConverter::GetUpperBoundLengthAsEncoding(

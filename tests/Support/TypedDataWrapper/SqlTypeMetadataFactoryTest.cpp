@@ -69,6 +69,40 @@ namespace Kelvo::Support
             SqlTypeMetadataFactory m_factory;
         };
 
+        // The local names of the integer variants are kept once and shared by the records: each
+        // width in both signs, switched both ways, and one record's edited name leaves the
+        // others' alone.
+        TEST_F(SqlTypeMetadataFactoryTest, IntegerLocalNamesOfBothSigns)
+        {
+            struct Row
+            {
+                std::int16_t m_sqlType;
+                const char* m_signed;
+                const char* m_unsigned;
+            };
+            const Row rows[] = {{-6, "STINYINT", "UTINYINT"},
+                                {5, "SSMALLINT", "USMALLINT"},
+                                {4, "SINTEGER", "UINTEGER"},
+                                {-5, "SBIGINT", "UBIGINT"}};
+            for (const Row& row : rows)
+            {
+                auto first = m_factory.CreateNewSqlTypeMetadata(row.m_sqlType, false);
+                auto second = m_factory.CreateNewSqlTypeMetadata(row.m_sqlType, false);
+                EXPECT_EQ(row.m_signed, Utf8(first->GetLocalTypeName())) << row.m_sqlType;
+                first->SetUnsigned(true);
+                EXPECT_EQ(row.m_unsigned, Utf8(first->GetLocalTypeName())) << row.m_sqlType;
+                first->SetUnsigned(false);
+                EXPECT_EQ(row.m_signed, Utf8(first->GetLocalTypeName())) << row.m_sqlType;
+
+                kelvo_wstring edited = first->GetLocalTypeName();
+                edited += kelvo_wstring("_X");
+                first->SetLocalTypeName(edited);
+                EXPECT_EQ(std::string(row.m_signed) + "_X", Utf8(first->GetLocalTypeName()));
+                EXPECT_EQ(row.m_signed, Utf8(second->GetLocalTypeName())) << row.m_sqlType;
+                EXPECT_EQ(row.m_signed, Utf8(m_factory.CreateNewSqlTypeMetadata(row.m_sqlType, false)->GetLocalTypeName()));
+            }
+        }
+
         TEST_F(SqlTypeMetadataFactoryTest, IntegerSignedness)
         {
             auto integer = m_factory.CreateNewSqlTypeMetadata(4, false);

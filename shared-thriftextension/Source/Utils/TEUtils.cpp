@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -86,16 +88,16 @@ namespace Kelvo::ThriftExtension
         /// The bytes one character of a qualifier name accepts.
         using QualifierNameCharacter = std::bitset<256>;
 
-        [[noreturn]] void ThrowUnsupportedNameFragment(const kelvo_string& in_fragment)
+        [[noreturn]] void ThrowUnsupportedNameFragment(std::string_view in_fragment)
         {
-            throw std::invalid_argument("qualifier name \"" + in_fragment +
+            throw std::invalid_argument("qualifier name \"" + kelvo_string(in_fragment) +
                                         "\": only characters, backslash-escaped punctuation and [...] classes");
         }
 
         /// The name fragment, one set of bytes per character: literal characters, a backslash
         /// before punctuation, and bracketed classes of characters and ranges ("[Tt]",
         /// "[a-z]"). Any other form raises std::invalid_argument: the callers pass constants.
-        std::vector<QualifierNameCharacter> CompileQualifierName(const kelvo_string& in_fragment)
+        std::vector<QualifierNameCharacter> CompileQualifierName(std::string_view in_fragment)
         {
             constexpr std::string_view special = "\\^$.|?*+()[]{}";
             const std::size_t size = in_fragment.size();
@@ -492,15 +494,14 @@ namespace Kelvo::ThriftExtension
             });
         }
 
-        /// Whether one scan may run both removals: no character of either name is a blank, a
-        /// parenthesis, a period, a quotation mark, a bracket, a backslash or one that opens a
-        /// comment. Then the first removal neither makes nor unmakes a qualifier of the second,
-        /// nor moves where a literal, quoted name or comment begins or ends.
-        bool AreSeparableNames(
-            const std::vector<QualifierNameCharacter>& in_first,
-            const std::vector<QualifierNameCharacter>& in_second)
+        /// Whether one scan may run both removals where both names are such: the name is not
+        /// empty and none of its characters is a blank, a parenthesis, a period, a quotation
+        /// mark, a bracket, a backslash or one that opens a comment. Then the first removal
+        /// neither makes nor unmakes a qualifier of the second, nor moves where a literal,
+        /// quoted name or comment begins or ends.
+        bool IsSeparableName(const std::vector<QualifierNameCharacter>& in_name)
         {
-            if (in_first.empty() || in_second.empty())
+            if (in_name.empty())
             {
                 return false;
             }
@@ -514,22 +515,123 @@ namespace Kelvo::ThriftExtension
             {
                 refused.set(static_cast<unsigned char>(character));
             }
-            for (const auto* name : {&in_first, &in_second})
+            for (const QualifierNameCharacter& character : in_name)
             {
-                for (const QualifierNameCharacter& character : *name)
+                if ((character & refused).any())
                 {
-                    if ((character & refused).any())
-                    {
-                        return false;
-                    }
+                    return false;
                 }
             }
             return true;
         }
 
+        /// A name fragment compiled, with what the removals ask of it beyond its characters.
+        struct CompiledQualifierName
+        {
+            kelvo_string m_fragment;
+            std::vector<QualifierNameCharacter> m_name;
+            bool m_isSeparable = false;
+            /// The entry kept before this one; nullptr for the first.
+            const CompiledQualifierName* m_next = nullptr;
+        };
+
+        /// The compiled fragment: compiled on its first use and kept for the process, since
+        /// every statement's preparation names the same constants. Readers walk the kept
+        /// entries without a lock: an entry is complete before it is published and then never
+        /// changes nor goes. A fragment of another form raises std::invalid_argument each time
+        /// and is not kept. Past a few distinct fragments, a further one is compiled for this
+        /// call alone into io_uncached, so no caller can grow the list without end.
+        const CompiledQualifierName& FindQualifierName(
+            std::string_view in_fragment,
+            std::unique_ptr<const CompiledQualifierName>& io_uncached)
+        {
+            constexpr std::size_t maxKept = 32;
+            static std::atomic<const CompiledQualifierName*> s_kept{nullptr};
+            for (const CompiledQualifierName* entry = s_kept.load(std::memory_order_acquire); nullptr != entry;
+                 entry = entry->m_next)
+            {
+                if (entry->m_fragment == in_fragment)
+                {
+                    return *entry;
+                }
+            }
+            static std::mutex* const s_lock = new std::mutex();
+            const std::lock_guard<std::mutex> guard(*s_lock);
+            // Another thread may have kept it since.
+            std::size_t count = 0;
+            const CompiledQualifierName* const first = s_kept.load(std::memory_order_relaxed);
+            for (const CompiledQualifierName* entry = first; nullptr != entry; entry = entry->m_next, ++count)
+            {
+                if (entry->m_fragment == in_fragment)
+                {
+                    return *entry;
+                }
+            }
+            auto compiled = std::make_unique<CompiledQualifierName>();
+            compiled->m_name = CompileQualifierName(in_fragment);
+            compiled->m_fragment = in_fragment;
+            compiled->m_isSeparable = IsSeparableName(compiled->m_name);
+            if (count >= maxKept)
+            {
+                io_uncached = std::move(compiled);
+                return *io_uncached;
+            }
+            compiled->m_next = first;
+            const CompiledQualifierName* const kept = compiled.release();
+            s_kept.store(kept, std::memory_order_release);
+            return *kept;
+        }
+
+        /// Whether a qualifier of one of the names may stand in the text; when not, neither
+        /// removal changes it, so it need not be scanned. Exact in that direction: a qualifier
+        /// is removed only where QualifierLength finds one, and it finds one only where the
+        /// name matches and a period follows, right after it (the bare form) or after the
+        /// closing backquote, quotation mark or bracket (the enclosed forms), whatever the
+        /// prefix and whether or not the place is inside a literal, quoted name or comment
+        /// (which only keeps more). The scans read the text as it came from the scan position
+        /// on, so a text without such a place has none for either name, in one scan or in
+        /// two: the first removal, removing nothing, leaves the text for the second as it was.
+        bool MayHoldQualifier(
+            std::string_view in_text,
+            std::initializer_list<const std::vector<QualifierNameCharacter>*> in_names)
+        {
+            const char* const data = in_text.data();
+            const std::size_t size = in_text.size();
+            const auto isNameEndingAt = [&](const std::vector<QualifierNameCharacter>& in_name, std::size_t in_end) {
+                if (in_end < in_name.size())
+                {
+                    return false;
+                }
+                const std::size_t begin = in_end - in_name.size();
+                for (std::size_t k = 0; k < in_name.size(); ++k)
+                {
+                    if (!in_name[k].test(static_cast<unsigned char>(data[begin + k])))
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            for (const void* found = std::memchr(data, '.', size); nullptr != found;)
+            {
+                const std::size_t period = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+                const char before = (0 != period) ? data[period - 1] : '\0';
+                const bool isAfterClosing = ('`' == before) || ('"' == before) || (']' == before);
+                for (const std::vector<QualifierNameCharacter>* name : in_names)
+                {
+                    if (isNameEndingAt(*name, period) || (isAfterClosing && isNameEndingAt(*name, period - 1)))
+                    {
+                        return true;
+                    }
+                }
+                found = (period + 1 < size) ? std::memchr(data + period + 1, '.', size - period - 1) : nullptr;
+            }
+            return false;
+        }
+
         /// The qualifiers of in_first (between two periods too), then those of in_second (not
         /// there), with the results of RemoveQualifiers for the one and then the other, in one
-        /// scan, in place; the names are AreSeparableNames. The second removal reads what the
+        /// scan, in place; both names are IsSeparableName. The second removal reads what the
         /// first leaves: after a qualifier the first removes, the last character of what the
         /// first writes is what the second looks back at; and where the first takes as its
         /// prefix the period that ended a qualifier the second has just removed, that period
@@ -722,40 +824,56 @@ namespace Kelvo::ThriftExtension
     // Text ---------------------------------------------------------------------------------------
 
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryString(
-        const kelvo_string& in_nameFragment,
+        std::string_view in_nameFragment,
         kelvo_string& io_query,
         bool in_removeMiddle,
         Support::ILogger* in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, TE_UTILS_CLASS);
-        RemoveQualifiers(CompileQualifierName(in_nameFragment), io_query, in_removeMiddle, true);
+        std::unique_ptr<const CompiledQualifierName> uncached;
+        const std::vector<QualifierNameCharacter>& name = FindQualifierName(in_nameFragment, uncached).m_name;
+        if (MayHoldQualifier(io_query, {&name}))
+        {
+            RemoveQualifiers(name, io_query, in_removeMiddle, true);
+        }
     }
 
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryStringInternal(
-        const kelvo_string& in_nameFragment,
+        std::string_view in_nameFragment,
         kelvo_string& io_query,
         bool in_removeMiddle,
         Support::ILogger* /* in_logger */)
     {
-        RemoveQualifiers(CompileQualifierName(in_nameFragment), io_query, in_removeMiddle, false);
+        std::unique_ptr<const CompiledQualifierName> uncached;
+        const std::vector<QualifierNameCharacter>& name = FindQualifierName(in_nameFragment, uncached).m_name;
+        if (MayHoldQualifier(io_query, {&name}))
+        {
+            RemoveQualifiers(name, io_query, in_removeMiddle, false);
+        }
     }
 
     void TEUtils::RemoveTempSchemaAndCatalogFromQueryString(
-        const kelvo_string& in_tempSchemaFragment,
-        const kelvo_string& in_catalogFragment,
+        std::string_view in_tempSchemaFragment,
+        std::string_view in_catalogFragment,
         kelvo_string& io_query,
         Support::ILogger* in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, TE_UTILS_CLASS);
-        const std::vector<QualifierNameCharacter> tempSchema = CompileQualifierName(in_tempSchemaFragment);
-        const std::vector<QualifierNameCharacter> catalog = CompileQualifierName(in_catalogFragment);
-        if (AreSeparableNames(tempSchema, catalog))
+        std::unique_ptr<const CompiledQualifierName> uncachedTempSchema;
+        std::unique_ptr<const CompiledQualifierName> uncachedCatalog;
+        const CompiledQualifierName& tempSchema = FindQualifierName(in_tempSchemaFragment, uncachedTempSchema);
+        const CompiledQualifierName& catalog = FindQualifierName(in_catalogFragment, uncachedCatalog);
+        if (!MayHoldQualifier(io_query, {&tempSchema.m_name, &catalog.m_name}))
         {
-            RemoveQualifiersOfBoth(tempSchema, catalog, io_query);
             return;
         }
-        RemoveQualifiers(tempSchema, io_query, true, true);
-        RemoveQualifiers(catalog, io_query, false, true);
+        if (tempSchema.m_isSeparable && catalog.m_isSeparable)
+        {
+            RemoveQualifiersOfBoth(tempSchema.m_name, catalog.m_name, io_query);
+            return;
+        }
+        RemoveQualifiers(tempSchema.m_name, io_query, true, true);
+        RemoveQualifiers(catalog.m_name, io_query, false, true);
     }
 
     kelvo_string TEUtils::DeriveKerberosHostFQDN(

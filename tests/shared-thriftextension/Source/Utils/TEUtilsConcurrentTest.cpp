@@ -47,4 +47,36 @@ namespace
             EXPECT_EQ(0, mismatches[t]) << "thread " << t;
         }
     }
+
+    // Fragments first used from many threads at once, more of them than are kept: each
+    // thread's removal matches its own names, whether it compiled them, another thread kept
+    // them first, or none is kept.
+    TEST(TEUtilsConcurrentTest, FragmentsFirstUsedFromManyThreadsAtOnce)
+    {
+        constexpr int threadCount = 16;
+        constexpr int rounds = 50;
+        std::vector<std::thread> threads;
+        std::vector<int> mismatches(threadCount, 0);
+        for (int t = 0; t < threadCount; ++t)
+        {
+            threads.emplace_back([t, &mismatches] {
+                const std::string shared = "shared" + std::to_string(t % 4);
+                for (int round = 0; round < rounds; ++round)
+                {
+                    const std::string own = "own" + std::to_string(t) + "x" + std::to_string(round % 3);
+                    std::string query = "SELECT " + own + ".a, " + shared + ".b FROM " + shared + "." + own + ".t";
+                    TEUtils::RemoveTempSchemaAndCatalogFromQueryString(own, shared, query, nullptr);
+                    mismatches[t] += ("SELECT a, b FROM t" == query) ? 0 : 1;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (int t = 0; t < threadCount; ++t)
+        {
+            EXPECT_EQ(0, mismatches[t]) << "thread " << t;
+        }
+    }
 }

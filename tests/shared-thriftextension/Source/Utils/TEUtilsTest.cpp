@@ -314,6 +314,24 @@ namespace
         EXPECT_EQ("SELECT spark.a", query);
     }
 
+    /// Each case's text comes out as expected from the temporary schema's and then the
+    /// catalog's removal, in two passes and in one.
+    template <std::size_t N>
+    void ExpectBothRemovals(const std::string& in_temp, const std::string& in_catalog,
+                            const std::pair<std::string, std::string> (&in_cases)[N])
+    {
+        for (const auto& [in, out] : in_cases)
+        {
+            std::string twoPasses = in;
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(in_temp, twoPasses, true, nullptr);
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(in_catalog, twoPasses, false, nullptr);
+            EXPECT_EQ(out, twoPasses) << in;
+            std::string onePass = in;
+            TEUtils::RemoveTempSchemaAndCatalogFromQueryString(in_temp, in_catalog, onePass, nullptr);
+            EXPECT_EQ(out, onePass) << in;
+        }
+    }
+
     // A blank before a qualifier stays the character it was: a line break that ends a line
     // comment stays a line break, so the next line is never joined to the comment and its
     // qualifiers still go; after a block comment likewise. One pass and two passes alike.
@@ -329,16 +347,7 @@ namespace
             {"SELECT 1 /* c */\n#temp.x spark.y", "SELECT 1 /* c */\nx y"},
             {"SELECT 1 /* c */\r\nspark.x #temp.y", "SELECT 1 /* c */\r\nx y"},
             {"SELECT 1 /* c */\t#temp.x\vspark.y", "SELECT 1 /* c */\tx\vy"}};
-        for (const auto& [in, out] : cases)
-        {
-            std::string twoPasses = in;
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(temp, twoPasses, true, nullptr);
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(spark, twoPasses, false, nullptr);
-            EXPECT_EQ(out, twoPasses) << in;
-            std::string onePass = in;
-            TEUtils::RemoveTempSchemaAndCatalogFromQueryString(temp, spark, onePass, nullptr);
-            EXPECT_EQ(out, onePass) << in;
-        }
+        ExpectBothRemovals(temp, spark, cases);
     }
 
     // Both removals of a statement's preparation in one pass: each qualifier may stand next to
@@ -468,16 +477,7 @@ namespace
             {".", "."},
             {"`.", "`."},
             {"spark.", "spark."}};
-        for (const auto& [in, out] : cases)
-        {
-            std::string onePass = in;
-            TEUtils::RemoveTempSchemaAndCatalogFromQueryString(temp, spark, onePass, nullptr);
-            EXPECT_EQ(out, onePass) << in;
-            std::string twoPasses = in;
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(temp, twoPasses, true, nullptr);
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(spark, twoPasses, false, nullptr);
-            EXPECT_EQ(out, twoPasses) << in;
-        }
+        ExpectBothRemovals(temp, spark, cases);
 
         // More distinct fragments than are kept: each is still compiled and removed.
         for (int i = 0; i < 40; ++i)

@@ -438,62 +438,6 @@ namespace Kelvo::ThriftExtension
             io_text.resize(write);
         }
 
-        /// Removes every qualifier of the name, in place and in one pass: after a blank it
-        /// leaves that blank, after an opening parenthesis " (", after a period (only with
-        /// in_removeMiddle) the period. With in_isSkippingQuoted, literals, quoted names and
-        /// comments are kept as they stand.
-        void RemoveQualifiers(
-            const std::vector<QualifierNameCharacter>& in_name,
-            kelvo_string& io_text,
-            bool in_removeMiddle,
-            bool in_isSkippingQuoted)
-        {
-            // The scan stops only where a qualifier or a literal, quoted name or comment may
-            // begin, and looks back one character for what the qualifier follows: far fewer
-            // stops than at every blank.
-            constexpr std::uint8_t mayBeginQualifier = 1;
-            constexpr std::uint8_t mayOpenQuoted = 2;
-            std::array<std::uint8_t, 256> stops{};
-            if (in_name.empty())
-            {
-                stops['.'] |= mayBeginQualifier;
-            }
-            else
-            {
-                for (unsigned int byte = 0; byte < stops.size(); ++byte)
-                {
-                    stops[byte] = in_name.front().test(byte) ? mayBeginQualifier : 0;
-                }
-            }
-            MarkQuotedStops(stops, mayBeginQualifier, in_isSkippingQuoted ? mayOpenQuoted : 0);
-            const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
-
-            char* const data = io_text.data();
-            const std::string_view text(data, io_text.size());
-            ScanInPlace(io_text, stops, mayOpenQuoted,
-                        [&](std::size_t at, std::uint8_t stop, std::size_t& read, std::size_t& write) {
-                // The character before must still be there: not part of a removed qualifier.
-                const QualifierPrefix prefix =
-                    (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
-                if ((0 != (stop & mayBeginQualifier)) && (QualifierPrefix::NONE != prefix) &&
-                    ((QualifierPrefix::PERIOD != prefix) || in_removeMiddle))
-                {
-                    const std::size_t length = QualifierLength(text, at, in_name);
-                    if (0 != length)
-                    {
-                        const char prefixCharacter = text[at - 1];
-                        MoveKept(data, read, write, at - 1);
-                        // The prefix, the name and its period are never shorter than the
-                        // replacement, so nothing unread is overwritten.
-                        WriteReplacement(data, write, prefixCharacter);
-                        read = at + length;
-                        return read;
-                    }
-                }
-                return std::string_view::npos;
-            });
-        }
-
         /// Whether one scan may run both removals where both names are such: the name is not
         /// empty and none of its characters is a blank, a parenthesis, a period, a quotation
         /// mark, a bracket, a backslash or one that opens a comment. Then the first removal
@@ -531,6 +475,8 @@ namespace Kelvo::ThriftExtension
             kelvo_string m_fragment;
             std::vector<QualifierNameCharacter> m_name;
             bool m_isSeparable = false;
+            /// 1 for each byte a qualifier of the name may begin with, the period for an empty name.
+            std::array<std::uint8_t, 256> m_mayBegin{};
             /// The entry kept before this one; nullptr for the first.
             const CompiledQualifierName* m_next = nullptr;
         };
@@ -571,6 +517,17 @@ namespace Kelvo::ThriftExtension
             compiled->m_name = CompileQualifierName(in_fragment);
             compiled->m_fragment = in_fragment;
             compiled->m_isSeparable = IsSeparableName(compiled->m_name);
+            if (compiled->m_name.empty())
+            {
+                compiled->m_mayBegin['.'] = 1;
+            }
+            else
+            {
+                for (unsigned int byte = 0; byte < compiled->m_mayBegin.size(); ++byte)
+                {
+                    compiled->m_mayBegin[byte] = compiled->m_name.front().test(byte) ? 1 : 0;
+                }
+            }
             if (count >= maxKept)
             {
                 io_uncached = std::move(compiled);
@@ -629,6 +586,51 @@ namespace Kelvo::ThriftExtension
             return false;
         }
 
+        /// Removes every qualifier of the name, in place and in one pass: after a blank it
+        /// leaves that blank, after an opening parenthesis " (", after a period (only with
+        /// in_removeMiddle) the period. With in_isSkippingQuoted, literals, quoted names and
+        /// comments are kept as they stand.
+        void RemoveQualifiers(
+            const CompiledQualifierName& in_compiled,
+            kelvo_string& io_text,
+            bool in_removeMiddle,
+            bool in_isSkippingQuoted)
+        {
+            // The scan stops only where a qualifier or a literal, quoted name or comment may
+            // begin, and looks back one character for what the qualifier follows: far fewer
+            // stops than at every blank.
+            constexpr std::uint8_t mayBeginQualifier = 1;
+            constexpr std::uint8_t mayOpenQuoted = 2;
+            std::array<std::uint8_t, 256> stops = in_compiled.m_mayBegin;
+            MarkQuotedStops(stops, mayBeginQualifier, in_isSkippingQuoted ? mayOpenQuoted : 0);
+            const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
+
+            char* const data = io_text.data();
+            const std::string_view text(data, io_text.size());
+            ScanInPlace(io_text, stops, mayOpenQuoted,
+                        [&](std::size_t at, std::uint8_t stop, std::size_t& read, std::size_t& write) {
+                // The character before must still be there: not part of a removed qualifier.
+                const QualifierPrefix prefix =
+                    (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
+                if ((0 != (stop & mayBeginQualifier)) && (QualifierPrefix::NONE != prefix) &&
+                    ((QualifierPrefix::PERIOD != prefix) || in_removeMiddle))
+                {
+                    const std::size_t length = QualifierLength(text, at, in_compiled.m_name);
+                    if (0 != length)
+                    {
+                        const char prefixCharacter = text[at - 1];
+                        MoveKept(data, read, write, at - 1);
+                        // The prefix, the name and its period are never shorter than the
+                        // replacement, so nothing unread is overwritten.
+                        WriteReplacement(data, write, prefixCharacter);
+                        read = at + length;
+                        return read;
+                    }
+                }
+                return std::string_view::npos;
+            });
+        }
+
         /// The qualifiers of in_first (between two periods too), then those of in_second (not
         /// there), with the results of RemoveQualifiers for the one and then the other, in one
         /// scan, in place; both names are IsSeparableName. The second removal reads what the
@@ -637,18 +639,18 @@ namespace Kelvo::ThriftExtension
         /// prefix the period that ended a qualifier the second has just removed, that period
         /// stays removed.
         void RemoveQualifiersOfBoth(
-            const std::vector<QualifierNameCharacter>& in_first,
-            const std::vector<QualifierNameCharacter>& in_second,
+            const CompiledQualifierName& in_first,
+            const CompiledQualifierName& in_second,
             kelvo_string& io_text)
         {
             constexpr std::uint8_t mayBeginFirst = 1;
             constexpr std::uint8_t mayBeginSecond = 2;
             constexpr std::uint8_t mayOpenQuoted = 4;
             std::array<std::uint8_t, 256> stops{};
-            for (unsigned int byte = 0; byte < stops.size(); ++byte)
+            for (std::size_t byte = 0; byte < stops.size(); ++byte)
             {
-                stops[byte] = static_cast<std::uint8_t>((in_first.front().test(byte) ? mayBeginFirst : 0) |
-                                                        (in_second.front().test(byte) ? mayBeginSecond : 0));
+                stops[byte] = static_cast<std::uint8_t>((in_first.m_mayBegin[byte] * mayBeginFirst) |
+                                                        (in_second.m_mayBegin[byte] * mayBeginSecond));
             }
             MarkQuotedStops(stops, mayBeginFirst | mayBeginSecond, mayOpenQuoted);
             const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
@@ -670,7 +672,7 @@ namespace Kelvo::ThriftExtension
                 {
                     const QualifierPrefix prefix =
                         (at > firstRead) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
-                    const std::size_t length = (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first) : 0;
+                    const std::size_t length = (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first.m_name) : 0;
                     if (0 != length)
                     {
                         // With nothing pending the prefix is the period the second removal took.
@@ -691,7 +693,7 @@ namespace Kelvo::ThriftExtension
                         (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : secondPrefixAtRead;
                     const std::size_t length =
                         ((QualifierPrefix::NONE != prefix) && (QualifierPrefix::PERIOD != prefix))
-                            ? QualifierLength(text, at, in_second)
+                            ? QualifierLength(text, at, in_second.m_name)
                             : 0;
                     if (0 != length)
                     {
@@ -831,10 +833,10 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, TE_UTILS_CLASS);
         std::unique_ptr<const CompiledQualifierName> uncached;
-        const std::vector<QualifierNameCharacter>& name = FindQualifierName(in_nameFragment, uncached).m_name;
-        if (MayHoldQualifier(io_query, {&name}))
+        const CompiledQualifierName& compiled = FindQualifierName(in_nameFragment, uncached);
+        if (MayHoldQualifier(io_query, {&compiled.m_name}))
         {
-            RemoveQualifiers(name, io_query, in_removeMiddle, true);
+            RemoveQualifiers(compiled, io_query, in_removeMiddle, true);
         }
     }
 
@@ -845,10 +847,10 @@ namespace Kelvo::ThriftExtension
         Support::ILogger* /* in_logger */)
     {
         std::unique_ptr<const CompiledQualifierName> uncached;
-        const std::vector<QualifierNameCharacter>& name = FindQualifierName(in_nameFragment, uncached).m_name;
-        if (MayHoldQualifier(io_query, {&name}))
+        const CompiledQualifierName& compiled = FindQualifierName(in_nameFragment, uncached);
+        if (MayHoldQualifier(io_query, {&compiled.m_name}))
         {
-            RemoveQualifiers(name, io_query, in_removeMiddle, false);
+            RemoveQualifiers(compiled, io_query, in_removeMiddle, false);
         }
     }
 
@@ -869,11 +871,11 @@ namespace Kelvo::ThriftExtension
         }
         if (tempSchema.m_isSeparable && catalog.m_isSeparable)
         {
-            RemoveQualifiersOfBoth(tempSchema.m_name, catalog.m_name, io_query);
+            RemoveQualifiersOfBoth(tempSchema, catalog, io_query);
             return;
         }
-        RemoveQualifiers(tempSchema.m_name, io_query, true, true);
-        RemoveQualifiers(catalog.m_name, io_query, false, true);
+        RemoveQualifiers(tempSchema, io_query, true, true);
+        RemoveQualifiers(catalog, io_query, false, true);
     }
 
     kelvo_string TEUtils::DeriveKerberosHostFQDN(

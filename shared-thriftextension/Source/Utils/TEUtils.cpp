@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -672,7 +672,8 @@ namespace Kelvo::ThriftExtension
                 {
                     const QualifierPrefix prefix =
                         (at > firstRead) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
-                    const std::size_t length = (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first.m_name) : 0;
+                    const std::size_t length =
+                        (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first.m_name) : 0;
                     if (0 != length)
                     {
                         // With nothing pending the prefix is the period the second removal took.

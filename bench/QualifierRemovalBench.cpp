@@ -5,7 +5,10 @@
 // pass against the copy) and two_pass_ratio. Texts: statements mixing qualifiers, literals,
 // quoted names and comments; one literal of escaped quotation marks, where a scan that looked
 // back or searched again from the start of the literal would grow faster than the text; and a
-// multi-row INSERT of short literals, where the cost per literal counts.
+// multi-row INSERT of short literals, where the cost per literal counts. And the cost per
+// statement of short ones, most of which hold no qualifier to remove: the removal of both
+// against a copy of the text, the same number of each alternating in blocks.
+// Counters: clean_ns_per_statement, copy_ns_per_statement and ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +121,44 @@ namespace
         io_state.SetBytesProcessed(static_cast<std::int64_t>(io_state.iterations()) *
                                    static_cast<std::int64_t>(text.size()));
     }
+
+    void BM_QualifierRemovalOfShortStatement(benchmark::State& io_state)
+    {
+        static const char* const statements[] = {
+            "SELECT 1",
+            "SELECT c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20 "
+            "FROM cost_wide WHERE c1 > 0.5 AND s.c2 >= 0 AND 'it''s' <> c3 ORDER BY c4, c5",
+            "SELECT a, b FROM spark.sales.orders WHERE a > 1"};
+        const std::string text = statements[io_state.range(0)];
+        constexpr int block = 1000;
+        double cleanMs = 0;
+        double copyMs = 0;
+        for (auto _ : io_state)
+        {
+            const double t0 = ThreadCpuMs();
+            for (int i = 0; i < block; ++i)
+            {
+                std::string copy = text;
+                benchmark::DoNotOptimize(copy.data());
+            }
+            const double t1 = ThreadCpuMs();
+            for (int i = 0; i < block; ++i)
+            {
+                std::string copy = text;
+                TEUtils::RemoveTempSchemaAndCatalogFromQueryString("#[Tt][Ee][Mm][Pp]", "[Ss][Pp][Aa][Rr][Kk]", copy,
+                                                                   nullptr);
+                benchmark::DoNotOptimize(copy.data());
+            }
+            const double t2 = ThreadCpuMs();
+            copyMs += t1 - t0;
+            cleanMs += t2 - t1;
+        }
+        const double statementCount = static_cast<double>(io_state.iterations()) * block;
+        // The removal's block copies each text too: its own cost is what it adds to a copy.
+        io_state.counters["clean_ns_per_statement"] = (cleanMs - copyMs) * 1.0e6 / statementCount;
+        io_state.counters["copy_ns_per_statement"] = copyMs * 1.0e6 / statementCount;
+        io_state.counters["ratio"] = cleanMs / copyMs;
+    }
 }
 
 // Arguments: megabytes of text; 0 statements, 1 one literal of escapes, 2 a multi-row INSERT
@@ -131,3 +172,7 @@ BENCHMARK(BM_QualifierRemovalAgainstCopy)
     ->Args({100, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Arguments: 0 "SELECT 1"; 1 a 20-column SELECT with periods but no qualifier; 2 a SELECT with a
+// catalog qualifier.
+BENCHMARK(BM_QualifierRemovalOfShortStatement)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

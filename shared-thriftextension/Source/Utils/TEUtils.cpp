@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -86,16 +88,16 @@ namespace Kelvo::ThriftExtension
         /// The bytes one character of a qualifier name accepts.
         using QualifierNameCharacter = std::bitset<256>;
 
-        [[noreturn]] void ThrowUnsupportedNameFragment(const kelvo_string& in_fragment)
+        [[noreturn]] void ThrowUnsupportedNameFragment(std::string_view in_fragment)
         {
-            throw std::invalid_argument("qualifier name \"" + in_fragment +
+            throw std::invalid_argument("qualifier name \"" + kelvo_string(in_fragment) +
                                         "\": only characters, backslash-escaped punctuation and [...] classes");
         }
 
         /// The name fragment, one set of bytes per character: literal characters, a backslash
         /// before punctuation, and bracketed classes of characters and ranges ("[Tt]",
         /// "[a-z]"). Any other form raises std::invalid_argument: the callers pass constants.
-        std::vector<QualifierNameCharacter> CompileQualifierName(const kelvo_string& in_fragment)
+        std::vector<QualifierNameCharacter> CompileQualifierName(std::string_view in_fragment)
         {
             constexpr std::string_view special = "\\^$.|?*+()[]{}";
             const std::size_t size = in_fragment.size();
@@ -436,12 +438,160 @@ namespace Kelvo::ThriftExtension
             io_text.resize(write);
         }
 
+        /// Whether one scan may run both removals where both names are such: the name is not
+        /// empty and none of its characters is a blank, a parenthesis, a period, a quotation
+        /// mark, a bracket, a backslash or one that opens a comment. Then the first removal
+        /// neither makes nor unmakes a qualifier of the second, nor moves where a literal,
+        /// quoted name or comment begins or ends.
+        bool IsSeparableName(const std::vector<QualifierNameCharacter>& in_name)
+        {
+            if (in_name.empty())
+            {
+                return false;
+            }
+            const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
+            QualifierNameCharacter refused;
+            for (unsigned int byte = 0; byte < prefixes.size(); ++byte)
+            {
+                refused[byte] = (QualifierPrefix::NONE != prefixes[byte]);
+            }
+            for (const char character : std::string_view("'\"`[]-/*\\"))
+            {
+                refused.set(static_cast<unsigned char>(character));
+            }
+            for (const QualifierNameCharacter& character : in_name)
+            {
+                if ((character & refused).any())
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// A name fragment compiled, with what the removals ask of it beyond its characters.
+        struct CompiledQualifierName
+        {
+            kelvo_string m_fragment;
+            std::vector<QualifierNameCharacter> m_name;
+            bool m_isSeparable = false;
+            /// 1 for each byte a qualifier of the name may begin with, the period for an empty name.
+            std::array<std::uint8_t, 256> m_mayBegin{};
+            /// The entry kept before this one; nullptr for the first.
+            const CompiledQualifierName* m_next = nullptr;
+        };
+
+        /// The compiled fragment: compiled on its first use and kept for the process, since
+        /// every statement's preparation names the same constants. Readers walk the kept
+        /// entries without a lock: an entry is complete before it is published and then never
+        /// changes nor goes. A fragment of another form raises std::invalid_argument each time
+        /// and is not kept. Past a few distinct fragments, a further one is compiled for this
+        /// call alone into io_uncached, so no caller can grow the list without end.
+        const CompiledQualifierName& FindQualifierName(
+            std::string_view in_fragment,
+            std::unique_ptr<const CompiledQualifierName>& io_uncached)
+        {
+            constexpr std::size_t maxKept = 32;
+            static std::atomic<const CompiledQualifierName*> s_kept{nullptr};
+            for (const CompiledQualifierName* entry = s_kept.load(std::memory_order_acquire); nullptr != entry;
+                 entry = entry->m_next)
+            {
+                if (entry->m_fragment == in_fragment)
+                {
+                    return *entry;
+                }
+            }
+            static std::mutex* const s_lock = new std::mutex();
+            const std::lock_guard<std::mutex> guard(*s_lock);
+            // Another thread may have kept it since.
+            std::size_t count = 0;
+            const CompiledQualifierName* const first = s_kept.load(std::memory_order_relaxed);
+            for (const CompiledQualifierName* entry = first; nullptr != entry; entry = entry->m_next, ++count)
+            {
+                if (entry->m_fragment == in_fragment)
+                {
+                    return *entry;
+                }
+            }
+            auto compiled = std::make_unique<CompiledQualifierName>();
+            compiled->m_name = CompileQualifierName(in_fragment);
+            compiled->m_fragment = in_fragment;
+            compiled->m_isSeparable = IsSeparableName(compiled->m_name);
+            if (compiled->m_name.empty())
+            {
+                compiled->m_mayBegin['.'] = 1;
+            }
+            else
+            {
+                for (unsigned int byte = 0; byte < compiled->m_mayBegin.size(); ++byte)
+                {
+                    compiled->m_mayBegin[byte] = compiled->m_name.front().test(byte) ? 1 : 0;
+                }
+            }
+            if (count >= maxKept)
+            {
+                io_uncached = std::move(compiled);
+                return *io_uncached;
+            }
+            compiled->m_next = first;
+            const CompiledQualifierName* const kept = compiled.release();
+            s_kept.store(kept, std::memory_order_release);
+            return *kept;
+        }
+
+        /// Whether a qualifier of one of the names may stand in the text; when not, neither
+        /// removal changes it, so it need not be scanned. Exact in that direction: a qualifier
+        /// is removed only where QualifierLength finds one, and it finds one only where the
+        /// name matches and a period follows, right after it (the bare form) or after the
+        /// closing backquote, quotation mark or bracket (the enclosed forms), whatever the
+        /// prefix and whether or not the place is inside a literal, quoted name or comment
+        /// (which only keeps more). The scans read the text as it came from the scan position
+        /// on, so a text without such a place has none for either name, in one scan or in
+        /// two: the first removal, removing nothing, leaves the text for the second as it was.
+        bool MayHoldQualifier(
+            std::string_view in_text,
+            std::initializer_list<const std::vector<QualifierNameCharacter>*> in_names)
+        {
+            const char* const data = in_text.data();
+            const std::size_t size = in_text.size();
+            const auto isNameEndingAt = [&](const std::vector<QualifierNameCharacter>& in_name, std::size_t in_end) {
+                if (in_end < in_name.size())
+                {
+                    return false;
+                }
+                const std::size_t begin = in_end - in_name.size();
+                for (std::size_t k = 0; k < in_name.size(); ++k)
+                {
+                    if (!in_name[k].test(static_cast<unsigned char>(data[begin + k])))
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            for (const void* found = std::memchr(data, '.', size); nullptr != found;)
+            {
+                const std::size_t period = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+                const char before = (0 != period) ? data[period - 1] : '\0';
+                const bool isAfterClosing = ('`' == before) || ('"' == before) || (']' == before);
+                for (const std::vector<QualifierNameCharacter>* name : in_names)
+                {
+                    if (isNameEndingAt(*name, period) || (isAfterClosing && isNameEndingAt(*name, period - 1)))
+                    {
+                        return true;
+                    }
+                }
+                found = (period + 1 < size) ? std::memchr(data + period + 1, '.', size - period - 1) : nullptr;
+            }
+            return false;
+        }
+
         /// Removes every qualifier of the name, in place and in one pass: after a blank it
         /// leaves that blank, after an opening parenthesis " (", after a period (only with
         /// in_removeMiddle) the period. With in_isSkippingQuoted, literals, quoted names and
         /// comments are kept as they stand.
         void RemoveQualifiers(
-            const std::vector<QualifierNameCharacter>& in_name,
+            const CompiledQualifierName& in_compiled,
             kelvo_string& io_text,
             bool in_removeMiddle,
             bool in_isSkippingQuoted)
@@ -451,18 +601,7 @@ namespace Kelvo::ThriftExtension
             // stops than at every blank.
             constexpr std::uint8_t mayBeginQualifier = 1;
             constexpr std::uint8_t mayOpenQuoted = 2;
-            std::array<std::uint8_t, 256> stops{};
-            if (in_name.empty())
-            {
-                stops['.'] |= mayBeginQualifier;
-            }
-            else
-            {
-                for (unsigned int byte = 0; byte < stops.size(); ++byte)
-                {
-                    stops[byte] = in_name.front().test(byte) ? mayBeginQualifier : 0;
-                }
-            }
+            std::array<std::uint8_t, 256> stops = in_compiled.m_mayBegin;
             MarkQuotedStops(stops, mayBeginQualifier, in_isSkippingQuoted ? mayOpenQuoted : 0);
             const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
 
@@ -476,7 +615,7 @@ namespace Kelvo::ThriftExtension
                 if ((0 != (stop & mayBeginQualifier)) && (QualifierPrefix::NONE != prefix) &&
                     ((QualifierPrefix::PERIOD != prefix) || in_removeMiddle))
                 {
-                    const std::size_t length = QualifierLength(text, at, in_name);
+                    const std::size_t length = QualifierLength(text, at, in_compiled.m_name);
                     if (0 != length)
                     {
                         const char prefixCharacter = text[at - 1];
@@ -492,61 +631,26 @@ namespace Kelvo::ThriftExtension
             });
         }
 
-        /// Whether one scan may run both removals: no character of either name is a blank, a
-        /// parenthesis, a period, a quotation mark, a bracket, a backslash or one that opens a
-        /// comment. Then the first removal neither makes nor unmakes a qualifier of the second,
-        /// nor moves where a literal, quoted name or comment begins or ends.
-        bool AreSeparableNames(
-            const std::vector<QualifierNameCharacter>& in_first,
-            const std::vector<QualifierNameCharacter>& in_second)
-        {
-            if (in_first.empty() || in_second.empty())
-            {
-                return false;
-            }
-            const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
-            QualifierNameCharacter refused;
-            for (unsigned int byte = 0; byte < prefixes.size(); ++byte)
-            {
-                refused[byte] = (QualifierPrefix::NONE != prefixes[byte]);
-            }
-            for (const char character : std::string_view("'\"`[]-/*\\"))
-            {
-                refused.set(static_cast<unsigned char>(character));
-            }
-            for (const auto* name : {&in_first, &in_second})
-            {
-                for (const QualifierNameCharacter& character : *name)
-                {
-                    if ((character & refused).any())
-                    {
-                        return false;
-                    }
-                }
-            }
-            return true;
-        }
-
         /// The qualifiers of in_first (between two periods too), then those of in_second (not
         /// there), with the results of RemoveQualifiers for the one and then the other, in one
-        /// scan, in place; the names are AreSeparableNames. The second removal reads what the
+        /// scan, in place; both names are IsSeparableName. The second removal reads what the
         /// first leaves: after a qualifier the first removes, the last character of what the
         /// first writes is what the second looks back at; and where the first takes as its
         /// prefix the period that ended a qualifier the second has just removed, that period
         /// stays removed.
         void RemoveQualifiersOfBoth(
-            const std::vector<QualifierNameCharacter>& in_first,
-            const std::vector<QualifierNameCharacter>& in_second,
+            const CompiledQualifierName& in_first,
+            const CompiledQualifierName& in_second,
             kelvo_string& io_text)
         {
             constexpr std::uint8_t mayBeginFirst = 1;
             constexpr std::uint8_t mayBeginSecond = 2;
             constexpr std::uint8_t mayOpenQuoted = 4;
             std::array<std::uint8_t, 256> stops{};
-            for (unsigned int byte = 0; byte < stops.size(); ++byte)
+            for (std::size_t byte = 0; byte < stops.size(); ++byte)
             {
-                stops[byte] = static_cast<std::uint8_t>((in_first.front().test(byte) ? mayBeginFirst : 0) |
-                                                        (in_second.front().test(byte) ? mayBeginSecond : 0));
+                stops[byte] = static_cast<std::uint8_t>((in_first.m_mayBegin[byte] * mayBeginFirst) |
+                                                        (in_second.m_mayBegin[byte] * mayBeginSecond));
             }
             MarkQuotedStops(stops, mayBeginFirst | mayBeginSecond, mayOpenQuoted);
             const std::array<QualifierPrefix, 256>& prefixes = QualifierPrefixes();
@@ -568,7 +672,8 @@ namespace Kelvo::ThriftExtension
                 {
                     const QualifierPrefix prefix =
                         (at > firstRead) ? prefixes[static_cast<unsigned char>(text[at - 1])] : QualifierPrefix::NONE;
-                    const std::size_t length = (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first) : 0;
+                    const std::size_t length =
+                        (QualifierPrefix::NONE != prefix) ? QualifierLength(text, at, in_first.m_name) : 0;
                     if (0 != length)
                     {
                         // With nothing pending the prefix is the period the second removal took.
@@ -589,7 +694,7 @@ namespace Kelvo::ThriftExtension
                         (at > read) ? prefixes[static_cast<unsigned char>(text[at - 1])] : secondPrefixAtRead;
                     const std::size_t length =
                         ((QualifierPrefix::NONE != prefix) && (QualifierPrefix::PERIOD != prefix))
-                            ? QualifierLength(text, at, in_second)
+                            ? QualifierLength(text, at, in_second.m_name)
                             : 0;
                     if (0 != length)
                     {
@@ -722,34 +827,50 @@ namespace Kelvo::ThriftExtension
     // Text ---------------------------------------------------------------------------------------
 
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryString(
-        const kelvo_string& in_nameFragment,
+        std::string_view in_nameFragment,
         kelvo_string& io_query,
         bool in_removeMiddle,
         Support::ILogger* in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, TE_UTILS_CLASS);
-        RemoveQualifiers(CompileQualifierName(in_nameFragment), io_query, in_removeMiddle, true);
+        std::unique_ptr<const CompiledQualifierName> uncached;
+        const CompiledQualifierName& compiled = FindQualifierName(in_nameFragment, uncached);
+        if (MayHoldQualifier(io_query, {&compiled.m_name}))
+        {
+            RemoveQualifiers(compiled, io_query, in_removeMiddle, true);
+        }
     }
 
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryStringInternal(
-        const kelvo_string& in_nameFragment,
+        std::string_view in_nameFragment,
         kelvo_string& io_query,
         bool in_removeMiddle,
         Support::ILogger* /* in_logger */)
     {
-        RemoveQualifiers(CompileQualifierName(in_nameFragment), io_query, in_removeMiddle, false);
+        std::unique_ptr<const CompiledQualifierName> uncached;
+        const CompiledQualifierName& compiled = FindQualifierName(in_nameFragment, uncached);
+        if (MayHoldQualifier(io_query, {&compiled.m_name}))
+        {
+            RemoveQualifiers(compiled, io_query, in_removeMiddle, false);
+        }
     }
 
     void TEUtils::RemoveTempSchemaAndCatalogFromQueryString(
-        const kelvo_string& in_tempSchemaFragment,
-        const kelvo_string& in_catalogFragment,
+        std::string_view in_tempSchemaFragment,
+        std::string_view in_catalogFragment,
         kelvo_string& io_query,
         Support::ILogger* in_logger)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, TE_UTILS_CLASS);
-        const std::vector<QualifierNameCharacter> tempSchema = CompileQualifierName(in_tempSchemaFragment);
-        const std::vector<QualifierNameCharacter> catalog = CompileQualifierName(in_catalogFragment);
-        if (AreSeparableNames(tempSchema, catalog))
+        std::unique_ptr<const CompiledQualifierName> uncachedTempSchema;
+        std::unique_ptr<const CompiledQualifierName> uncachedCatalog;
+        const CompiledQualifierName& tempSchema = FindQualifierName(in_tempSchemaFragment, uncachedTempSchema);
+        const CompiledQualifierName& catalog = FindQualifierName(in_catalogFragment, uncachedCatalog);
+        if (!MayHoldQualifier(io_query, {&tempSchema.m_name, &catalog.m_name}))
+        {
+            return;
+        }
+        if (tempSchema.m_isSeparable && catalog.m_isSeparable)
         {
             RemoveQualifiersOfBoth(tempSchema, catalog, io_query);
             return;

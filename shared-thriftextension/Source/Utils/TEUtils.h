@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <string_view>
 
 #include <openssl/types.h>
 
@@ -110,9 +111,11 @@ namespace Kelvo::ThriftExtension
         /// backquoted names and comments ("--" to the end of the line, "/*" to its "*/",
         /// nested) stay as they are. The fragment is the name's characters, a backslash before
         /// punctuation, and bracketed classes such as "[Tt]"; any other form raises
-        /// std::invalid_argument. One pass over the query, in place.
+        /// std::invalid_argument. Each fragment is compiled on its first use and kept; a query
+        /// with no place where a qualifier of it may stand is left without a scan. One pass
+        /// over the query, in place.
         static void RemoveCatalogOrTempSchemaFromQueryString(
-            const kelvo_string& in_nameFragment,
+            std::string_view in_nameFragment,
             kelvo_string& io_query,
             bool in_removeMiddle,
             Support::ILogger* in_logger);
@@ -123,15 +126,15 @@ namespace Kelvo::ThriftExtension
         /// a parenthesis, a period, a quotation mark, a bracket, a backslash, "-", "/" or "*"
         /// (else in two). Both fragments are checked before the query changes.
         static void RemoveTempSchemaAndCatalogFromQueryString(
-            const kelvo_string& in_tempSchemaFragment,
-            const kelvo_string& in_catalogFragment,
+            std::string_view in_tempSchemaFragment,
+            std::string_view in_catalogFragment,
             kelvo_string& io_query,
             Support::ILogger* in_logger);
 
         /// The same removal over a piece of text known to hold no literal, quoted name or
         /// comment: every qualifier in it goes.
         static void RemoveCatalogOrTempSchemaFromQueryStringInternal(
-            const kelvo_string& in_nameFragment,
+            std::string_view in_nameFragment,
             kelvo_string& io_query,
             bool in_removeMiddle,
             Support::ILogger* in_logger);

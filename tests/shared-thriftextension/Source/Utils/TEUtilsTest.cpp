@@ -314,6 +314,24 @@ namespace
         EXPECT_EQ("SELECT spark.a", query);
     }
 
+    /// Each case's text comes out as expected from the temporary schema's and then the
+    /// catalog's removal, in two passes and in one.
+    template <std::size_t N>
+    void ExpectBothRemovals(const std::string& in_temp, const std::string& in_catalog,
+                            const std::pair<std::string, std::string> (&in_cases)[N])
+    {
+        for (const auto& [in, out] : in_cases)
+        {
+            std::string twoPasses = in;
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(in_temp, twoPasses, true, nullptr);
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(in_catalog, twoPasses, false, nullptr);
+            EXPECT_EQ(out, twoPasses) << in;
+            std::string onePass = in;
+            TEUtils::RemoveTempSchemaAndCatalogFromQueryString(in_temp, in_catalog, onePass, nullptr);
+            EXPECT_EQ(out, onePass) << in;
+        }
+    }
+
     // A blank before a qualifier stays the character it was: a line break that ends a line
     // comment stays a line break, so the next line is never joined to the comment and its
     // qualifiers still go; after a block comment likewise. One pass and two passes alike.
@@ -329,16 +347,7 @@ namespace
             {"SELECT 1 /* c */\n#temp.x spark.y", "SELECT 1 /* c */\nx y"},
             {"SELECT 1 /* c */\r\nspark.x #temp.y", "SELECT 1 /* c */\r\nx y"},
             {"SELECT 1 /* c */\t#temp.x\vspark.y", "SELECT 1 /* c */\tx\vy"}};
-        for (const auto& [in, out] : cases)
-        {
-            std::string twoPasses = in;
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(temp, twoPasses, true, nullptr);
-            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(spark, twoPasses, false, nullptr);
-            EXPECT_EQ(out, twoPasses) << in;
-            std::string onePass = in;
-            TEUtils::RemoveTempSchemaAndCatalogFromQueryString(temp, spark, onePass, nullptr);
-            EXPECT_EQ(out, onePass) << in;
-        }
+        ExpectBothRemovals(temp, spark, cases);
     }
 
     // Both removals of a statement's preparation in one pass: each qualifier may stand next to
@@ -442,6 +451,49 @@ namespace
         EXPECT_THROW(TEUtils::RemoveTempSchemaAndCatalogFromQueryString(temp, "spa.*", query, nullptr),
                      std::invalid_argument);
         EXPECT_EQ("SELECT #temp.a, spark.b", query);
+    }
+
+    // A text where neither name stands right before a period (or before a closing mark and a
+    // period) is given back as it is; where one does, the scan decides, in a literal or a
+    // longer word too. Any letter case, the name at the very end with and without its period.
+    TEST(TEUtilsTest, QualifierRemovalOnlyWhereANameStandsBeforeAPeriod)
+    {
+        const std::string temp = "#[Tt][Ee][Mm][Pp]";
+        const std::string spark = "[Ss][Pp][Aa][Rr][Kk]";
+        const std::pair<std::string, std::string> cases[] = {
+            {"SELECT 1", "SELECT 1"},
+            {"SELECT spark, #TEMP FROM t WHERE a = 'spark'", "SELECT spark, #TEMP FROM t WHERE a = 'spark'"},
+            {"SELECT 1.5, t.a, s.p.a.r.k FROM s.t", "SELECT 1.5, t.a, s.p.a.r.k FROM s.t"},
+            {"SELECT 'x spark.y', \"#temp.z\", ` spark.w` FROM t -- #temp.v",
+             "SELECT 'x spark.y', \"#temp.z\", ` spark.w` FROM t -- #temp.v"},
+            {"SELECT myspark.a, x#temp.b, sparks.c FROM t", "SELECT myspark.a, x#temp.b, sparks.c FROM t"},
+            {"SELECT SpArK.a, `SPARK`.b, \"sPARK\".c, [#TeMp].d, #tEMP.e FROM t", "SELECT a, b, c, d, e FROM t"},
+            {"SELECT a FROM spark", "SELECT a FROM spark"},
+            {"SELECT a FROM #temp.spark", "SELECT a FROM spark"},
+            {"SELECT a FROM spark.", "SELECT a FROM "},
+            {"SELECT a FROM `#temp`.", "SELECT a FROM "},
+            {"SELECT a FROM `#temp`", "SELECT a FROM `#temp`"},
+            {"SELECT [Spark].x, 1.5", "SELECT x, 1.5"},
+            {".", "."},
+            {"`.", "`."},
+            {"spark.", "spark."}};
+        ExpectBothRemovals(temp, spark, cases);
+
+        // More distinct fragments than are kept: each is still compiled and removed.
+        for (int i = 0; i < 40; ++i)
+        {
+            const std::string name = "n" + std::to_string(i);
+            std::string query = "SELECT " + name + ".a FROM (" + name + ".t)";
+            TEUtils::RemoveCatalogOrTempSchemaFromQueryString(name, query, false, nullptr);
+            EXPECT_EQ("SELECT a FROM  (t)", query) << name;
+        }
+        // A refused fragment is refused every time, not kept.
+        for (int i = 0; i < 2; ++i)
+        {
+            std::string query = "SELECT spark.a";
+            EXPECT_THROW(TEUtils::RemoveCatalogOrTempSchemaFromQueryString("spa(rk", query, false, nullptr),
+                         std::invalid_argument);
+        }
     }
 
     TEST(TEUtilsTest, SmallTextHelpers)

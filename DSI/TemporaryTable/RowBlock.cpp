@@ -114,6 +114,7 @@ namespace Kelvo::DSI
             const std::uint64_t rowSize = m_properties->GetMaxRowSize();
             m_writeRowOffset = std::uint64_t(m_numRows) * rowSize;
             std::memset(m_dataBlock.get() + m_writeRowOffset, 0, rowSize);
+            m_definedBytes = std::max<std::size_t>(m_definedBytes, m_writeRowOffset + rowSize);
         }
         ++m_numRows;
         return true;
@@ -195,6 +196,7 @@ namespace Kelvo::DSI
             target += rowSize;
         }
         m_dataBlock.swap(reordered);
+        m_definedBytes = std::size_t(m_numRows) * rowSize;
         m_currentRowIndex = -1;
         return true;
     }
@@ -268,6 +270,7 @@ namespace Kelvo::DSI
             KELVO_ASSERT(held <= m_dataBlockSize);
             std::memset(m_dataBlock.get() + held, 0, m_dataBlockSize - held);
         }
+        m_definedBytes = m_dataBlockSize;
         io_length = static_cast<std::int64_t>(m_dataBlockSize);
         return m_dataBlock.get();
     }
@@ -280,6 +283,7 @@ namespace Kelvo::DSI
             // rows touches only their pages.
             m_dataBlockSize = m_properties->GetMaxBlockSize();
             m_dataBlock = std::make_unique_for_overwrite<std::uint8_t[]>(m_dataBlockSize);
+            m_definedBytes = 0;
         }
     }
 
@@ -481,6 +485,16 @@ namespace Kelvo::DSI
         m_startRowNum = in_startRow;
         m_numRows = in_rowCount;
         m_currentRowIndex = -1;
+        if (!m_properties->IsCompressed() && m_dataBlock)
+        {
+            // Rows nobody opened or read read as zeroed rows, never as what the heap held.
+            const std::size_t needed = std::size_t(in_rowCount) * m_properties->GetMaxRowSize();
+            if (needed > m_definedBytes)
+            {
+                std::memset(m_dataBlock.get() + m_definedBytes, 0, needed - m_definedBytes);
+                m_definedBytes = needed;
+            }
+        }
         ValidateRows();
     }
 

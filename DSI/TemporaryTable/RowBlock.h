@@ -166,6 +166,9 @@ namespace Kelvo::DSI
         /// by a read), and its size.
         std::unique_ptr<std::uint8_t[]> m_dataBlock;
         std::size_t m_dataBlockSize = 0;
+        /// Uncompressed: the leading bytes of the row memory that have been written, zeroed
+        /// or read into; past them the memory is as the heap gave it.
+        std::size_t m_definedBytes = 0;
         std::vector<std::int32_t> m_slickTypes;
         std::uint64_t m_startRowNum = 0;
         std::uint32_t m_numRows = 0;

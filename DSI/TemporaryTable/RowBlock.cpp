@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -107,7 +108,13 @@ namespace Kelvo::DSI
         }
         else
         {
-            m_writeRowOffset = std::uint64_t(m_numRows) * m_properties->GetMaxRowSize();
+            // Only the row opened is zeroed, not the block: a block costs what its rows
+            // take, and a cell left unwritten still reads as before.
+            AllocateDataBlock();
+            const std::uint64_t rowSize = m_properties->GetMaxRowSize();
+            m_writeRowOffset = std::uint64_t(m_numRows) * rowSize;
+            std::memset(m_dataBlock.get() + m_writeRowOffset, 0, rowSize);
+            m_definedBytes = std::max<std::size_t>(m_definedBytes, m_writeRowOffset + rowSize);
         }
         ++m_numRows;
         return true;
@@ -129,9 +136,9 @@ namespace Kelvo::DSI
         CheckColumn(in_column);
         if (!m_properties->IsCompressed())
         {
-            KELVO_ASSERT(NULL != m_dataBlock.data());
+            KELVO_ASSERT(NULL != m_dataBlock.get());
             KELVO_ASSERT(m_numRows > 0);
-            m_properties->WriteData(in_column, in_data, in_length, m_dataBlock.data() + m_writeRowOffset);
+            m_properties->WriteData(in_column, in_data, in_length, m_dataBlock.get() + m_writeRowOffset);
             return;
         }
         KELVO_ASSERT(NULL != m_enslick);
@@ -166,8 +173,8 @@ namespace Kelvo::DSI
         KELVO_ASSERT(in_row < in_other.m_numRows);
         KELVO_ASSERT(m_numRows > 0);
         const std::uint64_t rowSize = m_properties->GetMaxRowSize();
-        kelvo_memcpy(m_dataBlock.data() + m_writeRowOffset, m_dataBlock.size() - m_writeRowOffset,
-                     in_other.m_dataBlock.data() + in_row * rowSize, rowSize);
+        kelvo_memcpy(m_dataBlock.get() + m_writeRowOffset, m_dataBlockSize - m_writeRowOffset,
+                     in_other.m_dataBlock.get() + in_row * rowSize, rowSize);
     }
 
     bool RowBlock::ReorderRows(const std::vector<std::uint64_t>& in_rows)
@@ -178,15 +185,18 @@ namespace Kelvo::DSI
         }
         KELVO_ASSERT(in_rows.size() == m_numRows);
         const std::uint64_t rowSize = m_properties->GetMaxRowSize();
-        std::vector<std::uint8_t> reordered(m_dataBlock.size());
-        std::uint8_t* target = reordered.data();
+        // Only the rows held are copied; what lies past them is never read before it is
+        // written (GetBuffer zeroes it for a block image).
+        std::unique_ptr<std::uint8_t[]> reordered = std::make_unique_for_overwrite<std::uint8_t[]>(m_dataBlockSize);
+        std::uint8_t* target = reordered.get();
         for (const std::uint64_t row : in_rows)
         {
             KELVO_ASSERT(HasRow(row));
-            std::memcpy(target, m_dataBlock.data() + (row - m_startRowNum) * rowSize, rowSize);
+            std::memcpy(target, m_dataBlock.get() + (row - m_startRowNum) * rowSize, rowSize);
             target += rowSize;
         }
         m_dataBlock.swap(reordered);
+        m_definedBytes = std::size_t(m_numRows) * rowSize;
         m_currentRowIndex = -1;
         return true;
     }
@@ -208,14 +218,14 @@ namespace Kelvo::DSI
         {
             return GetCellFromCompressionTool(in_column, in_row, out_length);
         }
-        KELVO_ASSERT(NULL != m_dataBlock.data());
+        KELVO_ASSERT(NULL != m_dataBlock.get());
         KELVO_ASSERT(in_row < m_numRows);
         if (static_cast<std::int64_t>(in_row) != m_currentRowIndex)
         {
             m_currentRowOffset = in_row * m_properties->GetMaxRowSize();
             m_currentRowIndex = static_cast<std::int64_t>(in_row);
         }
-        return m_properties->RetrieveData(in_column, m_dataBlock.data() + m_currentRowOffset, out_length);
+        return m_properties->RetrieveData(in_column, m_dataBlock.get() + m_currentRowOffset, out_length);
     }
 
     const std::uint8_t* RowBlock::GetCellFromCompressionTool(std::uint16_t in_column, std::uint64_t in_row, std::uint32_t& out_length) const
@@ -252,15 +262,28 @@ namespace Kelvo::DSI
             return m_compSlickData.data();
         }
         AllocateDataBlock();
-        io_length = static_cast<std::int64_t>(m_properties->GetMaxBlockSize());
-        return m_dataBlock.data();
+        if (io_length < 0)
+        {
+            // The image goes to a file: the memory past the rows, never written, is zeroed
+            // so that no stale heap bytes leave the process. A read fills it all instead.
+            const std::uint64_t held = std::uint64_t(m_numRows) * m_properties->GetMaxRowSize();
+            KELVO_ASSERT(held <= m_dataBlockSize);
+            std::memset(m_dataBlock.get() + held, 0, m_dataBlockSize - held);
+        }
+        m_definedBytes = m_dataBlockSize;
+        io_length = static_cast<std::int64_t>(m_dataBlockSize);
+        return m_dataBlock.get();
     }
 
     void RowBlock::AllocateDataBlock()
     {
-        if (m_dataBlock.empty())
+        if (!m_dataBlock)
         {
-            m_dataBlock.assign(m_properties->GetMaxBlockSize(), 0);
+            // Left unfilled: rows are zeroed as they are opened, so that a block of a few
+            // rows touches only their pages.
+            m_dataBlockSize = m_properties->GetMaxBlockSize();
+            m_dataBlock = std::make_unique_for_overwrite<std::uint8_t[]>(m_dataBlockSize);
+            m_definedBytes = 0;
         }
     }
 
@@ -462,6 +485,16 @@ namespace Kelvo::DSI
         m_startRowNum = in_startRow;
         m_numRows = in_rowCount;
         m_currentRowIndex = -1;
+        if (!m_properties->IsCompressed() && m_dataBlock)
+        {
+            // Rows nobody opened or read read as zeroed rows, never as what the heap held.
+            const std::size_t needed = std::size_t(in_rowCount) * m_properties->GetMaxRowSize();
+            if (needed > m_definedBytes)
+            {
+                std::memset(m_dataBlock.get() + m_definedBytes, 0, needed - m_definedBytes);
+                m_definedBytes = needed;
+            }
+        }
         ValidateRows();
     }
 
@@ -472,13 +505,13 @@ namespace Kelvo::DSI
             return;
         }
         const std::uint64_t rowSize = m_properties->GetMaxRowSize();
-        if (m_dataBlock.size() < std::uint64_t(m_numRows) * rowSize)
+        if (m_dataBlockSize < std::uint64_t(m_numRows) * rowSize)
         {
             ThrowInvalidTemporaryTableData();
         }
         for (std::uint32_t row = 0; row < m_numRows; ++row)
         {
-            m_properties->Validate(m_dataBlock.data() + std::uint64_t(row) * rowSize);
+            m_properties->Validate(m_dataBlock.get() + std::uint64_t(row) * rowSize);
         }
     }
 

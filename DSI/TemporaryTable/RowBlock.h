@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Support/Slick/Slick.h"
@@ -16,10 +18,11 @@ namespace Kelvo::DSI
 
     /// One block of consecutive rows of a swap-backed table, owned by its swap manager.
     ///
-    /// Uncompressed, rows lie at fixed offsets in one zero-filled byte array of the block
-    /// size. Compressed, the cells of the rows being written go to the column encoder, which
-    /// writes the block image on Serialize; a block read back decodes the image once into a
-    /// table of cell pointers (column-major). A block serves one thread at a time.
+    /// Uncompressed, rows lie at fixed offsets in one byte array of the block size, each row
+    /// zeroed as it is opened. Compressed, the cells of the rows being written go to the
+    /// column encoder, which writes the block image on Serialize; a block read back decodes
+    /// the image once into a table of cell pointers (column-major). A block serves one
+    /// thread at a time.
     class RowBlock
     {
     public:
@@ -63,12 +66,13 @@ namespace Kelvo::DSI
 
         /// The block image for a swap device: compressed, the serialized bytes (a positive
         /// io_length first resizes them, -1 takes them as they are); uncompressed, the whole
-        /// data block. io_length receives the size.
+        /// data block, its bytes past the rows held zeroed for -1 (an image to be written)
+        /// and left for a positive length (room a read fills). io_length receives the size.
         std::uint8_t* GetBuffer(std::int64_t& io_length);
 
-        /// Readies the block for rows: uncompressed, its zeroed row memory and the layout's
-        /// quota; compressed, an encoder and a first quota of the block size over the row
-        /// size, limited so that the decoded cell table (16 bytes a cell) fits the block size.
+        /// Readies the block for rows: uncompressed, its row memory and the layout's quota;
+        /// compressed, an encoder and a first quota of the block size over the row size,
+        /// limited so that the decoded cell table (16 bytes a cell) fits the block size.
         void PrepareWrite();
 
         /// Readies a block that holds rows for reading: compressed, decodes the image, which
@@ -158,7 +162,13 @@ namespace Kelvo::DSI
         std::vector<std::uint8_t> m_compSlickData;
         enslick* m_enslick = nullptr;
         deslick* m_deslick = nullptr;
-        std::vector<std::uint8_t> m_dataBlock;
+        /// Uncompressed: the block's row memory, filled only where rows have been opened (or
+        /// by a read), and its size.
+        std::unique_ptr<std::uint8_t[]> m_dataBlock;
+        std::size_t m_dataBlockSize = 0;
+        /// Uncompressed: the leading bytes of the row memory that have been written, zeroed
+        /// or read into; past them the memory is as the heap gave it.
+        std::size_t m_definedBytes = 0;
         std::vector<std::int32_t> m_slickTypes;
         std::uint64_t m_startRowNum = 0;
         std::uint32_t m_numRows = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -262,6 +263,98 @@ TEST(RowBlockTest, ReorderRowsPermutesUncompressedRowsOnly)
         EXPECT_EQ("<NULL>", CellText(block, 0, 3));
         EXPECT_EQ("", CellText(block, 1, 3));
     }
+}
+
+namespace
+{
+    /// Fills every row of an uncompressed block with non-zero cells and empties it again, so
+    /// that its memory holds old rows where new ones are written.
+    void FillAndReset(RowBlock& io_block, std::int32_t in_number, const std::string& in_text)
+    {
+        io_block.PrepareWrite();
+        io_block.SetRowRange(0, 0);
+        while (io_block.AppendRow())
+        {
+            io_block.WriteData(0, &in_number, 4);
+            io_block.WriteData(1, in_text.data(), static_cast<std::uint32_t>(in_text.size()));
+        }
+        ASSERT_EQ(io_block.GetProperties()->GetRowsPerBlock(), io_block.GetRowCount());
+        io_block.Reset();
+    }
+
+    /// The cells of the block's rows as text, row by row.
+    std::vector<std::string> RowTexts(RowBlock& io_block)
+    {
+        std::vector<std::string> texts;
+        for (std::uint64_t row = 0; row < io_block.GetRowCount(); ++row)
+        {
+            const std::int32_t number = CellValue<std::int32_t>(io_block, 0, row);
+            const std::string first = ("<NULL>" == CellText(io_block, 0, row)) ? "<NULL>" : std::to_string(number);
+            texts.push_back(first + "|" + CellText(io_block, 1, row));
+        }
+        return texts;
+    }
+
+    /// The number of non-zero bytes of a block's swap image past its rows.
+    std::size_t NonZeroPastTheRows(RowBlock& io_block)
+    {
+        std::int64_t length = -1;
+        const std::uint8_t* image = io_block.GetBuffer(length);
+        EXPECT_EQ(std::int64_t(io_block.GetProperties()->GetMaxBlockSize()), length);
+        const std::size_t held = io_block.GetRowCount() * io_block.GetProperties()->GetMaxRowSize();
+        return static_cast<std::size_t>(std::count_if(image + held, image + length, [](std::uint8_t in_byte) { return 0 != in_byte; }));
+    }
+}
+
+TEST(RowBlockTest, ReusedUncompressedMemoryShowsNeitherInRowsNorInImages)
+{
+    const auto columns = MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 10}});
+    const RowBlockProperties properties(columns.get(), nullptr, 0, 4096, false);
+    RowBlock block(&properties);
+    FillAndReset(block, 0x5a5a5a5a, "zzzzzzzzzz");
+
+    // Rows leaving cells unwritten read NULL there, as in a block that was never used.
+    struct Row
+    {
+        const std::int32_t* number;
+        const char* text;
+    };
+    const std::int32_t seven = 7;
+    const Row rows[] = {{nullptr, nullptr}, {&seven, nullptr}, {nullptr, "ab"}, {&seven, ""}};
+    block.PrepareWrite();
+    block.SetRowRange(40, 0);
+    for (const Row& r : rows)
+    {
+        ASSERT_TRUE(block.AppendRow());
+        if (nullptr != r.number)
+        {
+            block.WriteData(0, r.number, 4);
+        }
+        if (nullptr != r.text)
+        {
+            block.WriteData(1, r.text, static_cast<std::uint32_t>(std::strlen(r.text)));
+        }
+    }
+    const std::vector<std::string> written = {"<NULL>|<NULL>", "7|<NULL>", "<NULL>|ab", "7|"};
+    EXPECT_EQ(written, RowTexts(block));
+
+    // Its swap image holds zeros past the rows, and read into a used block gives the rows.
+    EXPECT_EQ(0u, NonZeroPastTheRows(block));
+    RowBlock read(&properties);
+    FillAndReset(read, -1, "yyyyyyyyyy");
+    CopyImage(block, read);
+    read.SetRowRange(40, 4);
+    read.PrepareRead();
+    EXPECT_EQ(written, RowTexts(read));
+
+    // A reorder keeps every row, and the image is still clean past them.
+    ASSERT_TRUE(block.ReorderRows({43, 41, 40, 42}));
+    EXPECT_EQ(std::vector<std::string>({"7|", "7|<NULL>", "<NULL>|<NULL>", "<NULL>|ab"}), RowTexts(block));
+    EXPECT_EQ(0u, NonZeroPastTheRows(block));
+
+    // A block that swapped its last rows out holds a clean image too: an empty one is zeros.
+    block.Reset();
+    EXPECT_EQ(0u, NonZeroPastTheRows(block));
 }
 
 TEST(RowBlockTest, CompressedBlocksRoundTripAndUnwrittenCellsAreNull)

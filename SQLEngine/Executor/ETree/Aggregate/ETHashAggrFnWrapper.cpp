@@ -11,11 +11,13 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
-        /// A state buffer aligned for any state record (alignment at most 8).
+        /// A state buffer aligned for any state record (alignment at most 8), zeroed: a state
+        /// may leave bytes of its record unset (padding), and the record is copied into the
+        /// entries a spill writes to the swap file, which must hold no stray heap bytes.
         std::unique_ptr<std::uint8_t[]> NewStateBuffer(std::uint32_t in_size, std::uint32_t in_alignment)
         {
             KELVO_ASSERT(in_alignment <= alignof(std::max_align_t));
-            return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[(0 == in_size) ? 1 : in_size]);
+            return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[(0 == in_size) ? 1 : in_size]());
         }
     }
 

@@ -20,10 +20,24 @@ namespace Kelvo::Support
         constexpr bool KEEP_BLOCKS = true;
 #endif
 
-        /// Size classes of 16 bytes up to the largest block kept.
+        /// Size classes 16 bytes apart up to the largest block kept. A class's block is 8 bytes
+        /// short of a multiple of 16 (8, 24, 40, …), the most the allocator's chunk for any size
+        /// of the class holds anyway (its chunks are multiples of 16 with an 8-byte header): a
+        /// pooled object takes no more memory than an allocation of its own size would.
         constexpr std::size_t GRAIN = 16;
         constexpr std::size_t LARGEST_BLOCK = 512;
-        constexpr std::size_t CLASSES = LARGEST_BLOCK / GRAIN;
+
+        std::size_t ClassOf(std::size_t in_size)
+        {
+            return (in_size + 7) / GRAIN;
+        }
+
+        std::size_t BlockBytes(std::size_t in_class)
+        {
+            return (in_class * GRAIN) + 8;
+        }
+
+        constexpr std::size_t CLASSES = ((LARGEST_BLOCK + 7) / GRAIN) + 1;
 
         /// Bytes a thread keeps at most: the trees of several large statements.
         constexpr std::size_t KEPT_BYTES = 512 * 1024;
@@ -54,7 +68,7 @@ namespace Kelvo::Support
                 if (nullptr != block)
                 {
                     m_heads[in_class] = block->m_next;
-                    m_bytes -= (in_class + 1) * GRAIN;
+                    m_bytes -= BlockBytes(in_class);
                 }
                 return block;
             }
@@ -62,7 +76,7 @@ namespace Kelvo::Support
             /// False when the thread keeps enough already: the caller frees the block.
             bool Keep(void* in_block, std::size_t in_class) noexcept
             {
-                const std::size_t bytes = (in_class + 1) * GRAIN;
+                const std::size_t bytes = BlockBytes(in_class);
                 if (m_bytes + bytes > KEPT_BYTES)
                 {
                     return false;
@@ -119,10 +133,6 @@ namespace Kelvo::Support
             return state.m_isClosed ? nullptr : OpenThreadLists(state);
         }
 
-        std::size_t ClassOf(std::size_t in_size)
-        {
-            return (in_size - 1) / GRAIN;
-        }
     }
 
     void* ThreadBlockPool::Allocate(std::size_t in_size)
@@ -140,7 +150,7 @@ namespace Kelvo::Support
             }
         }
         // The class's whole size, so that the block serves any size of its class later.
-        return ::operator new((sizeClass + 1) * GRAIN);
+        return ::operator new(BlockBytes(sizeClass));
     }
 
     void ThreadBlockPool::Free(void* in_block, std::size_t in_size) noexcept

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 namespace Kelvo::Support
 {
@@ -25,11 +26,20 @@ namespace Kelvo::Support
         // class and blocks of other classes are never handed out for it.
         TEST(ThreadBlockPoolTest, AFreedBlockServesTheNextAllocationOfItsClass)
         {
-            for (const std::size_t size : {std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{72}, std::size_t{512}})
+            for (const std::size_t size : {std::size_t{1}, std::size_t{16}, std::size_t{17}, std::size_t{72}, std::size_t{73},
+                                           std::size_t{88}, std::size_t{512}})
             {
                 SCOPED_TRACE(size);
                 void* const first = ThreadBlockPool::Allocate(size);
                 std::memset(first, 0xA5, size);
+                if (!UnderAddressSanitizer())
+                {
+                    // No more memory than an allocation of the size itself: a statement holds
+                    // hundreds of thousands of such objects for a long VALUES or IN list.
+                    void* const plain = ::operator new(size);
+                    EXPECT_EQ(malloc_usable_size(plain), malloc_usable_size(first));
+                    ::operator delete(plain);
+                }
                 ThreadBlockPool::Free(first, size);
                 void* const again = ThreadBlockPool::Allocate(size);
                 if (!UnderAddressSanitizer())
@@ -40,7 +50,7 @@ namespace Kelvo::Support
                 ThreadBlockPool::Free(again, size);
             }
 
-            // Another class does not take the block of 72 bytes (class 80) freed last.
+            // Another class does not take the block of 72 bytes freed last.
             void* const small = ThreadBlockPool::Allocate(72);
             ThreadBlockPool::Free(small, 72);
             void* const larger = ThreadBlockPool::Allocate(96);

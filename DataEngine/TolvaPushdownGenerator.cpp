@@ -55,6 +55,11 @@ namespace Kelvo::Tolva
         private:
             TolvaSQLizer m_sqlizer;
         };
+
+        // A generator is made and dropped per statement: one that fits the allocator's small
+        // per-thread cache costs some tens of instructions to allocate, a larger one some
+        // thousands. Members a plain statement never uses are made on first use instead.
+        static_assert(sizeof(TolvaDialectGenerator) <= 1024, "the per-statement generator outgrew a quick allocation");
     }
 
     std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement in_statement)

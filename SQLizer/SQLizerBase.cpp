@@ -154,29 +154,22 @@ namespace Kelvo::SQLizer
         const Tolva::TolvaSettings* in_settings,
         std::string in_catalogName) :
         m_analyzer(in_analyzer ? std::move(in_analyzer) : std::make_unique<SQLizerAETreeAnalyzer>()),
+        m_scopeManager(in_root, &m_clauses, m_analyzer.get()),
+        m_options(&m_scopeManager),
+        m_aliasManager(&m_clauses, &m_scopeManager, &m_options),
+        m_visitor(this, &m_scopeManager, &m_options),
         m_catalogName(std::move(in_catalogName)),
         m_root(in_root),
         m_opaque(in_opaque),
         m_logger(in_logger),
         m_settings(in_settings)
     {
-        m_scopeManager = std::make_unique<SQLizerQueryScopeManager>(m_root, &m_clauses, m_analyzer.get());
-        m_options = std::make_unique<SQLizerOptions>(m_scopeManager.get());
-        m_aliasManager = std::make_unique<SQLizerAliasManager>(&m_clauses, m_scopeManager.get(), m_options.get());
-        m_scopeManager->SetAliasManager(m_aliasManager.get());
-        m_visitor = std::make_unique<SQLizerAETreeVisitor>(this, m_scopeManager.get(), m_options.get());
-        m_analyzer->SetOptions(m_options.get());
-        m_analyzer->SetScopeManager(m_scopeManager.get());
+        m_scopeManager.SetAliasManager(&m_aliasManager);
+        m_analyzer->SetOptions(&m_options);
+        m_analyzer->SetScopeManager(&m_scopeManager);
     }
 
-    SQLizerBase::~SQLizerBase()
-    {
-        // The parts refer to each other; they go in the reverse order of their making.
-        m_visitor.reset();
-        m_aliasManager.reset();
-        m_options.reset();
-        m_scopeManager.reset();
-    }
+    SQLizerBase::~SQLizerBase() = default;
 
     void SQLizerBase::Generate(std::string& out_text)
     {
@@ -184,8 +177,8 @@ namespace Kelvo::SQLizer
         {
             PS_THROW_INVALID_ARG(SQLIZER_BASE_UNIT);
         }
-        m_aliasManager->Reset();
-        m_scopeManager->Reset();
+        m_aliasManager.Reset();
+        m_scopeManager.Reset();
         m_clauses.Reset();
         // Written into a text of its own: a refused statement leaves the caller's text as
         // it was, with no part written.
@@ -196,7 +189,7 @@ namespace Kelvo::SQLizer
         constexpr std::size_t BYTES_PER_NODE = 24;
         constexpr std::size_t MAX_FIRST_ROOM = 4096;
         text.reserve((0 != m_lastTextLength) ? m_lastTextLength
-                                             : std::min(BYTES_PER_NODE * m_scopeManager->GetNodeCount(), MAX_FIRST_ROOM));
+                                             : std::min(BYTES_PER_NODE * m_scopeManager.GetNodeCount(), MAX_FIRST_ROOM));
         AppendNode(m_root, text);
         m_lastTextLength = text.size();
         out_text = std::move(text);
@@ -204,7 +197,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendNode(AENode* in_node, std::string& io_text)
     {
-        m_visitor->Write(in_node, io_text);
+        m_visitor.Write(in_node, io_text);
     }
 
     // Kinds the generic generator writes no text for refuse the whole statement.
@@ -260,22 +253,22 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleAdd(AEAdd* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleSubtract(AESubtract* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleMultiply(AEMultiply* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleDivide(AEDivide* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleNegate(AENegate* in_node, std::string& out_text)
@@ -288,16 +281,16 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleColumn(AEColumn* in_node, std::string& out_text)
     {
         AENamedRelationalExpr* relation = in_node->GetNamedRelationalExpr();
-        SQLizerQueryScope* current = m_scopeManager->GetCurrentScope();
+        SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
         if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {
             // A column of a join wrapped in a derived table: inside the derived table it is
             // the table's column; above it, the derived table's exported alias.
-            const SQLizerQueryScope* relationScope = m_scopeManager->GetScope(relation);
+            const SQLizerQueryScope* relationScope = m_scopeManager.GetScope(relation);
             const bool inside = relationScope == current;
             std::string qualifier;
-            if (inside ? m_aliasManager->FindAlias(relation, qualifier)
-                       : ((nullptr != current) && m_aliasManager->FindAliasInScopes(relation, current, qualifier)))
+            if (inside ? m_aliasManager.FindAlias(relation, qualifier)
+                       : ((nullptr != current) && m_aliasManager.FindAliasInScopes(relation, current, qualifier)))
             {
                 QuoteCorrIdentifier(qualifier);
                 out_text += qualifier;
@@ -315,7 +308,7 @@ namespace Kelvo::SQLizer
                 exporter = exporter->GetParent();
             }
             const std::string* exported =
-                (!inside && (nullptr != exporter)) ? m_aliasManager->FindNameInScopes(in_node, exporter) : nullptr;
+                (!inside && (nullptr != exporter)) ? m_aliasManager.FindNameInScopes(in_node, exporter) : nullptr;
             if (nullptr != exported)
             {
                 AppendQuotedCorrIdentifier(*exported, out_text);
@@ -332,9 +325,9 @@ namespace Kelvo::SQLizer
         }
         // A column of a table of this level is written as that table's column: the alias of a
         // select item names it only in ORDER BY, and in the select list it would refer to itself.
-        SQLizerQueryScope* const relationScope = (nullptr == relation) ? nullptr : m_scopeManager->GetScope(relation);
+        SQLizerQueryScope* const relationScope = (nullptr == relation) ? nullptr : m_scopeManager.GetScope(relation);
         const bool isOwnItem = (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) && (nullptr != relation) && (relationScope == current);
-        const std::string* alias = ((nullptr != current) && !isOwnItem) ? m_aliasManager->FindNameInScopes(in_node, current) : nullptr;
+        const std::string* alias = ((nullptr != current) && !isOwnItem) ? m_aliasManager.FindNameInScopes(in_node, current) : nullptr;
         if (nullptr != alias)
         {
             AppendQuotedCorrIdentifier(*alias, out_text);
@@ -393,8 +386,8 @@ namespace Kelvo::SQLizer
     {
         // The names are all given while the scopes are built: within one build the same
         // relation seen from the same level has the same qualifier.
-        const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        const std::uint64_t build = m_scopeManager->GetBuildNumber();
+        const SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
+        const std::uint64_t build = m_scopeManager.GetBuildNumber();
         WrittenQualifier& last = m_lastQualifier;
         if ((in_relation == last.m_relation) && (scope == last.m_scope) && (build == last.m_build))
         {
@@ -402,7 +395,7 @@ namespace Kelvo::SQLizer
             return;
         }
         const std::size_t start = io_text.size();
-        const std::string* alias = m_aliasManager->FindAliasName(in_relation);
+        const std::string* alias = m_aliasManager.FindAliasName(in_relation);
         if (nullptr != alias)
         {
             AppendQuotedCorrIdentifier(*alias, io_text);
@@ -925,7 +918,7 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::IsInScopeOfParent(const AENode* in_node) const
     {
-        return (nullptr != in_node->GetParent()) && (m_scopeManager->GetScope(in_node->GetParent()) == m_scopeManager->GetScope(in_node));
+        return (nullptr != in_node->GetParent()) && (m_scopeManager.GetScope(in_node->GetParent()) == m_scopeManager.GetScope(in_node));
     }
 
     bool SQLizerBase::NeedsSelectKeyword(const AENode* in_node) const
@@ -948,7 +941,7 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::IsGenerateDistinct(const AENode* in_node)
     {
-        if (m_options->IsEnabled(SQLIZER_OPT_NO_DISTINCT_TOP_MERGE))
+        if (m_options.IsEnabled(SQLIZER_OPT_NO_DISTINCT_TOP_MERGE))
         {
             return false;
         }
@@ -986,7 +979,7 @@ namespace Kelvo::SQLizer
         {
             out_text += "FROM ";
         }
-        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
         const bool isSelect = AE_NT_RX_SELECT == operand->GetNodeType();
         const std::size_t operandStart = out_text.size();
@@ -1034,7 +1027,7 @@ namespace Kelvo::SQLizer
     {
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_EXPOSED_COLUMNS);
         bool written = in_alreadyWritten;
-        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         if (nullptr != scope)
         {
             for (AEColumn* column : scope->GetExposedColumns().GetNodes())
@@ -1049,7 +1042,7 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::IsExpandSyntheticQueryScopeSelectList(AENode* /* in_relation */)
     {
-        return m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+        return m_options.IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
     }
 
     void SQLizerBase::GenerateRelationSelectList(AENode* in_relation, const std::string& in_correlationName, std::string& io_text)
@@ -1062,7 +1055,7 @@ namespace Kelvo::SQLizer
         AEValueList* list = DefiningSelectList(in_relation);
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
         bool written = false;
-        SQLizerQueryScope* current = m_scopeManager->GetCurrentScope();
+        SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
         for (std::uint32_t i = 0; (nullptr != list) && (i < list->GetChildCount()); ++i)
         {
             AENode* item = list->GetChild(i);
@@ -1071,7 +1064,7 @@ namespace Kelvo::SQLizer
             io_text += in_correlationName;
             io_text += '.';
             std::string name;
-            if ((nullptr != current) && m_aliasManager->FindAliasInScopes(item, current, name))
+            if ((nullptr != current) && m_aliasManager.FindAliasInScopes(item, current, name))
             {
                 QuoteCorrIdentifier(name);
                 io_text += name;
@@ -1081,7 +1074,7 @@ namespace Kelvo::SQLizer
                 AppendNode(item, io_text);
             }
             std::string alias;
-            if (m_aliasManager->FindAlias(item, alias))
+            if (m_aliasManager.FindAlias(item, alias))
             {
                 QuoteCorrIdentifier(alias);
                 io_text += ' ';
@@ -1127,7 +1120,7 @@ namespace Kelvo::SQLizer
             }
             AppendNode(operand, out_text);
         }
-        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         if (!overSelect && ((nullptr == scope) || !scope->GetHasWhere()))
         {
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_WHERE);
@@ -1146,7 +1139,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::GenerateRestrictedJoinFilters(std::string& io_text)
     {
-        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         if ((nullptr == scope) || scope->GetFiltersWritten())
         {
             return;
@@ -1268,27 +1261,27 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleJoin(AEJoin* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleCrossJoin(AECrossJoin* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleUnion(AEUnion* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleExcept(AEExcept* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     void SQLizerBase::HandleIntersect(AEIntersect* in_node, std::string& out_text)
     {
-        m_visitor->WriteChain(in_node, out_text);
+        m_visitor.WriteChain(in_node, out_text);
     }
 
     bool SQLizerBase::IsChainLink(const AENode* in_node)
@@ -1347,7 +1340,7 @@ namespace Kelvo::SQLizer
         if (AE_NT_RX_JOIN == kind)
         {
             auto* join = static_cast<AEJoin*>(in_link);
-            SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+            SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
             if ((nullptr != join->GetJoinCond()) && ((nullptr == scope) || !scope->IsRestrictedJoin(join)))
             {
                 SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_JOIN_CONDITION);
@@ -1362,7 +1355,7 @@ namespace Kelvo::SQLizer
     {
         // A derived table with a correlation name is parenthesized here; the name follows.
         std::string name;
-        const bool named = m_aliasManager->FindAlias(in_node, name);
+        const bool named = m_aliasManager.FindAlias(in_node, name);
         out_text += named ? "(" : "";
         AppendNode(in_node->GetChild(0), out_text);
         out_text += named ? ")" : "";
@@ -1378,7 +1371,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::BeginSyntheticQueryScope(AENode* in_node, std::string& io_text, SQLizerSyntheticText& out_wrapper)
     {
-        auto* scope = dynamic_cast<SQLizerSyntheticQueryScope*>(m_scopeManager->GetOpenedScope(in_node));
+        auto* scope = dynamic_cast<SQLizerSyntheticQueryScope*>(m_scopeManager.GetOpenedScope(in_node));
         if (nullptr == scope)
         {
             DefaultHandle(in_node, io_text);
@@ -1387,7 +1380,7 @@ namespace Kelvo::SQLizer
         out_wrapper.m_name = scope->GetName();
         QuoteCorrIdentifier(out_wrapper.m_name);
         const AENode* parent = in_node->GetParent();
-        const bool sameScope = (nullptr == parent) || (m_scopeManager->GetScope(parent) == scope);
+        const bool sameScope = (nullptr == parent) || (m_scopeManager.GetScope(parent) == scope);
         if (scope->WrapsJoin())
         {
             io_text += " (";
@@ -1403,14 +1396,14 @@ namespace Kelvo::SQLizer
         }
         if (AE_NT_RX_JOIN == in_node->GetNodeType())
         {
-            m_scopeManager->EnterSyntheticScope(in_node);
+            m_scopeManager.EnterSyntheticScope(in_node);
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
             AppendExposedColumns(false, io_text);
         }
         else
         {
             GenerateRelationSelectList(in_node, out_wrapper.m_name, io_text);
-            m_scopeManager->EnterSyntheticScope(in_node);
+            m_scopeManager.EnterSyntheticScope(in_node);
         }
         io_text += " FROM ";
         if (scope->WrapsNonJoin())
@@ -1432,7 +1425,7 @@ namespace Kelvo::SQLizer
         {
             io_text += " )";
         }
-        if (m_options->IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE))
+        if (m_options.IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE))
         {
             io_text += "AS ";
         }
@@ -1717,7 +1710,7 @@ namespace Kelvo::SQLizer
             return false;
         }
         if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
-            m_scopeManager->IsSelectItemOfCurrentScope(in_node))
+            m_scopeManager.IsSelectItemOfCurrentScope(in_node))
         {
             // An item of the select list being written is written, not referred to.
             return false;
@@ -1731,16 +1724,16 @@ namespace Kelvo::SQLizer
             const AENode* relation = (AE_NT_VX_COLUMN == key->GetNodeType())
                                          ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr()
                                          : nullptr;
-            if (((nullptr == relation) || (AE_NT_RX_SUBQUERY != relation->GetNodeType())) && !m_scopeManager->HasName(key))
+            if (((nullptr == relation) || (AE_NT_RX_SUBQUERY != relation->GetNodeType())) && !m_scopeManager.HasName(key))
             {
                 return false;
             }
         }
-        else if (!m_scopeManager->IsRelationOfItsScope(in_node))
+        else if (!m_scopeManager.IsRelationOfItsScope(in_node))
         {
             return false;
         }
-        if (m_scopeManager->IsRelationOfItsScope(in_node) && m_scopeManager->IsInCurrentScope(in_node) &&
+        if (m_scopeManager.IsRelationOfItsScope(in_node) && m_scopeManager.IsInCurrentScope(in_node) &&
             (SQLIZER_CLAUSE_FROM_ITEM == clause))
         {
             return false;
@@ -1749,7 +1742,7 @@ namespace Kelvo::SQLizer
         {
             // A column of a table of this level is that table's column (see HandleColumn).
             const AENamedRelationalExpr* relation = static_cast<const AEColumn*>(in_node)->GetNamedRelationalExpr();
-            if ((nullptr != relation) && (m_scopeManager->GetScope(relation) == m_scopeManager->GetCurrentScope()))
+            if ((nullptr != relation) && (m_scopeManager.GetScope(relation) == m_scopeManager.GetCurrentScope()))
             {
                 return false;
             }
@@ -1759,7 +1752,7 @@ namespace Kelvo::SQLizer
             return false;
         }
         std::string name;
-        if (!m_aliasManager->FindReferenceName(in_node, name))
+        if (!m_aliasManager.FindReferenceName(in_node, name))
         {
             return false;
         }
@@ -1771,7 +1764,7 @@ namespace Kelvo::SQLizer
     void SQLizerBase::AppendColumnAlias(AENode* in_node, std::string& io_text)
     {
         const bool isRename = AE_NT_VX_RENAME == in_node->GetNodeType();
-        const std::string* alias = m_aliasManager->FindAliasName(in_node);
+        const std::string* alias = m_aliasManager.FindAliasName(in_node);
         if (nullptr != alias)
         {
             const AENode* parent = in_node->GetParent();
@@ -1802,15 +1795,15 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendCorrelationName(AENode* in_relation, std::string& io_text)
     {
-        const std::string* name = m_aliasManager->FindAliasName(in_relation);
+        const std::string* name = m_aliasManager.FindAliasName(in_relation);
         if (nullptr == name)
         {
             return;
         }
         io_text += "  ";
         const AENodeType kind = in_relation->GetNodeType();
-        if (((AE_NT_RX_SUBQUERY == kind) && m_options->IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE)) ||
-            ((AE_NT_RX_TABLE == kind) && m_options->IsEnabled(SQLIZER_OPT_AS_FOR_TABLE)))
+        if (((AE_NT_RX_SUBQUERY == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE)) ||
+            ((AE_NT_RX_TABLE == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_TABLE)))
         {
             io_text += "AS ";
         }

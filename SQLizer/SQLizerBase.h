@@ -7,7 +7,11 @@
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLizer/SQLizerAETreeVisitor.h"
+#include "SQLizer/SQLizerAliasManager.h"
 #include "SQLizer/SQLizerClause.h"
+#include "SQLizer/SQLizerOptions.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
 
 namespace Kelvo::Support
 {
@@ -299,17 +303,17 @@ namespace Kelvo::SQLizer
 
         SQLizerQueryScopeManager& GetScopeManager()
         {
-            return *m_scopeManager;
+            return m_scopeManager;
         }
 
         SQLizerOptions& GetOptions()
         {
-            return *m_options;
+            return m_options;
         }
 
         SQLizerAliasManager& GetAliasManager()
         {
-            return *m_aliasManager;
+            return m_aliasManager;
         }
 
         /// Writes the node's scope name in place of its text when the current scope refers
@@ -359,11 +363,13 @@ namespace Kelvo::SQLizer
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
 
         SQLizerClauseStack m_clauses;
-        std::unique_ptr<SQLizerQueryScopeManager> m_scopeManager;
-        std::unique_ptr<SQLizerOptions> m_options;
-        std::unique_ptr<SQLizerAliasManager> m_aliasManager;
-        std::unique_ptr<SQLizerAETreeVisitor> m_visitor;
         std::unique_ptr<SQLizerAETreeAnalyzer> m_analyzer;
+        // The parts refer to each other: each is made after the ones it is given and goes
+        // before them. They live in the generator itself, not an allocation each.
+        SQLizerQueryScopeManager m_scopeManager;
+        SQLizerOptions m_options;
+        SQLizerAliasManager m_aliasManager;
+        SQLizerAETreeVisitor m_visitor;
         std::string m_catalogName;
         SQLEngine::AEStatement* m_root;
         void* m_opaque;

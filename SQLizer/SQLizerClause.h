@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,49 +24,73 @@ namespace Kelvo::SQLizer
         SQLIZER_CLAUSE_EXPOSED_COLUMNS = 11,
     };
 
-    /// The stack of clauses being written; the statement level lies at the bottom.
+    /// The stack of clauses being written; the statement level lies at the bottom. The levels
+    /// of most statements fit in the stack itself: a generator is made per statement, and a
+    /// deeper stack goes on in an allocation only when it is needed.
     class SQLizerClauseStack
     {
     public:
         SQLizerClauseStack()
         {
-            // Deep enough for the clauses of most statements: no growth step per level.
-            m_clauses.reserve(16);
             Reset();
         }
 
         void Push(SQLizerClause in_clause)
         {
-            m_clauses.push_back(in_clause);
+            if (m_depth < INLINE_DEPTH)
+            {
+                m_inline[m_depth] = in_clause;
+            }
+            else
+            {
+                m_deeper.push_back(in_clause);
+            }
+            ++m_depth;
         }
 
         /// No effect on an empty stack.
         void Pop()
         {
-            if (!m_clauses.empty())
+            if (0 == m_depth)
             {
-                m_clauses.pop_back();
+                return;
+            }
+            --m_depth;
+            if (m_depth >= INLINE_DEPTH)
+            {
+                m_deeper.pop_back();
             }
         }
 
         /// The statement level when the stack is empty.
         SQLizerClause Top() const
         {
-            return m_clauses.empty() ? SQLIZER_CLAUSE_STATEMENT : m_clauses.back();
+            if (0 == m_depth)
+            {
+                return SQLIZER_CLAUSE_STATEMENT;
+            }
+            return (m_depth <= INLINE_DEPTH) ? m_inline[m_depth - 1] : m_deeper.back();
         }
 
         void Reset()
         {
-            m_clauses.assign(1, SQLIZER_CLAUSE_STATEMENT);
+            m_deeper.clear();
+            m_inline[0] = SQLIZER_CLAUSE_STATEMENT;
+            m_depth = 1;
         }
 
         std::size_t GetDepth() const
         {
-            return m_clauses.size();
+            return m_depth;
         }
 
     private:
-        std::vector<SQLizerClause> m_clauses;
+        static constexpr std::size_t INLINE_DEPTH = 16;
+
+        SQLizerClause m_inline[INLINE_DEPTH];
+        /// The levels past the first INLINE_DEPTH, in order.
+        std::vector<SQLizerClause> m_deeper;
+        std::size_t m_depth = 0;
     };
 
     /// Pushes a clause for one scope of code and pops it again, also when an error passes.

@@ -150,12 +150,13 @@ namespace Kelvo::Tolva
                 // set once the texts are of a size.
                 text.swap(m_setText);
                 text.clear();
-                for (std::size_t i = 0; i < m_templateParameters.size(); ++i)
+                const ValueWork& work = GetValueWork();
+                for (std::size_t i = 0; i < work.m_templateParameters.size(); ++i)
                 {
-                    text += m_templatePieces[i];
-                    AppendParameterValue(m_templateParameters[i], text);
+                    text += work.m_templatePieces[i];
+                    AppendParameterValue(work.m_templateParameters[i], text);
                 }
-                text += m_templatePieces.back();
+                text += work.m_templatePieces.back();
             }
             else
             {
@@ -201,7 +202,7 @@ namespace Kelvo::Tolva
             return;
         }
         std::string marked;
-        m_templateMarks.clear();
+        GetValueWork().m_templateMarks.clear();
         m_templateHitRewrite = false;
         generateIn(ParameterMode::Template, marked);
         if (m_templateHitRewrite)
@@ -214,8 +215,9 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        m_templatePieces = std::move(pieces);
-        m_templateParameters = std::move(parameters);
+        ValueWork& work = GetValueWork();
+        work.m_templatePieces = std::move(pieces);
+        work.m_templateParameters = std::move(parameters);
         m_templateState = TemplateState::Ready;
     }
 
@@ -244,11 +246,12 @@ namespace Kelvo::Tolva
             {
                 index = index * 10 + static_cast<std::size_t>(in_marked[i] - '0');
             }
-            if (index >= m_templateMarks.size())
+            // The marks were counted by the template walk that wrote the text.
+            if ((nullptr == m_valueWork) || (index >= m_valueWork->m_templateMarks.size()))
             {
                 return false;
             }
-            out_parameters.push_back(m_templateMarks[index]);
+            out_parameters.push_back(m_valueWork->m_templateMarks[index]);
             out_pieces.emplace_back();
             at = end + 1;
         }
@@ -287,8 +290,8 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::ResetWalk()
     {
-        m_aliasManager->Reset();
-        m_scopeManager->Reset();
+        m_aliasManager.Reset();
+        m_scopeManager.Reset();
         m_clauses.Reset();
     }
 
@@ -597,7 +600,7 @@ namespace Kelvo::Tolva
                              (0 != in_parameterSets->GetParameterSetCount());
         const std::size_t maxBytes = TolvaInsertValuesWriter::MaxStatementBytes(m_tolvaSettings);
         if (hasSets && (std::make_tuple(maxBytes, m_tolvaSettings.m_isSupportsInsertValues,
-                                        TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings)) != m_insertWriterKey))
+                                        TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings)) != GetValueWork().m_insertWriterKey))
         {
             m_insertTemplateState = TemplateState::Unknown;
         }
@@ -742,8 +745,9 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::BuildInsertTemplate(AEInsert* in_insert, std::size_t in_maxStatementBytes)
     {
         m_insertTemplateState = TemplateState::Unusable;
-        m_insertWriter.reset();
-        m_insertRowTemplates.clear();
+        ValueWork& work = GetValueWork();
+        work.m_insertWriter.reset();
+        work.m_insertRowTemplates.clear();
         const ParameterMode mode = m_parameterMode;
         try
         {
@@ -761,7 +765,7 @@ namespace Kelvo::Tolva
                 m_parameterMode = ParameterMode::Marker;
                 WriteInsertionRow(row, marker);
                 m_parameterMode = ParameterMode::Template;
-                m_templateMarks.clear();
+                work.m_templateMarks.clear();
                 m_templateHitRewrite = false;
                 WriteInsertionRow(row, marked);
                 isUsable = !m_templateHitRewrite;
@@ -780,11 +784,11 @@ namespace Kelvo::Tolva
             {
                 return;
             }
-            m_insertWriter.emplace(std::move(target), m_tolvaSettings.m_isSupportsInsertValues,
-                                   TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
-            m_insertWriterKey = std::make_tuple(in_maxStatementBytes, m_tolvaSettings.m_isSupportsInsertValues,
-                                                TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings));
-            m_insertRowTemplates = std::move(rowTemplates);
+            work.m_insertWriter.emplace(std::move(target), m_tolvaSettings.m_isSupportsInsertValues,
+                                        TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
+            work.m_insertWriterKey = std::make_tuple(in_maxStatementBytes, m_tolvaSettings.m_isSupportsInsertValues,
+                                                     TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings));
+            work.m_insertRowTemplates = std::move(rowTemplates);
             m_insertTemplateState = TemplateState::Ready;
         }
         catch (...)
@@ -793,23 +797,24 @@ namespace Kelvo::Tolva
             m_parameterMode = mode;
             m_insertColumnTypes.clear();
             m_insertValuePosition = 0;
-            m_insertWriter.reset();
-            m_insertRowTemplates.clear();
+            work.m_insertWriter.reset();
+            work.m_insertRowTemplates.clear();
         }
     }
 
     std::vector<std::string> TolvaSQLizer::WriteInsertValuesFromTemplate(DSI::IParameterSetIter* in_parameterSets)
     {
+        ValueWork& work = GetValueWork();
         // Rows a failed execution left in the writer are dropped.
-        m_insertWriter->TakeStatements();
+        work.m_insertWriter->TakeStatements();
         while (NextSetSources(in_parameterSets))
         {
-            for (const std::vector<InsertValueTemplate>& row : m_insertRowTemplates)
+            for (const std::vector<InsertValueTemplate>& row : work.m_insertRowTemplates)
             {
-                m_insertRowValues.resize(row.size());
+                work.m_insertRowValues.resize(row.size());
                 for (std::size_t j = 0; j < row.size(); ++j)
                 {
-                    std::string& text = m_insertRowValues[j];
+                    std::string& text = work.m_insertRowValues[j];
                     text.clear();
                     for (std::size_t i = 0; i < row[j].m_parameters.size(); ++i)
                     {
@@ -818,10 +823,10 @@ namespace Kelvo::Tolva
                     }
                     text += row[j].m_pieces.back();
                 }
-                m_insertWriter->AddRow(m_insertRowValues);
+                work.m_insertWriter->AddRow(work.m_insertRowValues);
             }
         }
-        return m_insertWriter->TakeStatements();
+        return work.m_insertWriter->TakeStatements();
     }
 
     void TolvaSQLizer::WriteInsertionRow(AEValueList* in_row, std::vector<std::string>& io_values)
@@ -922,9 +927,12 @@ namespace Kelvo::Tolva
             case ParameterMode::Template:
                 m_templateHitRewrite = m_templateHitRewrite || (0 != m_rewriteDepth);
                 out_text += '\x01';
-                out_text += std::to_string(m_templateMarks.size());
-                out_text += '\x02';
-                m_templateMarks.push_back(number);
+                {
+                    std::vector<std::uint16_t>& marks = GetValueWork().m_templateMarks;
+                    out_text += std::to_string(marks.size());
+                    out_text += '\x02';
+                    marks.push_back(number);
+                }
                 return;
             case ParameterMode::Inline:
                 break;

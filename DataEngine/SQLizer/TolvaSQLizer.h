@@ -275,27 +275,45 @@ namespace Kelvo::Tolva
         std::vector<DSI::IParameterSource*> m_paramSources;
         ParameterMode m_parameterMode = ParameterMode::Marker;
         TemplateState m_templateState = TemplateState::Unknown;
-        /// The text between the markers (one more piece than markers) and the parameter
-        /// number of each marker.
-        std::vector<std::string> m_templatePieces;
-        std::vector<std::uint16_t> m_templateParameters;
-        /// The parameter numbers in the order their marks were written while the template
-        /// was built.
-        std::vector<std::uint16_t> m_templateMarks;
         /// The buffer of the caller's previous text, reused for the next set's text.
         std::string m_setText;
         std::uint32_t m_rewriteDepth = 0;
         bool m_templateHitRewrite = false;
         /// The INSERT's template for executions with parameter sets, built at the first one.
         TemplateState m_insertTemplateState = TemplateState::Unknown;
-        /// The writer of the template's statements (with their head written once), and the
-        /// statement limit, VALUES support and column list sending it was made for.
-        std::optional<TolvaInsertValuesWriter> m_insertWriter;
-        std::tuple<std::size_t, bool, bool> m_insertWriterKey;
-        /// Per VALUES row, its values.
-        std::vector<std::vector<InsertValueTemplate>> m_insertRowTemplates;
-        /// The row values being written, reused from row to row.
-        std::vector<std::string> m_insertRowValues;
+        /// The templates of statements written with parameter values, and the INSERT writer:
+        /// a statement without parameter values needs none of them, so they are made at the
+        /// first such generation (and the generator stays small enough that its allocation
+        /// is one of the allocator's quick ones).
+        struct ValueWork
+        {
+            /// The text between the markers (one more piece than markers) and the parameter
+            /// number of each marker.
+            std::vector<std::string> m_templatePieces;
+            std::vector<std::uint16_t> m_templateParameters;
+            /// The parameter numbers in the order their marks were written while the template
+            /// was built.
+            std::vector<std::uint16_t> m_templateMarks;
+            /// The writer of the template's statements (with their head written once), and the
+            /// statement limit, VALUES support and column list sending it was made for.
+            std::optional<TolvaInsertValuesWriter> m_insertWriter;
+            std::tuple<std::size_t, bool, bool> m_insertWriterKey;
+            /// Per VALUES row, its values.
+            std::vector<std::vector<InsertValueTemplate>> m_insertRowTemplates;
+            /// The row values being written, reused from row to row.
+            std::vector<std::string> m_insertRowValues;
+        };
+        std::unique_ptr<ValueWork> m_valueWork;
+
+        ValueWork& GetValueWork()
+        {
+            if (!m_valueWork)
+            {
+                m_valueWork = std::make_unique<ValueWork>();
+            }
+            return *m_valueWork;
+        }
+
         /// Whether the metadata cache gave a table another name while the template was built.
         bool m_isTableRenamed = false;
         bool m_isSysEnvTable = false;

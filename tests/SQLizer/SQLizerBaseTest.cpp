@@ -239,4 +239,32 @@ namespace
         EXPECT_EQ(1u, stack.GetDepth());
         EXPECT_EQ(SQLIZER_CLAUSE_STATEMENT, stack.Top());
     }
+
+    TEST(SQLizerClauseStackTest, ADeepStackGivesBackEveryLevelInOrder)
+    {
+        // Past the levels the stack holds in itself, and back down through that boundary.
+        SQLizerClauseStack stack;
+        const SQLizerClause kinds[] = {SQLIZER_CLAUSE_WHERE, SQLIZER_CLAUSE_SELECT_LIST, SQLIZER_CLAUSE_FROM_ITEM};
+        for (std::size_t i = 0; i < 40; ++i)
+        {
+            stack.Push(kinds[i % 3]);
+            EXPECT_EQ(kinds[i % 3], stack.Top());
+        }
+        EXPECT_EQ(41u, stack.GetDepth());
+        for (std::size_t i = 40; i > 0; --i)
+        {
+            EXPECT_EQ(kinds[(i - 1) % 3], stack.Top()) << i;
+            stack.Pop();
+        }
+        EXPECT_EQ(SQLIZER_CLAUSE_STATEMENT, stack.Top());
+        EXPECT_EQ(1u, stack.GetDepth());
+        for (std::size_t i = 0; i < 20; ++i)
+        {
+            stack.Push(SQLIZER_CLAUSE_HAVING);
+        }
+        stack.Reset();
+        EXPECT_EQ(1u, stack.GetDepth());
+        stack.Push(SQLIZER_CLAUSE_ORDER_BY);
+        EXPECT_EQ(SQLIZER_CLAUSE_ORDER_BY, stack.Top());
+    }
 }

@@ -209,6 +209,13 @@ namespace Kelvo::SQLEngine
         return m_colMetadata.get();
     }
 
+    const DSI::DSIColumnMetadata& AEValueExpr::ReadColumnMetadata() const
+    {
+        // A column or a rename answers another expression's record: only a class that makes
+        // its own record from its defaults may answer them instead.
+        return *GetColumnMetadata();
+    }
+
     std::int32_t AEValueExpr::GetUpdatable() const
     {
         return ColumnAttributes().m_updatable;

@@ -97,6 +97,10 @@ namespace Kelvo::SQLEngine
         Support::SqlTypeMetadata* GetMetadata() const override;
         /// Makes the column record of an expression that has none yet.
         DSI::DSIColumnMetadata* GetColumnMetadata() const override;
+        /// The column record GetColumnMetadata answers, for reading: an expression whose
+        /// record is made on demand may answer the attributes it would be made with and
+        /// make none (a predicate reading a literal operand's attributes keeps it small).
+        virtual const DSI::DSIColumnMetadata& ReadColumnMetadata() const;
         std::int32_t GetUpdatable() const override;
         void LogColumn(Support::ILogger* in_log) const override;
         bool IsAutoUnique() const override;
@@ -181,12 +185,13 @@ namespace Kelvo::SQLEngine
         /// Null only while a record made on demand was not asked for.
         mutable std::unique_ptr<DSI::DSIColumnMetadata> m_colMetadata;
 
-    private:
         /// The record, or the defaults while there is none.
         const DSI::DSIColumnMetadata& ColumnAttributes() const
         {
             return m_colMetadata ? *m_colMetadata : DefaultColumnMetadata();
         }
+
+    private:
 
         // The flags share one byte after the pointers, and a derived class's first members
         // may take the rest of that word: a literal is then 72 bytes, an 80-byte heap chunk.

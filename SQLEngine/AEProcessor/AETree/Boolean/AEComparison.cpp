@@ -119,15 +119,13 @@ namespace Kelvo::SQLEngine
         {
             type = AEMetadataUtils::CoerceTypeMetadataForComparison(left, right);
         }
-        std::unique_ptr<DSI::DSIColumnMetadata> colMetadata = left.GetColumnMetadata()->Clone();
+        // Only read: a literal operand is given no column record of its own for it.
+        const DSI::DSIColumnMetadata& leftColumn = left.ReadColumnMetadata();
+        const DSI::DSIColumnMetadata& rightColumn = right.ReadColumnMetadata();
+        std::unique_ptr<DSI::DSIColumnMetadata> colMetadata = leftColumn.Clone();
         AEMetadataUtils::CoerceColumnMetadata(
-            AE_COMPARISON_OPERATION,
-            type->GetSqlType(),
-            !type->IsUnsigned(),
-            *left.GetColumnMetadata(),
-            *right.GetColumnMetadata(),
-            *colMetadata);
-        handler->CoerceComparisonColumnMetadata(left.GetColumnMetadata(), right.GetColumnMetadata(), colMetadata.get());
+            AE_COMPARISON_OPERATION, type->GetSqlType(), !type->IsUnsigned(), leftColumn, rightColumn, *colMetadata);
+        handler->CoerceComparisonColumnMetadata(&leftColumn, &rightColumn, colMetadata.get());
         SetCoercedMetadata(std::move(type));
         SetCoercedColumnMetadata(std::move(colMetadata));
     }

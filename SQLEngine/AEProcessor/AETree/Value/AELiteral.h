@@ -84,6 +84,12 @@ namespace Kelvo::SQLEngine
         /// VALUES list that nothing asks hold none.
         Support::SqlTypeMetadata* GetMetadata() const override;
 
+        /// The record once made, else the defaults it would be made from.
+        const DSI::DSIColumnMetadata& ReadColumnMetadata() const override
+        {
+            return ColumnAttributes();
+        }
+
     protected:
         const DSI::DSIColumnMetadata& DefaultColumnMetadata() const override;
 
@@ -180,6 +186,12 @@ namespace Kelvo::SQLEngine
         std::int32_t GetIntervalType() const
         {
             return m_intervalKind;
+        }
+
+        /// The record once made, else the defaults it would be made from.
+        const DSI::DSIColumnMetadata& ReadColumnMetadata() const override
+        {
+            return ColumnAttributes();
         }
 
     protected:

@@ -132,6 +132,29 @@ namespace
         EXPECT_EQ(kelvo_wstring(u"AEComparison: EQ"), declined->GetLogString());
     }
 
+    TEST_F(AEBooleanNodesTest, LiteralOperandCountsWithItsOwnAttributesWhetherOrNotItsRecordWasMade)
+    {
+        // A literal's attributes (its collation coercibility among them) are not a plain
+        // expression's: a comparison reads the same ones from a literal that was never asked
+        // for its record as from one that was, on either side.
+        const auto text = Column(u"t", SQL_VARCHAR, 20);
+        text->ColumnMetadata().m_nullable = SQL_NO_NULLS;
+        text->ColumnMetadata().m_collatingCoercibility = 1;
+        for (const bool literalOnLeft : {false, true})
+        {
+            SCOPED_TRACE(literalOnLeft ? "literal on the left" : "literal on the right");
+            const AEValueExprPtr unasked = Literal(PS_LITERAL_CHARSTR, "x");
+            const AEValueExprPtr asked = Literal(PS_LITERAL_CHARSTR, "x");
+            const Kelvo::DSI::DSIColumnMetadata made = *asked->GetColumnMetadata();
+            const std::unique_ptr<AEComparison> fromDefaults =
+                literalOnLeft ? Compare(SE_COMP_EQ, unasked, text) : Compare(SE_COMP_EQ, text, unasked);
+            const std::unique_ptr<AEComparison> fromRecord =
+                literalOnLeft ? Compare(SE_COMP_EQ, asked, text) : Compare(SE_COMP_EQ, text, asked);
+            EXPECT_TRUE(*fromDefaults->GetCoercedColumnMetadata() == *fromRecord->GetCoercedColumnMetadata());
+            EXPECT_TRUE(made == *unasked->GetColumnMetadata());
+        }
+    }
+
     TEST_F(AEBooleanNodesTest, SwappedOperandsAreEquivalentUnderTheSwappedOperator)
     {
         struct Row

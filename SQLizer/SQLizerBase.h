@@ -190,8 +190,8 @@ namespace Kelvo::SQLizer
         virtual void AppendQuotedIdentifier(const std::string& in_name, std::string& io_text);
 
         /// Appends " AS " and the alias quoted as AppendQuotedCorrIdentifier quotes it: a select
-        /// item's alias clause, which a dialect may write in one append.
-        virtual void AppendAliasClause(const std::string& in_alias, std::string& io_text);
+        /// item's alias clause.
+        void AppendAliasClause(const std::string& in_alias, std::string& io_text);
 
         /// Appends the expression's name (a column's) quoted as AppendQuotedIdentifier quotes
         /// it. A dialect may quote a plain name as it reads it, with no UTF-8 copy first.

@@ -4,7 +4,6 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include <sqlext.h>
@@ -49,31 +48,29 @@ namespace Kelvo::Tolva
         
 #define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
 
-        /// Appends the prefix and the name between backquotes when the name is short, ASCII
-        /// and holds no backquote or NUL (then the quoting changes nothing inside it) and its
-        /// units are its bytes; false, with nothing appended, otherwise.
-        template <typename TUnit>
-        bool AppendIfPlainName(std::string_view in_prefix, const TUnit* in_units, std::size_t in_length, std::string& io_text)
+        /// Appends the name between backquotes when it is short, ASCII and holds no backquote
+        /// or NUL (the general quoting's plain case: nothing inside it changes), read straight
+        /// from its UTF-16 units with no UTF-8 copy first; false, with nothing appended,
+        /// otherwise.
+        bool AppendIfPlainName(const char16_t* in_units, std::size_t in_length, std::string& io_text)
         {
             char quoted[96];
-            const std::size_t start = in_prefix.size() + 1;
-            if ((nullptr == in_units) || (start + in_length + 1 > sizeof(quoted)))
+            if ((nullptr == in_units) || (in_length + 2 > sizeof(quoted)))
             {
                 return false;
             }
             for (std::size_t i = 0; i < in_length; ++i)
             {
-                const auto unit = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<TUnit>>(in_units[i]));
-                if ((unit >= 0x80) || ('`' == unit) || (0 == unit))
+                const char16_t unit = in_units[i];
+                if ((unit >= 0x80) || (u'`' == unit) || (0 == unit))
                 {
                     return false;
                 }
-                quoted[start + i] = static_cast<char>(unit);
+                quoted[i + 1] = static_cast<char>(unit);
             }
-            in_prefix.copy(quoted, in_prefix.size());
-            quoted[start - 1] = '`';
-            quoted[start + in_length] = '`';
-            io_text.append(quoted, start + in_length + 1);
+            quoted[0] = '`';
+            quoted[in_length + 1] = '`';
+            io_text.append(quoted, in_length + 2);
             return true;
         }
 
@@ -510,18 +507,9 @@ namespace Kelvo::Tolva
         const Support::kelvo_wstring* kept = in_expression.GetKeptName();
         const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
         if ((nullptr == units) ||
-            !AppendIfPlainName(std::string_view(), units->getBuffer(), static_cast<std::size_t>(units->length()), io_text))
+            !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text))
         {
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
-        }
-    }
-
-    void TolvaSQLizer::AppendAliasClause(const std::string& in_alias, std::string& io_text)
-    {
-        // The generated aliases are plain: the clause goes in one append.
-        if (!AppendIfPlainName(" AS ", in_alias.data(), in_alias.size(), io_text))
-        {
-            SQLizerBase::AppendAliasClause(in_alias, io_text);
         }
     }
 

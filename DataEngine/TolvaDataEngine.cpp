@@ -213,7 +213,7 @@ namespace Kelvo::Tolva
             return PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), preparedWide, isCall, in_isAutoIPD);
         }
 
-        if (m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery)
+        if (isMarkerCounted)
         {
             const std::size_t markers = TolvaStatementText::CountParameterMarkers(received);
             CheckParameterMarkerCount(markers);

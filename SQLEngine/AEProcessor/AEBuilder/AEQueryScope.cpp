@@ -157,6 +157,16 @@ namespace Kelvo::SQLEngine
         return m_curTable < m_tables.size();
     }
 
+    std::size_t AEColumnIterator::GetRemainingCount() const
+    {
+        std::size_t count = 0;
+        for (std::size_t table = m_curTable; table < m_tables.size(); ++table)
+        {
+            count += m_tables[table]->GetColumnCount();
+        }
+        return (m_curTable < m_tables.size()) ? (count - m_curColIndex) : 0;
+    }
+
     AEColumnInfo AEColumnIterator::Next()
     {
         if (!HasMore())

@@ -87,6 +87,9 @@ namespace Kelvo::SQLEngine
 
         bool HasMore() const;
 
+        /// The number of columns Next has still to give.
+        std::size_t GetRemainingCount() const;
+
         /// The next column; past the end SEInvalidOperationException ("Next").
         AEColumnInfo Next();
 

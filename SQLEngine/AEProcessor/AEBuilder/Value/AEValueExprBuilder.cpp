@@ -668,12 +668,17 @@ namespace Kelvo::SQLEngine
             std::array<char16_t, PLAIN_NAME_UNITS>& io_units,
             bool& out_delimited)
         {
-            if ((4 != in_node.GetChildCount()) || !IsNull(in_node.GetChild(0)) || !IsNull(in_node.GetChild(1)) ||
-                !IsNull(in_node.GetChild(2)))
+            if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
             {
                 return {};
             }
-            const PSParseNode* const part = in_node.GetChild(3);
+            // The parts read in place: the checked child access is a call per part.
+            PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+            if (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2]))
+            {
+                return {};
+            }
+            const PSParseNode* const part = parts[3];
             if (PS_DT_IDENTIFIER != part->GetDataType())
             {
                 return {};

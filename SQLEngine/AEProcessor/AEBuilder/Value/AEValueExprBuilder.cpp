@@ -211,11 +211,19 @@ namespace Kelvo::SQLEngine
 
     AEValueExprPtr AEValueExprBuilder::Build(PSParseNode* in_node)
     {
-        if ((nullptr != in_node) && IsParentOfKind(*in_node, PS_NT_COLUMN_REFERENCE))
+        if (nullptr != in_node)
         {
-            // Most values are column references: resolved without the visit, which would only
-            // tell the node's kind.
-            return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+            // Most values are column references or literals: built without the visit, which
+            // would only tell the node's kind.
+            const PSDataType dataType = in_node->GetDataType();
+            if ((PS_DT_PARENT == dataType) && (PS_NT_COLUMN_REFERENCE == in_node->GetNonTerminalType()))
+            {
+                return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+            }
+            if (PS_DT_LITERAL == dataType)
+            {
+                return BuildLiteral(*in_node, true);
+            }
         }
         return VisitForResult(in_node, *this, m_nodePtr);
     }

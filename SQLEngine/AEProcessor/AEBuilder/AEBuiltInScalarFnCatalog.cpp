@@ -303,6 +303,22 @@ namespace Kelvo::SQLEngine
             return New(SQL_DOUBLE);
         }
 
+        /// The type an operand is read in where only read: its own where numeric, else a
+        /// DOUBLE made into io_made (a parameter's too), instead of a copy of the operand's.
+        const SqlTypeMetadata& NumericOrDoubleOf(const AEValueExpr* in_operand, MetadataPtr& io_made)
+        {
+            if (!IsParameter(in_operand))
+            {
+                const SqlTypeMetadata* const metadata = GetOperandMetadata(in_operand);
+                if (AEUtils::IsTypeNumeric(metadata))
+                {
+                    return *metadata;
+                }
+            }
+            io_made = New(SQL_DOUBLE);
+            return *io_made;
+        }
+
         /// The sum of two lengths, at most the largest result length.
         std::uint64_t AddLengths(std::uint64_t in_left, std::uint64_t in_right)
         {
@@ -762,16 +778,18 @@ namespace Kelvo::SQLEngine
             }
             else
             {
-                MetadataPtr a = IsParameter(a0) ? New(SQL_DOUBLE) : MakeNumericOrDoubleMetadata(GetOperandMetadata(a0));
-                MetadataPtr b = IsParameter(a1) ? New(SQL_DOUBLE) : MakeNumericOrDoubleMetadata(GetOperandMetadata(a1));
-                const std::int16_t type = AESqlTypesLookupTable::GetEntry(STRING_LOOKUP, *a, *b);
-                types.m_result = AEMetadataUtils::MakeMetadata(type, a->IsUnsigned() && b->IsUnsigned());
+                MetadataPtr madeA;
+                MetadataPtr madeB;
+                const SqlTypeMetadata& a = NumericOrDoubleOf(a0, madeA);
+                const SqlTypeMetadata& b = NumericOrDoubleOf(a1, madeB);
+                const std::int16_t type = AESqlTypesLookupTable::GetEntry(STRING_LOOKUP, a, b);
+                types.m_result = AEMetadataUtils::MakeMetadata(type, a.IsUnsigned() && b.IsUnsigned());
                 if (SQL_NUMERIC == type || SQL_DECIMAL == type)
                 {
                     types.m_result->SetPrecision(AEMetadataUtils::CalcPrecision(
-                        MOD_PRECISION_RULE, a->GetPrecision(), b->GetPrecision(), a->GetScale(), b->GetScale()));
+                        MOD_PRECISION_RULE, a.GetPrecision(), b.GetPrecision(), a.GetScale(), b.GetScale()));
                     types.m_result->SetScale(AEMetadataUtils::CalcScale(
-                        MOD_PRECISION_RULE, a->GetPrecision(), b->GetPrecision(), a->GetScale(), b->GetScale()));
+                        MOD_PRECISION_RULE, a.GetPrecision(), b.GetPrecision(), a.GetScale(), b.GetScale()));
                 }
             }
             types.m_arguments.push_back(types.m_result->Clone());

@@ -65,12 +65,6 @@ namespace Kelvo::SQLEngine
         PS_THROW_INVALID_PT(VISITOR_UNIT);
     }
 
-    bool IsNull(const PSParseNode* in_node)
-    {
-        KELVO_ASSERT(in_node);
-        return PS_DT_NULL == in_node->GetDataType();
-    }
-
     void GetIdentifier(const PSParseNode* in_node, Support::kelvo_wstring& out_text)
     {
         if (IsNull(in_node))
@@ -90,11 +84,6 @@ namespace Kelvo::SQLEngine
             }
         }
         out_text = in_node->ToString();
-    }
-
-    bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind)
-    {
-        return (PS_DT_PARENT == in_node.GetDataType()) && (in_kind == in_node.GetNonTerminalType());
     }
 
     void CheckChildren(const PSParseNode& in_node, std::uint32_t in_count, std::uint32_t in_present)

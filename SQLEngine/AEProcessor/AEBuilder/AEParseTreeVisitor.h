@@ -55,12 +55,19 @@ namespace Kelvo::SQLEngine
     }
 
     /// Whether the node is the placeholder of an absent optional clause; a missing node is an
-    /// assertion failure.
-    bool IsNull(const PSParseNode* in_node);
+    /// assertion failure. (Inline, as the builders ask it of nearly every node they read.)
+    inline bool IsNull(const PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        return PS_DT_NULL == in_node->GetDataType();
+    }
 
     /// Whether the node is a non-terminal of the kind (flag and other terminal nodes carry a
     /// kind too, so the data type is checked first).
-    bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind);
+    inline bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind)
+    {
+        return (PS_DT_PARENT == in_node.GetDataType()) && (in_kind == in_node.GetNonTerminalType());
+    }
 
     /// SEInvalidParseTreeException unless the node has exactly in_count children of which the
     /// first in_present are present values (not the placeholder of an absent part).

@@ -8,6 +8,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
@@ -103,6 +104,36 @@ namespace Kelvo::SQLEngine
         return found;
     }
 
+    bool AETableSymbols::FindSoleColumn(
+        std::u16string_view in_name,
+        bool in_caseSensitive,
+        AENamedRelationalExpr*& out_table,
+        std::uint16_t& out_column) const
+    {
+        AENamedRelationalExpr* found = nullptr;
+        for (AENamedRelationalExpr* table : m_tables)
+        {
+            const AEColumnNameIndex* const index = table->GetColumnNameIndex();
+            if (nullptr == index)
+            {
+                return false;
+            }
+            std::uint16_t column = 0;
+            if (index->Find(in_name, column, in_caseSensitive))
+            {
+                if (nullptr != found)
+                {
+                    // Ambiguous: the full search says so in its own words.
+                    return false;
+                }
+                found = table;
+                out_column = column;
+            }
+        }
+        out_table = found;
+        return nullptr != found;
+    }
+
     AEColumnIterator::AEColumnIterator(std::vector<AENamedRelationalExpr*> in_tables) : m_tables(std::move(in_tables))
     {
         if (m_tables.empty())
@@ -124,6 +155,16 @@ namespace Kelvo::SQLEngine
     bool AEColumnIterator::HasMore() const
     {
         return m_curTable < m_tables.size();
+    }
+
+    std::size_t AEColumnIterator::GetRemainingCount() const
+    {
+        std::size_t count = 0;
+        for (std::size_t table = m_curTable; table < m_tables.size(); ++table)
+        {
+            count += m_tables[table]->GetColumnCount();
+        }
+        return (m_curTable < m_tables.size()) ? (count - m_curColIndex) : 0;
     }
 
     AEColumnInfo AEColumnIterator::Next()
@@ -218,6 +259,19 @@ namespace Kelvo::SQLEngine
         // The source gave its members away: no caller may read it any more.
         io_source.Reset();
         return copy;
+    }
+
+    bool AEQueryScope::FindOwnColumn(
+        std::u16string_view in_name,
+        bool in_delimited,
+        AENamedRelationalExpr*& out_table,
+        std::uint16_t& out_column) const
+    {
+        if (AE_QS_FROM == m_currentClause)
+        {
+            return false;
+        }
+        return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
     }
 
     bool AEQueryScope::ShouldSearchParent(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Support/SharedPtr.h"
@@ -61,6 +62,11 @@ namespace Kelvo::SQLEngine
         /// one of the same name.
         bool FindUniqueColumn(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo) const;
 
+        /// The one table with a column of the unqualified name and that column, compared as
+        /// FindUniqueColumn compares it; false when it has more to tell (no table or two with
+        /// the name, a table whose columns are still being made).
+        bool FindSoleColumn(std::u16string_view in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const;
+
         const std::vector<AENamedRelationalExpr*>& GetTables() const
         {
             return m_tables;
@@ -80,6 +86,9 @@ namespace Kelvo::SQLEngine
         explicit AEColumnIterator(std::vector<AENamedRelationalExpr*> in_tables);
 
         bool HasMore() const;
+
+        /// The number of columns Next has still to give.
+        std::size_t GetRemainingCount() const;
 
         /// The next column; past the end SEInvalidOperationException ("Next").
         AEColumnInfo Next();
@@ -274,6 +283,12 @@ namespace Kelvo::SQLEngine
         /// MultiPartColNotBound for a qualified reference) when nothing has it. Every scope
         /// between this one and the resolving one is marked as having an outer reference.
         virtual void ResolveColumn(const AEQColumnName& in_name, AEColumnInfo& io_columnInfo);
+
+        /// The column of one table of this level that an unqualified name (delimited or not)
+        /// denotes, when this level alone decides the reference as ResolveColumn would, with no
+        /// outer reference: false whenever ResolveColumn has more to do (the FROM clause's join
+        /// operands, no table or two with the name), which then resolves the name in full.
+        bool FindOwnColumn(std::u16string_view in_name, bool in_delimited, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const;
 
         /// The search of ResolveColumn: whether this scope or an allowed ancestor has it.
         bool ShouldSearchParent(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,11 @@ namespace Kelvo::SQLEngine
             return (nullptr == catalog) ? AEBuiltInScalarFnCatalog::Instance() : *catalog;
         }
 
+        char LoweredAsciiUnit(char in_c)
+        {
+            return ((in_c >= 'A') && (in_c <= 'Z')) ? static_cast<char>(in_c - 'A' + 'a') : in_c;
+        }
+
         std::string LoweredAscii(std::string_view in_name)
         {
             std::string lowered(in_name);
@@ -36,25 +43,61 @@ namespace Kelvo::SQLEngine
             return lowered;
         }
 
+        struct NameHash
+        {
+            using is_transparent = void;
+
+            std::size_t operator()(std::string_view in_name) const
+            {
+                return std::hash<std::string_view>()(in_name);
+            }
+        };
+
+        using RowsOfNames = std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>>;
+
         /// The rows of the function table by name lowered as the name comparison folds it
-        /// (ASCII letters only), rows of one name in table order: a call looks its name up
-        /// instead of comparing it with every row. Made once, never destroyed.
-        const std::vector<std::pair<std::string, std::size_t>>& RowsByName()
+        /// (ASCII letters only), rows of one name in table order: a call finds its name by one
+        /// probe instead of comparing it with the rows. Made once, never destroyed.
+        const RowsOfNames& RowsByName()
         {
             static const auto* const rows = [] {
-                auto* made = new std::vector<std::pair<std::string, std::size_t>>();
+                auto* made = new RowsOfNames();
                 for (std::size_t row = 0; row < AE_SCALAR_FNS.size(); ++row)
                 {
                     if (!AE_SCALAR_FNS[row].m_name.empty())
                     {
-                        made->emplace_back(LoweredAscii(AE_SCALAR_FNS[row].m_name), row);
+                        (*made)[LoweredAscii(AE_SCALAR_FNS[row].m_name)].push_back(row);
                     }
                 }
-                std::sort(made->begin(), made->end());
                 return made;
             }();
             return *rows;
         }
+
+        /// The id of the function of the lowered name (see AELookupScalarFn).
+        std::int32_t LookupLowered(std::string_view in_lowered, std::size_t in_argumentCount)
+        {
+            const RowsOfNames& rows = RowsByName();
+            const auto found = rows.find(in_lowered);
+            if (rows.end() == found)
+            {
+                return AE_SCALAR_FN_BY_NAME;
+            }
+            // An overloaded name is told by its argument count; with none fitting, the first
+            // of its rows is where a lookup by the name alone lands.
+            for (const std::size_t index : found->second)
+            {
+                const AEScalarFnInfo& row = AE_SCALAR_FNS[index];
+                if (!row.m_overloaded || (in_argumentCount >= row.m_minArgs && in_argumentCount <= row.m_maxArgs))
+                {
+                    return row.m_id;
+                }
+            }
+            return AE_SCALAR_FNS[found->second.front()].m_id;
+        }
+
+        /// Names up to this length are lowered on the stack.
+        constexpr std::size_t SHORT_NAME_LENGTH = 32;
     }
 
     AEScalarFnCatalog::~AEScalarFnCatalog() = default;
@@ -87,29 +130,13 @@ namespace Kelvo::SQLEngine
 
     std::int32_t AELookupScalarFn(std::string_view in_name, std::size_t in_argumentCount)
     {
-        const std::vector<std::pair<std::string, std::size_t>>& rows = RowsByName();
-        const std::string key = LoweredAscii(in_name);
-        const AEScalarFnInfo* firstVariant = nullptr;
-        // Rows of one name lie in table order: the first of the key's is where a lookup by
-        // the name alone lands.
-        const auto isBefore = [](const std::pair<std::string, std::size_t>& in_row, const std::string& in_key) {
-            return in_row.first < in_key;
-        };
-        for (auto it = std::lower_bound(rows.begin(), rows.end(), key, isBefore);
-             (rows.end() != it) && (it->first == key);
-             ++it)
+        if (in_name.size() > SHORT_NAME_LENGTH)
         {
-            const AEScalarFnInfo& row = AE_SCALAR_FNS[it->second];
-            if (!row.m_overloaded || (in_argumentCount >= row.m_minArgs && in_argumentCount <= row.m_maxArgs))
-            {
-                return row.m_id;
-            }
-            if (nullptr == firstVariant)
-            {
-                firstVariant = &row;
-            }
+            return LookupLowered(LoweredAscii(in_name), in_argumentCount);
         }
-        return (nullptr == firstVariant) ? AE_SCALAR_FN_BY_NAME : firstVariant->m_id;
+        char lowered[SHORT_NAME_LENGTH];
+        std::transform(in_name.begin(), in_name.end(), lowered, LoweredAsciiUnit);
+        return LookupLowered(std::string_view(lowered, in_name.size()), in_argumentCount);
     }
 
     std::int32_t AEScalarOrAggrFnBuilder::GetScalarFnID(const kelvo_wstring& in_name, std::size_t in_argumentCount)
@@ -122,11 +149,11 @@ namespace Kelvo::SQLEngine
         // place instead of through the string converter.
         const char16_t* const units = in_name.GetConstBuffer();
         const std::size_t length = static_cast<std::size_t>(in_name.GetLength());
-        if (std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
+        if ((length <= SHORT_NAME_LENGTH) && std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
         {
-            std::string narrow(length, '\0');
-            std::transform(units, units + length, narrow.begin(), [](char16_t in_unit) { return static_cast<char>(in_unit); });
-            return AELookupScalarFn(narrow, in_argumentCount);
+            char lowered[SHORT_NAME_LENGTH];
+            std::transform(units, units + length, lowered, [](char16_t in_unit) { return LoweredAsciiUnit(static_cast<char>(in_unit)); });
+            return LookupLowered(std::string_view(lowered, length), in_argumentCount);
         }
         return AELookupScalarFn(in_name.GetAsUTF8(), in_argumentCount);
     }

@@ -336,7 +336,11 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        AEValueExprPtr value = AEValueExprBuilder(in_scope).Build(in_node.GetChild(0));
+        // A plain column, the usual item, is resolved without a value builder of its own.
+        PSParseNode* const expression = in_node.GetChild(0);
+        AEValueExprPtr value = ((nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE))
+                                   ? AEColumnBuilder::BuildReference(*expression, *in_scope)
+                                   : AEValueExprBuilder(in_scope).Build(expression);
         if (IsNull(in_node.GetChild(1)))
         {
             return value;
@@ -376,11 +380,16 @@ namespace Kelvo::SQLEngine
             AEUtils::AdjustCatalogAndSchema(in_scope->GetDataEngineContext(), qualifier.m_catalog, qualifier.m_schema, true);
         }
         AEColumnIterator columns = qualified ? in_scope->GetColumns(qualifier) : in_scope->GetAllColumns();
+        // Room for the star's columns at once: a list grown one column at a time was copied
+        // over and over for a wide table.
+        io_list.ReserveValues(io_list.GetSize() + columns.GetRemainingCount());
         while (columns.HasMore())
         {
-            AEColumnInfo info = columns.Next();
-            info.SetQueryScope(in_scope);
-            AddSelectColumn(io_list, io_count, AEValueExprPtr(new AEColumn(info)));
+            const AEColumnInfo info = columns.Next();
+            AddSelectColumn(
+                io_list,
+                io_count,
+                AEValueExprPtr(new AEColumn(info.GetNamedRelationalExpr(), info.GetColumnNumberInNamedRelationalExpr(), in_scope)));
         }
     }
 

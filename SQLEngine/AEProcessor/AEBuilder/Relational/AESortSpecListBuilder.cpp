@@ -179,6 +179,8 @@ namespace Kelvo::SQLEngine
             }
         }
         const bool columnCaseSensitive = name.m_isColumnDelimited ? quoted : plain;
+        const bool unqualified =
+            (0 == name.m_table.GetLength()) && (0 == name.m_schema.GetLength()) && (0 == name.m_catalog.GetLength());
         const std::optional<std::uint64_t> wanted = AsciiNameKey(name.m_column);
         bool found = false;
         for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
@@ -193,7 +195,8 @@ namespace Kelvo::SQLEngine
             {
                 continue;
             }
-            if (!entry->MatchName(name, plain, quoted))
+            // Without qualifiers the kept name just compared is all the name match compares.
+            if (!(unqualified && (nullptr != item.m_name)) && !entry->MatchName(name, plain, quoted))
             {
                 continue;
             }

@@ -2,7 +2,9 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
@@ -36,6 +38,7 @@
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "Support/Assertions.h"
@@ -208,11 +211,19 @@ namespace Kelvo::SQLEngine
 
     AEValueExprPtr AEValueExprBuilder::Build(PSParseNode* in_node)
     {
-        if ((nullptr != in_node) && IsParentOfKind(*in_node, PS_NT_COLUMN_REFERENCE))
+        if (nullptr != in_node)
         {
-            // Most values are column references: resolved without the visit, which would only
-            // tell the node's kind.
-            return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+            // Most values are column references or literals: built without the visit, which
+            // would only tell the node's kind.
+            const PSDataType dataType = in_node->GetDataType();
+            if ((PS_DT_PARENT == dataType) && (PS_NT_COLUMN_REFERENCE == in_node->GetNonTerminalType()))
+            {
+                return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+            }
+            if (PS_DT_LITERAL == dataType)
+            {
+                return BuildLiteral(*in_node, true);
+            }
         }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
@@ -653,6 +664,51 @@ namespace Kelvo::SQLEngine
             GetIdentifier(part, io_text);
             out_delimited = part->IsQuoted();
         }
+
+        /// The longest name read without a string: longer names are read in full.
+        constexpr std::size_t PLAIN_NAME_UNITS = 64;
+
+        /// The units of an unqualified reference whose lexed name is ASCII, widened into the
+        /// buffer; empty for any other reference (qualified, made as a string, other units),
+        /// which is read in full.
+        std::u16string_view PlainAsciiColumnName(
+            const PSParseNode& in_node,
+            std::array<char16_t, PLAIN_NAME_UNITS>& io_units,
+            bool& out_delimited)
+        {
+            if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
+            {
+                return {};
+            }
+            // The parts read in place: the checked child access is a call per part.
+            PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+            if (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2]))
+            {
+                return {};
+            }
+            const PSParseNode* const part = parts[3];
+            if (PS_DT_IDENTIFIER != part->GetDataType())
+            {
+                return {};
+            }
+            const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
+            const std::string_view lexed = identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+            if (lexed.size() > io_units.size())
+            {
+                return {};
+            }
+            for (std::size_t i = 0; i < lexed.size(); ++i)
+            {
+                const auto byte = static_cast<unsigned char>(lexed[i]);
+                if (0x80 <= byte)
+                {
+                    return {};
+                }
+                io_units[i] = static_cast<char16_t>(byte);
+            }
+            out_delimited = identifier.IsQuoted();
+            return std::u16string_view(io_units.data(), lexed.size());
+        }
     }
 
     AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
@@ -689,6 +745,17 @@ namespace Kelvo::SQLEngine
     AEValueExprPtr AEColumnBuilder::BuildReference(const PSParseNode& in_node, AEQueryScope& io_scope)
     {
         KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
+        // Most references are a plain name of a column of this level: found from the lexed
+        // name, without the name read into a string of each part.
+        std::array<char16_t, PLAIN_NAME_UNITS> units;
+        bool delimited = false;
+        const std::u16string_view plain = PlainAsciiColumnName(in_node, units, delimited);
+        AENamedRelationalExpr* table = nullptr;
+        std::uint16_t column = 0;
+        if (!plain.empty() && io_scope.FindOwnColumn(plain, delimited, table, column))
+        {
+            return AEValueExprPtr(new AEColumn(table, column, SharedPtr<AEQueryScope>(&io_scope)));
+        }
         AEQColumnName& name = io_scope.GetReadColumnName();
         ReadQualifiedColumnName(io_scope.GetDataEngineContext(), in_node, name);
         return Resolve(name, io_scope);

@@ -24,9 +24,14 @@ namespace Kelvo::SQLEngine
         {
         public:
             explicit FoldedName(const kelvo_wstring& in_name)
+                : FoldedName(std::u16string_view(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength())))
             {
-                const char16_t* const units = in_name.GetConstBuffer();
-                const std::uint32_t length = static_cast<std::uint32_t>(in_name.GetLength());
+            }
+
+            explicit FoldedName(std::u16string_view in_name)
+            {
+                const char16_t* const units = in_name.data();
+                const std::uint32_t length = static_cast<std::uint32_t>(in_name.size());
                 char16_t* folded = m_inline.data();
                 if (length > m_inline.size())
                 {
@@ -47,7 +52,8 @@ namespace Kelvo::SQLEngine
                 {
                     // The same folding as the case-insensitive comparison's, so a key
                     // matches exactly what that comparison matches.
-                    const kelvo_wstring copy = in_name.GetCaseFoldedCopy(static_cast<std::int32_t>(length));
+                    const kelvo_wstring copy =
+                        kelvo_wstring(units, static_cast<std::int32_t>(length)).GetCaseFoldedCopy(static_cast<std::int32_t>(length));
                     m_heap.assign(copy.GetConstBuffer(), static_cast<std::size_t>(copy.GetLength()));
                     folded = m_heap.data();
                     hash = FNV_OFFSET;
@@ -177,16 +183,21 @@ namespace Kelvo::SQLEngine
         return NO_ENTRY;
     }
 
-    bool AEColumnNameIndex::IsNamed(const Entry& in_entry, const kelvo_wstring& in_name) const
+    bool AEColumnNameIndex::IsNamed(const Entry& in_entry, std::u16string_view in_name) const
     {
-        const char16_t* const units = in_name.GetConstBuffer();
-        return (static_cast<std::uint32_t>(in_name.GetLength()) == in_entry.m_nameLength) &&
-               std::equal(units, units + in_entry.m_nameLength, m_text.data() + in_entry.m_nameOffset);
+        return (in_name.size() == in_entry.m_nameLength) &&
+               std::equal(in_name.begin(), in_name.end(), m_text.data() + in_entry.m_nameOffset);
     }
 
     bool AEColumnNameIndex::Find(const kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
-        KELVO_ASSERT(0 < in_name.GetLength());
+        return Find(
+            std::u16string_view(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength())), out_column, in_caseSensitive);
+    }
+
+    bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        KELVO_ASSERT(!in_name.empty());
         const FoldedName folded(in_name);
         bool found = false;
         for (std::uint32_t position = FindKey(folded.GetData(), folded.GetLength(), folded.GetHash()); NO_ENTRY != position;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Support/kelvo_wstring.h"
@@ -41,6 +42,9 @@ namespace Kelvo::SQLEngine
         /// name is not empty (assertion).
         bool Find(const Support::kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
+        /// As Find, for a name given as its units (a caller that has them without a string).
+        bool Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
     private:
         struct Entry
         {
@@ -56,7 +60,7 @@ namespace Kelvo::SQLEngine
         /// The entry of the first column whose folded name is the key; NO_ENTRY when none.
         std::uint32_t FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const;
 
-        bool IsNamed(const Entry& in_entry, const Support::kelvo_wstring& in_name) const;
+        bool IsNamed(const Entry& in_entry, std::u16string_view in_name) const;
 
         static constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFF;
 

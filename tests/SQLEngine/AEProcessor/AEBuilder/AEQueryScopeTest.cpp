@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,30 @@ namespace
                         }
                         AEColumnInfo info;
                         const Failure failure = CaptureFailure([&] { scope->ResolveColumn(name, info); });
+                        if (0 == *qualifier)
+                        {
+                            // The short search of the level's own tables answers exactly the
+                            // names the full one resolves, and refuses as it does or not at all.
+                            AENamedRelationalExpr* ownTable = nullptr;
+                            std::uint16_t ownColumn = 0;
+                            bool own = false;
+                            const Failure ownFailure = CaptureFailure(
+                                [&] { own = scope->FindOwnColumn(std::u16string_view(reference), quoted, ownTable, ownColumn); });
+                            if (ownFailure.m_thrown)
+                            {
+                                EXPECT_EQ(failure.m_keyOrText, ownFailure.m_keyOrText);
+                                EXPECT_EQ(failure.m_parameters, ownFailure.m_parameters);
+                            }
+                            else
+                            {
+                                EXPECT_EQ(nullptr == expectedError, own);
+                            }
+                            if (own)
+                            {
+                                EXPECT_EQ(m_tables[foundTable].get(), ownTable);
+                                EXPECT_EQ(foundColumn, ownColumn);
+                            }
+                        }
                         if (nullptr != expectedError)
                         {
                             EXPECT_EQ(expectedError, failure.m_keyOrText);
@@ -338,6 +363,9 @@ namespace
         AddTable(*scope, {{u"a", SQL_INTEGER}}, u"t");
         AEColumnInfo info;
         EXPECT_EQ("ColumnNotFound", CaptureFailure([&] { scope->ResolveColumn(Name(u"", u"a"), info); }).m_keyOrText);
+        AENamedRelationalExpr* table = nullptr;
+        std::uint16_t column = 0;
+        EXPECT_FALSE(scope->FindOwnColumn(u"a", false, table, column));
     }
 
     TEST_F(QueryScopeTest, CorrelationNamesMustBeUniqueByTheCaseRules)

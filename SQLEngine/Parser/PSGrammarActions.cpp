@@ -520,10 +520,15 @@ namespace Kelvo::SQLEngine
         return PSGBuildOpt(in_builder, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, list, from, nullptr, nullptr, nullptr});
     }
 
-    PSParseNode* PSGSelectColumn(PSBuilder* in_builder, PSParseNode* in_item)
+    PSParseNode* PSGDerivedColumn(PSBuilder* in_builder, PSParseNode* in_value, PSParseNode* in_alias)
     {
+        PSParseNode* column = PSGBuild(in_builder, PS_NT_DERIVED_COLUMN, {in_value, in_alias});
+        if (nullptr == column)
+        {
+            return nullptr;
+        }
         in_builder->GetLimitChecker().CountSelectColumn();
-        return PSGPass(in_item);
+        return column;
     }
 
     PSParseNode* PSGStar(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table)

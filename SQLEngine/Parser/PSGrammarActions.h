@@ -75,7 +75,8 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGSelectLimit(PSBuilder* in_builder, PSParseNode* in_count, PSLTYPE* io_location);
     PSParseNode* PSGSortSpecification(PSBuilder* in_builder, PSParseNode* in_key, PSParseNode* in_ordering);
     PSParseNode* PSGExplicitTable(PSBuilder* in_builder, PSParseNode* in_tableName);
-    PSParseNode* PSGSelectColumn(PSBuilder* in_builder, PSParseNode* in_item);
+    /// A select-list column of a value and its alias (or null node), counted as one.
+    PSParseNode* PSGDerivedColumn(PSBuilder* in_builder, PSParseNode* in_value, PSParseNode* in_alias);
     PSParseNode* PSGStar(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table);
     PSParseNode* PSGTableReference(PSBuilder* in_builder, PSParseNode* in_table, PSParseNode* in_correlation, PSParseNode* in_columns, bool in_isNamedTable);
     PSParseNode* PSGGroupByItem(PSBuilder* in_builder, PSParseNode* io_list, PSParseNode* in_item);

@@ -128,7 +128,7 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
 %type <m_node> SubQuery QuerySpecification SelectLimit_Opt SelectLimitCount
 %type <m_node> SetQuantifier SetQuantifier_Opt SelectList SelectSubList
-%type <m_node> SelectSubListItem DerivedColumn AS_Clause_Opt TableReferenceList
+%type <m_node> SelectSubListItem AS_Clause_Opt TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
 %type <m_node> WhereSearchCond_Opt GroupBy_Opt GroupByExpressionList Having_Opt
 %type <m_node> JoinedTable QualifiedJoin Pivot PivotClause
@@ -138,14 +138,14 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> UnpivotColumnList UnpivotColumns GroupDefinitionList GroupDefinition
 %type <m_node> GroupColumnList GroupAliasList AS_Opt GroupAlias
 %type <m_node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor
-%type <m_node> BooleanPrimary Predicate ComparisonPredicate ComparisonOp
+%type <m_node> BooleanPrimary ComparisonPredicate ComparisonOp
 %type <m_node> BetweenPredicate InPredicate InPredicateValue InValueList
 %type <m_node> LikePredicate LikePredicatePrefix EscapeCharacter_Opt NullPredicate
 %type <m_node> QuantifiedComparisonPredicate Quantifier ExistsPredicate Expression
-%type <m_node> NonSubQueryExpression UnparenthesizedExpression Term NonSubQueryTerm
+%type <m_node> Term NonSubQueryTerm
 %type <m_node> UnparenthesizedTerm Factor NonSubQueryFactor UnparenthesizedFactor
 %type <m_node> ValueExpressionPrimary NonSubQueryValueExpressionPrimary UnparenthesizedValueExpressionPrimary ParenthesizedNonSubQueryValueExpressionPrimary
-%type <m_node> UnsignedValueSpecification ValueSpecification UnsignedLiteral Literal
+%type <m_node> UnsignedValueSpecification ValueSpecification Literal
 %type <m_node> UnsignedNumericLiteral SignedNumericLiteral ExactNumericLiteral GeneralValueSpecification
 %type <m_node> GeneralLiteral DynamicParameter ParameterSpecification ParameterName
 %type <m_node> DateTimeLiteral IntervalLiteral IntervalSign_Opt IntervalString
@@ -167,11 +167,11 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> NativeSyntaxValueExpression NativeSyntax PassingClause_Opt PassingClause
 %type <m_node> PassingClauseList PassingClauseDefinition DataType_Opt PassingClauseName_Opt
 %type <m_node> PassingClauseName PassingClauseValue ReturningClause ColumnsClause
-%type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit RestrictedIdentifier_No_Limit
+%type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit
 %type <m_node> Identifier Identifier_No_PivotLimit Identifier_No_Limit Identifier_No_Recursive
 %type <m_node> TableName ColumnReference ColumnNameList ColumnNameList_Opt
-%type <m_node> ColumnName ColumnName_No_Limit RestrictedColumnName CorrelationSpec
-%type <m_node> CorrelationName Empty
+%type <m_node> ColumnName ColumnName_No_Limit CorrelationSpec
+%type <m_node> CorrelationName
 %type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral
 %type <m_text> QuotedLiteral NonQuotedLiteral RestrictedRelaxedLiteral_No_PivotLimitRecursive RestrictedRelaxedLiteral
 %type <m_text> RestrictedRelaxedLiteral_No_Recursive RestrictedRelaxedLiteral_No_PivotLimit
@@ -220,12 +220,12 @@ CreateIndexStmt
 
 Unique_Opt
     : T_UNIQUE { PS_OK($$ = PSGFlag(PS_B, PS_NT_UNIQUE, PS_FLAG_UNIQUE)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Index_Type_Opt
     : Identifier { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 OrderColumnList
@@ -264,7 +264,7 @@ ColumnDefinitionNoConstraintList
 
 ColumnDefinitionNoConstraintList_Opt
     : ColumnDefinitionNoConstraintList { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ColumnDefinitionNoConstraint
@@ -354,7 +354,7 @@ MergeStmt
 
 CorrelationSpec_Opt
     : CorrelationSpec { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 MergeOperationSpec
@@ -429,12 +429,12 @@ AuthorizationIdentifier
 
 WithGrantOption_Opt
     : T_WITH T_GRANT T_OPTION { $$ = nullptr; }
-    | Empty { $$ = nullptr; }
+    | %empty { $$ = nullptr; }
     ;
 
 GrantOptionFor_Opt
     : T_GRANT T_OPTION T_FOR { $$ = nullptr; }
-    | Empty { $$ = nullptr; }
+    | %empty { $$ = nullptr; }
     ;
 
 /* ---- Queries ---- */
@@ -469,7 +469,7 @@ OrderBy
 
 Limit_Opt
     : LimitOrLimitEscape { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SortSpecificationList
@@ -488,7 +488,7 @@ SortKey
 OrderingSpecification_Opt
     : T_ASC { PS_OK($$ = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC)); }
     | T_DESC { PS_OK($$ = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 LimitOrLimitEscape
@@ -526,7 +526,7 @@ QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
 
 RecursiveOption_Opt
     : T_RECURSIVE { PS_OK($$ = PSGFlag(PS_B, PS_NT_WITH_CLAUSE_TYPE, PS_FLAG_RECURSIVE)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 WithList
@@ -542,7 +542,7 @@ SearchOrCycleClause_Opt
     : SearchClause { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SEARCH_OR_CYCLE_CLAUSE, {PSGPass($1), nullptr})); }
     | CycleClause { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SEARCH_OR_CYCLE_CLAUSE, {nullptr, PSGPass($1)})); }
     | SearchClause CycleClause { PS_OK($$ = PSGBuild(PS_B, PS_NT_SEARCH_OR_CYCLE_CLAUSE, {$1, $2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SearchClause
@@ -754,7 +754,7 @@ QuerySpecification
 
 SelectLimit_Opt
     : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, &@$)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SelectLimitCount
@@ -769,7 +769,7 @@ SetQuantifier
 
 SetQuantifier_Opt
     : SetQuantifier { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SelectList
@@ -782,22 +782,18 @@ SelectSubList
     ;
 
 SelectSubListItem
-    : DerivedColumn { PS_OK($$ = PSGSelectColumn(PS_B, $1)); }
+    : Expression AS_Clause_Opt { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
+    | BooleanValueExpression AS_Clause_Opt { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | Identifier '.' Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, $1, $3, $5)); }
     | Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, $1, $3)); }
     | Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, nullptr, $1)); }
     | '*' { PS_OK($$ = PSGStar(PS_B, nullptr, nullptr, nullptr)); }
     ;
 
-DerivedColumn
-    : Expression AS_Clause_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_DERIVED_COLUMN, {$1, $2})); }
-    | BooleanValueExpression AS_Clause_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_DERIVED_COLUMN, {$1, $2})); }
-    ;
-
 AS_Clause_Opt
     : ColumnName_No_Limit { PS_OK($$ = PSGPass($1)); }
     | T_AS ColumnName_No_Limit { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 TableReferenceList
@@ -832,12 +828,12 @@ DerivedColumnList_Opt
 
 WhereSearchCond_Opt
     : T_WHERE SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_WHERE_CLAUSE, {$2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 GroupBy_Opt
     : T_GROUP T_BY GroupByExpressionList { PS_OK($$ = PSGBuild(PS_B, PS_NT_GROUP_BY, {$3})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 GroupByExpressionList
@@ -849,7 +845,7 @@ GroupByExpressionList
 
 Having_Opt
     : T_HAVING SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_HAVING, {$2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 JoinedTable
@@ -922,7 +918,7 @@ UnpivotClause
 Nulls_Opt
     : T_INCLUDE T_NULLS { PS_OK($$ = PSGFlag(PS_B, PS_NT_INCLUDE_NULLS, PS_FLAG_INCLUDE)); }
     | T_EXCLUDE T_NULLS { PS_OK($$ = PSGFlag(PS_B, PS_NT_INCLUDE_NULLS, PS_FLAG_EXCLUDE)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 MeasureColumnList
@@ -997,11 +993,6 @@ BooleanFactor
     ;
 
 BooleanPrimary
-    : Predicate { PS_OK($$ = PSGPass($1)); }
-    | '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
-    ;
-
-Predicate
     : ComparisonPredicate { PS_OK($$ = PSGPass($1)); }
     | BetweenPredicate { PS_OK($$ = PSGPass($1)); }
     | InPredicate { PS_OK($$ = PSGPass($1)); }
@@ -1010,6 +1001,7 @@ Predicate
     | QuantifiedComparisonPredicate { PS_OK($$ = PSGPass($1)); }
     | ExistsPredicate { PS_OK($$ = PSGPass($1)); }
     | VSPredicate { PS_OK($$ = PSGPass($1)); }
+    | '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
 ComparisonPredicate
@@ -1058,7 +1050,7 @@ LikePredicatePrefix
 EscapeCharacter_Opt
     : T_ESCAPE Expression { PS_OK($$ = PSGPass($2)); }
     | T_LIKE_ESCAPE_BRACE T_ESCAPE Expression '}' { PS_OK($$ = PSGPass($3)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 NullPredicate
@@ -1079,21 +1071,16 @@ ExistsPredicate
     : T_EXISTS SubQuery { PS_OK($$ = PSGBuild(PS_B, PS_NT_EXISTS, {$2})); }
     ;
 
+/* Every value expression passes here, so the two forms of a plain one (unparenthesized and
+   parenthesized) are alternatives of this rule itself: a chain of rules that only hand their
+   value up costs a reduction per link. */
 Expression
-    : NonSubQueryExpression { PS_OK($$ = PSGPass($1)); }
-    | SubQuery { PS_OK($$ = PSGPass($1)); }
-    ;
-
-NonSubQueryExpression
-    : UnparenthesizedExpression { PS_OK($$ = PSGPass($1)); }
-    | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
-    ;
-
-UnparenthesizedExpression
     : UnparenthesizedTerm { PS_OK($$ = PSGPass($1)); }
     | Expression '+' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
     | Expression '-' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
     | Expression T_CONCAT Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_CONCAT_SIGN, {$1, $3})); }
+    | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    | SubQuery { PS_OK($$ = PSGPass($1)); }
     ;
 
 Term
@@ -1153,7 +1140,8 @@ ParenthesizedNonSubQueryValueExpressionPrimary
     ;
 
 UnsignedValueSpecification
-    : UnsignedLiteral { PS_OK($$ = PSGPass($1)); }
+    : UnsignedNumericLiteral { PS_OK($$ = PSGPass($1)); }
+    | GeneralLiteral { PS_OK($$ = PSGPass($1)); }
     | GeneralValueSpecification { PS_OK($$ = PSGPass($1)); }
     | NativeSyntaxValueExpression { PS_OK($$ = PSGPass($1)); }
     ;
@@ -1161,11 +1149,6 @@ UnsignedValueSpecification
 ValueSpecification
     : Literal { PS_OK($$ = PSGPass($1)); }
     | GeneralValueSpecification { PS_OK($$ = PSGPass($1)); }
-    ;
-
-UnsignedLiteral
-    : UnsignedNumericLiteral { PS_OK($$ = PSGPass($1)); }
-    | GeneralLiteral { PS_OK($$ = PSGPass($1)); }
     ;
 
 Literal
@@ -1242,7 +1225,7 @@ IntervalLiteral
 IntervalSign_Opt
     : '+' { PS_OK($$ = PSGLiteral(PS_B, "+", PS_LITERAL_USINT)); }
     | '-' { PS_OK($$ = PSGLiteral(PS_B, "-", PS_LITERAL_USINT)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 IntervalString
@@ -1251,12 +1234,12 @@ IntervalString
 
 IntervalLeadingPrecision_Opt
     : '(' T_USINT_LIT ')' { PS_OK($$ = PSGLiteral(PS_B, $2, PS_LITERAL_USINT)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 IntervalFractionalSecondsPrecision_Opt
     : '(' T_USINT_LIT ')' { PS_OK($$ = PSGLiteral(PS_B, $2, PS_LITERAL_USINT)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 IntervalSecondsPrecision_Opt
@@ -1314,12 +1297,12 @@ ScalarOrAggrFn
 
 ParamList_Opt
     : '(' Params_Opt ')' { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Params_Opt
     : ParamList { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ParamList
@@ -1337,7 +1320,7 @@ CastParams
 
 CastFormat_Opt
     : T_FORMAT Cast_Template { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Cast_Template
@@ -1363,7 +1346,7 @@ ExtractParams
 
 DataTypeAttributeList_Opt
     : '(' DataTypeAttributeList ')' { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 CaseExpression
@@ -1419,7 +1402,7 @@ SearchedWhenClause
 
 ElseClause_Opt
     : T_ELSE Result { PS_OK($$ = PSGBuild(PS_B, PS_NT_ELSE_CLAUSE, {$2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Result
@@ -1567,7 +1550,7 @@ QualifiedProcedureName
 ProcedureParams_Opt
     : ProcedureParamList ')' { PS_OK($$ = PSGPass($1)); }
     | '(' ')' { PS_OK($$ = PSGBuild(PS_B, PS_NT_PARAMETER_LIST, {})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ProcedureParamList
@@ -1599,7 +1582,7 @@ NativeSyntax
 
 PassingClause_Opt
     : PassingClause { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 PassingClause
@@ -1617,12 +1600,12 @@ PassingClauseDefinition
 
 DataType_Opt
     : ':' DataType { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 PassingClauseName_Opt
     : T_AS PassingClauseName { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 PassingClauseName
@@ -1644,7 +1627,9 @@ ColumnsClause
 /* ---- Identifiers, names and column references ---- */
 
 RestrictedIdentifier
-    : RestrictedIdentifier_No_Limit { PS_OK($$ = PSGPass($1)); }
+    : RestrictedIdentifier_No_PivotLimit { PS_OK($$ = PSGPass($1)); }
+    | T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_UNPIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     | T_LIMIT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     ;
 
@@ -1658,12 +1643,6 @@ RestrictedIdentifier_No_PivotLimit
     : T_IDENTIFIER { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     | T_QIDENTIFIER { PS_OK($$ = PSGIdentifier(PS_B, $1, true)); }
     | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
-    ;
-
-RestrictedIdentifier_No_Limit
-    : RestrictedIdentifier_No_PivotLimit { PS_OK($$ = PSGPass($1)); }
-    | T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
-    | T_UNPIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     ;
 
 Identifier
@@ -1781,7 +1760,7 @@ ColumnReference
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | RestrictedColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, nullptr, $1)); }
+    | RestrictedIdentifier { PSParseNode* name; PS_OK(name = PSGColumnName(PS_B, $1)); PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, nullptr, name)); }
     ;
 
 ColumnNameList
@@ -1791,7 +1770,7 @@ ColumnNameList
 
 ColumnNameList_Opt
     : '(' ColumnNameList ')' { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ColumnName
@@ -1803,10 +1782,6 @@ ColumnName_No_Limit
     : Identifier_No_Limit { PS_OK($$ = PSGColumnName(PS_B, $1)); }
     ;
 
-RestrictedColumnName
-    : RestrictedIdentifier { PS_OK($$ = PSGColumnName(PS_B, $1)); }
-    ;
-
 CorrelationSpec
     : CorrelationName { PS_OK($$ = PSGPass($1)); }
     | T_AS CorrelationName { PS_OK($$ = PSGPass($2)); }
@@ -1814,10 +1789,6 @@ CorrelationSpec
 
 CorrelationName
     : Identifier_No_PivotLimit { PS_OK($$ = PSGCorrelationName(PS_B, $1)); }
-    ;
-
-Empty
-    : %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 %%
@@ -1885,14 +1856,17 @@ namespace Kelvo::SQLEngine
 }
 
 /* The scanner's codes and the size of the automaton. The transcription of the grammar alone
-   (without the LIKE escape clause) gives 177 symbols, 305 non-terminals, 716 rules, 1338
-   states and the accepting state 257; the escape clause adds its brace token, one rule and
-   four states. */
+   (without the LIKE escape clause) gave 177 symbols, 305 non-terminals, 716 rules, 1338
+   states and the accepting state 257; the escape clause added its brace token, one rule and
+   four states. Folding the chains of rules that only hand their value up (the shared empty
+   rule, the links between a value expression and its term, the predicate kinds, the select
+   column, the unqualified column name) left 297 non-terminals, 709 rules, 1304 states and
+   the accepting state 248, the language and the conflicts as they were. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 305);
-static_assert(YYNRULES == 717);
-static_assert(YYNSTATES == 1342);
-static_assert(YYFINAL == 257);
+static_assert(YYNNTS == 297);
+static_assert(YYNRULES == 709);
+static_assert(YYNSTATES == 1304);
+static_assert(YYFINAL == 248);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -819,6 +819,12 @@ namespace Kelvo::SQLEngine
         return PSGBuildOpt(in_builder, PS_NT_COLUMN_REFERENCE, {in_catalog, in_schema, in_table, in_column});
     }
 
+    PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, PSParseNode* in_name)
+    {
+        PSParseNode* column = PSGColumnName(in_builder, in_name);
+        return (nullptr == column) ? nullptr : PSGBuildOpt(in_builder, PS_NT_COLUMN_REFERENCE, {nullptr, nullptr, nullptr, column});
+    }
+
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name)
     {
         if (nullptr == in_name)

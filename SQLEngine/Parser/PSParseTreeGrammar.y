@@ -112,7 +112,7 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> ObjectName GranteeList Grantee AuthorizationIdentifier
 %type <m_node> WithGrantOption_Opt GrantOptionFor_Opt TopLevelSelectStmt TopLevelSelectStmtNotStartingWithJoinedTable
 %type <m_node> TopLevelSelectStmtStartingWithJoinedTable CursorSpecificationNotStartingWithJoinedTable CursorSpecificationStartingWithJoinedTable OrderBy
-%type <m_node> Limit_Opt SortSpecificationList SortSpecification SortKey
+%type <m_node> Limit_Opt SortSpecificationList SortSpecification
 %type <m_node> OrderingSpecification_Opt LimitOrLimitEscape LimitOrLimitWithSkip LimitWithSkip
 %type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionNotStartingWithJoinedTableNotSubQuery QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
 %type <m_node> RecursiveOption_Opt WithList WithListElement SearchOrCycleClause_Opt
@@ -127,7 +127,7 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> SimpleTable TableValueConstructor ExplicitTable TableValueConstructorList
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
 %type <m_node> SubQuery QuerySpecification SelectLimit_Opt SelectLimitCount
-%type <m_node> SetQuantifier SetQuantifier_Opt SelectList SelectSubList
+%type <m_node> SetQuantifier SetQuantifier_Opt SelectSubList
 %type <m_node> SelectSubListItem AS_Clause_Opt TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
 %type <m_node> WhereSearchCond_Opt GroupBy_Opt GroupByExpressionList Having_Opt
@@ -146,7 +146,7 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> UnparenthesizedTerm Factor NonSubQueryFactor UnparenthesizedFactor
 %type <m_node> ValueExpressionPrimary NonSubQueryValueExpressionPrimary UnparenthesizedValueExpressionPrimary ParenthesizedNonSubQueryValueExpressionPrimary
 %type <m_node> UnsignedValueSpecification ValueSpecification Literal
-%type <m_node> UnsignedNumericLiteral SignedNumericLiteral ExactNumericLiteral GeneralValueSpecification
+%type <m_node> UnsignedNumericLiteral SignedNumericLiteral GeneralValueSpecification
 %type <m_node> GeneralLiteral DynamicParameter ParameterSpecification ParameterName
 %type <m_node> DateTimeLiteral IntervalLiteral IntervalSign_Opt IntervalString
 %type <m_node> IntervalLeadingPrecision_Opt IntervalFractionalSecondsPrecision_Opt IntervalSecondsPrecision_Opt ToYear_Opt
@@ -167,7 +167,7 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> NativeSyntaxValueExpression NativeSyntax PassingClause_Opt PassingClause
 %type <m_node> PassingClauseList PassingClauseDefinition DataType_Opt PassingClauseName_Opt
 %type <m_node> PassingClauseName PassingClauseValue ReturningClause ColumnsClause
-%type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit
+%type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit RestrictedKeywordIdentifier
 %type <m_node> Identifier Identifier_No_PivotLimit Identifier_No_Limit Identifier_No_Recursive
 %type <m_node> TableName ColumnReference ColumnNameList ColumnNameList_Opt
 %type <m_node> ColumnName ColumnName_No_Limit CorrelationSpec
@@ -478,11 +478,7 @@ SortSpecificationList
     ;
 
 SortSpecification
-    : SortKey OrderingSpecification_Opt { PS_OK($$ = PSGSortSpecification(PS_B, $1, $2)); }
-    ;
-
-SortKey
-    : Expression { PS_OK($$ = PSGPass($1)); }
+    : Expression OrderingSpecification_Opt { PS_OK($$ = PSGSortSpecification(PS_B, $1, $2)); }
     ;
 
 OrderingSpecification_Opt
@@ -724,7 +720,8 @@ TableValueConstructorList
     ;
 
 RowValueConstructor
-    : RowValueConstructorElement { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$1})); }
+    : Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$1})); }
+    | DefaultRowValueConstructorElement { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$1})); }
     | '(' DefaultRowValueConstructorElement ')' { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$2})); }
     | '(' RowValueConstructorList ')' { PS_OK($$ = PSGPass($2)); }
     ;
@@ -748,8 +745,8 @@ SubQuery
     ;
 
 QuerySpecification
-    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
-    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
+    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
     ;
 
 SelectLimit_Opt
@@ -770,10 +767,6 @@ SetQuantifier
 SetQuantifier_Opt
     : SetQuantifier { PS_OK($$ = PSGPass($1)); }
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
-    ;
-
-SelectList
-    : SelectSubList { PS_OK($$ = PSGPass($1)); }
     ;
 
 SelectSubList
@@ -1071,11 +1064,17 @@ ExistsPredicate
     : T_EXISTS SubQuery { PS_OK($$ = PSGBuild(PS_B, PS_NT_EXISTS, {$2})); }
     ;
 
-/* Every value expression passes here, so the two forms of a plain one (unparenthesized and
-   parenthesized) are alternatives of this rule itself: a chain of rules that only hand their
-   value up costs a reduction per link. */
+/* Every value expression passes here, and a chain of rules that only hand their value up
+   costs a reduction per link: so the alternatives of an unparenthesized factor and term are
+   repeated here (they stay in their own rules for the operands of '*', '/' and the signs),
+   as are the parenthesized form and the subquery. */
 Expression
-    : UnparenthesizedTerm { PS_OK($$ = PSGPass($1)); }
+    : UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
+    | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
+    | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
+    | Term '*' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
+    | Term '/' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_DIVISION_SIGN, {$1, $3})); }
     | Expression '+' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
     | Expression '-' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
     | Expression T_CONCAT Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_CONCAT_SIGN, {$1, $3})); }
@@ -1157,7 +1156,8 @@ Literal
     ;
 
 UnsignedNumericLiteral
-    : ExactNumericLiteral { PS_OK($$ = PSGPass($1)); }
+    : T_USINT_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_DECIMAL)); }
     | T_APPROX_NUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_APPROXNUM)); }
     ;
 
@@ -1165,11 +1165,6 @@ SignedNumericLiteral
     : UnsignedNumericLiteral { PS_OK($$ = PSGPass($1)); }
     | '+' UnsignedNumericLiteral { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_PLUS_SIGN, {$2})); }
     | '-' UnsignedNumericLiteral { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
-    ;
-
-ExactNumericLiteral
-    : T_USINT_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_USINT)); }
-    | T_DECNUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_DECIMAL)); }
     ;
 
 GeneralValueSpecification
@@ -1628,7 +1623,13 @@ ColumnsClause
 
 RestrictedIdentifier
     : RestrictedIdentifier_No_PivotLimit { PS_OK($$ = PSGPass($1)); }
-    | T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | RestrictedKeywordIdentifier { PS_OK($$ = PSGPass($1)); }
+    ;
+
+/* The keywords a restricted identifier may be besides the words of
+   RestrictedIdentifier_No_PivotLimit. */
+RestrictedKeywordIdentifier
+    : T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     | T_UNPIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     | T_LIMIT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     ;
@@ -1760,7 +1761,8 @@ ColumnReference
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | RestrictedIdentifier { PSParseNode* name; PS_OK(name = PSGColumnName(PS_B, $1)); PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, nullptr, name)); }
+    | RestrictedIdentifier_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
+    | RestrictedKeywordIdentifier { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
     ;
 
 ColumnNameList
@@ -1859,14 +1861,15 @@ namespace Kelvo::SQLEngine
    (without the LIKE escape clause) gave 177 symbols, 305 non-terminals, 716 rules, 1338
    states and the accepting state 257; the escape clause added its brace token, one rule and
    four states. Folding the chains of rules that only hand their value up (the shared empty
-   rule, the links between a value expression and its term, the predicate kinds, the select
-   column, the unqualified column name) left 297 non-terminals, 709 rules, 1304 states and
-   the accepting state 248, the language and the conflicts as they were. */
+   rule, the links between a value expression and its primary, the predicate kinds, the
+   literal kinds, the select list and its column, the sort key, the row value, the
+   unqualified column name) left 295 non-terminals, 714 rules, 1313 states and the accepting
+   state 246, the language and the conflicts as they were. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 297);
-static_assert(YYNRULES == 709);
-static_assert(YYNSTATES == 1304);
-static_assert(YYFINAL == 248);
+static_assert(YYNNTS == 295);
+static_assert(YYNRULES == 714);
+static_assert(YYNSTATES == 1313);
+static_assert(YYFINAL == 246);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -10,7 +10,6 @@
 %expect 25
 %define api.prefix {ps}
 %define api.pure full
-%locations
 %parse-param {Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder}
 %lex-param {Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder}
 
@@ -53,11 +52,10 @@ using namespace Kelvo::SQLEngine;
 #define PS_OK(in_value) do { if (nullptr == (in_value)) { YYABORT; } } while (false)
 #define YYINITDEPTH 200
 
-#if !PSDEBUG
-/* Of a rule's place only its last column is ever read (an error is marked there), and a
-   reduction is the parser's most frequent step: the rest of the place is left as it was. */
-#define YYLLOC_DEFAULT(Current, Rhs, N) ((Current).last_column = YYRHSLOC(Rhs, N).last_column)
-#endif
+/* The parser keeps no place per symbol: a reduction is its most frequent step, and of a
+   rule's place only the end is ever read, where an action marks an error. That end is the
+   end of the last token the rule took, which the lexer knows. */
+#define PS_RULE_PLACE (in_ptBuilder->GetLexer().GetRulePlace(PSEMPTY != yychar))
 
 #if PSDEBUG
 /* The trace records the rules the parser reduces instead of printing. */
@@ -65,9 +63,16 @@ using namespace Kelvo::SQLEngine;
 int PSGRecordTrace(FILE* in_file, const char* in_format, ...);
 #endif
 
-static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder)
+static int pslex(PSSTYPE* io_value, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder)
 {
-    return pslex(io_value, io_location, in_ptBuilder->GetLexer().GetScanner(), in_ptBuilder);
+    PSLexer& lexer = in_ptBuilder->GetLexer();
+    return pslex(io_value, lexer.StartToken(), lexer.GetScanner(), in_ptBuilder);
+}
+
+/* A syntax error (or the parser's stack exhausted) is marked after the lookahead. */
+static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, const char* in_message)
+{
+    pserror(in_ptBuilder->GetLexer().GetPlace(), in_ptBuilder, in_message);
 }
 }
 
@@ -455,12 +460,12 @@ TopLevelSelectStmtStartingWithJoinedTable
 
 CursorSpecificationNotStartingWithJoinedTable
     : QueryExpressionNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
-    | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, &@$)); }
+    | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
 CursorSpecificationStartingWithJoinedTable
     : QueryExpressionBodyStartingWithJoinedTable { PS_OK($$ = PSGPass($1)); }
-    | QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, &@$)); }
+    | QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
 OrderBy
@@ -498,11 +503,11 @@ LimitOrLimitWithSkip
     ;
 
 LimitWithSkip
-    : T_LIMIT UnsignedValueSpecification ',' UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, PSGPass($4), &@$)); }
+    : T_LIMIT UnsignedValueSpecification ',' UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, PSGPass($4), PS_RULE_PLACE)); }
     ;
 
 Limit
-    : T_LIMIT UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, nullptr, &@$)); }
+    : T_LIMIT UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, nullptr, PS_RULE_PLACE)); }
     ;
 
 QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit
@@ -681,7 +686,7 @@ NonJoinQueryPrimaryNotSimpleTableWithLimit
     ;
 
 SimpleTableWithLimit
-    : SimpleTable LimitOrLimitEscape { PS_OK($$ = PSGMergeSimpleTableLimit(PS_B, $1, $2, &@$)); }
+    : SimpleTable LimitOrLimitEscape { PS_OK($$ = PSGMergeSimpleTableLimit(PS_B, $1, $2, PS_RULE_PLACE)); }
     ;
 
 Intersect
@@ -750,7 +755,7 @@ QuerySpecification
     ;
 
 SelectLimit_Opt
-    : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, &@$)); }
+    : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, PS_RULE_PLACE)); }
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
@@ -863,7 +868,7 @@ Pivot
     ;
 
 PivotClause
-    : T_PIVOT '(' AggrExpressionList T_FOR ColumnReferenceList T_IN '(' PivotColumnList ')' ')' CorrelationSpec_Opt DerivedColumnList_Opt { PS_OK($$ = PSGPivot(PS_B, $3, $5, $8, $11, $12, &@$)); }
+    : T_PIVOT '(' AggrExpressionList T_FOR ColumnReferenceList T_IN '(' PivotColumnList ')' ')' CorrelationSpec_Opt DerivedColumnList_Opt { PS_OK($$ = PSGPivot(PS_B, $3, $5, $8, $11, $12, PS_RULE_PLACE)); }
     ;
 
 AggrExpressionList
@@ -901,11 +906,11 @@ PivotValueList
     ;
 
 PivotValueExpression
-    : Expression { PS_OK($$ = PSGPivotValue(PS_B, $1, &@$)); }
+    : Expression { PS_OK($$ = PSGPivotValue(PS_B, $1, PS_RULE_PLACE)); }
     ;
 
 UnpivotClause
-    : T_UNPIVOT Nulls_Opt '(' MeasureColumnList T_FOR UnpivotColumnList T_IN '(' GroupDefinitionList ')' ')' CorrelationSpec_Opt { PS_OK($$ = PSGUnpivot(PS_B, $2, $4, $6, $9, $12, &@$)); }
+    : T_UNPIVOT Nulls_Opt '(' MeasureColumnList T_FOR UnpivotColumnList T_IN '(' GroupDefinitionList ')' ')' CorrelationSpec_Opt { PS_OK($$ = PSGUnpivot(PS_B, $2, $4, $6, $9, $12, PS_RULE_PLACE)); }
     ;
 
 Nulls_Opt
@@ -1486,7 +1491,7 @@ ValueVT
     ;
 
 DateTimeTSGuidValueVT
-    : IdentLiteral T_CHAR_STR_LIT { PS_OK($$ = PSGDateTimeEscape(PS_B, $1, $2, &@$)); }
+    : IdentLiteral T_CHAR_STR_LIT { PS_OK($$ = PSGDateTimeEscape(PS_B, $1, $2, PS_RULE_PLACE)); }
     ;
 
 OuterJoinVS
@@ -1590,7 +1595,7 @@ PassingClauseList
     ;
 
 PassingClauseDefinition
-    : PassingClauseValue DataType_Opt PassingClauseName_Opt { PS_OK($$ = PSGPassingDefinition(PS_B, $1, $2, $3, &@$)); }
+    : PassingClauseValue DataType_Opt PassingClauseName_Opt { PS_OK($$ = PSGPassingDefinition(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
 DataType_Opt

@@ -821,6 +821,11 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, PSParseNode* in_name)
     {
+        if (nullptr == in_name)
+        {
+            // The name's own action has reported it.
+            return nullptr;
+        }
         PSParseNode* column = PSGColumnName(in_builder, in_name);
         return (nullptr == column) ? nullptr : PSGBuildOpt(in_builder, PS_NT_COLUMN_REFERENCE, {nullptr, nullptr, nullptr, column});
     }

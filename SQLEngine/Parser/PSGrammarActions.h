@@ -114,7 +114,8 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGTableName(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table);
     PSParseNode* PSGColumnReference(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table, PSParseNode* in_column);
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name);
-    /// The column reference of a name alone: the name checked as a column's, no qualifiers.
+    /// The column reference of a name alone: the name checked as a column's, no qualifiers
+    /// (null for a name that could not be made).
     PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, PSParseNode* in_name);
     PSParseNode* PSGLimitColumnName(PSBuilder* in_builder, const char* in_text);
     PSParseNode* PSGCorrelationName(PSBuilder* in_builder, PSParseNode* in_name);

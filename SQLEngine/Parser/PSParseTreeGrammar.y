@@ -1761,12 +1761,16 @@ TableName
     | Identifier { PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, $1)); }
     ;
 
+/* A name alone is the most frequent column reference: it takes the words of
+   RestrictedIdentifier_No_PivotLimit itself, a reduction less per column. */
 ColumnReference
     : Identifier '.' Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, $3, $5, $7)); }
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | RestrictedIdentifier_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, true))); }
+    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
     | RestrictedKeywordIdentifier { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
     ;
 
@@ -1868,12 +1872,12 @@ namespace Kelvo::SQLEngine
    four states. Folding the chains of rules that only hand their value up (the shared empty
    rule, the links between a value expression and its primary, the predicate kinds, the
    literal kinds, the select list and its column, the sort key, the row value, the
-   unqualified column name) left 295 non-terminals, 714 rules, 1313 states and the accepting
+   unqualified column name) left 295 non-terminals, 716 rules, 1315 states and the accepting
    state 246, the language and the conflicts as they were. */
 static_assert(YYNTOKENS == 178);
 static_assert(YYNNTS == 295);
-static_assert(YYNRULES == 714);
-static_assert(YYNSTATES == 1313);
+static_assert(YYNRULES == 716);
+static_assert(YYNSTATES == 1315);
 static_assert(YYFINAL == 246);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);

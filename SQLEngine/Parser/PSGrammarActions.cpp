@@ -522,7 +522,11 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGDerivedColumn(PSBuilder* in_builder, PSParseNode* in_value, PSParseNode* in_alias)
     {
-        PSParseNode* column = PSGBuild(in_builder, PS_NT_DERIVED_COLUMN, {in_value, in_alias});
+        if (nullptr == in_value)
+        {
+            return Fail("Node was NULL");
+        }
+        PSParseNode* column = PSGBuildOpt(in_builder, PS_NT_DERIVED_COLUMN, {in_value, in_alias});
         if (nullptr == column)
         {
             return nullptr;

@@ -75,7 +75,7 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGSelectLimit(PSBuilder* in_builder, PSParseNode* in_count, PSLTYPE* io_location);
     PSParseNode* PSGSortSpecification(PSBuilder* in_builder, PSParseNode* in_key, PSParseNode* in_ordering);
     PSParseNode* PSGExplicitTable(PSBuilder* in_builder, PSParseNode* in_tableName);
-    /// A select-list column of a value and its alias (or null node), counted as one.
+    /// A select-list column of a value and its alias (null: none), counted as one.
     PSParseNode* PSGDerivedColumn(PSBuilder* in_builder, PSParseNode* in_value, PSParseNode* in_alias);
     PSParseNode* PSGStar(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table);
     PSParseNode* PSGTableReference(PSBuilder* in_builder, PSParseNode* in_table, PSParseNode* in_correlation, PSParseNode* in_columns, bool in_isNamedTable);

@@ -133,7 +133,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
 %type <m_node> SubQuery QuerySpecification SelectLimit_Opt SelectLimitCount
 %type <m_node> SetQuantifier SetQuantifier_Opt SelectSubList
-%type <m_node> SelectSubListItem AS_Clause_Opt TableReferenceList
+%type <m_node> SelectSubListItem AS_Clause TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
 %type <m_node> WhereSearchCond_Opt GroupBy_Opt GroupByExpressionList Having_Opt
 %type <m_node> JoinedTable QualifiedJoin Pivot PivotClause
@@ -779,19 +779,21 @@ SelectSubList
     | SelectSubList ',' SelectSubListItem { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
+/* A column without an alias is one reduction, not two with an empty alias. */
 SelectSubListItem
-    : Expression AS_Clause_Opt { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
-    | BooleanValueExpression AS_Clause_Opt { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
+    : Expression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
+    | Expression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
+    | BooleanValueExpression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
+    | BooleanValueExpression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | Identifier '.' Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, $1, $3, $5)); }
     | Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, $1, $3)); }
     | Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, nullptr, $1)); }
     | '*' { PS_OK($$ = PSGStar(PS_B, nullptr, nullptr, nullptr)); }
     ;
 
-AS_Clause_Opt
+AS_Clause
     : ColumnName_No_Limit { PS_OK($$ = PSGPass($1)); }
     | T_AS ColumnName_No_Limit { PS_OK($$ = PSGPass($2)); }
-    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 TableReferenceList
@@ -1074,7 +1076,8 @@ ExistsPredicate
    repeated here (they stay in their own rules for the operands of '*', '/' and the signs),
    as are the parenthesized form and the subquery. */
 Expression
-    : UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
     | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
     | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
@@ -1114,7 +1117,8 @@ NonSubQueryFactor
     ;
 
 UnparenthesizedFactor
-    : UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
     | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
     | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
@@ -1126,13 +1130,13 @@ ValueExpressionPrimary
     ;
 
 NonSubQueryValueExpressionPrimary
-    : UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     ;
 
 UnparenthesizedValueExpressionPrimary
     : UnsignedValueSpecification { PS_OK($$ = PSGPass($1)); }
-    | ColumnReference { PS_OK($$ = PSGPass($1)); }
     | SetFunctionSpecification { PS_OK($$ = PSGPass($1)); }
     | CaseExpression { PS_OK($$ = PSGPass($1)); }
     | ValueVS { PS_OK($$ = PSGPass($1)); }
@@ -1870,14 +1874,15 @@ namespace Kelvo::SQLEngine
    (without the LIKE escape clause) gave 177 symbols, 305 non-terminals, 716 rules, 1338
    states and the accepting state 257; the escape clause added its brace token, one rule and
    four states. Folding the chains of rules that only hand their value up (the shared empty
-   rule, the links between a value expression and its primary, the predicate kinds, the
-   literal kinds, the select list and its column, the sort key, the row value, the
-   unqualified column name) left 295 non-terminals, 716 rules, 1315 states and the accepting
-   state 246, the language and the conflicts as they were. */
+   rule, the links between a value expression and its primary or column reference, the
+   predicate kinds, the literal kinds, the select list and its column with no alias, the
+   sort key, the row value, the unqualified column name) left 295 non-terminals, 719
+   rules, 1317 states and the accepting state 246, the language and the conflicts as they
+   were. */
 static_assert(YYNTOKENS == 178);
 static_assert(YYNNTS == 295);
-static_assert(YYNRULES == 716);
-static_assert(YYNSTATES == 1315);
+static_assert(YYNRULES == 719);
+static_assert(YYNSTATES == 1317);
 static_assert(YYFINAL == 246);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);

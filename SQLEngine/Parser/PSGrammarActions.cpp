@@ -520,10 +520,19 @@ namespace Kelvo::SQLEngine
         return PSGBuildOpt(in_builder, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, list, from, nullptr, nullptr, nullptr});
     }
 
-    PSParseNode* PSGSelectColumn(PSBuilder* in_builder, PSParseNode* in_item)
+    PSParseNode* PSGDerivedColumn(PSBuilder* in_builder, PSParseNode* in_value, PSParseNode* in_alias)
     {
+        if (nullptr == in_value)
+        {
+            return Fail("Node was NULL");
+        }
+        PSParseNode* column = PSGBuildOpt(in_builder, PS_NT_DERIVED_COLUMN, {in_value, in_alias});
+        if (nullptr == column)
+        {
+            return nullptr;
+        }
         in_builder->GetLimitChecker().CountSelectColumn();
-        return PSGPass(in_item);
+        return column;
     }
 
     PSParseNode* PSGStar(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table)
@@ -812,6 +821,17 @@ namespace Kelvo::SQLEngine
             return Fail("Node was NULL");
         }
         return PSGBuildOpt(in_builder, PS_NT_COLUMN_REFERENCE, {in_catalog, in_schema, in_table, in_column});
+    }
+
+    PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, PSParseNode* in_name)
+    {
+        if (nullptr == in_name)
+        {
+            // The name's own action has reported it.
+            return nullptr;
+        }
+        PSParseNode* column = PSGColumnName(in_builder, in_name);
+        return (nullptr == column) ? nullptr : PSGBuildOpt(in_builder, PS_NT_COLUMN_REFERENCE, {nullptr, nullptr, nullptr, column});
     }
 
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name)

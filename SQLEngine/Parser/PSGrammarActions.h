@@ -75,7 +75,8 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGSelectLimit(PSBuilder* in_builder, PSParseNode* in_count, PSLTYPE* io_location);
     PSParseNode* PSGSortSpecification(PSBuilder* in_builder, PSParseNode* in_key, PSParseNode* in_ordering);
     PSParseNode* PSGExplicitTable(PSBuilder* in_builder, PSParseNode* in_tableName);
-    PSParseNode* PSGSelectColumn(PSBuilder* in_builder, PSParseNode* in_item);
+    /// A select-list column of a value and its alias (null: none), counted as one.
+    PSParseNode* PSGDerivedColumn(PSBuilder* in_builder, PSParseNode* in_value, PSParseNode* in_alias);
     PSParseNode* PSGStar(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table);
     PSParseNode* PSGTableReference(PSBuilder* in_builder, PSParseNode* in_table, PSParseNode* in_correlation, PSParseNode* in_columns, bool in_isNamedTable);
     PSParseNode* PSGGroupByItem(PSBuilder* in_builder, PSParseNode* io_list, PSParseNode* in_item);
@@ -113,6 +114,9 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGTableName(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table);
     PSParseNode* PSGColumnReference(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table, PSParseNode* in_column);
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name);
+    /// The column reference of a name alone: the name checked as a column's, no qualifiers
+    /// (null for a name that could not be made).
+    PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, PSParseNode* in_name);
     PSParseNode* PSGLimitColumnName(PSBuilder* in_builder, const char* in_text);
     PSParseNode* PSGCorrelationName(PSBuilder* in_builder, PSParseNode* in_name);
 

@@ -119,6 +119,8 @@ namespace Kelvo::SQLEngine
     {
         DropText();
         PSResetScannerState(m_scanner);
+        m_place = PSLTYPE{1, 1, 1, 1};
+        m_previousEnd = 1;
         try
         {
             m_buffer.reserve(in_text.size() + 2);

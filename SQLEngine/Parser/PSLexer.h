@@ -11,7 +11,16 @@ namespace Kelvo::SQLEngine
 }
 
 union PSSTYPE;
-struct PSLTYPE;
+
+/// A token's place in the statement: its first byte's column and 1 plus the bytes scanned
+/// through its last (the columns count bytes from 1; the lines are not kept apart).
+struct PSLTYPE
+{
+    int first_line;
+    int first_column;
+    int last_line;
+    int last_column;
+};
 
 /// The scanner: the next token of the builder's statement, its value (a builder-owned
 /// UTF-8 text, or null) and its byte location; 0 at the end of the input.
@@ -50,6 +59,33 @@ namespace Kelvo::SQLEngine
             return m_scanner;
         }
 
+        /// The place for pslex to set to the next token's; the place of the token read last
+        /// is kept as the previous one.
+        PSLTYPE* StartToken()
+        {
+            m_previousEnd = m_place.last_column;
+            return &m_place;
+        }
+
+        /// The place of the token read last (where a syntax error is marked).
+        PSLTYPE* GetPlace()
+        {
+            return &m_place;
+        }
+
+        /// The place of what the parser reduces: it ends where the last token taken into the
+        /// rule ends, the token before the lookahead when the parser has read one. The place is
+        /// the lexer's scratch copy, valid until the next call.
+        PSLTYPE* GetRulePlace(bool in_lookaheadRead)
+        {
+            m_rulePlace = m_place;
+            if (in_lookaheadRead)
+            {
+                m_rulePlace.last_column = m_previousEnd;
+            }
+            return &m_rulePlace;
+        }
+
         /// The allocator of the scanner (and of the parser's stack).
         Support::TrackedMallocWrapper& GetAllocator()
         {
@@ -66,6 +102,9 @@ namespace Kelvo::SQLEngine
         void* m_scanner = nullptr;
         std::string m_buffer;
         std::unique_ptr<Support::TrackedMallocWrapper> m_scanExtra;
+        PSLTYPE m_place{1, 1, 1, 1};
+        PSLTYPE m_rulePlace{1, 1, 1, 1};
+        int m_previousEnd = 1;
     };
 
     /// What the scanner does on an internal failure: throws PSParserLogicException

@@ -10,7 +10,6 @@
 %expect 25
 %define api.prefix {ps}
 %define api.pure full
-%locations
 %parse-param {Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder}
 %lex-param {Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder}
 
@@ -53,11 +52,10 @@ using namespace Kelvo::SQLEngine;
 #define PS_OK(in_value) do { if (nullptr == (in_value)) { YYABORT; } } while (false)
 #define YYINITDEPTH 200
 
-#if !PSDEBUG
-/* Of a rule's place only its last column is ever read (an error is marked there), and a
-   reduction is the parser's most frequent step: the rest of the place is left as it was. */
-#define YYLLOC_DEFAULT(Current, Rhs, N) ((Current).last_column = YYRHSLOC(Rhs, N).last_column)
-#endif
+/* The parser keeps no place per symbol: a reduction is its most frequent step, and of a
+   rule's place only the end is ever read, where an action marks an error. That end is the
+   end of the last token the rule took, which the lexer knows. */
+#define PS_RULE_PLACE (in_ptBuilder->GetLexer().GetRulePlace(PSEMPTY != yychar))
 
 #if PSDEBUG
 /* The trace records the rules the parser reduces instead of printing. */
@@ -65,9 +63,16 @@ using namespace Kelvo::SQLEngine;
 int PSGRecordTrace(FILE* in_file, const char* in_format, ...);
 #endif
 
-static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder)
+static int pslex(PSSTYPE* io_value, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder)
 {
-    return pslex(io_value, io_location, in_ptBuilder->GetLexer().GetScanner(), in_ptBuilder);
+    PSLexer& lexer = in_ptBuilder->GetLexer();
+    return pslex(io_value, lexer.StartToken(), lexer.GetScanner(), in_ptBuilder);
+}
+
+/* A syntax error (or the parser's stack exhausted) is marked after the lookahead. */
+static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, const char* in_message)
+{
+    pserror(in_ptBuilder->GetLexer().GetPlace(), in_ptBuilder, in_message);
 }
 }
 
@@ -112,7 +117,7 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> ObjectName GranteeList Grantee AuthorizationIdentifier
 %type <m_node> WithGrantOption_Opt GrantOptionFor_Opt TopLevelSelectStmt TopLevelSelectStmtNotStartingWithJoinedTable
 %type <m_node> TopLevelSelectStmtStartingWithJoinedTable CursorSpecificationNotStartingWithJoinedTable CursorSpecificationStartingWithJoinedTable OrderBy
-%type <m_node> Limit_Opt SortSpecificationList SortSpecification SortKey
+%type <m_node> Limit_Opt SortSpecificationList SortSpecification
 %type <m_node> OrderingSpecification_Opt LimitOrLimitEscape LimitOrLimitWithSkip LimitWithSkip
 %type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionNotStartingWithJoinedTableNotSubQuery QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
 %type <m_node> RecursiveOption_Opt WithList WithListElement SearchOrCycleClause_Opt
@@ -127,8 +132,8 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> SimpleTable TableValueConstructor ExplicitTable TableValueConstructorList
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
 %type <m_node> SubQuery QuerySpecification SelectLimit_Opt SelectLimitCount
-%type <m_node> SetQuantifier SetQuantifier_Opt SelectList SelectSubList
-%type <m_node> SelectSubListItem DerivedColumn AS_Clause_Opt TableReferenceList
+%type <m_node> SetQuantifier SetQuantifier_Opt SelectSubList
+%type <m_node> SelectSubListItem AS_Clause TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
 %type <m_node> WhereSearchCond_Opt GroupBy_Opt GroupByExpressionList Having_Opt
 %type <m_node> JoinedTable QualifiedJoin Pivot PivotClause
@@ -138,15 +143,15 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> UnpivotColumnList UnpivotColumns GroupDefinitionList GroupDefinition
 %type <m_node> GroupColumnList GroupAliasList AS_Opt GroupAlias
 %type <m_node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor
-%type <m_node> BooleanPrimary Predicate ComparisonPredicate ComparisonOp
+%type <m_node> BooleanPrimary ComparisonPredicate ComparisonOp
 %type <m_node> BetweenPredicate InPredicate InPredicateValue InValueList
 %type <m_node> LikePredicate LikePredicatePrefix EscapeCharacter_Opt NullPredicate
 %type <m_node> QuantifiedComparisonPredicate Quantifier ExistsPredicate Expression
-%type <m_node> NonSubQueryExpression UnparenthesizedExpression Term NonSubQueryTerm
+%type <m_node> Term NonSubQueryTerm
 %type <m_node> UnparenthesizedTerm Factor NonSubQueryFactor UnparenthesizedFactor
 %type <m_node> ValueExpressionPrimary NonSubQueryValueExpressionPrimary UnparenthesizedValueExpressionPrimary ParenthesizedNonSubQueryValueExpressionPrimary
-%type <m_node> UnsignedValueSpecification ValueSpecification UnsignedLiteral Literal
-%type <m_node> UnsignedNumericLiteral SignedNumericLiteral ExactNumericLiteral GeneralValueSpecification
+%type <m_node> UnsignedValueSpecification ValueSpecification Literal
+%type <m_node> UnsignedNumericLiteral SignedNumericLiteral GeneralValueSpecification
 %type <m_node> GeneralLiteral DynamicParameter ParameterSpecification ParameterName
 %type <m_node> DateTimeLiteral IntervalLiteral IntervalSign_Opt IntervalString
 %type <m_node> IntervalLeadingPrecision_Opt IntervalFractionalSecondsPrecision_Opt IntervalSecondsPrecision_Opt ToYear_Opt
@@ -167,11 +172,11 @@ static int pslex(PSSTYPE* io_value, PSLTYPE* io_location, Kelvo::SQLEngine::PSAb
 %type <m_node> NativeSyntaxValueExpression NativeSyntax PassingClause_Opt PassingClause
 %type <m_node> PassingClauseList PassingClauseDefinition DataType_Opt PassingClauseName_Opt
 %type <m_node> PassingClauseName PassingClauseValue ReturningClause ColumnsClause
-%type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit RestrictedIdentifier_No_Limit
+%type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit RestrictedKeywordIdentifier
 %type <m_node> Identifier Identifier_No_PivotLimit Identifier_No_Limit Identifier_No_Recursive
 %type <m_node> TableName ColumnReference ColumnNameList ColumnNameList_Opt
-%type <m_node> ColumnName ColumnName_No_Limit RestrictedColumnName CorrelationSpec
-%type <m_node> CorrelationName Empty
+%type <m_node> ColumnName ColumnName_No_Limit CorrelationSpec
+%type <m_node> CorrelationName
 %type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral
 %type <m_text> QuotedLiteral NonQuotedLiteral RestrictedRelaxedLiteral_No_PivotLimitRecursive RestrictedRelaxedLiteral
 %type <m_text> RestrictedRelaxedLiteral_No_Recursive RestrictedRelaxedLiteral_No_PivotLimit
@@ -220,12 +225,12 @@ CreateIndexStmt
 
 Unique_Opt
     : T_UNIQUE { PS_OK($$ = PSGFlag(PS_B, PS_NT_UNIQUE, PS_FLAG_UNIQUE)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Index_Type_Opt
     : Identifier { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 OrderColumnList
@@ -264,7 +269,7 @@ ColumnDefinitionNoConstraintList
 
 ColumnDefinitionNoConstraintList_Opt
     : ColumnDefinitionNoConstraintList { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ColumnDefinitionNoConstraint
@@ -354,7 +359,7 @@ MergeStmt
 
 CorrelationSpec_Opt
     : CorrelationSpec { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 MergeOperationSpec
@@ -429,12 +434,12 @@ AuthorizationIdentifier
 
 WithGrantOption_Opt
     : T_WITH T_GRANT T_OPTION { $$ = nullptr; }
-    | Empty { $$ = nullptr; }
+    | %empty { $$ = nullptr; }
     ;
 
 GrantOptionFor_Opt
     : T_GRANT T_OPTION T_FOR { $$ = nullptr; }
-    | Empty { $$ = nullptr; }
+    | %empty { $$ = nullptr; }
     ;
 
 /* ---- Queries ---- */
@@ -455,12 +460,12 @@ TopLevelSelectStmtStartingWithJoinedTable
 
 CursorSpecificationNotStartingWithJoinedTable
     : QueryExpressionNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
-    | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, &@$)); }
+    | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
 CursorSpecificationStartingWithJoinedTable
     : QueryExpressionBodyStartingWithJoinedTable { PS_OK($$ = PSGPass($1)); }
-    | QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, &@$)); }
+    | QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
 OrderBy
@@ -469,7 +474,7 @@ OrderBy
 
 Limit_Opt
     : LimitOrLimitEscape { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SortSpecificationList
@@ -478,17 +483,13 @@ SortSpecificationList
     ;
 
 SortSpecification
-    : SortKey OrderingSpecification_Opt { PS_OK($$ = PSGSortSpecification(PS_B, $1, $2)); }
-    ;
-
-SortKey
-    : Expression { PS_OK($$ = PSGPass($1)); }
+    : Expression OrderingSpecification_Opt { PS_OK($$ = PSGSortSpecification(PS_B, $1, $2)); }
     ;
 
 OrderingSpecification_Opt
     : T_ASC { PS_OK($$ = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC)); }
     | T_DESC { PS_OK($$ = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 LimitOrLimitEscape
@@ -502,11 +503,11 @@ LimitOrLimitWithSkip
     ;
 
 LimitWithSkip
-    : T_LIMIT UnsignedValueSpecification ',' UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, PSGPass($4), &@$)); }
+    : T_LIMIT UnsignedValueSpecification ',' UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, PSGPass($4), PS_RULE_PLACE)); }
     ;
 
 Limit
-    : T_LIMIT UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, nullptr, &@$)); }
+    : T_LIMIT UnsignedValueSpecification { PS_OK($$ = PSGLimit(PS_B, $2, nullptr, PS_RULE_PLACE)); }
     ;
 
 QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit
@@ -526,7 +527,7 @@ QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
 
 RecursiveOption_Opt
     : T_RECURSIVE { PS_OK($$ = PSGFlag(PS_B, PS_NT_WITH_CLAUSE_TYPE, PS_FLAG_RECURSIVE)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 WithList
@@ -542,7 +543,7 @@ SearchOrCycleClause_Opt
     : SearchClause { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SEARCH_OR_CYCLE_CLAUSE, {PSGPass($1), nullptr})); }
     | CycleClause { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SEARCH_OR_CYCLE_CLAUSE, {nullptr, PSGPass($1)})); }
     | SearchClause CycleClause { PS_OK($$ = PSGBuild(PS_B, PS_NT_SEARCH_OR_CYCLE_CLAUSE, {$1, $2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SearchClause
@@ -685,7 +686,7 @@ NonJoinQueryPrimaryNotSimpleTableWithLimit
     ;
 
 SimpleTableWithLimit
-    : SimpleTable LimitOrLimitEscape { PS_OK($$ = PSGMergeSimpleTableLimit(PS_B, $1, $2, &@$)); }
+    : SimpleTable LimitOrLimitEscape { PS_OK($$ = PSGMergeSimpleTableLimit(PS_B, $1, $2, PS_RULE_PLACE)); }
     ;
 
 Intersect
@@ -724,7 +725,8 @@ TableValueConstructorList
     ;
 
 RowValueConstructor
-    : RowValueConstructorElement { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$1})); }
+    : Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$1})); }
+    | DefaultRowValueConstructorElement { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$1})); }
     | '(' DefaultRowValueConstructorElement ')' { PS_OK($$ = PSGBuild(PS_B, PS_NT_ROW_VALUE_LIST, {$2})); }
     | '(' RowValueConstructorList ')' { PS_OK($$ = PSGPass($2)); }
     ;
@@ -748,13 +750,13 @@ SubQuery
     ;
 
 QuerySpecification
-    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
-    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
+    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
     ;
 
 SelectLimit_Opt
-    : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, &@$)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, PS_RULE_PLACE)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SelectLimitCount
@@ -769,11 +771,7 @@ SetQuantifier
 
 SetQuantifier_Opt
     : SetQuantifier { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
-    ;
-
-SelectList
-    : SelectSubList { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SelectSubList
@@ -781,23 +779,21 @@ SelectSubList
     | SelectSubList ',' SelectSubListItem { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
+/* A column without an alias is one reduction, not two with an empty alias. */
 SelectSubListItem
-    : DerivedColumn { PS_OK($$ = PSGSelectColumn(PS_B, $1)); }
+    : Expression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
+    | Expression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
+    | BooleanValueExpression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
+    | BooleanValueExpression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | Identifier '.' Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, $1, $3, $5)); }
     | Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, $1, $3)); }
     | Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, nullptr, $1)); }
     | '*' { PS_OK($$ = PSGStar(PS_B, nullptr, nullptr, nullptr)); }
     ;
 
-DerivedColumn
-    : Expression AS_Clause_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_DERIVED_COLUMN, {$1, $2})); }
-    | BooleanValueExpression AS_Clause_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_DERIVED_COLUMN, {$1, $2})); }
-    ;
-
-AS_Clause_Opt
+AS_Clause
     : ColumnName_No_Limit { PS_OK($$ = PSGPass($1)); }
     | T_AS ColumnName_No_Limit { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
     ;
 
 TableReferenceList
@@ -832,12 +828,12 @@ DerivedColumnList_Opt
 
 WhereSearchCond_Opt
     : T_WHERE SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_WHERE_CLAUSE, {$2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 GroupBy_Opt
     : T_GROUP T_BY GroupByExpressionList { PS_OK($$ = PSGBuild(PS_B, PS_NT_GROUP_BY, {$3})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 GroupByExpressionList
@@ -849,7 +845,7 @@ GroupByExpressionList
 
 Having_Opt
     : T_HAVING SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_HAVING, {$2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 JoinedTable
@@ -874,7 +870,7 @@ Pivot
     ;
 
 PivotClause
-    : T_PIVOT '(' AggrExpressionList T_FOR ColumnReferenceList T_IN '(' PivotColumnList ')' ')' CorrelationSpec_Opt DerivedColumnList_Opt { PS_OK($$ = PSGPivot(PS_B, $3, $5, $8, $11, $12, &@$)); }
+    : T_PIVOT '(' AggrExpressionList T_FOR ColumnReferenceList T_IN '(' PivotColumnList ')' ')' CorrelationSpec_Opt DerivedColumnList_Opt { PS_OK($$ = PSGPivot(PS_B, $3, $5, $8, $11, $12, PS_RULE_PLACE)); }
     ;
 
 AggrExpressionList
@@ -912,17 +908,17 @@ PivotValueList
     ;
 
 PivotValueExpression
-    : Expression { PS_OK($$ = PSGPivotValue(PS_B, $1, &@$)); }
+    : Expression { PS_OK($$ = PSGPivotValue(PS_B, $1, PS_RULE_PLACE)); }
     ;
 
 UnpivotClause
-    : T_UNPIVOT Nulls_Opt '(' MeasureColumnList T_FOR UnpivotColumnList T_IN '(' GroupDefinitionList ')' ')' CorrelationSpec_Opt { PS_OK($$ = PSGUnpivot(PS_B, $2, $4, $6, $9, $12, &@$)); }
+    : T_UNPIVOT Nulls_Opt '(' MeasureColumnList T_FOR UnpivotColumnList T_IN '(' GroupDefinitionList ')' ')' CorrelationSpec_Opt { PS_OK($$ = PSGUnpivot(PS_B, $2, $4, $6, $9, $12, PS_RULE_PLACE)); }
     ;
 
 Nulls_Opt
     : T_INCLUDE T_NULLS { PS_OK($$ = PSGFlag(PS_B, PS_NT_INCLUDE_NULLS, PS_FLAG_INCLUDE)); }
     | T_EXCLUDE T_NULLS { PS_OK($$ = PSGFlag(PS_B, PS_NT_INCLUDE_NULLS, PS_FLAG_EXCLUDE)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 MeasureColumnList
@@ -997,11 +993,6 @@ BooleanFactor
     ;
 
 BooleanPrimary
-    : Predicate { PS_OK($$ = PSGPass($1)); }
-    | '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
-    ;
-
-Predicate
     : ComparisonPredicate { PS_OK($$ = PSGPass($1)); }
     | BetweenPredicate { PS_OK($$ = PSGPass($1)); }
     | InPredicate { PS_OK($$ = PSGPass($1)); }
@@ -1010,6 +1001,7 @@ Predicate
     | QuantifiedComparisonPredicate { PS_OK($$ = PSGPass($1)); }
     | ExistsPredicate { PS_OK($$ = PSGPass($1)); }
     | VSPredicate { PS_OK($$ = PSGPass($1)); }
+    | '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
 ComparisonPredicate
@@ -1058,7 +1050,7 @@ LikePredicatePrefix
 EscapeCharacter_Opt
     : T_ESCAPE Expression { PS_OK($$ = PSGPass($2)); }
     | T_LIKE_ESCAPE_BRACE T_ESCAPE Expression '}' { PS_OK($$ = PSGPass($3)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 NullPredicate
@@ -1079,21 +1071,23 @@ ExistsPredicate
     : T_EXISTS SubQuery { PS_OK($$ = PSGBuild(PS_B, PS_NT_EXISTS, {$2})); }
     ;
 
+/* Every value expression passes here, and a chain of rules that only hand their value up
+   costs a reduction per link: so the alternatives of an unparenthesized factor and term are
+   repeated here (they stay in their own rules for the operands of '*', '/' and the signs),
+   as are the parenthesized form and the subquery. */
 Expression
-    : NonSubQueryExpression { PS_OK($$ = PSGPass($1)); }
-    | SubQuery { PS_OK($$ = PSGPass($1)); }
-    ;
-
-NonSubQueryExpression
-    : UnparenthesizedExpression { PS_OK($$ = PSGPass($1)); }
-    | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
-    ;
-
-UnparenthesizedExpression
-    : UnparenthesizedTerm { PS_OK($$ = PSGPass($1)); }
+    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
+    | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
+    | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
+    | Term '*' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
+    | Term '/' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_DIVISION_SIGN, {$1, $3})); }
     | Expression '+' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
     | Expression '-' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
     | Expression T_CONCAT Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_CONCAT_SIGN, {$1, $3})); }
+    | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    | SubQuery { PS_OK($$ = PSGPass($1)); }
     ;
 
 Term
@@ -1123,7 +1117,8 @@ NonSubQueryFactor
     ;
 
 UnparenthesizedFactor
-    : UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
     | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
     | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
@@ -1135,13 +1130,13 @@ ValueExpressionPrimary
     ;
 
 NonSubQueryValueExpressionPrimary
-    : UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     ;
 
 UnparenthesizedValueExpressionPrimary
     : UnsignedValueSpecification { PS_OK($$ = PSGPass($1)); }
-    | ColumnReference { PS_OK($$ = PSGPass($1)); }
     | SetFunctionSpecification { PS_OK($$ = PSGPass($1)); }
     | CaseExpression { PS_OK($$ = PSGPass($1)); }
     | ValueVS { PS_OK($$ = PSGPass($1)); }
@@ -1153,7 +1148,8 @@ ParenthesizedNonSubQueryValueExpressionPrimary
     ;
 
 UnsignedValueSpecification
-    : UnsignedLiteral { PS_OK($$ = PSGPass($1)); }
+    : UnsignedNumericLiteral { PS_OK($$ = PSGPass($1)); }
+    | GeneralLiteral { PS_OK($$ = PSGPass($1)); }
     | GeneralValueSpecification { PS_OK($$ = PSGPass($1)); }
     | NativeSyntaxValueExpression { PS_OK($$ = PSGPass($1)); }
     ;
@@ -1163,18 +1159,14 @@ ValueSpecification
     | GeneralValueSpecification { PS_OK($$ = PSGPass($1)); }
     ;
 
-UnsignedLiteral
-    : UnsignedNumericLiteral { PS_OK($$ = PSGPass($1)); }
-    | GeneralLiteral { PS_OK($$ = PSGPass($1)); }
-    ;
-
 Literal
     : SignedNumericLiteral { PS_OK($$ = PSGPass($1)); }
     | GeneralLiteral { PS_OK($$ = PSGPass($1)); }
     ;
 
 UnsignedNumericLiteral
-    : ExactNumericLiteral { PS_OK($$ = PSGPass($1)); }
+    : T_USINT_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_DECIMAL)); }
     | T_APPROX_NUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_APPROXNUM)); }
     ;
 
@@ -1182,11 +1174,6 @@ SignedNumericLiteral
     : UnsignedNumericLiteral { PS_OK($$ = PSGPass($1)); }
     | '+' UnsignedNumericLiteral { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_PLUS_SIGN, {$2})); }
     | '-' UnsignedNumericLiteral { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
-    ;
-
-ExactNumericLiteral
-    : T_USINT_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_USINT)); }
-    | T_DECNUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_DECIMAL)); }
     ;
 
 GeneralValueSpecification
@@ -1242,7 +1229,7 @@ IntervalLiteral
 IntervalSign_Opt
     : '+' { PS_OK($$ = PSGLiteral(PS_B, "+", PS_LITERAL_USINT)); }
     | '-' { PS_OK($$ = PSGLiteral(PS_B, "-", PS_LITERAL_USINT)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 IntervalString
@@ -1251,12 +1238,12 @@ IntervalString
 
 IntervalLeadingPrecision_Opt
     : '(' T_USINT_LIT ')' { PS_OK($$ = PSGLiteral(PS_B, $2, PS_LITERAL_USINT)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 IntervalFractionalSecondsPrecision_Opt
     : '(' T_USINT_LIT ')' { PS_OK($$ = PSGLiteral(PS_B, $2, PS_LITERAL_USINT)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 IntervalSecondsPrecision_Opt
@@ -1314,12 +1301,12 @@ ScalarOrAggrFn
 
 ParamList_Opt
     : '(' Params_Opt ')' { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Params_Opt
     : ParamList { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ParamList
@@ -1337,7 +1324,7 @@ CastParams
 
 CastFormat_Opt
     : T_FORMAT Cast_Template { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Cast_Template
@@ -1363,7 +1350,7 @@ ExtractParams
 
 DataTypeAttributeList_Opt
     : '(' DataTypeAttributeList ')' { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 CaseExpression
@@ -1419,7 +1406,7 @@ SearchedWhenClause
 
 ElseClause_Opt
     : T_ELSE Result { PS_OK($$ = PSGBuild(PS_B, PS_NT_ELSE_CLAUSE, {$2})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 Result
@@ -1508,7 +1495,7 @@ ValueVT
     ;
 
 DateTimeTSGuidValueVT
-    : IdentLiteral T_CHAR_STR_LIT { PS_OK($$ = PSGDateTimeEscape(PS_B, $1, $2, &@$)); }
+    : IdentLiteral T_CHAR_STR_LIT { PS_OK($$ = PSGDateTimeEscape(PS_B, $1, $2, PS_RULE_PLACE)); }
     ;
 
 OuterJoinVS
@@ -1567,7 +1554,7 @@ QualifiedProcedureName
 ProcedureParams_Opt
     : ProcedureParamList ')' { PS_OK($$ = PSGPass($1)); }
     | '(' ')' { PS_OK($$ = PSGBuild(PS_B, PS_NT_PARAMETER_LIST, {})); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ProcedureParamList
@@ -1599,7 +1586,7 @@ NativeSyntax
 
 PassingClause_Opt
     : PassingClause { PS_OK($$ = PSGPass($1)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 PassingClause
@@ -1612,17 +1599,17 @@ PassingClauseList
     ;
 
 PassingClauseDefinition
-    : PassingClauseValue DataType_Opt PassingClauseName_Opt { PS_OK($$ = PSGPassingDefinition(PS_B, $1, $2, $3, &@$)); }
+    : PassingClauseValue DataType_Opt PassingClauseName_Opt { PS_OK($$ = PSGPassingDefinition(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
 DataType_Opt
     : ':' DataType { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 PassingClauseName_Opt
     : T_AS PassingClauseName { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 PassingClauseName
@@ -1644,7 +1631,15 @@ ColumnsClause
 /* ---- Identifiers, names and column references ---- */
 
 RestrictedIdentifier
-    : RestrictedIdentifier_No_Limit { PS_OK($$ = PSGPass($1)); }
+    : RestrictedIdentifier_No_PivotLimit { PS_OK($$ = PSGPass($1)); }
+    | RestrictedKeywordIdentifier { PS_OK($$ = PSGPass($1)); }
+    ;
+
+/* The keywords a restricted identifier may be besides the words of
+   RestrictedIdentifier_No_PivotLimit. */
+RestrictedKeywordIdentifier
+    : T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_UNPIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     | T_LIMIT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     ;
 
@@ -1658,12 +1653,6 @@ RestrictedIdentifier_No_PivotLimit
     : T_IDENTIFIER { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     | T_QIDENTIFIER { PS_OK($$ = PSGIdentifier(PS_B, $1, true)); }
     | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
-    ;
-
-RestrictedIdentifier_No_Limit
-    : RestrictedIdentifier_No_PivotLimit { PS_OK($$ = PSGPass($1)); }
-    | T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
-    | T_UNPIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     ;
 
 Identifier
@@ -1776,12 +1765,17 @@ TableName
     | Identifier { PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, $1)); }
     ;
 
+/* A name alone is the most frequent column reference: it takes the words of
+   RestrictedIdentifier_No_PivotLimit itself, a reduction less per column. */
 ColumnReference
     : Identifier '.' Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, $3, $5, $7)); }
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | RestrictedColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, nullptr, $1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, true))); }
+    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
+    | RestrictedKeywordIdentifier { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
     ;
 
 ColumnNameList
@@ -1791,7 +1785,7 @@ ColumnNameList
 
 ColumnNameList_Opt
     : '(' ColumnNameList ')' { PS_OK($$ = PSGPass($2)); }
-    | Empty { PS_OK($$ = PSGPass($1)); }
+    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 ColumnName
@@ -1803,10 +1797,6 @@ ColumnName_No_Limit
     : Identifier_No_Limit { PS_OK($$ = PSGColumnName(PS_B, $1)); }
     ;
 
-RestrictedColumnName
-    : RestrictedIdentifier { PS_OK($$ = PSGColumnName(PS_B, $1)); }
-    ;
-
 CorrelationSpec
     : CorrelationName { PS_OK($$ = PSGPass($1)); }
     | T_AS CorrelationName { PS_OK($$ = PSGPass($2)); }
@@ -1814,10 +1804,6 @@ CorrelationSpec
 
 CorrelationName
     : Identifier_No_PivotLimit { PS_OK($$ = PSGCorrelationName(PS_B, $1)); }
-    ;
-
-Empty
-    : %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 %%
@@ -1885,14 +1871,19 @@ namespace Kelvo::SQLEngine
 }
 
 /* The scanner's codes and the size of the automaton. The transcription of the grammar alone
-   (without the LIKE escape clause) gives 177 symbols, 305 non-terminals, 716 rules, 1338
-   states and the accepting state 257; the escape clause adds its brace token, one rule and
-   four states. */
+   (without the LIKE escape clause) gave 177 symbols, 305 non-terminals, 716 rules, 1338
+   states and the accepting state 257; the escape clause added its brace token, one rule and
+   four states. Folding the chains of rules that only hand their value up (the shared empty
+   rule, the links between a value expression and its primary or column reference, the
+   predicate kinds, the literal kinds, the select list and its column with no alias, the
+   sort key, the row value, the unqualified column name) left 295 non-terminals, 719
+   rules, 1317 states and the accepting state 246, the language and the conflicts as they
+   were. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 305);
-static_assert(YYNRULES == 717);
-static_assert(YYNSTATES == 1342);
-static_assert(YYFINAL == 257);
+static_assert(YYNNTS == 295);
+static_assert(YYNRULES == 719);
+static_assert(YYNSTATES == 1317);
+static_assert(YYFINAL == 246);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -127,6 +127,12 @@ namespace
         {"FormatAfterOneWordType", "SELECT CAST(x AS VARCHAR FORMAT 'f') FROM t", "syntax error",
          "SELECT CAST(x AS VARCHAR FORMAT 'f'<<< ??? >>>) FROM t"},
         {"PivotAfterTable", "SELECT a FROM t pivot", "syntax error", "SELECT a FROM t pivot<<< ??? >>>"},
+        // A rule's error is marked from the end of its last token, a syntax error after the
+        // token read ahead, whatever blanks and comments lie between them.
+        {"TopDecimalBeforeComment", "SELECT TOP 3.0 /* c */ a FROM t", "SyntaxError",
+         "SELECT TOP <<< ??? >>>3.0 /* c */ a FROM t"},
+        {"ValuesWithLimitBeforeComment", "VALUES (1) LIMIT 1 -- c", "SyntaxError", "VALUES (1) LIMIT 1<<< ??? >>> -- c"},
+        {"MissingColumnBeforeComment", "SELECT a, /* c */ FROM t", "syntax error", "SELECT a, /* c */ FROM<<< ??? >>> t"},
     };
 
     INSTANTIATE_TEST_SUITE_P(

@@ -133,6 +133,21 @@ namespace Kelvo::SQLEngine
         return m_columns->GetColumn(in_column);
     }
 
+    const AEColumnNameIndex* AETable::GetColumnNameIndex() const
+    {
+        // The data engine makes a new table object per statement over columns it keeps
+        // between statements: their names are read once for all of them.
+        if (!HasOverridingColumnNames())
+        {
+            const AEColumnNameIndex* const kept = m_table->GetColumnNameIndex();
+            if ((nullptr != kept) && (kept->GetColumnCount() == GetColumnCount()))
+            {
+                return kept;
+            }
+        }
+        return AENamedRelationalExpr::GetColumnNameIndex();
+    }
+
     DSI::IIndexMetadataList& AETable::GetIndexes()
     {
         KELVO_ASSERT(!m_table.IsNull());

@@ -11,6 +11,7 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
@@ -125,6 +126,56 @@ namespace
         derived.ReplaceOperand(Row({KelvoTest::Column(u"m", SQL_INTEGER), KelvoTest::Column(u"k", SQL_INTEGER)}));
         ASSERT_TRUE(derived.FindColumn(kelvo_wstring(u"K"), position, false));
         EXPECT_EQ(1, position);
+    }
+
+    /// A data-engine table that keeps an index of names for its columns: here over other
+    /// names, so that a look-up shows which index answered.
+    class KeptIndexTable : public EngineTestTable
+    {
+    public:
+        KeptIndexTable(Kelvo::Support::SqlTypeMetadataFactory* in_factory,
+                       const std::vector<TestColumnSpec>& in_columns,
+                       const AEColumnNameIndex* in_kept) :
+            EngineTestTable(in_factory, in_columns), m_kept(in_kept)
+        {
+        }
+
+        const AEColumnNameIndex* GetColumnNameIndex() const override
+        {
+            return m_kept;
+        }
+
+    private:
+        const AEColumnNameIndex* const m_kept;
+    };
+
+    TEST_F(AERelationalNodesTest, ATableReadsTheIndexItsDataEngineKeepsUnlessRenamedOrOfAnotherWidth)
+    {
+        const SharedPtr<EngineTestTable> keptNames = DsiTable({{u"x", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"a", SQL_INTEGER}});
+        const AEColumnNameIndex kept(*keptNames->GetSelectColumns());
+        const auto tableOver = [&](const std::vector<TestColumnSpec>& in_columns) {
+            return std::make_unique<AETable>(
+                SharedPtr<DSIExtResultSet>(new KeptIndexTable(m_connection->GetSqlTypeMetadataFactory(), in_columns, &kept)));
+        };
+        std::uint16_t position = 99;
+
+        const std::unique_ptr<AETable> table = tableOver({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});
+        EXPECT_EQ(&kept, table->GetColumnNameIndex());
+        ASSERT_TRUE(table->FindColumn(kelvo_wstring(u"X"), position, false));
+        EXPECT_EQ(0, position);
+
+        // Renamed by a correlation specification: the new names count, read by the table.
+        table->OverrideColumnNames({kelvo_wstring(u"p"), kelvo_wstring(u"x"), kelvo_wstring(u"q")});
+        EXPECT_NE(&kept, table->GetColumnNameIndex());
+        ASSERT_TRUE(table->FindColumn(kelvo_wstring(u"x"), position, true));
+        EXPECT_EQ(1, position);
+
+        // An index of another number of columns describes other columns.
+        const std::unique_ptr<AETable> wider = tableOver({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}});
+        EXPECT_NE(&kept, wider->GetColumnNameIndex());
+        EXPECT_FALSE(wider->FindColumn(kelvo_wstring(u"x"), position, true));
+        ASSERT_TRUE(wider->FindColumn(kelvo_wstring(u"d"), position, true));
+        EXPECT_EQ(3, position);
     }
 
     TEST_F(AERelationalNodesTest, MatchNameFollowsAliasSchemaAndDelimiters)

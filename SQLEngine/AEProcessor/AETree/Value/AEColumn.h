@@ -176,6 +176,11 @@ namespace Kelvo::SQLEngine
             return m_colInfo;
         }
 
+        /// The column that answers every question of this reference, its names and its
+        /// value's alike: its relation's column; null when a relation materialized under it
+        /// delivers the value or the relation is gone.
+        DSI::IColumn* GetAnsweringColumn() const;
+
         /// The relation tells its column that it is going away.
         void NotifyNamedRelationDestroyed(AERelationalExpr* in_relation);
 
@@ -196,6 +201,9 @@ namespace Kelvo::SQLEngine
 
     private:
         AEColumn(const AEColumn& in_other);
+
+        /// Whether a materialized relation that passes its columns through delivers the value.
+        bool IsValuePassedThrough() const;
 
         AEColumnInfo m_colInfo;
         bool m_hasNamedRelation = false;

@@ -471,6 +471,30 @@ namespace
         EXPECT_TRUE(dependencies.empty());
     }
 
+    TEST_F(AERelationalNodesTest, AColumnReferenceGivesTheColumnThatAnswersForItOnlyWhileItsRelationDoes)
+    {
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t", &dsi);
+        SharedPtr<AEColumn> column(new AEColumn(table.get(), 1));
+        EXPECT_EQ(table->GetColumn(1), column->GetAnsweringColumn());
+        table->OverrideColumnNames({kelvo_wstring(u"x"), kelvo_wstring(u"y")});
+        ASSERT_EQ(table->GetColumn(1), column->GetAnsweringColumn());
+        EXPECT_EQ(Text(column->GetName()), Text(column->GetAnsweringColumn()->GetName()));
+
+        // A relation materialized under it delivers the value: no one column answers.
+        Kelvo::DSI::DSIResultSetColumns delivered(true);
+        delivered.AddColumn(std::make_unique<AEColumnHolder>(dsi->GetSelectColumns()->GetColumn(0)));
+        KelvoTest::TestExecutionRelation relation(50, &delivered);
+        table->SetColumnsMaterializedRelation(&relation);
+        column->SetColumnNum(0);
+        EXPECT_EQ(nullptr, column->GetAnsweringColumn());
+
+        std::unique_ptr<AETable> other = Table({{u"z", SQL_INTEGER}});
+        SharedPtr<AEColumn> orphan(new AEColumn(other.get(), 0));
+        other.reset();
+        EXPECT_EQ(nullptr, orphan->GetAnsweringColumn());
+    }
+
     TEST_F(AERelationalNodesTest, AColumnReferenceAnswersFromItsRelationAndMayStillBeNamed)
     {
         std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t");

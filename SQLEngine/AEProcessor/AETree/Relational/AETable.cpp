@@ -61,7 +61,11 @@ namespace Kelvo::SQLEngine
         RebaseOverridingColumns();
     }
 
-    AETable::~AETable() = default;
+    AETable::~AETable()
+    {
+        // The holders go before the relation's own parts.
+        SetBaseColumnBlock(nullptr, 0);
+    }
 
     void AETable::AcceptVisitor(AENodeVisitor& in_visitor)
     {
@@ -215,6 +219,7 @@ namespace Kelvo::SQLEngine
         }
         m_holders = std::move(holders);
         m_columns = std::move(list);
+        SetBaseColumnBlock(m_holders.data(), count);
         ForgetColumnNames();
     }
 

@@ -495,6 +495,23 @@ namespace
         EXPECT_EQ(nullptr, orphan->GetAnsweringColumn());
     }
 
+    TEST_F(AERelationalNodesTest, ANodeGoneWithItsOperandLeavesEveryReferenceToItsColumnsWithoutARelation)
+    {
+        // The nodes release their operand before their own expressions: a reference anyone
+        // still holds learns that its relation is gone, whichever expression held it.
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}});
+        AETable* const leaf = table.get();
+        const SharedPtr<AEColumn> listed(new AEColumn(leaf, 1));
+        const SharedPtr<AEColumn> alone(new AEColumn(leaf, 0));
+        auto select = std::make_unique<AESelect>(std::move(table), std::make_unique<AEBooleanTrue>());
+        auto project = std::make_unique<AEProject>(std::move(select), KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 0)), listed}));
+        EXPECT_EQ(3u, leaf->GetRegisteredColumns().size());
+        project.reset();
+        EXPECT_FALSE(listed->HasNamedRelation());
+        EXPECT_FALSE(alone->HasNamedRelation());
+        EXPECT_EQ("GetColumn", CaptureFailure([&] { listed->GetName(); }).m_parameters.at(0));
+    }
+
     TEST_F(AERelationalNodesTest, AColumnReferenceAnswersFromItsRelationAndMayStillBeNamed)
     {
         std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t");

@@ -1,5 +1,6 @@
 #include <sqlext.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 
 namespace
@@ -510,6 +512,22 @@ namespace
         EXPECT_FALSE(listed->HasNamedRelation());
         EXPECT_FALSE(alone->HasNamedRelation());
         EXPECT_EQ("GetColumn", CaptureFailure([&] { listed->GetName(); }).m_parameters.at(0));
+    }
+
+    TEST_F(AERelationalNodesTest, AnAliasOfAReferenceIsNamedByItselfAndRefusesOnceTheRelationIsGone)
+    {
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}});
+        const SharedPtr<AERename> alias(new AERename(AEValueExprPtr(new AEColumn(table.get(), 0)), kelvo_wstring(u"x")));
+        EXPECT_EQ("x", Text(alias->GetName()));
+        EXPECT_EQ("x", Text(alias->GetLabel()));
+        ASSERT_NE(nullptr, alias->GetKeptName());
+        EXPECT_EQ("x", Text(*alias->GetKeptName()));
+        table.reset();
+        for (const auto& ask : std::vector<std::function<void()>>{[&] { alias->GetName(); }, [&] { alias->GetLabel(); },
+                                                                  [&] { alias->GetKeptName(); }, [&] { alias->GetColumnMetadata(); }})
+        {
+            EXPECT_EQ("GetColumn", CaptureFailure(ask).m_parameters.at(0));
+        }
     }
 
     TEST_F(AERelationalNodesTest, AColumnReferenceAnswersFromItsRelationAndMayStillBeNamed)

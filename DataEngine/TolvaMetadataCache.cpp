@@ -327,13 +327,18 @@ namespace Kelvo::Tolva
 
     DSI::DSIResultSetColumns& TolvaMetadataCache::GetTableColumns(const std::string& in_catalog,
                                                                   const std::string& in_schema,
-                                                                  const std::string& in_table)
+                                                                  const std::string& in_table,
+                                                                  const TolvaKeptTableColumns** out_kept)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, METADATA_CACHE_NAMESPACE, METADATA_CACHE_CLASS);
         TolvaTablesMetadataCache& tables = GetTablesMetaCache(in_catalog, in_schema);
         const auto found = tables.m_tableColumns.find(in_table);
         if (found != tables.m_tableColumns.end())
         {
+            if (nullptr != out_kept)
+            {
+                *out_kept = FindBorrowed(*found->second);
+            }
             return *found->second->m_columns;
         }
         // The entry is registered only once the server answered: a failed read leaves no
@@ -344,13 +349,21 @@ namespace Kelvo::Tolva
         {
             if (TolvaTableColumnsStore::Entry kept = m_sharedColumns->Find(MakeSharedKey(in_catalog, in_schema, in_table)))
             {
+                if (nullptr != out_kept)
+                {
+                    *out_kept = kept.get();
+                }
                 return *Borrow(tables, in_table, std::move(kept)).m_columns;
             }
         }
-        auto entry = std::make_unique<TolvaTableColumnsMetadata>();
+        // A table shared through the store is read into the kind of entry the store keeps.
+        std::shared_ptr<TolvaKeptTableColumns> shared;
+        std::unique_ptr<TolvaTableColumnsMetadata> own;
+        TolvaTableColumnsMetadata& entry = isShared ? *(shared = std::make_shared<TolvaKeptTableColumns>())
+                                                    : *(own = std::make_unique<TolvaTableColumnsMetadata>());
         TolvaColumnRemarksMap remarks;
         GetColumnsMetadataFromBackend(kelvo_wstring::CreateFromUTF8(in_catalog), kelvo_wstring::CreateFromUTF8(in_schema),
-                                      kelvo_wstring::CreateFromUTF8(in_table), *entry->m_columns, remarks);
+                                      kelvo_wstring::CreateFromUTF8(in_table), *entry.m_columns, remarks);
         const auto catalogRemarks = remarks.find(in_catalog);
         if (catalogRemarks != remarks.end())
         {
@@ -360,19 +373,23 @@ namespace Kelvo::Tolva
                 const auto tableRemarks = schemaRemarks->second.find(in_table);
                 if (tableRemarks != schemaRemarks->second.end())
                 {
-                    entry->m_columnRemarks.insert(tableRemarks->second.begin(), tableRemarks->second.end());
+                    entry.m_columnRemarks.insert(tableRemarks->second.begin(), tableRemarks->second.end());
                 }
             }
         }
         if (isShared)
         {
             // Kept as it stands: this statement and the later ones read the one entry.
-            TolvaTableColumnsStore::Entry kept(std::move(entry));
+            TolvaTableColumnsStore::Entry kept(std::move(shared));
             m_sharedColumns->Keep(MakeSharedKey(in_catalog, in_schema, in_table), kept, generation);
+            if (nullptr != out_kept)
+            {
+                *out_kept = kept.get();
+            }
             return *Borrow(tables, in_table, std::move(kept)).m_columns;
         }
         std::unique_ptr<TolvaTableColumnsMetadata>& slot = tables.m_tableColumns[in_table];
-        slot = std::move(entry);
+        slot = std::move(own);
         return *slot->m_columns;
     }
 
@@ -406,7 +423,7 @@ namespace Kelvo::Tolva
         return **slot;
     }
 
-    const TolvaTableColumnsMetadata* TolvaMetadataCache::FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const
+    const TolvaKeptTableColumns* TolvaMetadataCache::FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const
     {
         const auto found = m_borrowedColumns.find(&in_entry);
         return (found == m_borrowedColumns.end()) ? nullptr : found->second.get();

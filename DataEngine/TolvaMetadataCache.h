@@ -171,10 +171,13 @@ namespace Kelvo::Tolva
         /// session's own statements.
         void ShareColumnsThrough(TolvaTableColumnsStore* in_store, const std::string& in_currentSchema);
 
-        /// The table's columns, loading them when needed.
+        /// The table's columns, loading them when needed; out_kept (when given) is set to the
+        /// connection's kept entry they are, held as long as the cache, or null when the
+        /// statement's own.
         DSI::DSIResultSetColumns& GetTableColumns(const std::string& in_catalog,
                                                   const std::string& in_schema,
-                                                  const std::string& in_table);
+                                                  const std::string& in_table,
+                                                  const TolvaKeptTableColumns** out_kept = nullptr);
 
         /// Fills the catalog, schema and table tree in one server call; false when the
         /// client could not (nothing is then marked loaded). A NULL argument is "not given".
@@ -267,7 +270,7 @@ namespace Kelvo::Tolva
                                           TolvaTableColumnsStore::Entry in_kept);
 
         /// The kept entry the statement's entry lists the columns of, or null.
-        const TolvaTableColumnsMetadata* FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const;
+        const TolvaKeptTableColumns* FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const;
 
         /// Adds the remarks of columns the entry (with the kept one beneath it) has none for.
         void AddColumnRemarks(TolvaTableColumnsMetadata& io_entry, const std::map<std::string, Support::kelvo_wstring>& in_remarks) const;

@@ -27,6 +27,7 @@
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
@@ -151,11 +152,52 @@ namespace Kelvo::Tolva
         };
     }
 
+    namespace
+    {
+        /// The list whose expressions are the query's columns, in order: a projection's,
+        /// under any sorts (which report their operand's columns); null for any other query.
+        const SQLEngine::AEValueList* QueryExecutorResultList(const SQLEngine::AEQueryOperation& in_query)
+        {
+            const SQLEngine::AENode* node = &in_query;
+            while (SQLEngine::AE_NT_RX_SORT == node->GetNodeType())
+            {
+                node = static_cast<const SQLEngine::AESort*>(node)->GetOperand();
+            }
+            return (SQLEngine::AE_NT_RX_PROJECT == node->GetNodeType())
+                       ? static_cast<const SQLEngine::AEProject*>(node)->GetProjectionList()
+                       : nullptr;
+        }
+    }
+
     TolvaQueryExecutor::DeferredResultColumns::DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query,
                                                                      const TolvaSettings& in_settings,
                                                                      Support::ILogger* in_logger) :
-        m_query(in_query), m_names(*this), m_settings(in_settings), m_logger(in_logger)
+        m_query(in_query),
+        m_resultList(QueryExecutorResultList(in_query)),
+        m_count(in_query.GetColumnCount()),
+        m_names(*this),
+        m_settings(in_settings),
+        m_logger(in_logger)
     {
+    }
+
+    DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::NamingColumn(std::uint16_t in_column) const
+    {
+        if ((nullptr == m_resultList) || (in_column >= m_count))
+        {
+            return m_query.GetColumn(in_column);
+        }
+        SQLEngine::AEValueExpr* const expression = m_resultList->GetElement(in_column);
+        if (SQLEngine::AE_NT_VX_COLUMN == expression->GetNodeType())
+        {
+            // A reference answers every question as its relation's column does: that column
+            // is asked directly instead of through the reference at each question.
+            if (DSI::IColumn* const answering = static_cast<SQLEngine::AEColumn*>(expression)->GetAnsweringColumn())
+            {
+                return answering;
+            }
+        }
+        return expression;
     }
 
     TolvaQueryExecutor::DeferredResultColumns::~DeferredResultColumns() = default;
@@ -177,13 +219,13 @@ namespace Kelvo::Tolva
 
     DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::Names::GetColumn(std::uint16_t in_column) const
     {
-        DSI::IColumn* const column = m_owner.m_query.GetColumn(in_column);
+        DSI::IColumn* const column = m_owner.NamingColumn(in_column);
         return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
     }
 
     std::uint16_t TolvaQueryExecutor::DeferredResultColumns::Names::GetColumnCount() const
     {
-        return m_owner.m_query.GetColumnCount();
+        return m_owner.m_count;
     }
 
     void TolvaQueryExecutor::DeferredResultColumns::Names::LogColumns(Support::ILogger* in_log) const

@@ -39,6 +39,7 @@ namespace Kelvo::SQLEngine
 {
     class AEQueryOperation;
     class AEStatements;
+    class AEValueList;
     class DSIExtDataEngineContext;
 }
 
@@ -188,7 +189,14 @@ namespace Kelvo::Tolva
                 DeferredResultColumns& m_owner;
             };
 
+            /// The column the names view hands out for the query's column.
+            DSI::IColumn* NamingColumn(std::uint16_t in_column) const;
+
             const SQLEngine::AEQueryOperation& m_query;
+            /// The expressions of the query's columns when the query is a projection (under
+            /// sorts): read in place, and a table column's reference through to its column.
+            const SQLEngine::AEValueList* const m_resultList;
+            const std::uint16_t m_count;
             const Names m_names;
             const TolvaSettings& m_settings;
             Support::ILogger* const m_logger;

@@ -189,7 +189,7 @@ namespace Kelvo::Tolva
         {
             TolvaUtils::RectifyCatalogName(m_catalog, m_currentCatalog, catalog, *GetSettings(), GetLogger());
         }
-        DSI::DSIResultSetColumns& columns = m_metadataCache->GetTableColumns(catalog, m_schema, m_table);
+        DSI::DSIResultSetColumns& columns = m_metadataCache->GetTableColumns(catalog, m_schema, m_table, &m_keptColumns);
         if (0 == columns.GetColumnCount())
         {
             throw Support::ErrorException(
@@ -199,6 +199,11 @@ namespace Kelvo::Tolva
         holder.m_callerColumns = &columns;
         holder.m_currentColumns = &columns;
         return &columns;
+    }
+
+    const SQLEngine::AEColumnNameIndex* TolvaTable::GetColumnNameIndex() const
+    {
+        return (nullptr != m_keptColumns) ? &m_keptColumns->GetColumnNameIndex() : nullptr;
     }
 
     void TolvaTable::AppendRow()

@@ -23,6 +23,7 @@ namespace Kelvo::DSI
 namespace Kelvo::Tolva
 {
     class ITolvaHiveClient;
+    class TolvaKeptTableColumns;
     class TolvaMetadataCache;
     class TolvaQueryExecutionContext;
     class TolvaSettings;
@@ -68,6 +69,10 @@ namespace Kelvo::Tolva
         /// The columns the metadata cache has for the table; "TolvaTableNoLongerExistError"
         /// (42S02) when it has none.
         DSI::IColumns* GetSelectColumns() override;
+
+        /// The name index of the connection's kept columns when the select columns are those;
+        /// null before GetSelectColumns and for columns of this statement alone.
+        const SQLEngine::AEColumnNameIndex* GetColumnNameIndex() const override;
 
         /// Server tables are read-only: "InsertNotSupportedError", "DeleteNotSupportedError",
         /// "WriteBackNotSupportedError" (HY000).
@@ -124,6 +129,12 @@ namespace Kelvo::Tolva
         /// The retrieval statement given, else empty until GetTableDataRetrievalStatment.
         std::string m_retrievalStatement;
         bool m_isRetrievalSent = false;
+
+    private:
+        /// The connection's kept entry the select columns are, held by the metadata cache.
+        const TolvaKeptTableColumns* m_keptColumns = nullptr;
+
+    public:
 
     public:
         /// Runs the CREATE TABLE statement of BuildCreateTableStatement on the server and adds

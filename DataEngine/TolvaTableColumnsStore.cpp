@@ -6,6 +6,7 @@
 
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -16,6 +17,25 @@ namespace Kelvo::Tolva
         /// The first words of statements that read rows or change rows only.
         constexpr const char* COLUMNS_STORE_KEEPING_WORDS[] = {"SELECT", "WITH",     "VALUES", "INSERT", "UPDATE", "DELETE",
                                                                "MERGE",  "SHOW",     "DESCRIBE", "DESC", "EXPLAIN"};
+    }
+
+    TolvaKeptTableColumns::TolvaKeptTableColumns() = default;
+
+    TolvaKeptTableColumns::~TolvaKeptTableColumns() = default;
+
+    const SQLEngine::AEColumnNameIndex& TolvaKeptTableColumns::GetColumnNameIndex() const
+    {
+        if (const SQLEngine::AEColumnNameIndex* const made = m_index.load(std::memory_order_acquire))
+        {
+            return *made;
+        }
+        std::lock_guard<std::mutex> lock(m_indexMutex);
+        if (!m_madeIndex)
+        {
+            m_madeIndex = std::make_unique<SQLEngine::AEColumnNameIndex>(*m_columns);
+            m_index.store(m_madeIndex.get(), std::memory_order_release);
+        }
+        return *m_madeIndex;
     }
 
     TolvaTableColumnsStore::Entry TolvaTableColumnsStore::Find(const Key& in_key) const
@@ -100,7 +120,7 @@ namespace Kelvo::Tolva
 
     TolvaTableColumnsStore::Entry TolvaTableColumnsStore::Copy(const TolvaTableColumnsMetadata& in_source)
     {
-        auto copy = std::make_shared<TolvaTableColumnsMetadata>();
+        auto copy = std::make_shared<TolvaKeptTableColumns>();
         const DSI::DSIResultSetColumns& columns = *in_source.m_columns;
         for (std::uint16_t index = 0; index < columns.GetColumnCount(); ++index)
         {

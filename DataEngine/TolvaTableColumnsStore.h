@@ -3,6 +3,7 @@
 // that a repeated statement, a catalog browse's prepare and its SQLStatistics ask the server
 // for a table's columns once.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,8 +13,36 @@
 
 #include "HiveClient/TolvaCatalogMetadataCache.h"
 
+namespace Kelvo::SQLEngine
+{
+    class AEColumnNameIndex;
+}
+
 namespace Kelvo::Tolva
 {
+    /// A kept table's columns and remarks, and the index of its column names that every
+    /// statement over the table would otherwise read anew: made at the first ask, once,
+    /// whichever thread asks.
+    class TolvaKeptTableColumns : public TolvaTableColumnsMetadata
+    {
+    public:
+        TolvaKeptTableColumns();
+        ~TolvaKeptTableColumns();
+
+        TolvaKeptTableColumns(const TolvaKeptTableColumns&) = delete;
+        TolvaKeptTableColumns& operator=(const TolvaKeptTableColumns&) = delete;
+
+        /// The entry's columns must be complete (nobody changes a kept entry).
+        const SQLEngine::AEColumnNameIndex& GetColumnNameIndex() const;
+
+    private:
+        // Asked for at every column reference a statement resolves: read without the lock
+        // once made.
+        mutable std::atomic<const SQLEngine::AEColumnNameIndex*> m_index{nullptr};
+        mutable std::mutex m_indexMutex;
+        mutable std::unique_ptr<SQLEngine::AEColumnNameIndex> m_madeIndex;
+    };
+
     /// What the server said about the columns of tables, for every statement of one
     /// connection. Everything is dropped when a statement that may change a table's
     /// definition (anything but a query or a row change) is prepared or run, when the engine
@@ -29,7 +58,7 @@ namespace Kelvo::Tolva
     {
     public:
         /// A kept table, shared by the statements that read it.
-        using Entry = std::shared_ptr<const TolvaTableColumnsMetadata>;
+        using Entry = std::shared_ptr<const TolvaKeptTableColumns>;
 
         struct Key
         {

@@ -753,6 +753,7 @@ namespace Kelvo::Tolva
             }
         }
 
+        const std::size_t callerCount = (nullptr != in_callerColumns) ? in_callerColumns->GetColumnCount() : 0;
         for (std::size_t i = 0; i < descriptors.size(); ++i)
         {
             const thrift::TColumnDesc& descriptor = descriptors[i];
@@ -761,7 +762,7 @@ namespace Kelvo::Tolva
             bool isNtz = false;
             if (nullptr != in_callerColumns)
             {
-                if (i >= in_callerColumns->GetColumnCount())
+                if (i >= callerCount)
                 {
                     break;
                 }

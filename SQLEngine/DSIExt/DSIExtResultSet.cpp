@@ -90,6 +90,11 @@ namespace Kelvo::SQLEngine
         SETHROW_INVALID_OPR("WriteData");
     }
 
+    const AEColumnNameIndex* DSIExtResultSet::GetColumnNameIndex() const
+    {
+        return nullptr;
+    }
+
     Support::SharedPtr<DSIExtResultSet> DSIExtResultSet::Duplicate()
     {
         return Support::SharedPtr<DSIExtResultSet>();

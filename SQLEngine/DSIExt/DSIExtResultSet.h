@@ -18,6 +18,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class AEColumnNameIndex;
     class DSIExtBookmarkSource;
     class DSIExtIndex;
 
@@ -63,6 +64,11 @@ namespace Kelvo::SQLEngine
         virtual void DropIndex(const Support::kelvo_wstring& in_indexName);
 
         virtual void GetCatalogName(Support::kelvo_wstring& out_catalogName) = 0;
+
+        /// The names of the select columns by name, kept by the data engine for every table
+        /// over the same columns (valid while this table is), so that a statement need not
+        /// read them again; null (here) when it keeps none.
+        virtual const AEColumnNameIndex* GetColumnNameIndex() const;
 
         /// The descriptions of the table's indexes.
         virtual DSI::IIndexMetadataList* GetIndexMetadataList() = 0;

@@ -398,6 +398,8 @@ namespace
             {"SELECT TOP 1 id + 1 AS k, CASE WHEN id > 1 THEN name END AS c FROM t ORDER BY k", {"k", "c"}},
             {"SELECT id AS g, COUNT(*) AS n FROM t GROUP BY id", {"g", "n"}},
             {"SELECT upper(name), id + 1 FROM t", {"EXPR_1", "EXPR_2"}},
+            {"SELECT name, t.id FROM t ORDER BY id", {"name", "id"}},
+            {"SELECT q, p FROM t AS x(p, q) ORDER BY p", {"q", "p"}},
         };
         for (const auto& c : cases)
         {

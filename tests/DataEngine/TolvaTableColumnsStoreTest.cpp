@@ -10,9 +10,12 @@
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "DataEngine/TolvaTableColumnsStore.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 
 namespace
 {
+    using Kelvo::SQLEngine::AEColumnNameIndex;
+    using Kelvo::Support::kelvo_wstring;
     using Kelvo::Tolva::TolvaTableColumnsStore;
     using KelvoTest::DataEngineFixture;
 
@@ -119,6 +122,39 @@ namespace
             EXPECT_NE(std::string::npos, after.find("`extra`")) << after;
             EXPECT_LT(lookups, fixture.ColumnLookups());
         }
+    }
+
+    TEST(TolvaTableColumnsStoreTest, StatementsOverAKeptTableReadOneIndexOfItsNames)
+    {
+        KeptColumnsFixture fixture;
+        const auto open = [&fixture]() {
+            fixture.m_engines.push_back(fixture.Engine());
+            return fixture.m_engines.back()->OpenTable(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"),
+                                                       kelvo_wstring(u"t"), 0);
+        };
+        const auto first = open();
+        const auto second = open();
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(second);
+        const AEColumnNameIndex* const index = first->GetColumnNameIndex();
+        ASSERT_NE(nullptr, index);
+        EXPECT_EQ(index, second->GetColumnNameIndex()) << "the names are read once per connection";
+        std::uint16_t position = 99;
+        ASSERT_TRUE(index->Find(kelvo_wstring(u"NAME"), position, false));
+        EXPECT_EQ(1, position);
+
+        // Dropped with the kept columns: a later statement's table reads the new ones, while
+        // the earlier tables keep theirs.
+        fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name", "extra"}));
+        EXPECT_TRUE(fixture.Run("ALTER TABLE t ADD COLUMNS (extra STRING)"));
+        const auto third = open();
+        ASSERT_TRUE(third);
+        const AEColumnNameIndex* const changed = third->GetColumnNameIndex();
+        ASSERT_NE(nullptr, changed);
+        ASSERT_TRUE(changed->Find(kelvo_wstring(u"extra"), position, true));
+        EXPECT_EQ(2, position);
+        EXPECT_FALSE(index->Find(kelvo_wstring(u"extra"), position, true));
+        EXPECT_EQ(2, first->GetSelectColumns()->GetColumnCount());
     }
 
     TEST(TolvaTableColumnsStoreTest, OnlyQueriesAndRowChangesKeepTheColumns)

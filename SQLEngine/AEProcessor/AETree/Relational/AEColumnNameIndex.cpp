@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
@@ -112,6 +113,17 @@ namespace Kelvo::SQLEngine
 
     AEColumnNameIndex::AEColumnNameIndex(const AEQueryOperation& in_relation) : m_columnCount(in_relation.GetColumnCount())
     {
+        Read([&in_relation](std::uint16_t in_column) { return in_relation.GetColumn(in_column); });
+    }
+
+    AEColumnNameIndex::AEColumnNameIndex(const DSI::IColumns& in_columns) : m_columnCount(in_columns.GetColumnCount())
+    {
+        Read([&in_columns](std::uint16_t in_column) { return in_columns.GetColumn(in_column); });
+    }
+
+    template <typename TColumnOf>
+    void AEColumnNameIndex::Read(const TColumnOf& in_column)
+    {
         m_entries.reserve(m_columnCount);
         std::size_t slotCount = 8;
         while (slotCount < 2u * m_columnCount)
@@ -124,7 +136,7 @@ namespace Kelvo::SQLEngine
         kelvo_wstring copy;
         for (std::uint16_t column = 0; column < m_columnCount; ++column)
         {
-            const kelvo_wstring& name = ColumnName(in_relation.GetColumn(column), copy);
+            const kelvo_wstring& name = ColumnName(in_column(column), copy);
             if (0 == name.GetLength())
             {
                 if (!m_firstUnnamed)

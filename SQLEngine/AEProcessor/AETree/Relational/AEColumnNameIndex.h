@@ -8,6 +8,11 @@
 
 #include "Support/kelvo_wstring.h"
 
+namespace Kelvo::DSI
+{
+    class IColumns;
+}
+
 namespace Kelvo::SQLEngine
 {
     class AEQueryOperation;
@@ -23,6 +28,10 @@ namespace Kelvo::SQLEngine
     public:
         /// Reads the name of every result column of the relation.
         explicit AEColumnNameIndex(const AEQueryOperation& in_relation);
+
+        /// Reads the name of every column of the list: the index of any relation whose
+        /// columns are named as these, in their order.
+        explicit AEColumnNameIndex(const DSI::IColumns& in_columns);
 
         /// The number of columns the relation had when it was read.
         std::uint16_t GetColumnCount() const
@@ -46,6 +55,10 @@ namespace Kelvo::SQLEngine
         bool Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
     private:
+        /// Reads the names of m_columnCount columns, in_column giving each.
+        template <typename TColumnOf>
+        void Read(const TColumnOf& in_column);
+
         struct Entry
         {
             std::uint32_t m_hash;

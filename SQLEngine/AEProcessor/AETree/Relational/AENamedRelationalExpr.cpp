@@ -81,7 +81,7 @@ namespace Kelvo::SQLEngine
     {
         if (m_overridingColumns.empty())
         {
-            return GetBaseColumn(in_column);
+            return (in_column < m_baseBlockCount) ? (m_baseBlock + in_column) : GetBaseColumn(in_column);
         }
         if (in_column >= m_overridingColumns.size())
         {

@@ -122,11 +122,22 @@ namespace Kelvo::SQLEngine
             m_nameIndex.reset();
         }
 
+        /// The base columns stand in one block of holders (valid until set again), read there
+        /// without asking GetBaseColumn; null (0 columns) when they do not.
+        void SetBaseColumnBlock(AEColumnHolder* in_block, std::uint16_t in_count)
+        {
+            m_baseBlock = in_block;
+            m_baseBlockCount = in_count;
+        }
+
     private:
         Support::kelvo_wstring m_correlationName;
         std::vector<std::unique_ptr<AEOverridingColumn>> m_overridingColumns;
         // Built by the first look-up (a const operation); never copied with the relation.
         mutable std::unique_ptr<AEColumnNameIndex> m_nameIndex;
+        // Read at every column reference's question: never copied with the relation either.
+        AEColumnHolder* m_baseBlock = nullptr;
+        std::uint16_t m_baseBlockCount = 0;
     };
 
     using AENamedRelationalExprPtr = std::unique_ptr<AENamedRelationalExpr>;

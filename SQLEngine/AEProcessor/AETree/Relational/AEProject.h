@@ -18,6 +18,10 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
+        /// The operand goes first: its relations tell the references of the node's own
+        /// expressions at once that they are gone, instead of each reference unregistering.
+        ~AEProject() override;
+
         AENodeType GetNodeType() const override
         {
             return AE_NT_RX_PROJECT;

@@ -15,6 +15,11 @@ namespace Kelvo::SQLEngine
     {
     }
 
+    AESelect::~AESelect()
+    {
+        m_operand.reset();
+    }
+
     AESelect::AESelect(const AESelect& in_other)
         : AEUnaryRelationalExpr(in_other), m_condition(AETemplateDetail::CloneChild(in_other.m_condition, this))
     {

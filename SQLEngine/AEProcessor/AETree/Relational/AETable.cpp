@@ -61,7 +61,11 @@ namespace Kelvo::SQLEngine
         RebaseOverridingColumns();
     }
 
-    AETable::~AETable() = default;
+    AETable::~AETable()
+    {
+        // The holders go before the relation's own parts.
+        SetBaseColumnBlock(nullptr, 0);
+    }
 
     void AETable::AcceptVisitor(AENodeVisitor& in_visitor)
     {
@@ -133,6 +137,21 @@ namespace Kelvo::SQLEngine
         return m_columns->GetColumn(in_column);
     }
 
+    const AEColumnNameIndex* AETable::GetColumnNameIndex() const
+    {
+        // The data engine makes a new table object per statement over columns it keeps
+        // between statements: their names are read once for all of them.
+        if (!HasOverridingColumnNames())
+        {
+            const AEColumnNameIndex* const kept = m_table->GetColumnNameIndex();
+            if ((nullptr != kept) && (kept->GetColumnCount() == GetColumnCount()))
+            {
+                return kept;
+            }
+        }
+        return AENamedRelationalExpr::GetColumnNameIndex();
+    }
+
     DSI::IIndexMetadataList& AETable::GetIndexes()
     {
         KELVO_ASSERT(!m_table.IsNull());
@@ -200,6 +219,7 @@ namespace Kelvo::SQLEngine
         }
         m_holders = std::move(holders);
         m_columns = std::move(list);
+        SetBaseColumnBlock(m_holders.data(), count);
         ForgetColumnNames();
     }
 

@@ -74,6 +74,10 @@ namespace Kelvo::SQLEngine
 
         std::uint16_t GetColumnCount() const override;
         DSI::IColumn* GetBaseColumn(std::uint16_t in_column) const override;
+
+        /// The table's kept index when its columns are not renamed and it keeps one of their
+        /// number; otherwise the relation's own.
+        const AEColumnNameIndex* GetColumnNameIndex() const override;
         DSI::IIndexMetadataList& GetIndexes() override;
         void SetDataNeeded(std::uint16_t in_column, bool in_isNeeded) override;
 

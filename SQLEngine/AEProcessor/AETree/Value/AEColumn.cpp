@@ -187,11 +187,9 @@ namespace Kelvo::SQLEngine
 
     DSI::IColumn* AEColumn::ValueColumn() const
     {
-        const AEMaterializedRelation* materialized = m_colInfo.GetMaterializedRelation();
-        if ((nullptr != materialized) && materialized->PassesColumnsThrough() &&
-            (SE_INVALID_COLUMN_NUMBER != m_colInfo.GetMaterializedColumnNumber()))
+        if (IsValuePassedThrough())
         {
-            return materialized->GetColumn(m_colInfo.GetMaterializedColumnNumber());
+            return m_colInfo.GetMaterializedRelation()->GetColumn(m_colInfo.GetMaterializedColumnNumber());
         }
         if (!m_hasNamedRelation)
         {
@@ -199,6 +197,18 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_OPR("GetColumn", COLUMN_UNIT);
         }
         return m_colInfo.GetNamedRelationalExpr()->GetColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
+    }
+
+    DSI::IColumn* AEColumn::GetAnsweringColumn() const
+    {
+        return (m_hasNamedRelation && !IsValuePassedThrough()) ? NamingColumn() : nullptr;
+    }
+
+    bool AEColumn::IsValuePassedThrough() const
+    {
+        const AEMaterializedRelation* const materialized = m_colInfo.GetMaterializedRelation();
+        return (nullptr != materialized) && materialized->PassesColumnsThrough() &&
+               (SE_INVALID_COLUMN_NUMBER != m_colInfo.GetMaterializedColumnNumber());
     }
 
     DSI::IColumn* AEColumn::NamingColumn() const

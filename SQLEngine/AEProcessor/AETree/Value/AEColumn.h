@@ -63,21 +63,21 @@ namespace Kelvo::SQLEngine
             m_materializedRelation = in_relation;
         }
 
-        Support::SharedPtr<AEQueryScope> GetQueryScope() const
+        const Support::SharedPtr<AEQueryScope>& GetQueryScope() const
         {
             return m_queryScope;
         }
 
-        Support::SharedPtr<AEQueryScope> GetQueryScopeResolved() const
+        /// The same scope as GetQueryScope: a reference is written and resolved in one.
+        const Support::SharedPtr<AEQueryScope>& GetQueryScopeResolved() const
         {
-            return m_queryScopeResolved;
+            return m_queryScope;
         }
 
         /// Sets the writing and the resolving scope alike.
         void SetQueryScope(const Support::SharedPtr<AEQueryScope>& in_scope)
         {
             m_queryScope = in_scope;
-            m_queryScopeResolved = in_scope;
         }
 
         bool IsOuterReference() const
@@ -100,7 +100,6 @@ namespace Kelvo::SQLEngine
         std::uint16_t m_column = SE_INVALID_COLUMN_NUMBER;
         std::uint16_t m_materializedColumn = SE_INVALID_COLUMN_NUMBER;
         bool m_isOuterReference = false;
-        Support::SharedPtr<AEQueryScope> m_queryScopeResolved;
     };
 
     /// A reference to a column of a named relation (table, derived table, common table
@@ -176,6 +175,11 @@ namespace Kelvo::SQLEngine
             return m_colInfo;
         }
 
+        /// The column that answers every question of this reference, its names and its
+        /// value's alike: its relation's column; null when a relation materialized under it
+        /// delivers the value or the relation is gone.
+        DSI::IColumn* GetAnsweringColumn() const;
+
         /// The relation tells its column that it is going away.
         void NotifyNamedRelationDestroyed(AERelationalExpr* in_relation);
 
@@ -196,6 +200,9 @@ namespace Kelvo::SQLEngine
 
     private:
         AEColumn(const AEColumn& in_other);
+
+        /// Whether a materialized relation that passes its columns through delivers the value.
+        bool IsValuePassedThrough() const;
 
         AEColumnInfo m_colInfo;
         bool m_hasNamedRelation = false;

@@ -65,19 +65,32 @@ namespace Kelvo::SQLEngine
         return m_colMetadata.get();
     }
 
+    const kelvo_wstring& AERename::OwnLabel() const
+    {
+        // The operand's record, copied under the rename for its other attributes, never
+        // replaces the label: no comparison with it is needed. The operand is still asked for
+        // it, as the copy asks (a reference whose relation is gone refuses).
+        if (!m_operand)
+        {
+            PS_THROW_INVALID_OPR("GetColumnMetadata", RENAME_UNIT);
+        }
+        static_cast<void>(m_operand->GetColumnMetadata());
+        return m_colMetadata->m_label;
+    }
+
     kelvo_wstring AERename::GetName() const
     {
-        return GetColumnMetadata()->m_label;
+        return OwnLabel();
     }
 
     const kelvo_wstring* AERename::GetKeptName() const
     {
-        return &GetColumnMetadata()->m_label;
+        return &OwnLabel();
     }
 
     kelvo_wstring AERename::GetLabel() const
     {
-        return GetColumnMetadata()->m_label;
+        return OwnLabel();
     }
 
     bool AERename::IsUnnamed() const

@@ -39,5 +39,8 @@ namespace Kelvo::SQLEngine
 
     private:
         AERename(const AERename& in_other) = default;
+
+        /// The alias, read where the rename keeps it.
+        const Support::kelvo_wstring& OwnLabel() const;
     };
 }

@@ -1,5 +1,6 @@
 #include <sqlext.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECrossJoin.h"
@@ -29,6 +31,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEAdd.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 
 namespace
@@ -125,6 +128,56 @@ namespace
         derived.ReplaceOperand(Row({KelvoTest::Column(u"m", SQL_INTEGER), KelvoTest::Column(u"k", SQL_INTEGER)}));
         ASSERT_TRUE(derived.FindColumn(kelvo_wstring(u"K"), position, false));
         EXPECT_EQ(1, position);
+    }
+
+    /// A data-engine table that keeps an index of names for its columns: here over other
+    /// names, so that a look-up shows which index answered.
+    class KeptIndexTable : public EngineTestTable
+    {
+    public:
+        KeptIndexTable(Kelvo::Support::SqlTypeMetadataFactory* in_factory,
+                       const std::vector<TestColumnSpec>& in_columns,
+                       const AEColumnNameIndex* in_kept) :
+            EngineTestTable(in_factory, in_columns), m_kept(in_kept)
+        {
+        }
+
+        const AEColumnNameIndex* GetColumnNameIndex() const override
+        {
+            return m_kept;
+        }
+
+    private:
+        const AEColumnNameIndex* const m_kept;
+    };
+
+    TEST_F(AERelationalNodesTest, ATableReadsTheIndexItsDataEngineKeepsUnlessRenamedOrOfAnotherWidth)
+    {
+        const SharedPtr<EngineTestTable> keptNames = DsiTable({{u"x", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"a", SQL_INTEGER}});
+        const AEColumnNameIndex kept(*keptNames->GetSelectColumns());
+        const auto tableOver = [&](const std::vector<TestColumnSpec>& in_columns) {
+            return std::make_unique<AETable>(
+                SharedPtr<DSIExtResultSet>(new KeptIndexTable(m_connection->GetSqlTypeMetadataFactory(), in_columns, &kept)));
+        };
+        std::uint16_t position = 99;
+
+        const std::unique_ptr<AETable> table = tableOver({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});
+        EXPECT_EQ(&kept, table->GetColumnNameIndex());
+        ASSERT_TRUE(table->FindColumn(kelvo_wstring(u"X"), position, false));
+        EXPECT_EQ(0, position);
+
+        // Renamed by a correlation specification: the new names count, read by the table.
+        table->OverrideColumnNames({kelvo_wstring(u"p"), kelvo_wstring(u"x"), kelvo_wstring(u"q")});
+        EXPECT_NE(&kept, table->GetColumnNameIndex());
+        ASSERT_TRUE(table->FindColumn(kelvo_wstring(u"x"), position, true));
+        EXPECT_EQ(1, position);
+
+        // An index of another number of columns describes other columns.
+        const std::unique_ptr<AETable> wider = tableOver({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}});
+        EXPECT_NE(&kept, wider->GetColumnNameIndex());
+        EXPECT_FALSE(wider->FindColumn(kelvo_wstring(u"x"), position, true));
+        ASSERT_TRUE(wider->FindColumn(kelvo_wstring(u"d"), position, true));
+        EXPECT_EQ(3, position);
     }
 
     TEST_F(AERelationalNodesTest, MatchNameFollowsAliasSchemaAndDelimiters)
@@ -418,6 +471,63 @@ namespace
         std::vector<AENode*> dependencies;
         orphan->GetDependencies(dependencies);
         EXPECT_TRUE(dependencies.empty());
+    }
+
+    TEST_F(AERelationalNodesTest, AColumnReferenceGivesTheColumnThatAnswersForItOnlyWhileItsRelationDoes)
+    {
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}}, u"t", &dsi);
+        SharedPtr<AEColumn> column(new AEColumn(table.get(), 1));
+        EXPECT_EQ(table->GetColumn(1), column->GetAnsweringColumn());
+        table->OverrideColumnNames({kelvo_wstring(u"x"), kelvo_wstring(u"y")});
+        ASSERT_EQ(table->GetColumn(1), column->GetAnsweringColumn());
+        EXPECT_EQ(Text(column->GetName()), Text(column->GetAnsweringColumn()->GetName()));
+
+        // A relation materialized under it delivers the value: no one column answers.
+        Kelvo::DSI::DSIResultSetColumns delivered(true);
+        delivered.AddColumn(std::make_unique<AEColumnHolder>(dsi->GetSelectColumns()->GetColumn(0)));
+        KelvoTest::TestExecutionRelation relation(50, &delivered);
+        table->SetColumnsMaterializedRelation(&relation);
+        column->SetColumnNum(0);
+        EXPECT_EQ(nullptr, column->GetAnsweringColumn());
+
+        std::unique_ptr<AETable> other = Table({{u"z", SQL_INTEGER}});
+        SharedPtr<AEColumn> orphan(new AEColumn(other.get(), 0));
+        other.reset();
+        EXPECT_EQ(nullptr, orphan->GetAnsweringColumn());
+    }
+
+    TEST_F(AERelationalNodesTest, ANodeGoneWithItsOperandLeavesEveryReferenceToItsColumnsWithoutARelation)
+    {
+        // The nodes release their operand before their own expressions: a reference anyone
+        // still holds learns that its relation is gone, whichever expression held it.
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}});
+        AETable* const leaf = table.get();
+        const SharedPtr<AEColumn> listed(new AEColumn(leaf, 1));
+        const SharedPtr<AEColumn> alone(new AEColumn(leaf, 0));
+        auto select = std::make_unique<AESelect>(std::move(table), std::make_unique<AEBooleanTrue>());
+        auto project = std::make_unique<AEProject>(std::move(select), KelvoTest::List({AEValueExprPtr(new AEColumn(leaf, 0)), listed}));
+        EXPECT_EQ(3u, leaf->GetRegisteredColumns().size());
+        project.reset();
+        EXPECT_FALSE(listed->HasNamedRelation());
+        EXPECT_FALSE(alone->HasNamedRelation());
+        EXPECT_EQ("GetColumn", CaptureFailure([&] { listed->GetName(); }).m_parameters.at(0));
+    }
+
+    TEST_F(AERelationalNodesTest, AnAliasOfAReferenceIsNamedByItselfAndRefusesOnceTheRelationIsGone)
+    {
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}});
+        const SharedPtr<AERename> alias(new AERename(AEValueExprPtr(new AEColumn(table.get(), 0)), kelvo_wstring(u"x")));
+        EXPECT_EQ("x", Text(alias->GetName()));
+        EXPECT_EQ("x", Text(alias->GetLabel()));
+        ASSERT_NE(nullptr, alias->GetKeptName());
+        EXPECT_EQ("x", Text(*alias->GetKeptName()));
+        table.reset();
+        for (const auto& ask : std::vector<std::function<void()>>{[&] { alias->GetName(); }, [&] { alias->GetLabel(); },
+                                                                  [&] { alias->GetKeptName(); }, [&] { alias->GetColumnMetadata(); }})
+        {
+            EXPECT_EQ("GetColumn", CaptureFailure(ask).m_parameters.at(0));
+        }
     }
 
     TEST_F(AERelationalNodesTest, AColumnReferenceAnswersFromItsRelationAndMayStillBeNamed)

@@ -65,28 +65,42 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)
     {
-        // Built in out_name, which most callers hand in empty: a name per select item and
-        // relation, so no temporary texts.
+        // Tried in a buffer and given to out_name once it is free: a name per select item
+        // and relation, so no temporary texts. A long base is put together in out_name.
         static constexpr char DIGITS[] = "0123456789abcdef";
-        out_name.assign("C_");
-        out_name.resize(2 + 2 * in_base.size());
+        char buffer[NAME_BUFFER_ROOM];
+        const std::size_t length = 2 + 2 * in_base.size();
+        const bool fits = length <= sizeof(buffer);
+        char* name = buffer;
+        if (!fits)
+        {
+            out_name.resize(length);
+            name = out_name.data();
+        }
+        name[0] = 'C';
+        name[1] = '_';
         for (std::size_t i = 0; i < in_base.size(); ++i)
         {
             const auto byte = static_cast<std::uint8_t>(in_base[i]);
-            out_name[2 + 2 * i] = DIGITS[byte >> 4];
-            out_name[3 + 2 * i] = DIGITS[byte & 0x0F];
+            name[2 + 2 * i] = DIGITS[byte >> 4];
+            name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
-        if (!m_usedNames.Insert(out_name))
+        if (!m_usedNames.Insert(std::string_view(name, length)))
         {
             MakeCountedName(in_base, out_name);
+            return;
+        }
+        if (fits)
+        {
+            out_name.assign(buffer, length);
         }
     }
 
     void SQLizerAliasManager::MakeCountedName(std::string_view in_base, std::string& out_name)
     {
         // A short base (all the generator's own) is put together with its number in a
-        // buffer and copied once per try.
-        char buffer[64];
+        // buffer, and only the name found free is copied out.
+        char buffer[NAME_BUFFER_ROOM];
         constexpr std::size_t DIGITS_ROOM = 11;
         const bool fits = in_base.size() + 1 + DIGITS_ROOM <= sizeof(buffer);
         if (fits)
@@ -94,23 +108,30 @@ namespace Kelvo::SQLizer
             in_base.copy(buffer, in_base.size());
             buffer[in_base.size()] = '_';
         }
-        do
+        for (;;)
         {
             char digits[16];
             const auto written = std::to_chars(digits, digits + sizeof(digits), m_counter);
+            ++m_counter;
             if (fits)
             {
                 char* const end = std::copy(digits, written.ptr, buffer + in_base.size() + 1);
-                out_name.assign(buffer, static_cast<std::size_t>(end - buffer));
+                const std::string_view name(buffer, static_cast<std::size_t>(end - buffer));
+                if (m_usedNames.Insert(name))
+                {
+                    out_name.assign(name);
+                    return;
+                }
+                continue;
             }
-            else
+            out_name.assign(in_base);
+            out_name += '_';
+            out_name.append(digits, written.ptr);
+            if (m_usedNames.Insert(out_name))
             {
-                out_name.assign(in_base);
-                out_name += '_';
-                out_name.append(digits, written.ptr);
+                return;
             }
-            ++m_counter;
-        } while (!m_usedNames.Insert(out_name));
+        }
     }
 
     void SQLizerAliasManager::MakeItemName(std::string& out_name)
@@ -126,7 +147,7 @@ namespace Kelvo::SQLizer
         m_itemBaseTaken = true;
     }
 
-    bool SQLizerAliasManager::NameSet::Insert(const std::string& in_name)
+    bool SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
         // At most half full, so a probe ends soon at an empty slot.
         if (2 * (m_names.size() + 1) > m_slots.size())
@@ -142,7 +163,7 @@ namespace Kelvo::SQLizer
         {
             m_names.reserve(16);
         }
-        m_names.push_back(in_name);
+        m_names.emplace_back(in_name);
         m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
         return true;
     }

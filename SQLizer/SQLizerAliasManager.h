@@ -84,7 +84,7 @@ namespace Kelvo::SQLizer
         {
         public:
             /// False when the name is there already.
-            bool Insert(const std::string& in_name);
+            bool Insert(std::string_view in_name);
 
             void Clear();
 
@@ -107,6 +107,9 @@ namespace Kelvo::SQLizer
         /// made per statement, and its names would otherwise be given room again every time.
         /// Null once the thread's kept set is gone, in its exit.
         static NameSet* SpareNames();
+
+        /// The room of the buffer a short name is tried in before it is given.
+        static constexpr std::size_t NAME_BUFFER_ROOM = 64;
 
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);

@@ -89,11 +89,18 @@ namespace Kelvo::SQLizer
             // generator invents (only relational kinds are), opens and enters no level and is
             // no level's relation: its visit is its scope reference or its text, and a select
             // item's alias.
-            if (!m_generator->TryGenerateScopeReference(in_node, text))
+            // An item of the select list being written is written, not referred to; whether
+            // the value is one holds until its text is written (the clause and the level
+            // are back as they were), so it is asked once.
+            const bool isListedItem = IsListedSelectItem(in_node);
+            if (isListedItem || !m_generator->TryGenerateScopeReference(in_node, text))
             {
                 Dispatch(in_node, text);
                 before.Check(text);
-                AppendSelectItemAlias(in_node, text);
+                if (isListedItem)
+                {
+                    m_generator->AppendColumnAlias(in_node, text);
+                }
                 return;
             }
             before.Check(text);
@@ -127,11 +134,16 @@ namespace Kelvo::SQLizer
         m_scopeManager->LeaveNode(in_node);
     }
 
-    bool SQLizerAETreeVisitor::AppendSelectItemAlias(AENode* in_node, std::string& io_text)
+    bool SQLizerAETreeVisitor::IsListedSelectItem(const AENode* in_node) const
     {
         const SQLizerClause clause = m_generator->GetClauseStack().Top();
-        if (((SQLIZER_CLAUSE_SELECT_LIST != clause) && (SQLIZER_CLAUSE_EXPOSED_COLUMNS != clause)) ||
-            !m_scopeManager->IsSelectItemOfCurrentScope(in_node))
+        return ((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
+               m_scopeManager->IsSelectItemOfCurrentScope(in_node);
+    }
+
+    bool SQLizerAETreeVisitor::AppendSelectItemAlias(AENode* in_node, std::string& io_text)
+    {
+        if (!IsListedSelectItem(in_node))
         {
             return false;
         }

@@ -201,8 +201,14 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::NameSet::Clear()
     {
+        // A slot is taken only by a name: with no names the table is empty already (a kept
+        // set arrives emptied, and a generation empties it again first).
+        if (m_names.empty())
+        {
+            return;
+        }
         m_names.clear();
-        m_slots.assign(m_slots.size(), 0);
+        std::fill(m_slots.begin(), m_slots.end(), 0);
     }
 
     void SQLizerAliasManager::MakeScopeName(std::string& out_name)

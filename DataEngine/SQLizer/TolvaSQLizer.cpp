@@ -331,7 +331,7 @@ namespace Kelvo::Tolva
             m_isSysEnvTable = true;
         }
         m_currentSchema = ToUTF8(schema);
-        WriteBaseTableName(schema, table, out_text);
+        WriteBaseTableName(schema, m_currentSchema, table, out_text);
     }
 
     void TolvaSQLizer::GenerateChainPart(AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text)

@@ -447,15 +447,20 @@ namespace Kelvo::Tolva
             {
                 return false;
             }
+            // The select list first: most statements are answered by it, without their FROM
+            // clause looked for.
             const PSParseNode* selectList = OnlyParseChildOfKind(root, PS_NT_SELECT_LIST);
-            const PSParseNode* references = OnlyParseChildOfKind(root, PS_NT_TABLE_REFERENCE_LIST);
-            if ((nullptr == selectList) || (nullptr == references) || (1 != selectList->GetChildCount()) ||
-                (1 != references->GetChildCount()))
+            if ((nullptr == selectList) || (1 != selectList->GetChildCount()))
             {
                 return false;
             }
             const PSParseNode* column = OnlyParseChildOfKind(selectList, PS_NT_COLUMN_REFERENCE);
             if (nullptr == column)
+            {
+                return false;
+            }
+            const PSParseNode* references = OnlyParseChildOfKind(root, PS_NT_TABLE_REFERENCE_LIST);
+            if ((nullptr == references) || (1 != references->GetChildCount()))
             {
                 return false;
             }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
@@ -216,7 +217,18 @@ namespace Kelvo::SQLizer
         MakeUniqueName("S", out_name);
     }
 
-    void SQLizerAliasManager::AssignColumnAlias(AENode* in_node)
+    void SQLizerAliasManager::AssignColumnAliases(const std::vector<AEValueExpr*>& in_items)
+    {
+        // The options are the current level's, the same for all its items: read once.
+        const ItemNaming naming{m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM),
+                                m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS)};
+        for (AEValueExpr* item : in_items)
+        {
+            AssignColumnAlias(item, naming);
+        }
+    }
+
+    void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming)
     {
         std::string name;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
@@ -227,13 +239,13 @@ namespace Kelvo::SQLizer
         }
         if (name.empty())
         {
-            if (!m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM))
+            if (!in_naming.m_aliasEveryItem)
             {
                 return;
             }
             MakeItemName(name);
         }
-        if (m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS))
+        if (in_naming.m_setOperationClassAlias)
         {
             const void* columnClass = m_scopeManager->GetSetOperationColumnClass(in_node);
             if (nullptr != columnClass)

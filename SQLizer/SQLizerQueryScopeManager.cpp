@@ -533,10 +533,7 @@ namespace Kelvo::SQLizer
             {
                 m_aliasManager->AssignCorrelationName(relation);
             }
-            for (AEValueExpr* item : in_scope->GetSelectItems().GetNodes())
-            {
-                m_aliasManager->AssignColumnAlias(item);
-            }
+            m_aliasManager->AssignColumnAliases(in_scope->GetSelectItems().GetNodes());
         }
         m_analyzer->AnalyzeScope(in_scope);
     }

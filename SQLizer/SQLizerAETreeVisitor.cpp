@@ -83,6 +83,29 @@ namespace Kelvo::SQLizer
     void SQLizerAETreeVisitor::VisitNode(AENode* in_node, std::string& text)
     {
         const WrittenBefore before(text);
+        if (in_node->IsValueExpr())
+        {
+            // Most nodes are values. A value is never the node of a derived table the
+            // generator invents (only relational kinds are), opens and enters no level and is
+            // no level's relation: its visit is its scope reference or its text, and a select
+            // item's alias.
+            // An item of the select list being written is written, not referred to; whether
+            // the value is one holds until its text is written (the clause and the level
+            // are back as they were), so it is asked once.
+            const bool isListedItem = IsListedSelectItem(in_node);
+            if (isListedItem || !m_generator->TryGenerateScopeReference(in_node, text))
+            {
+                Dispatch(in_node, text);
+                before.Check(text);
+                if (isListedItem)
+                {
+                    m_generator->AppendColumnAlias(in_node, text);
+                }
+                return;
+            }
+            before.Check(text);
+            return;
+        }
         if (m_scopeManager->IsSyntheticScopePending(in_node))
         {
             m_scopeManager->MoveToSyntheticScopeParent(in_node);
@@ -103,19 +126,29 @@ namespace Kelvo::SQLizer
     void SQLizerAETreeVisitor::FinishVisit(AENode* in_node, const WrittenBefore& in_before, std::string& io_text)
     {
         in_before.Check(io_text);
-        const SQLizerClause clause = m_generator->GetClauseStack().Top();
-        if (((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
-            m_scopeManager->IsSelectItemOfCurrentScope(in_node))
-        {
-            m_generator->AppendColumnAlias(in_node, io_text);
-        }
-        else if (
-            m_scopeManager->IsRelationOfItsScope(in_node) && m_scopeManager->IsInCurrentScope(in_node) &&
-            (SQLIZER_CLAUSE_FROM_ITEM == clause))
+        if (!AppendSelectItemAlias(in_node, io_text) && m_scopeManager->IsRelationOfItsScope(in_node) &&
+            m_scopeManager->IsInCurrentScope(in_node) && (SQLIZER_CLAUSE_FROM_ITEM == m_generator->GetClauseStack().Top()))
         {
             m_generator->AppendCorrelationName(in_node, io_text);
         }
         m_scopeManager->LeaveNode(in_node);
+    }
+
+    bool SQLizerAETreeVisitor::IsListedSelectItem(const AENode* in_node) const
+    {
+        const SQLizerClause clause = m_generator->GetClauseStack().Top();
+        return ((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
+               m_scopeManager->IsSelectItemOfCurrentScope(in_node);
+    }
+
+    bool SQLizerAETreeVisitor::AppendSelectItemAlias(AENode* in_node, std::string& io_text)
+    {
+        if (!IsListedSelectItem(in_node))
+        {
+            return false;
+        }
+        m_generator->AppendColumnAlias(in_node, io_text);
+        return true;
     }
 
     /// A link of the chain being written whose operands are being written.

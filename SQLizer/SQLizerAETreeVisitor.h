@@ -43,6 +43,13 @@ namespace Kelvo::SQLizer
         /// appends the node's alias or correlation name, leaves its scope.
         void FinishVisit(SQLEngine::AENode* in_node, const WrittenBefore& in_before, std::string& io_text);
 
+        /// Whether the node is an item of the current level in the select list being written.
+        bool IsListedSelectItem(const SQLEngine::AENode* in_node) const;
+
+        /// Appends the alias of a select item of the current level written in its select list;
+        /// false, appending nothing, when the node is none.
+        bool AppendSelectItemAlias(SQLEngine::AENode* in_node, std::string& io_text);
+
         /// What a visit does before the link's operation (its derived table, its scope
         /// reference, its scope entered); false when that wrote the link whole.
         bool BeginLink(ChainFrame& io_frame, std::string& io_text);

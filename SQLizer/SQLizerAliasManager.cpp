@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
@@ -65,28 +66,42 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)
     {
-        // Built in out_name, which most callers hand in empty: a name per select item and
-        // relation, so no temporary texts.
+        // Tried in a buffer and given to out_name once it is free: a name per select item
+        // and relation, so no temporary texts. A long base is put together in out_name.
         static constexpr char DIGITS[] = "0123456789abcdef";
-        out_name.assign("C_");
-        out_name.resize(2 + 2 * in_base.size());
+        char buffer[NAME_BUFFER_ROOM];
+        const std::size_t length = 2 + 2 * in_base.size();
+        const bool fits = length <= sizeof(buffer);
+        char* name = buffer;
+        if (!fits)
+        {
+            out_name.resize(length);
+            name = out_name.data();
+        }
+        name[0] = 'C';
+        name[1] = '_';
         for (std::size_t i = 0; i < in_base.size(); ++i)
         {
             const auto byte = static_cast<std::uint8_t>(in_base[i]);
-            out_name[2 + 2 * i] = DIGITS[byte >> 4];
-            out_name[3 + 2 * i] = DIGITS[byte & 0x0F];
+            name[2 + 2 * i] = DIGITS[byte >> 4];
+            name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
-        if (!m_usedNames.Insert(out_name))
+        if (!m_usedNames.Insert(std::string_view(name, length)))
         {
             MakeCountedName(in_base, out_name);
+            return;
+        }
+        if (fits)
+        {
+            out_name.assign(buffer, length);
         }
     }
 
     void SQLizerAliasManager::MakeCountedName(std::string_view in_base, std::string& out_name)
     {
         // A short base (all the generator's own) is put together with its number in a
-        // buffer and copied once per try.
-        char buffer[64];
+        // buffer, and only the name found free is copied out.
+        char buffer[NAME_BUFFER_ROOM];
         constexpr std::size_t DIGITS_ROOM = 11;
         const bool fits = in_base.size() + 1 + DIGITS_ROOM <= sizeof(buffer);
         if (fits)
@@ -94,23 +109,30 @@ namespace Kelvo::SQLizer
             in_base.copy(buffer, in_base.size());
             buffer[in_base.size()] = '_';
         }
-        do
+        for (;;)
         {
             char digits[16];
             const auto written = std::to_chars(digits, digits + sizeof(digits), m_counter);
+            ++m_counter;
             if (fits)
             {
                 char* const end = std::copy(digits, written.ptr, buffer + in_base.size() + 1);
-                out_name.assign(buffer, static_cast<std::size_t>(end - buffer));
+                const std::string_view name(buffer, static_cast<std::size_t>(end - buffer));
+                if (m_usedNames.Insert(name))
+                {
+                    out_name.assign(name);
+                    return;
+                }
+                continue;
             }
-            else
+            out_name.assign(in_base);
+            out_name += '_';
+            out_name.append(digits, written.ptr);
+            if (m_usedNames.Insert(out_name))
             {
-                out_name.assign(in_base);
-                out_name += '_';
-                out_name.append(digits, written.ptr);
+                return;
             }
-            ++m_counter;
-        } while (!m_usedNames.Insert(out_name));
+        }
     }
 
     void SQLizerAliasManager::MakeItemName(std::string& out_name)
@@ -126,7 +148,7 @@ namespace Kelvo::SQLizer
         m_itemBaseTaken = true;
     }
 
-    bool SQLizerAliasManager::NameSet::Insert(const std::string& in_name)
+    bool SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
         // At most half full, so a probe ends soon at an empty slot.
         if (2 * (m_names.size() + 1) > m_slots.size())
@@ -142,7 +164,7 @@ namespace Kelvo::SQLizer
         {
             m_names.reserve(16);
         }
-        m_names.push_back(in_name);
+        m_names.emplace_back(in_name);
         m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
         return true;
     }
@@ -180,8 +202,14 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::NameSet::Clear()
     {
+        // A slot is taken only by a name: with no names the table is empty already (a kept
+        // set arrives emptied, and a generation empties it again first).
+        if (m_names.empty())
+        {
+            return;
+        }
         m_names.clear();
-        m_slots.assign(m_slots.size(), 0);
+        std::fill(m_slots.begin(), m_slots.end(), 0);
     }
 
     void SQLizerAliasManager::MakeScopeName(std::string& out_name)
@@ -189,7 +217,18 @@ namespace Kelvo::SQLizer
         MakeUniqueName("S", out_name);
     }
 
-    void SQLizerAliasManager::AssignColumnAlias(AENode* in_node)
+    void SQLizerAliasManager::AssignColumnAliases(const std::vector<AEValueExpr*>& in_items)
+    {
+        // The options are the current level's, the same for all its items: read once.
+        const ItemNaming naming{m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM),
+                                m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS)};
+        for (AEValueExpr* item : in_items)
+        {
+            AssignColumnAlias(item, naming);
+        }
+    }
+
+    void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming)
     {
         std::string name;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
@@ -200,13 +239,13 @@ namespace Kelvo::SQLizer
         }
         if (name.empty())
         {
-            if (!m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM))
+            if (!in_naming.m_aliasEveryItem)
             {
                 return;
             }
             MakeItemName(name);
         }
-        if (m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS))
+        if (in_naming.m_setOperationClassAlias)
         {
             const void* columnClass = m_scopeManager->GetSetOperationColumnClass(in_node);
             if (nullptr != columnClass)

@@ -15,6 +15,7 @@ namespace Kelvo::Support
 namespace Kelvo::SQLEngine
 {
     class AENode;
+    class AEValueExpr;
 }
 
 namespace Kelvo::SQLizer
@@ -43,8 +44,9 @@ namespace Kelvo::SQLizer
         /// The correlation name of a synthetic query scope.
         void MakeScopeName(std::string& out_name);
 
-        /// Names a select-list expression of the current scope (see the options).
-        void AssignColumnAlias(SQLEngine::AENode* in_node);
+        /// Names the select-list expressions of the current scope, in their order (see the
+        /// options).
+        void AssignColumnAliases(const std::vector<SQLEngine::AEValueExpr*>& in_items);
 
         /// Gives the expression a generated alias in the scope.
         void AssignGeneratedColumnAlias(SQLizerQueryScope* in_scope, SQLEngine::AENode* in_node);
@@ -78,13 +80,23 @@ namespace Kelvo::SQLizer
         static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node);
 
     private:
+        /// The options that decide how a level's select items are named.
+        struct ItemNaming
+        {
+            bool m_aliasEveryItem;
+            bool m_setOperationClassAlias;
+        };
+
+        /// Names one select-list expression of the current scope.
+        void AssignColumnAlias(SQLEngine::AENode* in_node, const ItemNaming& in_naming);
+
         /// The names given so far, by text: a name per select item and relation is looked
         /// for and kept, with no tree node per name.
         class NameSet
         {
         public:
             /// False when the name is there already.
-            bool Insert(const std::string& in_name);
+            bool Insert(std::string_view in_name);
 
             void Clear();
 
@@ -107,6 +119,9 @@ namespace Kelvo::SQLizer
         /// made per statement, and its names would otherwise be given room again every time.
         /// Null once the thread's kept set is gone, in its exit.
         static NameSet* SpareNames();
+
+        /// The room of the buffer a short name is tried in before it is given.
+        static constexpr std::size_t NAME_BUFFER_ROOM = 64;
 
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);

@@ -1456,12 +1456,15 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
         GetBaseTableNames(in_node, catalog, schema, table);
-        WriteBaseTableName(schema, table, out_text);
+        WriteBaseTableName(schema, ToUTF8(schema), table, out_text);
     }
 
-    void SQLizerBase::WriteBaseTableName(const Support::kelvo_wstring& in_schema, const Support::kelvo_wstring& in_table, std::string& io_text)
+    void SQLizerBase::WriteBaseTableName(const Support::kelvo_wstring& in_schema,
+                                         const std::string& in_schemaText,
+                                         const Support::kelvo_wstring& in_table,
+                                         std::string& io_text)
     {
-        const std::string schemaText = ToUTF8(in_schema);
+        const std::string& schemaText = in_schemaText;
         std::string tableText = ToUTF8(in_table);
         RectifyBaseTableName(tableText);
         // Made once: the schema of every table written is compared with it. Never freed, so a

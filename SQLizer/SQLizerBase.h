@@ -208,8 +208,12 @@ namespace Kelvo::SQLizer
                                       Support::kelvo_wstring& out_table);
 
         /// Writes a base table's name from the names GetBaseTableNames gave (HandleTable's
-        /// text): a dialect that reads the names itself does not have them read again.
-        void WriteBaseTableName(const Support::kelvo_wstring& in_schema, const Support::kelvo_wstring& in_table, std::string& io_text);
+        /// text), with the schema's UTF-8 text: a dialect that reads the names itself does not
+        /// have them read or converted again.
+        void WriteBaseTableName(const Support::kelvo_wstring& in_schema,
+                                const std::string& in_schemaText,
+                                const Support::kelvo_wstring& in_table,
+                                std::string& io_text);
 
         // Shared text operations.
         /// Appends the text as UTF-8, the wire's encoding (empty for NULL).

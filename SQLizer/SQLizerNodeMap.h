@@ -166,6 +166,12 @@ namespace Kelvo::SQLizer
             return (0 == position) ? NOT_FOUND : position - 1;
         }
 
+        /// Forgets every key, keeping the room.
+        void Clear()
+        {
+            m_positions.Clear();
+        }
+
         /// Notes that the list now holds in_count keys, the last one new.
         template <typename TKeyAt>
         void Added(std::size_t in_count, const TKeyAt& in_keyAt)

@@ -49,6 +49,12 @@ namespace Kelvo::SQLizer
             m_others.erase(in_option);
         }
 
+        void Clear()
+        {
+            m_bits = 0;
+            m_others.clear();
+        }
+
         bool IsEnabled(std::int32_t in_option) const
         {
             return IsBit(in_option) ? (0 != (m_bits & Bit(in_option))) : (0 != m_others.count(in_option));

@@ -17,6 +17,38 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScope::~SQLizerQueryScope() = default;
 
+    bool SQLizerQueryScope::Recycle()
+    {
+        // A level of a huge statement does not hold its lists' memory for the life of the
+        // thread.
+        constexpr std::size_t MAX_KEPT_ENTRIES = 4096;
+        if ((m_selectItems.GetSize() + m_names.size() + m_relations.GetSize() + m_exposedColumns.GetSize()) > MAX_KEPT_ENTRIES)
+        {
+            return false;
+        }
+        m_exposedColumns.Clear();
+        m_restrictedJoins.Clear();
+        m_options.Clear();
+        m_childScopes.clear();
+        m_relations.Clear();
+        m_selectItems.Clear();
+        m_names.clear();
+        m_nameIndex.Clear();
+        m_lastName = 0;
+        m_manager = nullptr;
+        m_parent = nullptr;
+        m_enteredNode = nullptr;
+        m_HasTop = false;
+        m_HasDistinct = false;
+        m_HasOrderBy = false;
+        m_HasGroupBy = false;
+        m_HasHaving = false;
+        m_HasWhere = false;
+        m_HasSelectList = false;
+        m_FiltersWritten = false;
+        return true;
+    }
+
     AEValueExpr* SQLizerQueryScope::FindSelectItemByName(const AEValueExpr* in_column) const
     {
         const Support::kelvo_wstring name = in_column->GetName();

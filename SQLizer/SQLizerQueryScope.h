@@ -60,6 +60,13 @@ namespace Kelvo::SQLizer
             return m_nodes;
         }
 
+        /// Drops every node, keeping the room.
+        void Clear()
+        {
+            m_nodes.clear();
+            m_index.Clear();
+        }
+
         /// Room for in_count nodes in all, when the caller knows how many will come.
         void Reserve(std::size_t in_count)
         {
@@ -92,6 +99,19 @@ namespace Kelvo::SQLizer
 
         SQLizerQueryScope(const SQLizerQueryScope&) = delete;
         SQLizerQueryScope& operator=(const SQLizerQueryScope&) = delete;
+
+        /// Empties the level for another generation, keeping its lists' room: a generator is
+        /// made per statement, and its levels would otherwise be allocated and their lists
+        /// given room again every time. False when the level held too much to be worth
+        /// keeping (its room goes with it).
+        bool Recycle();
+
+        /// Gives a recycled level its place in a new build.
+        void Attach(SQLizerQueryScopeManager* in_manager, SQLizerQueryScope* in_parent)
+        {
+            m_manager = in_manager;
+            m_parent = in_parent;
+        }
 
         virtual bool WrapsJoin() const
         {

@@ -96,6 +96,9 @@ namespace Kelvo::SQLizer
         /// A kept room larger than this goes with its manager: one huge statement does not
         /// hold its tables' memory for the life of the thread.
         constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
+
+        /// The emptied scopes a room keeps: enough for the levels of most statements.
+        constexpr std::size_t MAX_SPARE_SCOPES = 16;
     }
 
     void SQLizerQueryScopeManager::Room::Clear()
@@ -104,7 +107,30 @@ namespace Kelvo::SQLizer
         m_namedNodes.Clear();
         m_openedScopes.Clear();
         m_frames.clear();
+        // The scopes hold addresses of the statement's nodes: emptied now, not when used again.
+        for (std::unique_ptr<SQLizerQueryScope>& scope : m_scopes)
+        {
+            if ((m_spareScopes.size() < MAX_SPARE_SCOPES) && !scope->IsSynthetic() && scope->Recycle())
+            {
+                m_spareScopes.push_back(std::move(scope));
+            }
+        }
         m_scopes.clear();
+    }
+
+    SQLizerQueryScope* SQLizerQueryScopeManager::Room::MakeScope(SQLizerQueryScopeManager* in_manager, SQLizerQueryScope* in_parent)
+    {
+        if (m_spareScopes.empty())
+        {
+            m_scopes.push_back(std::make_unique<SQLizerQueryScope>(in_manager, in_parent));
+        }
+        else
+        {
+            m_scopes.push_back(std::move(m_spareScopes.back()));
+            m_spareScopes.pop_back();
+            m_scopes.back()->Attach(in_manager, in_parent);
+        }
+        return m_scopes.back().get();
     }
 
     std::unique_ptr<SQLizerQueryScopeManager::Room>* SQLizerQueryScopeManager::SpareRoom()
@@ -384,8 +410,7 @@ namespace Kelvo::SQLizer
     {
         if (nullptr == m_root)
         {
-            m_room->m_scopes.push_back(std::make_unique<SQLizerQueryScope>(this, m_current));
-            m_root = m_room->m_scopes.back().get();
+            m_root = m_room->MakeScope(this, m_current);
             m_current = m_root;
         }
         const AENodeType kind = in_node->GetNodeType();
@@ -401,11 +426,10 @@ namespace Kelvo::SQLizer
         frame.m_node = in_node;
         frame.m_kind = kind;
         frame.m_childCount = in_node->GetChildCount();
-        const auto open = [&](std::unique_ptr<SQLizerQueryScope> in_scope) {
-            SQLizerQueryScope* scope = in_scope.get();
+        // The scope is recorded in the room's list already.
+        const auto open = [&](SQLizerQueryScope* scope) {
             m_room->m_openedScopes.Set(in_node, scope);
             m_current->AddChildScope(scope);
-            m_room->m_scopes.push_back(std::move(in_scope));
             frame.m_saved[frame.m_openedCount] = m_current;
             frame.m_opened[frame.m_openedCount] = scope;
             ++frame.m_openedCount;
@@ -422,7 +446,8 @@ namespace Kelvo::SQLizer
             {
                 m_aliasManager->MakeScopeName(name);
             }
-            open(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
+            m_room->m_scopes.push_back(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
+            open(m_room->m_scopes.back().get());
             m_hasSyntheticScope = true;
             isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
         }
@@ -432,7 +457,7 @@ namespace Kelvo::SQLizer
         if (IsScopeOpening(kind))
         {
             isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
-            open(std::make_unique<SQLizerQueryScope>(this, m_current));
+            open(m_room->MakeScope(this, m_current));
         }
         else if (0 == frame.m_openedCount)
         {
@@ -508,10 +533,7 @@ namespace Kelvo::SQLizer
             {
                 m_aliasManager->AssignCorrelationName(relation);
             }
-            for (AEValueExpr* item : in_scope->GetSelectItems().GetNodes())
-            {
-                m_aliasManager->AssignColumnAlias(item);
-            }
+            m_aliasManager->AssignColumnAliases(in_scope->GetSelectItems().GetNodes());
         }
         m_analyzer->AnalyzeScope(in_scope);
     }

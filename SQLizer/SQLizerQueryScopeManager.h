@@ -197,8 +197,14 @@ namespace Kelvo::SQLizer
             std::vector<BuildFrame> m_frames;
             /// Every scope in the order it was made (owned).
             std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
+            /// Emptied plain scopes of earlier builds, made use of again before any is made.
+            std::vector<std::unique_ptr<SQLizerQueryScope>> m_spareScopes;
 
             void Clear();
+
+            /// A plain scope of the manager below the parent, a spare one when there is one;
+            /// recorded in m_scopes.
+            SQLizerQueryScope* MakeScope(SQLizerQueryScopeManager* in_manager, SQLizerQueryScope* in_parent);
         };
 
         /// The room its thread's last dropped manager left (empty when none is kept); null once

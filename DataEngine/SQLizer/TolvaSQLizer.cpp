@@ -331,7 +331,7 @@ namespace Kelvo::Tolva
             m_isSysEnvTable = true;
         }
         m_currentSchema = ToUTF8(schema);
-        WriteBaseTableName(schema, table, out_text);
+        WriteBaseTableName(schema, m_currentSchema, table, out_text);
     }
 
     void TolvaSQLizer::GenerateChainPart(AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text)
@@ -447,15 +447,20 @@ namespace Kelvo::Tolva
             {
                 return false;
             }
+            // The select list first: most statements are answered by it, without their FROM
+            // clause looked for.
             const PSParseNode* selectList = OnlyParseChildOfKind(root, PS_NT_SELECT_LIST);
-            const PSParseNode* references = OnlyParseChildOfKind(root, PS_NT_TABLE_REFERENCE_LIST);
-            if ((nullptr == selectList) || (nullptr == references) || (1 != selectList->GetChildCount()) ||
-                (1 != references->GetChildCount()))
+            if ((nullptr == selectList) || (1 != selectList->GetChildCount()))
             {
                 return false;
             }
             const PSParseNode* column = OnlyParseChildOfKind(selectList, PS_NT_COLUMN_REFERENCE);
             if (nullptr == column)
+            {
+                return false;
+            }
+            const PSParseNode* references = OnlyParseChildOfKind(root, PS_NT_TABLE_REFERENCE_LIST);
+            if ((nullptr == references) || (1 != references->GetChildCount()))
             {
                 return false;
             }

@@ -135,4 +135,48 @@ namespace
         EXPECT_FALSE(manager.IsSyntheticScopePending(table));
         EXPECT_TRUE(manager.IsSyntheticScopePending(join));
     }
+
+    TEST_F(QueryScopeTest, AKeptLevelIsEmptiedForTheNextStatementUnlessItHeldAHugeOne)
+    {
+        ASSERT_TRUE(Prepare(u"SELECT DISTINCT a, b FROM t, u WHERE a = c ORDER BY a"));
+        SQLizerQueryScopeManager& manager = m_generator->GetScopeManager();
+        manager.Reset();
+        SQLizerQueryScope* level = manager.GetScopes()[1].get();
+        ASSERT_EQ(2u, level->GetRelations().GetSize());
+        Kelvo::SQLEngine::AENode* relation = level->GetRelations().GetNodes().front();
+        level->AddRestrictedJoin(relation);
+        level->EnableOption(SQLIZER_OPT_NO_DISTINCT_TOP_MERGE);
+        level->SetEnteredNode(relation);
+        level->SetFiltersWritten();
+        ASSERT_NE(nullptr, level->FindName(relation));
+        ASSERT_EQ("DOWS", Flags(*level));
+
+        ASSERT_TRUE(level->Recycle());
+        EXPECT_EQ(0u, level->GetRelations().GetSize());
+        EXPECT_EQ(0u, level->GetSelectItems().GetSize());
+        EXPECT_EQ(0u, level->GetExposedColumns().GetSize());
+        EXPECT_TRUE(level->GetRestrictedJoins().empty());
+        EXPECT_FALSE(level->IsRestrictedJoin(relation));
+        EXPECT_FALSE(level->IsOptionEnabled(SQLIZER_OPT_NO_DISTINCT_TOP_MERGE));
+        EXPECT_TRUE(level->GetChildScopes().empty());
+        EXPECT_EQ(nullptr, level->FindName(relation));
+        EXPECT_EQ(nullptr, level->GetParent());
+        EXPECT_EQ(nullptr, level->GetEnteredNode());
+        EXPECT_FALSE(level->GetFiltersWritten());
+        EXPECT_EQ("", Flags(*level));
+
+        // A level whose lists grew with a huge statement goes with it.
+        std::u16string text = u"SELECT a";
+        for (int i = 0; i < 4100; ++i)
+        {
+            text += u", a";
+        }
+        text += u" FROM t";
+        ASSERT_TRUE(Prepare(text.c_str()));
+        SQLizerQueryScopeManager& large = m_generator->GetScopeManager();
+        large.Reset();
+        ASSERT_EQ(4101u, large.GetScopes()[1]->GetSelectItems().GetSize());
+        EXPECT_FALSE(large.GetScopes()[1]->Recycle());
+        EXPECT_TRUE(large.GetScopes()[0]->Recycle());
+    }
 }

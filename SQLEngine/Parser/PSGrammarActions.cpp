@@ -203,15 +203,16 @@ namespace Kelvo::SQLEngine
 
         /// The name the checks read: a lexed identifier's bytes (no string made), else the
         /// node's string.
+        PSNameText NameOf(const PSIdentifierParseNode& in_name)
+        {
+            return in_name.HasLexedName() ? PSNameText(in_name.GetLexedName()) : PSNameText(in_name.ToString());
+        }
+
         PSNameText NameOf(const PSParseNode& in_name)
         {
             if (PS_DT_IDENTIFIER == in_name.GetDataType())
             {
-                const auto& identifier = static_cast<const PSIdentifierParseNode&>(in_name);
-                if (identifier.HasLexedName())
-                {
-                    return PSNameText(identifier.GetLexedName());
-                }
+                return NameOf(static_cast<const PSIdentifierParseNode&>(in_name));
             }
             return PSNameText(in_name.ToString());
         }
@@ -862,6 +863,18 @@ namespace Kelvo::SQLEngine
         }
         // The name is read once for both checks; a delimited name is never a keyword.
         PSLimitChecker& checker = in_builder->GetLimitChecker();
+        if (PS_DT_IDENTIFIER == in_name->GetDataType())
+        {
+            // Nearly every column name: its kind is known once, without asking again.
+            const auto& identifier = static_cast<const PSIdentifierParseNode&>(*in_name);
+            const PSNameText name = NameOf(identifier);
+            checker.CheckColumnNameLength(name);
+            if (!identifier.IsQuoted())
+            {
+                checker.CheckKeywordViolation(name);
+            }
+            return in_name;
+        }
         const PSNameText name = NameOf(*in_name);
         checker.CheckColumnNameLength(name);
         if (!IsNull(in_name) && !in_name->IsQuoted())

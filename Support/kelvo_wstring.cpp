@@ -473,8 +473,15 @@ namespace Kelvo::Support
     void kelvo_wstring::SetFromUTF8(std::string_view in_string)
     {
         const std::int32_t length = KELVO_NUMERIC_CAST(std::int32_t, in_string.size());
+        if (0 == length)
+        {
+            // The shared empty text, which the decoder's empty result would become anyway
+            // (many column attributes a server sends are empty).
+            SetText(m_string, EmptyText());
+            return;
+        }
         const auto* const bytes = reinterpret_cast<const unsigned char*>(in_string.data());
-        if ((0 < length) && (length <= (INT32_MAX / 2)) &&
+        if ((length <= (INT32_MAX / 2)) &&
             (AsciiWidening::CountAsciiPrefix(bytes, in_string.size()) == in_string.size()))
         {
             // All ASCII (most names and statements): each byte is its unit, written into this

@@ -1,5 +1,6 @@
 #include "SQLEngine/Parser/PSGrammarActions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -69,6 +70,36 @@ namespace Kelvo::SQLEngine
 
         /// The most children a node is built with at once (a SELECT's seven).
         constexpr std::size_t MOST_BUILT_CHILDREN = 8;
+
+        /// A node of the kind with the children, each omitted one (null) replaced by the
+        /// arena's null node in io_children. Inlined, so that an action passing a fixed
+        /// list pays for no loop over it.
+        [[gnu::always_inline]] inline PSParseNode* BuildWithNulls(PSBuilder* in_builder, std::int32_t in_ntType, PSParseNode** io_children, std::size_t in_count)
+        {
+            PSNonTerminalParseNode* parent = in_builder->BuildNonTerminalNode(in_ntType);
+            if (nullptr == parent)
+            {
+                return Fail("Parent was NULL");
+            }
+            PSParseNode* null = nullptr;
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                if (nullptr != io_children[i])
+                {
+                    continue;
+                }
+                if (nullptr == null)
+                {
+                    null = in_builder->BuildNullNode();
+                    if (nullptr == null)
+                    {
+                        return Fail("Node was NULL");
+                    }
+                }
+                io_children[i] = null;
+            }
+            return AppendAll(in_builder, parent, io_children, in_count);
+        }
 
         /// Takes a node out of the builder: an arena node stays in the arena until the tree goes.
         void Drop(PSBuilder* in_builder, PSParseNode* in_node)
@@ -172,15 +203,16 @@ namespace Kelvo::SQLEngine
 
         /// The name the checks read: a lexed identifier's bytes (no string made), else the
         /// node's string.
+        PSNameText NameOf(const PSIdentifierParseNode& in_name)
+        {
+            return in_name.HasLexedName() ? PSNameText(in_name.GetLexedName()) : PSNameText(in_name.ToString());
+        }
+
         PSNameText NameOf(const PSParseNode& in_name)
         {
             if (PS_DT_IDENTIFIER == in_name.GetDataType())
             {
-                const auto& identifier = static_cast<const PSIdentifierParseNode&>(in_name);
-                if (identifier.HasLexedName())
-                {
-                    return PSNameText(identifier.GetLexedName());
-                }
+                return NameOf(static_cast<const PSIdentifierParseNode&>(in_name));
             }
             return PSNameText(in_name.ToString());
         }
@@ -282,28 +314,10 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGBuildOpt(PSBuilder* in_builder, std::int32_t in_ntType, std::initializer_list<PSParseNode*> in_children)
     {
-        PSNonTerminalParseNode* parent = in_builder->BuildNonTerminalNode(in_ntType);
-        if (nullptr == parent)
-        {
-            return Fail("Parent was NULL");
-        }
         KELVO_ASSERT(in_children.size() <= MOST_BUILT_CHILDREN);
         PSParseNode* present[MOST_BUILT_CHILDREN];
-        std::size_t count = 0;
-        PSParseNode* null = nullptr;
-        for (PSParseNode* child : in_children)
-        {
-            if ((nullptr == child) && (nullptr == null))
-            {
-                null = PSGNull(in_builder);
-                if (nullptr == null)
-                {
-                    return Fail("Node was NULL");
-                }
-            }
-            present[count++] = (nullptr == child) ? null : child;
-        }
-        return AppendAll(in_builder, parent, present, count);
+        std::copy(in_children.begin(), in_children.end(), present);
+        return BuildWithNulls(in_builder, in_ntType, present, in_children.size());
     }
 
     PSParseNode* PSGPassFailed()
@@ -526,7 +540,8 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
-        PSParseNode* column = PSGBuildOpt(in_builder, PS_NT_DERIVED_COLUMN, {in_value, in_alias});
+        PSParseNode* children[] = {in_value, in_alias};
+        PSParseNode* column = BuildWithNulls(in_builder, PS_NT_DERIVED_COLUMN, children, 2);
         if (nullptr == column)
         {
             return nullptr;
@@ -831,7 +846,13 @@ namespace Kelvo::SQLEngine
             return nullptr;
         }
         PSParseNode* column = PSGColumnName(in_builder, in_name);
-        return (nullptr == column) ? nullptr : PSGBuildOpt(in_builder, PS_NT_COLUMN_REFERENCE, {nullptr, nullptr, nullptr, column});
+        if (nullptr == column)
+        {
+            return nullptr;
+        }
+        // No catalog, schema nor table: the most frequent action of a usual statement.
+        PSParseNode* children[] = {nullptr, nullptr, nullptr, column};
+        return BuildWithNulls(in_builder, PS_NT_COLUMN_REFERENCE, children, 4);
     }
 
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name)
@@ -842,6 +863,18 @@ namespace Kelvo::SQLEngine
         }
         // The name is read once for both checks; a delimited name is never a keyword.
         PSLimitChecker& checker = in_builder->GetLimitChecker();
+        if (PS_DT_IDENTIFIER == in_name->GetDataType())
+        {
+            // Nearly every column name: its kind is known once, without asking again.
+            const auto& identifier = static_cast<const PSIdentifierParseNode&>(*in_name);
+            const PSNameText name = NameOf(identifier);
+            checker.CheckColumnNameLength(name);
+            if (!identifier.IsQuoted())
+            {
+                checker.CheckKeywordViolation(name);
+            }
+            return in_name;
+        }
         const PSNameText name = NameOf(*in_name);
         checker.CheckColumnNameLength(name);
         if (!IsNull(in_name) && !in_name->IsQuoted())

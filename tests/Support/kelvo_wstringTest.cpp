@@ -687,7 +687,8 @@ namespace Kelvo::Support
 
         // ASCII text is written into the string's own storage: a copy that shared it, or the
         // buffer a read-only alias shows, keeps its text; a NUL byte is a unit like any other;
-        // and the ASCII road answers as the decoder does next to a byte beyond ASCII.
+        // and the ASCII road answers as the decoder does next to a byte beyond ASCII. No bytes
+        // make an empty string, never a NULL one.
         TEST(kelvo_wstringTest, AsciiUtf8IsWrittenIntoItsOwnStorageOnly)
         {
             const char16_t aliased[] = u"left alone";
@@ -699,7 +700,7 @@ namespace Kelvo::Support
             };
             for (const auto& [name, make] : targets)
             {
-                for (const std::string& text : {std::string("c20"), std::string("a\0b", 3), std::string(300, 'x')})
+                for (const std::string& text : {std::string("c20"), std::string("a\0b", 3), std::string(300, 'x'), std::string()})
                 {
                     SCOPED_TRACE(std::string(name) + " <- " + std::to_string(text.size()) + " bytes");
                     kelvo_wstring target = make();
@@ -708,6 +709,7 @@ namespace Kelvo::Support
                     target.SetFromUTF8(text);
                     EXPECT_EQ(text, target.GetAsUTF8());
                     EXPECT_EQ(static_cast<std::int32_t>(text.size()), target.GetLength());
+                    EXPECT_FALSE(target.IsNull());
                     EXPECT_EQ(before, shared);
                     EXPECT_EQ(std::u16string(u"left alone"), std::u16string(aliased));
                 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <string>
+#include <tuple>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -560,6 +563,57 @@ namespace Kelvo::SQLEngine
             const_cast<AELiteral*>(this)->SetTypeMetadata(MakeTypeRecord());
         }
         return m_typeMetadata.get();
+    }
+
+    const Support::SqlTypeMetadata& AELiteral::ReadTypeRecord() const
+    {
+        if (m_typeMetadata)
+        {
+            return *m_typeMetadata;
+        }
+        const Support::SqlDataTypeUtilities& types = TypeUtilities();
+        if (types.IsAnyCharacterType(m_sqlType) || types.IsBinaryType(m_sqlType))
+        {
+            return *GetMetadata();
+        }
+        // The shape holds what the record is made from (see MakeTypeRecord): a decimal's
+        // precision (at least the least one kept) and scale, a time's precision, else nothing
+        // but the type. A decimal literal's digits are bounded, so the shapes kept stay few; one
+        // outside the bounds (a retyped literal's) gets a record of its own.
+        constexpr std::int16_t MOST_KEPT_DIGITS = 256;
+        std::int16_t precision = 0;
+        std::int16_t scale = 0;
+        if ((SQL_DECIMAL == m_sqlType) || (SQL_NUMERIC == m_sqlType))
+        {
+            precision = std::max(m_precision, MIN_DECIMAL_PRECISION);
+            scale = m_scale;
+        }
+        else if ((SQL_TYPE_TIMESTAMP == m_sqlType) || (SQL_TIMESTAMP == m_sqlType) || (SQL_TYPE_TIME == m_sqlType) ||
+                 (SQL_TIME == m_sqlType))
+        {
+            precision = m_precision;
+        }
+        if ((precision < 0) || (scale < 0) || (precision > MOST_KEPT_DIGITS) || (scale > MOST_KEPT_DIGITS))
+        {
+            return *GetMetadata();
+        }
+        using Shape = std::tuple<std::int16_t, bool, std::int16_t, std::int16_t>;
+        struct SharedRecords
+        {
+            std::mutex m_lock;
+            std::map<Shape, std::unique_ptr<Support::SqlTypeMetadata>> m_records;
+        };
+        // Never destroyed: nodes may outlive the statics of the process at exit. A record once
+        // kept is never changed nor removed, so a reference to it stays valid unlocked.
+        static SharedRecords* const s_shared = new SharedRecords();
+        const Shape shape{m_sqlType, m_isUnsigned, precision, scale};
+        std::lock_guard<std::mutex> guard(s_shared->m_lock);
+        std::unique_ptr<Support::SqlTypeMetadata>& record = s_shared->m_records[shape];
+        if (!record)
+        {
+            record = MakeTypeRecord();
+        }
+        return *record;
     }
 
     const Support::SqlTypeMetadata& AELiteralTypeRecords::Of(const AELiteral& in_literal)

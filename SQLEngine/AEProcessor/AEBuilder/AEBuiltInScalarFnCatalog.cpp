@@ -133,6 +133,14 @@ namespace Kelvo::SQLEngine
             return Unnegated(in_operand)->GetMetadata();
         }
 
+        /// The operand's type where only read: a literal's from the record it shares with the
+        /// literals of its shape (see AELiteral::ReadTypeRecord), so it makes none of its own.
+        const SqlTypeMetadata* ReadOperandMetadata(const AEValueExpr* in_operand)
+        {
+            const AEValueExpr* const operand = Unnegated(in_operand);
+            return (AE_NT_VX_LITERAL == operand->GetNodeType()) ? &operand->GetAsLiteral()->ReadTypeRecord() : operand->GetMetadata();
+        }
+
         DSI::DSIColumnMetadata* GetOperandColumnMetadata(const AEValueExpr* in_operand)
         {
             return Unnegated(in_operand)->GetColumnMetadata();
@@ -309,7 +317,7 @@ namespace Kelvo::SQLEngine
         {
             if (!IsParameter(in_operand))
             {
-                const SqlTypeMetadata* const metadata = GetOperandMetadata(in_operand);
+                const SqlTypeMetadata* const metadata = ReadOperandMetadata(in_operand);
                 if (AEUtils::IsTypeNumeric(metadata))
                 {
                     return *metadata;
@@ -1108,7 +1116,7 @@ namespace Kelvo::SQLEngine
             {
                 return false;
             }
-            const SqlTypeMetadata* metadata = GetOperandMetadata(in_operand);
+            const SqlTypeMetadata* metadata = ReadOperandMetadata(in_operand);
             KELVO_ASSERT(nullptr != metadata);
             out_type = metadata->GetSqlType();
             return true;

@@ -2,9 +2,11 @@
 
 #include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/ICoercionHandler.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -13,6 +15,18 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* COMPARISON_UNIT = "AEComparison";
+
+        /// The operand as a literal, or none. A literal is typed through the record it shares
+        /// with literals of its shape, so a comparison with a number makes no record for it.
+        const AELiteral* AsLiteral(const AEValueExpr& in_operand)
+        {
+            return (AE_NT_VX_LITERAL == in_operand.GetNodeType()) ? in_operand.GetAsLiteral() : nullptr;
+        }
+
+        bool IsCharacterLiteral(const AELiteral* in_literal)
+        {
+            return (nullptr != in_literal) && (PS_LITERAL_CHARSTR == in_literal->GetLiteralType());
+        }
     }
 
     SEComparisonType SwapComparisonType(SEComparisonType in_type)
@@ -114,10 +128,15 @@ namespace Kelvo::SQLEngine
         const AEValueExpr& left = *m_left->GetElement(0);
         const AEValueExpr& right = *m_right->GetElement(0);
 
-        std::unique_ptr<Support::SqlTypeMetadata> type = handler->CoerceComparisonType(left.GetMetadata(), right.GetMetadata());
+        const AELiteral* const leftLiteral = AsLiteral(left);
+        const AELiteral* const rightLiteral = AsLiteral(right);
+        const Support::SqlTypeMetadata& leftType = (nullptr != leftLiteral) ? leftLiteral->ReadTypeRecord() : *left.GetMetadata();
+        const Support::SqlTypeMetadata& rightType = (nullptr != rightLiteral) ? rightLiteral->ReadTypeRecord() : *right.GetMetadata();
+        std::unique_ptr<Support::SqlTypeMetadata> type = handler->CoerceComparisonType(&leftType, &rightType);
         if (!type)
         {
-            type = AEMetadataUtils::CoerceTypeMetadataForComparison(left, right);
+            type = AEMetadataUtils::CoerceTypeMetadataForComparison(
+                leftType, rightType, IsCharacterLiteral(leftLiteral), IsCharacterLiteral(rightLiteral));
         }
         // Only read: a literal operand is given no column record of its own for it.
         const DSI::DSIColumnMetadata& leftColumn = left.ReadColumnMetadata();

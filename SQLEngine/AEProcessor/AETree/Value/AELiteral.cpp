@@ -1,11 +1,15 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <string>
+#include <tuple>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -560,6 +564,77 @@ namespace Kelvo::SQLEngine
             const_cast<AELiteral*>(this)->SetTypeMetadata(MakeTypeRecord());
         }
         return m_typeMetadata.get();
+    }
+
+    const Support::SqlTypeMetadata& AELiteral::ReadTypeRecord() const
+    {
+        if (m_typeMetadata)
+        {
+            return *m_typeMetadata;
+        }
+        const Support::SqlDataTypeUtilities& types = TypeUtilities();
+        if (types.IsAnyCharacterType(m_sqlType) || types.IsBinaryType(m_sqlType))
+        {
+            return *GetMetadata();
+        }
+        // The shape holds what the record is made from (see MakeTypeRecord): a decimal's
+        // precision (at least the least one kept) and scale, a time's precision, else nothing
+        // but the type. A decimal literal's digits are bounded, so the shapes kept stay few; one
+        // outside the bounds (a retyped literal's) gets a record of its own.
+        constexpr std::int16_t MOST_KEPT_DIGITS = 256;
+        std::int16_t precision = 0;
+        std::int16_t scale = 0;
+        if ((SQL_DECIMAL == m_sqlType) || (SQL_NUMERIC == m_sqlType))
+        {
+            precision = std::max(m_precision, MIN_DECIMAL_PRECISION);
+            scale = m_scale;
+        }
+        else if ((SQL_TYPE_TIMESTAMP == m_sqlType) || (SQL_TIMESTAMP == m_sqlType) || (SQL_TYPE_TIME == m_sqlType) ||
+                 (SQL_TIME == m_sqlType))
+        {
+            precision = m_precision;
+        }
+        if ((precision < 0) || (scale < 0) || (precision > MOST_KEPT_DIGITS) || (scale > MOST_KEPT_DIGITS))
+        {
+            return *GetMetadata();
+        }
+        using Shape = std::tuple<std::int16_t, bool, std::int16_t, std::int16_t>;
+        // The SQL types a shape of the type alone is found for without the lock (the standard
+        // ones and the intervals).
+        constexpr std::int16_t LEAST_PLAIN_TYPE = -16;
+        constexpr std::size_t PLAIN_TYPES = 144;
+        struct SharedRecords
+        {
+            std::mutex m_lock;
+            std::map<Shape, std::unique_ptr<Support::SqlTypeMetadata>> m_records;
+            /// The records of the shapes of a type alone, by signedness and type, once kept.
+            std::atomic<const Support::SqlTypeMetadata*> m_plain[2][PLAIN_TYPES] = {};
+        };
+        // Never destroyed: nodes may outlive the statics of the process at exit. A record once
+        // kept is never changed nor removed, so a reference to it stays valid unlocked.
+        static SharedRecords* const s_shared = new SharedRecords();
+        const std::size_t plainSlot = static_cast<std::size_t>(static_cast<std::int32_t>(m_sqlType) - LEAST_PLAIN_TYPE);
+        std::atomic<const Support::SqlTypeMetadata*>* const plain =
+            ((0 == precision) && (0 == scale) && (plainSlot < PLAIN_TYPES)) ? &s_shared->m_plain[m_isUnsigned ? 1 : 0][plainSlot] : nullptr;
+        if (nullptr != plain)
+        {
+            if (const Support::SqlTypeMetadata* const kept = plain->load(std::memory_order_acquire))
+            {
+                return *kept;
+            }
+        }
+        const Shape shape{m_sqlType, m_isUnsigned, precision, scale};
+        std::lock_guard<std::mutex> guard(s_shared->m_lock);
+        std::unique_ptr<Support::SqlTypeMetadata>& record = s_shared->m_records[shape];
+        if (!record)
+        {
+            record = MakeTypeRecord();
+        }
+        if (nullptr != plain)
+        {
+            plain->store(record.get(), std::memory_order_release);
+        }
+        return *record;
     }
 
     const Support::SqlTypeMetadata& AELiteralTypeRecords::Of(const AELiteral& in_literal)

@@ -84,6 +84,13 @@ namespace Kelvo::SQLEngine
         /// VALUES list that nothing asks hold none.
         Support::SqlTypeMetadata* GetMetadata() const override;
 
+        /// The record to read the type from where it is only read: the literal's own once made;
+        /// else, for a type whose record owes nothing to the text (neither character nor
+        /// binary), one kept for the process and shared by the literals of its shape, equal to
+        /// the record the literal would make; else the literal's own, made now. Typing a
+        /// comparison with a number then makes no record.
+        const Support::SqlTypeMetadata& ReadTypeRecord() const;
+
         /// The record once made, else the defaults it would be made from.
         const DSI::DSIColumnMetadata& ReadColumnMetadata() const override
         {

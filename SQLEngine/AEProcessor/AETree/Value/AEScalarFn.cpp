@@ -87,7 +87,8 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<DSI::DSIColumnMetadata> in_colMetadata,
         std::unique_ptr<AEValueList> in_arguments,
         std::vector<std::unique_ptr<SqlTypeMetadata>>& io_argumentMetadata)
-        : m_functionName(in_name),
+        : AEValueExpr(ColumnRecord::ON_DEMAND),
+          m_functionName(in_name),
           m_functionId(in_functionId),
           m_hasMoreThanTwoArgs(in_arguments && (2 < in_arguments->GetSize()))
     {
@@ -96,12 +97,7 @@ namespace Kelvo::SQLEngine
             SetArguments(std::move(in_arguments));
         }
         SetTypeMetadata(std::move(in_metadata));
-        if (in_colMetadata)
-        {
-            m_colMetadata = std::move(in_colMetadata);
-        }
-        m_colMetadata->m_unnamed = true;
-        m_colMetadata->m_name = kelvo_wstring();
+        TakeColumnRecord(std::move(in_colMetadata));
         m_argumentMetadata = std::move(io_argumentMetadata);
         io_argumentMetadata.clear();
     }
@@ -121,6 +117,31 @@ namespace Kelvo::SQLEngine
     }
 
     AEScalarFn::~AEScalarFn() = default;
+
+    const DSI::DSIColumnMetadata& AEScalarFn::DefaultColumnMetadata() const
+    {
+        // Never destroyed: nodes may outlive the statics of the process at exit.
+        static const DSI::DSIColumnMetadata* const s_unnamed = [] {
+            auto* record = new DSI::DSIColumnMetadata();
+            record->m_unnamed = true;
+            record->m_name = kelvo_wstring();
+            return record;
+        }();
+        return *s_unnamed;
+    }
+
+    void AEScalarFn::TakeColumnRecord(std::unique_ptr<DSI::DSIColumnMetadata> in_record)
+    {
+        if (in_record)
+        {
+            m_colMetadata = std::move(in_record);
+        }
+        if (m_colMetadata)
+        {
+            m_colMetadata->m_unnamed = true;
+            m_colMetadata->m_name = kelvo_wstring();
+        }
+    }
 
     void AEScalarFn::AcceptVisitor(AENodeVisitor& in_visitor)
     {
@@ -185,12 +206,7 @@ namespace Kelvo::SQLEngine
             return;
         }
         SetTypeMetadata(std::move(types.m_result));
-        if (types.m_column)
-        {
-            m_colMetadata = std::move(types.m_column);
-        }
-        m_colMetadata->m_unnamed = true;
-        m_colMetadata->m_name = kelvo_wstring();
+        TakeColumnRecord(std::move(types.m_column));
         m_argumentMetadata = std::move(types.m_arguments);
     }
 

@@ -96,10 +96,23 @@ namespace Kelvo::SQLEngine
             return m_hasMoreThanTwoArgs;
         }
 
+        /// The record once made, else the unnamed defaults it would be made from.
+        const DSI::DSIColumnMetadata& ReadColumnMetadata() const override
+        {
+            return ColumnAttributes();
+        }
+
     protected:
         AEScalarFn(const AEScalarFn& in_other);
 
+        /// Unnamed, with a NULL name: a call keeps no record of its own until one is asked for
+        /// or the catalogue gives it one.
+        const DSI::DSIColumnMetadata& DefaultColumnMetadata() const override;
+
     private:
+        /// Keeps the catalogue's record if it gave one, and leaves the record kept unnamed.
+        void TakeColumnRecord(std::unique_ptr<DSI::DSIColumnMetadata> in_record);
+
         Support::kelvo_wstring m_functionName;
         std::int32_t m_functionId;
         std::unique_ptr<AEValueList> m_arguments;

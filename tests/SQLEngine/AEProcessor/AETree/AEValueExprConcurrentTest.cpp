@@ -8,6 +8,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
@@ -64,6 +65,54 @@ namespace
         for (const std::vector<std::string>& each : mismatches)
         {
             EXPECT_TRUE(each.empty()) << each.front();
+        }
+    }
+
+    TEST(AEValueExprConcurrentTest, LiteralsTypedOnSeveralThreadsReadOneSharedRecordPerShape)
+    {
+        // Statements on several connections type their literals at once through the records
+        // the process keeps per shape: each shape is kept once, and reads as a literal's own.
+        Kelvo::Support::Testing::InstallTypedDataServices();
+        constexpr int THREADS = 4;
+        struct Shape
+        {
+            std::int32_t m_kind;
+            const char* m_text;
+        };
+        const std::array<Shape, 4> shapes = {{{PS_LITERAL_USINT, "7"}, {PS_LITERAL_USINT, "70000"}, {PS_LITERAL_DECIMAL, "1.25"},
+                                              {PS_LITERAL_TIMESTAMP, "2024-01-02 10:11:12.5"}}};
+        using Seen = std::array<const Kelvo::Support::SqlTypeMetadata*, 4>;
+        auto type = [&shapes](Seen& out_seen, std::vector<std::string>& out_mismatches)
+        {
+            for (std::size_t index = 0; index < shapes.size(); ++index)
+            {
+                const AEValueExprPtr literal(new AELiteral(shapes[index].m_kind, std::string_view(shapes[index].m_text), false, true));
+                const Kelvo::Support::SqlTypeMetadata& read = literal->GetAsLiteral()->ReadTypeRecord();
+                out_seen[index] = &read;
+                const Kelvo::Support::SqlTypeMetadata& own = *literal->GetMetadata();
+                if ((own.GetSqlType() != read.GetSqlType()) || (own.GetPrecision() != read.GetPrecision()) ||
+                    (own.GetScale() != read.GetScale()))
+                {
+                    out_mismatches.push_back(shapes[index].m_text);
+                }
+            }
+        };
+        std::array<Seen, THREADS> seen{};
+        std::array<std::vector<std::string>, THREADS> mismatches;
+        std::vector<std::thread> threads;
+        for (int thread = 1; thread < THREADS; ++thread)
+        {
+            threads.emplace_back(type, std::ref(seen[thread]), std::ref(mismatches[thread]));
+        }
+        type(seen[0], mismatches[0]);
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (int thread = 0; thread < THREADS; ++thread)
+        {
+            EXPECT_TRUE(mismatches[thread].empty()) << mismatches[thread].front();
+            EXPECT_EQ(seen[0], seen[thread]);
         }
     }
 }

@@ -186,6 +186,21 @@ namespace
         EXPECT_EQ("InvalidOperation", CaptureFailure([&] { bare->SetArguments(List({Column(u"b", SQL_INTEGER)})); }).m_keyOrText);
         EXPECT_EQ("InvalidOperation", CaptureFailure([&] { bare->GetAsCastFn(); }).m_keyOrText);
 
+        // Without a supplied record a call reads unnamed with a NULL name, as does the record
+        // made when one is asked for; naming that record names this call only, its copy too.
+        EXPECT_TRUE(bare->IsUnnamed());
+        EXPECT_TRUE(bare->GetName().IsNull());
+        EXPECT_TRUE(bare->ReadColumnMetadata().m_unnamed);
+        EXPECT_TRUE(bare->GetColumnMetadata()->m_unnamed);
+        EXPECT_TRUE(bare->GetColumnMetadata()->m_name.IsNull());
+        bare->SetName(kelvo_wstring(u"p"));
+        EXPECT_FALSE(bare->IsUnnamed());
+        const AEValueExprPtr copy(bare->Clone()->GetAsValueExpr());
+        EXPECT_EQ(kelvo_wstring(u"p"), copy->GetName());
+        const auto other = Fn(u"PI", 57);
+        EXPECT_TRUE(other->IsUnnamed());
+        EXPECT_TRUE(other->GetName().IsNull());
+
         // A supplied column metadata ends unnamed with a NULL name.
         auto named = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
         named->m_name = kelvo_wstring(u"x");

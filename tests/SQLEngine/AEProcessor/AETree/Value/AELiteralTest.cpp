@@ -191,6 +191,59 @@ namespace
         EXPECT_EQ(3, records.Of(*longer->GetAsLiteral()).GetLength());
     }
 
+    TEST_F(AELiteralTest, ReadRecordIsSharedPerShapeForNumbersAndTimesAndOwnForTexts)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::u16string m_first;
+            std::u16string m_second;
+            bool m_shared;
+        };
+        const std::vector<Case> cases = {
+            {PS_LITERAL_USINT, u"7", u"200", true},
+            {PS_LITERAL_DECIMAL, u"1.25", u"9.75", true},
+            {PS_LITERAL_APPROXNUM, u"1E3", u"2E5", true},
+            {PS_LITERAL_TIMESTAMP, u"'2024-01-02 10:11:12.12'", u"'2025-01-02 10:11:12.34'", true},
+            {PS_LITERAL_CHARSTR, u"'ab'", u"'cd'", false},
+            {PS_LITERAL_HEXSTR, u"0x0A0B", u"0xFFFF", false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_first).GetAsUTF8());
+            const AEValueExprPtr one(new AELiteral(c.m_kind, kelvo_wstring(c.m_first), false, true));
+            const AEValueExprPtr two(new AELiteral(c.m_kind, kelvo_wstring(c.m_second), false, true));
+            const Kelvo::Support::SqlTypeMetadata& read = one->GetAsLiteral()->ReadTypeRecord();
+            EXPECT_EQ(c.m_shared, &read == &two->GetAsLiteral()->ReadTypeRecord());
+            // Read or made, the record agrees with the one the literal makes of its own.
+            const Kelvo::Support::SqlTypeMetadata& own = *one->GetMetadata();
+            EXPECT_EQ(c.m_shared, &own != &read);
+            EXPECT_EQ(own.GetSqlType(), read.GetSqlType());
+            EXPECT_EQ(own.GetLength(), read.GetLength());
+            EXPECT_EQ(own.GetPrecision(), read.GetPrecision());
+            EXPECT_EQ(own.GetScale(), read.GetScale());
+            EXPECT_EQ(own.IsUnsigned(), read.IsUnsigned());
+            // Once the literal holds its own record, that is the one read.
+            EXPECT_EQ(&own, &one->GetAsLiteral()->ReadTypeRecord());
+        }
+        // A retyped literal is read as its new type, and a scale outside the kept shapes gets
+        // a record of its own.
+        const AEValueExprPtr retyped(new AELiteral(PS_LITERAL_USINT, W("5"), false, true));
+        AELiteral& literal = *retyped->GetAsLiteral();
+        EXPECT_EQ(SQL_SMALLINT, literal.ReadTypeRecord().GetSqlType());
+        literal.UpdateSqlType(SQL_DOUBLE);
+        EXPECT_EQ(SQL_DOUBLE, literal.ReadTypeRecord().GetSqlType());
+        literal.UpdateSqlType(SQL_DECIMAL, 300, 300);
+        EXPECT_EQ(literal.GetMetadata(), &literal.ReadTypeRecord());
+        // Decimals below the least precision kept are one shape per scale.
+        const AEValueExprPtr small(new AELiteral(PS_LITERAL_DECIMAL, W("1.5"), false, true));
+        const AEValueExprPtr wider(new AELiteral(PS_LITERAL_DECIMAL, W("1234.5"), false, true));
+        const AEValueExprPtr finer(new AELiteral(PS_LITERAL_DECIMAL, W("1.25"), false, true));
+        EXPECT_EQ(&small->GetAsLiteral()->ReadTypeRecord(), &wider->GetAsLiteral()->ReadTypeRecord());
+        EXPECT_NE(&small->GetAsLiteral()->ReadTypeRecord(), &finer->GetAsLiteral()->ReadTypeRecord());
+        EXPECT_EQ(2, finer->GetAsLiteral()->ReadTypeRecord().GetScale());
+    }
+
     TEST_F(AELiteralTest, TakenTextIsKeptAndQuotedTextStripped)
     {
         kelvo_wstring number = W("123");

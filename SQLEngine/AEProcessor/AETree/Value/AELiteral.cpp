@@ -579,9 +579,10 @@ namespace Kelvo::SQLEngine
         }
         // The shape holds what the record is made from (see MakeTypeRecord): a decimal's
         // precision (at least the least one kept) and scale, a time's precision, else nothing
-        // but the type. A decimal literal's digits are bounded, so the shapes kept stay few; one
-        // outside the bounds (a retyped literal's) gets a record of its own.
-        constexpr std::int16_t MOST_KEPT_DIGITS = 256;
+        // but the type. The records are kept for the whole process, so only the shapes of the
+        // widest decimal a column holds (38 digits) are kept, a few thousand at most whatever
+        // statements arrive; a wider literal's (or a retyped one's) gets a record of its own.
+        constexpr std::int16_t MOST_KEPT_DIGITS = 38;
         std::int16_t precision = 0;
         std::int16_t scale = 0;
         if ((SQL_DECIMAL == m_sqlType) || (SQL_NUMERIC == m_sqlType))

@@ -528,12 +528,19 @@ namespace Kelvo::SQLizer
         // relations first, then select items.
         if (nullptr != m_aliasManager)
         {
-            in_scope->ReserveNames(in_scope->GetRelations().GetSize() + in_scope->GetSelectItems().GetSize());
+            // Names given after the walk (a generated level's joined columns) count on the
+            // items' names being taken first: with any of them, every list is named.
+            const bool namesItems = (nullptr == m_unnamedItemsLevel) || !m_joinedColumns.GetNodes().empty() ||
+                                    (GetOpenedScope(m_unnamedItemsLevel) != in_scope);
+            in_scope->ReserveNames(in_scope->GetRelations().GetSize() + (namesItems ? in_scope->GetSelectItems().GetSize() : 0));
             for (AENode* relation : in_scope->GetRelations().GetNodes())
             {
                 m_aliasManager->AssignCorrelationName(relation);
             }
-            m_aliasManager->AssignColumnAliases(in_scope->GetSelectItems().GetNodes());
+            if (namesItems)
+            {
+                m_aliasManager->AssignColumnAliases(in_scope->GetSelectItems().GetNodes());
+            }
         }
         m_analyzer->AnalyzeScope(in_scope);
     }

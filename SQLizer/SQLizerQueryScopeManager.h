@@ -139,6 +139,14 @@ namespace Kelvo::SQLizer
             m_aliasManager = in_aliasManager;
         }
 
+        /// The node (a query) opening the level whose select items the generator never writes
+        /// nor refers to by name (a list it writes as a star): they are given no names. Null:
+        /// every level's items are.
+        void SetUnnamedItemsLevel(const SQLEngine::AENode* in_opening)
+        {
+            m_unnamedItemsLevel = in_opening;
+        }
+
     private:
         /// The clause's bit in m_clauseSet (the clauses number fewer than 32).
         static std::uint32_t ClauseBit(SQLizerClause in_clause)
@@ -224,6 +232,7 @@ namespace Kelvo::SQLizer
         SQLizerAliasManager* m_aliasManager = nullptr;
         SQLizerAETreeAnalyzer* m_analyzer;
         SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
+        const SQLEngine::AENode* m_unnamedItemsLevel = nullptr;
         std::size_t m_nodeCount = 0;
         std::uint64_t m_buildNumber = 0;
         bool m_hasSyntheticScope = false;

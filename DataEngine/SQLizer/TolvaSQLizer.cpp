@@ -120,6 +120,14 @@ namespace Kelvo::Tolva
         GetOptions().Enable(SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
         GetOptions().Enable(SQLizer::SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS);
         GetScopeManager().SetClauseSet({SQLizer::SQLIZER_CLAUSE_TOP, SQLizer::SQLIZER_CLAUSE_ORDER_BY});
+        if (m_isStarOfOneTable && (nullptr != in_root) && (AE_NT_STMT_QUERY == in_root->GetNodeType()) &&
+            (0 != in_root->GetChildCount()) && (nullptr != in_root->GetChild(0)) &&
+            (AE_NT_RX_PROJECT == in_root->GetChild(0)->GetNodeType()))
+        {
+            // The statement's own list goes as a star (see GenerateTopLevelSelectList): names
+            // for its items would be neither written nor referred to.
+            GetScopeManager().SetUnnamedItemsLevel(in_root);
+        }
         m_isInsertValues = IsInsertValuesStatement(in_root);
     }
 

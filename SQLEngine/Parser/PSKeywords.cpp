@@ -282,7 +282,18 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    const PSKeyword* PSFindKeyword(const char* in_word, int in_length)
+    constexpr std::array<std::uint32_t, 26> PS_KEYWORD_LENGTHS_BY_LETTER = []
+    {
+        static_assert(LONGEST_KEYWORD < 32, "a keyword's length is a bit of a 32-bit mask");
+        std::array<std::uint32_t, 26> lengths{};
+        for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
+        {
+            lengths[static_cast<std::size_t>(KEYWORDS[i].m_word[0] - 'A')] |= (1u << KEYWORD_LENGTHS[i]);
+        }
+        return lengths;
+    }();
+
+    const PSKeyword* PSFindKeywordOfLetterAndLength(const char* in_word, int in_length)
     {
         if ((nullptr == in_word) || (in_length <= 0) || (static_cast<std::size_t>(in_length) > LONGEST_KEYWORD))
         {

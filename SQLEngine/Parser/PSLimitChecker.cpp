@@ -325,11 +325,11 @@ namespace Kelvo::SQLEngine
         CheckIdentifierLength(std::string_view(in_identifier));
     }
 
-    void PSLimitChecker::CheckIdentifierLength(std::string_view in_identifier) const
+    void PSLimitChecker::CheckLongIdentifierLength(std::string_view in_identifier) const
     {
         // Checked even with limits disabled; 0 still means no limit.
         const auto limit = m_limits->m_maxIdentifierLen;
-        if ((0 != limit) && (in_identifier.size() > limit) && (CountUtf16Units(in_identifier) > limit))
+        if (CountUtf16Units(in_identifier) > limit)
         {
             ThrowLimitError(
                 SE_ERR_MAX_IDENTIFIER_LEN_EXCEEDED,

@@ -85,8 +85,16 @@ namespace Kelvo::SQLEngine
         void CheckIdentifierLength(const char* in_identifier) const;
 
         /// The same for a text of known length (a UTF-8 text has no more UTF-16 units than
-        /// bytes: a short one needs no counting).
-        void CheckIdentifierLength(std::string_view in_identifier) const;
+        /// bytes: a short one needs no counting). The scanner asks this for every word, so the
+        /// test that settles a usual one is made here and only a long word is counted.
+        void CheckIdentifierLength(std::string_view in_identifier) const
+        {
+            const auto limit = m_limits->m_maxIdentifierLen;
+            if ((0 != limit) && (in_identifier.size() > limit))
+            {
+                CheckLongIdentifierLength(in_identifier);
+            }
+        }
 
         /// The literal's UTF-8 bytes as written (quotes and doubled quotes included).
         void CheckCharLiteralLength(const char* in_literal) const;
@@ -117,6 +125,9 @@ namespace Kelvo::SQLEngine
         }
 
         void CheckNameLength(const PSNameText& in_name, std::uint16_t in_limit, std::int32_t in_errorCode) const;
+
+        /// CheckIdentifierLength for a text of more bytes than the limit (not 0) allows.
+        void CheckLongIdentifierLength(std::string_view in_identifier) const;
 
         void Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode);
 

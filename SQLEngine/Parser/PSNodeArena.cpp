@@ -181,12 +181,4 @@ namespace Kelvo::SQLEngine
         std::memset(memory, 0, in_size);
         return memory;
     }
-
-    char* PSNodeArena::CopyChars(std::string_view in_text)
-    {
-        char* const copy = static_cast<char*>(Allocate(in_text.size() + 1));
-        std::memcpy(copy, in_text.data(), in_text.size());
-        copy[in_text.size()] = '\0';
-        return copy;
-    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string_view>
@@ -94,8 +95,15 @@ namespace Kelvo::SQLEngine
             return std::string_view(CopyChars(in_text), in_text.size());
         }
 
-        /// CopyText's copy, writable.
-        char* CopyChars(std::string_view in_text);
+        /// CopyText's copy, writable. The scanner copies most words with this: it stays
+        /// inline.
+        char* CopyChars(std::string_view in_text)
+        {
+            char* const copy = static_cast<char*>(Allocate(in_text.size() + 1));
+            std::memcpy(copy, in_text.data(), in_text.size());
+            copy[in_text.size()] = '\0';
+            return copy;
+        }
 
         /// Whether the bytes lie in what the arena's newest block handed out (false for any
         /// other memory, and for an older block's): such bytes live as long as the arena.

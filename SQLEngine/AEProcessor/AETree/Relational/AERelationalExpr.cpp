@@ -22,6 +22,9 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* RELATIONAL_UNIT = "AERelationalExpr";
+
+        /// The registry's first array: room for the references of a typical select list.
+        constexpr std::size_t FIRST_REGISTRY_ROOM = 32;
     }
 
     const kelvo_wstring* AEKeptColumnName(const DSI::IColumn* in_column)
@@ -263,6 +266,12 @@ namespace Kelvo::SQLEngine
     void AERelationalExpr::RegisterColumn(AEColumn* in_column)
     {
         KELVO_ASSERT(in_column);
+        if (0 == m_registeredColumns.capacity())
+        {
+            // A relation a statement reads is referred to about once per column it lists:
+            // growing from one slot by doubling freed an array at nearly every step.
+            m_registeredColumns.reserve(FIRST_REGISTRY_ROOM);
+        }
         m_registeredColumns.push_back(in_column);
     }
 

@@ -103,6 +103,10 @@ namespace Kelvo::SQLEngine
     std::optional<std::uint16_t> AENamedRelationalExpr::GetFirstUnnamedColumn() const
     {
         const std::uint16_t count = GetColumnCount();
+        if (m_nameIndex && (m_nameIndex->GetColumnCount() == count))
+        {
+            return m_nameIndex->GetFirstUnnamedColumn();
+        }
         for (std::uint16_t index = 0; index < count; ++index)
         {
             const DSI::IColumn* const column = GetColumn(index);

@@ -108,9 +108,10 @@ namespace Kelvo::SQLEngine
         const AEColumnNameIndex* GetColumnNameIndex() const override;
 
         /// The first column whose name is empty or NULL, as the name index has it; none when
-        /// every column is named. Reads the names in place without making the index, which a
-        /// query that never looks a name up in the relation would make for nothing.
-        std::optional<std::uint16_t> GetFirstUnnamedColumn() const;
+        /// every column is named. Asks the index when it is made already, else reads the names
+        /// in place without making it, which a query that never looks a name up in the
+        /// relation would make for nothing.
+        virtual std::optional<std::uint16_t> GetFirstUnnamedColumn() const;
 
     protected:
         AENamedRelationalExpr() = default;

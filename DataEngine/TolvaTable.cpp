@@ -206,6 +206,11 @@ namespace Kelvo::Tolva
         return (nullptr != m_keptColumns) ? &m_keptColumns->GetColumnNameIndex() : nullptr;
     }
 
+    const SQLEngine::AEColumnNameIndex* TolvaTable::GetMadeColumnNameIndex() const
+    {
+        return (nullptr != m_keptColumns) ? m_keptColumns->FindColumnNameIndex() : nullptr;
+    }
+
     void TolvaTable::AppendRow()
     {
         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"InsertNotSupportedError"),

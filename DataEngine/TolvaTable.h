@@ -73,6 +73,7 @@ namespace Kelvo::Tolva
         /// The name index of the connection's kept columns when the select columns are those;
         /// null before GetSelectColumns and for columns of this statement alone.
         const SQLEngine::AEColumnNameIndex* GetColumnNameIndex() const override;
+        const SQLEngine::AEColumnNameIndex* GetMadeColumnNameIndex() const override;
 
         /// Server tables are read-only: "InsertNotSupportedError", "DeleteNotSupportedError",
         /// "WriteBackNotSupportedError" (HY000).

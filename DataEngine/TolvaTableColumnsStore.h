@@ -35,6 +35,12 @@ namespace Kelvo::Tolva
         /// The entry's columns must be complete (nobody changes a kept entry).
         const SQLEngine::AEColumnNameIndex& GetColumnNameIndex() const;
 
+        /// The index when some statement made it already; null before (nothing is made).
+        const SQLEngine::AEColumnNameIndex* FindColumnNameIndex() const
+        {
+            return m_index.load(std::memory_order_acquire);
+        }
+
     private:
         // Asked for at every column reference a statement resolves: read without the lock
         // once made.

@@ -95,6 +95,11 @@ namespace Kelvo::SQLEngine
         return nullptr;
     }
 
+    const AEColumnNameIndex* DSIExtResultSet::GetMadeColumnNameIndex() const
+    {
+        return nullptr;
+    }
+
     Support::SharedPtr<DSIExtResultSet> DSIExtResultSet::Duplicate()
     {
         return Support::SharedPtr<DSIExtResultSet>();

@@ -70,6 +70,10 @@ namespace Kelvo::SQLEngine
         /// read them again; null (here) when it keeps none.
         virtual const AEColumnNameIndex* GetColumnNameIndex() const;
 
+        /// That index only when it is made already (a statement that only wants to know
+        /// whether a column is unnamed need not make it); null (here) otherwise.
+        virtual const AEColumnNameIndex* GetMadeColumnNameIndex() const;
+
         /// The descriptions of the table's indexes.
         virtual DSI::IIndexMetadataList* GetIndexMetadataList() = 0;
 

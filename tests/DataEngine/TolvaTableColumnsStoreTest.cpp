@@ -136,9 +136,12 @@ namespace
         const auto second = open();
         ASSERT_TRUE(first);
         ASSERT_TRUE(second);
+        // Asking whether it is made makes nothing (a star query's unnamed-column check).
+        EXPECT_EQ(nullptr, first->GetMadeColumnNameIndex());
         const AEColumnNameIndex* const index = first->GetColumnNameIndex();
         ASSERT_NE(nullptr, index);
         EXPECT_EQ(index, second->GetColumnNameIndex()) << "the names are read once per connection";
+        EXPECT_EQ(index, second->GetMadeColumnNameIndex());
         std::uint16_t position = 99;
         ASSERT_TRUE(index->Find(kelvo_wstring(u"NAME"), position, false));
         EXPECT_EQ(1, position);

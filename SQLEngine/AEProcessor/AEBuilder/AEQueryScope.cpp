@@ -58,8 +58,8 @@ namespace Kelvo::SQLEngine
                 ThrowNameError(SE_ERR_TABLE_OR_COR_NAME_NOT_UNIQUE, in_table->GetCorrelationName());
             }
         }
-        // The names are read once, into the index every later look-up in the table uses.
-        const std::optional<std::uint16_t> unnamed = in_table->GetColumnNameIndex()->GetFirstUnnamedColumn();
+        // The index is left to the first name look-up: a star query makes none.
+        const std::optional<std::uint16_t> unnamed = in_table->GetFirstUnnamedColumn();
         if (unnamed)
         {
             SETHROW_SQL_ERROR(

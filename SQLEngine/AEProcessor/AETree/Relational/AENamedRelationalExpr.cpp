@@ -3,6 +3,7 @@
 #include <string>
 
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -97,6 +98,25 @@ namespace Kelvo::SQLEngine
             m_nameIndex = std::make_unique<AEColumnNameIndex>(*this);
         }
         return m_nameIndex.get();
+    }
+
+    std::optional<std::uint16_t> AENamedRelationalExpr::GetFirstUnnamedColumn() const
+    {
+        const std::uint16_t count = GetColumnCount();
+        if (m_nameIndex && (m_nameIndex->GetColumnCount() == count))
+        {
+            return m_nameIndex->GetFirstUnnamedColumn();
+        }
+        for (std::uint16_t index = 0; index < count; ++index)
+        {
+            const DSI::IColumn* const column = GetColumn(index);
+            const kelvo_wstring* const kept = AEKeptColumnName(column);
+            if (0 == ((nullptr != kept) ? kept->GetLength() : column->GetName().GetLength()))
+            {
+                return index;
+            }
+        }
+        return std::nullopt;
     }
 
     void AENamedRelationalExpr::RebaseOverridingColumns()

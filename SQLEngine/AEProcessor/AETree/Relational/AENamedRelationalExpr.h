@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DSI/DSIColumnMetadata.h"
@@ -105,6 +106,12 @@ namespace Kelvo::SQLEngine
         /// or the relation renamed them. A relation that replaces its columns by other
         /// means calls ForgetColumnNames.
         const AEColumnNameIndex* GetColumnNameIndex() const override;
+
+        /// The first column whose name is empty or NULL, as the name index has it; none when
+        /// every column is named. Asks the index when it is made already, else reads the names
+        /// in place without making it, which a query that never looks a name up in the
+        /// relation would make for nothing.
+        virtual std::optional<std::uint16_t> GetFirstUnnamedColumn() const;
 
     protected:
         AENamedRelationalExpr() = default;

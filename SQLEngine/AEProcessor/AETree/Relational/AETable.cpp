@@ -152,6 +152,21 @@ namespace Kelvo::SQLEngine
         return AENamedRelationalExpr::GetColumnNameIndex();
     }
 
+    std::optional<std::uint16_t> AETable::GetFirstUnnamedColumn() const
+    {
+        // A repeated statement finds the index of the kept columns made; the first statement
+        // over a table (or a star query, which looks no name up) reads the names instead.
+        if (!HasOverridingColumnNames())
+        {
+            const AEColumnNameIndex* const kept = m_table->GetMadeColumnNameIndex();
+            if ((nullptr != kept) && (kept->GetColumnCount() == GetColumnCount()))
+            {
+                return kept->GetFirstUnnamedColumn();
+            }
+        }
+        return AENamedRelationalExpr::GetFirstUnnamedColumn();
+    }
+
     DSI::IIndexMetadataList& AETable::GetIndexes()
     {
         KELVO_ASSERT(!m_table.IsNull());

@@ -78,6 +78,7 @@ namespace Kelvo::SQLEngine
         /// The table's kept index when its columns are not renamed and it keeps one of their
         /// number; otherwise the relation's own.
         const AEColumnNameIndex* GetColumnNameIndex() const override;
+        std::optional<std::uint16_t> GetFirstUnnamedColumn() const override;
         DSI::IIndexMetadataList& GetIndexes() override;
         void SetDataNeeded(std::uint16_t in_column, bool in_isNeeded) override;
 

@@ -3,13 +3,13 @@
 // benchmark's 20-column SELECT alone (the ratio is printed as "parse_per_scan"), and the
 // parse of a 1 MB and a 2 MB IN list (the time should grow linearly with the text).
 
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchThreadClock.h"
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
 #include "SQLEngine/Parser/PSLexer.h"
 #include "SQLEngine/Parser/PSLimitChecker.h"
@@ -21,6 +21,7 @@
 namespace
 {
     using namespace Kelvo::SQLEngine;
+    using KelvoBench::ThreadCpuSeconds;
     using Kelvo::Support::kelvo_wstring;
 
     /// The statement cost benchmark's 20-column SELECT.
@@ -58,13 +59,6 @@ namespace
     {
         std::unique_ptr<PSRootParseNode> root = PSParser::Parse(nullptr, in_text, false);
         benchmark::DoNotOptimize(root.get());
-    }
-
-    double ThreadCpuSeconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
 
     void BM_ScanCorpus(benchmark::State& io_state)

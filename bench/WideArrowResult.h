@@ -1,5 +1,5 @@
 #pragma once
-// What the Arrow fetch benchmarks share: the thread CPU clock, the server and schema of
+// What the Arrow fetch benchmarks share: the thread CPU clock (BenchThreadClock.h), the server and schema of
 // their wide result, and the baseline they measure against: each Arrow batch decoded with Arrow (and
 // LZ4) alone, every cell touched. Included first: Arrow's names clash with macros of the
 // ODBC headers.
@@ -9,7 +9,6 @@
 #include <arrow/ipc/api.h>
 
 #include <lz4frame.h>
-#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchThreadClock.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 
 namespace KelvoBench
@@ -28,13 +28,6 @@ namespace KelvoBench
     constexpr int WIDE_COLUMNS = 20;
     /// Rows per block read, as an application's row array.
     constexpr std::uint32_t WIDE_ROW_ARRAY = 10000;
-
-    inline double ThreadCpuSeconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    }
 
     /// The 20 columns of the wide result: 5 INT, 5 BIGINT, 4 DOUBLE, 4 VARCHAR, DATE and
     /// TIMESTAMP (as the row set's schema reads it: microseconds, or text).

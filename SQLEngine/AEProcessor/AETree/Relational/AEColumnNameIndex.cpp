@@ -111,6 +111,20 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    std::optional<std::uint16_t> AEColumnNameIndex::FindFirstUnnamedColumn(const AEQueryOperation& in_relation)
+    {
+        kelvo_wstring copy;
+        const std::uint16_t count = in_relation.GetColumnCount();
+        for (std::uint16_t column = 0; column < count; ++column)
+        {
+            if (0 == ColumnName(in_relation.GetColumn(column), copy).GetLength())
+            {
+                return column;
+            }
+        }
+        return std::nullopt;
+    }
+
     AEColumnNameIndex::AEColumnNameIndex(const AEQueryOperation& in_relation) : m_columnCount(in_relation.GetColumnCount())
     {
         Read([&in_relation](std::uint16_t in_column) { return in_relation.GetColumn(in_column); });

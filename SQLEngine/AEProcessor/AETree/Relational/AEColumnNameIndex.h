@@ -39,6 +39,10 @@ namespace Kelvo::SQLEngine
             return m_columnCount;
         }
 
+        /// The first column of the relation an index of it would have as unnamed, read
+        /// without making the index (a query that looks no name up needs none).
+        static std::optional<std::uint16_t> FindFirstUnnamedColumn(const AEQueryOperation& in_relation);
+
         /// The first column whose name is empty or NULL; none when every column is named.
         std::optional<std::uint16_t> GetFirstUnnamedColumn() const
         {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
-#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -102,21 +101,11 @@ namespace Kelvo::SQLEngine
 
     std::optional<std::uint16_t> AENamedRelationalExpr::GetFirstUnnamedColumn() const
     {
-        const std::uint16_t count = GetColumnCount();
-        if (m_nameIndex && (m_nameIndex->GetColumnCount() == count))
+        if (m_nameIndex && (m_nameIndex->GetColumnCount() == GetColumnCount()))
         {
             return m_nameIndex->GetFirstUnnamedColumn();
         }
-        for (std::uint16_t index = 0; index < count; ++index)
-        {
-            const DSI::IColumn* const column = GetColumn(index);
-            const kelvo_wstring* const kept = AEKeptColumnName(column);
-            if (0 == ((nullptr != kept) ? kept->GetLength() : column->GetName().GetLength()))
-            {
-                return index;
-            }
-        }
-        return std::nullopt;
+        return AEColumnNameIndex::FindFirstUnnamedColumn(*this);
     }
 
     void AENamedRelationalExpr::RebaseOverridingColumns()

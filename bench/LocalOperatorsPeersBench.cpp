@@ -15,7 +15,6 @@
 // Both multipliers are odd, so each k column holds every value of 0 .. n - 1 once.
 
 #include <chrono>
-#include <ctime>
 #include <fstream>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +27,7 @@
 #include <sqlext.h>
 #include <sqlite3.h>
 
+#include "BenchThreadClock.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumns.h"
@@ -56,13 +56,6 @@ namespace
     double Seconds(std::chrono::steady_clock::time_point in_start)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - in_start).count();
-    }
-
-    double CpuSeconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
     }
 
     /// A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
@@ -440,17 +433,17 @@ namespace
         {
             ResetPeakMemory();
             const double resident = StatusKiB("VmRSS:");
-            double cpu = CpuSeconds();
+            double cpu = KelvoBench::ThreadCpuSeconds();
             auto start = std::chrono::steady_clock::now();
             const std::uint64_t ours = in_engine();
             const double engine = Seconds(start);
-            const double engineCpu = CpuSeconds() - cpu;
+            const double engineCpu = KelvoBench::ThreadCpuSeconds() - cpu;
             const double engineMiB = (StatusKiB("VmHWM:") - resident) / 1024;
-            cpu = CpuSeconds();
+            cpu = KelvoBench::ThreadCpuSeconds();
             start = std::chrono::steady_clock::now();
             const std::uint64_t theirs = sqlite.Rows(in_query);
             const double peer = Seconds(start);
-            const double peerCpu = CpuSeconds() - cpu;
+            const double peerCpu = KelvoBench::ThreadCpuSeconds() - cpu;
             if (ours != theirs)
             {
                 io_state.SkipWithError(("the engine gave " + std::to_string(ours) + " rows, SQLite " + std::to_string(theirs)).c_str());

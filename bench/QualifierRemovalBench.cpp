@@ -16,8 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include <time.h>
-
+#include "BenchThreadClock.h"
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
 
 namespace
@@ -26,13 +25,9 @@ namespace
 
     constexpr std::size_t MEGABYTE = 1024 * 1024;
 
-    /// The CPU time of this thread in milliseconds: on a shared machine the wall clock also
-    /// counts the time other processes hold the processor, which would blur the ratio.
     double ThreadCpuMs()
     {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+        return KelvoBench::ThreadCpuSeconds() * 1000.0;
     }
 
     std::string MakeStatements(std::size_t in_size)

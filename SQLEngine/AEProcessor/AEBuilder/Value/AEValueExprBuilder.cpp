@@ -676,39 +676,44 @@ namespace Kelvo::SQLEngine
             std::array<char16_t, PLAIN_NAME_UNITS>& io_units,
             bool& out_delimited)
         {
-            if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
-            {
-                return {};
-            }
-            // The parts read in place: the checked child access is a call per part.
-            PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
-            if (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2]))
-            {
-                return {};
-            }
-            const PSParseNode* const part = parts[3];
-            if (PS_DT_IDENTIFIER != part->GetDataType())
-            {
-                return {};
-            }
-            const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
-            const std::string_view lexed = identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+            const std::string_view lexed = AEColumnBuilder::ReadPlainAsciiName(in_node, out_delimited);
             if (lexed.size() > io_units.size())
             {
                 return {};
             }
-            for (std::size_t i = 0; i < lexed.size(); ++i)
-            {
-                const auto byte = static_cast<unsigned char>(lexed[i]);
-                if (0x80 <= byte)
-                {
-                    return {};
-                }
-                io_units[i] = static_cast<char16_t>(byte);
-            }
-            out_delimited = identifier.IsQuoted();
+            std::copy(lexed.begin(), lexed.end(), io_units.begin());
             return std::u16string_view(io_units.data(), lexed.size());
         }
+    }
+
+    std::string_view AEColumnBuilder::ReadPlainAsciiName(const PSParseNode& in_node, bool& out_delimited)
+    {
+        if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
+        {
+            return {};
+        }
+        // The parts read in place: the checked child access is a call per part.
+        PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        if (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2]))
+        {
+            return {};
+        }
+        const PSParseNode* const part = parts[3];
+        if (PS_DT_IDENTIFIER != part->GetDataType())
+        {
+            return {};
+        }
+        const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
+        const std::string_view lexed = identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+        for (const char unit : lexed)
+        {
+            if (0x80 <= static_cast<unsigned char>(unit))
+            {
+                return {};
+            }
+        }
+        out_delimited = identifier.IsQuoted();
+        return lexed;
     }
 
     AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))

@@ -561,7 +561,11 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    SharedPtr<DSIExtResultSet> OpenDsiiTable(const PSParseNode& in_node, const AEQueryScope& in_scope, DSIExtDataEngineContext* in_context)
+    SharedPtr<DSIExtResultSet> OpenDsiiTable(
+        const PSParseNode& in_node,
+        const kelvo_wstring& in_name,
+        const AEQueryScope& in_scope,
+        DSIExtDataEngineContext* in_context)
     {
         if (2 != in_node.GetChildCount())
         {
@@ -569,14 +573,12 @@ namespace Kelvo::SQLEngine
         }
         kelvo_wstring catalog;
         kelvo_wstring schema;
-        kelvo_wstring name;
         GetWrittenQualifiers(in_node, catalog, schema);
-        // The table name goes to the data source exactly as written.
-        GetIdentifier(in_node.GetChild(1), name);
         AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
         DSIExtDataEngineFrame* engine = in_scope.GetDataEngine();
         KELVO_ASSERT(engine);
-        return engine->OpenTable(catalog, schema, name, in_scope.GetTableOpenType());
+        // The table name goes to the data source exactly as written.
+        return engine->OpenTable(catalog, schema, in_name, in_scope.GetTableOpenType());
     }
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -605,7 +607,7 @@ namespace Kelvo::SQLEngine
                 return reference;
             }
         }
-        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, *in_scope, in_scope->GetDataEngineContext());
+        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, name, *in_scope, in_scope->GetDataEngineContext());
         if (table.IsNull())
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, *in_scope)}));

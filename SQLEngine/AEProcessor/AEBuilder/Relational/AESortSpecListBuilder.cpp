@@ -203,11 +203,17 @@ namespace Kelvo::SQLEngine
                 m_itemNames.push_back(ItemName{kept, (nullptr != kept) ? AsciiNameKey(*kept) : std::nullopt});
             }
         }
-        // A plain ASCII name, the usual key, is compared as lexed. Any other is read in full,
-        // its catalog and schema fitted to the connection as the select list's own columns
-        // are; so is a plain one where an item's name or an error needs it.
+        // A plain ASCII name, the usual key, is compared as lexed (its bytes are its units).
+        // Any other is read in full, its catalog and schema fitted to the connection as the
+        // select list's own columns are; so is a plain one where an item's name or an error
+        // needs it.
         bool delimited = false;
-        const std::string_view lexed = AEColumnBuilder::ReadPlainAsciiName(in_node, delimited);
+        std::string_view lexed = AEColumnBuilder::ReadPlainName(in_node, delimited);
+        std::optional<std::uint64_t> wanted = AsciiNameKey(lexed.data(), lexed.size());
+        if (!wanted)
+        {
+            lexed = std::string_view();
+        }
         AEQColumnName* written = nullptr;
         const auto name = [&]() -> const AEQColumnName& {
             if (nullptr == written)
@@ -218,17 +224,12 @@ namespace Kelvo::SQLEngine
             return *written;
         };
         bool unqualified = true;
-        std::optional<std::uint64_t> wanted;
         if (lexed.empty())
         {
             const AEQColumnName& full = name();
             delimited = full.m_isColumnDelimited;
             unqualified = (0 == full.m_table.GetLength()) && (0 == full.m_schema.GetLength()) && (0 == full.m_catalog.GetLength());
             wanted = AsciiNameKey(full.m_column);
-        }
-        else
-        {
-            wanted = AsciiNameKey(lexed.data(), lexed.size());
         }
         const bool columnCaseSensitive = delimited ? quoted : plain;
         bool found = false;

@@ -676,17 +676,25 @@ namespace Kelvo::SQLEngine
             std::array<char16_t, PLAIN_NAME_UNITS>& io_units,
             bool& out_delimited)
         {
-            const std::string_view lexed = AEColumnBuilder::ReadPlainAsciiName(in_node, out_delimited);
+            const std::string_view lexed = AEColumnBuilder::ReadPlainName(in_node, out_delimited);
             if (lexed.size() > io_units.size())
             {
                 return {};
             }
-            std::copy(lexed.begin(), lexed.end(), io_units.begin());
+            for (std::size_t i = 0; i < lexed.size(); ++i)
+            {
+                const auto byte = static_cast<unsigned char>(lexed[i]);
+                if (0x80 <= byte)
+                {
+                    return {};
+                }
+                io_units[i] = static_cast<char16_t>(byte);
+            }
             return std::u16string_view(io_units.data(), lexed.size());
         }
     }
 
-    std::string_view AEColumnBuilder::ReadPlainAsciiName(const PSParseNode& in_node, bool& out_delimited)
+    std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
     {
         if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
         {
@@ -704,16 +712,8 @@ namespace Kelvo::SQLEngine
             return {};
         }
         const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
-        const std::string_view lexed = identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
-        for (const char unit : lexed)
-        {
-            if (0x80 <= static_cast<unsigned char>(unit))
-            {
-                return {};
-            }
-        }
         out_delimited = identifier.IsQuoted();
-        return lexed;
+        return identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
     }
 
     AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))

@@ -106,10 +106,10 @@ namespace Kelvo::SQLEngine
         /// makes of it, for a caller that has told the node's kind already.
         static AEValueExprPtr BuildReference(const PSParseNode& in_node, AEQueryScope& io_scope);
 
-        /// The column name of an unqualified reference as lexed, when it is ASCII (the bytes
-        /// are its units), and whether it is delimited; empty for any other reference
-        /// (qualified, made as a string, other units), which is read in full.
-        static std::string_view ReadPlainAsciiName(const PSParseNode& in_node, bool& out_delimited);
+        /// The column name of an unqualified reference as lexed (UTF-8, delimiters removed) and
+        /// whether it is delimited; empty for any other reference (qualified, made as a
+        /// string), which is read in full.
+        static std::string_view ReadPlainName(const PSParseNode& in_node, bool& out_delimited);
 
         /// The written name of a column reference, its catalog and schema fitted to the
         /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.

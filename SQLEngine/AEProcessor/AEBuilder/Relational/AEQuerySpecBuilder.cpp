@@ -34,6 +34,7 @@
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSFlagParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -300,12 +301,16 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        // One item per child unless a star stands among them, in the list's own block.
-        std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(in_node.GetChildCount());
+        // One item per child unless a star stands among them, in the list's own block. Only a
+        // non-terminal has children: the items are read in place, without the checked child
+        // access per item.
+        const std::uint32_t items = in_node.GetChildCount();
+        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(items);
         std::size_t count = 0;
-        for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
+        for (std::uint32_t i = 0; i < items; ++i)
         {
-            BuildSelListItem(in_node.GetChild(i), in_scope, *list, count);
+            BuildSelListItem(children[i], in_scope, *list, count);
         }
         return list;
     }
@@ -336,17 +341,19 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        // A plain column, the usual item, is resolved without a value builder of its own.
-        PSParseNode* const expression = in_node.GetChild(0);
+        // A plain column, the usual item, is resolved without a value builder of its own. The
+        // node has children, so it is a non-terminal: they are read in place.
+        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        PSParseNode* const expression = children[0];
         AEValueExprPtr value = ((nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE))
                                    ? AEColumnBuilder::BuildReference(*expression, *in_scope)
                                    : AEValueExprBuilder(in_scope).Build(expression);
-        if (IsNull(in_node.GetChild(1)))
+        if (IsNull(children[1]))
         {
             return value;
         }
         kelvo_wstring alias;
-        GetIdentifier(in_node.GetChild(1), alias);
+        GetIdentifier(children[1], alias);
         if (0 < alias.GetLength())
         {
             // The alias renames the expression without touching it: a column keeps the name

@@ -213,12 +213,20 @@ namespace Kelvo::SQLEngine
     {
         if (nullptr != in_node)
         {
-            // Most values are column references or literals: built without the visit, which
-            // would only tell the node's kind.
+            // Most values are column references, literals or function calls: built without the
+            // visit, which would only tell the node's kind.
             const PSDataType dataType = in_node->GetDataType();
-            if ((PS_DT_PARENT == dataType) && (PS_NT_COLUMN_REFERENCE == in_node->GetNonTerminalType()))
+            if (PS_DT_PARENT == dataType)
             {
-                return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+                const std::int32_t kind = in_node->GetNonTerminalType();
+                if (PS_NT_COLUMN_REFERENCE == kind)
+                {
+                    return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+                }
+                if (PS_NT_SCALAR_OR_AGGR_FN == kind)
+                {
+                    return AEScalarOrAggrFnCallBuilder(m_queryScope).Build(in_node);
+                }
             }
             if (PS_DT_LITERAL == dataType)
             {

@@ -197,8 +197,6 @@ namespace Kelvo::SQLEngine
         m_quotedCaseSensitive =
             DSI_IC_SENSITIVE == m_context->GetConnectionProperty(DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value();
         m_tableSymbols = AETableSymbols(m_caseSensitive, m_quotedCaseSensitive);
-        m_coalesceGroupBy =
-            AEUtils::IsYes(in_dataEngine.GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue());
     }
 
     AEQueryScope::AEQueryScope(const SharedPtr<AEQueryScope>& in_parent)
@@ -259,6 +257,16 @@ namespace Kelvo::SQLEngine
         // The source gave its members away: no caller may read it any more.
         io_source.Reset();
         return copy;
+    }
+
+    bool AEQueryScope::IsCoalesceGroupBy() const
+    {
+        if (!m_coalesceGroupBy)
+        {
+            m_coalesceGroupBy =
+                (nullptr != m_dataEngine) && AEUtils::IsYes(m_dataEngine->GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue());
+        }
+        return *m_coalesceGroupBy;
     }
 
     bool AEQueryScope::FindOwnColumn(
@@ -455,7 +463,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(!in_grpExpr.IsNull());
         KELVO_ASSERT((AE_QS_GROUP_BY == m_currentClause) || (AE_QS_PIVOT == m_currentClause));
         std::uint16_t index = 0;
-        if (m_coalesceGroupBy && m_querySpecInfo.FindInAggrList(in_grpExpr.Get(), 0, m_querySpecInfo.GetGroupingCount(), index))
+        if (IsCoalesceGroupBy() && m_querySpecInfo.FindInAggrList(in_grpExpr.Get(), 0, m_querySpecInfo.GetGroupingCount(), index))
         {
             return SharedPtr<AEProxyColumn>();
         }

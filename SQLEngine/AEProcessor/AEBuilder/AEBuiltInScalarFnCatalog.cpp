@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuiltInScalarFnCatalog.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/DSIExt/ISupportedConversions.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "Support/Exceptions/ProductException.h"
 #include "Support/Exceptions/SupportException.h"
 #include "Support/KelvoStringUtils.h"
@@ -205,6 +207,20 @@ namespace Kelvo::SQLEngine
             std::string shortText;
             if (literal->AppendShortText(shortText))
             {
+                // An unsigned integer a double holds exactly is read as the integer it is: the
+                // same value, without the floating-point reader.
+                constexpr std::size_t EXACT_DIGITS = 15;
+                if ((PS_LITERAL_USINT == literal->GetLiteralType()) && (shortText.size() <= EXACT_DIGITS))
+                {
+                    std::uint64_t digits = 0;
+                    const char* const last = shortText.data() + shortText.size();
+                    const std::from_chars_result read = std::from_chars(shortText.data(), last, digits);
+                    if ((std::errc() == read.ec) && (last == read.ptr))
+                    {
+                        const double value = static_cast<double>(digits);
+                        return negated ? -value : value;
+                    }
+                }
                 // Read from the bytes the literal keeps by the same reader, without a string of
                 // the text: a short text is ASCII, its UTF-8 is itself.
                 bool failed = false;

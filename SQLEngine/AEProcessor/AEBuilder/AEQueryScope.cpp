@@ -197,8 +197,6 @@ namespace Kelvo::SQLEngine
         m_quotedCaseSensitive =
             DSI_IC_SENSITIVE == m_context->GetConnectionProperty(DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value();
         m_tableSymbols = AETableSymbols(m_caseSensitive, m_quotedCaseSensitive);
-        m_coalesceGroupBy =
-            AEUtils::IsYes(in_dataEngine.GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue());
     }
 
     AEQueryScope::AEQueryScope(const SharedPtr<AEQueryScope>& in_parent)
@@ -259,6 +257,16 @@ namespace Kelvo::SQLEngine
         // The source gave its members away: no caller may read it any more.
         io_source.Reset();
         return copy;
+    }
+
+    bool AEQueryScope::IsCoalesceGroupBy() const
+    {
+        if (!m_coalesceGroupBy)
+        {
+            m_coalesceGroupBy =
+                (nullptr != m_dataEngine) && AEUtils::IsYes(m_dataEngine->GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue());
+        }
+        return *m_coalesceGroupBy;
     }
 
     bool AEQueryScope::FindOwnColumn(
@@ -352,20 +360,45 @@ namespace Kelvo::SQLEngine
         return AEColumnIterator(m_tableSymbols.GetTables());
     }
 
+    namespace
+    {
+        /// "EXPR_" and the number, made as UTF-16 directly: a conversion of the number's text
+        /// would cost more than the rest of naming the expression.
+        kelvo_wstring MakeExprName(std::uint16_t in_number)
+        {
+            char16_t text[16] = {u'E', u'X', u'P', u'R', u'_'};
+            std::int32_t length = 5;
+            char digits[8];
+            const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), in_number);
+            for (const char* digit = digits; digit != written.ptr; ++digit)
+            {
+                text[length++] = static_cast<char16_t>(*digit);
+            }
+            return kelvo_wstring(text, length);
+        }
+    }
+
     kelvo_wstring AEQueryScope::GenerateExprName()
     {
-        // Made as UTF-16 directly: a conversion of the number's text would cost more than
-        // the rest of naming the expression.
-        char16_t text[16] = {u'E', u'X', u'P', u'R', u'_'};
-        std::int32_t length = 5;
-        char digits[8];
-        const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), m_nameCounter);
-        for (const char* digit = digits; digit != written.ptr; ++digit)
+        // The first names are made once for the process and handed out as copies, which hold
+        // the same text: a statement names its first unnamed items with them, and a new text
+        // for each was most of the naming's cost.
+        constexpr std::uint16_t KEPT_NAMES = 16;
+        struct KeptNames
         {
-            text[length++] = static_cast<char16_t>(*digit);
-        }
-        ++m_nameCounter;
-        return kelvo_wstring(text, length);
+            kelvo_wstring m_names[KEPT_NAMES];
+        };
+        // Never destroyed: names may outlive the statics of the process at exit.
+        static const KeptNames* const s_kept = [] {
+            auto* const kept = new KeptNames();
+            for (std::uint16_t i = 0; i < KEPT_NAMES; ++i)
+            {
+                kept->m_names[i] = MakeExprName(static_cast<std::uint16_t>(i + 1));
+            }
+            return kept;
+        }();
+        const std::uint16_t number = m_nameCounter++;
+        return ((0 < number) && (number <= KEPT_NAMES)) ? s_kept->m_names[number - 1] : MakeExprName(number);
     }
 
     AEQColumnName& AEQueryScope::GetReadColumnName()
@@ -430,7 +463,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(!in_grpExpr.IsNull());
         KELVO_ASSERT((AE_QS_GROUP_BY == m_currentClause) || (AE_QS_PIVOT == m_currentClause));
         std::uint16_t index = 0;
-        if (m_coalesceGroupBy && m_querySpecInfo.FindInAggrList(in_grpExpr.Get(), 0, m_querySpecInfo.GetGroupingCount(), index))
+        if (IsCoalesceGroupBy() && m_querySpecInfo.FindInAggrList(in_grpExpr.Get(), 0, m_querySpecInfo.GetGroupingCount(), index))
         {
             return SharedPtr<AEProxyColumn>();
         }

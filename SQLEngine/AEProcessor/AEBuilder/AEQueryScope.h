@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -361,10 +362,9 @@ namespace Kelvo::SQLEngine
             return m_quotedCaseSensitive;
         }
 
-        bool IsCoalesceGroupBy() const
-        {
-            return m_coalesceGroupBy;
-        }
+        /// Whether GROUP BY merges equal grouping expressions: the data engine's property,
+        /// read when a level first groups (never for a bare scope).
+        bool IsCoalesceGroupBy() const;
 
         void SetGenerateNames(bool in_generate)
         {
@@ -509,7 +509,8 @@ namespace Kelvo::SQLEngine
         PSParseNode* m_ptSortSpecList = nullptr;
         std::uint16_t m_nameCounter = 1;
         bool m_hasOuterReference = false;
-        bool m_coalesceGroupBy = false;
+        /// Read late: most statements group nowhere (see IsCoalesceGroupBy).
+        mutable std::optional<bool> m_coalesceGroupBy;
         bool m_generateNames = true;
         bool m_hasOrderBy = false;
         std::unique_ptr<std::vector<AESortSpec>> m_sortSpecs;

@@ -34,6 +34,7 @@
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSFlagParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -300,12 +301,16 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        // One item per child unless a star stands among them, in the list's own block.
-        std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(in_node.GetChildCount());
+        // One item per child unless a star stands among them, in the list's own block. Only a
+        // non-terminal has children: the items are read in place, without the checked child
+        // access per item.
+        const std::uint32_t items = in_node.GetChildCount();
+        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(items);
         std::size_t count = 0;
-        for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
+        for (std::uint32_t i = 0; i < items; ++i)
         {
-            BuildSelListItem(in_node.GetChild(i), in_scope, *list, count);
+            BuildSelListItem(children[i], in_scope, *list, count);
         }
         return list;
     }
@@ -336,17 +341,19 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        // A plain column, the usual item, is resolved without a value builder of its own.
-        PSParseNode* const expression = in_node.GetChild(0);
+        // A plain column, the usual item, is resolved without a value builder of its own. The
+        // node has children, so it is a non-terminal: they are read in place.
+        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        PSParseNode* const expression = children[0];
         AEValueExprPtr value = ((nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE))
                                    ? AEColumnBuilder::BuildReference(*expression, *in_scope)
                                    : AEValueExprBuilder(in_scope).Build(expression);
-        if (IsNull(in_node.GetChild(1)))
+        if (IsNull(children[1]))
         {
             return value;
         }
         kelvo_wstring alias;
-        GetIdentifier(in_node.GetChild(1), alias);
+        GetIdentifier(children[1], alias);
         if (0 < alias.GetLength())
         {
             // The alias renames the expression without touching it: a column keeps the name
@@ -561,7 +568,11 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    SharedPtr<DSIExtResultSet> OpenDsiiTable(const PSParseNode& in_node, const AEQueryScope& in_scope, DSIExtDataEngineContext* in_context)
+    SharedPtr<DSIExtResultSet> OpenDsiiTable(
+        const PSParseNode& in_node,
+        const kelvo_wstring& in_name,
+        const AEQueryScope& in_scope,
+        DSIExtDataEngineContext* in_context)
     {
         if (2 != in_node.GetChildCount())
         {
@@ -569,14 +580,12 @@ namespace Kelvo::SQLEngine
         }
         kelvo_wstring catalog;
         kelvo_wstring schema;
-        kelvo_wstring name;
         GetWrittenQualifiers(in_node, catalog, schema);
-        // The table name goes to the data source exactly as written.
-        GetIdentifier(in_node.GetChild(1), name);
         AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
         DSIExtDataEngineFrame* engine = in_scope.GetDataEngine();
         KELVO_ASSERT(engine);
-        return engine->OpenTable(catalog, schema, name, in_scope.GetTableOpenType());
+        // The table name goes to the data source exactly as written.
+        return engine->OpenTable(catalog, schema, in_name, in_scope.GetTableOpenType());
     }
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
@@ -605,7 +614,7 @@ namespace Kelvo::SQLEngine
                 return reference;
             }
         }
-        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, *in_scope, in_scope->GetDataEngineContext());
+        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, name, *in_scope, in_scope->GetDataEngineContext());
         if (table.IsNull())
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, *in_scope)}));

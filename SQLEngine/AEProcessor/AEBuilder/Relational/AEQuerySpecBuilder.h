@@ -158,9 +158,11 @@ namespace Kelvo::SQLEngine
     bool IsQualifiedTableReference(const PSParseNode& in_node);
 
     /// Opens the table a table name names (catalog and schema fitted to the connection) with
-    /// the scope's open type; null when the data source has no such table.
+    /// the scope's open type; null when the data source has no such table. in_name is the
+    /// node's table part as written, which the caller has read already.
     Support::SharedPtr<DSIExtResultSet> OpenDsiiTable(
         const PSParseNode& in_node,
+        const Support::kelvo_wstring& in_name,
         const AEQueryScope& in_scope,
         DSIExtDataEngineContext* in_context);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
@@ -26,25 +27,53 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* SORT_SPEC_UNIT = "AESortSpecListBuilder.cpp";
 
+        char16_t LowerAscii(char16_t in_unit)
+        {
+            return ((u'A' <= in_unit) && (in_unit <= u'Z')) ? static_cast<char16_t>(in_unit + (u'a' - u'A')) : in_unit;
+        }
+
         /// The length and the units, lowered, of an ASCII name folded into one number: two
         /// names with different keys are equal neither exactly nor with case folded. None
         /// for a name with other units, whose folding only the name comparison knows.
-        std::optional<std::uint64_t> AsciiNameKey(const kelvo_wstring& in_name)
+        template <typename TUnit>
+        std::optional<std::uint64_t> AsciiNameKey(const TUnit* in_units, std::size_t in_length)
         {
-            const char16_t* const units = in_name.GetConstBuffer();
-            const std::int32_t length = in_name.GetLength();
-            std::uint64_t key = static_cast<std::uint64_t>(length);
-            for (std::int32_t index = 0; index < length; ++index)
+            std::uint64_t key = static_cast<std::uint64_t>(in_length);
+            for (std::size_t index = 0; index < in_length; ++index)
             {
-                const char16_t unit = units[index];
+                const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<TUnit>>(in_units[index]));
                 if (0x80 <= unit)
                 {
                     return std::nullopt;
                 }
-                const char16_t lowered = ((u'A' <= unit) && (unit <= u'Z')) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-                key = (key * 131u) + lowered;
+                key = (key * 131u) + LowerAscii(unit);
             }
             return key;
+        }
+
+        std::optional<std::uint64_t> AsciiNameKey(const kelvo_wstring& in_name)
+        {
+            return AsciiNameKey(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength()));
+        }
+
+        /// Whether an ASCII name equals the ASCII bytes of a lexed name, as the name
+        /// comparison would find: unit for unit, or with case folded.
+        bool AsciiNamesEqual(const kelvo_wstring& in_name, std::string_view in_lexed, bool in_caseSensitive)
+        {
+            if (static_cast<std::size_t>(in_name.GetLength()) != in_lexed.size())
+            {
+                return false;
+            }
+            const char16_t* const units = in_name.GetConstBuffer();
+            for (std::size_t index = 0; index < in_lexed.size(); ++index)
+            {
+                const auto lexed = static_cast<char16_t>(in_lexed[index]);
+                if ((units[index] != lexed) && (in_caseSensitive || (LowerAscii(units[index]) != LowerAscii(lexed))))
+                {
+                    return false;
+                }
+            }
+            return true;
         }
 
         /// Whether every sort specification of the list is a column reference and its
@@ -162,10 +191,6 @@ namespace Kelvo::SQLEngine
 
     bool AESortSpecListBuilder::FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const
     {
-        // The name as written, its catalog and schema fitted to the connection as the
-        // select list's own columns are.
-        AEQColumnName& name = m_scope->GetReadColumnName();
-        AEColumnBuilder::ReadQualifiedColumnName(m_scope->GetDataEngineContext(), in_node, name);
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
         if (m_itemNames.size() != m_selectList.GetSize())
@@ -178,25 +203,57 @@ namespace Kelvo::SQLEngine
                 m_itemNames.push_back(ItemName{kept, (nullptr != kept) ? AsciiNameKey(*kept) : std::nullopt});
             }
         }
-        const bool columnCaseSensitive = name.m_isColumnDelimited ? quoted : plain;
-        const bool unqualified =
-            (0 == name.m_table.GetLength()) && (0 == name.m_schema.GetLength()) && (0 == name.m_catalog.GetLength());
-        const std::optional<std::uint64_t> wanted = AsciiNameKey(name.m_column);
+        // A plain ASCII name, the usual key, is compared as lexed (its bytes are its units).
+        // Any other is read in full, its catalog and schema fitted to the connection as the
+        // select list's own columns are; so is a plain one where an item's name or an error
+        // needs it.
+        bool delimited = false;
+        std::string_view lexed = AEColumnBuilder::ReadPlainName(in_node, delimited);
+        std::optional<std::uint64_t> wanted = AsciiNameKey(lexed.data(), lexed.size());
+        if (!wanted)
+        {
+            lexed = std::string_view();
+        }
+        AEQColumnName* written = nullptr;
+        const auto name = [&]() -> const AEQColumnName& {
+            if (nullptr == written)
+            {
+                written = &m_scope->GetReadColumnName();
+                AEColumnBuilder::ReadQualifiedColumnName(m_scope->GetDataEngineContext(), in_node, *written);
+            }
+            return *written;
+        };
+        bool unqualified = true;
+        if (lexed.empty())
+        {
+            const AEQColumnName& full = name();
+            delimited = full.m_isColumnDelimited;
+            unqualified = (0 == full.m_table.GetLength()) && (0 == full.m_schema.GetLength()) && (0 == full.m_catalog.GetLength());
+            wanted = AsciiNameKey(full.m_column);
+        }
+        const bool columnCaseSensitive = delimited ? quoted : plain;
         bool found = false;
         for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
         {
-            const AEValueExpr* entry = m_selectList.GetElement(i);
             // An item whose kept name differs from the column part cannot match; the others
             // are matched in full, qualifiers included.
             const ItemName& item = m_itemNames[i];
-            if ((nullptr != item.m_name) &&
-                ((wanted && item.m_key && (*wanted != *item.m_key)) ||
-                 !AEUtils::NamesEqual(name.m_column, *item.m_name, columnCaseSensitive)))
+            if (nullptr != item.m_name)
             {
-                continue;
+                if (wanted && item.m_key && (*wanted != *item.m_key))
+                {
+                    continue;
+                }
+                const bool equal = (!lexed.empty() && item.m_key) ? AsciiNamesEqual(*item.m_name, lexed, columnCaseSensitive)
+                                                                  : AEUtils::NamesEqual(name().m_column, *item.m_name, columnCaseSensitive);
+                if (!equal)
+                {
+                    continue;
+                }
             }
+            const AEValueExpr* entry = m_selectList.GetElement(i);
             // Without qualifiers the kept name just compared is all the name match compares.
-            if (!(unqualified && (nullptr != item.m_name)) && !entry->MatchName(name, plain, quoted))
+            if (!(unqualified && (nullptr != item.m_name)) && !entry->MatchName(name(), plain, quoted))
             {
                 continue;
             }
@@ -214,7 +271,7 @@ namespace Kelvo::SQLEngine
             else if (!m_selectList.GetElement(out_position)->IsEquivalent(entry))
             {
                 // SELECT t.a, u.a ... ORDER BY a: the name does not say which one.
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_UNIQUE_COL_REF), AEMakeTextParams({AEUtils::GetQColString(name)}));
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_UNIQUE_COL_REF), AEMakeTextParams({AEUtils::GetQColString(name())}));
             }
         }
         KELVO_ASSERT(!found || (SE_INVALID_COLUMN_NUMBER != out_position));

@@ -130,7 +130,16 @@ namespace Kelvo::SQLEngine
 
     AEValueExprPtr AEScalarOrAggrFnCallBuilder::Build(PSParseNode* in_node)
     {
-        return VisitForResult(in_node, *this, m_nodePtr);
+        if ((nullptr == in_node) || (PS_DT_PARENT != in_node->GetDataType()))
+        {
+            // A null node is refused as an argument, a node of another kind by the visit.
+            return VisitForResult(in_node, *this, m_nodePtr);
+        }
+        // A call is a non-terminal: built without the visit, which would only tell that.
+        m_nodePtr = AEValueExprPtr();
+        VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
+        KELVO_ASSERT(!m_nodePtr.IsNull());
+        return std::exchange(m_nodePtr, AEValueExprPtr());
     }
 
     void AEScalarOrAggrFnCallBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)

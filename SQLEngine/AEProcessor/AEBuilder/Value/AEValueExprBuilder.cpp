@@ -213,12 +213,20 @@ namespace Kelvo::SQLEngine
     {
         if (nullptr != in_node)
         {
-            // Most values are column references or literals: built without the visit, which
-            // would only tell the node's kind.
+            // Most values are column references, literals or function calls: built without the
+            // visit, which would only tell the node's kind.
             const PSDataType dataType = in_node->GetDataType();
-            if ((PS_DT_PARENT == dataType) && (PS_NT_COLUMN_REFERENCE == in_node->GetNonTerminalType()))
+            if (PS_DT_PARENT == dataType)
             {
-                return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+                const std::int32_t kind = in_node->GetNonTerminalType();
+                if (PS_NT_COLUMN_REFERENCE == kind)
+                {
+                    return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+                }
+                if (PS_NT_SCALAR_OR_AGGR_FN == kind)
+                {
+                    return AEScalarOrAggrFnCallBuilder(m_queryScope).Build(in_node);
+                }
             }
             if (PS_DT_LITERAL == dataType)
             {
@@ -676,23 +684,7 @@ namespace Kelvo::SQLEngine
             std::array<char16_t, PLAIN_NAME_UNITS>& io_units,
             bool& out_delimited)
         {
-            if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
-            {
-                return {};
-            }
-            // The parts read in place: the checked child access is a call per part.
-            PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
-            if (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2]))
-            {
-                return {};
-            }
-            const PSParseNode* const part = parts[3];
-            if (PS_DT_IDENTIFIER != part->GetDataType())
-            {
-                return {};
-            }
-            const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
-            const std::string_view lexed = identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+            const std::string_view lexed = AEColumnBuilder::ReadPlainName(in_node, out_delimited);
             if (lexed.size() > io_units.size())
             {
                 return {};
@@ -706,9 +698,30 @@ namespace Kelvo::SQLEngine
                 }
                 io_units[i] = static_cast<char16_t>(byte);
             }
-            out_delimited = identifier.IsQuoted();
             return std::u16string_view(io_units.data(), lexed.size());
         }
+    }
+
+    std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
+    {
+        if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
+        {
+            return {};
+        }
+        // The parts read in place: the checked child access is a call per part.
+        PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        if (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2]))
+        {
+            return {};
+        }
+        const PSParseNode* const part = parts[3];
+        if (PS_DT_IDENTIFIER != part->GetDataType())
+        {
+            return {};
+        }
+        const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
+        out_delimited = identifier.IsQuoted();
+        return identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
     }
 
     AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
@@ -104,6 +105,11 @@ namespace Kelvo::SQLEngine
         /// The column a column reference non-terminal names, resolved in the scope: what Build
         /// makes of it, for a caller that has told the node's kind already.
         static AEValueExprPtr BuildReference(const PSParseNode& in_node, AEQueryScope& io_scope);
+
+        /// The column name of an unqualified reference as lexed (UTF-8, delimiters removed) and
+        /// whether it is delimited; empty for any other reference (qualified, made as a
+        /// string), which is read in full.
+        static std::string_view ReadPlainName(const PSParseNode& in_node, bool& out_delimited);
 
         /// The written name of a column reference, its catalog and schema fitted to the
         /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.

@@ -1,5 +1,12 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include <sqlext.h>
+
 #include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
@@ -26,6 +33,76 @@ namespace Kelvo::SQLEngine
         bool IsCharacterLiteral(const AELiteral* in_literal)
         {
             return (nullptr != in_literal) && (PS_LITERAL_CHARSTR == in_literal->GetLiteralType());
+        }
+
+        /// Whether the engine's type for comparing the operand is settled by the shape a kept
+        /// type is found by: a standard integer type of a usual precision and no scale.
+        bool HasKeptComparisonShape(const Support::SqlTypeMetadata& in_type)
+        {
+            constexpr std::int16_t MOST_KEPT_PRECISION = 20;
+            switch (in_type.GetSqlType())
+            {
+                case SQL_TINYINT:
+                case SQL_SMALLINT:
+                case SQL_INTEGER:
+                case SQL_BIGINT:
+                    break;
+                default:
+                    return false;
+            }
+            return (0 == in_type.GetCustomTypeFlag()) && (0 == in_type.GetScale()) && (0 <= in_type.GetPrecision()) &&
+                   (in_type.GetPrecision() <= MOST_KEPT_PRECISION);
+        }
+
+        /// The engine's type for comparing two operands. For two integer operands it is made
+        /// once per shape of the pair (the types, signedness, precisions and the character
+        /// literal flags are all the rule reads of them) and copied after: making a type from
+        /// the type tables cost several times a copy of it. The kept types are bounded, and a
+        /// pair that is refused is never kept, so it is refused again.
+        std::unique_ptr<Support::SqlTypeMetadata> EngineComparisonType(
+            const Support::SqlTypeMetadata& in_left,
+            const Support::SqlTypeMetadata& in_right,
+            bool in_isLeftCharLiteral,
+            bool in_isRightCharLiteral)
+        {
+            if (!HasKeptComparisonShape(in_left) || !HasKeptComparisonShape(in_right))
+            {
+                return AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
+            }
+            using Shape = std::tuple<std::int16_t, bool, std::int16_t, bool, std::int16_t, bool, std::int16_t, bool>;
+            constexpr std::size_t MOST_KEPT_TYPES = 512;
+            struct KeptTypes
+            {
+                std::mutex m_lock;
+                std::map<Shape, std::unique_ptr<Support::SqlTypeMetadata>> m_types;
+            };
+            // Never destroyed: comparisons may be made while the statics of the process go.
+            static KeptTypes* const s_kept = new KeptTypes();
+            const Shape shape{
+                in_left.GetSqlType(),
+                in_left.IsUnsigned(),
+                in_left.GetPrecision(),
+                in_isLeftCharLiteral,
+                in_right.GetSqlType(),
+                in_right.IsUnsigned(),
+                in_right.GetPrecision(),
+                in_isRightCharLiteral};
+            {
+                std::lock_guard<std::mutex> guard(s_kept->m_lock);
+                const auto found = s_kept->m_types.find(shape);
+                if (s_kept->m_types.end() != found)
+                {
+                    return found->second->Clone();
+                }
+            }
+            std::unique_ptr<Support::SqlTypeMetadata> type =
+                AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
+            std::lock_guard<std::mutex> guard(s_kept->m_lock);
+            if (s_kept->m_types.size() < MOST_KEPT_TYPES)
+            {
+                s_kept->m_types.emplace(shape, type->Clone());
+            }
+            return type;
         }
     }
 
@@ -135,8 +212,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<Support::SqlTypeMetadata> type = handler->CoerceComparisonType(&leftType, &rightType);
         if (!type)
         {
-            type = AEMetadataUtils::CoerceTypeMetadataForComparison(
-                leftType, rightType, IsCharacterLiteral(leftLiteral), IsCharacterLiteral(rightLiteral));
+            type = EngineComparisonType(leftType, rightType, IsCharacterLiteral(leftLiteral), IsCharacterLiteral(rightLiteral));
         }
         // Only read: a literal operand is given no column record of its own for it.
         const DSI::DSIColumnMetadata& leftColumn = left.ReadColumnMetadata();

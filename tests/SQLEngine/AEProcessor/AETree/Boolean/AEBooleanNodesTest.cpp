@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
@@ -153,6 +154,41 @@ namespace
             EXPECT_TRUE(*fromDefaults->GetCoercedColumnMetadata() == *fromRecord->GetCoercedColumnMetadata());
             EXPECT_TRUE(made == *unasked->GetColumnMetadata());
         }
+    }
+
+    TEST_F(AEBooleanNodesTest, ComparisonTypesOfIntegerPairsAreTheRulesAnswerAndEachComparisonsOwn)
+    {
+        // The type two integer operands are compared in is kept per shape of the pair and
+        // copied: every comparison gets the rule's answer for its operands, in a record of its
+        // own that a later comparison of the same shape does not share.
+        const auto check = [this](const AEValueExprPtr& in_left, const AEValueExprPtr& in_right) {
+            const std::unique_ptr<SqlTypeMetadata> expected =
+                AEMetadataUtils::CoerceTypeMetadataForComparison(*in_left->GetMetadata(), *in_right->GetMetadata(), false, false);
+            const std::unique_ptr<AEComparison> first = Compare(SE_COMP_GT, in_left, in_right);
+            // A later stage may change a comparison's type in place.
+            const_cast<SqlTypeMetadata*>(first->GetCoercedMetadata())->SetPrecision(1);
+            for (int again = 0; again < 2; ++again)
+            {
+                const std::unique_ptr<AEComparison> later = Compare(SE_COMP_GT, in_left, in_right);
+                const SqlTypeMetadata* type = later->GetCoercedMetadata();
+                ASSERT_NE(nullptr, type);
+                EXPECT_NE(first->GetCoercedMetadata(), type);
+                EXPECT_EQ(expected->GetSqlType(), type->GetSqlType());
+                EXPECT_EQ(expected->IsUnsigned(), type->IsUnsigned());
+                EXPECT_EQ(expected->GetPrecision(), type->GetPrecision());
+                EXPECT_EQ(expected->GetScale(), type->GetScale());
+                EXPECT_EQ(expected->GetLength(), type->GetLength());
+                EXPECT_EQ(expected->GetTypeName(), type->GetTypeName());
+            }
+        };
+        const AEValueExprPtr precise = Column(u"p", SQL_INTEGER, 10, 7);
+        // Pairs of one shape but for a precision or a side follow each other.
+        check(m_a, Literal(PS_LITERAL_USINT, "0"));
+        check(precise, Literal(PS_LITERAL_USINT, "0"));
+        check(Literal(PS_LITERAL_USINT, "7"), m_a);
+        check(Column(u"big", SQL_BIGINT), Column(u"tiny", SQL_TINYINT));
+        check(precise, Column(u"q", SQL_SMALLINT, 10, 3));
+        check(m_b, Literal(PS_LITERAL_USINT, "4000000000"));
     }
 
     TEST_F(AEBooleanNodesTest, SwappedOperandsAreEquivalentUnderTheSwappedOperator)

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <sqlext.h>
@@ -50,9 +51,10 @@ namespace Kelvo::Tolva
 
         /// Appends the name between backquotes when it is short, ASCII and holds no backquote
         /// or NUL (the general quoting's plain case: nothing inside it changes), read straight
-        /// from its UTF-16 units with no UTF-8 copy first; false, with nothing appended,
-        /// otherwise.
-        bool AppendIfPlainName(const char16_t* in_units, std::size_t in_length, std::string& io_text)
+        /// from its units (UTF-16 ones with no UTF-8 copy first); false, with nothing
+        /// appended, otherwise.
+        template <typename TUnit>
+        bool AppendIfPlainName(const TUnit* in_units, std::size_t in_length, std::string& io_text)
         {
             char quoted[96];
             if ((nullptr == in_units) || (in_length + 2 > sizeof(quoted)))
@@ -61,8 +63,8 @@ namespace Kelvo::Tolva
             }
             for (std::size_t i = 0; i < in_length; ++i)
             {
-                const char16_t unit = in_units[i];
-                if ((unit >= 0x80) || (u'`' == unit) || (0 == unit))
+                const auto unit = static_cast<std::make_unsigned_t<TUnit>>(in_units[i]);
+                if ((unit >= 0x80) || ('`' == unit) || (0 == unit))
                 {
                     return false;
                 }
@@ -491,7 +493,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::QuoteIdentifier(std::string& io_name)
     {
         std::string quoted;
-        AppendQuotedName(io_name, quoted);
+        AppendQuotedIdentifier(io_name, quoted);
         io_name.swap(quoted);
     }
 
@@ -509,8 +511,12 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)
     {
-        // QuoteIdentifier's form, written in place.
-        AppendQuotedName(in_name, io_text);
+        // QuoteIdentifier's form, written in place; a plain name (every generated one, most
+        // others) without the general quoting's calls.
+        if (!AppendIfPlainName(in_name.data(), in_name.size(), io_text))
+        {
+            AppendQuotedName(in_name, io_text);
+        }
     }
 
     void TolvaSQLizer::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)

@@ -95,8 +95,9 @@ namespace Kelvo::SQLizer
         class NameSet
         {
         public:
-            /// False when the name is there already.
-            bool Insert(std::string_view in_name);
+            /// The name as the set keeps it (until the next Insert); null when it is there
+            /// already.
+            const std::string* Insert(std::string_view in_name);
 
             void Clear();
 
@@ -126,11 +127,15 @@ namespace Kelvo::SQLizer
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
-        /// The base, "_" and the counter's next values until a name not taken.
-        void MakeCountedName(std::string_view in_base, std::string& out_name);
+        /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
+        const std::string& TakeUniqueName(std::string_view in_base);
 
-        /// MakeUniqueName("C"): the name of a select item with no name of its own.
-        void MakeItemName(std::string& out_name);
+        /// The base, "_" and the counter's next values until a name not taken (kept as
+        /// TakeUniqueName's).
+        const std::string& TakeCountedName(std::string_view in_base);
+
+        /// TakeUniqueName("C"): the name of a select item with no name of its own.
+        const std::string& TakeItemName();
 
         NameSet m_usedNames;
         std::map<const void*, std::string> m_classAliases;

@@ -294,12 +294,12 @@ namespace Kelvo::SQLizer
             {
                 QuoteCorrIdentifier(qualifier);
                 out_text += qualifier;
+                out_text += '.';
             }
             else
             {
-                AppendRelationQualifier(relation, out_text);
+                AppendColumnQualifier(relation, out_text);
             }
-            out_text += '.';
             // Above it, the name the derived table exports the column by: the level just
             // below this one; this level's own alias of a select item is not a column of it.
             const SQLizerQueryScope* exporter = relationScope;
@@ -343,8 +343,7 @@ namespace Kelvo::SQLizer
         {
             if (relationScope == current)
             {
-                AppendRelationQualifier(relation, out_text);
-                out_text += '.';
+                AppendColumnQualifier(relation, out_text);
             }
             else if (IsEnclosingScope(relationScope, current))
             {
@@ -354,12 +353,12 @@ namespace Kelvo::SQLizer
                 if (nullptr != correlation)
                 {
                     AppendQuotedCorrIdentifier(*correlation, out_text);
+                    out_text += '.';
                 }
                 else
                 {
-                    AppendRelationQualifier(relation, out_text);
+                    AppendColumnQualifier(relation, out_text);
                 }
-                out_text += '.';
             }
         }
         AppendQuotedColumnName(*in_node, out_text);
@@ -382,10 +381,11 @@ namespace Kelvo::SQLizer
         return false;
     }
 
-    void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
+    void SQLizerBase::AppendColumnQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
     {
         // The names are all given while the scopes are built: within one build the same
-        // relation seen from the same level has the same qualifier.
+        // relation seen from the same level has the same qualifier, kept with its dot so
+        // that a column's is one append.
         const SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const std::uint64_t build = m_scopeManager.GetBuildNumber();
         WrittenQualifier& last = m_lastQualifier;
@@ -414,6 +414,7 @@ namespace Kelvo::SQLizer
             }
             AppendQuotedIdentifier(ToUTF8(table), io_text);
         }
+        io_text += '.';
         last.m_relation = in_relation;
         last.m_scope = scope;
         last.m_build = build;

@@ -49,15 +49,16 @@ namespace Kelvo::Tolva
         
 #define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
 
-        /// Appends the name between backquotes when it is short, ASCII and holds no backquote
-        /// or NUL (the general quoting's plain case: nothing inside it changes), read straight
-        /// from its units (UTF-16 ones with no UTF-8 copy first); false, with nothing
-        /// appended, otherwise.
+        /// Appends in_prefix and the name between backquotes when the name is short, ASCII and
+        /// holds no backquote or NUL (the general quoting's plain case: nothing inside it
+        /// changes), read straight from its units (UTF-16 ones with no UTF-8 copy first), in
+        /// one append; false, with nothing appended, otherwise.
         template <typename TUnit>
-        bool AppendIfPlainName(const TUnit* in_units, std::size_t in_length, std::string& io_text)
+        bool AppendIfPlainName(const TUnit* in_units, std::size_t in_length, std::string& io_text, std::string_view in_prefix = {})
         {
             char quoted[96];
-            if ((nullptr == in_units) || (in_length + 2 > sizeof(quoted)))
+            const std::size_t start = in_prefix.size();
+            if ((nullptr == in_units) || (start + in_length + 2 > sizeof(quoted)))
             {
                 return false;
             }
@@ -68,11 +69,12 @@ namespace Kelvo::Tolva
                 {
                     return false;
                 }
-                quoted[i + 1] = static_cast<char>(unit);
+                quoted[start + i + 1] = static_cast<char>(unit);
             }
-            quoted[0] = '`';
-            quoted[in_length + 1] = '`';
-            io_text.append(quoted, in_length + 2);
+            in_prefix.copy(quoted, start);
+            quoted[start] = '`';
+            quoted[start + in_length + 1] = '`';
+            io_text.append(quoted, start + in_length + 2);
             return true;
         }
 
@@ -516,6 +518,15 @@ namespace Kelvo::Tolva
         if (!AppendIfPlainName(in_name.data(), in_name.size(), io_text))
         {
             AppendQuotedName(in_name, io_text);
+        }
+    }
+
+    void TolvaSQLizer::AppendAliasClause(const std::string& in_alias, std::string& io_text)
+    {
+        // A plain alias (every generated one) is written with its AS in one append.
+        if (!AppendIfPlainName(in_alias.data(), in_alias.size(), io_text, " AS "))
+        {
+            SQLizerBase::AppendAliasClause(in_alias, io_text);
         }
     }
 

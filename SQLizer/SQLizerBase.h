@@ -3,6 +3,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
@@ -197,6 +198,10 @@ namespace Kelvo::SQLizer
         /// it. A dialect may quote a plain name as it reads it, with no UTF-8 copy first.
         virtual void AppendQuotedColumnName(const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
 
+        /// Appends the qualifier (empty for none) and the expression's name quoted as
+        /// AppendQuotedColumnName quotes it. A dialect may write both in one append.
+        virtual void AppendQualifiedColumnName(std::string_view in_qualifier, const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
+
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
 
@@ -361,8 +366,8 @@ namespace Kelvo::SQLizer
         static bool IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner);
 
         /// The qualifier of a column of the relation: its correlation name, or its schema and
-        /// table name; and the dot after it.
-        void AppendColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation, std::string& io_text);
+        /// table name; and the dot after it. Valid until the next call.
+        const std::string& ColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation);
 
         /// The expression of the derived table's select list that defines the column.
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);

@@ -532,13 +532,20 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)
     {
-        // Nearly every column's name is plain: copied from its code units once. Any other name
-        // takes the general quoting, which escapes or refuses what it holds.
+        AppendQualifiedColumnName({}, in_expression, io_text);
+    }
+
+    void TolvaSQLizer::AppendQualifiedColumnName(std::string_view in_qualifier, const AEValueExpr& in_expression, std::string& io_text)
+    {
+        // Nearly every column's name is plain: copied from its code units once, after its
+        // qualifier, in one append. Any other name takes the general quoting, which escapes or
+        // refuses what it holds.
         const Support::kelvo_wstring* kept = in_expression.GetKeptName();
         const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
         if ((nullptr == units) ||
-            !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text))
+            !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text, in_qualifier))
         {
+            io_text += in_qualifier;
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
         }
     }

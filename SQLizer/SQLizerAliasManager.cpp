@@ -303,11 +303,6 @@ namespace Kelvo::SQLizer
         }
     }
 
-    bool SQLizerAliasManager::IsNameable(const AENode* in_node) const
-    {
-        return in_node->IsValueExpr() || m_scopeManager->IsRelationOfItsScope(in_node);
-    }
-
     bool SQLizerAliasManager::FindAlias(const AENode* in_node, std::string& io_text) const
     {
         const std::string* name = FindAliasName(in_node);
@@ -322,11 +317,14 @@ namespace Kelvo::SQLizer
     const std::string* SQLizerAliasManager::FindAliasName(const AENode* in_node) const
     {
         const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if (!IsNameable(in_node) || (nullptr == scope))
+        // Only a value, or a table or derived table that is a relation of its scope, is named
+        // (the node's kind of expression asked once).
+        const bool isValue = in_node->IsValueExpr();
+        if ((!isValue && !m_scopeManager->IsRelationOfItsScope(in_node)) || (nullptr == scope))
         {
             return nullptr;
         }
-        const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
+        const AENode* key = isValue ? StripProxy(in_node) : in_node;
         if (!m_scopeManager->HasName(key))
         {
             return nullptr;

@@ -54,9 +54,6 @@ namespace Kelvo::SQLizer
         /// Names a table or a derived table of the current scope.
         void AssignCorrelationName(SQLEngine::AENode* in_relation);
 
-        /// A value expression, or a table or derived table that is a relation of its scope.
-        bool IsNameable(const SQLEngine::AENode* in_node) const;
-
         /// Appends the name recorded for the node in the current scope.
         bool FindAlias(const SQLEngine::AENode* in_node, std::string& io_text) const;
 

@@ -325,6 +325,11 @@ namespace Kelvo::SQLizer
             return nullptr;
         }
         const AENode* key = isValue ? StripProxy(in_node) : in_node;
+        // The level's guess first: a select list's aliases are asked for in their order.
+        if (const std::string* guessed = scope->FindGuessedName(key))
+        {
+            return guessed;
+        }
         if (!m_scopeManager->HasName(key))
         {
             return nullptr;

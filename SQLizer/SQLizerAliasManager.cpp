@@ -455,7 +455,7 @@ namespace Kelvo::SQLizer
         m_itemBaseTaken = false;
     }
 
-    const AENode* SQLizerAliasManager::StripProxy(const AENode* in_node)
+    const AENode* SQLizerAliasManager::StripProxies(const AENode* in_node)
     {
         const AENode* node = in_node;
         while ((nullptr != node) && (AE_NT_VX_PROXY_COLUMN == node->GetNodeType()))

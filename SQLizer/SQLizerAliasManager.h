@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
+
 namespace Kelvo::Support
 {
     class kelvo_wstring;
@@ -14,7 +16,6 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
-    class AENode;
     class AEValueExpr;
 }
 
@@ -73,10 +74,18 @@ namespace Kelvo::SQLizer
 
         void Reset();
 
-        /// The node a value stands for once its proxies are looked through.
-        static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node);
+        /// The node a value stands for once its proxies are looked through. Asked for most
+        /// values written, which are no proxies: those are answered here.
+        static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node)
+        {
+            return ((nullptr == in_node) || (SQLEngine::AE_NT_VX_PROXY_COLUMN != in_node->GetNodeType())) ? in_node
+                                                                                                         : StripProxies(in_node);
+        }
 
     private:
+        /// StripProxy for a proxy.
+        static const SQLEngine::AENode* StripProxies(const SQLEngine::AENode* in_node);
+
         /// The options that decide how a level's select items are named.
         struct ItemNaming
         {

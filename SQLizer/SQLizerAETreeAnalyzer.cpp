@@ -1,5 +1,6 @@
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
@@ -33,17 +34,19 @@ namespace Kelvo::SQLizer
 
     void SQLizerAETreeAnalyzer::SetAnalyzedKinds(std::initializer_list<AENodeType> in_kinds)
     {
-        m_hasKindList = true;
-        m_kindCount = 0;
+        // At most four kinds, as the hooks were written for; more, or a kind without a bit,
+        // and every kind is asked about, which is always right.
+        constexpr std::size_t MAX_KINDS = 4;
+        std::fill(std::begin(m_kindBits), std::end(m_kindBits), 0);
+        m_hasKindList = in_kinds.size() <= MAX_KINDS;
         for (const AENodeType kind : in_kinds)
         {
-            if (m_kindCount == std::size(m_kinds))
+            const auto number = static_cast<std::uint32_t>(kind);
+            m_hasKindList = m_hasKindList && (number < KIND_BITS);
+            if (number < KIND_BITS)
             {
-                // More kinds than the list holds: every kind is asked about, which is always right.
-                m_hasKindList = false;
-                return;
+                m_kindBits[number / 64] |= std::uint64_t{1} << (number % 64);
             }
-            m_kinds[m_kindCount++] = kind;
         }
     }
 

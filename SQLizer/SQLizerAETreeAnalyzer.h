@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
@@ -44,14 +45,9 @@ namespace Kelvo::SQLizer
             {
                 return true;
             }
-            for (std::size_t i = 0; i < m_kindCount; ++i)
-            {
-                if (in_kind == m_kinds[i])
-                {
-                    return true;
-                }
-            }
-            return false;
+            // One bit per kind: asked for every node, a bit test and no scan of the list.
+            const auto number = static_cast<std::uint32_t>(in_kind);
+            return (number < KIND_BITS) && (0 != (m_kindBits[number / 64] & (std::uint64_t{1} << (number % 64))));
         }
 
         /// Called for every scope once its nodes have all been seen.
@@ -81,8 +77,12 @@ namespace Kelvo::SQLizer
         SQLizerQueryScopeManager* m_scopeManager = nullptr;
 
     private:
-        SQLEngine::AENodeType m_kinds[4] = {};
-        std::size_t m_kindCount = 0;
+        /// The kind numbers the bits cover (every kind there is).
+        static constexpr std::uint32_t KIND_BITS = 128;
+        static_assert(SQLEngine::AENodeKinds::HIGHEST < static_cast<std::int32_t>(KIND_BITS), "a node kind has no bit");
+
+        /// The listed kinds' bits.
+        std::uint64_t m_kindBits[KIND_BITS / 64] = {};
         bool m_hasKindList = false;
     };
 }

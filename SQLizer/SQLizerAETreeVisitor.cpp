@@ -35,8 +35,14 @@ namespace Kelvo::SQLizer
         {
             if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
             {
-                PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
+                Refuse();
             }
+        }
+
+        /// The refusal, out of the way of the check made for every node.
+        [[noreturn, gnu::noinline]] static void Refuse()
+        {
+            PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
         }
 
         std::size_t m_length;

@@ -66,17 +66,22 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)
     {
-        // Tried in a buffer and given to out_name once it is free: a name per select item
-        // and relation, so no temporary texts. A long base is put together in out_name.
+        out_name = TakeUniqueName(in_base);
+    }
+
+    const std::string& SQLizerAliasManager::TakeUniqueName(std::string_view in_base)
+    {
+        // Tried in a buffer, and kept in the set once it is free: a name per select item and
+        // relation, so no temporary texts. A long base is put together in a text of its own.
         static constexpr char DIGITS[] = "0123456789abcdef";
         char buffer[NAME_BUFFER_ROOM];
+        std::string longName;
         const std::size_t length = 2 + 2 * in_base.size();
-        const bool fits = length <= sizeof(buffer);
         char* name = buffer;
-        if (!fits)
+        if (length > sizeof(buffer))
         {
-            out_name.resize(length);
-            name = out_name.data();
+            longName.resize(length);
+            name = longName.data();
         }
         name[0] = 'C';
         name[1] = '_';
@@ -86,21 +91,14 @@ namespace Kelvo::SQLizer
             name[2 + 2 * i] = DIGITS[byte >> 4];
             name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
-        if (!m_usedNames.Insert(std::string_view(name, length)))
-        {
-            MakeCountedName(in_base, out_name);
-            return;
-        }
-        if (fits)
-        {
-            out_name.assign(buffer, length);
-        }
+        const std::string* taken = m_usedNames.Insert(std::string_view(name, length));
+        return (nullptr != taken) ? *taken : TakeCountedName(in_base);
     }
 
-    void SQLizerAliasManager::MakeCountedName(std::string_view in_base, std::string& out_name)
+    const std::string& SQLizerAliasManager::TakeCountedName(std::string_view in_base)
     {
         // A short base (all the generator's own) is put together with its number in a
-        // buffer, and only the name found free is copied out.
+        // buffer; a long one in a text of its own.
         char buffer[NAME_BUFFER_ROOM];
         constexpr std::size_t DIGITS_ROOM = 11;
         const bool fits = in_base.size() + 1 + DIGITS_ROOM <= sizeof(buffer);
@@ -109,46 +107,45 @@ namespace Kelvo::SQLizer
             in_base.copy(buffer, in_base.size());
             buffer[in_base.size()] = '_';
         }
+        std::string longName;
         for (;;)
         {
             char digits[16];
             const auto written = std::to_chars(digits, digits + sizeof(digits), m_counter);
             ++m_counter;
+            std::string_view name;
             if (fits)
             {
                 char* const end = std::copy(digits, written.ptr, buffer + in_base.size() + 1);
-                const std::string_view name(buffer, static_cast<std::size_t>(end - buffer));
-                if (m_usedNames.Insert(name))
-                {
-                    out_name.assign(name);
-                    return;
-                }
-                continue;
+                name = std::string_view(buffer, static_cast<std::size_t>(end - buffer));
             }
-            out_name.assign(in_base);
-            out_name += '_';
-            out_name.append(digits, written.ptr);
-            if (m_usedNames.Insert(out_name))
+            else
             {
-                return;
+                longName.assign(in_base);
+                longName += '_';
+                longName.append(digits, written.ptr);
+                name = longName;
+            }
+            if (const std::string* taken = m_usedNames.Insert(name))
+            {
+                return *taken;
             }
         }
     }
 
-    void SQLizerAliasManager::MakeItemName(std::string& out_name)
+    const std::string& SQLizerAliasManager::TakeItemName()
     {
         // Once asked for, the first try is in the set until Reset: later items go straight
-        // to the counted names, as MakeUniqueName would after its first try failed.
+        // to the counted names, as TakeUniqueName would after its first try failed.
         if (m_itemBaseTaken)
         {
-            MakeCountedName("C", out_name);
-            return;
+            return TakeCountedName("C");
         }
-        MakeUniqueName("C", out_name);
         m_itemBaseTaken = true;
+        return TakeUniqueName("C");
     }
 
-    bool SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
+    const std::string* SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
         // At most half full, so a probe ends soon at an empty slot.
         if (2 * (m_names.size() + 1) > m_slots.size())
@@ -158,7 +155,7 @@ namespace Kelvo::SQLizer
         const std::size_t slot = SlotOf(in_name);
         if (0 != m_slots[slot])
         {
-            return false;
+            return nullptr;
         }
         if (m_names.empty())
         {
@@ -166,7 +163,7 @@ namespace Kelvo::SQLizer
         }
         m_names.emplace_back(in_name);
         m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
-        return true;
+        return &m_names.back();
     }
 
     std::size_t SQLizerAliasManager::NameSet::SlotOf(std::string_view in_name) const
@@ -230,20 +227,21 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming)
     {
-        std::string name;
+        // The name as the set keeps it: copied once, into the level's record.
+        const std::string* name = nullptr;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
         {
             // The alias read in place (a rename keeps its label), and an ASCII one without the
             // general converter.
-            MakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()), name);
+            name = &TakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()));
         }
-        if (name.empty())
+        else
         {
             if (!in_naming.m_aliasEveryItem)
             {
                 return;
             }
-            MakeItemName(name);
+            name = &TakeItemName();
         }
         if (in_naming.m_setOperationClassAlias)
         {
@@ -253,32 +251,29 @@ namespace Kelvo::SQLizer
                 const auto found = m_classAliases.find(columnClass);
                 if (m_classAliases.end() != found)
                 {
-                    name = found->second;
+                    name = &found->second;
                 }
                 else
                 {
-                    MakeItemName(name);
-                    m_classAliases[columnClass] = name;
+                    name = &(m_classAliases[columnClass] = TakeItemName());
                 }
             }
         }
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
         if (nullptr != scope)
         {
-            scope->SetName(StripProxy(in_node), name);
+            scope->SetName(StripProxy(in_node), *name);
         }
     }
 
     void SQLizerAliasManager::AssignGeneratedColumnAlias(SQLizerQueryScope* in_scope, AENode* in_node)
     {
-        std::string name;
-        MakeItemName(name);
-        in_scope->SetName(StripProxy(in_node), name);
+        in_scope->SetName(StripProxy(in_node), TakeItemName());
     }
 
     void SQLizerAliasManager::AssignCorrelationName(AENode* in_relation)
     {
-        std::string name;
+        const std::string* name = nullptr;
         if (AE_NT_RX_TABLE == in_relation->GetNodeType())
         {
             const auto* table = static_cast<const AETable*>(in_relation);
@@ -290,27 +285,22 @@ namespace Kelvo::SQLizer
             table->GetTableName(tableName);
             if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
             {
-                MakeUniqueName(BytesOf(tableName), name);
+                name = &TakeUniqueName(BytesOf(tableName));
             }
             else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
             {
-                MakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName), name);
+                name = &TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
             }
         }
         else if (AE_NT_RX_SUBQUERY == in_relation->GetNodeType())
         {
-            MakeUniqueName(static_cast<const AESubQuery*>(in_relation)->GetCorrelationName().GetAsUTF8(), name);
+            name = &TakeUniqueName(static_cast<const AESubQuery*>(in_relation)->GetCorrelationName().GetAsUTF8());
         }
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if (!name.empty() && (nullptr != scope))
+        if ((nullptr != name) && (nullptr != scope))
         {
-            scope->SetName(in_relation, name);
+            scope->SetName(in_relation, *name);
         }
-    }
-
-    bool SQLizerAliasManager::IsNameable(const AENode* in_node) const
-    {
-        return in_node->IsValueExpr() || m_scopeManager->IsRelationOfItsScope(in_node);
     }
 
     bool SQLizerAliasManager::FindAlias(const AENode* in_node, std::string& io_text) const
@@ -327,11 +317,19 @@ namespace Kelvo::SQLizer
     const std::string* SQLizerAliasManager::FindAliasName(const AENode* in_node) const
     {
         const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if (!IsNameable(in_node) || (nullptr == scope))
+        // Only a value, or a table or derived table that is a relation of its scope, is named
+        // (the node's kind of expression asked once).
+        const bool isValue = in_node->IsValueExpr();
+        if ((!isValue && !m_scopeManager->IsRelationOfItsScope(in_node)) || (nullptr == scope))
         {
             return nullptr;
         }
-        const AENode* key = in_node->IsValueExpr() ? StripProxy(in_node) : in_node;
+        const AENode* key = isValue ? StripProxy(in_node) : in_node;
+        // The level's guess first: a select list's aliases are asked for in their order.
+        if (const std::string* guessed = scope->FindGuessedName(key))
+        {
+            return guessed;
+        }
         if (!m_scopeManager->HasName(key))
         {
             return nullptr;
@@ -457,7 +455,7 @@ namespace Kelvo::SQLizer
         m_itemBaseTaken = false;
     }
 
-    const AENode* SQLizerAliasManager::StripProxy(const AENode* in_node)
+    const AENode* SQLizerAliasManager::StripProxies(const AENode* in_node)
     {
         const AENode* node = in_node;
         while ((nullptr != node) && (AE_NT_VX_PROXY_COLUMN == node->GetNodeType()))

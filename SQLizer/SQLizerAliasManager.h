@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
+
 namespace Kelvo::Support
 {
     class kelvo_wstring;
@@ -14,7 +16,6 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
-    class AENode;
     class AEValueExpr;
 }
 
@@ -54,9 +55,6 @@ namespace Kelvo::SQLizer
         /// Names a table or a derived table of the current scope.
         void AssignCorrelationName(SQLEngine::AENode* in_relation);
 
-        /// A value expression, or a table or derived table that is a relation of its scope.
-        bool IsNameable(const SQLEngine::AENode* in_node) const;
-
         /// Appends the name recorded for the node in the current scope.
         bool FindAlias(const SQLEngine::AENode* in_node, std::string& io_text) const;
 
@@ -76,10 +74,18 @@ namespace Kelvo::SQLizer
 
         void Reset();
 
-        /// The node a value stands for once its proxies are looked through.
-        static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node);
+        /// The node a value stands for once its proxies are looked through. Asked for most
+        /// values written, which are no proxies: those are answered here.
+        static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node)
+        {
+            return ((nullptr == in_node) || (SQLEngine::AE_NT_VX_PROXY_COLUMN != in_node->GetNodeType())) ? in_node
+                                                                                                         : StripProxies(in_node);
+        }
 
     private:
+        /// StripProxy for a proxy.
+        static const SQLEngine::AENode* StripProxies(const SQLEngine::AENode* in_node);
+
         /// The options that decide how a level's select items are named.
         struct ItemNaming
         {
@@ -95,8 +101,9 @@ namespace Kelvo::SQLizer
         class NameSet
         {
         public:
-            /// False when the name is there already.
-            bool Insert(std::string_view in_name);
+            /// The name as the set keeps it (until the next Insert); null when it is there
+            /// already.
+            const std::string* Insert(std::string_view in_name);
 
             void Clear();
 
@@ -126,11 +133,15 @@ namespace Kelvo::SQLizer
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
-        /// The base, "_" and the counter's next values until a name not taken.
-        void MakeCountedName(std::string_view in_base, std::string& out_name);
+        /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
+        const std::string& TakeUniqueName(std::string_view in_base);
 
-        /// MakeUniqueName("C"): the name of a select item with no name of its own.
-        void MakeItemName(std::string& out_name);
+        /// The base, "_" and the counter's next values until a name not taken (kept as
+        /// TakeUniqueName's).
+        const std::string& TakeCountedName(std::string_view in_base);
+
+        /// TakeUniqueName("C"): the name of a select item with no name of its own.
+        const std::string& TakeItemName();
 
         NameSet m_usedNames;
         std::map<const void*, std::string> m_classAliases;

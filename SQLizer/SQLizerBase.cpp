@@ -294,12 +294,12 @@ namespace Kelvo::SQLizer
             {
                 QuoteCorrIdentifier(qualifier);
                 out_text += qualifier;
+                out_text += '.';
             }
             else
             {
-                AppendRelationQualifier(relation, out_text);
+                out_text += ColumnQualifier(relation);
             }
-            out_text += '.';
             // Above it, the name the derived table exports the column by: the level just
             // below this one; this level's own alias of a select item is not a column of it.
             const SQLizerQueryScope* exporter = relationScope;
@@ -339,12 +339,12 @@ namespace Kelvo::SQLizer
             return;
         }
         const SQLizerClause clause = m_clauses.Top();
+        std::string_view qualifier;
         if ((nullptr != relation) && (SQLIZER_CLAUSE_TARGET != clause) && (SQLIZER_CLAUSE_SET_LIST != clause))
         {
             if (relationScope == current)
             {
-                AppendRelationQualifier(relation, out_text);
-                out_text += '.';
+                qualifier = ColumnQualifier(relation);
             }
             else if (IsEnclosingScope(relationScope, current))
             {
@@ -354,15 +354,15 @@ namespace Kelvo::SQLizer
                 if (nullptr != correlation)
                 {
                     AppendQuotedCorrIdentifier(*correlation, out_text);
+                    out_text += '.';
                 }
                 else
                 {
-                    AppendRelationQualifier(relation, out_text);
+                    qualifier = ColumnQualifier(relation);
                 }
-                out_text += '.';
             }
         }
-        AppendQuotedColumnName(*in_node, out_text);
+        AppendQualifiedColumnName(qualifier, *in_node, out_text);
     }
 
     bool SQLizerBase::IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner)
@@ -382,23 +382,26 @@ namespace Kelvo::SQLizer
         return false;
     }
 
-    void SQLizerBase::AppendRelationQualifier(AENamedRelationalExpr* in_relation, std::string& io_text)
+    const std::string& SQLizerBase::ColumnQualifier(AENamedRelationalExpr* in_relation)
     {
         // The names are all given while the scopes are built: within one build the same
-        // relation seen from the same level has the same qualifier.
+        // relation seen from the same level has the same qualifier, kept with its dot so
+        // that a column's is one append.
         const SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const std::uint64_t build = m_scopeManager.GetBuildNumber();
         WrittenQualifier& last = m_lastQualifier;
         if ((in_relation == last.m_relation) && (scope == last.m_scope) && (build == last.m_build))
         {
-            io_text += last.m_text;
-            return;
+            return last.m_text;
         }
-        const std::size_t start = io_text.size();
+        // Written in place: a name refused half way leaves no record of it.
+        last.m_relation = nullptr;
+        std::string& text = last.m_text;
+        text.clear();
         const std::string* alias = m_aliasManager.FindAliasName(in_relation);
         if (nullptr != alias)
         {
-            AppendQuotedCorrIdentifier(*alias, io_text);
+            AppendQuotedCorrIdentifier(*alias, text);
         }
         else
         {
@@ -409,15 +412,16 @@ namespace Kelvo::SQLizer
             const std::string schemaText = ToUTF8(schema);
             if (!schemaText.empty() && (m_qualifyDefaultSchema || ("default" != schemaText)))
             {
-                AppendQuotedIdentifier(schemaText, io_text);
-                io_text += '.';
+                AppendQuotedIdentifier(schemaText, text);
+                text += '.';
             }
-            AppendQuotedIdentifier(ToUTF8(table), io_text);
+            AppendQuotedIdentifier(ToUTF8(table), text);
         }
+        text += '.';
         last.m_relation = in_relation;
         last.m_scope = scope;
         last.m_build = build;
-        last.m_text.assign(io_text, start, std::string::npos);
+        return text;
     }
 
     void SQLizerBase::AppendDefiningExpression(AEColumn* in_column, std::string& io_text)
@@ -1586,6 +1590,12 @@ namespace Kelvo::SQLizer
         std::string quoted = in_name;
         QuoteIdentifier(quoted);
         io_text += quoted;
+    }
+
+    void SQLizerBase::AppendQualifiedColumnName(std::string_view in_qualifier, const AEValueExpr& in_expression, std::string& io_text)
+    {
+        io_text += in_qualifier;
+        AppendQuotedColumnName(in_expression, io_text);
     }
 
     void SQLizerBase::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
@@ -191,11 +192,15 @@ namespace Kelvo::SQLizer
 
         /// Appends " AS " and the alias quoted as AppendQuotedCorrIdentifier quotes it: a select
         /// item's alias clause.
-        void AppendAliasClause(const std::string& in_alias, std::string& io_text);
+        virtual void AppendAliasClause(const std::string& in_alias, std::string& io_text);
 
         /// Appends the expression's name (a column's) quoted as AppendQuotedIdentifier quotes
         /// it. A dialect may quote a plain name as it reads it, with no UTF-8 copy first.
         virtual void AppendQuotedColumnName(const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
+
+        /// Appends the qualifier (empty for none) and the expression's name quoted as
+        /// AppendQuotedColumnName quotes it. A dialect may write both in one append.
+        virtual void AppendQualifiedColumnName(std::string_view in_qualifier, const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
 
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
@@ -360,8 +365,9 @@ namespace Kelvo::SQLizer
         /// True when in_outer lies outside in_inner (not in_inner itself).
         static bool IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner);
 
-        /// The correlation name of the relation, or its schema and table name.
-        void AppendRelationQualifier(SQLEngine::AENamedRelationalExpr* in_relation, std::string& io_text);
+        /// The qualifier of a column of the relation: its correlation name, or its schema and
+        /// table name; and the dot after it. Valid until the next call.
+        const std::string& ColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation);
 
         /// The expression of the derived table's select list that defines the column.
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
@@ -383,7 +389,7 @@ namespace Kelvo::SQLizer
         /// The length of the last text given: generating again reserves it at once.
         std::size_t m_lastTextLength = 0;
 
-        /// The qualifier last written for a relation's column, and the relation, level and
+        /// The qualifier (and its dot) last written for a relation's column, and the relation, level and
         /// scope build it was written in: the columns of a level mostly name one table,
         /// whose name is looked up and quoted once.
         struct WrittenQualifier

@@ -29,8 +29,9 @@ namespace Kelvo::SQLizer
         {
         }
 
-        /// The node's value; null when it has none.
-        TValue Find(const SQLEngine::AENode* in_node) const
+        /// The node's value; null when it has none. Inlined, as Set is: the scope walk and the
+        /// writer ask a map once or more per node, where a call costs as much as the probe.
+        [[gnu::always_inline]] TValue Find(const SQLEngine::AENode* in_node) const
         {
             if (m_slots.empty())
             {
@@ -52,7 +53,7 @@ namespace Kelvo::SQLizer
 
         /// Gives the node the value, replacing the one it had; a null node is ignored. True
         /// when the node had no value before.
-        bool Set(const SQLEngine::AENode* in_node, TValue in_value)
+        [[gnu::always_inline]] bool Set(const SQLEngine::AENode* in_node, TValue in_value)
         {
             if (nullptr == in_node)
             {
@@ -114,7 +115,7 @@ namespace Kelvo::SQLizer
             return static_cast<std::size_t>(value);
         }
 
-        void Grow()
+        [[gnu::noinline]] void Grow()
         {
             std::vector<Slot> old(m_slots.empty() ? m_firstSlots : 2 * m_slots.size());
             old.swap(m_slots);

@@ -83,7 +83,7 @@ namespace Kelvo::SQLizer
         }
     }
 
-    const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const
+    const std::string* SQLizerQueryScope::FindGuessedName(const AENode* in_node) const
     {
         for (const std::size_t guess : {m_lastName, m_lastName + 1})
         {
@@ -92,6 +92,15 @@ namespace Kelvo::SQLizer
                 m_lastName = guess;
                 return &m_names[guess].second;
             }
+        }
+        return nullptr;
+    }
+
+    const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const
+    {
+        if (const std::string* guessed = FindGuessedName(in_node))
+        {
+            return guessed;
         }
         const std::size_t position =
             m_nameIndex.Find(in_node, m_names.size(), [this](std::size_t in_position) { return m_names[in_position].first; });

@@ -220,6 +220,11 @@ namespace Kelvo::SQLizer
         /// The generated name recorded for the node in this level; null when none.
         const std::string* FindName(const SQLEngine::AENode* in_node) const;
 
+        /// FindName's answer when the node's name is the one found last or the one after it
+        /// (names are mostly asked for in the order they were given); null otherwise, whether
+        /// or not the level names the node.
+        const std::string* FindGuessedName(const SQLEngine::AENode* in_node) const;
+
         /// Records the node's generated name in this level (and with the manager, which
         /// knows every named node).
         void SetName(const SQLEngine::AENode* in_node, const std::string& in_name);

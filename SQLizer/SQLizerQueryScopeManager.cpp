@@ -29,6 +29,28 @@ namespace Kelvo::SQLizer
                    (AE_NT_RX_SUBQUERY == in_kind);
         }
 
+        /// Whether RecordNodeFlags notes anything for nodes of the kind: a few relational kinds
+        /// (most nodes are values, and are not asked).
+        bool SetsScopeFlags(AENodeType in_kind)
+        {
+            switch (in_kind)
+            {
+                case AE_NT_RX_AGGREGATE:
+                case AE_NT_RX_DISTINCT:
+                case AE_NT_RX_EXCEPT:
+                case AE_NT_RX_INTERSECT:
+                case AE_NT_RX_UNION:
+                case AE_NT_RX_PROJECT:
+                case AE_NT_RX_SELECT:
+                case AE_NT_RX_TOP:
+                case AE_NT_RX_TOPNSORT:
+                case AE_NT_RX_SORT:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
         bool IsSyntheticCapable(AENodeType in_kind)
         {
             switch (in_kind)
@@ -467,7 +489,10 @@ namespace Kelvo::SQLizer
         {
             m_analyzer->AnalyzeNodeInScope(in_node, scope);
         }
-        RecordNodeFlags(in_node, kind, scope);
+        if (SetsScopeFlags(kind))
+        {
+            RecordNodeFlags(in_node, kind, scope);
+        }
 
         switch (kind)
         {

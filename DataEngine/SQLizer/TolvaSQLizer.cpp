@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <sqlext.h>
@@ -48,29 +49,32 @@ namespace Kelvo::Tolva
         
 #define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
 
-        /// Appends the name between backquotes when it is short, ASCII and holds no backquote
-        /// or NUL (the general quoting's plain case: nothing inside it changes), read straight
-        /// from its UTF-16 units with no UTF-8 copy first; false, with nothing appended,
-        /// otherwise.
-        bool AppendIfPlainName(const char16_t* in_units, std::size_t in_length, std::string& io_text)
+        /// Appends in_prefix and the name between backquotes when the name is short, ASCII and
+        /// holds no backquote or NUL (the general quoting's plain case: nothing inside it
+        /// changes), read straight from its units (UTF-16 ones with no UTF-8 copy first), in
+        /// one append; false, with nothing appended, otherwise.
+        template <typename TUnit>
+        bool AppendIfPlainName(const TUnit* in_units, std::size_t in_length, std::string& io_text, std::string_view in_prefix = {})
         {
             char quoted[96];
-            if ((nullptr == in_units) || (in_length + 2 > sizeof(quoted)))
+            const std::size_t start = in_prefix.size();
+            if ((nullptr == in_units) || (start + in_length + 2 > sizeof(quoted)))
             {
                 return false;
             }
             for (std::size_t i = 0; i < in_length; ++i)
             {
-                const char16_t unit = in_units[i];
-                if ((unit >= 0x80) || (u'`' == unit) || (0 == unit))
+                const auto unit = static_cast<std::make_unsigned_t<TUnit>>(in_units[i]);
+                if ((unit >= 0x80) || ('`' == unit) || (0 == unit))
                 {
                     return false;
                 }
-                quoted[i + 1] = static_cast<char>(unit);
+                quoted[start + i + 1] = static_cast<char>(unit);
             }
-            quoted[0] = '`';
-            quoted[in_length + 1] = '`';
-            io_text.append(quoted, in_length + 2);
+            in_prefix.copy(quoted, start);
+            quoted[start] = '`';
+            quoted[start + in_length + 1] = '`';
+            io_text.append(quoted, start + in_length + 2);
             return true;
         }
 
@@ -491,7 +495,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::QuoteIdentifier(std::string& io_name)
     {
         std::string quoted;
-        AppendQuotedName(io_name, quoted);
+        AppendQuotedIdentifier(io_name, quoted);
         io_name.swap(quoted);
     }
 
@@ -509,19 +513,39 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)
     {
-        // QuoteIdentifier's form, written in place.
-        AppendQuotedName(in_name, io_text);
+        // QuoteIdentifier's form, written in place; a plain name (every generated one, most
+        // others) without the general quoting's calls.
+        if (!AppendIfPlainName(in_name.data(), in_name.size(), io_text))
+        {
+            AppendQuotedName(in_name, io_text);
+        }
+    }
+
+    void TolvaSQLizer::AppendAliasClause(const std::string& in_alias, std::string& io_text)
+    {
+        // A plain alias (every generated one) is written with its AS in one append.
+        if (!AppendIfPlainName(in_alias.data(), in_alias.size(), io_text, " AS "))
+        {
+            SQLizerBase::AppendAliasClause(in_alias, io_text);
+        }
     }
 
     void TolvaSQLizer::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)
     {
-        // Nearly every column's name is plain: copied from its code units once. Any other name
-        // takes the general quoting, which escapes or refuses what it holds.
+        AppendQualifiedColumnName({}, in_expression, io_text);
+    }
+
+    void TolvaSQLizer::AppendQualifiedColumnName(std::string_view in_qualifier, const AEValueExpr& in_expression, std::string& io_text)
+    {
+        // Nearly every column's name is plain: copied from its code units once, after its
+        // qualifier, in one append. Any other name takes the general quoting, which escapes or
+        // refuses what it holds.
         const Support::kelvo_wstring* kept = in_expression.GetKeptName();
         const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
         if ((nullptr == units) ||
-            !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text))
+            !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text, in_qualifier))
         {
+            io_text += in_qualifier;
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
         }
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -106,7 +107,9 @@ namespace Kelvo::Tolva
         void QuoteIdentifier(std::string& io_name) override;
         void AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text) override;
         void AppendQuotedIdentifier(const std::string& in_name, std::string& io_text) override;
+        void AppendAliasClause(const std::string& in_alias, std::string& io_text) override;
         void AppendQuotedColumnName(const SQLEngine::AEValueExpr& in_expression, std::string& io_text) override;
+        void AppendQualifiedColumnName(std::string_view in_qualifier, const SQLEngine::AEValueExpr& in_expression, std::string& io_text) override;
         void RectifyBaseTableName(std::string& io_name) override;
 
         // The date, time and interval forms.

@@ -66,7 +66,7 @@ int PSGRecordTrace(FILE* in_file, const char* in_format, ...);
 static int pslex(PSSTYPE* io_value, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder)
 {
     PSLexer& lexer = in_ptBuilder->GetLexer();
-    return pslex(io_value, lexer.StartToken(), lexer.GetScanner(), in_ptBuilder);
+    return PSNextToken(io_value, lexer.StartToken(), lexer.GetScanner(), in_ptBuilder);
 }
 
 /* A syntax error (or the parser's stack exhausted) is marked after the lookahead. */

@@ -1772,9 +1772,9 @@ ColumnReference
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
-    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, true))); }
-    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
+    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
     | RestrictedKeywordIdentifier { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
     ;
 

@@ -284,11 +284,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    PSNonTerminalParseNode* PSAbstractParseTreeBuilder::BuildNonTerminalNode(std::int32_t in_ntType)
-    {
-        return MakeNode<PSNonTerminalParseNode>(in_ntType);
-    }
-
     PSParseNode* PSAbstractParseTreeBuilder::BuildFlagNode(std::int32_t in_ntType, std::int32_t in_flagValue)
     {
         return MakeNode<PSFlagParseNode>(in_ntType, in_flagValue);

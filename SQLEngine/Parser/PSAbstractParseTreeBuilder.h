@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "SQLEngine/Parser/PSNodeArena.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "Support/Assertions.h"
 #include "Support/kelvo_wstring.h"
@@ -23,7 +25,6 @@ namespace Kelvo::SQLEngine
 {
     class PSLexer;
     class PSLimitChecker;
-    class PSNonTerminalParseNode;
     class PSParseNode;
 
     /// Runs the scanner and the grammar over one statement and offers the grammar's actions
@@ -71,7 +72,19 @@ namespace Kelvo::SQLEngine
         // Node operations of the grammar's actions: each returns the new node, which the
         // builder owns, or null when memory ran out.
 
-        PSNonTerminalParseNode* BuildNonTerminalNode(std::int32_t in_ntType);
+        /// Inline: the grammar makes one per interior node.
+        PSNonTerminalParseNode* BuildNonTerminalNode(std::int32_t in_ntType)
+        {
+            try
+            {
+                return GetArena().Make<PSNonTerminalParseNode>(in_ntType);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return nullptr;
+            }
+        }
+
         PSParseNode* BuildFlagNode(std::int32_t in_ntType, std::int32_t in_flagValue);
 
         /// A null text is an assertion failure.

@@ -279,9 +279,15 @@ namespace Kelvo::SQLEngine
                 return Fail("Node was NULL");
             }
         }
-        if (PS_DT_PARENT == io_parent->GetDataType())
+        if (io_parent->IsInterior())
         {
-            return AppendAll(in_builder, static_cast<PSNonTerminalParseNode*>(io_parent), in_children);
+            auto* const parent = static_cast<PSNonTerminalParseNode*>(io_parent);
+            // One more item of a list, what nearly every append is: into the room it has.
+            if ((1 == in_children.size()) && (0 != parent->GetChildCount()))
+            {
+                return parent->TryAppend(*in_children.begin(), in_builder->GetArena()) ? parent : Fail(APPEND_FAILURE);
+            }
+            return AppendAll(in_builder, parent, in_children);
         }
         try
         {

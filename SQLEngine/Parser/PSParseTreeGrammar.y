@@ -774,15 +774,18 @@ SetQuantifier_Opt
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
+/* A column that is a value alone, the most frequent, is taken into the list in the same
+   reduction that makes it (not one for the column and one for the list). */
 SelectSubList
     : SelectSubListItem { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {$1})); }
+    | Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {PSGDerivedColumn(PS_B, $1, nullptr)})); }
     | SelectSubList ',' SelectSubListItem { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
+    | SelectSubList ',' Expression { PS_OK($$ = PSGAppend(PS_B, $1, {PSGDerivedColumn(PS_B, $3, nullptr)})); }
     ;
 
 /* A column without an alias is one reduction, not two with an empty alias. */
 SelectSubListItem
-    : Expression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
-    | Expression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
+    : Expression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | BooleanValueExpression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
     | BooleanValueExpression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | Identifier '.' Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, $1, $3, $5)); }
@@ -1878,11 +1881,12 @@ namespace Kelvo::SQLEngine
    predicate kinds, the literal kinds, the select list and its column with no alias, the
    sort key, the row value, the unqualified column name) left 295 non-terminals, 719
    rules, 1317 states and the accepting state 246, the language and the conflicts as they
-   were. */
+   were. A select-list column of a value alone, taken into its list by the rule that makes
+   it, added a rule and a state. */
 static_assert(YYNTOKENS == 178);
 static_assert(YYNNTS == 295);
-static_assert(YYNRULES == 719);
-static_assert(YYNSTATES == 1317);
+static_assert(YYNRULES == 720);
+static_assert(YYNSTATES == 1318);
 static_assert(YYFINAL == 246);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);

@@ -320,19 +320,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    PSParseNode* PSAbstractParseTreeBuilder::BuildNullNode()
-    {
-        // Every omitted element of a tree is its arena's one null node.
-        try
-        {
-            return &GetArena().SharedNull();
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-    }
-
     PSParseNode* PSAbstractParseTreeBuilder::BuildParameterNode()
     {
         if (m_nextParamIndex > LAST_PARAMETER_INDEX)

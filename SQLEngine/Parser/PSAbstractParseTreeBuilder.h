@@ -91,8 +91,19 @@ namespace Kelvo::SQLEngine
         PSParseNode* BuildIdentifierNode(const char* in_identifier, bool in_isQuoted);
 
         PSParseNode* BuildLiteralNode(const char* in_literal, std::int32_t in_literalType);
-        /// The arena's one null node (PSNodeArena::SharedNull).
-        PSParseNode* BuildNullNode();
+        /// The arena's one null node (PSNodeArena::SharedNull). Inline: most nodes the grammar
+        /// builds have an omitted element.
+        PSParseNode* BuildNullNode()
+        {
+            try
+            {
+                return &GetArena().SharedNull();
+            }
+            catch (const std::bad_alloc&)
+            {
+                return nullptr;
+            }
+        }
 
         /// The next "?" marker, numbered from 1 in text order. The 65,535th marker of a
         /// statement is refused (PSParserException, 42000): its number would be the default

@@ -139,6 +139,20 @@ namespace
 
     using LexerFixture = KelvoTest::ParserFixture;
 
+    TEST_F(LexerFixture, TheRulesAloneReadWhatTheQuickScanReads)
+    {
+        // Texts at the quick scan's edges: every operator it reads and its neighbours, words
+        // an earlier rule may take, numbers a longer rule may take, blanks before the end.
+        const char* const texts[] = {
+            "a>=b>c<d=e}<", "x==y;;<>>=<=>", "a<>b!=c>d", "not", "Not\tlike", "NOTLIKE", "sql_tsi_day,", "Sql_Tsi_Day2 x",
+            "1.e", "1e+", "0X1f", "12,3)", "{fn f(1)}", "(a)--x", "a/*b*/ c", "\x80\xff1 2", "\t\r\n",
+        };
+        for (const char* text : texts)
+        {
+            EXPECT_EQ(Scan(text, true, true), Scan(text)) << text;
+        }
+    }
+
     TEST_F(LexerFixture, EscapeOpenersAreInvalidWhereEscapesAreNotAllowed)
     {
         // Never the end of the input: the rest of the statement must not be dropped.

@@ -131,7 +131,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> SimpleTableWithLimit Intersect QueryPrimary QueryPrimaryNotSimpleTableWithLimit
 %type <m_node> SimpleTable TableValueConstructor ExplicitTable TableValueConstructorList
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
-%type <m_node> SubQuery QuerySpecification SelectLimit_Opt SelectLimitCount
+%type <m_node> SubQuery SelectLimit_Opt SelectLimitCount
 %type <m_node> SetQuantifier SetQuantifier_Opt SelectSubList
 %type <m_node> SelectSubListItem AS_Clause TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
@@ -705,8 +705,11 @@ QueryPrimaryNotSimpleTableWithLimit
     | JoinedTable { PS_OK($$ = PSGPass($1)); }
     ;
 
+/* A query specification is a simple table itself: its forms stand here, not in a rule of
+   their own every SELECT would pass through. */
 SimpleTable
-    : QuerySpecification { PS_OK($$ = PSGPass($1)); }
+    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
     | TableValueConstructor { PS_OK($$ = PSGPass($1)); }
     | ExplicitTable { PS_OK($$ = PSGPass($1)); }
     ;
@@ -747,11 +750,6 @@ DefaultRowValueConstructorElement
 
 SubQuery
     : '(' CursorSpecificationNotStartingWithJoinedTable ')' { PS_OK($$ = PSGPass($2)); }
-    ;
-
-QuerySpecification
-    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
-    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
     ;
 
 SelectLimit_Opt
@@ -1882,12 +1880,13 @@ namespace Kelvo::SQLEngine
    sort key, the row value, the unqualified column name) left 295 non-terminals, 719
    rules, 1317 states and the accepting state 246, the language and the conflicts as they
    were. A select-list column of a value alone, taken into its list by the rule that makes
-   it, added a rule and a state. */
+   it, added a rule and a state; the query specification's forms written into the simple
+   table took a non-terminal, a rule, a state and one from the accepting state's number. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 295);
-static_assert(YYNRULES == 720);
-static_assert(YYNSTATES == 1318);
-static_assert(YYFINAL == 246);
+static_assert(YYNNTS == 294);
+static_assert(YYNRULES == 719);
+static_assert(YYNSTATES == 1317);
+static_assert(YYFINAL == 245);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

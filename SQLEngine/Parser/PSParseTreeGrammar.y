@@ -119,11 +119,11 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> TopLevelSelectStmtStartingWithJoinedTable CursorSpecificationNotStartingWithJoinedTable CursorSpecificationStartingWithJoinedTable OrderBy
 %type <m_node> Limit_Opt SortSpecificationList SortSpecification
 %type <m_node> OrderingSpecification_Opt LimitOrLimitEscape LimitOrLimitWithSkip LimitWithSkip
-%type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionNotStartingWithJoinedTableNotSubQuery QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
+%type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
 %type <m_node> RecursiveOption_Opt WithList WithListElement SearchOrCycleClause_Opt
 %type <m_node> SearchClause SearchClauseOrder CycleClause QueryExpressionBody
-%type <m_node> QueryExpressionBodyNotSimpleTableWithLimit QueryExpressionBodyNotStartingWithJoinedTable QueryExpressionBodyNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionBodyNotStartingWithJoinedTableNotSubQuery
-%type <m_node> QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit QueryExpressionBodyStartingWithJoinedTable QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQuery
+%type <m_node> QueryExpressionBodyNotSimpleTableWithLimit QueryExpressionBodyNotStartingWithJoinedTable QueryExpressionBodyNotStartingWithJoinedTableNotSimpleTableWithLimit
+%type <m_node> QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit QueryExpressionBodyStartingWithJoinedTable QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit
 %type <m_node> NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit NonJoinQueryExpressionStartingWithJoinedTable NonJoinQueryExpressionStartingWithJoinedTableNotSimpleTableWithLimit Union
 %type <m_node> Except QueryTerm QueryTermNotSimpleTableWithLimit QueryTermStartingWithJoinedTable
 %type <m_node> QueryTermStartingWithJoinedTableNotSimpleTableWithLimit NonJoinQueryTermNotStartingWithJoinedTable NonJoinQueryTermNotStartingWithJoinedTableNotSimpleTableWithLimit NonJoinQueryTermNotStartingWithJoinedTableNotSubQuery
@@ -458,8 +458,13 @@ TopLevelSelectStmtStartingWithJoinedTable
     : CursorSpecificationStartingWithJoinedTable { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
     ;
 
+/* The forms of a query expression without ORDER BY are written here, not in the chain of
+   rules each handing the value up that every top-level SELECT would pass through. */
 CursorSpecificationNotStartingWithJoinedTable
-    : QueryExpressionNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
+    : SimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    | NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    | NativeSyntaxStmt { PS_OK($$ = PSGPass($1)); }
+    | T_WITH RecursiveOption_Opt WithList QueryExpressionBody { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
     | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
@@ -515,10 +520,6 @@ QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit
     | SubQuery { PS_OK($$ = PSGPass($1)); }
     ;
 
-QueryExpressionNotStartingWithJoinedTableNotSubQuery
-    : QueryExpressionBodyNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
-    | T_WITH RecursiveOption_Opt WithList QueryExpressionBody { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
-    ;
 
 QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
     : QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
@@ -579,10 +580,6 @@ QueryExpressionBodyNotStartingWithJoinedTableNotSimpleTableWithLimit
     | SubQuery { PS_OK($$ = PSGPass($1)); }
     ;
 
-QueryExpressionBodyNotStartingWithJoinedTableNotSubQuery
-    : NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
-    | NativeSyntaxStmt { PS_OK($$ = PSGPass($1)); }
-    ;
 
 QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
     : NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
@@ -599,10 +596,6 @@ QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit
     | JoinedTable { PS_OK($$ = PSGPass($1)); }
     ;
 
-NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQuery
-    : SimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    | NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    ;
 
 NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
     : NonJoinQueryTermNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
@@ -1881,12 +1874,14 @@ namespace Kelvo::SQLEngine
    rules, 1317 states and the accepting state 246, the language and the conflicts as they
    were. A select-list column of a value alone, taken into its list by the rule that makes
    it, added a rule and a state; the query specification's forms written into the simple
-   table took a non-terminal, a rule, a state and one from the accepting state's number. */
+   table took a non-terminal, a rule, a state and one from the accepting state's number;
+   the three links of the query expression written into the cursor specification three of
+   each. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 294);
-static_assert(YYNRULES == 719);
-static_assert(YYNSTATES == 1317);
-static_assert(YYFINAL == 245);
+static_assert(YYNNTS == 291);
+static_assert(YYNRULES == 716);
+static_assert(YYNSTATES == 1314);
+static_assert(YYFINAL == 242);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -119,7 +119,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> TopLevelSelectStmtStartingWithJoinedTable CursorSpecificationNotStartingWithJoinedTable CursorSpecificationStartingWithJoinedTable OrderBy
 %type <m_node> Limit_Opt SortSpecificationList SortSpecification
 %type <m_node> OrderingSpecification_Opt LimitOrLimitEscape LimitOrLimitWithSkip LimitWithSkip
-%type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
+%type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit
 %type <m_node> RecursiveOption_Opt WithList WithListElement SearchOrCycleClause_Opt
 %type <m_node> SearchClause SearchClauseOrder CycleClause QueryExpressionBody
 %type <m_node> QueryExpressionBodyNotSimpleTableWithLimit QueryExpressionBodyNotStartingWithJoinedTable QueryExpressionBodyNotStartingWithJoinedTableNotSimpleTableWithLimit
@@ -143,7 +143,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> UnpivotColumnList UnpivotColumns GroupDefinitionList GroupDefinition
 %type <m_node> GroupColumnList GroupAliasList AS_Opt GroupAlias
 %type <m_node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor
-%type <m_node> BooleanPrimary ComparisonPredicate ComparisonOp
+%type <m_node> BooleanPrimary ComparisonOp
 %type <m_node> BetweenPredicate InPredicate InPredicateValue InValueList
 %type <m_node> LikePredicate LikePredicatePrefix EscapeCharacter_Opt NullPredicate
 %type <m_node> QuantifiedComparisonPredicate Quantifier ExistsPredicate Expression
@@ -164,7 +164,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> SearchedWhenClauseList SimpleWhenClause SearchedWhenClause ElseClause_Opt
 %type <m_node> Result SetFunctionSpecification SetFunction DataType
 %type <m_node> DataTypeAttributeList DataTypeAttributeValue IntervalType StdVendorBegin
-%type <m_node> StdVendorEnd ValueVS ValueVT DateTimeTSGuidValueVT
+%type <m_node> StdVendorEnd ValueVT DateTimeTSGuidValueVT
 %type <m_node> OuterJoinVS OuterJoinVT VSPredicate PredVT
 %type <m_node> VSPredList VSPredItem ProcedureStmt ProcedureCall
 %type <m_node> ProcedureRetVal ProcedureName QualifiedProcedureName ProcedureParams_Opt
@@ -516,15 +516,12 @@ Limit
     ;
 
 QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit
-    : QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    : QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    | T_WITH RecursiveOption_Opt WithList QueryExpressionBodyNotSimpleTableWithLimit { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
     | SubQuery { PS_OK($$ = PSGPass($1)); }
     ;
 
 
-QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
-    : QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    | T_WITH RecursiveOption_Opt WithList QueryExpressionBodyNotSimpleTableWithLimit { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
-    ;
 
 RecursiveOption_Opt
     : T_RECURSIVE { PS_OK($$ = PSGFlag(PS_B, PS_NT_WITH_CLAUSE_TYPE, PS_FLAG_RECURSIVE)); }
@@ -987,7 +984,7 @@ BooleanFactor
     ;
 
 BooleanPrimary
-    : ComparisonPredicate { PS_OK($$ = PSGPass($1)); }
+    : RowValueConstructor ComparisonOp RowValueConstructor { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
     | BetweenPredicate { PS_OK($$ = PSGPass($1)); }
     | InPredicate { PS_OK($$ = PSGPass($1)); }
     | LikePredicate { PS_OK($$ = PSGPass($1)); }
@@ -998,9 +995,6 @@ BooleanPrimary
     | '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
-ComparisonPredicate
-    : RowValueConstructor ComparisonOp RowValueConstructor { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
-    ;
 
 ComparisonOp
     : T_EQ { PS_OK($$ = PSGBuild(PS_B, PS_NT_EQUALS_OP, {})); }
@@ -1133,7 +1127,8 @@ UnparenthesizedValueExpressionPrimary
     : UnsignedValueSpecification { PS_OK($$ = PSGPass($1)); }
     | SetFunctionSpecification { PS_OK($$ = PSGPass($1)); }
     | CaseExpression { PS_OK($$ = PSGPass($1)); }
-    | ValueVS { PS_OK($$ = PSGPass($1)); }
+    | StdVendorBegin ValueVT StdVendorEnd { PS_OK($$ = PSGPass($2)); }
+    | '{' ValueVT '}' { PS_OK($$ = PSGPass($2)); }
     | ScalarOrAggrFn { PS_OK($$ = PSGBuild(PS_B, PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
     ;
 
@@ -1478,10 +1473,6 @@ StdVendorEnd
     : T_SVEND { $$ = nullptr; }
     ;
 
-ValueVS
-    : StdVendorBegin ValueVT StdVendorEnd { PS_OK($$ = PSGPass($2)); }
-    | '{' ValueVT '}' { PS_OK($$ = PSGPass($2)); }
-    ;
 
 ValueVT
     : DateTimeTSGuidValueVT { PS_OK($$ = PSGPass($1)); }
@@ -1876,12 +1867,13 @@ namespace Kelvo::SQLEngine
    it, added a rule and a state; the query specification's forms written into the simple
    table took a non-terminal, a rule, a state and one from the accepting state's number;
    the three links of the query expression written into the cursor specification three of
-   each. */
+   each, and as many the query expression before ORDER BY, the comparison predicate and the
+   value escape written into the one rule that used each. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 291);
-static_assert(YYNRULES == 716);
-static_assert(YYNSTATES == 1314);
-static_assert(YYFINAL == 242);
+static_assert(YYNNTS == 288);
+static_assert(YYNRULES == 713);
+static_assert(YYNSTATES == 1311);
+static_assert(YYFINAL == 240);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

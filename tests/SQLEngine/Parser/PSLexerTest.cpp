@@ -145,7 +145,7 @@ namespace
         // an earlier rule may take, numbers a longer rule may take, blanks before the end.
         const char* const texts[] = {
             "a>=b>c<d=e}<", "x==y;;<>>=<=>", "a<>b!=c>d", "not", "Not\tlike", "NOTLIKE", "sql_tsi_day,", "Sql_Tsi_Day2 x",
-            "1.e", "1e+", "0X1f", "12,3)", "{fn f(1)}", "(a)--x", "a/*b*/ c", "\x80\xff1 2", "\t\r\n",
+            "1.e", "1e+", "0X1f", "12,3)", "{fn f(1)}", "(a)--x", "a/*b*/ c", "\x80\xff" "1 2", "\t\r\n",
         };
         for (const char* text : texts)
         {

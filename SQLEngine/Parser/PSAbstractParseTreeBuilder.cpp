@@ -284,11 +284,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    PSNonTerminalParseNode* PSAbstractParseTreeBuilder::BuildNonTerminalNode(std::int32_t in_ntType)
-    {
-        return MakeNode<PSNonTerminalParseNode>(in_ntType);
-    }
-
     PSParseNode* PSAbstractParseTreeBuilder::BuildFlagNode(std::int32_t in_ntType, std::int32_t in_flagValue)
     {
         return MakeNode<PSFlagParseNode>(in_ntType, in_flagValue);
@@ -318,19 +313,6 @@ namespace Kelvo::SQLEngine
         try
         {
             return MakeNode<PSLiteralParseNode>(in_literal, in_literalType);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-    }
-
-    PSParseNode* PSAbstractParseTreeBuilder::BuildNullNode()
-    {
-        // Every omitted element of a tree is its arena's one null node.
-        try
-        {
-            return &GetArena().SharedNull();
         }
         catch (const std::bad_alloc&)
         {

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "SQLEngine/Parser/PSNodeArena.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "Support/Assertions.h"
 #include "Support/kelvo_wstring.h"
@@ -23,7 +25,6 @@ namespace Kelvo::SQLEngine
 {
     class PSLexer;
     class PSLimitChecker;
-    class PSNonTerminalParseNode;
     class PSParseNode;
 
     /// Runs the scanner and the grammar over one statement and offers the grammar's actions
@@ -71,15 +72,38 @@ namespace Kelvo::SQLEngine
         // Node operations of the grammar's actions: each returns the new node, which the
         // builder owns, or null when memory ran out.
 
-        PSNonTerminalParseNode* BuildNonTerminalNode(std::int32_t in_ntType);
+        /// Inline: the grammar makes one per interior node.
+        PSNonTerminalParseNode* BuildNonTerminalNode(std::int32_t in_ntType)
+        {
+            try
+            {
+                return GetArena().Make<PSNonTerminalParseNode>(in_ntType);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return nullptr;
+            }
+        }
+
         PSParseNode* BuildFlagNode(std::int32_t in_ntType, std::int32_t in_flagValue);
 
         /// A null text is an assertion failure.
         PSParseNode* BuildIdentifierNode(const char* in_identifier, bool in_isQuoted);
 
         PSParseNode* BuildLiteralNode(const char* in_literal, std::int32_t in_literalType);
-        /// The arena's one null node (PSNodeArena::SharedNull).
-        PSParseNode* BuildNullNode();
+        /// The arena's one null node (PSNodeArena::SharedNull). Inline: most nodes the grammar
+        /// builds have an omitted element.
+        PSParseNode* BuildNullNode()
+        {
+            try
+            {
+                return &GetArena().SharedNull();
+            }
+            catch (const std::bad_alloc&)
+            {
+                return nullptr;
+            }
+        }
 
         /// The next "?" marker, numbered from 1 in text order. The 65,535th marker of a
         /// statement is refused (PSParserException, 42000): its number would be the default

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
 #include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
 #include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "Support/Assertions.h"
@@ -277,9 +279,15 @@ namespace Kelvo::SQLEngine
                 return Fail("Node was NULL");
             }
         }
-        if (PS_DT_PARENT == io_parent->GetDataType())
+        if (io_parent->IsInterior())
         {
-            return AppendAll(in_builder, static_cast<PSNonTerminalParseNode*>(io_parent), in_children);
+            auto* const parent = static_cast<PSNonTerminalParseNode*>(io_parent);
+            // One more item of a list, what nearly every append is: into the room it has.
+            if ((1 == in_children.size()) && (0 != parent->GetChildCount()))
+            {
+                return parent->TryAppend(*in_children.begin(), in_builder->GetArena()) ? parent : Fail(APPEND_FAILURE);
+            }
+            return AppendAll(in_builder, parent, in_children);
         }
         try
         {
@@ -853,6 +861,39 @@ namespace Kelvo::SQLEngine
         // No catalog, schema nor table: the most frequent action of a usual statement.
         PSParseNode* children[] = {nullptr, nullptr, nullptr, column};
         return BuildWithNulls(in_builder, PS_NT_COLUMN_REFERENCE, children, 4);
+    }
+
+    PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, const char* in_text, bool in_isQuoted)
+    {
+        if (nullptr == in_text)
+        {
+            return Fail("Node was NULL");
+        }
+        PSNodeArena& arena = in_builder->GetArena();
+        PSIdentifierParseNode* name = nullptr;
+        try
+        {
+            // The name keeps its lexed bytes where the tree lives, as an identifier node does.
+            const std::string_view text(in_text);
+            name = arena.Make<PSIdentifierParseNode>(arena.IsInNewestBlock(in_text) ? text : arena.CopyText(text), in_isQuoted);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+        in_builder->GetLimitChecker().CheckLexedColumnName(name->GetLexedName(), in_isQuoted);
+        try
+        {
+            // No catalog, schema nor table: the node holds its four children itself.
+            PSNonTerminalParseNode* const reference = arena.Make<PSNonTerminalParseNode>(PS_NT_COLUMN_REFERENCE);
+            PSParseNode* const null = &arena.SharedNull();
+            PSParseNode* const children[] = {null, null, null, name};
+            return AppendAll(in_builder, reference, children, 4);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return Fail("Node was NULL");
+        }
     }
 
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name)

@@ -117,6 +117,9 @@ namespace Kelvo::SQLEngine
     /// The column reference of a name alone: the name checked as a column's, no qualifiers
     /// (null for a name that could not be made).
     PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, PSParseNode* in_name);
+    /// The same for a name still a token's text (null: the parse stops): its identifier node
+    /// and the reference made at once, nearly every column of a usual statement.
+    PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, const char* in_text, bool in_isQuoted);
     PSParseNode* PSGLimitColumnName(PSBuilder* in_builder, const char* in_text);
     PSParseNode* PSGCorrelationName(PSBuilder* in_builder, PSParseNode* in_name);
 

@@ -26,6 +26,12 @@ struct PSLTYPE
 /// UTF-8 text, or null) and its byte location; 0 at the end of the input.
 int pslex(PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder);
 
+/// The next token as pslex reads it (code, value and place). The usual ones (white space, a
+/// plain word, an integer, a character token no other rule starts with) are found from the
+/// bytes without the scanner's automaton; any other token, and any text a rule before or
+/// longer than theirs could also match, is read by pslex from where that left off.
+int PSNextToken(PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder);
+
 namespace Kelvo::SQLEngine
 {
     /// Owns the scanner of one statement: a reentrant scanner reading the statement's UTF-8

@@ -82,26 +82,15 @@ namespace Kelvo::SQLEngine
             return units;
         }
 
-        char UpperAscii(char in_byte)
-        {
-            return (('a' <= in_byte) && (in_byte <= 'z')) ? static_cast<char>(in_byte - ('a' - 'A')) : in_byte;
-        }
-
         /// The bytes with their ASCII letters upper-cased, as PSToUpperAscii does to a string.
         std::string ToUpperAscii(std::string_view in_text)
         {
             std::string upper(in_text);
             for (char& byte : upper)
             {
-                byte = UpperAscii(byte);
+                byte = PSUpperAsciiByte(byte);
             }
             return upper;
-        }
-
-        /// The bit of a word's length in the lengths of its first byte.
-        std::uint64_t LengthBit(std::size_t in_length)
-        {
-            return std::uint64_t{1} << std::min<std::size_t>(in_length, 63);
         }
 
         /// The longest name upper-cased on the stack for the search.
@@ -168,7 +157,7 @@ namespace Kelvo::SQLEngine
             if (kelvo_wstring::CreateFromUTF8(utf8) == word)
             {
                 const auto first = static_cast<unsigned char>(utf8.front());
-                words->m_utf8LengthsByFirstByte[first] |= LengthBit(utf8.size());
+                words->m_utf8LengthsByFirstByte[first] |= PSKeywordLengthBit(utf8.size());
                 words->m_utf8Words.insert(std::move(utf8));
             }
         }
@@ -266,12 +255,7 @@ namespace Kelvo::SQLEngine
 
     bool PSLimitChecker::KeywordSet::IsUtf8Word(std::string_view in_name) const
     {
-        if (in_name.empty())
-        {
-            return false;
-        }
-        const auto first = static_cast<unsigned char>(UpperAscii(in_name.front()));
-        if (0 == (m_utf8LengthsByFirstByte[first] & LengthBit(in_name.size())))
+        if (!MayBeUtf8Word(in_name))
         {
             return false;
         }
@@ -280,7 +264,7 @@ namespace Kelvo::SQLEngine
             return 0 != m_utf8Words.count(ToUpperAscii(in_name));
         }
         char upper[STACK_NAME_BYTES];
-        std::transform(in_name.begin(), in_name.end(), upper, UpperAscii);
+        std::transform(in_name.begin(), in_name.end(), upper, PSUpperAsciiByte);
         return 0 != m_utf8Words.count(std::string_view(upper, in_name.size()));
     }
 

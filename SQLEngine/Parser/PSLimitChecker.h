@@ -53,6 +53,19 @@ namespace Kelvo::SQLEngine
         std::string_view m_utf8;
     };
 
+    /// The byte with an ASCII letter upper-cased (any other byte kept), as keywords compare.
+    inline char PSUpperAsciiByte(char in_byte)
+    {
+        return (('a' <= in_byte) && (in_byte <= 'z')) ? static_cast<char>(in_byte - ('a' - 'A')) : in_byte;
+    }
+
+    /// The bit of a word's length among the lengths of the words of its first byte (bit 63 for
+    /// any length from 63 on).
+    inline std::uint64_t PSKeywordLengthBit(std::size_t in_length)
+    {
+        return std::uint64_t{1} << ((in_length < 63) ? in_length : 63);
+    }
+
     /// Enforces, while one statement is parsed, the limits the data source declares through
     /// its connection properties, refuses the words it lists as reserved, and checks that a
     /// RETURN escape asks only for DML the data source supports. A failed check throws
@@ -73,6 +86,23 @@ namespace Kelvo::SQLEngine
         /// SE_ERR_RESERVED_KEYWORD_USED when the word (ASCII case ignored) is in the data
         /// source's keyword list; the parameter is the word as written.
         void CheckKeywordViolation(const PSNameText& in_word) const;
+
+        /// CheckColumnNameLength of a name as lexed, and CheckKeywordViolation unless it is
+        /// delimited. Nearly every name of a statement is one no limit and no listed word can
+        /// refuse, and the grammar asks this for each column name: that is settled here, and
+        /// only a name either check may refuse is checked out of line.
+        void CheckLexedColumnName(std::string_view in_name, bool in_isQuoted) const
+        {
+            const Limits& limits = *m_limits;
+            if (IsLimitActive(limits.m_maxColumnNameLen) && (in_name.size() > limits.m_maxColumnNameLen))
+            {
+                CheckColumnNameLength(PSNameText(in_name));
+            }
+            if (!in_isQuoted && (nullptr != limits.m_keywordSet) && limits.m_keywordSet->MayBeUtf8Word(in_name))
+            {
+                CheckKeywordViolation(PSNameText(in_name));
+            }
+        }
 
         void CheckCatalogNameLength(const PSNameText& in_name) const;
         void CheckColumnNameLength(const PSNameText& in_name) const;
@@ -142,6 +172,14 @@ namespace Kelvo::SQLEngine
             std::uint64_t m_utf8LengthsByFirstByte[256] = {};
 
             bool IsUtf8Word(std::string_view in_upperCased) const;
+
+            /// False for a name no word's first byte and length can match (most names).
+            bool MayBeUtf8Word(std::string_view in_name) const
+            {
+                return !in_name.empty() &&
+                       (0 != (m_utf8LengthsByFirstByte[static_cast<unsigned char>(PSUpperAsciiByte(in_name.front()))] &
+                              PSKeywordLengthBit(in_name.size())));
+            }
         };
 
         static std::shared_ptr<const KeywordSet> SharedKeywordSet(const Support::kelvo_wstring& in_keywords);

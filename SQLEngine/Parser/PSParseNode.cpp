@@ -144,18 +144,6 @@ namespace Kelvo::SQLEngine
         m_value = in_name;
     }
 
-    PSIdentifierParseNode::PSIdentifierParseNode(std::string_view in_lexedName, bool in_isQuoted) :
-        m_lexedName(in_lexedName.data()),
-        m_lexedLength(static_cast<std::uint32_t>(in_lexedName.size())),
-        m_isQuoted(in_isQuoted)
-    {
-        // The statement's length is checked long before a name of 4 GB could be lexed.
-        KELVO_ASSERT(in_lexedName.size() <= UINT32_MAX);
-        KELVO_ASSERT(nullptr != m_lexedName);
-        // The bytes are the arena's: the node holds a string only once asked for one.
-        SetNothingToRelease();
-    }
-
     void PSIdentifierParseNode::AcceptVisitor(PSParseNodeVisitor* in_visitor)
     {
         in_visitor->VisitIdentifierParseNode(this);

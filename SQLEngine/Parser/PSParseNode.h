@@ -7,6 +7,7 @@
 
 #include "SQLEngine/Parser/PSParseNodeVisitor.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
+#include "Support/Assertions.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
@@ -141,8 +142,19 @@ namespace Kelvo::SQLEngine
         PSIdentifierParseNode(const Support::kelvo_wstring& in_name, bool in_isQuoted);
 
         /// The name as the lexer read it (UTF-8), in memory that outlives the node (the
-        /// tree's arena): it becomes a string only when asked for as one.
-        PSIdentifierParseNode(std::string_view in_lexedName, bool in_isQuoted);
+        /// tree's arena): it becomes a string only when asked for as one. Inline: nearly every
+        /// name of a statement is made so.
+        PSIdentifierParseNode(std::string_view in_lexedName, bool in_isQuoted) :
+            m_lexedName(in_lexedName.data()),
+            m_lexedLength(static_cast<std::uint32_t>(in_lexedName.size())),
+            m_isQuoted(in_isQuoted)
+        {
+            // The statement's length is checked long before a name of 4 GB could be lexed.
+            KELVO_ASSERT(in_lexedName.size() <= UINT32_MAX);
+            KELVO_ASSERT(nullptr != m_lexedName);
+            // The bytes are the arena's: the node holds a string only once asked for one.
+            SetNothingToRelease();
+        }
 
         PSDataType GetDataType() const override
         {

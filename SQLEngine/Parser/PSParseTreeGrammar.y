@@ -66,7 +66,7 @@ int PSGRecordTrace(FILE* in_file, const char* in_format, ...);
 static int pslex(PSSTYPE* io_value, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder)
 {
     PSLexer& lexer = in_ptBuilder->GetLexer();
-    return pslex(io_value, lexer.StartToken(), lexer.GetScanner(), in_ptBuilder);
+    return PSNextToken(io_value, lexer.StartToken(), lexer.GetScanner(), in_ptBuilder);
 }
 
 /* A syntax error (or the parser's stack exhausted) is marked after the lookahead. */
@@ -119,11 +119,11 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> TopLevelSelectStmtStartingWithJoinedTable CursorSpecificationNotStartingWithJoinedTable CursorSpecificationStartingWithJoinedTable OrderBy
 %type <m_node> Limit_Opt SortSpecificationList SortSpecification
 %type <m_node> OrderingSpecification_Opt LimitOrLimitEscape LimitOrLimitWithSkip LimitWithSkip
-%type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionNotStartingWithJoinedTableNotSubQuery QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
+%type <m_node> Limit QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit
 %type <m_node> RecursiveOption_Opt WithList WithListElement SearchOrCycleClause_Opt
 %type <m_node> SearchClause SearchClauseOrder CycleClause QueryExpressionBody
-%type <m_node> QueryExpressionBodyNotSimpleTableWithLimit QueryExpressionBodyNotStartingWithJoinedTable QueryExpressionBodyNotStartingWithJoinedTableNotSimpleTableWithLimit QueryExpressionBodyNotStartingWithJoinedTableNotSubQuery
-%type <m_node> QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit QueryExpressionBodyStartingWithJoinedTable QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQuery
+%type <m_node> QueryExpressionBodyNotSimpleTableWithLimit QueryExpressionBodyNotStartingWithJoinedTable QueryExpressionBodyNotStartingWithJoinedTableNotSimpleTableWithLimit
+%type <m_node> QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit QueryExpressionBodyStartingWithJoinedTable QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit
 %type <m_node> NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit NonJoinQueryExpressionStartingWithJoinedTable NonJoinQueryExpressionStartingWithJoinedTableNotSimpleTableWithLimit Union
 %type <m_node> Except QueryTerm QueryTermNotSimpleTableWithLimit QueryTermStartingWithJoinedTable
 %type <m_node> QueryTermStartingWithJoinedTableNotSimpleTableWithLimit NonJoinQueryTermNotStartingWithJoinedTable NonJoinQueryTermNotStartingWithJoinedTableNotSimpleTableWithLimit NonJoinQueryTermNotStartingWithJoinedTableNotSubQuery
@@ -131,7 +131,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> SimpleTableWithLimit Intersect QueryPrimary QueryPrimaryNotSimpleTableWithLimit
 %type <m_node> SimpleTable TableValueConstructor ExplicitTable TableValueConstructorList
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
-%type <m_node> SubQuery QuerySpecification SelectLimit_Opt SelectLimitCount
+%type <m_node> SubQuery SelectLimit_Opt SelectLimitCount
 %type <m_node> SetQuantifier SetQuantifier_Opt SelectSubList
 %type <m_node> SelectSubListItem AS_Clause TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
@@ -143,7 +143,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> UnpivotColumnList UnpivotColumns GroupDefinitionList GroupDefinition
 %type <m_node> GroupColumnList GroupAliasList AS_Opt GroupAlias
 %type <m_node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor
-%type <m_node> BooleanPrimary ComparisonPredicate ComparisonOp
+%type <m_node> BooleanPrimary ComparisonOp
 %type <m_node> BetweenPredicate InPredicate InPredicateValue InValueList
 %type <m_node> LikePredicate LikePredicatePrefix EscapeCharacter_Opt NullPredicate
 %type <m_node> QuantifiedComparisonPredicate Quantifier ExistsPredicate Expression
@@ -164,7 +164,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> SearchedWhenClauseList SimpleWhenClause SearchedWhenClause ElseClause_Opt
 %type <m_node> Result SetFunctionSpecification SetFunction DataType
 %type <m_node> DataTypeAttributeList DataTypeAttributeValue IntervalType StdVendorBegin
-%type <m_node> StdVendorEnd ValueVS ValueVT DateTimeTSGuidValueVT
+%type <m_node> StdVendorEnd ValueVT DateTimeTSGuidValueVT
 %type <m_node> OuterJoinVS OuterJoinVT VSPredicate PredVT
 %type <m_node> VSPredList VSPredItem ProcedureStmt ProcedureCall
 %type <m_node> ProcedureRetVal ProcedureName QualifiedProcedureName ProcedureParams_Opt
@@ -458,8 +458,13 @@ TopLevelSelectStmtStartingWithJoinedTable
     : CursorSpecificationStartingWithJoinedTable { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
     ;
 
+/* The forms of a query expression without ORDER BY are written here, not in the chain of
+   rules each handing the value up that every top-level SELECT would pass through. */
 CursorSpecificationNotStartingWithJoinedTable
-    : QueryExpressionNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
+    : SimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    | NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    | NativeSyntaxStmt { PS_OK($$ = PSGPass($1)); }
+    | T_WITH RecursiveOption_Opt WithList QueryExpressionBody { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
     | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PS_OK($$ = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE)); }
     ;
 
@@ -511,19 +516,12 @@ Limit
     ;
 
 QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit
-    : QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    : QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
+    | T_WITH RecursiveOption_Opt WithList QueryExpressionBodyNotSimpleTableWithLimit { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
     | SubQuery { PS_OK($$ = PSGPass($1)); }
     ;
 
-QueryExpressionNotStartingWithJoinedTableNotSubQuery
-    : QueryExpressionBodyNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
-    | T_WITH RecursiveOption_Opt WithList QueryExpressionBody { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
-    ;
 
-QueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
-    : QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    | T_WITH RecursiveOption_Opt WithList QueryExpressionBodyNotSimpleTableWithLimit { PS_OK($$ = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2})); }
-    ;
 
 RecursiveOption_Opt
     : T_RECURSIVE { PS_OK($$ = PSGFlag(PS_B, PS_NT_WITH_CLAUSE_TYPE, PS_FLAG_RECURSIVE)); }
@@ -579,10 +577,6 @@ QueryExpressionBodyNotStartingWithJoinedTableNotSimpleTableWithLimit
     | SubQuery { PS_OK($$ = PSGPass($1)); }
     ;
 
-QueryExpressionBodyNotStartingWithJoinedTableNotSubQuery
-    : NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQuery { PS_OK($$ = PSGPass($1)); }
-    | NativeSyntaxStmt { PS_OK($$ = PSGPass($1)); }
-    ;
 
 QueryExpressionBodyNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
     : NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
@@ -599,10 +593,6 @@ QueryExpressionBodyStartingWithJoinedTableNotSimpleTableWithLimit
     | JoinedTable { PS_OK($$ = PSGPass($1)); }
     ;
 
-NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQuery
-    : SimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    | NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
-    ;
 
 NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit
     : NonJoinQueryTermNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGPass($1)); }
@@ -705,8 +695,11 @@ QueryPrimaryNotSimpleTableWithLimit
     | JoinedTable { PS_OK($$ = PSGPass($1)); }
     ;
 
+/* A query specification is a simple table itself: its forms stand here, not in a rule of
+   their own every SELECT would pass through. */
 SimpleTable
-    : QuerySpecification { PS_OK($$ = PSGPass($1)); }
+    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
     | TableValueConstructor { PS_OK($$ = PSGPass($1)); }
     | ExplicitTable { PS_OK($$ = PSGPass($1)); }
     ;
@@ -749,11 +742,6 @@ SubQuery
     : '(' CursorSpecificationNotStartingWithJoinedTable ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
-QuerySpecification
-    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
-    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
-    ;
-
 SelectLimit_Opt
     : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, PS_RULE_PLACE)); }
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
@@ -774,15 +762,18 @@ SetQuantifier_Opt
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
+/* A column that is a value alone, the most frequent, is taken into the list in the same
+   reduction that makes it (not one for the column and one for the list). */
 SelectSubList
     : SelectSubListItem { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {$1})); }
+    | Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {PSGDerivedColumn(PS_B, $1, nullptr)})); }
     | SelectSubList ',' SelectSubListItem { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
+    | SelectSubList ',' Expression { PS_OK($$ = PSGAppend(PS_B, $1, {PSGDerivedColumn(PS_B, $3, nullptr)})); }
     ;
 
 /* A column without an alias is one reduction, not two with an empty alias. */
 SelectSubListItem
-    : Expression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
-    | Expression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
+    : Expression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | BooleanValueExpression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
     | BooleanValueExpression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | Identifier '.' Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, $1, $3, $5)); }
@@ -993,7 +984,7 @@ BooleanFactor
     ;
 
 BooleanPrimary
-    : ComparisonPredicate { PS_OK($$ = PSGPass($1)); }
+    : RowValueConstructor ComparisonOp RowValueConstructor { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
     | BetweenPredicate { PS_OK($$ = PSGPass($1)); }
     | InPredicate { PS_OK($$ = PSGPass($1)); }
     | LikePredicate { PS_OK($$ = PSGPass($1)); }
@@ -1004,9 +995,6 @@ BooleanPrimary
     | '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
-ComparisonPredicate
-    : RowValueConstructor ComparisonOp RowValueConstructor { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3})); }
-    ;
 
 ComparisonOp
     : T_EQ { PS_OK($$ = PSGBuild(PS_B, PS_NT_EQUALS_OP, {})); }
@@ -1139,7 +1127,8 @@ UnparenthesizedValueExpressionPrimary
     : UnsignedValueSpecification { PS_OK($$ = PSGPass($1)); }
     | SetFunctionSpecification { PS_OK($$ = PSGPass($1)); }
     | CaseExpression { PS_OK($$ = PSGPass($1)); }
-    | ValueVS { PS_OK($$ = PSGPass($1)); }
+    | StdVendorBegin ValueVT StdVendorEnd { PS_OK($$ = PSGPass($2)); }
+    | '{' ValueVT '}' { PS_OK($$ = PSGPass($2)); }
     | ScalarOrAggrFn { PS_OK($$ = PSGBuild(PS_B, PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
     ;
 
@@ -1484,10 +1473,6 @@ StdVendorEnd
     : T_SVEND { $$ = nullptr; }
     ;
 
-ValueVS
-    : StdVendorBegin ValueVT StdVendorEnd { PS_OK($$ = PSGPass($2)); }
-    | '{' ValueVT '}' { PS_OK($$ = PSGPass($2)); }
-    ;
 
 ValueVT
     : DateTimeTSGuidValueVT { PS_OK($$ = PSGPass($1)); }
@@ -1772,9 +1757,9 @@ ColumnReference
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
-    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, true))); }
-    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, PSGIdentifier(PS_B, $1, false))); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
+    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
     | RestrictedKeywordIdentifier { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
     ;
 
@@ -1878,12 +1863,17 @@ namespace Kelvo::SQLEngine
    predicate kinds, the literal kinds, the select list and its column with no alias, the
    sort key, the row value, the unqualified column name) left 295 non-terminals, 719
    rules, 1317 states and the accepting state 246, the language and the conflicts as they
-   were. */
+   were. A select-list column of a value alone, taken into its list by the rule that makes
+   it, added a rule and a state; the query specification's forms written into the simple
+   table took a non-terminal, a rule, a state and one from the accepting state's number;
+   the three links of the query expression written into the cursor specification three of
+   each, and as many the query expression before ORDER BY, the comparison predicate and the
+   value escape written into the one rule that used each. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 295);
-static_assert(YYNRULES == 719);
-static_assert(YYNSTATES == 1317);
-static_assert(YYFINAL == 246);
+static_assert(YYNNTS == 288);
+static_assert(YYNRULES == 713);
+static_assert(YYNSTATES == 1311);
+static_assert(YYFINAL == 240);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -94,6 +94,23 @@ namespace
               {T_IDENTIFIER, "e", 14, 14},
               {T_SEMICOLON, NO_VALUE, 15, 15}}},
             {"EscapeMarkers", "{--(**)--}", {{'{', NO_VALUE, 2, 2}, {T_SVBEGIN, NO_VALUE, 3, 6}, {T_SVEND, NO_VALUE, 7, 10}, {'}', NO_VALUE, 11, 11}}},
+            {"BlanksThenListOfNames",
+             " \t\r\n(a1,_b)+?",
+             {{'(', NO_VALUE, 6, 6},
+              {T_IDENTIFIER, "a1", 7, 8},
+              {',', NO_VALUE, 9, 9},
+              {T_IDENTIFIER, "_b", 10, 11},
+              {')', NO_VALUE, 12, 12},
+              {'+', NO_VALUE, 13, 13},
+              {'?', NO_VALUE, 14, 14}}},
+            {"DigitsThenWord", "12ab", {{T_USINT_LIT, "12", 2, 3}, {T_IDENTIFIER, "ab", 4, 5}}},
+            {"DigitsThenPoint", "12.", {{T_DECNUM_LIT, "12.", 2, 4}}},
+            {"DigitsThenExponent", "7E2", {{T_APPROX_NUM_LIT, "7E2", 2, 4}}},
+            {"NotAloneIsTheKeyword", "not x", {{T_NOT, NO_VALUE, 2, 4}, {T_IDENTIFIER, "x", 6, 6}}},
+            {"NotLikeAfterBlanks", "  Not Like", {{T_NOTLIKE, NO_VALUE, 4, 11}}},
+            {"TsiPrefixAfterName", "a sql_tsi_hour", {{T_IDENTIFIER, "a", 2, 2}, {T_TSIDATATYPE, "sql_tsi_hour", 4, 15}}},
+            {"CommentAfterMinusAndStar", "a-b*c--d", {{T_IDENTIFIER, "a", 2, 2}, {'-', NO_VALUE, 3, 3}, {T_IDENTIFIER, "b", 4, 4}, {'*', NO_VALUE, 5, 5}, {T_IDENTIFIER, "c", 6, 6}}},
+            {"BlanksAtTheEnd", "a  ", {{T_IDENTIFIER, "a", 2, 2}}},
         };
         return s_cases;
     }
@@ -107,6 +124,13 @@ namespace
         EXPECT_EQ(GetParam().m_tokens, Scan(GetParam().m_text));
     }
 
+    TEST_P(LexerTokens, TheRulesAloneReadTheSame)
+    {
+        // The usual tokens are read without the scanner's automaton: what the rules make of
+        // the same text is the reference.
+        EXPECT_EQ(Scan(GetParam().m_text, true, true), Scan(GetParam().m_text));
+    }
+
     INSTANTIATE_TEST_SUITE_P(
         Table,
         LexerTokens,
@@ -114,6 +138,20 @@ namespace
         [](const ::testing::TestParamInfo<TokenCase>& in_info) { return std::string(in_info.param.m_name); });
 
     using LexerFixture = KelvoTest::ParserFixture;
+
+    TEST_F(LexerFixture, TheRulesAloneReadWhatTheQuickScanReads)
+    {
+        // Texts at the quick scan's edges: every operator it reads and its neighbours, words
+        // an earlier rule may take, numbers a longer rule may take, blanks before the end.
+        const char* const texts[] = {
+            "a>=b>c<d=e}<", "x==y;;<>>=<=>", "a<>b!=c>d", "not", "Not\tlike", "NOTLIKE", "sql_tsi_day,", "Sql_Tsi_Day2 x",
+            "1.e", "1e+", "0X1f", "12,3)", "{fn f(1)}", "(a)--x", "a/*b*/ c", "\x80\xff" "1 2", "\t\r\n",
+        };
+        for (const char* text : texts)
+        {
+            EXPECT_EQ(Scan(text, true, true), Scan(text)) << text;
+        }
+    }
 
     TEST_F(LexerFixture, EscapeOpenersAreInvalidWhereEscapesAreNotAllowed)
     {

@@ -73,15 +73,19 @@ namespace KelvoTest
         }
 
         /// Scans the UTF-8 text (NULs included) with a builder over this connection, up to
-        /// the end of the input (or 64 tokens).
-        std::vector<ScannedToken> Scan(const std::string& in_text, bool in_escapesAllowed = true)
+        /// the end of the input (or 64 tokens), as the parser reads it; by the scanner's rules
+        /// alone (pslex) with in_byRulesOnly.
+        std::vector<ScannedToken> Scan(const std::string& in_text, bool in_escapesAllowed = true, bool in_byRulesOnly = false)
         {
             Kelvo::SQLEngine::PSLimitChecker checker(m_connection.get(), in_escapesAllowed, false);
             Kelvo::SQLEngine::PSParseTreeBuilder builder(m_connection.get(), checker, Kelvo::Support::kelvo_wstring(u""));
-            return ScanWith(builder, in_text);
+            return ScanWith(builder, in_text, in_byRulesOnly);
         }
 
-        static std::vector<ScannedToken> ScanWith(Kelvo::SQLEngine::PSAbstractParseTreeBuilder& io_builder, const std::string& in_text)
+        static std::vector<ScannedToken> ScanWith(
+            Kelvo::SQLEngine::PSAbstractParseTreeBuilder& io_builder,
+            const std::string& in_text,
+            bool in_byRulesOnly = false)
         {
             io_builder.GetLexer().SetStringToParse(in_text);
             PSSTYPE value{};
@@ -90,7 +94,9 @@ namespace KelvoTest
             for (int i = 0; i < 64; ++i)
             {
                 value.m_text = nullptr;
-                const int code = pslex(&value, &location, io_builder.GetLexer().GetScanner(), &io_builder);
+                void* const scanner = io_builder.GetLexer().GetScanner();
+                const int code = in_byRulesOnly ? pslex(&value, &location, scanner, &io_builder)
+                                                : PSNextToken(&value, &location, scanner, &io_builder);
                 if (0 == code)
                 {
                     break;

@@ -51,6 +51,8 @@ namespace Kelvo::SQLizer
         /// the text.
         constexpr const char* EXTRACT_PARTS[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "WEEK", "QUARTER", "DAYOFWEEK"};
 
+        /// A binary literal's text is its hexadecimal digits alone (the statement's 0x gone).
+        constexpr std::int32_t BINARY_LITERAL = 1;
         constexpr std::int32_t CHARACTER_LITERAL = 2;
         /// A GUID literal's text is the GUID as a character string.
         constexpr std::int32_t GUID_LITERAL = 7;
@@ -454,6 +456,18 @@ namespace Kelvo::SQLizer
                 text = ToUTF8(in_node->GetLiteralValue());
             }
             AppendQuotedLiteral(text, out_text);
+            return;
+        }
+        if (BINARY_LITERAL == in_node->GetLiteralType())
+        {
+            // The digits alone would read as a number or a name: the standard binary form,
+            // which the digits (checked by the lexer) cannot break out of.
+            out_text += "X'";
+            if (!in_node->AppendShortText(out_text))
+            {
+                AppendUTF8(in_node->GetLiteralValue(), out_text);
+            }
+            out_text += '\'';
             return;
         }
         if (!in_node->AppendShortText(out_text))

@@ -276,6 +276,11 @@ namespace
         {u"SELECT 1",
          R"~(SELECT 1 AS "C_455850525f31"   )~",
          R"~(SELECT 1 AS `C_455850525f31`   )~", nullptr, nullptr},
+        // A binary literal goes in its standard form: its digits alone would be a number
+        // (1F) or a name to the server.
+        {u"SELECT 0x1F, 0x0a0B, 0x",
+         R"~(SELECT X'1F' AS "C_455850525f31", X'0a0B' AS "C_455850525f32", X'' AS "C_455850525f33"   )~",
+         R"~(SELECT X'1F' AS `C_455850525f31`, X'0a0B' AS `C_455850525f32`, X'' AS `C_455850525f33`   )~", nullptr, nullptr},
         {u"SELECT a, b FROM t WHERE a > 1 ORDER BY b DESC",
          R"~(SELECT "C_74"."a", "C_74"."b"  FROM "t"  AS "C_74" WHERE ("C_74"."a" > 1)   ORDER BY "C_74"."b" DESC )~",
          R"~(SELECT `C_74`.`a` AS `C_43`, `C_74`.`b` AS `C_0`  FROM `t`  `C_74` WHERE (`C_74`.`a` > 1)   ORDER BY `C_0` DESC )~", nullptr, nullptr},

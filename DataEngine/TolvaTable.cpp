@@ -241,17 +241,47 @@ namespace Kelvo::Tolva
 
     void TolvaTable::GetCatalogName(Support::kelvo_wstring& out_catalogName)
     {
-        out_catalogName = Support::kelvo_wstring::CreateFromUTF8(m_catalog);
+        out_catalogName = WideName(m_givenCatalog, m_catalog);
     }
 
     void TolvaTable::GetSchemaName(Support::kelvo_wstring& out_schemaName)
     {
-        out_schemaName = Support::kelvo_wstring::CreateFromUTF8(m_schema);
+        out_schemaName = WideName(m_givenSchema, m_schema);
     }
 
     void TolvaTable::GetTableName(Support::kelvo_wstring& out_tableName)
     {
-        out_tableName = Support::kelvo_wstring::CreateFromUTF8(m_table);
+        out_tableName = WideName(m_givenTable, m_table);
+    }
+
+    Support::kelvo_wstring TolvaTable::WideName(const Support::kelvo_wstring& in_given, const std::string& in_name)
+    {
+        return in_given.IsNull() ? Support::kelvo_wstring::CreateFromUTF8(in_name) : in_given;
+    }
+
+    void TolvaTable::KeepGivenNames(const Support::kelvo_wstring* in_catalog,
+                                    const Support::kelvo_wstring* in_schema,
+                                    const Support::kelvo_wstring* in_table)
+    {
+        const auto keep = [](const Support::kelvo_wstring* in_given, const std::string& in_name, Support::kelvo_wstring& out_kept) {
+            if ((nullptr == in_given) || in_given->IsNull() ||
+                (static_cast<std::size_t>(in_given->GetLength()) != in_name.size()))
+            {
+                return;
+            }
+            const char16_t* const units = in_given->GetConstBuffer();
+            for (std::size_t index = 0; index < in_name.size(); ++index)
+            {
+                if ((units[index] >= 0x80) || (units[index] != static_cast<unsigned char>(in_name[index])))
+                {
+                    return;
+                }
+            }
+            out_kept = *in_given;
+        };
+        keep(in_catalog, m_catalog, m_givenCatalog);
+        keep(in_schema, m_schema, m_givenSchema);
+        keep(in_table, m_table, m_givenTable);
     }
 
     void TolvaTable::ExecuteRetrieval()

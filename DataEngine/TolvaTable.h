@@ -98,9 +98,9 @@ namespace Kelvo::Tolva
         void GetSchemaName(Support::kelvo_wstring& out_schemaName) override;
         void GetTableName(Support::kelvo_wstring& out_tableName) override;
 
-        /// Keeps the opener's own texts of the names (null for none) that are the stored names
-        /// as they stand, all ASCII (whose UTF-8 decodes back to the same units): handed out
-        /// as they are instead of decoded again each time one is asked for.
+        /// Keeps the opener's own texts of the names (null for none): one that is its stored
+        /// name as it stands, all ASCII (whose UTF-8 decodes back to the same units), is
+        /// handed out as it is instead of decoded again each time the name is asked for.
         void KeepGivenNames(const Support::kelvo_wstring* in_catalog,
                             const Support::kelvo_wstring* in_schema,
                             const Support::kelvo_wstring* in_table);
@@ -140,12 +140,13 @@ namespace Kelvo::Tolva
         bool m_isRetrievalSent = false;
 
     private:
-        /// A given text of the name, else the name decoded.
+        /// The given text when it is the name as it stands, else the name decoded.
         static Support::kelvo_wstring WideName(const Support::kelvo_wstring& in_given, const std::string& in_name);
 
         /// The connection's kept entry the select columns are, held by the metadata cache.
         const TolvaKeptTableColumns* m_keptColumns = nullptr;
-        /// The opener's texts of m_catalog, m_schema and m_table; null where none was kept.
+        /// The opener's texts of m_catalog, m_schema and m_table (null where none was given),
+        /// compared with them when asked for.
         Support::kelvo_wstring m_givenCatalog;
         Support::kelvo_wstring m_givenSchema;
         Support::kelvo_wstring m_givenTable;

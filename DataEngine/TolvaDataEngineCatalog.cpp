@@ -607,6 +607,13 @@ namespace Kelvo::Tolva
             {
                 opened = Support::SharedPtr<TolvaTable>(
                     new TolvaTable(client, m_logger, m_settings, GetMetadataCache(), catalog, m_currentCatalog, schema, table));
+                if (m_isPrepared)
+                {
+                    // The statement's generator asks the names again: the engine's texts are
+                    // them where the names were taken as given. (A catalog function's table
+                    // is never asked.)
+                    opened->KeepGivenNames(&in_catalogName, &in_schemaName, &in_tableName);
+                }
             }
             opened->GetSelectColumns();
         }

@@ -241,17 +241,44 @@ namespace Kelvo::Tolva
 
     void TolvaTable::GetCatalogName(Support::kelvo_wstring& out_catalogName)
     {
-        out_catalogName = Support::kelvo_wstring::CreateFromUTF8(m_catalog);
+        out_catalogName = WideName(m_givenCatalog, m_catalog);
     }
 
     void TolvaTable::GetSchemaName(Support::kelvo_wstring& out_schemaName)
     {
-        out_schemaName = Support::kelvo_wstring::CreateFromUTF8(m_schema);
+        out_schemaName = WideName(m_givenSchema, m_schema);
     }
 
     void TolvaTable::GetTableName(Support::kelvo_wstring& out_tableName)
     {
-        out_tableName = Support::kelvo_wstring::CreateFromUTF8(m_table);
+        out_tableName = WideName(m_givenTable, m_table);
+    }
+
+    Support::kelvo_wstring TolvaTable::WideName(const Support::kelvo_wstring& in_given, const std::string& in_name)
+    {
+        // The given text serves when it is the name all in ASCII, whose UTF-8 decodes back to
+        // the same units; anything else is decoded from the stored name.
+        bool isSame = !in_given.IsNull() && (static_cast<std::size_t>(in_given.GetLength()) == in_name.size());
+        if (isSame)
+        {
+            const char16_t* const units = in_given.GetConstBuffer();
+            for (std::size_t index = 0; isSame && (index < in_name.size()); ++index)
+            {
+                isSame = (units[index] < 0x80) && (units[index] == static_cast<unsigned char>(in_name[index]));
+            }
+        }
+        return isSame ? in_given : Support::kelvo_wstring::CreateFromUTF8(in_name);
+    }
+
+    void TolvaTable::KeepGivenNames(const Support::kelvo_wstring* in_catalog,
+                                    const Support::kelvo_wstring* in_schema,
+                                    const Support::kelvo_wstring* in_table)
+    {
+        // Compared with the stored names only when a name is asked for: most opened tables
+        // never are.
+        m_givenCatalog = (nullptr != in_catalog) ? *in_catalog : Support::kelvo_wstring();
+        m_givenSchema = (nullptr != in_schema) ? *in_schema : Support::kelvo_wstring();
+        m_givenTable = (nullptr != in_table) ? *in_table : Support::kelvo_wstring();
     }
 
     void TolvaTable::ExecuteRetrieval()

@@ -74,11 +74,27 @@ namespace Kelvo::Tolva
             std::string m_schema;
             std::string m_table;
 
+            /// The names in order, each compared once (a store's keys mostly share all but the
+            /// table: a pairwise less-than would compare each shared name twice).
             bool operator<(const Key& in_other) const
             {
-                return std::tie(m_currentCatalog, m_currentSchema, m_catalog, m_schema, m_table) <
-                       std::tie(in_other.m_currentCatalog, in_other.m_currentSchema, in_other.m_catalog, in_other.m_schema,
-                                in_other.m_table);
+                if (const int order = m_currentCatalog.compare(in_other.m_currentCatalog); 0 != order)
+                {
+                    return order < 0;
+                }
+                if (const int order = m_currentSchema.compare(in_other.m_currentSchema); 0 != order)
+                {
+                    return order < 0;
+                }
+                if (const int order = m_catalog.compare(in_other.m_catalog); 0 != order)
+                {
+                    return order < 0;
+                }
+                if (const int order = m_schema.compare(in_other.m_schema); 0 != order)
+                {
+                    return order < 0;
+                }
+                return m_table.compare(in_other.m_table) < 0;
             }
         };
 

@@ -1,3 +1,6 @@
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "DataEngine/TemporaryTableTestSupport.h"
@@ -76,6 +79,46 @@ namespace
         }
         m_settings->m_isServerSupportsCatalogs = true;
         EXPECT_NO_THROW(MakeTable("", "db", "t"));
+    }
+
+    // The names handed out are the stored ones whatever texts the opener offered: a text
+    // that differs from its stored name (another case, another name, a NULL, non-ASCII units
+    // that UTF-8 would not give back alike) is not kept.
+    TEST_F(TolvaServerTableTest, NamesAreTheStoredOnesWhateverTextsTheOpenerGives)
+    {
+        using Kelvo::Support::kelvo_wstring;
+        struct Case
+        {
+            const char* m_label;
+            std::optional<std::u16string> m_given;
+            std::string m_stored;
+        };
+        const Case cases[] = {
+            {"same", u"sales", "sales"},
+            {"other case", u"SPARK", "spark"},
+            {"other name", u"default", "db"},
+            {"longer", u"sales_x", "sales"},
+            {"none", std::nullopt, "t1"},
+            {"non-ASCII", u"t\u00EBst", "t\xC3\xABst"},
+            {"lone surrogate", std::u16string(u"a") + char16_t(0xD800), "a\xEF\xBF\xBD"},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_label);
+            const auto table = MakeTable(testCase.m_stored, testCase.m_stored, testCase.m_stored);
+            const kelvo_wstring given = testCase.m_given ? kelvo_wstring(testCase.m_given->c_str(),
+                                                                         static_cast<std::int32_t>(testCase.m_given->size()))
+                                                         : kelvo_wstring();
+            table->KeepGivenNames(&given, &given, testCase.m_given ? &given : nullptr);
+            const kelvo_wstring expected = kelvo_wstring::CreateFromUTF8(testCase.m_stored);
+            kelvo_wstring name;
+            table->GetCatalogName(name);
+            EXPECT_EQ(expected, name);
+            table->GetSchemaName(name);
+            EXPECT_EQ(expected, name);
+            table->GetTableName(name);
+            EXPECT_EQ(expected, name);
+        }
     }
 
     TEST_F(TolvaServerTableTest, ServerTablesRefuseChangesAndVanishedOnesFail)

@@ -78,6 +78,32 @@ namespace
         std::vector<std::unique_ptr<Kelvo::DSI::IQueryExecutor>> m_executors;
     };
 
+    // Keys order by their names in turn, the first that differs deciding (byte order, a prefix
+    // first); equal keys are neither before the other. A key found by a shorter road than the
+    // order a table was kept by would miss it, or find another table's columns.
+    TEST(TolvaTableColumnsStoreTest, KeysOrderByTheirNamesInTurn)
+    {
+        using Key = TolvaTableColumnsStore::Key;
+        const Key base{"spark", "db", "spark", "db", "t"};
+        const std::vector<std::pair<const char*, Key>> later = {
+            {"current catalog", {"sparkx", "a", "a", "a", "a"}},
+            {"current schema", {"spark", "dc", "a", "a", "a"}},
+            {"catalog", {"spark", "db", "spark_", "a", "a"}},
+            {"schema", {"spark", "db", "spark", "db2", "a"}},
+            {"table", {"spark", "db", "spark", "db", "u"}},
+            {"longer table", {"spark", "db", "spark", "db", "t0"}},
+        };
+        for (const auto& [label, key] : later)
+        {
+            SCOPED_TRACE(label);
+            EXPECT_TRUE(base < key);
+            EXPECT_FALSE(key < base);
+        }
+        EXPECT_FALSE(base < Key(base));
+        // Bytes compare unsigned: a byte past ASCII comes after every ASCII one.
+        EXPECT_TRUE((Key{"spark", "db", "spark", "db", "tz"} < Key{"spark", "db", "spark", "db", "t\xC3"}));
+    }
+
     TEST(TolvaTableColumnsStoreTest, RepeatedStatementsAskForATableOnce)
     {
         KeptColumnsFixture fixture;

@@ -7,6 +7,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
+#include "Support/ThreadBlockPool.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -85,7 +86,8 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
         }
         // The room follows the list in its block; the list's delete frees the whole block.
-        void* const block = ::operator new(sizeof(AEValueList) + (std::size_t{in_count} * sizeof(AEValueExprPtr)));
+        const std::size_t bytes = sizeof(AEValueList) + (std::size_t{in_count} * sizeof(AEValueExprPtr));
+        void* const block = Support::ThreadBlockPool::Allocate(bytes);
         AEValueList* list = nullptr;
         try
         {
@@ -93,11 +95,29 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
-            ::operator delete(block);
+            Support::ThreadBlockPool::Free(block, bytes);
             throw;
         }
+        list->m_madeRoom.m_count = in_count;
         list->m_elements.UseRoom(reinterpret_cast<AEValueExprPtr*>(list + 1), in_count);
         return std::unique_ptr<AEValueList>(list);
+    }
+
+    std::size_t AEValueList::BlockBytes() const
+    {
+        return sizeof(AEValueList) + (std::size_t{m_madeRoom.m_count} * sizeof(AEValueExprPtr));
+    }
+
+    void AEValueList::operator delete(AEValueList* in_list, std::destroying_delete_t)
+    {
+        const std::size_t bytes = in_list->BlockBytes();
+        in_list->~AEValueList();
+        Support::ThreadBlockPool::Free(in_list, bytes);
+    }
+
+    void AEValueList::operator delete(void* in_block, std::size_t in_size) noexcept
+    {
+        Support::ThreadBlockPool::Free(in_block, in_size);
     }
 
     void AEValueList::AcceptVisitor(AENodeVisitor& in_visitor)

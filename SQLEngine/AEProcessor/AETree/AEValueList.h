@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
@@ -87,15 +88,18 @@ namespace Kelvo::SQLEngine
     public:
         AEValueList() = default;
 
-        /// A list with room for in_count values in its own allocation: adding that many then
-        /// allocates nothing more. A statement holds such a list for each VALUES row.
+        /// A list with room for in_count values in its own block: adding that many then
+        /// allocates nothing more. A statement holds such a list for each VALUES row, each
+        /// comparison's operands and each function's arguments.
         static std::unique_ptr<AEValueList> MakeWithRoom(std::uint32_t in_count);
 
-        /// Frees a list made either way.
-        static void operator delete(void* in_block)
-        {
-            ::operator delete(in_block);
-        }
+        /// Frees a list made either way: its block, with the room it was made with, goes back
+        /// to the thread's blocks as the nodes' do.
+        static void operator delete(AEValueList* in_list, std::destroying_delete_t);
+
+        /// Frees the block of a list whose construction failed in a new-expression (a delete
+        /// of a list takes the destroying form above).
+        static void operator delete(void* in_block, std::size_t in_size) noexcept;
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
@@ -143,6 +147,23 @@ namespace Kelvo::SQLEngine
 
     private:
         AEValueList(const AEValueList& in_other) = default;
+
+        /// The values' room made in the list's block; a copy is made without any.
+        struct MadeRoom
+        {
+            MadeRoom() = default;
+            MadeRoom(const MadeRoom&) noexcept
+            {
+            }
+            MadeRoom& operator=(const MadeRoom&) = delete;
+
+            std::uint32_t m_count = 0;
+        };
+
+        /// The bytes of the list's block.
+        std::size_t BlockBytes() const;
+
+        MadeRoom m_madeRoom;
 
         /// No position: fewer typed elements, or nothing learnt yet.
         static constexpr std::uint32_t NO_POSITION = UINT32_MAX;

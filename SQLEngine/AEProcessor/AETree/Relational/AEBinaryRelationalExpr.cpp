@@ -36,6 +36,11 @@ namespace Kelvo::SQLEngine
 
     AEBinaryRelationalExpr::~AEBinaryRelationalExpr()
     {
+        ReleaseLeftOperand();
+    }
+
+    void AEBinaryRelationalExpr::ReleaseLeftOperand()
+    {
         AERelationalExprPtr pending = std::move(m_left);
         while (pending && IsSideBySide(pending.get()))
         {

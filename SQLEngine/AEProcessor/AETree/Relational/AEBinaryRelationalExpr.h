@@ -52,6 +52,10 @@ namespace Kelvo::SQLEngine
 
         void RequireOperands(const char* in_unit, int in_line) const;
 
+        /// Frees the left operand now, a chain of joins down it link by link (the destructor
+        /// then has none left to free).
+        void ReleaseLeftOperand();
+
     private:
         /// This join and the joins down its left operands, outermost first (each with both
         /// operands), and the first left operand that is no join.

@@ -54,9 +54,12 @@ namespace Kelvo::SQLEngine
 
     AEJoin::~AEJoin()
     {
-        // The left operand last, by the base: a chain of joins is freed link by link there.
-        m_joinCond.reset();
+        // The operands before the condition: a relation that goes tells each reference to it
+        // once, while a reference that goes before its relation looks itself up in the
+        // relation's list to leave it.
         m_right.reset();
+        ReleaseLeftOperand();
+        m_joinCond.reset();
     }
 
     void AEJoin::AcceptVisitor(AENodeVisitor& in_visitor)

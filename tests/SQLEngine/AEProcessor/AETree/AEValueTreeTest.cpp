@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "Support/CapturingLogger.h"
+#include "Support/ThreadBlockPool.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 extern char** environ;
@@ -425,6 +427,53 @@ namespace
             const int held = (0 < testCase.m_added) ? 1 : 0;
             EXPECT_EQ(std::max(testCase.m_added - held, 0), deaths);
             EXPECT_EQ(1U, kept->GetRefCount());
+        }
+    }
+
+    // A freed list gives back its whole block, room and all, to the size class it came
+    // from: a block put into a smaller class would be handed out later for an object larger
+    // than itself. A copy of a list made with room is a plain list. (A sanitizer build hands
+    // every block to the allocator: only the frees themselves are checked there.)
+    TEST_F(AEValueTreeTest, AFreedListGivesItsWholeBlockBack)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<AEValueList*()> m_make;
+            std::uint32_t m_room;
+        };
+        const std::vector<Case> cases = {
+            {"plain", [] { return new AEValueList(); }, 0},
+            {"no room", [] { return AEValueList::MakeWithRoom(0).release(); }, 0},
+            {"room of 3", [] { return AEValueList::MakeWithRoom(3).release(); }, 3},
+            {"room of 40", [] { return AEValueList::MakeWithRoom(40).release(); }, 40},
+            {"copy of a list with room",
+             [] {
+                 const AEValueListPtr source(AEValueList::MakeWithRoom(5).release());
+                 source->AddValue(Number("1"));
+                 return source->CloneList();
+             },
+             0},
+        };
+        const bool isPooled = (nullptr == dlsym(RTLD_DEFAULT, "__asan_init"));
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_name);
+            AEValueListPtr list(testCase.m_make());
+            // Past the room too: the values' heap array is freed apart from the block.
+            for (std::uint32_t index = 0; index < testCase.m_room + 2; ++index)
+            {
+                list->AddValue(Number("7"));
+            }
+            void* const block = list.Get();
+            list = AEValueListPtr();
+            const std::size_t bytes = sizeof(AEValueList) + (std::size_t{testCase.m_room} * sizeof(AEValueExprPtr));
+            void* const again = Kelvo::Support::ThreadBlockPool::Allocate(bytes);
+            if (isPooled)
+            {
+                EXPECT_EQ(block, again);
+            }
+            Kelvo::Support::ThreadBlockPool::Free(again, bytes);
         }
     }
 

@@ -754,6 +754,13 @@ namespace Kelvo::Tolva
         }
 
         const std::size_t callerCount = (nullptr != in_callerColumns) ? in_callerColumns->GetColumnCount() : 0;
+        if ((nullptr != in_callerColumns) && (descriptors.size() < callerCount))
+        {
+            // The statement was described with more columns than the server answers: reading
+            // them by the description would name and type the server's columns wrongly.
+            RsuThrow(u"TolvaInvalidServerSchemaError", "columns " + std::to_string(descriptors.size()) +
+                                                            ", described " + std::to_string(callerCount));
+        }
         for (std::size_t i = 0; i < descriptors.size(); ++i)
         {
             const thrift::TColumnDesc& descriptor = descriptors[i];

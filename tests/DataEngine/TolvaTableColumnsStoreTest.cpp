@@ -1,7 +1,7 @@
 // The columns of tables kept between the statements of a connection: a statement the engine
 // translates asks the server for a table's columns once per connection, and asks again after
 // anything that may have changed the table (a definition statement, the engine's own DDL, a
-// statement the server refused).
+// statement the server refused, a result narrower than the statement's description).
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +30,10 @@ namespace
             refused.m_error = true;
             refused.m_message = "[UNRESOLVED_COLUMN] the table changed";
             m_server.AddScenario(refused);
+            // A server whose table lost columns since the engine kept them answers fewer.
+            KelvoTest::ServiceScenario narrower = KelvoTest::EngineRows("[\\s\\S]*4712[\\s\\S]*", {{"1"}});
+            narrower.m_columns.resize(1);
+            m_server.AddScenario(narrower);
             m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"1", "one"}}));
             for (const char* pattern : {"\\s*insert[\\s\\S]*", "\\s*alter[\\s\\S]*", "\\s*create[\\s\\S]*", "[\\s\\S]*refresh[\\s\\S]*"})
             {
@@ -133,6 +137,8 @@ namespace
             {"a definition statement behind a comment and parentheses",
              [](KeptColumnsFixture& io_fixture) { EXPECT_TRUE(io_fixture.Run("-- refresh\n/* x */ (REFRESH TABLE t)")); }},
             {"a statement the server refused", [](KeptColumnsFixture& io_fixture) { EXPECT_FALSE(io_fixture.Run("SELECT id FROM t WHERE id = 4711")); }},
+            {"a result with fewer columns than the statement was described with",
+             [](KeptColumnsFixture& io_fixture) { EXPECT_FALSE(io_fixture.Run("SELECT id, name FROM t WHERE id = 4712")); }},
         };
         for (const auto& c : cases)
         {

@@ -272,6 +272,34 @@ namespace
         }
     }
 
+    // The caller described the statement with three columns. More from the server are the
+    // caller's and then columns it did not ask for (left out); fewer would give the caller's
+    // names and types to other columns, or to none.
+    TEST_F(ResultSetUtilitiesTest, FewerServerColumnsThanTheCallersAreRefused)
+    {
+        Kelvo::DSI::DSIResultSetColumns callers;
+        for (const char* name : {"a", "b", "c"})
+        {
+            callers.AddColumn(TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", name, "int", nullptr, m_settings));
+        }
+        for (const std::size_t served : {3u, 4u})
+        {
+            const auto columns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+                ServerMetadata(std::vector<ServerType>(served, {tcli::TTypeId::INT_TYPE, {}})), &callers, false, m_settings,
+                nullptr);
+            EXPECT_EQ(3u, columns->GetColumnCount()) << served;
+        }
+        for (const std::size_t served : {0u, 2u})
+        {
+            SCOPED_TRACE(served);
+            ExpectErrorKey("TolvaInvalidServerSchemaError", [&] {
+                TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+                    ServerMetadata(std::vector<ServerType>(served, {tcli::TTypeId::INT_TYPE, {}})), &callers, false,
+                    m_settings, nullptr);
+            });
+        }
+    }
+
     TEST_F(ResultSetUtilitiesTest, ServerColumnsTakeTheCallersNamesAsTheyStand)
     {
         const std::vector<Kelvo::Support::kelvo_wstring> names = {

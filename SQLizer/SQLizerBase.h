@@ -202,6 +202,13 @@ namespace Kelvo::SQLizer
         /// AppendQuotedColumnName quotes it. A dialect may write both in one append.
         virtual void AppendQualifiedColumnName(std::string_view in_qualifier, const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
 
+        /// A select item that is a column: AppendQualifiedColumnName's text, then, when
+        /// in_alias is given, AppendAliasClause's. A dialect may write the item in one append.
+        virtual void AppendQualifiedColumnItem(std::string_view in_qualifier,
+                                               const SQLEngine::AEValueExpr& in_expression,
+                                               const std::string* in_alias,
+                                               std::string& io_text);
+
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
 
@@ -400,5 +407,8 @@ namespace Kelvo::SQLizer
             std::string m_text;
         };
         WrittenQualifier m_lastQualifier;
+
+        /// The alias AppendColumnAlias writes for a node that is no rename; null for none.
+        const std::string* SelectItemAlias(const SQLEngine::AENode* in_node);
     };
 }

@@ -49,6 +49,12 @@ namespace Kelvo::SQLizer
         char m_last;
     };
 
+    inline bool SQLizerAETreeVisitor::IsWritingSelectList() const
+    {
+        const SQLizerClause clause = m_generator->GetClauseStack().Top();
+        return (SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause);
+    }
+
     SQLizerAETreeVisitor::SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager) :
         m_generator(in_generator),
         m_scopeManager(in_scopeManager)
@@ -97,7 +103,7 @@ namespace Kelvo::SQLizer
             // An item of the select list being written is written, not referred to; whether
             // the value is one holds until its text is written (the clause and the level
             // are back as they were), so it is asked once.
-            if (IsListedSelectItem(in_node))
+            if (IsWritingSelectList() && m_scopeManager->IsValueSelectItemOfCurrentScope(static_cast<AEValueExpr*>(in_node)))
             {
                 // The item's operation may write its alias with its text (a column does);
                 // the item whose alias was pending before is again once this one is written.
@@ -158,9 +164,7 @@ namespace Kelvo::SQLizer
 
     bool SQLizerAETreeVisitor::IsListedSelectItem(const AENode* in_node) const
     {
-        const SQLizerClause clause = m_generator->GetClauseStack().Top();
-        return ((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
-               m_scopeManager->IsSelectItemOfCurrentScope(in_node);
+        return IsWritingSelectList() && m_scopeManager->IsSelectItemOfCurrentScope(in_node);
     }
 
     bool SQLizerAETreeVisitor::AppendSelectItemAlias(AENode* in_node, std::string& io_text)

@@ -58,6 +58,9 @@ namespace Kelvo::SQLizer
         /// Whether the node is an item of the current level in the select list being written.
         bool IsListedSelectItem(const SQLEngine::AENode* in_node) const;
 
+        /// Whether a select list (or the list of exposed columns) is being written.
+        bool IsWritingSelectList() const;
+
         /// Appends the alias of a select item of the current level written in its select list;
         /// false, appending nothing, when the node is none.
         bool AppendSelectItemAlias(SQLEngine::AENode* in_node, std::string& io_text);

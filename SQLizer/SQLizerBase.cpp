@@ -195,11 +195,6 @@ namespace Kelvo::SQLizer
         out_text = std::move(text);
     }
 
-    void SQLizerBase::AppendNode(AENode* in_node, std::string& io_text)
-    {
-        m_visitor.Write(in_node, io_text);
-    }
-
     // Kinds the generic generator writes no text for refuse the whole statement.
 #define SQLIZER_REFUSE(in_operation, in_class)                                  \
     void SQLizerBase::in_operation(in_class* in_node, std::string& out_text)     \

@@ -309,8 +309,12 @@ namespace Kelvo::SQLizer
         void GenerateTopOperand(SQLEngine::AENode* in_operand, std::string& io_text);
 
         /// Visits the node, appending its text to io_text (which may be a text of the caller's
-        /// own, to test a part before it is used).
-        void AppendNode(SQLEngine::AENode* in_node, std::string& io_text);
+        /// own, to test a part before it is used). In line: every node but the root is written
+        /// through it.
+        void AppendNode(SQLEngine::AENode* in_node, std::string& io_text)
+        {
+            m_visitor.Write(in_node, io_text);
+        }
 
         SQLizerClauseStack& GetClauseStack()
         {

@@ -49,10 +49,15 @@ namespace Kelvo::SQLizer
         char m_last;
     };
 
-    SQLizerAETreeVisitor::SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options) :
+    inline bool SQLizerAETreeVisitor::IsWritingSelectList() const
+    {
+        const SQLizerClause clause = m_generator->GetClauseStack().Top();
+        return (SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause);
+    }
+
+    SQLizerAETreeVisitor::SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager) :
         m_generator(in_generator),
-        m_scopeManager(in_scopeManager),
-        m_options(in_options)
+        m_scopeManager(in_scopeManager)
     {
     }
 
@@ -98,15 +103,32 @@ namespace Kelvo::SQLizer
             // An item of the select list being written is written, not referred to; whether
             // the value is one holds until its text is written (the clause and the level
             // are back as they were), so it is asked once.
-            const bool isListedItem = IsListedSelectItem(in_node);
-            if (isListedItem || !m_generator->TryGenerateScopeReference(in_node, text))
+            if (IsWritingSelectList() && m_scopeManager->IsValueSelectItemOfCurrentScope(static_cast<AEValueExpr*>(in_node)))
             {
+                // The item's operation may write its alias with its text (a column does);
+                // the item whose alias was pending before is again once this one is written.
+                struct PendingAlias
+                {
+                    const AENode*& m_slot;
+                    const AENode* m_saved;
+                    ~PendingAlias()
+                    {
+                        m_slot = m_saved;
+                    }
+                } pending{m_pendingAliasItem, m_pendingAliasItem};
+                pending.m_slot = in_node;
                 Dispatch(in_node, text);
                 before.Check(text);
-                if (isListedItem)
+                if (in_node == pending.m_slot)
                 {
                     m_generator->AppendColumnAlias(in_node, text);
                 }
+                return;
+            }
+            if (!m_generator->TryGenerateScopeReference(in_node, text))
+            {
+                Dispatch(in_node, text);
+                before.Check(text);
                 return;
             }
             before.Check(text);
@@ -142,9 +164,7 @@ namespace Kelvo::SQLizer
 
     bool SQLizerAETreeVisitor::IsListedSelectItem(const AENode* in_node) const
     {
-        const SQLizerClause clause = m_generator->GetClauseStack().Top();
-        return ((SQLIZER_CLAUSE_SELECT_LIST == clause) || (SQLIZER_CLAUSE_EXPOSED_COLUMNS == clause)) &&
-               m_scopeManager->IsSelectItemOfCurrentScope(in_node);
+        return IsWritingSelectList() && m_scopeManager->IsSelectItemOfCurrentScope(in_node);
     }
 
     bool SQLizerAETreeVisitor::AppendSelectItemAlias(AENode* in_node, std::string& io_text)

@@ -7,7 +7,6 @@
 namespace Kelvo::SQLizer
 {
     class SQLizerBase;
-    class SQLizerOptions;
     class SQLizerQueryScopeManager;
 
     /// Sends every node through one dispatch: query scopes, scope references, the node's
@@ -15,7 +14,7 @@ namespace Kelvo::SQLizer
     class SQLizerAETreeVisitor : public SQLEngine::AENodeVisitor
     {
     public:
-        SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager, SQLizerOptions* in_options);
+        SQLizerAETreeVisitor(SQLizerBase* in_generator, SQLizerQueryScopeManager* in_scopeManager);
 
         /// Every Visit operation ends here (the base forwards each kind to it).
         void DefaultVisit(SQLEngine::AENode* in_node) override;
@@ -29,6 +28,19 @@ namespace Kelvo::SQLizer
         /// being visited: its parts, its operands, and each link below it with everything a
         /// visit of it does, from a list of frames instead of a visit per link.
         void WriteChain(SQLEngine::AENode* in_node, std::string& io_text);
+
+        /// Whether the node is the select item being visited whose alias is still to follow
+        /// its text; if so, its operation writes the alias with its text, and the visit after
+        /// it no longer does.
+        bool TakePendingAlias(const SQLEngine::AENode* in_node)
+        {
+            if (in_node != m_pendingAliasItem)
+            {
+                return false;
+            }
+            m_pendingAliasItem = nullptr;
+            return true;
+        }
 
     private:
         struct WrittenBefore;
@@ -46,6 +58,9 @@ namespace Kelvo::SQLizer
         /// Whether the node is an item of the current level in the select list being written.
         bool IsListedSelectItem(const SQLEngine::AENode* in_node) const;
 
+        /// Whether a select list (or the list of exposed columns) is being written.
+        bool IsWritingSelectList() const;
+
         /// Appends the alias of a select item of the current level written in its select list;
         /// false, appending nothing, when the node is none.
         bool AppendSelectItemAlias(SQLEngine::AENode* in_node, std::string& io_text);
@@ -58,6 +73,8 @@ namespace Kelvo::SQLizer
         std::string* m_output = nullptr;
         SQLizerBase* m_generator;
         SQLizerQueryScopeManager* m_scopeManager;
-        SQLizerOptions* m_options;
+        /// The select item being visited whose alias is still to be written (see
+        /// TakePendingAlias); null when there is none.
+        const SQLEngine::AENode* m_pendingAliasItem = nullptr;
     };
 }

@@ -159,7 +159,7 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_root, &m_clauses, m_analyzer.get()),
         m_options(&m_scopeManager),
         m_aliasManager(&m_clauses, &m_scopeManager, &m_options),
-        m_visitor(this, &m_scopeManager, &m_options),
+        m_visitor(this, &m_scopeManager),
         m_catalogName(std::move(in_catalogName)),
         m_root(in_root),
         m_opaque(in_opaque),
@@ -195,11 +195,6 @@ namespace Kelvo::SQLizer
         AppendNode(m_root, text);
         m_lastTextLength = text.size();
         out_text = std::move(text);
-    }
-
-    void SQLizerBase::AppendNode(AENode* in_node, std::string& io_text)
-    {
-        m_visitor.Write(in_node, io_text);
     }
 
     // Kinds the generic generator writes no text for refuse the whole statement.
@@ -363,6 +358,12 @@ namespace Kelvo::SQLizer
                     qualifier = ColumnQualifier(relation);
                 }
             }
+        }
+        if (m_visitor.TakePendingAlias(in_node))
+        {
+            // A select item's column: its alias goes with its text.
+            AppendQualifiedColumnItem(qualifier, *in_node, SelectItemAlias(in_node), out_text);
+            return;
         }
         AppendQualifiedColumnName(qualifier, *in_node, out_text);
     }
@@ -1612,6 +1613,18 @@ namespace Kelvo::SQLizer
         AppendQuotedColumnName(in_expression, io_text);
     }
 
+    void SQLizerBase::AppendQualifiedColumnItem(std::string_view in_qualifier,
+                                                const AEValueExpr& in_expression,
+                                                const std::string* in_alias,
+                                                std::string& io_text)
+    {
+        AppendQualifiedColumnName(in_qualifier, in_expression, io_text);
+        if (nullptr != in_alias)
+        {
+            AppendAliasClause(*in_alias, io_text);
+        }
+    }
+
     void SQLizerBase::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)
     {
         std::string name;
@@ -1790,28 +1803,45 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendColumnAlias(AENode* in_node, std::string& io_text)
     {
-        const bool isRename = AE_NT_VX_RENAME == in_node->GetNodeType();
+        if (AE_NT_VX_RENAME != in_node->GetNodeType())
+        {
+            const std::string* alias = SelectItemAlias(in_node);
+            if (nullptr != alias)
+            {
+                AppendAliasClause(*alias, io_text);
+            }
+            return;
+        }
+        // A rename is written with its alias, the generated one or else its own name.
         const std::string* alias = m_aliasManager.FindAliasName(in_node);
         if (nullptr != alias)
         {
-            const AENode* parent = in_node->GetParent();
-            const bool isSelectListItem = (nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) &&
-                                          (nullptr != parent->GetParent()) &&
-                                          (AE_NT_RX_PROJECT == parent->GetParent()->GetNodeType());
-            if (!((SQLIZER_CLAUSE_EXPOSED_COLUMNS == m_clauses.Top()) || isRename || isSelectListItem))
-            {
-                return;
-            }
             AppendAliasClause(*alias, io_text);
-            return;
-        }
-        if (!isRename)
-        {
             return;
         }
         std::string name;
         AppendNameUTF8(*static_cast<const AERename*>(in_node), name);
         AppendAliasClause(name, io_text);
+    }
+
+    const std::string* SQLizerBase::SelectItemAlias(const AENode* in_node)
+    {
+        const std::string* alias = m_aliasManager.FindAliasName(in_node);
+        if (nullptr == alias)
+        {
+            return nullptr;
+        }
+        // Outside the list of exposed columns an alias is written for an item of a select
+        // list only.
+        if (SQLIZER_CLAUSE_EXPOSED_COLUMNS == m_clauses.Top())
+        {
+            return alias;
+        }
+        const AENode* parent = in_node->GetParent();
+        const bool isSelectListItem = (nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) &&
+                                      (nullptr != parent->GetParent()) &&
+                                      (AE_NT_RX_PROJECT == parent->GetParent()->GetNodeType());
+        return isSelectListItem ? alias : nullptr;
     }
 
     void SQLizerBase::AppendAliasClause(const std::string& in_alias, std::string& io_text)

@@ -202,6 +202,13 @@ namespace Kelvo::SQLizer
         /// AppendQuotedColumnName quotes it. A dialect may write both in one append.
         virtual void AppendQualifiedColumnName(std::string_view in_qualifier, const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
 
+        /// A select item that is a column: AppendQualifiedColumnName's text, then, when
+        /// in_alias is given, AppendAliasClause's. A dialect may write the item in one append.
+        virtual void AppendQualifiedColumnItem(std::string_view in_qualifier,
+                                               const SQLEngine::AEValueExpr& in_expression,
+                                               const std::string* in_alias,
+                                               std::string& io_text);
+
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
 
@@ -302,8 +309,12 @@ namespace Kelvo::SQLizer
         void GenerateTopOperand(SQLEngine::AENode* in_operand, std::string& io_text);
 
         /// Visits the node, appending its text to io_text (which may be a text of the caller's
-        /// own, to test a part before it is used).
-        void AppendNode(SQLEngine::AENode* in_node, std::string& io_text);
+        /// own, to test a part before it is used). In line: every node but the root is written
+        /// through it.
+        void AppendNode(SQLEngine::AENode* in_node, std::string& io_text)
+        {
+            m_visitor.Write(in_node, io_text);
+        }
 
         SQLizerClauseStack& GetClauseStack()
         {
@@ -400,5 +411,8 @@ namespace Kelvo::SQLizer
             std::string m_text;
         };
         WrittenQualifier m_lastQualifier;
+
+        /// The alias AppendColumnAlias writes for a node that is no rename; null for none.
+        const std::string* SelectItemAlias(const SQLEngine::AENode* in_node);
     };
 }

@@ -83,19 +83,6 @@ namespace Kelvo::SQLizer
         }
     }
 
-    const std::string* SQLizerQueryScope::FindGuessedName(const AENode* in_node) const
-    {
-        for (const std::size_t guess : {m_lastName, m_lastName + 1})
-        {
-            if ((guess < m_names.size()) && (m_names[guess].first == in_node))
-            {
-                m_lastName = guess;
-                return &m_names[guess].second;
-            }
-        }
-        return nullptr;
-    }
-
     const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const
     {
         if (const std::string* guessed = FindGuessedName(in_node))

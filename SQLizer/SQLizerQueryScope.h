@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,8 +223,19 @@ namespace Kelvo::SQLizer
 
         /// FindName's answer when the node's name is the one found last or the one after it
         /// (names are mostly asked for in the order they were given); null otherwise, whether
-        /// or not the level names the node.
-        const std::string* FindGuessedName(const SQLEngine::AENode* in_node) const;
+        /// or not the level names the node. In line: asked for most names written.
+        const std::string* FindGuessedName(const SQLEngine::AENode* in_node) const
+        {
+            for (const std::size_t guess : {m_lastName, m_lastName + 1})
+            {
+                if ((guess < m_names.size()) && (m_names[guess].first == in_node))
+                {
+                    m_lastName = guess;
+                    return &m_names[guess].second;
+                }
+            }
+            return nullptr;
+        }
 
         /// Records the node's generated name in this level (and with the manager, which
         /// knows every named node).

@@ -311,27 +311,16 @@ namespace Kelvo::SQLizer
 
     bool SQLizerQueryScopeManager::IsSelectItemOfCurrentScope(const AENode* in_node) const
     {
-        if (!in_node->IsValueExpr() || (nullptr == m_current))
+        return in_node->IsValueExpr() && IsValueSelectItemOfCurrentScope(static_cast<const AEValueExpr*>(in_node));
+    }
+
+    bool SQLizerQueryScopeManager::FindSelectItemOfCurrentScope(const AEValueExpr* in_value) const
+    {
+        if (nullptr == m_current)
         {
             return false;
         }
-        // A select list is written in its order, each item asked for before and after it is
-        // written: the item found last and the one after it are looked at before the level's
-        // items are searched.
-        const auto* item = static_cast<const AEValueExpr*>(in_node);
-        const std::vector<AEValueExpr*>& items = m_current->GetSelectItems().GetNodes();
-        if (m_lastItemScope == m_current)
-        {
-            for (const std::size_t position : {m_lastItem, m_lastItem + 1})
-            {
-                if ((position < items.size()) && (items[position] == item))
-                {
-                    m_lastItem = position;
-                    return true;
-                }
-            }
-        }
-        const std::size_t position = m_current->GetSelectItems().Find(item);
+        const std::size_t position = m_current->GetSelectItems().Find(in_value);
         if (SQLizerNodeIndex::NOT_FOUND == position)
         {
             return false;

@@ -17,6 +17,7 @@ namespace Kelvo::SQLEngine
 {
     class AENode;
     class AEStatement;
+    class AEValueExpr;
 }
 
 namespace Kelvo::SQLizer
@@ -100,6 +101,27 @@ namespace Kelvo::SQLizer
         bool IsRelationOfItsScope(const SQLEngine::AENode* in_node) const;
 
         bool IsSelectItemOfCurrentScope(const SQLEngine::AENode* in_node) const;
+
+        /// IsSelectItemOfCurrentScope for a value, asked for every value of a select list
+        /// written. A select list is written in its order, each item asked for before and
+        /// after it is written: the item found last and the one after it are looked at (in
+        /// line) before the level's items are searched.
+        bool IsValueSelectItemOfCurrentScope(const SQLEngine::AEValueExpr* in_value) const
+        {
+            if ((nullptr != m_current) && (m_lastItemScope == m_current))
+            {
+                const std::vector<SQLEngine::AEValueExpr*>& items = m_current->GetSelectItems().GetNodes();
+                for (const std::size_t position : {m_lastItem, m_lastItem + 1})
+                {
+                    if ((position < items.size()) && (items[position] == in_value))
+                    {
+                        m_lastItem = position;
+                        return true;
+                    }
+                }
+            }
+            return FindSelectItemOfCurrentScope(in_value);
+        }
 
         bool IsCurrentClauseInClauseSet() const;
 
@@ -238,6 +260,9 @@ namespace Kelvo::SQLizer
         bool m_hasSyntheticScope = false;
         /// The level whose select item was found last, and its position there: a guess,
         /// checked before it is trusted.
+        /// The level's items searched for the value (IsValueSelectItemOfCurrentScope's search).
+        bool FindSelectItemOfCurrentScope(const SQLEngine::AEValueExpr* in_value) const;
+
         mutable const SQLizerQueryScope* m_lastItemScope = nullptr;
         mutable std::size_t m_lastItem = 0;
     };

@@ -49,32 +49,56 @@ namespace Kelvo::Tolva
         
 #define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
 
-        /// Appends in_prefix and the name between backquotes when the name is short, ASCII and
-        /// holds no backquote or NUL (the general quoting's plain case: nothing inside it
-        /// changes), read straight from its units (UTF-16 ones with no UTF-8 copy first), in
-        /// one append; false, with nothing appended, otherwise.
+        /// Writes the name between backquotes at io_at, when it fits before in_end and is
+        /// ASCII and holds no backquote or NUL (the general quoting's plain case: nothing
+        /// inside it changes), read straight from its units (UTF-16 ones with no UTF-8 copy
+        /// first); the end of what was written, or null (what was written is no name). Made
+        /// in line: it is a few instructions per name, as many as a call.
         template <typename TUnit>
-        bool AppendIfPlainName(const TUnit* in_units, std::size_t in_length, std::string& io_text, std::string_view in_prefix = {})
+        [[gnu::always_inline]] inline char* WriteIfPlainName(const TUnit* in_units, std::size_t in_length, char* io_at, const char* in_end)
         {
-            char quoted[96];
-            const std::size_t start = in_prefix.size();
-            if ((nullptr == in_units) || (start + in_length + 2 > sizeof(quoted)))
+            if ((nullptr == in_units) || (in_length + 2 > static_cast<std::size_t>(in_end - io_at)))
             {
-                return false;
+                return nullptr;
             }
+            *io_at++ = '`';
             for (std::size_t i = 0; i < in_length; ++i)
             {
                 const auto unit = static_cast<std::make_unsigned_t<TUnit>>(in_units[i]);
                 if ((unit >= 0x80) || ('`' == unit) || (0 == unit))
                 {
-                    return false;
+                    return nullptr;
                 }
-                quoted[start + i + 1] = static_cast<char>(unit);
+                *io_at++ = static_cast<char>(unit);
             }
-            in_prefix.copy(quoted, start);
-            quoted[start] = '`';
-            quoted[start + in_length + 1] = '`';
-            io_text.append(quoted, start + in_length + 2);
+            *io_at++ = '`';
+            return io_at;
+        }
+
+        /// Writes the text at io_at when it fits before in_end; the end of it, or null.
+        [[gnu::always_inline]] inline char* WriteIfFits(std::string_view in_text, char* io_at, const char* in_end)
+        {
+            if (in_text.size() > static_cast<std::size_t>(in_end - io_at))
+            {
+                return nullptr;
+            }
+            return io_at + in_text.copy(io_at, in_text.size());
+        }
+
+        /// Appends in_prefix and the name between backquotes when the name is short and plain
+        /// (WriteIfPlainName), in one append; false, with nothing appended, otherwise.
+        template <typename TUnit>
+        bool AppendIfPlainName(const TUnit* in_units, std::size_t in_length, std::string& io_text, std::string_view in_prefix = {})
+        {
+            char quoted[96];
+            const char* const end = quoted + sizeof(quoted);
+            char* at = WriteIfFits(in_prefix, quoted, end);
+            at = (nullptr == at) ? nullptr : WriteIfPlainName(in_units, in_length, at, end);
+            if (nullptr == at)
+            {
+                return false;
+            }
+            io_text.append(quoted, static_cast<std::size_t>(at - quoted));
             return true;
         }
 
@@ -548,6 +572,36 @@ namespace Kelvo::Tolva
             io_text += in_qualifier;
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
         }
+    }
+
+    void TolvaSQLizer::AppendQualifiedColumnItem(std::string_view in_qualifier,
+                                                 const AEValueExpr& in_expression,
+                                                 const std::string* in_alias,
+                                                 std::string& io_text)
+    {
+        // A plain column with a plain alias (nearly every select item) is written in one
+        // append; any other takes its two parts' own forms.
+        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
+        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
+        // Each part within the room its own form gives it (AppendIfPlainName's), so that the
+        // same names take the general forms as before.
+        constexpr std::size_t PART_ROOM = 96;
+        char item[2 * PART_ROOM];
+        const char* end = item + PART_ROOM;
+        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, item, end);
+        at = (nullptr == at) ? nullptr : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), at, end);
+        if ((nullptr != in_alias) && (nullptr != at))
+        {
+            end = at + PART_ROOM;
+            at = WriteIfFits(" AS ", at, end);
+            at = (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
+        }
+        if (nullptr == at)
+        {
+            SQLizerBase::AppendQualifiedColumnItem(in_qualifier, in_expression, in_alias, io_text);
+            return;
+        }
+        io_text.append(item, static_cast<std::size_t>(at - item));
     }
 
     void TolvaSQLizer::RectifyBaseTableName(std::string& io_name)

@@ -110,6 +110,10 @@ namespace Kelvo::Tolva
         void AppendAliasClause(const std::string& in_alias, std::string& io_text) override;
         void AppendQuotedColumnName(const SQLEngine::AEValueExpr& in_expression, std::string& io_text) override;
         void AppendQualifiedColumnName(std::string_view in_qualifier, const SQLEngine::AEValueExpr& in_expression, std::string& io_text) override;
+        void AppendQualifiedColumnItem(std::string_view in_qualifier,
+                                       const SQLEngine::AEValueExpr& in_expression,
+                                       const std::string* in_alias,
+                                       std::string& io_text) override;
         void RectifyBaseTableName(std::string& io_name) override;
 
         // The date, time and interval forms.

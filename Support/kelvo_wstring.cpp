@@ -235,8 +235,8 @@ namespace Kelvo::Support
                    in_length;
         }
 
-        /// Texts up to this many units are widened on the stack and copied into their text
-        /// in one step; longer ones are widened into the text's own buffer.
+        /// Texts up to this many units are checked while they are widened; longer ones are
+        /// checked first, so that a long text beyond ASCII never takes room twice its size.
         constexpr std::size_t SHORT_TEXT_UNITS = 128;
 
         /// A new text of the in_count (more than 0) ASCII bytes at in_bytes, each byte its
@@ -244,30 +244,27 @@ namespace Kelvo::Support
         icu::UnicodeString* NewAsciiText(const unsigned char* in_bytes, std::size_t in_count)
         {
             KELVO_ASSERT((in_count > 0) && (in_count <= static_cast<std::size_t>(INT32_MAX / 2)));
-            const auto count = static_cast<std::int32_t>(in_count);
-            if (in_count <= SHORT_TEXT_UNITS)
-            {
-                // Most names and values: no buffer to open and release, and ICU keeps a text
-                // this short in the string itself.
-                char16_t units[SHORT_TEXT_UNITS];
-                if (AsciiWidening::WidenAsciiPrefix(in_bytes, in_count, reinterpret_cast<unsigned char*>(units)) != in_count)
-                {
-                    return nullptr;
-                }
-                return MakeText(static_cast<const char16_t*>(units), count);
-            }
-            if (AsciiWidening::CountAsciiPrefix(in_bytes, in_count) != in_count)
+            const bool isShort = in_count <= SHORT_TEXT_UNITS;
+            if (!isShort && (AsciiWidening::CountAsciiPrefix(in_bytes, in_count) != in_count))
             {
                 return nullptr;
             }
-            icu::UnicodeString* const text = MakeText(count, 0, 0);
+            // Widened straight into the new text's buffer, which ICU keeps in the string itself
+            // when the text is short: cheaper than building it from units widened elsewhere.
+            const auto count = static_cast<std::int32_t>(in_count);
+            icu::UnicodeString* const text = MakeText();
             char16_t* const units = text->getBuffer(count);
             if (nullptr == units)
             {
                 Release(text);
                 KELVO_THROW(std::bad_alloc());
             }
-            AsciiWidening::WidenAsciiPrefix(in_bytes, in_count, reinterpret_cast<unsigned char*>(units));
+            if (AsciiWidening::WidenAsciiPrefix(in_bytes, in_count, reinterpret_cast<unsigned char*>(units)) != in_count)
+            {
+                text->releaseBuffer(0);
+                Release(text);
+                return nullptr;
+            }
             text->releaseBuffer(count);
             return text;
         }

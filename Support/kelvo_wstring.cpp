@@ -13,6 +13,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -227,14 +231,89 @@ namespace Kelvo::Support
 
         bool IsAllAscii(const char* in_string, std::size_t in_length)
         {
-            for (std::size_t i = 0; i < in_length; ++i)
+            return AsciiWidening::CountAsciiPrefix(reinterpret_cast<const unsigned char*>(in_string), in_length) ==
+                   in_length;
+        }
+
+        /// Texts up to this many units are checked while they are widened; longer ones are
+        /// checked first, so that a long text beyond ASCII never takes room twice its size.
+        constexpr std::size_t SHORT_TEXT_UNITS = 128;
+
+        /// A new text of the in_count (more than 0) ASCII bytes at in_bytes, each byte its
+        /// unit; null, with nothing made, when a byte is not ASCII.
+        icu::UnicodeString* NewAsciiText(const unsigned char* in_bytes, std::size_t in_count)
+        {
+            KELVO_ASSERT((in_count > 0) && (in_count <= static_cast<std::size_t>(INT32_MAX / 2)));
+            const bool isShort = in_count <= SHORT_TEXT_UNITS;
+            if (!isShort && (AsciiWidening::CountAsciiPrefix(in_bytes, in_count) != in_count))
             {
-                if (static_cast<unsigned char>(in_string[i]) >= 0x80)
+                return nullptr;
+            }
+            // Widened straight into the new text's buffer, which ICU keeps in the string itself
+            // when the text is short: cheaper than building it from units widened elsewhere.
+            const auto count = static_cast<std::int32_t>(in_count);
+            icu::UnicodeString* const text = MakeText();
+            char16_t* const units = text->getBuffer(count);
+            if (nullptr == units)
+            {
+                Release(text);
+                KELVO_THROW(std::bad_alloc());
+            }
+            if (AsciiWidening::WidenAsciiPrefix(in_bytes, in_count, reinterpret_cast<unsigned char*>(units)) != in_count)
+            {
+                text->releaseBuffer(0);
+                Release(text);
+                return nullptr;
+            }
+            text->releaseBuffer(count);
+            return text;
+        }
+
+        /// Eight units at in_units as eight bytes at out_bytes when all are ASCII; false,
+        /// with nothing written, otherwise.
+        inline bool NarrowEight(const char16_t* in_units, char* out_bytes) noexcept
+        {
+#if defined(__SSE2__)
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_units));
+            // A unit is ASCII when its bits above the low seven are all zero.
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (0xFFFF != _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())))
+            {
+                return false;
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out_bytes), _mm_packus_epi16(units, units));
+            return true;
+#else
+            for (int half = 0; half < 2; ++half)
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, in_units + 4 * half, sizeof(word));
+                if (0 != (word & 0xFF80FF80FF80FF80ULL))
                 {
                     return false;
                 }
             }
+            for (int i = 0; i < 8; ++i)
+            {
+                out_bytes[i] = static_cast<char>(in_units[i]);
+            }
             return true;
+#endif
+        }
+
+        /// The in_length units at in_units as bytes at out_bytes while they are ASCII: the
+        /// number narrowed, in_length when all were.
+        std::size_t NarrowAsciiPrefix(const char16_t* in_units, std::size_t in_length, char* out_bytes) noexcept
+        {
+            std::size_t i = 0;
+            for (; (i + 8 <= in_length) && NarrowEight(in_units + i, out_bytes + i); i += 8)
+            {
+            }
+            for (; (i < in_length) && (in_units[i] < 0x80); ++i)
+            {
+                out_bytes[i] = static_cast<char>(in_units[i]);
+            }
+            return i;
         }
 
         // Until the application encoding is known, narrow text is read as UTF-8 and must
@@ -481,16 +560,29 @@ namespace Kelvo::Support
             return;
         }
         const auto* const bytes = reinterpret_cast<const unsigned char*>(in_string.data());
-        if ((length <= (INT32_MAX / 2)) &&
-            (AsciiWidening::CountAsciiPrefix(bytes, in_string.size()) == in_string.size()))
+        if (length <= (INT32_MAX / 2))
         {
             // All ASCII (most names and statements): each byte is its unit, written into this
-            // string's own storage (no allocation when it has room already) instead of
-            // decoded into another string and copied.
-            char16_t* const units = GetWritableBuffer(2 * length);
-            std::copy(bytes, bytes + length, units);
-            ReleaseWritableBuffer(2 * length);
-            return;
+            // string's own text when nothing else holds it (no allocation when it has room
+            // already), otherwise into a new text, instead of decoded into another string and
+            // copied.
+            const bool ownsText = (nullptr != m_string) && !IsShared(m_string) &&
+                                  (1 == Held(m_string)->m_holders.load(std::memory_order_acquire));
+            if (!ownsText)
+            {
+                if (icu::UnicodeString* const text = NewAsciiText(bytes, in_string.size()))
+                {
+                    SetText(m_string, text);
+                    return;
+                }
+            }
+            else if (AsciiWidening::CountAsciiPrefix(bytes, in_string.size()) == in_string.size())
+            {
+                char16_t* const units = GetWritableBuffer(2 * length);
+                AsciiWidening::WidenAsciiPrefix(bytes, in_string.size(), reinterpret_cast<unsigned char*>(units));
+                ReleaseWritableBuffer(2 * length);
+                return;
+            }
         }
         // ICU's UTF-8 decoder with its default substitution (U+FFFD for malformed bytes).
         icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(icu::StringPiece(in_string.data(), length));
@@ -516,14 +608,7 @@ namespace Kelvo::Support
 
     void kelvo_wstring::SetFromAppChars(const char* in_string, std::int32_t in_byteLength)
     {
-        const bool isAscii = IsAllAscii(in_string, static_cast<std::size_t>(in_byteLength));
-        CheckOnlyAsciiUsedForAppCharEncodingDataBeforeInitialization(isAscii);
         const EncodingType encoding = s_appCharEncoding.load(std::memory_order_relaxed);
-        if (!isAscii || !IsAsciiCompatibleEncoding(encoding))
-        {
-            SetFromBuffer(in_string, in_byteLength, encoding);
-            return;
-        }
         // ASCII in an ASCII superset: widen directly. This is the path of every message key
         // and literal, so building an error never depends on a converter. Each byte becomes
         // two: from 1 GiB on, the byte length of the units no longer fits 32 bits.
@@ -532,13 +617,24 @@ namespace Kelvo::Support
             SetText(m_string, EmptyText());
             return;
         }
-        const std::int32_t unitBytes = KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::int64_t>(in_byteLength));
-        kelvo_wstring widened;
-        widened.m_string = MakeText(in_byteLength, 0, 0);
-        char16_t* units = widened.GetWritableBuffer(unitBytes);
-        std::copy(in_string, in_string + in_byteLength, units);
-        widened.m_string->releaseBuffer(in_byteLength);
-        Swap(widened);
+        const bool asciiEncoding = IsAsciiCompatibleEncoding(encoding);
+        if (asciiEncoding && (in_byteLength <= INT32_MAX / 2))
+        {
+            if (icu::UnicodeString* const text =
+                    NewAsciiText(reinterpret_cast<const unsigned char*>(in_string), static_cast<std::size_t>(in_byteLength)))
+            {
+                SetText(m_string, text);
+                return;
+            }
+        }
+        const bool isAscii = IsAllAscii(in_string, static_cast<std::size_t>(in_byteLength));
+        CheckOnlyAsciiUsedForAppCharEncodingDataBeforeInitialization(isAscii);
+        if (isAscii && asciiEncoding)
+        {
+            // Too long for 32-bit byte lengths: fails as the number cast it is.
+            KELVO_NUMERIC_CAST(std::int32_t, 2 * static_cast<std::int64_t>(in_byteLength));
+        }
+        SetFromBuffer(in_string, in_byteLength, encoding);
     }
 
     void kelvo_wstring::EnsureString()
@@ -1225,10 +1321,14 @@ namespace Kelvo::Support
             // All ASCII (most names and statements): each unit is its byte, without the
             // converter's set-up and its bound of three bytes a unit.
             const char16_t* const units = m_string->getBuffer();
-            const std::int32_t length = m_string->length();
-            if ((nullptr != units) && std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
+            const auto length = static_cast<std::size_t>(m_string->length());
+            if (nullptr != units)
             {
-                return kelvo_string(units, units + length);
+                kelvo_string narrowed(length, '\0');
+                if (NarrowAsciiPrefix(units, length, narrowed.data()) == length)
+                {
+                    return narrowed;
+                }
             }
         }
         return GetAsAnsiString(ENC_UTF8);

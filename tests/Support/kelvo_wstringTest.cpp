@@ -1,5 +1,6 @@
 #include "Support/kelvo_wstring.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <sys/mman.h>
 
@@ -717,6 +719,101 @@ namespace Kelvo::Support
             const std::string mixed = "ab\xC3\xA9";
             EXPECT_EQ(mixed, kelvo_wstring::CreateFromUTF8(mixed).GetAsUTF8());
             EXPECT_EQ(3, kelvo_wstring::CreateFromUTF8(mixed).GetLength());
+        }
+
+        // The ASCII roads of widening and narrowing, which take several units a step and keep
+        // short texts off the general path, answer as the general path does for every text:
+        // lengths around the step and the short-text limit, a unit beyond ASCII at the start,
+        // inside a step, at its last unit and past a step, units just above ASCII and those
+        // whose low byte alone is ASCII, NUL, malformed UTF-8 and lone surrogates.
+        TEST(kelvo_wstringTest, AsciiRoadsAnswerAsTheGeneralPath)
+        {
+            const auto withUnitAt = [](std::size_t in_length, std::size_t in_at, char16_t in_unit) {
+                std::u16string text(in_length, u'a');
+                text[in_at] = in_unit;
+                return text;
+            };
+            std::vector<std::u16string> wide;
+            for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 300})
+            {
+                std::u16string text;
+                for (std::size_t i = 0; i < length; ++i)
+                {
+                    text += static_cast<char16_t>(u' ' + (i % 95));
+                }
+                wide.push_back(text);
+            }
+            for (char16_t unit : {char16_t(0x80), char16_t(0xE9), char16_t(0xFF), char16_t(0x100), char16_t(0x1FF),
+                                  char16_t(0x7F00), char16_t(0xFF41), char16_t(0xFFFF), char16_t(0xD800), char16_t(0xDC00)})
+            {
+                for (auto [length, at] : {std::pair<std::size_t, std::size_t>{1, 0}, {9, 0}, {9, 7}, {9, 8}, {16, 15},
+                                          {17, 3}, {128, 127}, {129, 128}, {300, 200}})
+                {
+                    wide.push_back(withUnitAt(length, at, unit));
+                }
+            }
+            wide.push_back(std::u16string(u"a\0b\0\0\0\0\0\0\0\0c", 12));
+            wide.push_back(u"\U0001F600 pair, then ascii text");
+            wide.push_back(u"ascii text, then a pair \U0001F600");
+
+            for (const std::u16string& units : wide)
+            {
+                const kelvo_wstring text(units);
+                const std::string utf8 = text.GetAsUTF8();
+                SCOPED_TRACE(Describe(text) + " (" + std::to_string(units.size()) + " units)");
+                EXPECT_EQ(text.GetAsAnsiString(ENC_UTF8), utf8);
+
+                std::string expectedUtf8;
+                icu::UnicodeString(units.data(), static_cast<std::int32_t>(units.size())).toUTF8String(expectedUtf8);
+                EXPECT_EQ(expectedUtf8, utf8);
+            }
+
+            std::vector<std::string> narrow = {"\x80", "ab\xC3", "\xC3\xA9", "a\xFFb", "\xED\xA0\x80 lone surrogate",
+                                               "\xF0\x9F\x98\x80 pair", "\xC0\xAF overlong", std::string("a\0b", 3)};
+            for (const std::u16string& units : wide)
+            {
+                narrow.push_back(kelvo_wstring(units).GetAsUTF8());
+            }
+            for (const std::string& bytes : {std::string(7, 'x'), std::string(129, 'x')})
+            {
+                for (std::size_t at : {std::size_t{0}, std::size_t{6}, bytes.size() - 1})
+                {
+                    std::string withHighByte = bytes;
+                    withHighByte[at] = '\xE9';
+                    narrow.push_back(withHighByte);
+                }
+            }
+            for (const std::string& bytes : narrow)
+            {
+                SCOPED_TRACE(std::to_string(bytes.size()) + " bytes: " + bytes);
+                const icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(bytes);
+                const std::u16string expected(decoded.getBuffer(), static_cast<std::size_t>(decoded.length()));
+                EXPECT_EQ(expected, kelvo_wstring::CreateFromUTF8(bytes).GetAsPlatformWString());
+
+                // Into a string that owns a text with room, and into one whose text is shared.
+                kelvo_wstring owned(std::u16string(400, u'o'));
+                owned.SetFromUTF8(bytes);
+                EXPECT_EQ(expected, owned.GetAsPlatformWString());
+                kelvo_wstring shared(u"shared");
+                const kelvo_wstring holder = shared;
+                shared.SetFromUTF8(bytes);
+                EXPECT_EQ(expected, shared.GetAsPlatformWString());
+                EXPECT_EQ(u"shared", holder.GetAsPlatformWString());
+
+                // Application text: the same decoding as the converter's, or, with a byte
+                // beyond ASCII before the encoding is known, the same failure.
+                const auto length = static_cast<std::int32_t>(bytes.size());
+                const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0 && c < 0x80; });
+                if (ascii || kelvo_wstring::IsAppCharEncodingInitialized())
+                {
+                    EXPECT_EQ(kelvo_wstring(bytes.data(), length, kelvo_wstring::GetAppCharEncoding()),
+                              kelvo_wstring(bytes.data(), length));
+                }
+                else
+                {
+                    EXPECT_THROW(kelvo_wstring(bytes.data(), length), std::runtime_error);
+                }
+            }
         }
     }
 }

@@ -710,7 +710,10 @@ namespace Kelvo::SQLEngine
         }
         // The parts read in place: the checked child access is a call per part.
         PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
-        if (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2]))
+        // The parser gives the missing parts of a reference one null node, so an unqualified
+        // reference is told by one look at its kind; parts that differ are asked one by one.
+        const bool oneNode = (parts[0] == parts[1]) && (parts[1] == parts[2]);
+        if (oneNode ? !IsNull(parts[0]) : (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2])))
         {
             return {};
         }

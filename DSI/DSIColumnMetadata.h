@@ -66,6 +66,13 @@ namespace Kelvo::DSI
             return m_collation;
         }
 
+        /// The record's own reference to its collation, without one for the caller: for a
+        /// caller that only compares or copies it while the record keeps it.
+        const Support::SharedPtr<ICollation>& ReadCollation() const
+        {
+            return m_collation;
+        }
+
         /// Null stands for the default collation, so a record always has one.
         void SetCollation(const Support::SharedPtr<ICollation>& in_collation);
 

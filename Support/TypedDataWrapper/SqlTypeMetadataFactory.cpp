@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -84,17 +85,54 @@ namespace Kelvo::Support
             {112, TDW_SQL_INTERVAL_HOUR_TO_SECOND, "SQL_INTERVAL_HOUR_TO_SECOND", "INTERVAL_HOUR_TO_SECOND", -1, -1, 34, NONE, NONE, true, 6, -1, 0, 2, false, false},
             {113, TDW_SQL_INTERVAL_MINUTE_TO_SECOND, "SQL_INTERVAL_MINUTE_TO_SECOND", "INTERVAL_MINUTE_TO_SECOND", -1, -1, 34, NONE, NONE, true, 6, -1, 0, 2, false, false}};
 
+        constexpr std::size_t STANDARD_TYPE_COUNT = sizeof(STANDARD_TYPES) / sizeof(STANDARD_TYPES[0]);
+
+        /// The codes the table covers, lowest and highest.
+        constexpr std::int16_t LOWEST_STANDARD_CODE = -11;
+        constexpr std::int16_t HIGHEST_STANDARD_CODE = 113;
+
+        /// The table's entry of each code from the lowest to the highest, -1 for none: every
+        /// record made looks its type up.
+        struct StandardTypeIndex
+        {
+            std::int8_t m_entry[HIGHEST_STANDARD_CODE - LOWEST_STANDARD_CODE + 1];
+        };
+
+        constexpr StandardTypeIndex MakeStandardTypeIndex()
+        {
+            StandardTypeIndex index{};
+            for (std::int8_t& entry : index.m_entry)
+            {
+                entry = -1;
+            }
+            for (std::size_t i = 0; i < STANDARD_TYPE_COUNT; ++i)
+            {
+                index.m_entry[STANDARD_TYPES[i].m_sqlType - LOWEST_STANDARD_CODE] = static_cast<std::int8_t>(i);
+            }
+            return index;
+        }
+
+        constexpr StandardTypeIndex STANDARD_TYPE_INDEX = MakeStandardTypeIndex();
+
         const StandardType* FindStandardType(std::int16_t in_sqlType)
         {
-            for (const StandardType& type : STANDARD_TYPES)
+            if ((in_sqlType < LOWEST_STANDARD_CODE) || (in_sqlType > HIGHEST_STANDARD_CODE))
             {
-                if (type.m_sqlType == in_sqlType)
-                {
-                    return &type;
-                }
+                return nullptr;
             }
-            return nullptr;
+            const std::int8_t entry = STANDARD_TYPE_INDEX.m_entry[in_sqlType - LOWEST_STANDARD_CODE];
+            return (entry < 0) ? nullptr : &STANDARD_TYPES[entry];
         }
+
+        bool IsIntegerCode(std::int16_t in_sqlType)
+        {
+            return (-6 == in_sqlType) || (5 == in_sqlType) || (4 == in_sqlType) || (-5 == in_sqlType);
+        }
+
+        /// The kinds of standard record per type: signed or unsigned (integers only; the
+        /// others are what their type is), owned or attached buffer (types with the caller's
+        /// ownership only).
+        constexpr std::size_t KINDS_PER_TYPE = 4;
 
         /// Sets the type-class flags of the standard type.
         void SetTypeClassFlags(SqlTypeMetadata& io_metadata, std::int16_t in_sqlType)
@@ -236,11 +274,20 @@ namespace Kelvo::Support
         SqlDataTypeUtilities* in_utilities,
         EncodingType in_charEncoding,
         EncodingType in_wideCharEncoding) :
-        m_utilities(in_utilities), m_charEncoding(in_charEncoding), m_wideCharEncoding(in_wideCharEncoding)
+        m_utilities(in_utilities),
+        m_charEncoding(in_charEncoding),
+        m_wideCharEncoding(in_wideCharEncoding),
+        m_standardRecords(new std::atomic<SqlTypeMetadata*>[STANDARD_TYPE_COUNT * KINDS_PER_TYPE]())
     {
     }
 
-    SqlTypeMetadataFactory::~SqlTypeMetadataFactory() = default;
+    SqlTypeMetadataFactory::~SqlTypeMetadataFactory()
+    {
+        for (std::size_t i = 0; i < STANDARD_TYPE_COUNT * KINDS_PER_TYPE; ++i)
+        {
+            delete m_standardRecords[i].load(std::memory_order_acquire);
+        }
+    }
 
     std::unique_ptr<SqlTypeMetadata> SqlTypeMetadataFactory::CreateNewCustomSqlTypeMetadata(
         std::int16_t /* in_sqlType */,
@@ -274,6 +321,34 @@ namespace Kelvo::Support
         if (metadata)
         {
             return metadata;
+        }
+        // The standard records of a kind are all alike: the first one set up is kept and
+        // copied for the next.
+        const StandardType* type = FindStandardType(in_sqlType);
+        if ((nullptr != type) && ((TDW_BUFFER_OWNED == in_ownership) || (TDW_BUFFER_ATTACHED == in_ownership)))
+        {
+            const std::size_t kind = ((IsIntegerCode(in_sqlType) && in_isUnsigned) ? 2 : 0) +
+                ((type->m_usesCallerOwnership && (TDW_BUFFER_ATTACHED == in_ownership)) ? 1 : 0);
+            std::atomic<SqlTypeMetadata*>& slot =
+                m_standardRecords[static_cast<std::size_t>(type - STANDARD_TYPES) * KINDS_PER_TYPE + kind];
+            const SqlTypeMetadata* kept = slot.load(std::memory_order_acquire);
+            if (nullptr == kept)
+            {
+                std::unique_ptr<SqlTypeMetadata> made = std::make_unique<SqlTypeMetadata>(this);
+                SetupStandardMetadata(*made, in_sqlType, in_isUnsigned, in_ownership);
+                // Threads of a connection may make the first record of a kind at once: one
+                // keeps its record, the others use it and drop theirs.
+                SqlTypeMetadata* expected = nullptr;
+                if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+                {
+                    kept = made.release();
+                }
+                else
+                {
+                    kept = expected;
+                }
+            }
+            return std::unique_ptr<SqlTypeMetadata>(new SqlTypeMetadata(*kept));
         }
         metadata = std::make_unique<SqlTypeMetadata>(this);
         SetupStandardMetadata(*metadata, in_sqlType, in_isUnsigned, in_ownership);

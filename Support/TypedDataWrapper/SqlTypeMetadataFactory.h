@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -18,8 +19,9 @@ namespace Kelvo::Support
     ///
     /// One instance is process-wide (SingletonWrapperT), each connection has its own, which
     /// the connection gives its conversion switches. After that set-up the factory is only
-    /// read, from any thread of the connection. Metadata it makes borrows it, so the factory
-    /// must outlive them.
+    /// read, from any thread of the connection, but for the standard records it keeps to copy
+    /// (each made once, by whichever thread needs it first). Metadata it makes borrows it, so
+    /// the factory must outlive them.
     class SqlTypeMetadataFactory
     {
     public:
@@ -49,15 +51,18 @@ namespace Kelvo::Support
         /// the base.
         virtual bool SetCustomTypeDefaults(std::int16_t in_sqlType, SqlTypeMetadata& io_metadata);
 
-        /// Hook: true when it changed the signedness itself. False in the base.
+        /// Hook: true when it changed the signedness itself. False in the base. Its answer
+        /// and what it does to the record depend on the record and the flag alone: the
+        /// standard record it helped set up is kept and copied for the next of its kind.
         virtual bool SetCustomSignedness(SqlTypeMetadata& io_metadata, bool in_isUnsigned);
 
         /// Whether the type is unsigned by default: true for TINYINT only in the base.
         virtual bool GetStandardSignednessDefaults(std::int16_t in_sqlType);
 
         /// New metadata for the type, owned by the caller: the custom hook's, or standard
-        /// metadata. An unknown type fails with SupportException SQLTypeNotSupported (the
-        /// type's name and its code).
+        /// metadata (a copy of the first standard record of the type, signedness and
+        /// ownership, which SetupStandardMetadata set up). An unknown type fails with
+        /// SupportException SQLTypeNotSupported (the type's name and its code).
         std::unique_ptr<SqlTypeMetadata> CreateNewSqlTypeMetadata(
             std::int16_t in_sqlType,
             bool in_isUnsigned = false,
@@ -125,5 +130,10 @@ namespace Kelvo::Support
         EncodingType m_charEncoding;
         EncodingType m_wideCharEncoding;
         IConversionFlagsSource* m_conversionFlagsSource = nullptr;
+
+        /// The first standard record of each type and kind (signedness, buffer ownership) the
+        /// base factory made, copied for the next ones; null until one is made. The factory
+        /// owns them.
+        std::unique_ptr<std::atomic<SqlTypeMetadata*>[]> m_standardRecords;
     };
 }

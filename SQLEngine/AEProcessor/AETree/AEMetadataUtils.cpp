@@ -209,8 +209,10 @@ namespace Kelvo::SQLEngine
         const DSIColumnMetadata& in_right,
         DSIColumnMetadata& out_metadata)
     {
-        const Support::SharedPtr<DSI::ICollation> leftCollation = in_left.GetCollation();
-        const Support::SharedPtr<DSI::ICollation> rightCollation = in_right.GetCollation();
+        // Read where the sides keep them: every comparison of a statement merges its sides'
+        // collations, and the output, which may be a side, takes one only when it changes.
+        const Support::SharedPtr<DSI::ICollation>& leftCollation = in_left.ReadCollation();
+        const Support::SharedPtr<DSI::ICollation>& rightCollation = in_right.ReadCollation();
         if (!leftCollation || !rightCollation)
         {
             SETHROW_INVALID_ARG();
@@ -220,28 +222,28 @@ namespace Kelvo::SQLEngine
         const bool equal = leftCollation->IsEqual(*rightCollation);
 
         std::int32_t coercibility = 3;
-        Support::SharedPtr<DSI::ICollation> chosen;
+        const Support::SharedPtr<DSI::ICollation>* chosen = nullptr;
         if ((0 == left) && (0 == right))
         {
             coercibility = 0;
-            chosen = leftCollation;
+            chosen = &leftCollation;
         }
         else if ((0 == left) && (2 == right))
         {
             coercibility = 2;
-            chosen = rightCollation;
+            chosen = &rightCollation;
         }
         else if ((2 == left) && (0 == right))
         {
             coercibility = 2;
-            chosen = leftCollation;
+            chosen = &leftCollation;
         }
         else if ((2 == left) && (2 == right))
         {
             if (equal)
             {
                 coercibility = 2;
-                chosen = leftCollation;
+                chosen = &leftCollation;
             }
         }
         else if ((1 == left) && (1 == right))
@@ -252,20 +254,20 @@ namespace Kelvo::SQLEngine
                 SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_COLLS));
             }
             coercibility = 1;
-            chosen = leftCollation;
+            chosen = &leftCollation;
         }
         else if (1 == left)
         {
             coercibility = 1;
-            chosen = leftCollation;
+            chosen = &leftCollation;
         }
         else if (1 == right)
         {
             coercibility = 1;
-            chosen = rightCollation;
+            chosen = &rightCollation;
         }
 
-        if (!chosen)
+        if (nullptr == chosen)
         {
             if (AE_COMPARISON_OPERATION == in_operationCode)
             {
@@ -275,7 +277,10 @@ namespace Kelvo::SQLEngine
             return;
         }
         out_metadata.m_collatingCoercibility = coercibility;
-        out_metadata.SetCollation(chosen);
+        if (out_metadata.ReadCollation().Get() != chosen->Get())
+        {
+            out_metadata.SetCollation(*chosen);
+        }
     }
 
     void AEMetadataUtils::CoerceColumnMetadata(

@@ -10,6 +10,7 @@
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/SingletonWrapperT.h"
+#include "tests/Support/TypedDataWrapper/SqlTypeMetadataFields.h"
 
 namespace Kelvo::Support
 {
@@ -193,6 +194,45 @@ namespace Kelvo::Support
             EXPECT_EQ(TDW_SQL_NOTYPE, unknown->GetTDWType());
             EXPECT_EQ("", Utf8(unknown->GetTypeName()));
             EXPECT_EQ(1, unknown->GetLength());
+        }
+
+        // The factory keeps the first standard record of a kind and copies it for the next: each
+        // record made, the first and the copies, equals one set up from the tables, for every
+        // standard type, both signs, both ownerships, the factory's encodings and a driver's
+        // factory; changing a record changes neither the kept one nor later copies.
+        TEST_F(SqlTypeMetadataFactoryTest, RecordsEqualTheStandardSetUp)
+        {
+            SqlTypeMetadataFactory latin1(ENC_LATIN1, ENC_UTF16_LE);
+            SqlTypeMetadataFactory utf8(ENC_UTF8, ENC_UTF32_LE);
+            DriverFactory driver(ENC_UTF8, ENC_UTF16_LE);
+            for (SqlTypeMetadataFactory* const factoryOfRun : {&latin1, &utf8, static_cast<SqlTypeMetadataFactory*>(&driver)})
+            {
+                SqlTypeMetadataFactory& factory = *factoryOfRun;
+                for (const std::int16_t sqlType : Testing::STANDARD_SQL_TYPES)
+                {
+                    for (const bool isUnsigned : {false, true})
+                    {
+                        for (const TDWBufferOwnership ownership : {TDW_BUFFER_OWNED, TDW_BUFFER_ATTACHED})
+                        {
+                            SqlTypeMetadata setUp(&factory);
+                            factory.SetupStandardMetadata(setUp, sqlType, isUnsigned, ownership);
+                            const std::string expected = Testing::FieldsOf(setUp);
+                            for (int round = 0; round < 3; ++round)
+                            {
+                                std::unique_ptr<SqlTypeMetadata> made =
+                                    factory.CreateNewSqlTypeMetadata(sqlType, isUnsigned, ownership);
+                                EXPECT_EQ(expected, Testing::FieldsOf(*made))
+                                    << "type " << sqlType << " unsigned " << isUnsigned << " ownership " << ownership
+                                    << " round " << round;
+                                made->SetLength(77);
+                                made->SetScale(1);
+                                made->SetTypeName(kelvo_wstring("CHANGED"));
+                                made->SetUnsigned(!made->IsUnsigned());
+                            }
+                        }
+                    }
+                }
+            }
         }
 
         TEST_F(SqlTypeMetadataFactoryTest, UnknownTypeIsNotSupported)

@@ -377,21 +377,36 @@ namespace
             {-1, u"a", 3, u"b", 3, -1, nullptr},
             {7, u"a", 3, u"b", 0, 3, u"out"},
         };
+        // The output is a record of its own, the left side or the right side (as a comparison
+        // merges into a copy of its left side): the same outcome each way; "out" stands for
+        // the output's collation as it was.
+        enum class Output
+        {
+            OWN,
+            LEFT,
+            RIGHT
+        };
         for (const Row& row : rows)
         {
-            DSIColumnMetadata out = Collated(u"out", 2);
-            const KelvoTest::Failure failure = CaptureFailure([&] {
-                AEMetadataUtils::CoerceCollationMetadata(
-                    row.m_code, Collated(row.m_left, row.m_leftCoercibility), Collated(row.m_right, row.m_rightCoercibility), out);
-            });
-            if (-1 == row.m_coercibility)
+            for (const Output where : {Output::OWN, Output::LEFT, Output::RIGHT})
             {
-                EXPECT_EQ("IncompatibleCollations", failure.m_keyOrText);
-                continue;
+                DSIColumnMetadata own = Collated(u"out", 2);
+                DSIColumnMetadata left = Collated(row.m_left, row.m_leftCoercibility);
+                DSIColumnMetadata right = Collated(row.m_right, row.m_rightCoercibility);
+                DSIColumnMetadata& out = (Output::LEFT == where) ? left : ((Output::RIGHT == where) ? right : own);
+                const kelvo_wstring before = out.GetCollation()->GetName();
+                const KelvoTest::Failure failure =
+                    CaptureFailure([&] { AEMetadataUtils::CoerceCollationMetadata(row.m_code, left, right, out); });
+                if (-1 == row.m_coercibility)
+                {
+                    EXPECT_EQ("IncompatibleCollations", failure.m_keyOrText);
+                    continue;
+                }
+                EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                EXPECT_EQ(row.m_coercibility, out.m_collatingCoercibility);
+                const kelvo_wstring expected = (kelvo_wstring(u"out") == kelvo_wstring(row.m_collation)) ? before : kelvo_wstring(row.m_collation);
+                EXPECT_EQ(expected, out.GetCollation()->GetName()) << static_cast<int>(where);
             }
-            EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
-            EXPECT_EQ(row.m_coercibility, out.m_collatingCoercibility);
-            EXPECT_EQ(kelvo_wstring(row.m_collation), out.GetCollation()->GetName());
         }
     }
 

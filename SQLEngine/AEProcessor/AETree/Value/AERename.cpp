@@ -69,12 +69,18 @@ namespace Kelvo::SQLEngine
     {
         // The operand's record, copied under the rename for its other attributes, never
         // replaces the label: no comparison with it is needed. The operand is still asked for
-        // it, as the copy asks (a reference whose relation is gone refuses).
+        // it, as the copy asks (a reference whose relation is gone refuses); a literal makes
+        // its record when first asked and never refuses, so it is not asked: making a record
+        // nothing else reads was most of the cost of reading an alias of a constant.
         if (!m_operand)
         {
             PS_THROW_INVALID_OPR("GetColumnMetadata", RENAME_UNIT);
         }
-        static_cast<void>(m_operand->GetColumnMetadata());
+        const AENodeType operandType = m_operand->GetNodeType();
+        if ((AE_NT_VX_LITERAL != operandType) && (AE_NT_VX_INTERVAL_LITERAL != operandType))
+        {
+            static_cast<void>(m_operand->GetColumnMetadata());
+        }
         return m_colMetadata->m_label;
     }
 

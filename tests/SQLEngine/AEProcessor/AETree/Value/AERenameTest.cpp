@@ -4,6 +4,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
 {
@@ -32,6 +33,24 @@ namespace
 
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AERename(column, kelvo_wstring(u"")); }).m_keyOrText);
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AERename(AEValueExprPtr(), kelvo_wstring(u"x")); }).m_keyOrText);
+    }
+
+    TEST(AERenameTest, AnAliasOfAConstantIsNamedBeforeAndAfterItsRecordIsRead)
+    {
+        // A constant is not asked for its record while only the alias's names are read; the
+        // record read afterwards is still the constant's under the alias.
+        Kelvo::Support::Testing::InstallTypedDataServices();
+        const AEValueExprPtr constant = KelvoTest::Literal(PS_LITERAL_USINT, "1");
+        const Kelvo::Support::SharedPtr<AERename> alias(new AERename(constant, kelvo_wstring(u"one")));
+        ASSERT_NE(nullptr, alias->GetKeptName());
+        EXPECT_EQ("one", alias->GetKeptName()->GetAsUTF8());
+        EXPECT_EQ("one", alias->GetName().GetAsUTF8());
+        EXPECT_EQ("one", alias->GetLabel().GetAsUTF8());
+        EXPECT_EQ(constant->GetColumnMetadata()->m_nullable, alias->GetColumnMetadata()->m_nullable);
+        EXPECT_EQ(constant->GetMetadata()->GetSqlType(), alias->GetMetadata()->GetSqlType());
+        EXPECT_EQ("one", alias->GetColumnMetadata()->m_label.GetAsUTF8());
+        EXPECT_EQ("one", alias->GetKeptName()->GetAsUTF8());
+        EXPECT_FALSE(alias->IsUnnamed());
     }
 
     TEST(AERenameTest, EveryAttributeTheOperandChangesAfterAReadIsFollowed)

@@ -347,7 +347,8 @@ namespace Kelvo::Tolva
         const std::uint64_t generation = isShared ? m_sharedColumns->GetGeneration() : 0;
         if (isShared)
         {
-            if (TolvaTableColumnsStore::Entry kept = m_sharedColumns->Find(MakeSharedKey(in_catalog, in_schema, in_table)))
+            if (TolvaTableColumnsStore::Entry kept = m_sharedColumns->FindByNames(TolvaTableColumnsStore::KeyView{
+                    m_currentCatalog, m_currentSchema, in_catalog, in_schema, in_table}))
             {
                 if (nullptr != out_kept)
                 {

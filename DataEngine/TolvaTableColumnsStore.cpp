@@ -40,6 +40,11 @@ namespace Kelvo::Tolva
 
     TolvaTableColumnsStore::Entry TolvaTableColumnsStore::Find(const Key& in_key) const
     {
+        return FindByNames(in_key.View());
+    }
+
+    TolvaTableColumnsStore::Entry TolvaTableColumnsStore::FindByNames(const KeyView& in_key) const
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_tables.find(in_key);
         return (found == m_tables.end()) ? Entry() : found->second;
@@ -71,7 +76,7 @@ namespace Kelvo::Tolva
 
     void TolvaTableColumnsStore::Clear()
     {
-        std::map<Key, Entry> dropped;
+        std::map<Key, Entry, std::less<>> dropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
         // Freed after the lock is given back.

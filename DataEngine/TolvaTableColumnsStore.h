@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "HiveClient/TolvaCatalogMetadataCache.h"
@@ -66,6 +68,39 @@ namespace Kelvo::Tolva
         /// A kept table, shared by the statements that read it.
         using Entry = std::shared_ptr<const TolvaKeptTableColumns>;
 
+        /// The names of a kept table, borrowed: a lookup builds no key of its own.
+        struct KeyView
+        {
+            std::string_view m_currentCatalog;
+            std::string_view m_currentSchema;
+            std::string_view m_catalog;
+            std::string_view m_schema;
+            std::string_view m_table;
+
+            /// The names in order, each compared once (a store's keys mostly share all but the
+            /// table: a pairwise less-than would compare each shared name twice).
+            static bool IsLess(const KeyView& in_left, const KeyView& in_right)
+            {
+                if (const int order = in_left.m_currentCatalog.compare(in_right.m_currentCatalog); 0 != order)
+                {
+                    return order < 0;
+                }
+                if (const int order = in_left.m_currentSchema.compare(in_right.m_currentSchema); 0 != order)
+                {
+                    return order < 0;
+                }
+                if (const int order = in_left.m_catalog.compare(in_right.m_catalog); 0 != order)
+                {
+                    return order < 0;
+                }
+                if (const int order = in_left.m_schema.compare(in_right.m_schema); 0 != order)
+                {
+                    return order < 0;
+                }
+                return in_left.m_table.compare(in_right.m_table) < 0;
+            }
+        };
+
         struct Key
         {
             std::string m_currentCatalog;
@@ -74,32 +109,29 @@ namespace Kelvo::Tolva
             std::string m_schema;
             std::string m_table;
 
-            /// The names in order, each compared once (a store's keys mostly share all but the
-            /// table: a pairwise less-than would compare each shared name twice).
-            bool operator<(const Key& in_other) const
+            KeyView View() const
             {
-                if (const int order = m_currentCatalog.compare(in_other.m_currentCatalog); 0 != order)
-                {
-                    return order < 0;
-                }
-                if (const int order = m_currentSchema.compare(in_other.m_currentSchema); 0 != order)
-                {
-                    return order < 0;
-                }
-                if (const int order = m_catalog.compare(in_other.m_catalog); 0 != order)
-                {
-                    return order < 0;
-                }
-                if (const int order = m_schema.compare(in_other.m_schema); 0 != order)
-                {
-                    return order < 0;
-                }
-                return m_table.compare(in_other.m_table) < 0;
+                return KeyView{m_currentCatalog, m_currentSchema, m_catalog, m_schema, m_table};
+            }
+
+            friend bool operator<(const Key& in_left, const Key& in_right)
+            {
+                return KeyView::IsLess(in_left.View(), in_right.View());
+            }
+            friend bool operator<(const Key& in_left, const KeyView& in_right)
+            {
+                return KeyView::IsLess(in_left.View(), in_right);
+            }
+            friend bool operator<(const KeyView& in_left, const Key& in_right)
+            {
+                return KeyView::IsLess(in_left, in_right.View());
             }
         };
 
         /// The kept columns and remarks of the table; null when the table is not kept.
         Entry Find(const Key& in_key) const;
+        /// The same, looked up by borrowed names.
+        Entry FindByNames(const KeyView& in_key) const;
 
         /// The count of drops so far: read it before asking the server, and hand it to Keep.
         std::uint64_t GetGeneration() const;
@@ -124,6 +156,6 @@ namespace Kelvo::Tolva
     private:
         mutable std::mutex m_mutex;
         std::uint64_t m_generation = 0;
-        std::map<Key, Entry> m_tables;
+        std::map<Key, Entry, std::less<>> m_tables;
     };
 }

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "HiveClient/TolvaCatalogMetadataCache.h"
 
@@ -81,23 +80,15 @@ namespace Kelvo::Tolva
             /// table: a pairwise less-than would compare each shared name twice).
             static bool IsLess(const KeyView& in_left, const KeyView& in_right)
             {
-                if (const int order = in_left.m_currentCatalog.compare(in_right.m_currentCatalog); 0 != order)
+                for (const std::string_view KeyView::*part : {&KeyView::m_currentCatalog, &KeyView::m_currentSchema,
+                                                              &KeyView::m_catalog, &KeyView::m_schema, &KeyView::m_table})
                 {
-                    return order < 0;
+                    if (const int order = (in_left.*part).compare(in_right.*part); 0 != order)
+                    {
+                        return order < 0;
+                    }
                 }
-                if (const int order = in_left.m_currentSchema.compare(in_right.m_currentSchema); 0 != order)
-                {
-                    return order < 0;
-                }
-                if (const int order = in_left.m_catalog.compare(in_right.m_catalog); 0 != order)
-                {
-                    return order < 0;
-                }
-                if (const int order = in_left.m_schema.compare(in_right.m_schema); 0 != order)
-                {
-                    return order < 0;
-                }
-                return in_left.m_table.compare(in_right.m_table) < 0;
+                return false;
             }
         };
 

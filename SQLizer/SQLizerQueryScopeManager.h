@@ -258,11 +258,11 @@ namespace Kelvo::SQLizer
         std::size_t m_nodeCount = 0;
         std::uint64_t m_buildNumber = 0;
         bool m_hasSyntheticScope = false;
-        /// The level whose select item was found last, and its position there: a guess,
-        /// checked before it is trusted.
         /// The level's items searched for the value (IsValueSelectItemOfCurrentScope's search).
         bool FindSelectItemOfCurrentScope(const SQLEngine::AEValueExpr* in_value) const;
 
+        /// The level whose select item was found last, and its position there: a guess,
+        /// checked before it is trusted.
         mutable const SQLizerQueryScope* m_lastItemScope = nullptr;
         mutable std::size_t m_lastItem = 0;
     };

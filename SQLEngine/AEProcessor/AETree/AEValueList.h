@@ -82,8 +82,8 @@ namespace Kelvo::SQLEngine
 
     /// An ordered list of value expressions (comparison operands, IN lists, function
     /// arguments, a VALUES row); it also answers as a set of result columns.
-    class AEValueList : public AENodeListT<AEValueListBase, AEValueExpr, AEValueExprPtr, AEValueListElements>,
-                        public DSI::IColumns
+    class AEValueList final : public AENodeListT<AEValueListBase, AEValueExpr, AEValueExprPtr, AEValueListElements>,
+                              public DSI::IColumns
     {
     public:
         AEValueList() = default;
@@ -94,7 +94,7 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<AEValueList> MakeWithRoom(std::uint32_t in_count);
 
         /// Frees a list made either way: its block, with the room it was made with, goes back
-        /// to the thread's blocks as the nodes' do.
+        /// to the thread's blocks as the nodes' do (the size is this class's: none derives).
         static void operator delete(AEValueList* in_list, std::destroying_delete_t);
 
         /// Frees the block of a list whose construction failed in a new-expression (a delete

@@ -154,6 +154,8 @@ namespace KelvoTest
             case TTypeId::BINARY_TYPE: return arrow::binary();
             // As the service sends dates: day counts.
             case TTypeId::DATE_TYPE: return arrow::date32();
+            // A column of the NULL type goes as the service sends it: Arrow's null type, no buffers.
+            case TTypeId::NULL_TYPE: return arrow::null();
             default: return arrow::utf8();
             }
         }
@@ -435,6 +437,16 @@ namespace KelvoTest
                     break;
                 }
                 arrays.push_back(EncoderArrowArray<arrow::StringBuilder>(in_scenario, c, in_begin, in_end, text));
+                break;
+            case TTypeId::NULL_TYPE:
+                for (std::size_t row = in_begin; row < in_end; ++row)
+                {
+                    if (in_scenario.m_rows[row][c])
+                    {
+                        throw std::runtime_error("column " + in_scenario.m_columns[c].m_name + " of the NULL type holds a value");
+                    }
+                }
+                arrays.push_back(std::make_shared<arrow::NullArray>(static_cast<std::int64_t>(in_end - in_begin)));
                 break;
             case TTypeId::DECIMAL_TYPE:
                 if (in_scenario.m_decimalsAsArrow)

@@ -411,6 +411,33 @@ TEST(ServiceTestServerResults, ArrowBatchesReadBackWithAndWithoutLz4)
     }
 }
 
+TEST(ServiceTestServerResults, ANullTypedColumnGoesAsArrowsNullTypeBeforeADecimal)
+{
+    // The driver reads a NULL-typed column as Arrow's null type (no buffers): a text column in
+    // its place would shift every later column's buffers.
+    ServiceTestServer server;
+    ServiceScenario scenario;
+    scenario.m_pattern = "select null, 1.5";
+    scenario.m_columns = {{"NULL", thrift_cli::TTypeId::NULL_TYPE},
+                          {"1.5", thrift_cli::TTypeId::DECIMAL_TYPE, {{"precision", 2}, {"scale", 1}}}};
+    scenario.m_rows = {{std::nullopt, "1.5"}, {std::nullopt, std::nullopt}};
+    scenario.m_format = ServiceResultFormat::ArrowBatches;
+    scenario.m_decimalsAsArrow = true;
+    server.AddScenario(scenario);
+    ServiceTestClient client(ServiceTransportKind::Tcp, server.Port());
+    const thrift_cli::TExecuteStatementResp executed = client.Execute(client.Open().sessionHandle, "select null, 1.5", 10);
+    const thrift_cli::TGetResultSetMetadataResp& metadata = executed.directResults.resultSetMetadata;
+    const std::vector<thrift_cli::TSparkArrowBatch>& batches = executed.directResults.resultSet.results.arrowBatches;
+    ASSERT_EQ(1u, batches.size());
+    const auto batch = ReadArrow(metadata.arrowSchema, batches[0].batch, false);
+    ASSERT_EQ(2, batch->num_rows());
+    EXPECT_EQ(arrow::Type::NA, batch->column(0)->type_id());
+    EXPECT_EQ(2, batch->column(0)->null_count());
+    ASSERT_EQ(arrow::Type::DECIMAL128, batch->column(1)->type_id());
+    EXPECT_EQ("1.5", std::static_pointer_cast<arrow::Decimal128Array>(batch->column(1))->FormatValue(0));
+    EXPECT_TRUE(batch->column(1)->IsNull(1));
+}
+
 TEST(ServiceTestServerResults, AResultLinkDownloadsFromTheFileEndpoint)
 {
     ServiceTestServer server;

@@ -7,9 +7,11 @@
 // the loopback service test server in this process, which counts the requests. Counters:
 // wall milliseconds per browse of both and their ratio, the same split in three parts (the
 // connection's opening and closing, the catalog calls with their fetches, the prepares with
-// their descriptions), the GetColumns calls per table and the server requests per browse of
-// both. The two roads send the same requests but for the prepare's text: the parts show
-// which calls a difference of the wall ratio comes from.
+// their descriptions), the GetColumns calls per table, the server requests and the process's
+// minor page faults per browse of both. The two roads send the same requests but for the
+// prepare's text: the parts show which calls a difference of the wall ratio comes from, the
+// page faults whether a road's heap gives memory back and takes it again (each fault costs
+// microseconds of kernel time that no instruction count shows).
 //
 // For an instruction count (the machine's load moves wall figures), KELVO_BROWSE_BENCH_PROBE
 // set to "engine" or "native" and a count (e.g. "engine:3") runs only that many browses on
@@ -18,6 +20,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -215,13 +218,23 @@ namespace
         BrowseParts m_parts;
         std::size_t m_getColumns = 0;
         std::size_t m_requests = 0;
+        long m_pageFaults = 0;
     };
+
+    /// The process's minor page faults so far.
+    long BrowsePageFaults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
 
     bool BrowseMeasured(const ArrowOdbcBenchManager& in_odbc, SQLHENV in_environment, const std::string& in_keys,
                         const KelvoTest::ServiceTestServer& in_server, BrowseTotals& io_totals)
     {
         const std::size_t getColumns = in_server.Requests("GetColumns").size();
         const std::size_t requests = in_server.Requests().size();
+        const long pageFaults = BrowsePageFaults();
         const auto start = std::chrono::steady_clock::now();
         if (!Browse(in_odbc, in_environment, in_keys, io_totals.m_parts))
         {
@@ -229,6 +242,7 @@ namespace
         }
         io_totals.m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         io_totals.m_getColumns += in_server.Requests("GetColumns").size() - getColumns;
+        io_totals.m_pageFaults += BrowsePageFaults() - pageFaults;
         io_totals.m_requests += in_server.Requests().size() - requests;
         return true;
     }
@@ -306,6 +320,8 @@ namespace
         io_state.counters["native_getcolumns_per_table"] = static_cast<double>(native.m_getColumns) / browses / BROWSE_BENCH_TABLES;
         io_state.counters["engine_requests"] = static_cast<double>(engine.m_requests) / browses;
         io_state.counters["native_requests"] = static_cast<double>(native.m_requests) / browses;
+        io_state.counters["engine_page_faults"] = static_cast<double>(engine.m_pageFaults) / browses;
+        io_state.counters["native_page_faults"] = static_cast<double>(native.m_pageFaults) / browses;
     }
     BENCHMARK(BM_CatalogBrowse)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -5,8 +5,13 @@
 // the connection's kept columns) against UseNativeQuery=1;EnableNativeParameterizedQuery=0
 // (the text goes as written, the server describes it), alternated in the same run against
 // the loopback service test server in this process, which counts the requests. Counters:
-// wall milliseconds per browse of both and their ratio, the GetColumns calls per table and
-// the server requests per browse of both.
+// wall milliseconds per browse of both and their ratio, the same split in three parts (the
+// connection's opening and closing, the catalog calls with their fetches, the prepares with
+// their descriptions), the GetColumns calls per table, the server requests and the process's
+// minor page faults per browse of both. The two roads send the same requests but for the
+// prepare's text: the parts show which calls a difference of the wall ratio comes from, the
+// page faults whether a road's heap gives memory back and takes it again (each fault costs
+// microseconds of kernel time that no instruction count shows).
 //
 // For an instruction count (the machine's load moves wall figures), KELVO_BROWSE_BENCH_PROBE
 // set to "engine" or "native" and a count (e.g. "engine:3") runs only that many browses on
@@ -15,6 +20,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +84,35 @@ namespace
         return server;
     }
 
+    /// Wall seconds of each part of a browse.
+    struct BrowseParts
+    {
+        double m_connection = 0;
+        double m_catalog = 0;
+        double m_prepare = 0;
+    };
+
+    /// Adds the wall time of its scope to one part.
+    class BrowsePartTimer
+    {
+    public:
+        explicit BrowsePartTimer(double& io_seconds) : m_seconds(io_seconds)
+        {
+        }
+
+        BrowsePartTimer(const BrowsePartTimer&) = delete;
+        BrowsePartTimer& operator=(const BrowsePartTimer&) = delete;
+
+        ~BrowsePartTimer()
+        {
+            m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        }
+
+    private:
+        double& m_seconds;
+        const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    };
+
     SQLCHAR* BrowseText(const std::string& in_text)
     {
         return reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str()));
@@ -98,48 +133,61 @@ namespace
         return SQL_NO_DATA == fetched;
     }
 
-    /// One browse on a new connection with the given keys; false when a call failed.
-    bool Browse(const ArrowOdbcBenchManager& in_odbc, SQLHENV in_environment, const std::string& in_keys)
+    /// One browse on a new connection with the given keys, its parts' times added to
+    /// io_parts; false when a call failed.
+    bool Browse(const ArrowOdbcBenchManager& in_odbc, SQLHENV in_environment, const std::string& in_keys, BrowseParts& io_parts)
     {
         SQLHDBC connection = SQL_NULL_HDBC;
         in_odbc.AllocHandle(SQL_HANDLE_DBC, in_environment, &connection);
-        if (!SQL_SUCCEEDED(in_odbc.DriverConnect(connection, nullptr, BrowseText(in_keys), SQL_NTS, nullptr, 0, nullptr,
-                                                 SQL_DRIVER_NOPROMPT)))
+        bool isConnected = false;
+        {
+            const BrowsePartTimer timer(io_parts.m_connection);
+            isConnected = SQL_SUCCEEDED(
+                in_odbc.DriverConnect(connection, nullptr, BrowseText(in_keys), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+        }
+        if (!isConnected)
         {
             in_odbc.FreeHandle(SQL_HANDLE_DBC, connection);
             return false;
         }
         bool isSuccess = true;
-        for (const SQLUSMALLINT info : {SQL_DBMS_NAME, SQL_DBMS_VER, SQL_DRIVER_NAME, SQL_IDENTIFIER_QUOTE_CHAR,
-                                        SQL_CATALOG_NAME_SEPARATOR, SQL_CATALOG_USAGE, SQL_SCHEMA_USAGE, SQL_MAX_COLUMN_NAME_LEN,
-                                        SQL_SQL_CONFORMANCE, SQL_ODBC_INTERFACE_CONFORMANCE})
-        {
-            char buffer[256];
-            SQLSMALLINT length = 0;
-            isSuccess = isSuccess && SQL_SUCCEEDED(in_odbc.GetInfo(connection, info, buffer, sizeof(buffer), &length));
-        }
         SQLHSTMT statement = SQL_NULL_HSTMT;
-        in_odbc.AllocHandle(SQL_HANDLE_STMT, connection, &statement);
         const std::string catalog = "spark_catalog";
         const std::string schema = "default";
         const std::string tableType = "TABLE";
         const std::string all = "%";
-        isSuccess = isSuccess && BrowseDrain(in_odbc, statement, in_odbc.GetTypeInfo(statement, SQL_ALL_TYPES));
-        isSuccess = isSuccess && BrowseDrain(in_odbc, statement,
-                                             in_odbc.Tables(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
-                                                            BrowseText(all), SQL_NTS, BrowseText(tableType), SQL_NTS));
+        {
+            const BrowsePartTimer timer(io_parts.m_catalog);
+            for (const SQLUSMALLINT info : {SQL_DBMS_NAME, SQL_DBMS_VER, SQL_DRIVER_NAME, SQL_IDENTIFIER_QUOTE_CHAR,
+                                            SQL_CATALOG_NAME_SEPARATOR, SQL_CATALOG_USAGE, SQL_SCHEMA_USAGE, SQL_MAX_COLUMN_NAME_LEN,
+                                            SQL_SQL_CONFORMANCE, SQL_ODBC_INTERFACE_CONFORMANCE})
+            {
+                char buffer[256];
+                SQLSMALLINT length = 0;
+                isSuccess = isSuccess && SQL_SUCCEEDED(in_odbc.GetInfo(connection, info, buffer, sizeof(buffer), &length));
+            }
+            in_odbc.AllocHandle(SQL_HANDLE_STMT, connection, &statement);
+            isSuccess = isSuccess && BrowseDrain(in_odbc, statement, in_odbc.GetTypeInfo(statement, SQL_ALL_TYPES));
+            isSuccess = isSuccess && BrowseDrain(in_odbc, statement,
+                                                 in_odbc.Tables(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
+                                                                BrowseText(all), SQL_NTS, BrowseText(tableType), SQL_NTS));
+        }
         for (int t = 0; isSuccess && (t < BROWSE_BENCH_TABLES); ++t)
         {
             const std::string table = BrowseTableName(t);
-            isSuccess = BrowseDrain(in_odbc, statement,
-                                    in_odbc.Columns(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
-                                                    BrowseText(table), SQL_NTS, nullptr, 0)) &&
-                        BrowseDrain(in_odbc, statement,
-                                    in_odbc.PrimaryKeys(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
-                                                        BrowseText(table), SQL_NTS)) &&
-                        BrowseDrain(in_odbc, statement,
-                                    in_odbc.Statistics(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
-                                                       BrowseText(table), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
+            {
+                const BrowsePartTimer timer(io_parts.m_catalog);
+                isSuccess = BrowseDrain(in_odbc, statement,
+                                        in_odbc.Columns(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
+                                                        BrowseText(table), SQL_NTS, nullptr, 0)) &&
+                            BrowseDrain(in_odbc, statement,
+                                        in_odbc.PrimaryKeys(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
+                                                            BrowseText(table), SQL_NTS)) &&
+                            BrowseDrain(in_odbc, statement,
+                                        in_odbc.Statistics(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
+                                                           BrowseText(table), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
+            }
+            const BrowsePartTimer prepareTimer(io_parts.m_prepare);
             const std::string query = "SELECT * FROM " + table + " WHERE 1=0";
             SQLSMALLINT columns = 0;
             isSuccess = isSuccess && SQL_SUCCEEDED(in_odbc.Prepare(statement, BrowseText(query), SQL_NTS)) &&
@@ -158,6 +206,7 @@ namespace
             in_odbc.FreeStmt(statement, SQL_CLOSE);
         }
         in_odbc.FreeHandle(SQL_HANDLE_STMT, statement);
+        const BrowsePartTimer timer(io_parts.m_connection);
         in_odbc.Disconnect(connection);
         in_odbc.FreeHandle(SQL_HANDLE_DBC, connection);
         return isSuccess;
@@ -166,22 +215,34 @@ namespace
     struct BrowseTotals
     {
         double m_seconds = 0;
+        BrowseParts m_parts;
         std::size_t m_getColumns = 0;
         std::size_t m_requests = 0;
+        long m_pageFaults = 0;
     };
+
+    /// The process's minor page faults so far.
+    long BrowsePageFaults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
 
     bool BrowseMeasured(const ArrowOdbcBenchManager& in_odbc, SQLHENV in_environment, const std::string& in_keys,
                         const KelvoTest::ServiceTestServer& in_server, BrowseTotals& io_totals)
     {
         const std::size_t getColumns = in_server.Requests("GetColumns").size();
         const std::size_t requests = in_server.Requests().size();
+        const long pageFaults = BrowsePageFaults();
         const auto start = std::chrono::steady_clock::now();
-        if (!Browse(in_odbc, in_environment, in_keys))
+        if (!Browse(in_odbc, in_environment, in_keys, io_totals.m_parts))
         {
             return false;
         }
         io_totals.m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         io_totals.m_getColumns += in_server.Requests("GetColumns").size() - getColumns;
+        io_totals.m_pageFaults += BrowsePageFaults() - pageFaults;
         io_totals.m_requests += in_server.Requests().size() - requests;
         return true;
     }
@@ -249,10 +310,18 @@ namespace
         io_state.counters["engine_ms"] = engine.m_seconds * 1e3 / browses;
         io_state.counters["native_ms"] = native.m_seconds * 1e3 / browses;
         io_state.counters["wall_ratio"] = engine.m_seconds / native.m_seconds;
+        io_state.counters["engine_connection_ms"] = engine.m_parts.m_connection * 1e3 / browses;
+        io_state.counters["native_connection_ms"] = native.m_parts.m_connection * 1e3 / browses;
+        io_state.counters["engine_catalog_ms"] = engine.m_parts.m_catalog * 1e3 / browses;
+        io_state.counters["native_catalog_ms"] = native.m_parts.m_catalog * 1e3 / browses;
+        io_state.counters["engine_prepare_ms"] = engine.m_parts.m_prepare * 1e3 / browses;
+        io_state.counters["native_prepare_ms"] = native.m_parts.m_prepare * 1e3 / browses;
         io_state.counters["engine_getcolumns_per_table"] = static_cast<double>(engine.m_getColumns) / browses / BROWSE_BENCH_TABLES;
         io_state.counters["native_getcolumns_per_table"] = static_cast<double>(native.m_getColumns) / browses / BROWSE_BENCH_TABLES;
         io_state.counters["engine_requests"] = static_cast<double>(engine.m_requests) / browses;
         io_state.counters["native_requests"] = static_cast<double>(native.m_requests) / browses;
+        io_state.counters["engine_page_faults"] = static_cast<double>(engine.m_pageFaults) / browses;
+        io_state.counters["native_page_faults"] = static_cast<double>(native.m_pageFaults) / browses;
     }
     BENCHMARK(BM_CatalogBrowse)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

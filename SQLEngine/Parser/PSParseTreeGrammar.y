@@ -142,7 +142,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> UnpivotClause Nulls_Opt MeasureColumnList MeasureColumns
 %type <m_node> UnpivotColumnList UnpivotColumns GroupDefinitionList GroupDefinition
 %type <m_node> GroupColumnList GroupAliasList AS_Opt GroupAlias
-%type <m_node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor
+%type <m_node> BooleanValueExpression BooleanTerm
 %type <m_node> BooleanPrimary ComparisonOp
 %type <m_node> BetweenPredicate InPredicate InPredicateValue InValueList
 %type <m_node> LikePredicate LikePredicatePrefix EscapeCharacter_Opt NullPredicate
@@ -174,7 +174,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> PassingClauseName PassingClauseValue ReturningClause ColumnsClause
 %type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit RestrictedKeywordIdentifier
 %type <m_node> Identifier Identifier_No_PivotLimit Identifier_No_Limit Identifier_No_Recursive
-%type <m_node> TableName ColumnReference ColumnNameList ColumnNameList_Opt
+%type <m_node> TableName ColumnReference OtherColumnReference ColumnNameList ColumnNameList_Opt
 %type <m_node> ColumnName ColumnName_No_Limit CorrelationSpec
 %type <m_node> CorrelationName
 %type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral
@@ -188,9 +188,13 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 
 /* ---- Statements ---- */
 
+/* A SELECT, the most frequent statement, is taken here, a reduction less than through the
+   statement kinds. */
 TopLevel
     : ExecStmt { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
     | ExecStmt Semicolons { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
+    | TopLevelSelectStmtNotStartingWithJoinedTable { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
+    | TopLevelSelectStmtNotStartingWithJoinedTable Semicolons { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
     ;
 
 Semicolons
@@ -199,8 +203,7 @@ Semicolons
     ;
 
 ExecStmt
-    : TopLevelSelectStmtNotStartingWithJoinedTable { PS_OK($$ = PSGPass($1)); }
-    | AlterTableStmt { PS_OK($$ = PSGPass($1)); }
+    : AlterTableStmt { PS_OK($$ = PSGPass($1)); }
     | CreateIndexStmt { PS_OK($$ = PSGPass($1)); }
     | CreateTableStmt { PS_OK($$ = PSGPass($1)); }
     | CreateViewStmt { PS_OK($$ = PSGPass($1)); }
@@ -354,7 +357,7 @@ UpdateSource
     ;
 
 MergeStmt
-    : T_MERGE T_INTO TableName CorrelationSpec_Opt T_USING TablePrimary T_ON SearchCondition MergeOperationSpec { PS_OK($$ = PSGBuild(PS_B, PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
+    : T_MERGE T_INTO TableName CorrelationSpec_Opt T_USING TablePrimary T_ON BooleanValueExpression MergeOperationSpec { PS_OK($$ = PSGBuild(PS_B, PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
     ;
 
 CorrelationSpec_Opt
@@ -449,9 +452,15 @@ TopLevelSelectStmt
     | TopLevelSelectStmtStartingWithJoinedTable { PS_OK($$ = PSGPass($1)); }
     ;
 
+/* The cursor specification's forms are written here too, a reduction less for every
+   top-level query. */
 TopLevelSelectStmtNotStartingWithJoinedTable
     : SubQuery { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
-    | CursorSpecificationNotStartingWithJoinedTable { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | SimpleTableWithLimit { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | NativeSyntaxStmt { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | T_WITH RecursiveOption_Opt WithList QueryExpressionBody { PSParseNode* const query = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2}); PS_OK(query); PS_OK($$ = PSGTopLevelRewrite(PS_B, query)); }
+    | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PSParseNode* const query = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE); PS_OK(query); PS_OK($$ = PSGTopLevelRewrite(PS_B, query)); }
     ;
 
 TopLevelSelectStmtStartingWithJoinedTable
@@ -818,7 +827,7 @@ DerivedColumnList_Opt
     ;
 
 WhereSearchCond_Opt
-    : T_WHERE SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_WHERE_CLAUSE, {$2})); }
+    : T_WHERE BooleanValueExpression { PS_OK($$ = PSGBuild(PS_B, PS_NT_WHERE_CLAUSE, {$2})); }
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
@@ -835,13 +844,13 @@ GroupByExpressionList
     ;
 
 Having_Opt
-    : T_HAVING SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_HAVING, {$2})); }
+    : T_HAVING BooleanValueExpression { PS_OK($$ = PSGBuild(PS_B, PS_NT_HAVING, {$2})); }
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 JoinedTable
     : TableReference_Pivot_Opt T_CROSS T_JOIN TablePrimary_Pivot_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_CROSS_JOIN, {$1, $4})); }
-    | TableReference_Pivot_Opt QualifiedJoin TablePrimary_Pivot_Opt T_ON SearchCondition { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3, $5})); }
+    | TableReference_Pivot_Opt QualifiedJoin TablePrimary_Pivot_Opt T_ON BooleanValueExpression { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3, $5})); }
     ;
 
 QualifiedJoin
@@ -964,23 +973,17 @@ GroupAlias
 
 /* ---- Value expressions, predicates, literals and data types ---- */
 
-SearchCondition
-    : BooleanValueExpression { PS_OK($$ = PSGPass($1)); }
-    ;
-
 BooleanValueExpression
     : BooleanTerm { PS_OK($$ = PSGPass($1)); }
     | BooleanValueExpression T_OR BooleanTerm { PS_OK($$ = PSGBuild(PS_B, PS_NT_OR, {$1, $3})); }
     ;
 
+/* A term takes its factor's two forms itself, a reduction less for every predicate. */
 BooleanTerm
-    : BooleanFactor { PS_OK($$ = PSGPass($1)); }
-    | BooleanTerm T_AND BooleanFactor { PS_OK($$ = PSGBuild(PS_B, PS_NT_AND, {$1, $3})); }
-    ;
-
-BooleanFactor
     : BooleanPrimary { PS_OK($$ = PSGPass($1)); }
     | T_NOT BooleanPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_NOT, {$2})); }
+    | BooleanTerm T_AND BooleanPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_AND, {$1, $3})); }
+    | BooleanTerm T_AND T_NOT BooleanPrimary { PSParseNode* const negated = PSGBuild(PS_B, PS_NT_NOT, {$4}); PS_OK(negated); PS_OK($$ = PSGBuild(PS_B, PS_NT_AND, {$1, negated})); }
     ;
 
 BooleanPrimary
@@ -1064,8 +1067,27 @@ ExistsPredicate
    repeated here (they stay in their own rules for the operands of '*', '/' and the signs),
    as are the parenthesized form and the subquery. */
 Expression
-    : ColumnReference { PS_OK($$ = PSGPass($1)); }
-    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
+    | T_USINT_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_DECIMAL)); }
+    | T_APPROX_NUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_APPROXNUM)); }
+    | T_CHAR_STR_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_CHARSTR)); }
+    | T_HEX_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_HEXSTR)); }
+    | IntervalLiteral { PS_OK($$ = PSGPass($1)); }
+    | DateTimeLiteral { PS_OK($$ = PSGPass($1)); }
+    | '{' IntervalLiteral '}' { PS_OK($$ = PSGPass($2)); }
+    | T_NULL { PS_OK($$ = PSGNullLiteral(PS_B)); }
+    | ParameterSpecification { PS_OK($$ = PSGPass($1)); }
+    | '?' { PS_OK($$ = PSGParameter(PS_B)); }
+    | T_USER { PS_OK($$ = PSGFlag(PS_B, PS_NT_VALUE, PS_FLAG_USER)); }
+    | NativeSyntaxValueExpression { PS_OK($$ = PSGPass($1)); }
+    | SetFunctionSpecification { PS_OK($$ = PSGPass($1)); }
+    | CaseExpression { PS_OK($$ = PSGPass($1)); }
+    | StdVendorBegin ValueVT StdVendorEnd { PS_OK($$ = PSGPass($2)); }
+    | '{' ValueVT '}' { PS_OK($$ = PSGPass($2)); }
+    | ScalarOrAggrFn { PS_OK($$ = PSGBuild(PS_B, PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
     | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
     | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
     | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
@@ -1105,7 +1127,9 @@ NonSubQueryFactor
     ;
 
 UnparenthesizedFactor
-    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
     | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
     | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
@@ -1118,7 +1142,9 @@ ValueExpressionPrimary
     ;
 
 NonSubQueryValueExpressionPrimary
-    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
     | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     ;
@@ -1390,7 +1416,7 @@ SimpleWhenClause
     ;
 
 SearchedWhenClause
-    : T_WHEN SearchCondition T_THEN Result { PS_OK($$ = PSGBuild(PS_B, PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
+    : T_WHEN BooleanValueExpression T_THEN Result { PS_OK($$ = PSGBuild(PS_B, PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
     ;
 
 ElseClause_Opt
@@ -1753,12 +1779,16 @@ TableName
 /* A name alone is the most frequent column reference: it takes the words of
    RestrictedIdentifier_No_PivotLimit itself, a reduction less per column. */
 ColumnReference
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
+    ;
+
+OtherColumnReference
     : Identifier '.' Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, $3, $5, $7)); }
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
-    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
     | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
     | RestrictedKeywordIdentifier { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
     ;
@@ -1868,12 +1898,17 @@ namespace Kelvo::SQLEngine
    table took a non-terminal, a rule, a state and one from the accepting state's number;
    the three links of the query expression written into the cursor specification three of
    each, and as many the query expression before ORDER BY, the comparison predicate and the
-   value escape written into the one rule that used each. */
+   value escape written into the one rule that used each. A value expression that is a
+   name, a literal, a marker or one of the primary's other forms alone takes it itself (the
+   qualified and keyword column references apart, so a name alone has one way up), the
+   boolean term its factor's forms, the search condition's uses the boolean expression, and
+   the statement and the top-level query a SELECT's forms: 287 non-terminals, 741 rules,
+   1348 states and the accepting state 245. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 288);
-static_assert(YYNRULES == 713);
-static_assert(YYNSTATES == 1311);
-static_assert(YYFINAL == 240);
+static_assert(YYNNTS == 287);
+static_assert(YYNRULES == 741);
+static_assert(YYNSTATES == 1348);
+static_assert(YYFINAL == 245);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -174,7 +174,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> PassingClauseName PassingClauseValue ReturningClause ColumnsClause
 %type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit RestrictedKeywordIdentifier
 %type <m_node> Identifier Identifier_No_PivotLimit Identifier_No_Limit Identifier_No_Recursive
-%type <m_node> TableName ColumnReference OtherColumnReference ColumnNameList ColumnNameList_Opt
+%type <m_node> TableName OtherIdentifier ColumnReference OtherColumnReference ColumnNameList ColumnNameList_Opt
 %type <m_node> ColumnName ColumnName_No_Limit CorrelationSpec
 %type <m_node> CorrelationName
 %type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral
@@ -796,8 +796,13 @@ AS_Clause
     | T_AS ColumnName_No_Limit { PS_OK($$ = PSGPass($2)); }
     ;
 
+/* The first table reference's forms are written here, not reached through the two rules
+   that hand a table up to a join. */
 TableReferenceList
-    : TableReference_Pivot_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    : JoinedTable { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    | JoinedTable Pivot { PSParseNode* const pivoted = PSGAppend(PS_B, $2, {$1}); PS_OK(pivoted); PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {pivoted})); }
+    | TablePrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    | TablePrimary Pivot { PSParseNode* const pivoted = PSGAppend(PS_B, $2, {$1}); PS_OK(pivoted); PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {pivoted})); }
     | TableReferenceList ',' TableReference_Pivot_Opt { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     | TableReferenceList ',' OuterJoinVS { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     | OuterJoinVS { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
@@ -1773,7 +1778,18 @@ TableName
     : Identifier '.' Identifier '.' Identifier { PS_OK($$ = PSGTableName(PS_B, $1, $3, $5)); }
     | Identifier '.' Identifier { PS_OK($$ = PSGTableName(PS_B, nullptr, $1, $3)); }
     | Identifier '.' '.' Identifier { PS_OK($$ = PSGTableName(PS_B, $1, nullptr, $4)); }
-    | Identifier { PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, $1)); }
+    | T_IDENTIFIER { PSParseNode* const name = PSGIdentifier(PS_B, $1, false); PS_OK(name); PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, name)); }
+    | OtherIdentifier { PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, $1)); }
+    ;
+
+/* The forms of Identifier but a plain word, for the rule that takes a plain word itself. */
+OtherIdentifier
+    : T_QIDENTIFIER { PS_OK($$ = PSGIdentifier(PS_B, $1, true)); }
+    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_UNPIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | UnrestrictedRelaxedLiteral { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_LIMIT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     ;
 
 /* A name alone is the most frequent column reference: it takes the words of
@@ -1903,12 +1919,14 @@ namespace Kelvo::SQLEngine
    qualified and keyword column references apart, so a name alone has one way up), the
    boolean term its factor's forms, the search condition's uses the boolean expression, and
    the statement and the top-level query a SELECT's forms: 287 non-terminals, 741 rules,
-   1348 states and the accepting state 245. */
+   1348 states and the accepting state 245. A table name of a plain word alone and the
+   first table reference's forms, taken by the rules that use them, made that 288, 751,
+   1364 and 247. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 287);
-static_assert(YYNRULES == 741);
-static_assert(YYNSTATES == 1348);
-static_assert(YYFINAL == 245);
+static_assert(YYNNTS == 288);
+static_assert(YYNRULES == 751);
+static_assert(YYNSTATES == 1364);
+static_assert(YYFINAL == 247);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

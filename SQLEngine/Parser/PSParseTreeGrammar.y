@@ -177,7 +177,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> TableName OtherIdentifier ColumnReference OtherColumnReference ColumnNameList ColumnNameList_Opt
 %type <m_node> ColumnName ColumnName_No_Limit CorrelationSpec
 %type <m_node> CorrelationName
-%type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral
+%type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral OtherIdentLiteral
 %type <m_text> QuotedLiteral NonQuotedLiteral RestrictedRelaxedLiteral_No_PivotLimitRecursive RestrictedRelaxedLiteral
 %type <m_text> RestrictedRelaxedLiteral_No_Recursive RestrictedRelaxedLiteral_No_PivotLimit
 
@@ -496,8 +496,12 @@ SortSpecificationList
     | SortSpecificationList ',' SortSpecification { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
+/* A key without ASC or DESC, the most frequent, is one reduction, not two with an empty
+   ordering. */
 SortSpecification
-    : Expression OrderingSpecification_Opt { PS_OK($$ = PSGSortSpecification(PS_B, $1, $2)); }
+    : Expression { PSParseNode* const ordering = PSGNull(PS_B); PS_OK(ordering); PS_OK($$ = PSGSortSpecification(PS_B, $1, ordering)); }
+    | Expression T_ASC { PSParseNode* const ordering = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC); PS_OK(ordering); PS_OK($$ = PSGSortSpecification(PS_B, $1, ordering)); }
+    | Expression T_DESC { PSParseNode* const ordering = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC); PS_OK(ordering); PS_OK($$ = PSGSortSpecification(PS_B, $1, ordering)); }
     ;
 
 OrderingSpecification_Opt
@@ -1300,9 +1304,14 @@ ToSecond_Opt
     | %empty { $$ = nullptr; }
     ;
 
+/* A function named by a plain word takes the word itself, and its arguments without the
+   optional list's link: three reductions less for such a call. */
 ScalarOrAggrFn
-    : IdentLiteral '(' Params_Opt ')' { PS_OK($$ = PSGFunction(PS_B, $1, $3)); }
-    | IdentLiteral '(' SetQuantifier Expression ')' { PS_OK($$ = PSGCustomAggregate(PS_B, $1, $3, $4)); }
+    : T_IDENTIFIER '(' ParamList ')' { PS_OK($$ = PSGFunction(PS_B, $1, $3)); }
+    | T_IDENTIFIER '(' ')' { PSParseNode* const none = PSGNull(PS_B); PS_OK(none); PS_OK($$ = PSGFunction(PS_B, $1, none)); }
+    | T_IDENTIFIER '(' SetQuantifier Expression ')' { PS_OK($$ = PSGCustomAggregate(PS_B, $1, $3, $4)); }
+    | OtherIdentLiteral '(' Params_Opt ')' { PS_OK($$ = PSGFunction(PS_B, $1, $3)); }
+    | OtherIdentLiteral '(' SetQuantifier Expression ')' { PS_OK($$ = PSGCustomAggregate(PS_B, $1, $3, $4)); }
     | T_CONVERT '(' ConvertParams ')' { PS_OK($$ = PSGFunction(PS_B, "CONVERT", $3)); }
     | T_CAST '(' CastParams ')' { PS_OK($$ = PSGFunction(PS_B, "CAST", $3)); }
     | T_EXTRACT '(' ExtractParams ')' { PS_OK($$ = PSGFunction(PS_B, "EXTRACT", $3)); }
@@ -1714,6 +1723,12 @@ NonQuotedLiteral
     | RestrictedRelaxedLiteral { PS_OK($$ = $1); }
     ;
 
+/* The forms of IdentLiteral but a plain word, for the rule that takes a plain word itself. */
+OtherIdentLiteral
+    : T_QIDENTIFIER { PS_OK($$ = $1); }
+    | RestrictedRelaxedLiteral { PS_OK($$ = $1); }
+    ;
+
 RestrictedRelaxedLiteral_No_PivotLimitRecursive
     : T_AVG { PS_OK($$ = $1); }
     | T_BREADTH { PS_OK($$ = $1); }
@@ -1921,12 +1936,13 @@ namespace Kelvo::SQLEngine
    the statement and the top-level query a SELECT's forms: 287 non-terminals, 741 rules,
    1348 states and the accepting state 245. A table name of a plain word alone and the
    first table reference's forms, taken by the rules that use them, made that 288, 751,
-   1364 and 247. */
+   1364 and 247; a function named by a plain word and a sort key without an ordering, each
+   one reduction, 289, 758, 1375 and 245. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 288);
-static_assert(YYNRULES == 751);
-static_assert(YYNSTATES == 1364);
-static_assert(YYFINAL == 247);
+static_assert(YYNNTS == 289);
+static_assert(YYNRULES == 758);
+static_assert(YYNSTATES == 1375);
+static_assert(YYFINAL == 245);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

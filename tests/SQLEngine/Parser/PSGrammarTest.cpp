@@ -402,6 +402,7 @@ namespace
         "SELECT * FROM t, a JOIN b ON 1 = 1 PIVOT (SUM(x) FOR c IN (1)), u PIVOT (SUM(x) FOR c IN (1))",
         "SELECT 1 FROM pivot, unpivot, user, avg",
         "SELECT 1 FROM limit",
+        "SELECT \"h\"(DISTINCT a), \"g\"(), hour(d), {\"d\" '2020-01-01'} FROM t",
     };
 
     /// EXCLUDE, INCLUDE and NULLS are names to the grammar but reserved words to the scanner,

@@ -131,7 +131,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> SimpleTableWithLimit Intersect QueryPrimary QueryPrimaryNotSimpleTableWithLimit
 %type <m_node> SimpleTable TableValueConstructor ExplicitTable TableValueConstructorList
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
-%type <m_node> SubQuery SelectLimit_Opt SelectLimitCount
+%type <m_node> SubQuery SelectLimit SelectLimitCount
 %type <m_node> SetQuantifier SetQuantifier_Opt SelectSubList
 %type <m_node> SelectSubListItem AS_Clause TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
@@ -709,10 +709,17 @@ QueryPrimaryNotSimpleTableWithLimit
     ;
 
 /* A query specification is a simple table itself: its forms stand here, not in a rule of
-   their own every SELECT would pass through. */
+   their own every SELECT would pass through; so do the forms with and without a quantifier
+   and a TOP, which would otherwise be two empty reductions for most SELECTs. */
 SimpleTable
-    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
-    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
+    : T_SELECT SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, $2, $4, $5, $6, $7})); }
+    | T_SELECT SetQuantifier SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {$2, nullptr, $3, $5, $6, $7, $8})); }
+    | T_SELECT SelectLimit SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, $2, $3, $5, $6, $7, $8})); }
+    | T_SELECT SetQuantifier SelectLimit SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+    | T_SELECT SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, PSGPass($2), nullptr, nullptr, nullptr, nullptr})); }
+    | T_SELECT SetQuantifier SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), nullptr, PSGPass($3), nullptr, nullptr, nullptr, nullptr})); }
+    | T_SELECT SelectLimit SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, PSGPass($2), PSGPass($3), nullptr, nullptr, nullptr, nullptr})); }
+    | T_SELECT SetQuantifier SelectLimit SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
     | TableValueConstructor { PS_OK($$ = PSGPass($1)); }
     | ExplicitTable { PS_OK($$ = PSGPass($1)); }
     ;
@@ -755,9 +762,8 @@ SubQuery
     : '(' CursorSpecificationNotStartingWithJoinedTable ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
-SelectLimit_Opt
+SelectLimit
     : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, PS_RULE_PLACE)); }
-    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SelectLimitCount
@@ -1937,12 +1943,14 @@ namespace Kelvo::SQLEngine
    1348 states and the accepting state 245. A table name of a plain word alone and the
    first table reference's forms, taken by the rules that use them, made that 288, 751,
    1364 and 247; a function named by a plain word and a sort key without an ordering, each
-   one reduction, 289, 758, 1375 and 245. */
+   one reduction, 289, 758, 1375 and 245; a SELECT's quantifier and TOP written as the four
+   forms of the simple table they make, not two optional clauses reduced empty for every
+   SELECT without them, 289, 763, 1394 and 266. */
 static_assert(YYNTOKENS == 178);
 static_assert(YYNNTS == 289);
-static_assert(YYNRULES == 758);
-static_assert(YYNSTATES == 1375);
-static_assert(YYFINAL == 245);
+static_assert(YYNRULES == 763);
+static_assert(YYNSTATES == 1394);
+static_assert(YYFINAL == 266);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -403,6 +403,7 @@ namespace
         "SELECT 1 FROM pivot, unpivot, user, avg",
         "SELECT 1 FROM limit",
         "SELECT \"h\"(DISTINCT a), \"g\"(), hour(d), {\"d\" '2020-01-01'} FROM t",
+        "SELECT DISTINCT a FROM t WHERE a IN (SELECT DISTINCT 1) AND a IN (SELECT TOP 1 1) AND a IN (SELECT ALL TOP 1 1)",
     };
 
     /// EXCLUDE, INCLUDE and NULLS are names to the grammar but reserved words to the scanner,

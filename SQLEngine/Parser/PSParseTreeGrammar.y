@@ -131,7 +131,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> SimpleTableWithLimit Intersect QueryPrimary QueryPrimaryNotSimpleTableWithLimit
 %type <m_node> SimpleTable TableValueConstructor ExplicitTable TableValueConstructorList
 %type <m_node> RowValueConstructor RowValueConstructorList RowValueConstructorElement DefaultRowValueConstructorElement
-%type <m_node> SubQuery SelectLimit_Opt SelectLimitCount
+%type <m_node> SubQuery SelectLimit SelectLimitCount
 %type <m_node> SetQuantifier SetQuantifier_Opt SelectSubList
 %type <m_node> SelectSubListItem AS_Clause TableReferenceList
 %type <m_node> TableReference_Pivot_Opt TablePrimary_Pivot_Opt TablePrimary DerivedColumnList_Opt
@@ -142,7 +142,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> UnpivotClause Nulls_Opt MeasureColumnList MeasureColumns
 %type <m_node> UnpivotColumnList UnpivotColumns GroupDefinitionList GroupDefinition
 %type <m_node> GroupColumnList GroupAliasList AS_Opt GroupAlias
-%type <m_node> SearchCondition BooleanValueExpression BooleanTerm BooleanFactor
+%type <m_node> BooleanValueExpression BooleanTerm
 %type <m_node> BooleanPrimary ComparisonOp
 %type <m_node> BetweenPredicate InPredicate InPredicateValue InValueList
 %type <m_node> LikePredicate LikePredicatePrefix EscapeCharacter_Opt NullPredicate
@@ -174,10 +174,10 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 %type <m_node> PassingClauseName PassingClauseValue ReturningClause ColumnsClause
 %type <m_node> RestrictedIdentifier RestrictedIdentifier_No_Recursive RestrictedIdentifier_No_PivotLimit RestrictedKeywordIdentifier
 %type <m_node> Identifier Identifier_No_PivotLimit Identifier_No_Limit Identifier_No_Recursive
-%type <m_node> TableName ColumnReference ColumnNameList ColumnNameList_Opt
+%type <m_node> TableName OtherIdentifier ColumnReference OtherColumnReference ColumnNameList ColumnNameList_Opt
 %type <m_node> ColumnName ColumnName_No_Limit CorrelationSpec
 %type <m_node> CorrelationName
-%type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral
+%type <m_text> NonQuotedDataTypeLiteral NonQuotedDataTypeLiteralList UnrestrictedRelaxedLiteral IdentLiteral OtherIdentLiteral
 %type <m_text> QuotedLiteral NonQuotedLiteral RestrictedRelaxedLiteral_No_PivotLimitRecursive RestrictedRelaxedLiteral
 %type <m_text> RestrictedRelaxedLiteral_No_Recursive RestrictedRelaxedLiteral_No_PivotLimit
 
@@ -188,9 +188,13 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 
 /* ---- Statements ---- */
 
+/* A SELECT, the most frequent statement, is taken here, a reduction less than through the
+   statement kinds. */
 TopLevel
     : ExecStmt { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
     | ExecStmt Semicolons { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
+    | TopLevelSelectStmtNotStartingWithJoinedTable { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
+    | TopLevelSelectStmtNotStartingWithJoinedTable Semicolons { PS_OK($$ = PSGSetRoot(PS_B, $1)); }
     ;
 
 Semicolons
@@ -199,8 +203,7 @@ Semicolons
     ;
 
 ExecStmt
-    : TopLevelSelectStmtNotStartingWithJoinedTable { PS_OK($$ = PSGPass($1)); }
-    | AlterTableStmt { PS_OK($$ = PSGPass($1)); }
+    : AlterTableStmt { PS_OK($$ = PSGPass($1)); }
     | CreateIndexStmt { PS_OK($$ = PSGPass($1)); }
     | CreateTableStmt { PS_OK($$ = PSGPass($1)); }
     | CreateViewStmt { PS_OK($$ = PSGPass($1)); }
@@ -354,7 +357,7 @@ UpdateSource
     ;
 
 MergeStmt
-    : T_MERGE T_INTO TableName CorrelationSpec_Opt T_USING TablePrimary T_ON SearchCondition MergeOperationSpec { PS_OK($$ = PSGBuild(PS_B, PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
+    : T_MERGE T_INTO TableName CorrelationSpec_Opt T_USING TablePrimary T_ON BooleanValueExpression MergeOperationSpec { PS_OK($$ = PSGBuild(PS_B, PS_NT_MERGE_STATEMENT, {$3, $4, $6, $8, $9})); }
     ;
 
 CorrelationSpec_Opt
@@ -449,9 +452,15 @@ TopLevelSelectStmt
     | TopLevelSelectStmtStartingWithJoinedTable { PS_OK($$ = PSGPass($1)); }
     ;
 
+/* The cursor specification's forms are written here too, a reduction less for every
+   top-level query. */
 TopLevelSelectStmtNotStartingWithJoinedTable
     : SubQuery { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
-    | CursorSpecificationNotStartingWithJoinedTable { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | SimpleTableWithLimit { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | NonJoinQueryExpressionNotStartingWithJoinedTableNotSubQueryNotSimpleTableWithLimit { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | NativeSyntaxStmt { PS_OK($$ = PSGTopLevelRewrite(PS_B, $1)); }
+    | T_WITH RecursiveOption_Opt WithList QueryExpressionBody { PSParseNode* const query = PSGBuild(PS_B, PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE, {$3, $4, $2}); PS_OK(query); PS_OK($$ = PSGTopLevelRewrite(PS_B, query)); }
+    | QueryExpressionNotStartingWithJoinedTableNotSimpleTableWithLimit OrderBy Limit_Opt { PSParseNode* const query = PSGMergeSortedQueryLimit(PS_B, $1, $2, $3, PS_RULE_PLACE); PS_OK(query); PS_OK($$ = PSGTopLevelRewrite(PS_B, query)); }
     ;
 
 TopLevelSelectStmtStartingWithJoinedTable
@@ -487,8 +496,12 @@ SortSpecificationList
     | SortSpecificationList ',' SortSpecification { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     ;
 
+/* A key without ASC or DESC, the most frequent, is one reduction, not two with an empty
+   ordering. */
 SortSpecification
-    : Expression OrderingSpecification_Opt { PS_OK($$ = PSGSortSpecification(PS_B, $1, $2)); }
+    : Expression { PSParseNode* const ordering = PSGNull(PS_B); PS_OK(ordering); PS_OK($$ = PSGSortSpecification(PS_B, $1, ordering)); }
+    | Expression T_ASC { PSParseNode* const ordering = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_ASC); PS_OK(ordering); PS_OK($$ = PSGSortSpecification(PS_B, $1, ordering)); }
+    | Expression T_DESC { PSParseNode* const ordering = PSGFlag(PS_B, PS_NT_ORDERING_SPECIFICATION_OPT, PS_FLAG_DESC); PS_OK(ordering); PS_OK($$ = PSGSortSpecification(PS_B, $1, ordering)); }
     ;
 
 OrderingSpecification_Opt
@@ -696,10 +709,17 @@ QueryPrimaryNotSimpleTableWithLimit
     ;
 
 /* A query specification is a simple table itself: its forms stand here, not in a rule of
-   their own every SELECT would pass through. */
+   their own every SELECT would pass through; so do the forms with and without a quantifier
+   and a TOP, which would otherwise be two empty reductions for most SELECTs. */
 SimpleTable
-    : T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
-    | T_SELECT SetQuantifier_Opt SelectLimit_Opt SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
+    : T_SELECT SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, $2, $4, $5, $6, $7})); }
+    | T_SELECT SetQuantifier SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {$2, nullptr, $3, $5, $6, $7, $8})); }
+    | T_SELECT SelectLimit SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, $2, $3, $5, $6, $7, $8})); }
+    | T_SELECT SetQuantifier SelectLimit SelectSubList T_FROM TableReferenceList WhereSearchCond_Opt GroupBy_Opt Having_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_STATEMENT, {$2, $3, $4, $6, $7, $8, $9})); }
+    | T_SELECT SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, PSGPass($2), nullptr, nullptr, nullptr, nullptr})); }
+    | T_SELECT SetQuantifier SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), nullptr, PSGPass($3), nullptr, nullptr, nullptr, nullptr})); }
+    | T_SELECT SelectLimit SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {nullptr, PSGPass($2), PSGPass($3), nullptr, nullptr, nullptr, nullptr})); }
+    | T_SELECT SetQuantifier SelectLimit SelectSubList { PS_OK($$ = PSGBuildOpt(PS_B, PS_NT_SELECT_STATEMENT, {PSGPass($2), PSGPass($3), PSGPass($4), nullptr, nullptr, nullptr, nullptr})); }
     | TableValueConstructor { PS_OK($$ = PSGPass($1)); }
     | ExplicitTable { PS_OK($$ = PSGPass($1)); }
     ;
@@ -742,9 +762,8 @@ SubQuery
     : '(' CursorSpecificationNotStartingWithJoinedTable ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
-SelectLimit_Opt
+SelectLimit
     : T_TOP SelectLimitCount { PS_OK($$ = PSGSelectLimit(PS_B, $2, PS_RULE_PLACE)); }
-    | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 SelectLimitCount
@@ -787,8 +806,13 @@ AS_Clause
     | T_AS ColumnName_No_Limit { PS_OK($$ = PSGPass($2)); }
     ;
 
+/* The first table reference's forms are written here, not reached through the two rules
+   that hand a table up to a join. */
 TableReferenceList
-    : TableReference_Pivot_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    : JoinedTable { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    | JoinedTable Pivot { PSParseNode* const pivoted = PSGAppend(PS_B, $2, {$1}); PS_OK(pivoted); PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {pivoted})); }
+    | TablePrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
+    | TablePrimary Pivot { PSParseNode* const pivoted = PSGAppend(PS_B, $2, {$1}); PS_OK(pivoted); PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {pivoted})); }
     | TableReferenceList ',' TableReference_Pivot_Opt { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     | TableReferenceList ',' OuterJoinVS { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
     | OuterJoinVS { PS_OK($$ = PSGBuild(PS_B, PS_NT_TABLE_REFERENCE_LIST, {$1})); }
@@ -818,7 +842,7 @@ DerivedColumnList_Opt
     ;
 
 WhereSearchCond_Opt
-    : T_WHERE SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_WHERE_CLAUSE, {$2})); }
+    : T_WHERE BooleanValueExpression { PS_OK($$ = PSGBuild(PS_B, PS_NT_WHERE_CLAUSE, {$2})); }
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
@@ -835,13 +859,13 @@ GroupByExpressionList
     ;
 
 Having_Opt
-    : T_HAVING SearchCondition { PS_OK($$ = PSGBuild(PS_B, PS_NT_HAVING, {$2})); }
+    : T_HAVING BooleanValueExpression { PS_OK($$ = PSGBuild(PS_B, PS_NT_HAVING, {$2})); }
     | %empty { PS_OK($$ = PSGNull(PS_B)); }
     ;
 
 JoinedTable
     : TableReference_Pivot_Opt T_CROSS T_JOIN TablePrimary_Pivot_Opt { PS_OK($$ = PSGBuild(PS_B, PS_NT_CROSS_JOIN, {$1, $4})); }
-    | TableReference_Pivot_Opt QualifiedJoin TablePrimary_Pivot_Opt T_ON SearchCondition { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3, $5})); }
+    | TableReference_Pivot_Opt QualifiedJoin TablePrimary_Pivot_Opt T_ON BooleanValueExpression { PS_OK($$ = PSGAppend(PS_B, $2, {$1, $3, $5})); }
     ;
 
 QualifiedJoin
@@ -964,23 +988,17 @@ GroupAlias
 
 /* ---- Value expressions, predicates, literals and data types ---- */
 
-SearchCondition
-    : BooleanValueExpression { PS_OK($$ = PSGPass($1)); }
-    ;
-
 BooleanValueExpression
     : BooleanTerm { PS_OK($$ = PSGPass($1)); }
     | BooleanValueExpression T_OR BooleanTerm { PS_OK($$ = PSGBuild(PS_B, PS_NT_OR, {$1, $3})); }
     ;
 
+/* A term takes its factor's two forms itself, a reduction less for every predicate. */
 BooleanTerm
-    : BooleanFactor { PS_OK($$ = PSGPass($1)); }
-    | BooleanTerm T_AND BooleanFactor { PS_OK($$ = PSGBuild(PS_B, PS_NT_AND, {$1, $3})); }
-    ;
-
-BooleanFactor
     : BooleanPrimary { PS_OK($$ = PSGPass($1)); }
     | T_NOT BooleanPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_NOT, {$2})); }
+    | BooleanTerm T_AND BooleanPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_AND, {$1, $3})); }
+    | BooleanTerm T_AND T_NOT BooleanPrimary { PSParseNode* const negated = PSGBuild(PS_B, PS_NT_NOT, {$4}); PS_OK(negated); PS_OK($$ = PSGBuild(PS_B, PS_NT_AND, {$1, negated})); }
     ;
 
 BooleanPrimary
@@ -1064,8 +1082,27 @@ ExistsPredicate
    repeated here (they stay in their own rules for the operands of '*', '/' and the signs),
    as are the parenthesized form and the subquery. */
 Expression
-    : ColumnReference { PS_OK($$ = PSGPass($1)); }
-    | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
+    | T_USINT_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_USINT)); }
+    | T_DECNUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_DECIMAL)); }
+    | T_APPROX_NUM_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_APPROXNUM)); }
+    | T_CHAR_STR_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_CHARSTR)); }
+    | T_HEX_LIT { PS_OK($$ = PSGLiteral(PS_B, $1, PS_LITERAL_HEXSTR)); }
+    | IntervalLiteral { PS_OK($$ = PSGPass($1)); }
+    | DateTimeLiteral { PS_OK($$ = PSGPass($1)); }
+    | '{' IntervalLiteral '}' { PS_OK($$ = PSGPass($2)); }
+    | T_NULL { PS_OK($$ = PSGNullLiteral(PS_B)); }
+    | ParameterSpecification { PS_OK($$ = PSGPass($1)); }
+    | '?' { PS_OK($$ = PSGParameter(PS_B)); }
+    | T_USER { PS_OK($$ = PSGFlag(PS_B, PS_NT_VALUE, PS_FLAG_USER)); }
+    | NativeSyntaxValueExpression { PS_OK($$ = PSGPass($1)); }
+    | SetFunctionSpecification { PS_OK($$ = PSGPass($1)); }
+    | CaseExpression { PS_OK($$ = PSGPass($1)); }
+    | StdVendorBegin ValueVT StdVendorEnd { PS_OK($$ = PSGPass($2)); }
+    | '{' ValueVT '}' { PS_OK($$ = PSGPass($2)); }
+    | ScalarOrAggrFn { PS_OK($$ = PSGBuild(PS_B, PS_NT_SCALAR_OR_AGGR_FN, {$1})); }
     | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
     | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
     | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
@@ -1105,7 +1142,9 @@ NonSubQueryFactor
     ;
 
 UnparenthesizedFactor
-    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
     | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | '+' ValueExpressionPrimary { PS_OK($$ = PSGPass($2)); }
     | '-' ValueExpressionPrimary { PS_OK($$ = PSGBuild(PS_B, PS_NT_UNARY_MINUS_SIGN, {$2})); }
@@ -1118,7 +1157,9 @@ ValueExpressionPrimary
     ;
 
 NonSubQueryValueExpressionPrimary
-    : ColumnReference { PS_OK($$ = PSGPass($1)); }
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
     | UnparenthesizedValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     | ParenthesizedNonSubQueryValueExpressionPrimary { PS_OK($$ = PSGPass($1)); }
     ;
@@ -1269,9 +1310,14 @@ ToSecond_Opt
     | %empty { $$ = nullptr; }
     ;
 
+/* A function named by a plain word takes the word itself, and its arguments without the
+   optional list's link: three reductions less for such a call. */
 ScalarOrAggrFn
-    : IdentLiteral '(' Params_Opt ')' { PS_OK($$ = PSGFunction(PS_B, $1, $3)); }
-    | IdentLiteral '(' SetQuantifier Expression ')' { PS_OK($$ = PSGCustomAggregate(PS_B, $1, $3, $4)); }
+    : T_IDENTIFIER '(' ParamList ')' { PS_OK($$ = PSGFunction(PS_B, $1, $3)); }
+    | T_IDENTIFIER '(' ')' { PSParseNode* const none = PSGNull(PS_B); PS_OK(none); PS_OK($$ = PSGFunction(PS_B, $1, none)); }
+    | T_IDENTIFIER '(' SetQuantifier Expression ')' { PS_OK($$ = PSGCustomAggregate(PS_B, $1, $3, $4)); }
+    | OtherIdentLiteral '(' Params_Opt ')' { PS_OK($$ = PSGFunction(PS_B, $1, $3)); }
+    | OtherIdentLiteral '(' SetQuantifier Expression ')' { PS_OK($$ = PSGCustomAggregate(PS_B, $1, $3, $4)); }
     | T_CONVERT '(' ConvertParams ')' { PS_OK($$ = PSGFunction(PS_B, "CONVERT", $3)); }
     | T_CAST '(' CastParams ')' { PS_OK($$ = PSGFunction(PS_B, "CAST", $3)); }
     | T_EXTRACT '(' ExtractParams ')' { PS_OK($$ = PSGFunction(PS_B, "EXTRACT", $3)); }
@@ -1390,7 +1436,7 @@ SimpleWhenClause
     ;
 
 SearchedWhenClause
-    : T_WHEN SearchCondition T_THEN Result { PS_OK($$ = PSGBuild(PS_B, PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
+    : T_WHEN BooleanValueExpression T_THEN Result { PS_OK($$ = PSGBuild(PS_B, PS_NT_SEARCHED_WHEN_CLAUSE, {$2, $4})); }
     ;
 
 ElseClause_Opt
@@ -1683,6 +1729,12 @@ NonQuotedLiteral
     | RestrictedRelaxedLiteral { PS_OK($$ = $1); }
     ;
 
+/* The forms of IdentLiteral but a plain word, for the rule that takes a plain word itself. */
+OtherIdentLiteral
+    : T_QIDENTIFIER { PS_OK($$ = $1); }
+    | RestrictedRelaxedLiteral { PS_OK($$ = $1); }
+    ;
+
 RestrictedRelaxedLiteral_No_PivotLimitRecursive
     : T_AVG { PS_OK($$ = $1); }
     | T_BREADTH { PS_OK($$ = $1); }
@@ -1747,18 +1799,33 @@ TableName
     : Identifier '.' Identifier '.' Identifier { PS_OK($$ = PSGTableName(PS_B, $1, $3, $5)); }
     | Identifier '.' Identifier { PS_OK($$ = PSGTableName(PS_B, nullptr, $1, $3)); }
     | Identifier '.' '.' Identifier { PS_OK($$ = PSGTableName(PS_B, $1, nullptr, $4)); }
-    | Identifier { PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, $1)); }
+    | T_IDENTIFIER { PSParseNode* const name = PSGIdentifier(PS_B, $1, false); PS_OK(name); PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, name)); }
+    | OtherIdentifier { PS_OK($$ = PSGTableName(PS_B, nullptr, nullptr, $1)); }
+    ;
+
+/* The forms of Identifier but a plain word, for the rule that takes a plain word itself. */
+OtherIdentifier
+    : T_QIDENTIFIER { PS_OK($$ = PSGIdentifier(PS_B, $1, true)); }
+    | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_PIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_UNPIVOT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | UnrestrictedRelaxedLiteral { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
+    | T_LIMIT { PS_OK($$ = PSGIdentifier(PS_B, $1, false)); }
     ;
 
 /* A name alone is the most frequent column reference: it takes the words of
    RestrictedIdentifier_No_PivotLimit itself, a reduction less per column. */
 ColumnReference
+    : OtherColumnReference { PS_OK($$ = PSGPass($1)); }
+    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
+    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
+    ;
+
+OtherColumnReference
     : Identifier '.' Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, $3, $5, $7)); }
     | Identifier '.' '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, $1, nullptr, $4, $6)); }
     | Identifier '.' Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, $1, $3, $5)); }
     | Identifier '.' ColumnName { PS_OK($$ = PSGColumnReference(PS_B, nullptr, nullptr, $1, $3)); }
-    | T_IDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
-    | T_QIDENTIFIER { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, true)); }
     | RestrictedRelaxedLiteral_No_PivotLimit { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1, false)); }
     | RestrictedKeywordIdentifier { PS_OK($$ = PSGUnqualifiedColumnReference(PS_B, $1)); }
     ;
@@ -1868,12 +1935,22 @@ namespace Kelvo::SQLEngine
    table took a non-terminal, a rule, a state and one from the accepting state's number;
    the three links of the query expression written into the cursor specification three of
    each, and as many the query expression before ORDER BY, the comparison predicate and the
-   value escape written into the one rule that used each. */
+   value escape written into the one rule that used each. A value expression that is a
+   name, a literal, a marker or one of the primary's other forms alone takes it itself (the
+   qualified and keyword column references apart, so a name alone has one way up), the
+   boolean term its factor's forms, the search condition's uses the boolean expression, and
+   the statement and the top-level query a SELECT's forms: 287 non-terminals, 741 rules,
+   1348 states and the accepting state 245. A table name of a plain word alone and the
+   first table reference's forms, taken by the rules that use them, made that 288, 751,
+   1364 and 247; a function named by a plain word and a sort key without an ordering, each
+   one reduction, 289, 758, 1375 and 245; a SELECT's quantifier and TOP written as the four
+   forms of the simple table they make, not two optional clauses reduced empty for every
+   SELECT without them, 289, 763, 1394 and 266. */
 static_assert(YYNTOKENS == 178);
-static_assert(YYNNTS == 288);
-static_assert(YYNRULES == 713);
-static_assert(YYNSTATES == 1311);
-static_assert(YYFINAL == 240);
+static_assert(YYNNTS == 289);
+static_assert(YYNRULES == 763);
+static_assert(YYNSTATES == 1394);
+static_assert(YYFINAL == 266);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

@@ -389,6 +389,21 @@ namespace
         "SELECT * FROM c.s.t",
         "SELECT a FROM t WHERE a LIKE 'x' {LIMIT 5}",
         "SELECT a FROM t WHERE a LIKE 'x' {escape'!'} {LIMIT 5}",
+        // A value expression, a statement, a query, a table name and the first table
+        // reference take their usual forms themselves; these reach the forms' own rules from
+        // the other places that use them (a factor, a signed primary, a subquery, a list).
+        "DELETE FROM t;",
+        "SELECT a FROM t WHERE a IN (SELECT 1 LIMIT 1) AND NOT a IN ({native 'select 1' columns (c int)}) "
+        "AND a IN (WITH w AS (SELECT 1) SELECT 1)",
+        "SELECT t.a * 2, \"b\" * 2, -t.a, -\"b\", COUNT(*) * 2, CASE WHEN a = 1 THEN 1 END * 2, {fn ABS(a)} * 2, "
+        "ABS(a) * 2, --(*vendor(Microsoft),product(ODBC) fn ABS(a)*)-- * 2, {native 'now()' returning int} * 2, "
+        "1e5 * 2, :p * 2, 0x1F * 2, INTERVAL '1' DAY * 2, DATE '2020-01-01' * 2, {INTERVAL '1' DAY} * 2, NULL * 2 FROM t",
+        "SELECT * FROM t PIVOT (SUM(x) FOR s.c IN (1)), u PIVOT (SUM(x) FOR \"c\" IN (1))",
+        "SELECT * FROM t, a JOIN b ON 1 = 1 PIVOT (SUM(x) FOR c IN (1)), u PIVOT (SUM(x) FOR c IN (1))",
+        "SELECT 1 FROM pivot, unpivot, user, avg",
+        "SELECT 1 FROM limit",
+        "SELECT \"h\"(DISTINCT a), \"g\"(), hour(d), {\"d\" '2020-01-01'} FROM t",
+        "SELECT DISTINCT a FROM t WHERE a IN (SELECT DISTINCT 1) AND a IN (SELECT TOP 1 1) AND a IN (SELECT ALL TOP 1 1)",
     };
 
     /// EXCLUDE, INCLUDE and NULLS are names to the grammar but reserved words to the scanner,

@@ -22,6 +22,12 @@ namespace Kelvo::SQLizer
 {
     using namespace Kelvo::SQLEngine;
 
+    namespace
+    {
+        /// The base of the names of select items with no name of their own.
+        constexpr std::string_view ITEM_BASE = "C";
+    }
+
     SQLizerAliasManager::SQLizerAliasManager(
         SQLizerClauseStack* in_clauses,
         SQLizerQueryScopeManager* in_scopeManager,
@@ -30,9 +36,13 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_scopeManager),
         m_options(in_options)
     {
-        if (NameSet* const spare = SpareNames())
+        if (std::unique_ptr<NameSet>* const spare = SpareNames())
         {
             m_usedNames = std::move(*spare);
+        }
+        if (!m_usedNames)
+        {
+            m_usedNames = std::make_unique<NameSet>();
         }
     }
 
@@ -40,10 +50,10 @@ namespace Kelvo::SQLizer
     {
         // A set grown by one huge statement is not kept for the life of the thread.
         constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
-        NameSet* const spare = SpareNames();
-        if ((nullptr != spare) && (0 == spare->GetSlotCount()) && (m_usedNames.GetSlotCount() <= MAX_KEPT_SLOTS))
+        std::unique_ptr<NameSet>* const spare = SpareNames();
+        if ((nullptr != spare) && !*spare && (m_usedNames->GetSlotCount() <= MAX_KEPT_SLOTS))
         {
-            m_usedNames.Clear();
+            m_usedNames->Clear();
             *spare = std::move(m_usedNames);
         }
     }
@@ -59,9 +69,9 @@ namespace Kelvo::SQLizer
         return bytes;
     }
 
-    SQLizerAliasManager::NameSet* SQLizerAliasManager::SpareNames()
+    std::unique_ptr<SQLizerAliasManager::NameSet>* SQLizerAliasManager::SpareNames()
     {
-        return Support::ThreadKept<NameSet>::Get();
+        return Support::ThreadKept<std::unique_ptr<NameSet>>::Get();
     }
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)
@@ -91,12 +101,23 @@ namespace Kelvo::SQLizer
             name[2 + 2 * i] = DIGITS[byte >> 4];
             name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
-        const std::string* taken = m_usedNames.Insert(std::string_view(name, length));
+        const std::string* taken = m_usedNames->Insert(std::string_view(name, length));
         return (nullptr != taken) ? *taken : TakeCountedName(in_base);
     }
 
     const std::string& SQLizerAliasManager::TakeCountedName(std::string_view in_base)
     {
+        if (ITEM_BASE == in_base)
+        {
+            // The names of a long select list: each a number, with no text looked for.
+            for (;;)
+            {
+                if (const std::string* taken = m_usedNames->InsertItemNumber(m_counter++))
+                {
+                    return *taken;
+                }
+            }
+        }
         // A short base (all the generator's own) is put together with its number in a
         // buffer; a long one in a text of its own.
         char buffer[NAME_BUFFER_ROOM];
@@ -126,7 +147,7 @@ namespace Kelvo::SQLizer
                 longName.append(digits, written.ptr);
                 name = longName;
             }
-            if (const std::string* taken = m_usedNames.Insert(name))
+            if (const std::string* taken = m_usedNames->Insert(name))
             {
                 return *taken;
             }
@@ -139,14 +160,68 @@ namespace Kelvo::SQLizer
         // to the counted names, as TakeUniqueName would after its first try failed.
         if (m_itemBaseTaken)
         {
-            return TakeCountedName("C");
+            return TakeCountedName(ITEM_BASE);
         }
         m_itemBaseTaken = true;
-        return TakeUniqueName("C");
+        return TakeUniqueName(ITEM_BASE);
+    }
+
+    bool SQLizerAliasManager::NameSet::IsItemNumberName(std::string_view in_name, std::uint32_t& out_number)
+    {
+        // "C_", then the digits std::to_chars writes for a 32-bit number: no sign, no leading
+        // zero but in "0" itself.
+        constexpr std::size_t MAX_DIGITS = 10;
+        if ((in_name.size() < 3) || (in_name.size() > 2 + MAX_DIGITS) || (ITEM_BASE[0] != in_name[0]) || ('_' != in_name[1]) ||
+            (('0' == in_name[2]) && (3 != in_name.size())))
+        {
+            return false;
+        }
+        const char* const end = in_name.data() + in_name.size();
+        const auto read = std::from_chars(in_name.data() + 2, end, out_number);
+        return (std::errc() == read.ec) && (end == read.ptr);
+    }
+
+    const std::string* SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number)
+    {
+        // Taken by a name of the same text in the set, or by the number's own bit (given
+        // again only once the counter has gone round).
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), in_number);
+        // The base and its "_" stay in the text from one name to the next: only the digits
+        // are written.
+        constexpr std::size_t PREFIX_LENGTH = ITEM_BASE.size() + 1;
+        if (m_itemName.size() < PREFIX_LENGTH)
+        {
+            m_itemName.assign(ITEM_BASE);
+            m_itemName += '_';
+        }
+        m_itemName.resize(PREFIX_LENGTH);
+        m_itemName.append(digits, static_cast<std::size_t>(written.ptr - digits));
+        const bool taken = HasBit(m_itemNumbers, in_number) ||
+                           ((in_number < NUMBER_BITS_LIMIT)
+                                ? HasBit(m_numbersInNames, in_number)
+                                : (m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && (0 != m_slots[SlotOf(m_itemName)])));
+        if (taken)
+        {
+            return nullptr;
+        }
+        SetBit(m_itemNumbers, in_number);
+        return &m_itemName;
+    }
+
+    void SQLizerAliasManager::NameSet::GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words)
+    {
+        io_bits.resize(in_words, 0);
     }
 
     const std::string* SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
+        std::uint32_t number = 0;
+        const bool isItemNumber = IsItemNumberName(in_name, number);
+        if (isItemNumber && HasBit(m_itemNumbers, number))
+        {
+            return nullptr;
+        }
         // At most half full, so a probe ends soon at an empty slot.
         if (2 * (m_names.size() + 1) > m_slots.size())
         {
@@ -163,6 +238,15 @@ namespace Kelvo::SQLizer
         }
         m_names.emplace_back(in_name);
         m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
+        if (isItemNumber && (number < NUMBER_BITS_LIMIT))
+        {
+            SetBit(m_numbersInNames, number);
+        }
+        else if (isItemNumber && (!m_hasLargeNumberInNames || (number > m_largestNumberInNames)))
+        {
+            m_hasLargeNumberInNames = true;
+            m_largestNumberInNames = number;
+        }
         return &m_names.back();
     }
 
@@ -201,6 +285,10 @@ namespace Kelvo::SQLizer
     {
         // A slot is taken only by a name: with no names the table is empty already (a kept
         // set arrives emptied, and a generation empties it again first).
+        m_itemNumbers.clear();
+        m_numbersInNames.clear();
+        m_hasLargeNumberInNames = false;
+        m_largestNumberInNames = 0;
         if (m_names.empty())
         {
             return;
@@ -449,7 +537,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::Reset()
     {
-        m_usedNames.Clear();
+        m_usedNames->Clear();
         m_classAliases.clear();
         m_counter = 0;
         m_itemBaseTaken = false;

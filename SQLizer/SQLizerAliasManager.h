@@ -105,6 +105,11 @@ namespace Kelvo::SQLizer
             /// already.
             const std::string* Insert(std::string_view in_name);
 
+            /// Insert of the item base's counted name with the number ("C_" and its digits),
+            /// the name nearly every select item gets: kept as a bit by its number, not as a
+            /// text.
+            const std::string* InsertItemNumber(std::uint32_t in_number);
+
             void Clear();
 
             std::size_t GetSlotCount() const
@@ -117,15 +122,53 @@ namespace Kelvo::SQLizer
 
             void Grow();
 
+            /// Whether the name is the item base's counted name of a number (the digits a
+            /// counter's number is written with), and which.
+            static bool IsItemNumberName(std::string_view in_name, std::uint32_t& out_number);
+
+            static bool HasBit(const std::vector<std::uint64_t>& in_bits, std::uint32_t in_number)
+            {
+                const std::size_t word = in_number / 64;
+                return (word < in_bits.size()) && (0 != (in_bits[word] & (std::uint64_t{1} << (in_number % 64))));
+            }
+
+            static void SetBit(std::vector<std::uint64_t>& io_bits, std::uint32_t in_number)
+            {
+                const std::size_t word = in_number / 64;
+                if (word >= io_bits.size())
+                {
+                    GrowBits(io_bits, word + 1);
+                }
+                io_bits[word] |= std::uint64_t{1} << (in_number % 64);
+            }
+
+            [[gnu::noinline]] static void GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words);
+
+            /// The numbers below it whose counted item names are in m_names are kept as bits
+            /// (a name made from bytes whose digits are all decimal is such a name).
+            static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
+
             std::vector<std::string> m_names;
             /// Open addressing over positions plus one in m_names; zero is empty.
             std::vector<std::uint32_t> m_slots;
+            /// Bit n: the item base's counted name of n was given by InsertItemNumber (and is
+            /// not in m_names). The counter's numbers are dense, so the bits are as many as
+            /// the names tried.
+            std::vector<std::uint64_t> m_itemNumbers;
+            /// Bit n: the counted item name of n (below NUMBER_BITS_LIMIT) is in m_names.
+            std::vector<std::uint64_t> m_numbersInNames;
+            /// The largest number, from NUMBER_BITS_LIMIT on, whose counted item name is in
+            /// m_names: a larger number's name is free without a look.
+            std::uint32_t m_largestNumberInNames = 0;
+            bool m_hasLargeNumberInNames = false;
+            /// InsertItemNumber's name, as the set gives it.
+            std::string m_itemName;
         };
 
-        /// The name set its thread's last dropped manager left, with its room: a generator is
-        /// made per statement, and its names would otherwise be given room again every time.
-        /// Null once the thread's kept set is gone, in its exit.
-        static NameSet* SpareNames();
+        /// The name set its thread's last dropped manager left, with its room (empty when none
+        /// is kept): a generator is made per statement, and its names would otherwise be given
+        /// room again every time. Null once the thread's kept set is gone, in its exit.
+        static std::unique_ptr<NameSet>* SpareNames();
 
         /// The room of the buffer a short name is tried in before it is given.
         static constexpr std::size_t NAME_BUFFER_ROOM = 64;
@@ -143,7 +186,8 @@ namespace Kelvo::SQLizer
         /// TakeUniqueName("C"): the name of a select item with no name of its own.
         const std::string& TakeItemName();
 
-        NameSet m_usedNames;
+        /// Held apart: the generator is made per statement and stays a small block.
+        std::unique_ptr<NameSet> m_usedNames;
         std::map<const void*, std::string> m_classAliases;
         SQLizerClauseStack* m_clauses;
         SQLizerQueryScopeManager* m_scopeManager;

@@ -79,7 +79,7 @@ namespace Kelvo::SQLizer
         out_name = TakeUniqueName(in_base);
     }
 
-    const std::string& SQLizerAliasManager::TakeUniqueName(std::string_view in_base)
+    std::string_view SQLizerAliasManager::TakeUniqueName(std::string_view in_base)
     {
         // Tried in a buffer, and kept in the set once it is free: a name per select item and
         // relation, so no temporary texts. A long base is put together in a text of its own.
@@ -102,21 +102,19 @@ namespace Kelvo::SQLizer
             name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
         const std::string* taken = m_usedNames->Insert(std::string_view(name, length));
-        return (nullptr != taken) ? *taken : TakeCountedName(in_base);
+        return (nullptr != taken) ? std::string_view(*taken) : TakeCountedName(in_base);
     }
 
-    const std::string& SQLizerAliasManager::TakeCountedName(std::string_view in_base)
+    std::string_view SQLizerAliasManager::TakeCountedName(std::string_view in_base)
     {
         if (ITEM_BASE == in_base)
         {
             // The names of a long select list: each a number, with no text looked for.
-            for (;;)
+            std::string_view name;
+            while (!m_usedNames->InsertItemNumber(m_counter++, name))
             {
-                if (const std::string* taken = m_usedNames->InsertItemNumber(m_counter++))
-                {
-                    return *taken;
-                }
             }
+            return name;
         }
         // A short base (all the generator's own) is put together with its number in a
         // buffer; a long one in a text of its own.
@@ -154,7 +152,7 @@ namespace Kelvo::SQLizer
         }
     }
 
-    const std::string& SQLizerAliasManager::TakeItemName()
+    std::string_view SQLizerAliasManager::TakeItemName()
     {
         // Once asked for, the first try is in the set until Reset: later items go straight
         // to the counted names, as TakeUniqueName would after its first try failed.
@@ -181,32 +179,25 @@ namespace Kelvo::SQLizer
         return (std::errc() == read.ec) && (end == read.ptr);
     }
 
-    const std::string* SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number)
+    bool SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number, std::string_view& out_name)
     {
         // Taken by a name of the same text in the set, or by the number's own bit (given
         // again only once the counter has gone round).
-        char digits[16];
-        const auto written = std::to_chars(digits, digits + sizeof(digits), in_number);
-        // The base and its "_" stay in the text from one name to the next: only the digits
-        // are written.
         constexpr std::size_t PREFIX_LENGTH = ITEM_BASE.size() + 1;
-        if (m_itemName.size() < PREFIX_LENGTH)
-        {
-            m_itemName.assign(ITEM_BASE);
-            m_itemName += '_';
-        }
-        m_itemName.resize(PREFIX_LENGTH);
-        m_itemName.append(digits, static_cast<std::size_t>(written.ptr - digits));
+        static_assert(PREFIX_LENGTH == 2, "the name's room starts with the base and its \"_\"");
+        const auto written = std::to_chars(m_itemName + PREFIX_LENGTH, m_itemName + sizeof(m_itemName), in_number);
+        const std::string_view name(m_itemName, static_cast<std::size_t>(written.ptr - m_itemName));
         const bool taken = HasBit(m_itemNumbers, in_number) ||
                            ((in_number < NUMBER_BITS_LIMIT)
                                 ? HasBit(m_numbersInNames, in_number)
-                                : (m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && (0 != m_slots[SlotOf(m_itemName)])));
+                                : (m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && (0 != m_slots[SlotOf(name)])));
         if (taken)
         {
-            return nullptr;
+            return false;
         }
         SetBit(m_itemNumbers, in_number);
-        return &m_itemName;
+        out_name = name;
+        return true;
     }
 
     void SQLizerAliasManager::NameSet::GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words)
@@ -316,12 +307,12 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming)
     {
         // The name as the set keeps it: copied once, into the level's record.
-        const std::string* name = nullptr;
+        std::string_view name;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
         {
             // The alias read in place (a rename keeps its label), and an ASCII one without the
             // general converter.
-            name = &TakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()));
+            name = TakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()));
         }
         else
         {
@@ -329,7 +320,7 @@ namespace Kelvo::SQLizer
             {
                 return;
             }
-            name = &TakeItemName();
+            name = TakeItemName();
         }
         if (in_naming.m_setOperationClassAlias)
         {
@@ -339,18 +330,20 @@ namespace Kelvo::SQLizer
                 const auto found = m_classAliases.find(columnClass);
                 if (m_classAliases.end() != found)
                 {
-                    name = &found->second;
+                    name = found->second;
                 }
                 else
                 {
-                    name = &(m_classAliases[columnClass] = TakeItemName());
+                    std::string& alias = m_classAliases[columnClass];
+                    alias = TakeItemName();
+                    name = alias;
                 }
             }
         }
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
         if (nullptr != scope)
         {
-            scope->SetName(StripProxy(in_node), *name);
+            scope->SetName(StripProxy(in_node), name);
         }
     }
 
@@ -361,7 +354,8 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::AssignCorrelationName(AENode* in_relation)
     {
-        const std::string* name = nullptr;
+        // Null: the relation is given no name.
+        std::string_view name;
         if (AE_NT_RX_TABLE == in_relation->GetNodeType())
         {
             const auto* table = static_cast<const AETable*>(in_relation);
@@ -373,21 +367,21 @@ namespace Kelvo::SQLizer
             table->GetTableName(tableName);
             if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
             {
-                name = &TakeUniqueName(BytesOf(tableName));
+                name = TakeUniqueName(BytesOf(tableName));
             }
             else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
             {
-                name = &TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
+                name = TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
             }
         }
         else if (AE_NT_RX_SUBQUERY == in_relation->GetNodeType())
         {
-            name = &TakeUniqueName(static_cast<const AESubQuery*>(in_relation)->GetCorrelationName().GetAsUTF8());
+            name = TakeUniqueName(static_cast<const AESubQuery*>(in_relation)->GetCorrelationName().GetAsUTF8());
         }
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if ((nullptr != name) && (nullptr != scope))
+        if ((nullptr != name.data()) && (nullptr != scope))
         {
-            scope->SetName(in_relation, *name);
+            scope->SetName(in_relation, name);
         }
     }
 

@@ -107,8 +107,8 @@ namespace Kelvo::SQLizer
 
             /// Insert of the item base's counted name with the number ("C_" and its digits),
             /// the name nearly every select item gets: kept as a bit by its number, not as a
-            /// text.
-            const std::string* InsertItemNumber(std::uint32_t in_number);
+            /// text. False when the name is taken; out_name is valid until the next Insert.
+            bool InsertItemNumber(std::uint32_t in_number, std::string_view& out_name);
 
             void Clear();
 
@@ -161,8 +161,9 @@ namespace Kelvo::SQLizer
             /// m_names: a larger number's name is free without a look.
             std::uint32_t m_largestNumberInNames = 0;
             bool m_hasLargeNumberInNames = false;
-            /// InsertItemNumber's name, as the set gives it.
-            std::string m_itemName;
+            /// InsertItemNumber's name: the base and its "_" stay, the digits are written
+            /// after them.
+            char m_itemName[16] = {'C', '_'};
         };
 
         /// The name set its thread's last dropped manager left, with its room (empty when none
@@ -177,14 +178,14 @@ namespace Kelvo::SQLizer
         static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
         /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
-        const std::string& TakeUniqueName(std::string_view in_base);
+        std::string_view TakeUniqueName(std::string_view in_base);
 
         /// The base, "_" and the counter's next values until a name not taken (kept as
         /// TakeUniqueName's).
-        const std::string& TakeCountedName(std::string_view in_base);
+        std::string_view TakeCountedName(std::string_view in_base);
 
         /// TakeUniqueName("C"): the name of a select item with no name of its own.
-        const std::string& TakeItemName();
+        std::string_view TakeItemName();
 
         /// Held apart: the generator is made per statement and stays a small block.
         std::unique_ptr<NameSet> m_usedNames;

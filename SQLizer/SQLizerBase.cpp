@@ -1742,6 +1742,17 @@ namespace Kelvo::SQLizer
         return false;
     }
 
+    bool SQLizerBase::MayBeNamedValue(const AENode* in_value, const SQLizerQueryScopeManager& in_scopes)
+    {
+        // A value is referred to by a name some level gave it, or (a column of a derived
+        // table) by its item's name there: most values of a statement have neither, and need
+        // none of the other questions.
+        const AENode* key = SQLizerAliasManager::StripProxy(in_value);
+        const AENode* relation =
+            (AE_NT_VX_COLUMN == key->GetNodeType()) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
+        return ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType())) || in_scopes.HasName(key);
+    }
+
     bool SQLizerBase::TryGenerateScopeReference(AENode* in_node, std::string& io_text)
     {
         const SQLizerClause clause = m_clauses.Top();
@@ -1757,14 +1768,7 @@ namespace Kelvo::SQLizer
         }
         if (in_node->IsValueExpr())
         {
-            // A value is referred to by a name some level gave it, or (a column of a derived
-            // table) by its item's name there: most values of a statement have neither, and
-            // need none of the questions below.
-            const AENode* key = SQLizerAliasManager::StripProxy(in_node);
-            const AENode* relation = (AE_NT_VX_COLUMN == key->GetNodeType())
-                                         ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr()
-                                         : nullptr;
-            if (((nullptr == relation) || (AE_NT_RX_SUBQUERY != relation->GetNodeType())) && !m_scopeManager.HasName(key))
+            if (!MayBeNamedValue(in_node, m_scopeManager))
             {
                 return false;
             }

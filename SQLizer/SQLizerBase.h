@@ -340,6 +340,10 @@ namespace Kelvo::SQLizer
         /// to it by name; false, writing nothing, otherwise.
         bool TryGenerateScopeReference(SQLEngine::AENode* in_node, std::string& io_text);
 
+        /// False when TryGenerateScopeReference writes nothing for the value whatever the
+        /// clause: no level names it, and it is no column of a derived table.
+        static bool MayBeNamedValue(const SQLEngine::AENode* in_value, const SQLizerQueryScopeManager& in_scopes);
+
         /// " AS " and the alias of a select-list expression, when it has one.
         void AppendColumnAlias(SQLEngine::AENode* in_node, std::string& io_text);
 

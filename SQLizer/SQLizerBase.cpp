@@ -279,7 +279,8 @@ namespace Kelvo::SQLizer
     {
         AENamedRelationalExpr* relation = in_node->GetNamedRelationalExpr();
         SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
-        if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
+        // Without a level the generator invents no column is one of a joined one.
+        if (m_scopeManager.HasSyntheticScope() && m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {
             // A column of a join wrapped in a derived table: inside the derived table it is
             // the table's column; above it, the derived table's exported alias.
@@ -385,18 +386,11 @@ namespace Kelvo::SQLizer
         return false;
     }
 
-    const std::string& SQLizerBase::ColumnQualifier(AENamedRelationalExpr* in_relation)
+    const std::string& SQLizerBase::WriteColumnQualifier(AENamedRelationalExpr* in_relation)
     {
-        // The names are all given while the scopes are built: within one build the same
-        // relation seen from the same level has the same qualifier, kept with its dot so
-        // that a column's is one append.
         const SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const std::uint64_t build = m_scopeManager.GetBuildNumber();
         WrittenQualifier& last = m_lastQualifier;
-        if ((in_relation == last.m_relation) && (scope == last.m_scope) && (build == last.m_build))
-        {
-            return last.m_text;
-        }
         // Written in place: a name refused half way leaves no record of it.
         last.m_relation = nullptr;
         std::string& text = last.m_text;

@@ -381,8 +381,24 @@ namespace Kelvo::SQLizer
         static bool IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner);
 
         /// The qualifier of a column of the relation: its correlation name, or its schema and
-        /// table name; and the dot after it. Valid until the next call.
-        const std::string& ColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation);
+        /// table name; and the dot after it. Valid until the next call. In line: asked for
+        /// every column written, mostly of the relation asked for last.
+        const std::string& ColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation)
+        {
+            // The names are all given while the scopes are built: within one build the same
+            // relation seen from the same level has the same qualifier, kept with its dot so
+            // that a column's is one append.
+            const WrittenQualifier& last = m_lastQualifier;
+            if ((in_relation == last.m_relation) && (m_scopeManager.GetCurrentScope() == last.m_scope) &&
+                (m_scopeManager.GetBuildNumber() == last.m_build))
+            {
+                return last.m_text;
+            }
+            return WriteColumnQualifier(in_relation);
+        }
+
+        /// ColumnQualifier's text written for a relation other than the last one's, and kept.
+        const std::string& WriteColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation);
 
         /// The expression of the derived table's select list that defines the column.
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
@@ -409,7 +425,7 @@ namespace Kelvo::SQLizer
         /// whose name is looked up and quoted once.
         struct WrittenQualifier
         {
-            const SQLEngine::AENode* m_relation = nullptr;
+            const SQLEngine::AENamedRelationalExpr* m_relation = nullptr;
             const SQLizerQueryScope* m_scope = nullptr;
             std::uint64_t m_build = 0;
             std::string m_text;

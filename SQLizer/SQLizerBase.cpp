@@ -12,6 +12,7 @@
 #include "SQLizer/SQLizerNodes.h"
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
+#include "Support/KelvoStringUtils.h"
 #include "Support/KelvoTextEscapes.h"
 
 #include <unicode/unistr.h>
@@ -1483,7 +1484,15 @@ namespace Kelvo::SQLizer
         // Made once: the schema of every table written is compared with it. Never freed, so a
         // generation late in the process's exit still finds it.
         static const Support::kelvo_wstring* const TEMP_SCHEMA = new Support::kelvo_wstring(u"#temp");
-        if (!schemaText.empty() && !in_schema.IsEqual(*TEMP_SCHEMA, false))
+        // An ASCII schema (nearly every one) folds its case as ASCII does: compared as bytes,
+        // without the general comparison of its units.
+        constexpr std::string_view TEMP_SCHEMA_TEXT = "#temp";
+        const bool isASCII = std::all_of(schemaText.begin(), schemaText.end(), [](char in_byte) {
+            return static_cast<unsigned char>(in_byte) < 0x80;
+        });
+        const bool isTemp = isASCII ? Support::EqualsNoCase(schemaText.data(), schemaText.size(), TEMP_SCHEMA_TEXT.data(), TEMP_SCHEMA_TEXT.size())
+                                    : in_schema.IsEqual(*TEMP_SCHEMA, false);
+        if (!schemaText.empty() && !isTemp)
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
             AppendQuotedIdentifier(schemaText, io_text);

@@ -1013,6 +1013,32 @@ namespace
         Engine().m_tables.erase("1");
     }
 
+    // A table of the temporary schema is written without it, whatever the case of its
+    // letters; any other schema, ASCII or not, is written before the table.
+    TEST_F(TolvaSQLizerTest, TheTemporarySchemaIsLeftOutOfATablesName)
+    {
+        struct Row
+        {
+            const char16_t* m_query;
+            const char* m_from;
+        };
+        const Row rows[] = {
+            {u"SELECT a FROM \"#temp\".t", "FROM `t` "},
+            {u"SELECT a FROM \"#TEMP\".t", "FROM `t` "},
+            {u"SELECT a FROM \"#tEmP\".t", "FROM `t` "},
+            {u"SELECT a FROM \"#temps\".t", "FROM `#temps`.`t` "},
+            {u"SELECT a FROM \"temp\".t", "FROM `temp`.`t` "},
+            {u"SELECT a FROM \"#tëmp\".t", "FROM `#tëmp`.`t` "},
+            {u"SELECT a FROM \"#TËMP\".t", "FROM `#TËMP`.`t` "},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(kelvo_wstring(row.m_query).GetAsUTF8());
+            const std::string text = Text(row.m_query);
+            EXPECT_NE(std::string::npos, text.find(row.m_from)) << text;
+        }
+    }
+
     TEST_F(TolvaSQLizerTest, TopPercentIsRefused)
     {
         ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t"));

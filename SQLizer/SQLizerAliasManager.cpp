@@ -406,17 +406,27 @@ namespace Kelvo::SQLizer
         {
             return nullptr;
         }
-        const AENode* key = isValue ? StripProxy(in_node) : in_node;
+        return FindNameIn(*scope, isValue ? StripProxy(in_node) : in_node);
+    }
+
+    const std::string* SQLizerAliasManager::FindOwnValueAliasName(const AENode* in_value) const
+    {
+        const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        return (nullptr == scope) ? nullptr : FindNameIn(*scope, in_value);
+    }
+
+    const std::string* SQLizerAliasManager::FindNameIn(const SQLizerQueryScope& in_scope, const AENode* in_key) const
+    {
         // The level's guess first: a select list's aliases are asked for in their order.
-        if (const std::string* guessed = scope->FindGuessedName(key))
+        if (const std::string* guessed = in_scope.FindGuessedName(in_key))
         {
             return guessed;
         }
-        if (!m_scopeManager->HasName(key))
+        if (!m_scopeManager->HasName(in_key))
         {
             return nullptr;
         }
-        return scope->FindName(key);
+        return in_scope.FindName(in_key);
     }
 
     bool SQLizerAliasManager::FindAliasInScopes(const AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const

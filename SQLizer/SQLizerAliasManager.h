@@ -62,6 +62,10 @@ namespace Kelvo::SQLizer
         /// lives as long as the generation that made it.
         const std::string* FindAliasName(const SQLEngine::AENode* in_node) const;
 
+        /// FindAliasName for a value the caller knows is no proxy (a column): the value is
+        /// its own key, and its kind is not asked again.
+        const std::string* FindOwnValueAliasName(const SQLEngine::AENode* in_value) const;
+
         /// Appends the name under which a node of a nested level is seen in in_scope.
         bool FindAliasInScopes(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const;
 
@@ -83,6 +87,10 @@ namespace Kelvo::SQLizer
         }
 
     private:
+        /// The name the level records for the key (a value that stands for itself, or a
+        /// relation); null when none.
+        const std::string* FindNameIn(const SQLizerQueryScope& in_scope, const SQLEngine::AENode* in_key) const;
+
         /// StripProxy for a proxy.
         static const SQLEngine::AENode* StripProxies(const SQLEngine::AENode* in_node);
 

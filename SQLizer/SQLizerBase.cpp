@@ -364,7 +364,8 @@ namespace Kelvo::SQLizer
         if (m_visitor.TakePendingAlias(in_node))
         {
             // A select item's column: its alias goes with its text.
-            AppendQualifiedColumnItem(qualifier, *in_node, SelectItemAlias(in_node), out_text);
+            const std::string* itemAlias = ListedItemAlias(in_node, m_aliasManager.FindOwnValueAliasName(in_node));
+            AppendQualifiedColumnItem(qualifier, *in_node, itemAlias, out_text);
             return;
         }
         AppendQualifiedColumnName(qualifier, *in_node, out_text);
@@ -1833,8 +1834,12 @@ namespace Kelvo::SQLizer
 
     const std::string* SQLizerBase::SelectItemAlias(const AENode* in_node)
     {
-        const std::string* alias = m_aliasManager.FindAliasName(in_node);
-        if (nullptr == alias)
+        return ListedItemAlias(in_node, m_aliasManager.FindAliasName(in_node));
+    }
+
+    const std::string* SQLizerBase::ListedItemAlias(const AENode* in_node, const std::string* in_alias)
+    {
+        if (nullptr == in_alias)
         {
             return nullptr;
         }
@@ -1842,13 +1847,13 @@ namespace Kelvo::SQLizer
         // list only.
         if (SQLIZER_CLAUSE_EXPOSED_COLUMNS == m_clauses.Top())
         {
-            return alias;
+            return in_alias;
         }
         const AENode* parent = in_node->GetParent();
         const bool isSelectListItem = (nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) &&
                                       (nullptr != parent->GetParent()) &&
                                       (AE_NT_RX_PROJECT == parent->GetParent()->GetNodeType());
-        return isSelectListItem ? alias : nullptr;
+        return isSelectListItem ? in_alias : nullptr;
     }
 
     void SQLizerBase::AppendAliasClause(const std::string& in_alias, std::string& io_text)

@@ -434,5 +434,9 @@ namespace Kelvo::SQLizer
 
         /// The alias AppendColumnAlias writes for a node that is no rename; null for none.
         const std::string* SelectItemAlias(const SQLEngine::AENode* in_node);
+
+        /// SelectItemAlias with the node's name in the current level found already (null for
+        /// none): the name, when the node is written with its alias where it stands.
+        const std::string* ListedItemAlias(const SQLEngine::AENode* in_node, const std::string* in_alias);
     };
 }

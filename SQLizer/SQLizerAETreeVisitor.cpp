@@ -88,7 +88,8 @@ namespace Kelvo::SQLizer
             AENodeVisitor::DefaultVisit(in_node);
             return;
         }
-        VisitNode(in_node, *m_output);
+        // Write's visit, with the same text: the visit is made in line in Write alone.
+        Write(in_node, *m_output);
     }
 
     void SQLizerAETreeVisitor::VisitNode(AENode* in_node, std::string& text)
@@ -125,7 +126,8 @@ namespace Kelvo::SQLizer
                 }
                 return;
             }
-            if (!m_generator->TryGenerateScopeReference(in_node, text))
+            // Most values have no name to be referred to by: asked before the general question.
+            if (!SQLizerBase::MayBeNamedValue(in_node, *m_scopeManager) || !m_generator->TryGenerateScopeReference(in_node, text))
             {
                 Dispatch(in_node, text);
                 before.Check(text);

@@ -46,10 +46,12 @@ namespace Kelvo::SQLizer
         struct WrittenBefore;
         struct ChainFrame;
 
-        /// A visit of the node, writing into the text (DefaultVisit's work).
-        void VisitNode(SQLEngine::AENode* in_node, std::string& io_text);
+        /// A visit of the node, writing into the text (DefaultVisit's work). Made in line in
+        /// Write, as the node's operation is in it: a node's visit is one call deep, not three.
+        [[gnu::always_inline]] inline void VisitNode(SQLEngine::AENode* in_node, std::string& io_text);
 
-        void Dispatch(SQLEngine::AENode* in_node, std::string& out_text);
+        /// The node's operation on the generator, by its kind.
+        [[gnu::always_inline]] inline void Dispatch(SQLEngine::AENode* in_node, std::string& out_text);
 
         /// What a visit does after the node's operation: checks the text before the node,
         /// appends the node's alias or correlation name, leaves its scope.

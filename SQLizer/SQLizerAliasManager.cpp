@@ -22,6 +22,12 @@ namespace Kelvo::SQLizer
 {
     using namespace Kelvo::SQLEngine;
 
+    namespace
+    {
+        /// The base of the names of select items with no name of their own.
+        constexpr std::string_view ITEM_BASE = "C";
+    }
+
     SQLizerAliasManager::SQLizerAliasManager(
         SQLizerClauseStack* in_clauses,
         SQLizerQueryScopeManager* in_scopeManager,
@@ -30,9 +36,13 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_scopeManager),
         m_options(in_options)
     {
-        if (NameSet* const spare = SpareNames())
+        if (std::unique_ptr<NameSet>* const spare = SpareNames())
         {
             m_usedNames = std::move(*spare);
+        }
+        if (!m_usedNames)
+        {
+            m_usedNames = std::make_unique<NameSet>();
         }
     }
 
@@ -40,10 +50,10 @@ namespace Kelvo::SQLizer
     {
         // A set grown by one huge statement is not kept for the life of the thread.
         constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
-        NameSet* const spare = SpareNames();
-        if ((nullptr != spare) && (0 == spare->GetSlotCount()) && (m_usedNames.GetSlotCount() <= MAX_KEPT_SLOTS))
+        std::unique_ptr<NameSet>* const spare = SpareNames();
+        if ((nullptr != spare) && !*spare && (m_usedNames->GetSlotCount() <= MAX_KEPT_SLOTS))
         {
-            m_usedNames.Clear();
+            m_usedNames->Clear();
             *spare = std::move(m_usedNames);
         }
     }
@@ -59,9 +69,9 @@ namespace Kelvo::SQLizer
         return bytes;
     }
 
-    SQLizerAliasManager::NameSet* SQLizerAliasManager::SpareNames()
+    std::unique_ptr<SQLizerAliasManager::NameSet>* SQLizerAliasManager::SpareNames()
     {
-        return Support::ThreadKept<NameSet>::Get();
+        return Support::ThreadKept<std::unique_ptr<NameSet>>::Get();
     }
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)
@@ -69,7 +79,7 @@ namespace Kelvo::SQLizer
         out_name = TakeUniqueName(in_base);
     }
 
-    const std::string& SQLizerAliasManager::TakeUniqueName(std::string_view in_base)
+    std::string_view SQLizerAliasManager::TakeUniqueName(std::string_view in_base)
     {
         // Tried in a buffer, and kept in the set once it is free: a name per select item and
         // relation, so no temporary texts. A long base is put together in a text of its own.
@@ -91,12 +101,21 @@ namespace Kelvo::SQLizer
             name[2 + 2 * i] = DIGITS[byte >> 4];
             name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
-        const std::string* taken = m_usedNames.Insert(std::string_view(name, length));
-        return (nullptr != taken) ? *taken : TakeCountedName(in_base);
+        const std::string* taken = m_usedNames->Insert(std::string_view(name, length));
+        return (nullptr != taken) ? std::string_view(*taken) : TakeCountedName(in_base);
     }
 
-    const std::string& SQLizerAliasManager::TakeCountedName(std::string_view in_base)
+    std::string_view SQLizerAliasManager::TakeCountedName(std::string_view in_base)
     {
+        if (ITEM_BASE == in_base)
+        {
+            // The names of a long select list: each a number, with no text looked for.
+            std::string_view name;
+            while (!m_usedNames->InsertItemNumber(m_counter++, name))
+            {
+            }
+            return name;
+        }
         // A short base (all the generator's own) is put together with its number in a
         // buffer; a long one in a text of its own.
         char buffer[NAME_BUFFER_ROOM];
@@ -126,27 +145,74 @@ namespace Kelvo::SQLizer
                 longName.append(digits, written.ptr);
                 name = longName;
             }
-            if (const std::string* taken = m_usedNames.Insert(name))
+            if (const std::string* taken = m_usedNames->Insert(name))
             {
                 return *taken;
             }
         }
     }
 
-    const std::string& SQLizerAliasManager::TakeItemName()
+    std::string_view SQLizerAliasManager::TakeItemName()
     {
         // Once asked for, the first try is in the set until Reset: later items go straight
         // to the counted names, as TakeUniqueName would after its first try failed.
         if (m_itemBaseTaken)
         {
-            return TakeCountedName("C");
+            return TakeCountedName(ITEM_BASE);
         }
         m_itemBaseTaken = true;
-        return TakeUniqueName("C");
+        return TakeUniqueName(ITEM_BASE);
+    }
+
+    bool SQLizerAliasManager::NameSet::IsItemNumberName(std::string_view in_name, std::uint32_t& out_number)
+    {
+        // "C_", then the digits std::to_chars writes for a 32-bit number: no sign, no leading
+        // zero but in "0" itself.
+        constexpr std::size_t MAX_DIGITS = 10;
+        if ((in_name.size() < 3) || (in_name.size() > 2 + MAX_DIGITS) || (ITEM_BASE[0] != in_name[0]) || ('_' != in_name[1]) ||
+            (('0' == in_name[2]) && (3 != in_name.size())))
+        {
+            return false;
+        }
+        const char* const end = in_name.data() + in_name.size();
+        const auto read = std::from_chars(in_name.data() + 2, end, out_number);
+        return (std::errc() == read.ec) && (end == read.ptr);
+    }
+
+    bool SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number, std::string_view& out_name)
+    {
+        // Taken by a name of the same text in the set, or by the number's own bit (given
+        // again only once the counter has gone round).
+        constexpr std::size_t PREFIX_LENGTH = ITEM_BASE.size() + 1;
+        static_assert(PREFIX_LENGTH == 2, "the name's room starts with the base and its \"_\"");
+        const auto written = std::to_chars(m_itemName + PREFIX_LENGTH, m_itemName + sizeof(m_itemName), in_number);
+        const std::string_view name(m_itemName, static_cast<std::size_t>(written.ptr - m_itemName));
+        const bool taken = HasBit(m_itemNumbers, in_number) ||
+                           ((in_number < NUMBER_BITS_LIMIT)
+                                ? HasBit(m_numbersInNames, in_number)
+                                : (m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && (0 != m_slots[SlotOf(name)])));
+        if (taken)
+        {
+            return false;
+        }
+        SetBit(m_itemNumbers, in_number);
+        out_name = name;
+        return true;
+    }
+
+    void SQLizerAliasManager::NameSet::GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words)
+    {
+        io_bits.resize(in_words, 0);
     }
 
     const std::string* SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
+        std::uint32_t number = 0;
+        const bool isItemNumber = IsItemNumberName(in_name, number);
+        if (isItemNumber && HasBit(m_itemNumbers, number))
+        {
+            return nullptr;
+        }
         // At most half full, so a probe ends soon at an empty slot.
         if (2 * (m_names.size() + 1) > m_slots.size())
         {
@@ -163,6 +229,15 @@ namespace Kelvo::SQLizer
         }
         m_names.emplace_back(in_name);
         m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
+        if (isItemNumber && (number < NUMBER_BITS_LIMIT))
+        {
+            SetBit(m_numbersInNames, number);
+        }
+        else if (isItemNumber && (!m_hasLargeNumberInNames || (number > m_largestNumberInNames)))
+        {
+            m_hasLargeNumberInNames = true;
+            m_largestNumberInNames = number;
+        }
         return &m_names.back();
     }
 
@@ -201,6 +276,10 @@ namespace Kelvo::SQLizer
     {
         // A slot is taken only by a name: with no names the table is empty already (a kept
         // set arrives emptied, and a generation empties it again first).
+        m_itemNumbers.clear();
+        m_numbersInNames.clear();
+        m_hasLargeNumberInNames = false;
+        m_largestNumberInNames = 0;
         if (m_names.empty())
         {
             return;
@@ -228,12 +307,12 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming)
     {
         // The name as the set keeps it: copied once, into the level's record.
-        const std::string* name = nullptr;
+        std::string_view name;
         if (AE_NT_VX_RENAME == in_node->GetNodeType())
         {
             // The alias read in place (a rename keeps its label), and an ASCII one without the
             // general converter.
-            name = &TakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()));
+            name = TakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()));
         }
         else
         {
@@ -241,7 +320,7 @@ namespace Kelvo::SQLizer
             {
                 return;
             }
-            name = &TakeItemName();
+            name = TakeItemName();
         }
         if (in_naming.m_setOperationClassAlias)
         {
@@ -251,18 +330,20 @@ namespace Kelvo::SQLizer
                 const auto found = m_classAliases.find(columnClass);
                 if (m_classAliases.end() != found)
                 {
-                    name = &found->second;
+                    name = found->second;
                 }
                 else
                 {
-                    name = &(m_classAliases[columnClass] = TakeItemName());
+                    std::string& alias = m_classAliases[columnClass];
+                    alias = TakeItemName();
+                    name = alias;
                 }
             }
         }
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
         if (nullptr != scope)
         {
-            scope->SetName(StripProxy(in_node), *name);
+            scope->SetName(StripProxy(in_node), name);
         }
     }
 
@@ -273,7 +354,8 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::AssignCorrelationName(AENode* in_relation)
     {
-        const std::string* name = nullptr;
+        // Null: the relation is given no name.
+        std::string_view name;
         if (AE_NT_RX_TABLE == in_relation->GetNodeType())
         {
             const auto* table = static_cast<const AETable*>(in_relation);
@@ -285,21 +367,21 @@ namespace Kelvo::SQLizer
             table->GetTableName(tableName);
             if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
             {
-                name = &TakeUniqueName(BytesOf(tableName));
+                name = TakeUniqueName(BytesOf(tableName));
             }
             else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
             {
-                name = &TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
+                name = TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
             }
         }
         else if (AE_NT_RX_SUBQUERY == in_relation->GetNodeType())
         {
-            name = &TakeUniqueName(static_cast<const AESubQuery*>(in_relation)->GetCorrelationName().GetAsUTF8());
+            name = TakeUniqueName(static_cast<const AESubQuery*>(in_relation)->GetCorrelationName().GetAsUTF8());
         }
         SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if ((nullptr != name) && (nullptr != scope))
+        if ((nullptr != name.data()) && (nullptr != scope))
         {
-            scope->SetName(in_relation, *name);
+            scope->SetName(in_relation, name);
         }
     }
 
@@ -324,17 +406,27 @@ namespace Kelvo::SQLizer
         {
             return nullptr;
         }
-        const AENode* key = isValue ? StripProxy(in_node) : in_node;
+        return FindNameIn(*scope, isValue ? StripProxy(in_node) : in_node);
+    }
+
+    const std::string* SQLizerAliasManager::FindOwnValueAliasName(const AENode* in_value) const
+    {
+        const SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
+        return (nullptr == scope) ? nullptr : FindNameIn(*scope, in_value);
+    }
+
+    const std::string* SQLizerAliasManager::FindNameIn(const SQLizerQueryScope& in_scope, const AENode* in_key) const
+    {
         // The level's guess first: a select list's aliases are asked for in their order.
-        if (const std::string* guessed = scope->FindGuessedName(key))
+        if (const std::string* guessed = in_scope.FindGuessedName(in_key))
         {
             return guessed;
         }
-        if (!m_scopeManager->HasName(key))
+        if (!m_scopeManager->HasName(in_key))
         {
             return nullptr;
         }
-        return scope->FindName(key);
+        return in_scope.FindName(in_key);
     }
 
     bool SQLizerAliasManager::FindAliasInScopes(const AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const
@@ -449,7 +541,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::Reset()
     {
-        m_usedNames.Clear();
+        m_usedNames->Clear();
         m_classAliases.clear();
         m_counter = 0;
         m_itemBaseTaken = false;

@@ -62,6 +62,10 @@ namespace Kelvo::SQLizer
         /// lives as long as the generation that made it.
         const std::string* FindAliasName(const SQLEngine::AENode* in_node) const;
 
+        /// FindAliasName for a value the caller knows is no proxy (a column): the value is
+        /// its own key, and its kind is not asked again.
+        const std::string* FindOwnValueAliasName(const SQLEngine::AENode* in_value) const;
+
         /// Appends the name under which a node of a nested level is seen in in_scope.
         bool FindAliasInScopes(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope, std::string& io_text) const;
 
@@ -83,6 +87,10 @@ namespace Kelvo::SQLizer
         }
 
     private:
+        /// The name the level records for the key (a value that stands for itself, or a
+        /// relation); null when none.
+        const std::string* FindNameIn(const SQLizerQueryScope& in_scope, const SQLEngine::AENode* in_key) const;
+
         /// StripProxy for a proxy.
         static const SQLEngine::AENode* StripProxies(const SQLEngine::AENode* in_node);
 
@@ -105,6 +113,11 @@ namespace Kelvo::SQLizer
             /// already.
             const std::string* Insert(std::string_view in_name);
 
+            /// Insert of the item base's counted name with the number ("C_" and its digits),
+            /// the name nearly every select item gets: kept as a bit by its number, not as a
+            /// text. False when the name is taken; out_name is valid until the next Insert.
+            bool InsertItemNumber(std::uint32_t in_number, std::string_view& out_name);
+
             void Clear();
 
             std::size_t GetSlotCount() const
@@ -117,15 +130,54 @@ namespace Kelvo::SQLizer
 
             void Grow();
 
+            /// Whether the name is the item base's counted name of a number (the digits a
+            /// counter's number is written with), and which.
+            static bool IsItemNumberName(std::string_view in_name, std::uint32_t& out_number);
+
+            static bool HasBit(const std::vector<std::uint64_t>& in_bits, std::uint32_t in_number)
+            {
+                const std::size_t word = in_number / 64;
+                return (word < in_bits.size()) && (0 != (in_bits[word] & (std::uint64_t{1} << (in_number % 64))));
+            }
+
+            static void SetBit(std::vector<std::uint64_t>& io_bits, std::uint32_t in_number)
+            {
+                const std::size_t word = in_number / 64;
+                if (word >= io_bits.size())
+                {
+                    GrowBits(io_bits, word + 1);
+                }
+                io_bits[word] |= std::uint64_t{1} << (in_number % 64);
+            }
+
+            [[gnu::noinline]] static void GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words);
+
+            /// The numbers below it whose counted item names are in m_names are kept as bits
+            /// (a name made from bytes whose digits are all decimal is such a name).
+            static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
+
             std::vector<std::string> m_names;
             /// Open addressing over positions plus one in m_names; zero is empty.
             std::vector<std::uint32_t> m_slots;
+            /// Bit n: the item base's counted name of n was given by InsertItemNumber (and is
+            /// not in m_names). The counter's numbers are dense, so the bits are as many as
+            /// the names tried.
+            std::vector<std::uint64_t> m_itemNumbers;
+            /// Bit n: the counted item name of n (below NUMBER_BITS_LIMIT) is in m_names.
+            std::vector<std::uint64_t> m_numbersInNames;
+            /// The largest number, from NUMBER_BITS_LIMIT on, whose counted item name is in
+            /// m_names: a larger number's name is free without a look.
+            std::uint32_t m_largestNumberInNames = 0;
+            bool m_hasLargeNumberInNames = false;
+            /// InsertItemNumber's name: the base and its "_" stay, the digits are written
+            /// after them.
+            char m_itemName[16] = {'C', '_'};
         };
 
-        /// The name set its thread's last dropped manager left, with its room: a generator is
-        /// made per statement, and its names would otherwise be given room again every time.
-        /// Null once the thread's kept set is gone, in its exit.
-        static NameSet* SpareNames();
+        /// The name set its thread's last dropped manager left, with its room (empty when none
+        /// is kept): a generator is made per statement, and its names would otherwise be given
+        /// room again every time. Null once the thread's kept set is gone, in its exit.
+        static std::unique_ptr<NameSet>* SpareNames();
 
         /// The room of the buffer a short name is tried in before it is given.
         static constexpr std::size_t NAME_BUFFER_ROOM = 64;
@@ -134,16 +186,17 @@ namespace Kelvo::SQLizer
         static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
         /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
-        const std::string& TakeUniqueName(std::string_view in_base);
+        std::string_view TakeUniqueName(std::string_view in_base);
 
         /// The base, "_" and the counter's next values until a name not taken (kept as
         /// TakeUniqueName's).
-        const std::string& TakeCountedName(std::string_view in_base);
+        std::string_view TakeCountedName(std::string_view in_base);
 
         /// TakeUniqueName("C"): the name of a select item with no name of its own.
-        const std::string& TakeItemName();
+        std::string_view TakeItemName();
 
-        NameSet m_usedNames;
+        /// Held apart: the generator is made per statement and stays a small block.
+        std::unique_ptr<NameSet> m_usedNames;
         std::map<const void*, std::string> m_classAliases;
         SQLizerClauseStack* m_clauses;
         SQLizerQueryScopeManager* m_scopeManager;

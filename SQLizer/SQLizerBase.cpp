@@ -12,6 +12,7 @@
 #include "SQLizer/SQLizerNodes.h"
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
+#include "Support/KelvoStringUtils.h"
 #include "Support/KelvoTextEscapes.h"
 
 #include <unicode/unistr.h>
@@ -279,7 +280,8 @@ namespace Kelvo::SQLizer
     {
         AENamedRelationalExpr* relation = in_node->GetNamedRelationalExpr();
         SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
-        if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
+        // Without a level the generator invents no column is one of a joined one.
+        if (m_scopeManager.HasSyntheticScope() && m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {
             // A column of a join wrapped in a derived table: inside the derived table it is
             // the table's column; above it, the derived table's exported alias.
@@ -362,7 +364,8 @@ namespace Kelvo::SQLizer
         if (m_visitor.TakePendingAlias(in_node))
         {
             // A select item's column: its alias goes with its text.
-            AppendQualifiedColumnItem(qualifier, *in_node, SelectItemAlias(in_node), out_text);
+            const std::string* itemAlias = ListedItemAlias(in_node, m_aliasManager.FindOwnValueAliasName(in_node));
+            AppendQualifiedColumnItem(qualifier, *in_node, itemAlias, out_text);
             return;
         }
         AppendQualifiedColumnName(qualifier, *in_node, out_text);
@@ -385,18 +388,11 @@ namespace Kelvo::SQLizer
         return false;
     }
 
-    const std::string& SQLizerBase::ColumnQualifier(AENamedRelationalExpr* in_relation)
+    const std::string& SQLizerBase::WriteColumnQualifier(AENamedRelationalExpr* in_relation)
     {
-        // The names are all given while the scopes are built: within one build the same
-        // relation seen from the same level has the same qualifier, kept with its dot so
-        // that a column's is one append.
         const SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const std::uint64_t build = m_scopeManager.GetBuildNumber();
         WrittenQualifier& last = m_lastQualifier;
-        if ((in_relation == last.m_relation) && (scope == last.m_scope) && (build == last.m_build))
-        {
-            return last.m_text;
-        }
         // Written in place: a name refused half way leaves no record of it.
         last.m_relation = nullptr;
         std::string& text = last.m_text;
@@ -1489,7 +1485,15 @@ namespace Kelvo::SQLizer
         // Made once: the schema of every table written is compared with it. Never freed, so a
         // generation late in the process's exit still finds it.
         static const Support::kelvo_wstring* const TEMP_SCHEMA = new Support::kelvo_wstring(u"#temp");
-        if (!schemaText.empty() && !in_schema.IsEqual(*TEMP_SCHEMA, false))
+        // An ASCII schema (nearly every one) folds its case as ASCII does: compared as bytes,
+        // without the general comparison of its units.
+        constexpr std::string_view TEMP_SCHEMA_TEXT = "#temp";
+        const bool isASCII = std::all_of(schemaText.begin(), schemaText.end(), [](char in_byte) {
+            return static_cast<unsigned char>(in_byte) < 0x80;
+        });
+        const bool isTemp = isASCII ? Support::EqualsNoCase(schemaText.data(), schemaText.size(), TEMP_SCHEMA_TEXT.data(), TEMP_SCHEMA_TEXT.size())
+                                    : in_schema.IsEqual(*TEMP_SCHEMA, false);
+        if (!schemaText.empty() && !isTemp)
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
             AppendQuotedIdentifier(schemaText, io_text);
@@ -1742,6 +1746,17 @@ namespace Kelvo::SQLizer
         return false;
     }
 
+    bool SQLizerBase::MayBeNamedValue(const AENode* in_value, const SQLizerQueryScopeManager& in_scopes)
+    {
+        // A value is referred to by a name some level gave it, or (a column of a derived
+        // table) by its item's name there: most values of a statement have neither, and need
+        // none of the other questions.
+        const AENode* key = SQLizerAliasManager::StripProxy(in_value);
+        const AENode* relation =
+            (AE_NT_VX_COLUMN == key->GetNodeType()) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
+        return ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType())) || in_scopes.HasName(key);
+    }
+
     bool SQLizerBase::TryGenerateScopeReference(AENode* in_node, std::string& io_text)
     {
         const SQLizerClause clause = m_clauses.Top();
@@ -1757,14 +1772,7 @@ namespace Kelvo::SQLizer
         }
         if (in_node->IsValueExpr())
         {
-            // A value is referred to by a name some level gave it, or (a column of a derived
-            // table) by its item's name there: most values of a statement have neither, and
-            // need none of the questions below.
-            const AENode* key = SQLizerAliasManager::StripProxy(in_node);
-            const AENode* relation = (AE_NT_VX_COLUMN == key->GetNodeType())
-                                         ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr()
-                                         : nullptr;
-            if (((nullptr == relation) || (AE_NT_RX_SUBQUERY != relation->GetNodeType())) && !m_scopeManager.HasName(key))
+            if (!MayBeNamedValue(in_node, m_scopeManager))
             {
                 return false;
             }
@@ -1826,8 +1834,12 @@ namespace Kelvo::SQLizer
 
     const std::string* SQLizerBase::SelectItemAlias(const AENode* in_node)
     {
-        const std::string* alias = m_aliasManager.FindAliasName(in_node);
-        if (nullptr == alias)
+        return ListedItemAlias(in_node, m_aliasManager.FindAliasName(in_node));
+    }
+
+    const std::string* SQLizerBase::ListedItemAlias(const AENode* in_node, const std::string* in_alias)
+    {
+        if (nullptr == in_alias)
         {
             return nullptr;
         }
@@ -1835,13 +1847,13 @@ namespace Kelvo::SQLizer
         // list only.
         if (SQLIZER_CLAUSE_EXPOSED_COLUMNS == m_clauses.Top())
         {
-            return alias;
+            return in_alias;
         }
         const AENode* parent = in_node->GetParent();
         const bool isSelectListItem = (nullptr != parent) && (AE_NT_VALUELIST == parent->GetNodeType()) &&
                                       (nullptr != parent->GetParent()) &&
                                       (AE_NT_RX_PROJECT == parent->GetParent()->GetNodeType());
-        return isSelectListItem ? alias : nullptr;
+        return isSelectListItem ? in_alias : nullptr;
     }
 
     void SQLizerBase::AppendAliasClause(const std::string& in_alias, std::string& io_text)

@@ -340,6 +340,10 @@ namespace Kelvo::SQLizer
         /// to it by name; false, writing nothing, otherwise.
         bool TryGenerateScopeReference(SQLEngine::AENode* in_node, std::string& io_text);
 
+        /// False when TryGenerateScopeReference writes nothing for the value whatever the
+        /// clause: no level names it, and it is no column of a derived table.
+        static bool MayBeNamedValue(const SQLEngine::AENode* in_value, const SQLizerQueryScopeManager& in_scopes);
+
         /// " AS " and the alias of a select-list expression, when it has one.
         void AppendColumnAlias(SQLEngine::AENode* in_node, std::string& io_text);
 
@@ -377,8 +381,24 @@ namespace Kelvo::SQLizer
         static bool IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner);
 
         /// The qualifier of a column of the relation: its correlation name, or its schema and
-        /// table name; and the dot after it. Valid until the next call.
-        const std::string& ColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation);
+        /// table name; and the dot after it. Valid until the next call. In line: asked for
+        /// every column written, mostly of the relation asked for last.
+        const std::string& ColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation)
+        {
+            // The names are all given while the scopes are built: within one build the same
+            // relation seen from the same level has the same qualifier, kept with its dot so
+            // that a column's is one append.
+            const WrittenQualifier& last = m_lastQualifier;
+            if ((in_relation == last.m_relation) && (m_scopeManager.GetCurrentScope() == last.m_scope) &&
+                (m_scopeManager.GetBuildNumber() == last.m_build))
+            {
+                return last.m_text;
+            }
+            return WriteColumnQualifier(in_relation);
+        }
+
+        /// ColumnQualifier's text written for a relation other than the last one's, and kept.
+        const std::string& WriteColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation);
 
         /// The expression of the derived table's select list that defines the column.
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
@@ -405,7 +425,7 @@ namespace Kelvo::SQLizer
         /// whose name is looked up and quoted once.
         struct WrittenQualifier
         {
-            const SQLEngine::AENode* m_relation = nullptr;
+            const SQLEngine::AENamedRelationalExpr* m_relation = nullptr;
             const SQLizerQueryScope* m_scope = nullptr;
             std::uint64_t m_build = 0;
             std::string m_text;
@@ -414,5 +434,9 @@ namespace Kelvo::SQLizer
 
         /// The alias AppendColumnAlias writes for a node that is no rename; null for none.
         const std::string* SelectItemAlias(const SQLEngine::AENode* in_node);
+
+        /// SelectItemAlias with the node's name in the current level found already (null for
+        /// none): the name, when the node is written with its alias where it stands.
+        const std::string* ListedItemAlias(const SQLEngine::AENode* in_node, const std::string* in_alias);
     };
 }

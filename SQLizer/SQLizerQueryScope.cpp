@@ -64,7 +64,7 @@ namespace Kelvo::SQLizer
         return nullptr;
     }
 
-    void SQLizerQueryScope::SetName(const AENode* in_node, const std::string& in_name)
+    void SQLizerQueryScope::SetName(const AENode* in_node, std::string_view in_name)
     {
         const auto keyAt = [this](std::size_t in_position) { return m_names[in_position].first; };
         // A node named nowhere yet (the usual case: a level names each of its items once) is

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -239,7 +240,7 @@ namespace Kelvo::SQLizer
 
         /// Records the node's generated name in this level (and with the manager, which
         /// knows every named node).
-        void SetName(const SQLEngine::AENode* in_node, const std::string& in_name);
+        void SetName(const SQLEngine::AENode* in_node, std::string_view in_name);
 
         SQLizerQueryScopeManager* GetManager() const
         {

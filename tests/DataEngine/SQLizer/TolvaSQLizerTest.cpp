@@ -944,6 +944,101 @@ namespace
         Engine().m_tables.erase("q");
     }
 
+    /// "C_" and each number from in_first to in_last: generated item names in order.
+    std::vector<std::string> CountedNames(int in_first, int in_last)
+    {
+        std::vector<std::string> names;
+        for (int i = in_first; i <= in_last; ++i)
+        {
+            names.push_back("C_" + std::to_string(i));
+        }
+        return names;
+    }
+
+    // A select item with no name of its own is named "C_43", then "C_" and a counter's next
+    // number; a relation or alias whose own name's hexadecimal digits are all decimal takes
+    // a name of that form first, and the counter passes over it. No name is given twice,
+    // wherever in the list the clashing name stands.
+    TEST_F(TolvaSQLizerTest, GeneratedItemNamesPassOverNamesAlreadyGiven)
+    {
+        Engine().m_tables["1"] = {{u"a", SQL_INTEGER}};
+        const auto items = [](int in_count) {
+            std::u16string list = u"a";
+            for (int i = 1; i < in_count; ++i)
+            {
+                list += u", a";
+            }
+            return list;
+        };
+        const auto join = [](std::initializer_list<std::vector<std::string>> in_parts) {
+            std::vector<std::string> all;
+            for (const std::vector<std::string>& part : in_parts)
+            {
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            return all;
+        };
+        struct Row
+        {
+            std::u16string m_query;
+            std::vector<std::string> m_aliases;
+        };
+        const Row rows[] = {
+            // The alias "1" is "C_31" and "C" is "C_43": the counted names go round both.
+            {u"SELECT a AS \"1\", " + items(50) + u" FROM t",
+             join({{"C_31", "C_43"}, CountedNames(0, 30), CountedNames(32, 42), CountedNames(44, 50)})},
+            // Given after the counted "C_31", the alias "1" takes its own counted name.
+            {u"SELECT " + items(50) + u", a AS \"1\" FROM t",
+             join({{"C_43"}, CountedNames(0, 42), CountedNames(44, 49), {"1_50"}})},
+            {u"SELECT a AS C, b FROM t", {"C_43", "C_0"}},
+            {u"SELECT a, b AS C, a FROM t", {"C_43", "C_0", "C_1"}},
+            // The table "1" is named "C_31" before any item.
+            {u"SELECT " + items(35) + u" FROM \"1\"", join({{"C_43"}, CountedNames(0, 30), CountedNames(32, 34)})},
+        };
+        const std::regex alias(" AS `([^`]*)`");
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(kelvo_wstring(row.m_query.c_str()).GetAsUTF8());
+            for (int generation = 0; generation < 2; ++generation)
+            {
+                const std::string text = (0 == generation) ? Text(row.m_query.c_str()) : Generated();
+                std::vector<std::string> aliases;
+                for (auto match = std::sregex_iterator(text.begin(), text.end(), alias); std::sregex_iterator() != match; ++match)
+                {
+                    aliases.push_back((*match)[1]);
+                }
+                EXPECT_EQ(row.m_aliases, aliases) << text;
+            }
+        }
+        Engine().m_tables.erase("1");
+    }
+
+    // A table of the temporary schema is written without it, whatever the case of its
+    // letters; any other schema, ASCII or not, is written before the table.
+    TEST_F(TolvaSQLizerTest, TheTemporarySchemaIsLeftOutOfATablesName)
+    {
+        struct Row
+        {
+            const char16_t* m_query;
+            const char* m_from;
+        };
+        const Row rows[] = {
+            {u"SELECT a FROM \"#temp\".t", "FROM `t` "},
+            {u"SELECT a FROM \"#TEMP\".t", "FROM `t` "},
+            {u"SELECT a FROM \"#tEmP\".t", "FROM `t` "},
+            {u"SELECT a FROM \"#temps\".t", "FROM `#temps`.`t` "},
+            {u"SELECT a FROM \"temp\".t", "FROM `temp`.`t` "},
+            {u"SELECT a FROM \"#tëmp\".t", "FROM `#tëmp`.`t` "},
+            {u"SELECT a FROM \"#TËMP\".t", "FROM `#TËMP`.`t` "},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(kelvo_wstring(row.m_query).GetAsUTF8());
+            const std::string text = Text(row.m_query);
+            EXPECT_NE(std::string::npos, text.find(row.m_from)) << text;
+        }
+    }
+
     TEST_F(TolvaSQLizerTest, TopPercentIsRefused)
     {
         ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t"));

@@ -105,10 +105,17 @@ namespace Kelvo::Tolva
                                                      in_statement->GetDSIStatement()->GetWarningListener(), temporaryTables);
         m_metadataCache->ShareColumnsThrough(in_statement->GetTableColumnsStore(), m_currentDatabase);
         m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetDSIStatement()->GetParentConnection(), m_settings);
-        // The driver's tables are read forward once, from one server statement: a relation
-        // that a correlated subquery or a join reads again must be kept as it is first read.
-        SetProperty(SQLEngine::DEP_RELATIONAL_POST_PASS,
-                    Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+        // Every engine of the driver starts from the same values: the first engine's list,
+        // shared by the others instead of a copy made and freed per statement (and never
+        // freed itself).
+        static const std::shared_ptr<SQLEngine::DSIExtPropertyList>* const s_properties = [this] {
+            // The driver's tables are read forward once, from one server statement: a relation
+            // that a correlated subquery or a join reads again must be kept as it is first read.
+            SetProperty(SQLEngine::DEP_RELATIONAL_POST_PASS,
+                        Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+            return new std::shared_ptr<SQLEngine::DSIExtPropertyList>(ShareProperties());
+        }();
+        AdoptProperties(*s_properties);
     }
 
     TolvaDataEngine::~TolvaDataEngine()

@@ -347,11 +347,10 @@ namespace Kelvo::Tolva
             context->m_isLimitZeroProbeDisabled = true;
             context->m_isParameterized = true;
         }
-        {
-            Support::CriticalSectionLock lock(m_contextLock);
-            m_preparedContext = context;
-        }
-        m_results->AddResult(CreateResultSet(context.get()));
+        // Only the constructors call this: no other thread can reach the executor yet, so the
+        // lock that guards the contexts against CancelExecute is not needed.
+        m_preparedContext = std::move(context);
+        m_results->AddResult(CreateResultSet(m_preparedContext.get()));
     }
 
     TolvaQueryExecutor::~TolvaQueryExecutor()

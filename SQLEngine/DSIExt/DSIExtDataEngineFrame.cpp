@@ -130,7 +130,8 @@ namespace Kelvo::SQLEngine
     void DSIExtDataEngineFrame::SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)
     {
         KELVO_ASSERT(in_value);
-        // Only this engine hands its list out, so a count of one cannot grow behind its back.
+        // Only this engine hands its list out (GetProperties, ShareProperties, on the engine's
+        // thread), so a count of one cannot grow behind its back.
         if (!m_properties)
         {
             m_properties = std::make_shared<DSIExtPropertyList>();
@@ -150,6 +151,21 @@ namespace Kelvo::SQLEngine
         {
             list.emplace(slot, in_key, std::move(in_value));
         }
+    }
+
+    std::shared_ptr<DSIExtPropertyList> DSIExtDataEngineFrame::ShareProperties()
+    {
+        if (!m_properties)
+        {
+            m_properties = std::make_shared<DSIExtPropertyList>();
+        }
+        return m_properties;
+    }
+
+    void DSIExtDataEngineFrame::AdoptProperties(std::shared_ptr<DSIExtPropertyList> in_properties)
+    {
+        KELVO_ASSERT(in_properties);
+        m_properties = std::move(in_properties);
     }
 
     Support::SharedPtr<DSIExtProcedure> DSIExtDataEngineFrame::OpenProcedure(

@@ -134,6 +134,14 @@ namespace Kelvo::SQLEngine
         /// Stores the property defaults in the order 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18.
         void SetDefaultPropertyValues();
 
+        /// The stored list, handed out for other engines to store (AdoptProperties): while a
+        /// holder keeps the returned reference the list is shared, and a SetProperty of any
+        /// engine that stores it writes to a copy.
+        std::shared_ptr<DSIExtPropertyList> ShareProperties();
+
+        /// Stores a list from ShareProperties as this engine's values, without copying them.
+        void AdoptProperties(std::shared_ptr<DSIExtPropertyList> in_properties);
+
         /// Whether the context has been made (and not forgotten since).
         bool HasContext() const;
 

@@ -1,12 +1,16 @@
 // The executor's cancel and the result set's fetch thread against the service test server:
 // a cancel from a second thread while the statement runs or while a fetch is held, and a
 // result set destroyed while its fetch thread waits for a buffer or on a server that never
-// answers. Held replies are gates the test opens; nothing depends on timing.
+// answers; data engines of several connections made and written on their threads at once.
+// Held replies are gates the test opens; nothing depends on timing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "Support/AttributeData.h"
 
 namespace
 {
@@ -21,6 +25,51 @@ namespace
             rows.push_back({std::to_string(i), "r" + std::to_string(i)});
         }
         return rows;
+    }
+
+    // The engines of every connection start from one shared list of property values: an
+    // engine's write, on its own thread, must go to a copy and reach no other engine.
+    TEST(TolvaDataEngineConcurrentTest, EnginesOfSeveralConnectionsWrittenAtOnceKeepTheirWritesToThemselves)
+    {
+        namespace se = Kelvo::SQLEngine;
+        using Kelvo::Support::kelvo_wstring;
+        constexpr int CONNECTIONS = 4;
+        constexpr int ENGINES = 40;
+        std::vector<std::unique_ptr<DataEngineFixture>> fixtures;
+        for (int i = 0; i < CONNECTIONS; ++i)
+        {
+            fixtures.push_back(std::make_unique<DataEngineFixture>());
+        }
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < CONNECTIONS; ++i)
+        {
+            threads.emplace_back([&, i] {
+                const auto isText = [](const Kelvo::Support::AttributeData* in_value, const char16_t* in_text) {
+                    return kelvo_wstring(in_text) == in_value->GetWStringValue();
+                };
+                for (int e = 0; e < ENGINES; ++e)
+                {
+                    std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixtures[i]->Engine();
+                    const bool isFresh = isText(engine->GetProperty(se::DEP_PREDICATE_MODE), u"N") &&
+                                         isText(engine->GetProperty(se::DEP_RELATIONAL_POST_PASS), u"Y");
+                    engine->SetProperty(se::DEP_PREDICATE_MODE,
+                                        Kelvo::Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+                    const bool isWritten = isText(engine->GetProperty(se::DEP_PREDICATE_MODE), u"Y");
+                    wrong += (isFresh && isWritten) ? 0 : 1;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(0, wrong.load());
+        // Each fixture restores the client creator it found: the last made goes first.
+        while (!fixtures.empty())
+        {
+            fixtures.pop_back();
+        }
     }
 
     TEST(TolvaDataEngineConcurrentTest, ACancelWhileTheStatementRunsEndsItWithHY008)

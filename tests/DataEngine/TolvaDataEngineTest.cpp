@@ -1,6 +1,8 @@
 // The data engine against the service test server: what each prepared text becomes on the
 // wire, the executor's executions with and without parameter sets, and the rows of its
 // result sets.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
@@ -8,6 +10,9 @@
 #include "DataEngine/TolvaStatementText.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
+#include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
+#include "Support/AttributeData.h"
 
 namespace
 {
@@ -83,6 +88,50 @@ namespace
         ASSERT_NE(nullptr, policy);
         EXPECT_TRUE(policy->PushFilterToTable(nullptr));
         EXPECT_TRUE(policy->KeepFilterAtJoin(nullptr));
+    }
+
+    // Every engine of the driver starts from the same property values; what one engine
+    // writes stays in it, reaches no engine made before or after it, and no context made
+    // before the write.
+    TEST(TolvaDataEngineTest, EnginesStartFromTheDriversPropertiesAndKeepTheirWritesToThemselves)
+    {
+        namespace se = Kelvo::SQLEngine;
+        using Kelvo::Support::AttributeData;
+        using Kelvo::Support::kelvo_wstring;
+        DataEngineFixture fixture;
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> first = fixture.Engine();
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> before = fixture.Engine();
+        const Kelvo::Support::SharedPtr<se::DSIExtDataEngineContext> context = first->GetContext();
+        first->SetProperty(se::DEP_RELATIONAL_POST_PASS, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"N")));
+        first->SetProperty(se::DEP_PREDICATE_MODE, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> after = fixture.Engine();
+        before->SetProperty(se::DEP_OPTIMIZE_TREE, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"N")));
+        first.reset();
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> last = fixture.Engine();
+
+        struct Case
+        {
+            const char* m_holder;
+            std::function<const AttributeData*(std::int32_t)> m_get;
+            const char16_t* m_postPass;
+            const char16_t* m_predicateMode;
+            const char16_t* m_optimizeTree;
+        };
+        const Case cases[] = {
+            {"context of the first", [&](std::int32_t in_id) { return context->GetProperty(in_id); }, u"Y", u"N", u"Y"},
+            {"engine made before", [&](std::int32_t in_id) { return before->GetProperty(in_id); }, u"Y", u"N", u"N"},
+            {"engine made after", [&](std::int32_t in_id) { return after->GetProperty(in_id); }, u"Y", u"N", u"Y"},
+            {"engine made last", [&](std::int32_t in_id) { return last->GetProperty(in_id); }, u"Y", u"N", u"Y"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_holder);
+            EXPECT_EQ(kelvo_wstring(c.m_postPass), c.m_get(se::DEP_RELATIONAL_POST_PASS)->GetWStringValue());
+            EXPECT_EQ(kelvo_wstring(c.m_predicateMode), c.m_get(se::DEP_PREDICATE_MODE)->GetWStringValue());
+            EXPECT_EQ(kelvo_wstring(c.m_optimizeTree), c.m_get(se::DEP_OPTIMIZE_TREE)->GetWStringValue());
+            EXPECT_EQ(0U, c.m_get(se::DEP_TREE_LOG_STAGES)->GetUInt32Value());
+        }
+        EXPECT_EQ(13U, last->GetProperties()->size());
     }
 
     TEST(TolvaDataEngineTest, InsertSelectKeepsItsClauseAndRunsAsWritten)

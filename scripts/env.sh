@@ -1,7 +1,8 @@
 # Sourced by the scripts: build parallelism and ccache settings shared by every build.
 export KELVO_JOBS=${KELVO_JOBS:-$(nproc)}
-# One ccache for every clone of the tree: paths are made relative to the clone.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+# One ccache for every clone of the tree: paths are made relative to the clone (the one this
+# file is in when it is sourced by hand, without the scripts' $top).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 # Sanitizer reports must fail the run, not scroll by. An oversized allocation fails

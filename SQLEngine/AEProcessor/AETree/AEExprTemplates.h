@@ -47,16 +47,18 @@ namespace Kelvo::SQLEngine
             return copy;
         }
 
-        /// Rejects a null child, then makes in_parent its parent.
+        /// Rejects a null child, then makes in_parent its parent; hands the child on as it
+        /// came (a list adds a child per value of a statement: each copy of its pointer on the
+        /// way cost a move and a check).
         template <typename TPtr>
-        TPtr Attach(TPtr in_child, AENode* in_parent)
+        TPtr&& Attach(TPtr&& in_child, AENode* in_parent)
         {
             if (nullptr == Raw(in_child))
             {
                 PS_THROW_INVALID_ARG(TEMPLATE_UNIT);
             }
             Raw(in_child)->SetParent(in_parent);
-            return in_child;
+            return std::forward<TPtr>(in_child);
         }
 
         /// A shared child may outlive the node that holds it; it must not keep pointing at

@@ -28,8 +28,6 @@ namespace Kelvo::SQLEngine
         KELVO_THROW(SEInvalidOperationException(SEMakeOperationParams(in_castName, in_unit, in_line)));
     }
 
-    AENode::~AENode() = default;
-
     void AENode::Validate()
     {
         AENodeIterator children(this);

@@ -76,7 +76,8 @@ namespace Kelvo::SQLEngine
         // A statement's tree is a few hundred nodes, made and freed per statement.
         KELVO_THREAD_POOLED_ALLOCATION
 
-        virtual ~AENode();
+        // Inline: every node's teardown ends here, and there is nothing to do.
+        virtual ~AENode() = default;
 
         AENode& operator=(const AENode&) = delete;
 

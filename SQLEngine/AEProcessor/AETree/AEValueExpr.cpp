@@ -111,11 +111,10 @@ namespace Kelvo::SQLEngine
     {
     }
 
+    // The column record then the type record go with the members, in that order.
     AEValueExpr::~AEValueExpr()
     {
         SetExecutionNode(nullptr);
-        m_colMetadata.reset();
-        m_typeMetadata.reset();
     }
 
     ETValueExpr* AEValueExpr::GetExecutionNode() const

@@ -19,6 +19,23 @@ namespace Kelvo::SQLEngine
         constexpr std::uint32_t FNV_OFFSET = 2166136261u;
         constexpr std::uint32_t FNV_PRIME = 16777619u;
 
+        /// Lowers and hashes the units of in_name while they are ASCII, into out_folded (room
+        /// for every unit of the name); returns how many were.
+        std::size_t FoldAsciiUnits(std::u16string_view in_name, char16_t* out_folded, std::uint32_t& out_hash)
+        {
+            std::uint32_t hash = FNV_OFFSET;
+            std::size_t index = 0;
+            for (; (index < in_name.size()) && (in_name[index] < 0x80); ++index)
+            {
+                const char16_t unit = in_name[index];
+                const char16_t lowered = (static_cast<char16_t>(unit - u'A') < 26) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+                out_folded[index] = lowered;
+                hash = (hash ^ lowered) * FNV_PRIME;
+            }
+            out_hash = hash;
+            return index;
+        }
+
         /// A name folded for the index, with its hash. Names are nearly always short ASCII:
         /// those are lowered in place without an allocation.
         class FoldedName
@@ -40,16 +57,8 @@ namespace Kelvo::SQLEngine
                     folded = m_heap.data();
                 }
                 // One pass lowers and hashes while the name is ASCII.
-                std::uint32_t hash = FNV_OFFSET;
-                std::uint32_t index = 0;
-                for (; (index < length) && (units[index] < 0x80); ++index)
-                {
-                    const char16_t unit = units[index];
-                    const char16_t lowered = ((u'A' <= unit) && (unit <= u'Z')) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-                    folded[index] = lowered;
-                    hash = (hash ^ lowered) * FNV_PRIME;
-                }
-                if (index < length)
+                std::uint32_t hash = 0;
+                if (FoldAsciiUnits(in_name, folded, hash) < length)
                 {
                     // The same folding as the case-insensitive comparison's, so a key
                     // matches exactly what that comparison matches.
@@ -98,6 +107,21 @@ namespace Kelvo::SQLEngine
             std::uint32_t m_length = 0;
             std::uint32_t m_hash = 0;
         };
+
+        /// Whether the in_count units at both places are the same. Names are a few units
+        /// long: compared in place, where a call to compare the bytes cost more than the
+        /// comparison.
+        bool AreSameUnits(const char16_t* in_left, const char16_t* in_right, std::uint32_t in_count)
+        {
+            for (std::uint32_t index = 0; index < in_count; ++index)
+            {
+                if (in_left[index] != in_right[index])
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
 
         /// The name of the column, read in place where the column keeps it.
         const kelvo_wstring& ColumnName(const DSI::IColumn* in_column, kelvo_wstring& io_copy)
@@ -196,14 +220,15 @@ namespace Kelvo::SQLEngine
 
     std::uint32_t AEColumnNameIndex::FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const
     {
+        const std::uint32_t* const slots = m_slots.data();
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = in_hash & mask; 0 != m_slots[slot]; slot = (slot + 1) & mask)
+        for (std::size_t slot = in_hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
         {
-            const Entry& entry = m_entries[m_slots[slot] - 1];
+            const Entry& entry = m_entries[slots[slot] - 1];
             if ((entry.m_hash == in_hash) && (entry.m_foldedLength == in_length) &&
-                std::equal(in_folded, in_folded + in_length, m_text.data() + entry.m_foldedOffset))
+                AreSameUnits(in_folded, m_text.data() + entry.m_foldedOffset, in_length))
             {
-                return m_slots[slot] - 1;
+                return slots[slot] - 1;
             }
         }
         return NO_ENTRY;
@@ -212,7 +237,7 @@ namespace Kelvo::SQLEngine
     bool AEColumnNameIndex::IsNamed(const Entry& in_entry, std::u16string_view in_name) const
     {
         return (in_name.size() == in_entry.m_nameLength) &&
-               std::equal(in_name.begin(), in_name.end(), m_text.data() + in_entry.m_nameOffset);
+               AreSameUnits(in_name.data(), m_text.data() + in_entry.m_nameOffset, in_entry.m_nameLength);
     }
 
     bool AEColumnNameIndex::Find(const kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const
@@ -224,10 +249,27 @@ namespace Kelvo::SQLEngine
     bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
         KELVO_ASSERT(!in_name.empty());
+        // A statement looks up each reference it names: a short ASCII name is lowered and
+        // hashed in one pass here, as FoldedName would, without the rest of its work.
+        constexpr std::size_t MOST_QUICK_UNITS = 32;
+        if (in_name.size() <= MOST_QUICK_UNITS)
+        {
+            std::array<char16_t, MOST_QUICK_UNITS> lowered;
+            std::uint32_t hash = 0;
+            if (FoldAsciiUnits(in_name, lowered.data(), hash) == in_name.size())
+            {
+                const std::uint32_t length = static_cast<std::uint32_t>(in_name.size());
+                return FindFrom(FindKey(lowered.data(), length, hash), in_name, out_column, in_caseSensitive);
+            }
+        }
         const FoldedName folded(in_name);
+        return FindFrom(FindKey(folded.GetData(), folded.GetLength(), folded.GetHash()), in_name, out_column, in_caseSensitive);
+    }
+
+    bool AEColumnNameIndex::FindFrom(std::uint32_t in_first, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
         bool found = false;
-        for (std::uint32_t position = FindKey(folded.GetData(), folded.GetLength(), folded.GetHash()); NO_ENTRY != position;
-             position = m_entries[position].m_nextSameKey)
+        for (std::uint32_t position = in_first; NO_ENTRY != position; position = m_entries[position].m_nextSameKey)
         {
             const Entry& entry = m_entries[position];
             if (in_caseSensitive && !IsNamed(entry, in_name))

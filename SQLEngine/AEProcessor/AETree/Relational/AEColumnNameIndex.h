@@ -79,6 +79,9 @@ namespace Kelvo::SQLEngine
 
         bool IsNamed(const Entry& in_entry, std::u16string_view in_name) const;
 
+        /// Find's answer from the entry of the name's key (NO_ENTRY when none) on.
+        bool FindFrom(std::uint32_t in_first, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
         static constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFF;
 
         // Folded names and names, one after the other, in column order.

@@ -263,7 +263,7 @@ namespace Kelvo::SQLEngine
         return m_indexes;
     }
 
-    void AERelationalExpr::RegisterColumn(AEColumn* in_column)
+    void AERelationalExpr::RegisterFirstColumn(AEColumn* in_column)
     {
         KELVO_ASSERT(in_column);
         if (0 == m_registeredColumns.capacity())

@@ -197,7 +197,16 @@ namespace Kelvo::SQLEngine
 
         AE_RELATIONAL_CASTS(AE_DECLARE_CAST)
 
-        virtual void RegisterColumn(AEColumn* in_column);
+        /// Each reference to a column of the relation registers once it is made.
+        void RegisterColumn(AEColumn* in_column)
+        {
+            if ((nullptr == in_column) || (0 == m_registeredColumns.capacity()))
+            {
+                RegisterFirstColumn(in_column);
+                return;
+            }
+            m_registeredColumns.push_back(in_column);
+        }
 
         virtual std::vector<AEColumn*>& GetRegisteredColumns();
 
@@ -261,6 +270,10 @@ namespace Kelvo::SQLEngine
         AERelationalExpr(const AERelationalExpr& in_other);
 
     private:
+        /// RegisterColumn's rarer road: the registry's first room, or the assertion of a
+        /// null column.
+        void RegisterFirstColumn(AEColumn* in_column);
+
         DSIExtIndexMetadataList m_indexes;
         bool m_isRescanned = false;
         ETRelationalExpr* m_executionNode = nullptr;

@@ -1,11 +1,13 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 
-#include "DSI/DSIResultSetColumns.h"
+#include "DSI/BadColumnException.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
+#include "Support/MessageKeys.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -128,13 +130,20 @@ namespace Kelvo::SQLEngine
 
     std::uint16_t AETable::GetColumnCount() const
     {
-        return m_columns->GetColumnCount();
+        // Made from a column count: it fits.
+        return static_cast<std::uint16_t>(m_holders.size());
     }
 
     DSI::IColumn* AETable::GetBaseColumn(std::uint16_t in_column) const
     {
-        KELVO_ASSERT(m_columns);
-        return m_columns->GetColumn(in_column);
+        if (in_column >= m_holders.size())
+        {
+            // As a result set's column list refuses a position past its columns.
+            KELVO_THROW(DSI::BadColumnException(
+                kelvo_wstring(Support::MessageKeys::InvalidColumnNum), {Support::NumberConverter::ConvertInt32ToWString(in_column)}));
+        }
+        // The holders are the table's own, never const: only this look-up is.
+        return const_cast<AEColumnHolder*>(&m_holders[in_column]);
     }
 
     const AEColumnNameIndex* AETable::GetColumnNameIndex() const
@@ -222,18 +231,17 @@ namespace Kelvo::SQLEngine
             AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(TABLE_UNIT, __LINE__)));
         }
         // One block of holders rather than one allocation each: a statement opens every
-        // column of its tables. The block never grows, so the listed addresses stay.
+        // column of its tables. The block never grows, so the holders' addresses stay; it is
+        // the list of the table's columns too (a list of their addresses grew by steps, an
+        // allocation per step, for every table of every statement).
         const std::uint16_t count = columns->GetColumnCount();
         std::vector<AEColumnHolder> holders;
         holders.reserve(count);
-        auto list = std::make_unique<DSI::DSIResultSetColumns>(false);
         for (std::uint16_t index = 0; index < count; ++index)
         {
             holders.emplace_back(columns->GetColumn(index));
-            list->AddColumn(&holders.back());
         }
         m_holders = std::move(holders);
-        m_columns = std::move(list);
         SetBaseColumnBlock(m_holders.data(), count);
         ForgetColumnNames();
     }
@@ -250,7 +258,7 @@ namespace Kelvo::SQLEngine
         m_table = in_table;
         for (std::uint16_t index = 0; index < GetColumnCount(); ++index)
         {
-            static_cast<AEColumnHolder*>(m_columns->GetColumn(index))->Reset(columns->GetColumn(index));
+            m_holders[index].Reset(columns->GetColumn(index));
         }
         ForgetColumnNames();
     }

@@ -9,11 +9,6 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "Support/SharedPtr.h"
 
-namespace Kelvo::DSI
-{
-    class DSIResultSetColumns;
-}
-
 namespace Kelvo::SQLEngine
 {
     class DSIExtResultSet;
@@ -153,9 +148,9 @@ namespace Kelvo::SQLEngine
         AETable(const AETable& in_other);
 
         Support::SharedPtr<DSIExtResultSet> m_table;
-        // The holders in one block (made once per table, never resized), listed by m_columns.
+        // The holders in one block (made once per table, never resized): the table's columns,
+        // by position.
         std::vector<AEColumnHolder> m_holders;
-        std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
         std::set<std::uint16_t> m_updatedColumns;
         std::int32_t m_mode = AE_DML_NONE;
         AEPassdownDescriptor m_descriptor;

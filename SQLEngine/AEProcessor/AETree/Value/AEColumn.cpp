@@ -15,24 +15,15 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* COLUMN_UNIT = "AEColumn";
 
-        AENamedRelationalExpr* RequireRelation(AENamedRelationalExpr* in_relation)
-        {
-            if (nullptr == in_relation)
-            {
-                PS_THROW_INVALID_ARG(COLUMN_UNIT);
-            }
-            return in_relation;
-        }
-
         void AppendQuoted(std::u16string& io_text, const kelvo_wstring& in_name)
         {
             io_text += u"\"" + in_name.GetAsPlatformWString() + u"\"";
         }
     }
 
-    AEColumnInfo::AEColumnInfo(AENamedRelationalExpr* in_relation, std::uint16_t in_column)
-        : m_namedRelation(RequireRelation(in_relation)), m_column(in_column)
+    void AEColumnInfo::ThrowNullRelation()
     {
+        PS_THROW_INVALID_ARG(COLUMN_UNIT);
     }
 
     bool AEColumnInfo::IsValid() const
@@ -58,10 +49,13 @@ namespace Kelvo::SQLEngine
         in_relation->RegisterColumn(this);
     }
 
+    // The builder makes each reference with its scope: the information is made with it at once.
     AEColumn::AEColumn(AENamedRelationalExpr* in_relation, std::uint16_t in_column, const Support::SharedPtr<AEQueryScope>& in_scope)
-        : AEColumn(in_relation, in_column)
+        : AEForwardingColumnT<AETerminalExprT<AEValueExpr>>(ColumnRecord::ON_DEMAND),
+          m_colInfo(in_relation, in_column, in_scope),
+          m_hasNamedRelation(true)
     {
-        m_colInfo.SetQueryScope(in_scope);
+        in_relation->RegisterColumn(this);
     }
 
     AEColumn::AEColumn(const AEColumn& in_other)

@@ -21,7 +21,24 @@ namespace Kelvo::SQLEngine
         AEColumnInfo() = default;
 
         /// SEInvalidArgumentException for a null relation.
-        AEColumnInfo(AENamedRelationalExpr* in_relation, std::uint16_t in_column);
+        AEColumnInfo(AENamedRelationalExpr* in_relation, std::uint16_t in_column)
+            : m_namedRelation(in_relation), m_column(in_column)
+        {
+            if (nullptr == in_relation)
+            {
+                ThrowNullRelation();
+            }
+        }
+
+        /// Written and resolved in in_scope; SEInvalidArgumentException for a null relation.
+        AEColumnInfo(AENamedRelationalExpr* in_relation, std::uint16_t in_column, const Support::SharedPtr<AEQueryScope>& in_scope)
+            : m_queryScope(in_scope), m_namedRelation(in_relation), m_column(in_column)
+        {
+            if (nullptr == in_relation)
+            {
+                ThrowNullRelation();
+            }
+        }
 
         AENamedRelationalExpr* GetNamedRelationalExpr() const
         {
@@ -94,6 +111,9 @@ namespace Kelvo::SQLEngine
         bool IsValid() const;
 
     private:
+        /// SEInvalidArgumentException, as for a column of no relation.
+        [[noreturn]] static void ThrowNullRelation();
+
         Support::SharedPtr<AEQueryScope> m_queryScope;
         AENamedRelationalExpr* m_namedRelation = nullptr;
         AEMaterializedRelation* m_materializedRelation = nullptr;

@@ -261,10 +261,11 @@ namespace Kelvo::SQLEngine
             Init(in_literalKind, kelvo_wstring::CreateFromUTF8(std::string(in_asciiText)), in_isWide);
             return;
         }
-        // As Init types and keeps the same text, without making it a string first.
+        // As Init types and keeps the same text, without making it a string first. The type
+        // is an integer type of no precision and no scale, so the kind stays an integer's
+        // and no record is there to drop: what UpdateSqlType would set is set already.
         m_sqlType = IntegerLiteralType(in_asciiText, in_isUnsigned);
         std::copy(in_asciiText.begin(), in_asciiText.end(), m_shortText);
-        UpdateSqlType(m_sqlType, 0, 0);
     }
 
     void AELiteral::Init(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide)

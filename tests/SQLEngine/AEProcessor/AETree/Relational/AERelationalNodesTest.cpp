@@ -130,6 +130,50 @@ namespace
         EXPECT_EQ(1, position);
     }
 
+    TEST_F(AERelationalNodesTest, ATableListsItsDataEngineColumnsByPositionAndRefusesAPositionPastThemAsAColumnListDoes)
+    {
+        Kelvo::Support::SharedPtr<EngineTestTable> dsiTable;
+        const std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_VARCHAR}, {u"c", SQL_BIGINT}}, u"t", &dsiTable);
+        Kelvo::DSI::IColumns& engineColumns = *dsiTable->GetSelectColumns();
+        ASSERT_EQ(3, table->GetColumnCount());
+        for (std::uint16_t position = 0; position < 3; ++position)
+        {
+            SCOPED_TRACE(position);
+            Kelvo::DSI::IColumn* const column = table->GetBaseColumn(position);
+            EXPECT_EQ(column, table->GetColumn(position));
+            EXPECT_EQ(engineColumns.GetColumn(position)->GetName(), column->GetName());
+            EXPECT_EQ(engineColumns.GetColumn(position)->GetMetadata(), column->GetMetadata());
+        }
+
+        // The refusal of a list of the same columns, word for word.
+        Kelvo::DSI::DSIResultSetColumns list(false);
+        for (std::uint16_t position = 0; position < 3; ++position)
+        {
+            list.AddColumn(engineColumns.GetColumn(position));
+        }
+        for (const std::uint16_t past : {std::uint16_t{3}, std::uint16_t{65535}})
+        {
+            SCOPED_TRACE(past);
+            const KelvoTest::Failure expected = CaptureFailure([&] { list.GetColumn(past); });
+            const KelvoTest::Failure failure = CaptureFailure([&] { table->GetBaseColumn(past); });
+            ASSERT_TRUE(expected.m_thrown);
+            EXPECT_TRUE(failure.m_thrown);
+            EXPECT_EQ(expected.m_state, failure.m_state);
+            EXPECT_EQ(expected.m_component, failure.m_component);
+            EXPECT_EQ(expected.m_keyOrText, failure.m_keyOrText);
+            EXPECT_EQ(expected.m_parameters, failure.m_parameters);
+            EXPECT_EQ(expected.m_keyOrText, CaptureFailure([&] { table->GetColumn(past); }).m_keyOrText);
+        }
+
+        // Another data-engine table of as many columns: the same positions answer its columns.
+        Kelvo::Support::SharedPtr<EngineTestTable> other = DsiTable({{u"x", SQL_INTEGER}, {u"y", SQL_INTEGER}, {u"z", SQL_INTEGER}});
+        Kelvo::DSI::IColumn* const first = table->GetBaseColumn(0);
+        table->SetTable(Kelvo::Support::SharedPtr<DSIExtResultSet>(other.Get()));
+        ASSERT_EQ(3, table->GetColumnCount());
+        EXPECT_EQ(first, table->GetBaseColumn(0));
+        EXPECT_EQ("z", Text(table->GetBaseColumn(2)->GetName()));
+    }
+
     /// A data-engine table that keeps an index of names for its columns: here over other
     /// names, so that a look-up shows which index answered.
     class KeptIndexTable : public EngineTestTable

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -45,12 +45,15 @@ namespace Kelvo::SQLEngine
         Support::SharedPtr<AEQueryScope> m_scope;
         const AEValueList& m_selectList;
 
-        /// A select item's kept name (null where the item keeps none) and the key it is
-        /// sorted out by before it is compared (see AsciiNameKey).
+        /// A select item's kept name (null where the item keeps none), its units and whether
+        /// they are all ASCII: an ASCII name of another length than an ASCII key is sorted out
+        /// before it is compared.
         struct ItemName
         {
             const Support::kelvo_wstring* m_name;
-            std::optional<std::uint64_t> m_key;
+            const char16_t* m_units;
+            std::size_t m_length;
+            bool m_isAscii;
         };
 
         /// The select items' names, read once for every key of the list: asking each item for

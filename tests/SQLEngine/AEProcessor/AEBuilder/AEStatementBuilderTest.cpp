@@ -624,6 +624,10 @@ namespace
             {u"SELECT a AS x FROM t ORDER BY a", {SORT, PROJECT}, {"x"}, 1, {{0, true}}, nullptr},
             // Names of other lengths and cases beside the one named.
             {u"SELECT b AS xy, a AS X, b FROM t ORDER BY x DESC, B", {SORT, PROJECT}, {"xy", "X", "b"}, 3, {{1, false}, {2, true}}, nullptr},
+            // Names that fold to another length: a non-ASCII name under an ASCII key, and the
+            // other way round.
+            {u"SELECT a AS \"Stra\u00dfe\" FROM t ORDER BY STRASSE", {SORT, PROJECT}, {"Stra\u00dfe"}, 1, {{0, true}}, nullptr},
+            {u"SELECT b, a AS strasse FROM t ORDER BY STRA\u00dfE DESC", {SORT, PROJECT}, {"b", "strasse"}, 2, {{1, false}}, nullptr},
             {u"SELECT TOP 2 a FROM t ORDER BY b", {TOPN, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a LIMIT 5", {TOPN, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a DESC LIMIT 1, 5", {TOPN, PROJECT}, {"a"}, 1, {{0, false}}, nullptr},

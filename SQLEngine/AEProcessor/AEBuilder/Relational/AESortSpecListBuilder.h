@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -56,9 +58,14 @@ namespace Kelvo::SQLEngine
             bool m_isAscii;
         };
 
+        /// Room for the names of a select list of a few dozen items in the builder itself, which
+        /// lives while one ORDER BY is built: a longer list's names take a block.
+        alignas(std::max_align_t) mutable std::array<std::byte, 1024> m_itemRoom;
+        mutable std::pmr::monotonic_buffer_resource m_itemArena{m_itemRoom.data(), m_itemRoom.size()};
+
         /// The select items' names, read once for every key of the list: asking each item for
         /// its name and comparing it again per key cost more than the rest of the look-up.
-        mutable std::vector<ItemName> m_itemNames;
+        mutable std::pmr::vector<ItemName> m_itemNames{&m_itemArena};
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

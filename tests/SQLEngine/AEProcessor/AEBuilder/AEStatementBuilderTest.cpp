@@ -613,7 +613,18 @@ namespace
         const AENodeType SORT = AE_NT_RX_SORT;
         const AENodeType TOPN = AE_NT_RX_TOPNSORT;
         const AENodeType PROJECT = AE_NT_RX_PROJECT;
+        // More items than the names the sort list's builder keeps in its own room.
+        std::u16string wide = u"SELECT ";
+        std::vector<std::string> wideNames;
+        for (int i = 1; i <= 60; ++i)
+        {
+            wideNames.push_back("n" + std::to_string(i));
+            wide += (1 < i) ? u", a AS " : u"a AS ";
+            wide.append(wideNames.back().begin(), wideNames.back().end());
+        }
+        wide += u" FROM t ORDER BY N60 DESC, n1";
         const Case cases[] = {
+            {wide.c_str(), {SORT, PROJECT}, wideNames, 60, {{59, false}, {0, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a", {SORT, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
             {u"SELECT a, b FROM t ORDER BY b DESC, 1 ASC", {SORT, PROJECT}, {"a", "b"}, 2, {{1, false}, {0, true}}, nullptr},
             {u"SELECT a AS x, b FROM t ORDER BY x DESC", {SORT, PROJECT}, {"x", "b"}, 2, {{0, false}}, nullptr},

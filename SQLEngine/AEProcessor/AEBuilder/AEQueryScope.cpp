@@ -248,6 +248,7 @@ namespace Kelvo::SQLEngine
         copy->m_generateNames = source.m_generateNames;
         copy->m_hasOrderBy = source.m_hasOrderBy;
         copy->m_sortSpecs = std::move(source.m_sortSpecs);
+        copy->m_hasSortSpecs = std::exchange(source.m_hasSortSpecs, false);
         copy->m_setOperationOrderBy = source.m_setOperationOrderBy;
         copy->m_hasHaving = source.m_hasHaving;
         copy->m_upsertCondition = source.m_upsertCondition;
@@ -421,22 +422,22 @@ namespace Kelvo::SQLEngine
 
     void AEQueryScope::SetSortSpec(std::vector<AESortSpec> in_sortSpecs)
     {
-        if (m_sortSpecs)
+        if (m_hasSortSpecs)
         {
             PS_THROW_INVALID_OPR("SetSortSpec", SCOPE_UNIT);
         }
-        m_sortSpecs = std::make_unique<std::vector<AESortSpec>>(std::move(in_sortSpecs));
+        m_sortSpecs = std::move(in_sortSpecs);
+        m_hasSortSpecs = true;
     }
 
     std::vector<AESortSpec> AEQueryScope::TakeSortSpec()
     {
-        if (!m_sortSpecs)
+        if (!m_hasSortSpecs)
         {
             PS_THROW_INVALID_OPR("TakeSortSpec", SCOPE_UNIT);
         }
-        std::vector<AESortSpec> specs = std::move(*m_sortSpecs);
-        m_sortSpecs.reset();
-        return specs;
+        m_hasSortSpecs = false;
+        return std::exchange(m_sortSpecs, std::vector<AESortSpec>());
     }
 
     void AEQueryScope::ClearParseTreeLinks()
@@ -626,10 +627,17 @@ namespace Kelvo::SQLEngine
 
     AEQueryScopeRegistry::~AEQueryScopeRegistry()
     {
-        for (const SharedPtr<AEQueryScope>& scope : m_scopes)
+        if (m_first.IsNull())
+        {
+            return;
+        }
+        m_first->ReleaseLinks();
+        for (const SharedPtr<AEQueryScope>& scope : m_more)
         {
             scope->ReleaseLinks();
         }
+        // Let go in the order the scopes came, the first one first.
+        m_first.Reset();
     }
 
     void AEQueryScopeRegistry::Register(const std::shared_ptr<AEQueryScopeRegistry>& in_registry, const SharedPtr<AEQueryScope>& in_scope)
@@ -643,7 +651,14 @@ namespace Kelvo::SQLEngine
             // A scope outside any statement (a test's, a standalone check's).
             return;
         }
-        in_registry->m_scopes.push_back(in_scope);
+        if (in_registry->m_first.IsNull())
+        {
+            in_registry->m_first = in_scope;
+        }
+        else
+        {
+            in_registry->m_more.push_back(in_scope);
+        }
         in_scope->m_registry = in_registry;
     }
 }

@@ -205,11 +205,14 @@ namespace Kelvo::SQLEngine
 
         std::size_t GetScopeCount() const
         {
-            return m_scopes.size();
+            return (m_first.IsNull() ? 0 : 1) + m_more.size();
         }
 
     private:
-        std::vector<Support::SharedPtr<AEQueryScope>> m_scopes;
+        // Most statements make one scope: it is kept without a list, whose block would be
+        // made and freed for that one scope alone.
+        Support::SharedPtr<AEQueryScope> m_first;
+        std::vector<Support::SharedPtr<AEQueryScope>> m_more;
     };
 
     /// The name scope of one query level: the tables its FROM clause introduced, the clause
@@ -513,7 +516,9 @@ namespace Kelvo::SQLEngine
         mutable std::optional<bool> m_coalesceGroupBy;
         bool m_generateNames = true;
         bool m_hasOrderBy = false;
-        std::unique_ptr<std::vector<AESortSpec>> m_sortSpecs;
+        // Kept in place, not in a block of their own: they are handed on within the statement.
+        std::vector<AESortSpec> m_sortSpecs;
+        bool m_hasSortSpecs = false;
         bool m_setOperationOrderBy = false;
         bool m_hasHaving = false;
         bool m_upsertCondition = false;

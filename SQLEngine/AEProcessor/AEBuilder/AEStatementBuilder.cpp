@@ -1,5 +1,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 
+#include <memory>
+#include <utility>
+
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEDmlStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
@@ -167,7 +170,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(in_node);
         // The statement owns its scopes through the registry, which breaks the links between
         // scopes and proxy columns when the statement goes.
-        const auto registry = std::make_shared<AEQueryScopeRegistry>();
+        auto registry = std::make_shared<AEQueryScopeRegistry>();
         const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
         AEQueryScopeRegistry::Register(registry, scope);
         AEScopeLinksGuard clearRoot(*scope);
@@ -175,7 +178,7 @@ namespace Kelvo::SQLEngine
         if (PS_NT_TOP_LEVEL_SELECT_STATEMENT == kind)
         {
             m_nodePtr = std::make_unique<AEQuery>(BuildTopLevelSelectStatement(*in_node, scope));
-            m_nodePtr->RetainScopeRegistry(registry);
+            m_nodePtr->RetainScopeRegistry(std::move(registry));
             return;
         }
         if (PS_NT_TABLE_VALUE_LIST == kind)
@@ -185,7 +188,7 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
             AEScopeLinksGuard clearChild(*child);
             m_nodePtr = std::make_unique<AEQuery>(AETableConstructorListBuilder::Build(*in_node, child, scope.Get()));
-            m_nodePtr->RetainScopeRegistry(registry);
+            m_nodePtr->RetainScopeRegistry(std::move(registry));
             return;
         }
         // A query specification is built in the root scope, as a sorted one is: a child of a
@@ -193,6 +196,6 @@ namespace Kelvo::SQLEngine
         // make the select list and the conditions look like a subquery's.
         const bool childScope = (PS_NT_SELECT_STATEMENT != kind);
         m_nodePtr = std::make_unique<AEQuery>(AERelationalExprBuilder(scope, childScope).Build(in_node));
-        m_nodePtr->RetainScopeRegistry(registry);
+        m_nodePtr->RetainScopeRegistry(std::move(registry));
     }
 }

@@ -1,5 +1,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
@@ -84,12 +87,16 @@ namespace Kelvo::SQLEngine
             bool m_bothAnd;
         };
         // Room for a few connectives up front: grown one by one, the stacks were reallocated
-        // at nearly every node of a short condition.
+        // at nearly every node of a short condition. That room is on this call's stack: two
+        // blocks made and freed for the stacks of every condition cost as much as combining
+        // its connectives; a deeper condition grows past it into blocks of the heap.
         constexpr std::size_t EXPECTED_DEPTH = 8;
-        std::vector<Pending> pending;
+        alignas(std::max_align_t) std::array<std::byte, 256> room;
+        std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+        std::pmr::vector<Pending> pending(&arena);
         pending.reserve(EXPECTED_DEPTH);
         pending.push_back({in_root, false, false});
-        std::vector<AEBooleanExprPtr> results;
+        std::pmr::vector<AEBooleanExprPtr> results(&arena);
         results.reserve(EXPECTED_DEPTH);
         while (!pending.empty())
         {

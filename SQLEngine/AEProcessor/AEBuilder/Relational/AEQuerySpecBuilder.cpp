@@ -346,7 +346,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         PSParseNode* const expression = children[0];
         AEValueExprPtr value = ((nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE))
-                                   ? AEColumnBuilder::BuildReference(*expression, *in_scope)
+                                   ? AEColumnBuilder::BuildReference(*expression, in_scope)
                                    : AEValueExprBuilder(in_scope).Build(expression);
         if (IsNull(children[1]))
         {

@@ -32,43 +32,29 @@ namespace Kelvo::SQLEngine
             return ((u'A' <= in_unit) && (in_unit <= u'Z')) ? static_cast<char16_t>(in_unit + (u'a' - u'A')) : in_unit;
         }
 
-        /// The length and the units, lowered, of an ASCII name folded into one number: two
-        /// names with different keys are equal neither exactly nor with case folded. None
-        /// for a name with other units, whose folding only the name comparison knows.
+        /// Whether every unit is ASCII. Two such names are equal with case folded exactly when
+        /// they are with ASCII letters lowered, so names of two lengths never are.
         template <typename TUnit>
-        std::optional<std::uint64_t> AsciiNameKey(const TUnit* in_units, std::size_t in_length)
+        bool IsAscii(const TUnit* in_units, std::size_t in_length)
         {
-            std::uint64_t key = static_cast<std::uint64_t>(in_length);
             for (std::size_t index = 0; index < in_length; ++index)
             {
-                const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<TUnit>>(in_units[index]));
-                if (0x80 <= unit)
+                if (0x80 <= static_cast<char16_t>(static_cast<std::make_unsigned_t<TUnit>>(in_units[index])))
                 {
-                    return std::nullopt;
+                    return false;
                 }
-                key = (key * 131u) + LowerAscii(unit);
             }
-            return key;
+            return true;
         }
 
-        std::optional<std::uint64_t> AsciiNameKey(const kelvo_wstring& in_name)
+        /// Whether the units of an ASCII name equal the ASCII bytes of a lexed name of the same
+        /// length, as the name comparison would find: unit for unit, or with case folded.
+        bool AsciiUnitsEqual(const char16_t* in_units, std::string_view in_lexed, bool in_caseSensitive)
         {
-            return AsciiNameKey(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength()));
-        }
-
-        /// Whether an ASCII name equals the ASCII bytes of a lexed name, as the name
-        /// comparison would find: unit for unit, or with case folded.
-        bool AsciiNamesEqual(const kelvo_wstring& in_name, std::string_view in_lexed, bool in_caseSensitive)
-        {
-            if (static_cast<std::size_t>(in_name.GetLength()) != in_lexed.size())
-            {
-                return false;
-            }
-            const char16_t* const units = in_name.GetConstBuffer();
             for (std::size_t index = 0; index < in_lexed.size(); ++index)
             {
                 const auto lexed = static_cast<char16_t>(in_lexed[index]);
-                if ((units[index] != lexed) && (in_caseSensitive || (LowerAscii(units[index]) != LowerAscii(lexed))))
+                if ((in_units[index] != lexed) && (in_caseSensitive || (LowerAscii(in_units[index]) != LowerAscii(lexed))))
                 {
                     return false;
                 }
@@ -200,7 +186,14 @@ namespace Kelvo::SQLEngine
             for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
             {
                 const kelvo_wstring* const kept = m_selectList.GetElement(i)->GetKeptName();
-                m_itemNames.push_back(ItemName{kept, (nullptr != kept) ? AsciiNameKey(*kept) : std::nullopt});
+                ItemName item{kept, nullptr, 0, false};
+                if (nullptr != kept)
+                {
+                    item.m_units = kept->GetConstBuffer();
+                    item.m_length = static_cast<std::size_t>(kept->GetLength());
+                    item.m_isAscii = IsAscii(item.m_units, item.m_length);
+                }
+                m_itemNames.push_back(item);
             }
         }
         // A plain ASCII name, the usual key, is compared as lexed (its bytes are its units).
@@ -209,8 +202,7 @@ namespace Kelvo::SQLEngine
         // needs it.
         bool delimited = false;
         std::string_view lexed = AEColumnBuilder::ReadPlainName(in_node, delimited);
-        std::optional<std::uint64_t> wanted = AsciiNameKey(lexed.data(), lexed.size());
-        if (!wanted)
+        if (!IsAscii(lexed.data(), lexed.size()))
         {
             lexed = std::string_view();
         }
@@ -224,12 +216,15 @@ namespace Kelvo::SQLEngine
             return *written;
         };
         bool unqualified = true;
+        bool wantedAscii = true;
+        std::size_t wantedLength = lexed.size();
         if (lexed.empty())
         {
             const AEQColumnName& full = name();
             delimited = full.m_isColumnDelimited;
             unqualified = (0 == full.m_table.GetLength()) && (0 == full.m_schema.GetLength()) && (0 == full.m_catalog.GetLength());
-            wanted = AsciiNameKey(full.m_column);
+            wantedLength = static_cast<std::size_t>(full.m_column.GetLength());
+            wantedAscii = IsAscii(full.m_column.GetConstBuffer(), wantedLength);
         }
         const bool columnCaseSensitive = delimited ? quoted : plain;
         bool found = false;
@@ -240,12 +235,13 @@ namespace Kelvo::SQLEngine
             const ItemName& item = m_itemNames[i];
             if (nullptr != item.m_name)
             {
-                if (wanted && item.m_key && (*wanted != *item.m_key))
+                if (wantedAscii && item.m_isAscii && (wantedLength != item.m_length))
                 {
                     continue;
                 }
-                const bool equal = (!lexed.empty() && item.m_key) ? AsciiNamesEqual(*item.m_name, lexed, columnCaseSensitive)
-                                                                  : AEUtils::NamesEqual(name().m_column, *item.m_name, columnCaseSensitive);
+                const bool equal = (!lexed.empty() && item.m_isAscii)
+                                       ? AsciiUnitsEqual(item.m_units, lexed, columnCaseSensitive)
+                                       : AEUtils::NamesEqual(name().m_column, *item.m_name, columnCaseSensitive);
                 if (!equal)
                 {
                     continue;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory_resource>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -45,17 +47,25 @@ namespace Kelvo::SQLEngine
         Support::SharedPtr<AEQueryScope> m_scope;
         const AEValueList& m_selectList;
 
-        /// A select item's kept name (null where the item keeps none) and the key it is
-        /// sorted out by before it is compared (see AsciiNameKey).
+        /// A select item's kept name (null where the item keeps none), its units and whether
+        /// they are all ASCII: an ASCII name of another length than an ASCII key is sorted out
+        /// before it is compared.
         struct ItemName
         {
             const Support::kelvo_wstring* m_name;
-            std::optional<std::uint64_t> m_key;
+            const char16_t* m_units;
+            std::size_t m_length;
+            bool m_isAscii;
         };
+
+        /// Room for the names of a select list of a few dozen items in the builder itself, which
+        /// lives while one ORDER BY is built: a longer list's names take a block.
+        alignas(std::max_align_t) mutable std::array<std::byte, 1024> m_itemRoom;
+        mutable std::pmr::monotonic_buffer_resource m_itemArena{m_itemRoom.data(), m_itemRoom.size()};
 
         /// The select items' names, read once for every key of the list: asking each item for
         /// its name and comparing it again per key cost more than the rest of the look-up.
-        mutable std::vector<ItemName> m_itemNames;
+        mutable std::pmr::vector<ItemName> m_itemNames{&m_itemArena};
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

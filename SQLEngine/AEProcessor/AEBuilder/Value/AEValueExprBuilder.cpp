@@ -221,7 +221,7 @@ namespace Kelvo::SQLEngine
                 const std::int32_t kind = in_node->GetNonTerminalType();
                 if (PS_NT_COLUMN_REFERENCE == kind)
                 {
-                    return AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+                    return AEColumnBuilder::BuildReference(*in_node, m_queryScope);
                 }
                 if (PS_NT_SCALAR_OR_AGGR_FN == kind)
                 {
@@ -592,7 +592,7 @@ namespace Kelvo::SQLEngine
                 BuildUnaryPlusSign(in_node);
                 return;
             case PS_NT_COLUMN_REFERENCE:
-                m_nodePtr = AEColumnBuilder::BuildReference(*in_node, *m_queryScope);
+                m_nodePtr = AEColumnBuilder::BuildReference(*in_node, m_queryScope);
                 return;
             case PS_NT_DATE_LITERAL_STR:
                 BuildDatetimeOrGUIDLiteral(in_node, PS_LITERAL_DATE);
@@ -749,7 +749,7 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(VALUE_UNIT);
         }
         KELVO_ASSERT(m_nodePtr.IsNull());
-        m_nodePtr = BuildReference(*in_node, *m_queryScope);
+        m_nodePtr = BuildReference(*in_node, m_queryScope);
     }
 
     void AEColumnBuilder::VisitIdentifierParseNode(PSIdentifierParseNode* in_node)
@@ -758,8 +758,9 @@ namespace Kelvo::SQLEngine
         BuildColumnName(in_node);
     }
 
-    AEValueExprPtr AEColumnBuilder::BuildReference(const PSParseNode& in_node, AEQueryScope& io_scope)
+    AEValueExprPtr AEColumnBuilder::BuildReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
+        AEQueryScope& scope = *in_scope;
         KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
         // Most references are a plain name of a column of this level: found from the lexed
         // name, without the name read into a string of each part.
@@ -768,13 +769,13 @@ namespace Kelvo::SQLEngine
         const std::u16string_view plain = PlainAsciiColumnName(in_node, units, delimited);
         AENamedRelationalExpr* table = nullptr;
         std::uint16_t column = 0;
-        if (!plain.empty() && io_scope.FindOwnColumn(plain, delimited, table, column))
+        if (!plain.empty() && scope.FindOwnColumn(plain, delimited, table, column))
         {
-            return AEValueExprPtr(new AEColumn(table, column, SharedPtr<AEQueryScope>(&io_scope)));
+            return AEValueExprPtr(new AEColumn(table, column, in_scope));
         }
-        AEQColumnName& name = io_scope.GetReadColumnName();
-        ReadQualifiedColumnName(io_scope.GetDataEngineContext(), in_node, name);
-        return Resolve(name, io_scope);
+        AEQColumnName& name = scope.GetReadColumnName();
+        ReadQualifiedColumnName(scope.GetDataEngineContext(), in_node, name);
+        return Resolve(name, scope);
     }
 
     void AEColumnBuilder::BuildColumnName(PSIdentifierParseNode* in_node)

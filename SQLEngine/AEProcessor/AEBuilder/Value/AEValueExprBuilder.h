@@ -104,7 +104,9 @@ namespace Kelvo::SQLEngine
 
         /// The column a column reference non-terminal names, resolved in the scope: what Build
         /// makes of it, for a caller that has told the node's kind already.
-        static AEValueExprPtr BuildReference(const PSParseNode& in_node, AEQueryScope& io_scope);
+        /// The column node holds the scope: taken as the caller holds it, the node's hold is
+        /// its only one.
+        static AEValueExprPtr BuildReference(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
         /// The column name of an unqualified reference as lexed (UTF-8, delimiters removed) and
         /// whether it is delimited; empty for any other reference (qualified, made as a

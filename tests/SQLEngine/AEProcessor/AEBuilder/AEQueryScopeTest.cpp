@@ -14,6 +14,7 @@
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -443,5 +444,53 @@ namespace
         EXPECT_EQ(nullptr, copy->GetPtSortSpecList());
         SharedPtr<AEQueryScope> none;
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEQueryScope::Clone(none); }).m_keyOrText);
+    }
+
+    TEST_F(QueryScopeTest, RegistryBreaksTheLinksOfEveryScopeOfTheStatement)
+    {
+        const SharedPtr<AEQueryScope> root = Root();
+        PSNonTerminalParseNode sortList(PS_NT_SORT_SPECIFICATION_LIST);
+        root->SetPtSortSpecList(&sortList);
+        SharedPtr<AEQueryScope> child;
+        SharedPtr<AEQueryScope> grandChild;
+        {
+            const auto registry = std::make_shared<AEQueryScopeRegistry>();
+            EXPECT_EQ(0u, registry->GetScopeCount());
+            AEQueryScopeRegistry::Register(registry, root);
+            child = Child(root);
+            grandChild = Child(child);
+            EXPECT_EQ(3u, registry->GetScopeCount());
+            EXPECT_EQ(root.Get(), child->GetParent().Get());
+            EXPECT_EQ(child.Get(), grandChild->GetParent().Get());
+        }
+        // The first scope registered lets its links go as the later ones do.
+        EXPECT_EQ(nullptr, root->GetPtSortSpecList());
+        EXPECT_TRUE(child->GetParent().IsNull());
+        EXPECT_TRUE(grandChild->GetParent().IsNull());
+        // An empty registry goes without a scope to release.
+        EXPECT_NO_THROW(std::make_shared<AEQueryScopeRegistry>().reset());
+    }
+
+    TEST_F(QueryScopeTest, SortSpecsAreKeptOnceAndHandedOverOnce)
+    {
+        SharedPtr<AEQueryScope> source = Root();
+        EXPECT_EQ("TakeSortSpec", CaptureFailure([&] { source->TakeSortSpec(); }).m_parameters.front());
+        source->SetSortSpec({AESortSpec{2, true}, AESortSpec{0, false}});
+        EXPECT_EQ("SetSortSpec", CaptureFailure([&] { source->SetSortSpec({}); }).m_parameters.front());
+
+        // A copy takes the kept keys over.
+        const SharedPtr<AEQueryScope> copy = AEQueryScope::Clone(source);
+        const std::vector<AESortSpec> specs = copy->TakeSortSpec();
+        ASSERT_EQ(2u, specs.size());
+        EXPECT_EQ(2, specs[0].m_columnNumber);
+        EXPECT_TRUE(specs[0].m_isAscending);
+        EXPECT_EQ(0, specs[1].m_columnNumber);
+        EXPECT_FALSE(specs[1].m_isAscending);
+        EXPECT_EQ("TakeSortSpec", CaptureFailure([&] { copy->TakeSortSpec(); }).m_parameters.front());
+
+        // Handed over, the scope keeps keys again, an empty list too.
+        copy->SetSortSpec({});
+        EXPECT_TRUE(copy->TakeSortSpec().empty());
+        EXPECT_EQ("TakeSortSpec", CaptureFailure([&] { copy->TakeSortSpec(); }).m_parameters.front());
     }
 }

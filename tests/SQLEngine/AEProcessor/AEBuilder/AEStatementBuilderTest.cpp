@@ -613,7 +613,18 @@ namespace
         const AENodeType SORT = AE_NT_RX_SORT;
         const AENodeType TOPN = AE_NT_RX_TOPNSORT;
         const AENodeType PROJECT = AE_NT_RX_PROJECT;
+        // More items than the names the sort list's builder keeps in its own room.
+        std::u16string wide = u"SELECT ";
+        std::vector<std::string> wideNames;
+        for (int i = 1; i <= 60; ++i)
+        {
+            wideNames.push_back("n" + std::to_string(i));
+            wide += (1 < i) ? u", a AS " : u"a AS ";
+            wide.append(wideNames.back().begin(), wideNames.back().end());
+        }
+        wide += u" FROM t ORDER BY N60 DESC, n1";
         const Case cases[] = {
+            {wide.c_str(), {SORT, PROJECT}, wideNames, 60, {{59, false}, {0, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a", {SORT, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
             {u"SELECT a, b FROM t ORDER BY b DESC, 1 ASC", {SORT, PROJECT}, {"a", "b"}, 2, {{1, false}, {0, true}}, nullptr},
             {u"SELECT a AS x, b FROM t ORDER BY x DESC", {SORT, PROJECT}, {"x", "b"}, 2, {{0, false}}, nullptr},
@@ -624,6 +635,10 @@ namespace
             {u"SELECT a AS x FROM t ORDER BY a", {SORT, PROJECT}, {"x"}, 1, {{0, true}}, nullptr},
             // Names of other lengths and cases beside the one named.
             {u"SELECT b AS xy, a AS X, b FROM t ORDER BY x DESC, B", {SORT, PROJECT}, {"xy", "X", "b"}, 3, {{1, false}, {2, true}}, nullptr},
+            // Names that fold to another length: a non-ASCII name under an ASCII key, and the
+            // other way round.
+            {u"SELECT a AS \"Stra\u00dfe\" FROM t ORDER BY STRASSE", {SORT, PROJECT}, {"Stra\u00dfe"}, 1, {{0, true}}, nullptr},
+            {u"SELECT b, a AS strasse FROM t ORDER BY STRA\u00dfE DESC", {SORT, PROJECT}, {"b", "strasse"}, 2, {{1, false}}, nullptr},
             {u"SELECT TOP 2 a FROM t ORDER BY b", {TOPN, PROJECT}, {"a"}, 2, {{1, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a LIMIT 5", {TOPN, PROJECT}, {"a"}, 1, {{0, true}}, nullptr},
             {u"SELECT a FROM t ORDER BY a DESC LIMIT 1, 5", {TOPN, PROJECT}, {"a"}, 1, {{0, false}}, nullptr},

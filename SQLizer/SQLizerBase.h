@@ -84,6 +84,16 @@ namespace Kelvo::SQLizer
             const Tolva::TolvaSettings* in_settings,
             std::string in_catalogName);
 
+        /// Borrows the analyzer, which must outlive the generator: a dialect keeps its
+        /// analyzer in its own object, with no allocation per statement.
+        SQLizerBase(
+            void* in_opaque,
+            SQLEngine::AEStatement* in_root,
+            SQLizerAETreeAnalyzer& in_analyzer,
+            Support::ILogger* in_logger,
+            const Tolva::TolvaSettings* in_settings,
+            std::string in_catalogName);
+
         virtual ~SQLizerBase();
 
         SQLizerBase(const SQLizerBase&) = delete;
@@ -404,7 +414,9 @@ namespace Kelvo::SQLizer
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
 
         SQLizerClauseStack m_clauses;
-        std::unique_ptr<SQLizerAETreeAnalyzer> m_analyzer;
+        /// The analyzer when the generator owns it; m_analyzer is the one used, owned or borrowed.
+        std::unique_ptr<SQLizerAETreeAnalyzer> m_ownedAnalyzer;
+        SQLizerAETreeAnalyzer* m_analyzer;
         // The parts refer to each other: each is made after the ones it is given and goes
         // before them. They live in the generator itself, not an allocation each.
         SQLizerQueryScopeManager m_scopeManager;
@@ -438,5 +450,15 @@ namespace Kelvo::SQLizer
         /// SelectItemAlias with the node's name in the current level found already (null for
         /// none): the name, when the node is written with its alias where it stands.
         const std::string* ListedItemAlias(const SQLEngine::AENode* in_node, const std::string* in_alias);
+
+    private:
+        /// Uses in_analyzer when given, else the owned one.
+        SQLizerBase(void* in_opaque,
+                    SQLEngine::AEStatement* in_root,
+                    std::unique_ptr<SQLizerAETreeAnalyzer> in_ownedAnalyzer,
+                    SQLizerAETreeAnalyzer* in_analyzer,
+                    Support::ILogger* in_logger,
+                    const Tolva::TolvaSettings* in_settings,
+                    std::string in_catalogName);
     };
 }

@@ -1668,13 +1668,46 @@ namespace Kelvo::SQLizer
     {
     }
 
-    bool SQLizerBase::AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text)
+    std::size_t SQLizerBase::CopyIfShortASCII(const Support::kelvo_wstring& in_text, char* out_bytes, std::size_t in_room)
     {
         const icu::UnicodeString* text = in_text.GetICUString();
         if (nullptr == text)
         {
+            return 0;
+        }
+        const auto length = static_cast<std::size_t>(text->length());
+        if (length > in_room)
+        {
+            return TOO_LONG;
+        }
+        const char16_t* units = text->getBuffer();
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            if (units[i] >= 0x80)
+            {
+                return NOT_ASCII;
+            }
+            out_bytes[i] = static_cast<char>(units[i]);
+        }
+        return length;
+    }
+
+    bool SQLizerBase::AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text)
+    {
+        // A short text (names, numbers) goes through a buffer on the stack in one append:
+        // growing the text first would fill it before it is written.
+        char buffer[64];
+        const std::size_t copied = CopyIfShortASCII(in_text, buffer, sizeof(buffer));
+        if (NOT_ASCII == copied)
+        {
+            return false;
+        }
+        if (TOO_LONG != copied)
+        {
+            io_text.append(buffer, copied);
             return true;
         }
+        const icu::UnicodeString* text = in_text.GetICUString();
         const char16_t* units = text->getBuffer();
         const std::int32_t length = text->length();
         std::int32_t ascii = 0;
@@ -1685,18 +1718,6 @@ namespace Kelvo::SQLizer
         if (ascii != length)
         {
             return false;
-        }
-        // A short text (names, numbers) goes through a buffer on the stack in one append:
-        // growing the text first would fill it before it is written.
-        char buffer[64];
-        if (static_cast<std::size_t>(length) <= sizeof(buffer))
-        {
-            for (std::int32_t i = 0; i < length; ++i)
-            {
-                buffer[i] = static_cast<char>(units[i]);
-            }
-            io_text.append(buffer, static_cast<std::size_t>(length));
-            return true;
         }
         const std::size_t start = io_text.size();
         io_text.resize(start + static_cast<std::size_t>(length));

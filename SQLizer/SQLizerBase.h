@@ -243,6 +243,13 @@ namespace Kelvo::SQLizer
         /// Appends the text when it is all ASCII (or NULL), whose code units are its bytes in
         /// any encoding; false, with nothing appended, otherwise.
         static bool AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text);
+        /// CopyIfShortASCII's answers other than a count.
+        static constexpr std::size_t NOT_ASCII = static_cast<std::size_t>(-1);
+        static constexpr std::size_t TOO_LONG = static_cast<std::size_t>(-2);
+        /// Copies the text's units into out_bytes when it is no longer than in_room and all
+        /// ASCII (NULL copies nothing): the count copied; NOT_ASCII when a unit is not;
+        /// TOO_LONG, with nothing read, when the text is longer.
+        static std::size_t CopyIfShortASCII(const Support::kelvo_wstring& in_text, char* out_bytes, std::size_t in_room);
         /// Appends the expression's name as UTF-8, read in place where the expression keeps it.
         static void AppendNameUTF8(const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
         /// The text as UTF-8 (empty for NULL).

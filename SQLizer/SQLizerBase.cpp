@@ -817,17 +817,44 @@ namespace Kelvo::SQLizer
         // their own, not a visit per term, so the chain's length costs no stack. The inner
         // connectives would write no more than their operands here (no parentheses under
         // their own kind, no negation, no name or scope of their own).
+        // The stack's first entries lie in a buffer of the call's own (a chain of a few terms
+        // needs no more), the rest in a vector (a left-deep chain needs an entry per term).
+        constexpr std::size_t LOCAL_ROOM = 16;
+        AENode* local[LOCAL_ROOM];
+        std::vector<AENode*> spilled;
+        std::size_t count = 0;
+        const auto push = [&](AENode* in_operand) {
+            if (count < LOCAL_ROOM)
+            {
+                local[count] = in_operand;
+            }
+            else
+            {
+                spilled.push_back(in_operand);
+            }
+            ++count;
+        };
+        const auto pop = [&]() {
+            --count;
+            if (count < LOCAL_ROOM)
+            {
+                return local[count];
+            }
+            AENode* const operand = spilled.back();
+            spilled.pop_back();
+            return operand;
+        };
         const AENodeType kind = in_node->GetNodeType();
-        std::vector<AENode*> pending{in_node->GetChild(1), in_node->GetChild(0)};
+        push(in_node->GetChild(1));
+        push(in_node->GetChild(0));
         bool first = true;
-        while (!pending.empty())
+        while (0 != count)
         {
-            AENode* operand = pending.back();
-            pending.pop_back();
+            AENode* operand = pop();
             if (kind == operand->GetNodeType())
             {
-                pending.push_back(operand->GetChild(1));
-                pending.push_back(operand->GetChild(0));
+                push(operand->GetChild(1));
+                push(operand->GetChild(0));
                 continue;
             }
             if (!first)

@@ -158,12 +158,13 @@ namespace Kelvo::SQLizer
         std::string in_catalogName) :
         SQLizerBase(in_opaque,
                     in_root,
-                    in_analyzer ? std::move(in_analyzer) : std::make_unique<SQLizerAETreeAnalyzer>(),
-                    nullptr,
+                    *(in_analyzer ? in_analyzer : (in_analyzer = std::make_unique<SQLizerAETreeAnalyzer>())),
                     in_logger,
                     in_settings,
                     std::move(in_catalogName))
     {
+        // Taken over once the generator is made: a failed making frees it with the argument.
+        m_ownedAnalyzer = std::move(in_analyzer);
     }
 
     SQLizerBase::SQLizerBase(void* in_opaque,
@@ -172,19 +173,7 @@ namespace Kelvo::SQLizer
                              Support::ILogger* in_logger,
                              const Tolva::TolvaSettings* in_settings,
                              std::string in_catalogName) :
-        SQLizerBase(in_opaque, in_root, nullptr, &in_analyzer, in_logger, in_settings, std::move(in_catalogName))
-    {
-    }
-
-    SQLizerBase::SQLizerBase(void* in_opaque,
-                             AEStatement* in_root,
-                             std::unique_ptr<SQLizerAETreeAnalyzer> in_ownedAnalyzer,
-                             SQLizerAETreeAnalyzer* in_analyzer,
-                             Support::ILogger* in_logger,
-                             const Tolva::TolvaSettings* in_settings,
-                             std::string in_catalogName) :
-        m_ownedAnalyzer(std::move(in_ownedAnalyzer)),
-        m_analyzer((nullptr != in_analyzer) ? in_analyzer : m_ownedAnalyzer.get()),
+        m_analyzer(&in_analyzer),
         m_scopeManager(in_root, &m_clauses, m_analyzer),
         m_options(&m_scopeManager),
         m_aliasManager(&m_clauses, &m_scopeManager, &m_options),

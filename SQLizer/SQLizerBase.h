@@ -457,15 +457,5 @@ namespace Kelvo::SQLizer
         /// SelectItemAlias with the node's name in the current level found already (null for
         /// none): the name, when the node is written with its alias where it stands.
         const std::string* ListedItemAlias(const SQLEngine::AENode* in_node, const std::string* in_alias);
-
-    private:
-        /// Uses in_analyzer when given, else the owned one.
-        SQLizerBase(void* in_opaque,
-                    SQLEngine::AEStatement* in_root,
-                    std::unique_ptr<SQLizerAETreeAnalyzer> in_ownedAnalyzer,
-                    SQLizerAETreeAnalyzer* in_analyzer,
-                    Support::ILogger* in_logger,
-                    const Tolva::TolvaSettings* in_settings,
-                    std::string in_catalogName);
     };
 }

@@ -105,6 +105,17 @@ namespace Kelvo::SQLizer
         return (nullptr != taken) ? std::string_view(*taken) : TakeCountedName(in_base);
     }
 
+    std::string_view SQLizerAliasManager::TakeUniqueNameOf(const Support::kelvo_wstring& in_name)
+    {
+        char bytes[NAME_BUFFER_ROOM];
+        const std::size_t length = SQLizerBase::CopyIfShortASCII(in_name, bytes, sizeof(bytes));
+        if ((SQLizerBase::NOT_ASCII != length) && (SQLizerBase::TOO_LONG != length))
+        {
+            return TakeUniqueName(std::string_view(bytes, length));
+        }
+        return TakeUniqueName(BytesOf(in_name));
+    }
+
     std::string_view SQLizerAliasManager::TakeCountedName(std::string_view in_base)
     {
         if (ITEM_BASE == in_base)
@@ -312,7 +323,7 @@ namespace Kelvo::SQLizer
         {
             // The alias read in place (a rename keeps its label), and an ASCII one without the
             // general converter.
-            name = TakeUniqueName(BytesOf(*static_cast<const AERename*>(in_node)->GetKeptName()));
+            name = TakeUniqueNameOf(*static_cast<const AERename*>(in_node)->GetKeptName());
         }
         else
         {
@@ -367,7 +378,7 @@ namespace Kelvo::SQLizer
             table->GetTableName(tableName);
             if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
             {
-                name = TakeUniqueName(BytesOf(tableName));
+                name = TakeUniqueNameOf(tableName);
             }
             else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
             {

@@ -188,6 +188,10 @@ namespace Kelvo::SQLizer
         /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
         std::string_view TakeUniqueName(std::string_view in_base);
 
+        /// TakeUniqueName of the name's UTF-8 bytes; a short ASCII name (most are) is read
+        /// into a buffer on the stack, with no text made for it.
+        std::string_view TakeUniqueNameOf(const Support::kelvo_wstring& in_name);
+
         /// The base, "_" and the counter's next values until a name not taken (kept as
         /// TakeUniqueName's).
         std::string_view TakeCountedName(std::string_view in_base);

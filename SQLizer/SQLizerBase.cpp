@@ -156,8 +156,25 @@ namespace Kelvo::SQLizer
         Support::ILogger* in_logger,
         const Tolva::TolvaSettings* in_settings,
         std::string in_catalogName) :
-        m_analyzer(in_analyzer ? std::move(in_analyzer) : std::make_unique<SQLizerAETreeAnalyzer>()),
-        m_scopeManager(in_root, &m_clauses, m_analyzer.get()),
+        SQLizerBase(in_opaque,
+                    in_root,
+                    *(in_analyzer ? in_analyzer : (in_analyzer = std::make_unique<SQLizerAETreeAnalyzer>())),
+                    in_logger,
+                    in_settings,
+                    std::move(in_catalogName))
+    {
+        // Taken over once the generator is made: a failed making frees it with the argument.
+        m_ownedAnalyzer = std::move(in_analyzer);
+    }
+
+    SQLizerBase::SQLizerBase(void* in_opaque,
+                             AEStatement* in_root,
+                             SQLizerAETreeAnalyzer& in_analyzer,
+                             Support::ILogger* in_logger,
+                             const Tolva::TolvaSettings* in_settings,
+                             std::string in_catalogName) :
+        m_analyzer(&in_analyzer),
+        m_scopeManager(in_root, &m_clauses, m_analyzer),
         m_options(&m_scopeManager),
         m_aliasManager(&m_clauses, &m_scopeManager, &m_options),
         m_visitor(this, &m_scopeManager),
@@ -789,17 +806,44 @@ namespace Kelvo::SQLizer
         // their own, not a visit per term, so the chain's length costs no stack. The inner
         // connectives would write no more than their operands here (no parentheses under
         // their own kind, no negation, no name or scope of their own).
+        // The stack's first entries lie in a buffer of the call's own (a chain of a few terms
+        // needs no more), the rest in a vector (a left-deep chain needs an entry per term).
+        constexpr std::size_t LOCAL_ROOM = 16;
+        AENode* local[LOCAL_ROOM];
+        std::vector<AENode*> spilled;
+        std::size_t count = 0;
+        const auto push = [&](AENode* in_operand) {
+            if (count < LOCAL_ROOM)
+            {
+                local[count] = in_operand;
+            }
+            else
+            {
+                spilled.push_back(in_operand);
+            }
+            ++count;
+        };
+        const auto pop = [&]() {
+            --count;
+            if (count < LOCAL_ROOM)
+            {
+                return local[count];
+            }
+            AENode* const operand = spilled.back();
+            spilled.pop_back();
+            return operand;
+        };
         const AENodeType kind = in_node->GetNodeType();
-        std::vector<AENode*> pending{in_node->GetChild(1), in_node->GetChild(0)};
+        push(in_node->GetChild(1));
+        push(in_node->GetChild(0));
         bool first = true;
-        while (!pending.empty())
+        while (0 != count)
         {
-            AENode* operand = pending.back();
-            pending.pop_back();
+            AENode* operand = pop();
             if (kind == operand->GetNodeType())
             {
-                pending.push_back(operand->GetChild(1));
-                pending.push_back(operand->GetChild(0));
+                push(operand->GetChild(1));
+                push(operand->GetChild(0));
                 continue;
             }
             if (!first)
@@ -1640,13 +1684,46 @@ namespace Kelvo::SQLizer
     {
     }
 
-    bool SQLizerBase::AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text)
+    std::size_t SQLizerBase::CopyIfShortASCII(const Support::kelvo_wstring& in_text, char* out_bytes, std::size_t in_room)
     {
         const icu::UnicodeString* text = in_text.GetICUString();
         if (nullptr == text)
         {
+            return 0;
+        }
+        const auto length = static_cast<std::size_t>(text->length());
+        if (length > in_room)
+        {
+            return TOO_LONG;
+        }
+        const char16_t* units = text->getBuffer();
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            if (units[i] >= 0x80)
+            {
+                return NOT_ASCII;
+            }
+            out_bytes[i] = static_cast<char>(units[i]);
+        }
+        return length;
+    }
+
+    bool SQLizerBase::AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text)
+    {
+        // A short text (names, numbers) goes through a buffer on the stack in one append:
+        // growing the text first would fill it before it is written.
+        char buffer[64];
+        const std::size_t copied = CopyIfShortASCII(in_text, buffer, sizeof(buffer));
+        if (NOT_ASCII == copied)
+        {
+            return false;
+        }
+        if (TOO_LONG != copied)
+        {
+            io_text.append(buffer, copied);
             return true;
         }
+        const icu::UnicodeString* text = in_text.GetICUString();
         const char16_t* units = text->getBuffer();
         const std::int32_t length = text->length();
         std::int32_t ascii = 0;
@@ -1657,18 +1734,6 @@ namespace Kelvo::SQLizer
         if (ascii != length)
         {
             return false;
-        }
-        // A short text (names, numbers) goes through a buffer on the stack in one append:
-        // growing the text first would fill it before it is written.
-        char buffer[64];
-        if (static_cast<std::size_t>(length) <= sizeof(buffer))
-        {
-            for (std::int32_t i = 0; i < length; ++i)
-            {
-                buffer[i] = static_cast<char>(units[i]);
-            }
-            io_text.append(buffer, static_cast<std::size_t>(length));
-            return true;
         }
         const std::size_t start = io_text.size();
         io_text.resize(start + static_cast<std::size_t>(length));

@@ -84,6 +84,16 @@ namespace Kelvo::SQLizer
             const Tolva::TolvaSettings* in_settings,
             std::string in_catalogName);
 
+        /// Borrows the analyzer, which must outlive the generator: a dialect keeps its
+        /// analyzer in its own object, with no allocation per statement.
+        SQLizerBase(
+            void* in_opaque,
+            SQLEngine::AEStatement* in_root,
+            SQLizerAETreeAnalyzer& in_analyzer,
+            Support::ILogger* in_logger,
+            const Tolva::TolvaSettings* in_settings,
+            std::string in_catalogName);
+
         virtual ~SQLizerBase();
 
         SQLizerBase(const SQLizerBase&) = delete;
@@ -233,6 +243,13 @@ namespace Kelvo::SQLizer
         /// Appends the text when it is all ASCII (or NULL), whose code units are its bytes in
         /// any encoding; false, with nothing appended, otherwise.
         static bool AppendIfASCII(const Support::kelvo_wstring& in_text, std::string& io_text);
+        /// CopyIfShortASCII's answers other than a count.
+        static constexpr std::size_t NOT_ASCII = static_cast<std::size_t>(-1);
+        static constexpr std::size_t TOO_LONG = static_cast<std::size_t>(-2);
+        /// Copies the text's units into out_bytes when it is no longer than in_room and all
+        /// ASCII (NULL copies nothing): the count copied; NOT_ASCII when a unit is not;
+        /// TOO_LONG, with nothing read, when the text is longer.
+        static std::size_t CopyIfShortASCII(const Support::kelvo_wstring& in_text, char* out_bytes, std::size_t in_room);
         /// Appends the expression's name as UTF-8, read in place where the expression keeps it.
         static void AppendNameUTF8(const SQLEngine::AEValueExpr& in_expression, std::string& io_text);
         /// The text as UTF-8 (empty for NULL).
@@ -404,7 +421,9 @@ namespace Kelvo::SQLizer
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);
 
         SQLizerClauseStack m_clauses;
-        std::unique_ptr<SQLizerAETreeAnalyzer> m_analyzer;
+        /// The analyzer when the generator owns it; m_analyzer is the one used, owned or borrowed.
+        std::unique_ptr<SQLizerAETreeAnalyzer> m_ownedAnalyzer;
+        SQLizerAETreeAnalyzer* m_analyzer;
         // The parts refer to each other: each is made after the ones it is given and goes
         // before them. They live in the generator itself, not an allocation each.
         SQLizerQueryScopeManager m_scopeManager;

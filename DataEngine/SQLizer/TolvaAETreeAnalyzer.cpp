@@ -155,14 +155,19 @@ namespace Kelvo::Tolva
     {
         // Down the left operands to the first join already known, then the answers back up:
         // each join of a chain is walked once, however often the chain is asked about.
+        if (!m_holdsRestrictedJoin)
+        {
+            m_holdsRestrictedJoin = std::make_unique<std::unordered_map<const AENode*, bool>>();
+        }
+        std::unordered_map<const AENode*, bool>& known = *m_holdsRestrictedJoin;
         std::vector<const AEJoin*> spine;
         bool holds = false;
         for (const AENode* node = &in_join; AE_NT_RX_JOIN == node->GetNodeType(); node = node->GetChild(0))
         {
-            const auto known = m_holdsRestrictedJoin.find(node);
-            if (m_holdsRestrictedJoin.end() != known)
+            const auto found = known.find(node);
+            if (known.end() != found)
             {
-                holds = known->second;
+                holds = found->second;
                 break;
             }
             spine.push_back(static_cast<const AEJoin*>(node));
@@ -173,7 +178,7 @@ namespace Kelvo::Tolva
             // derived table of their own, and outer joins are never restricted themselves.
             const AEJoinType type = (*join)->GetJoinType();
             holds = ((AE_RIGHT_OUTER_JOIN != type) && (AE_FULL_OUTER_JOIN != type)) && (holds || IsRestrictedJoin(**join));
-            m_holdsRestrictedJoin[*join] = holds;
+            known[*join] = holds;
         }
         return holds;
     }

@@ -3,6 +3,7 @@
 // where the server needs them, inner joins whose conditions the server cannot take in ON,
 // and the DISTINCT that stands in for UNION on servers without UNION DISTINCT.
 
+#include <memory>
 #include <unordered_map>
 
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
@@ -71,7 +72,9 @@ namespace Kelvo::Tolva
         bool HoldsRestrictedJoin(const SQLEngine::AEJoin& in_join);
 
         const TolvaSettings& m_settings;
-        /// The answers of HoldsRestrictedJoin for the joins of the tree being written.
-        std::unordered_map<const SQLEngine::AENode*, bool> m_holdsRestrictedJoin;
+        /// The answers of HoldsRestrictedJoin for the joins of the tree being written; made at
+        /// the first question (the analyzer lives in its generator, which a statement without
+        /// joins keeps small).
+        std::unique_ptr<std::unordered_map<const SQLEngine::AENode*, bool>> m_holdsRestrictedJoin;
     };
 }

@@ -106,7 +106,8 @@ namespace Kelvo::Tolva
         PSParseNode* OnlyParseChildOfKind(const PSParseNode* in_node, std::int32_t in_kind)
         {
             PSParseNode* found = nullptr;
-            for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+            const std::uint32_t count = in_node->GetChildCount();
+            for (std::uint32_t i = 0; i < count; ++i)
             {
                 PSParseNode* child = in_node->GetChild(i);
                 if ((nullptr != child) && (PS_DT_PARENT == child->GetDataType()) && (in_kind == child->GetNonTerminalType()))
@@ -130,8 +131,8 @@ namespace Kelvo::Tolva
                                const TolvaSettings& in_settings,
                                std::string in_insertClause,
                                std::string in_catalogName) :
-        SQLizerBase(in_dataEngine, in_root, std::make_unique<TolvaAETreeAnalyzer>(in_settings), in_logger, &in_settings,
-                    std::move(in_catalogName)),
+        TolvaSQLizerAnalyzerPart(in_settings),
+        SQLizerBase(in_dataEngine, in_root, m_treeAnalyzer, in_logger, &in_settings, std::move(in_catalogName)),
         m_insertClause(std::move(in_insertClause)),
         m_metadataCache(in_metadataCache),
         m_tolvaSettings(in_settings),
@@ -181,9 +182,9 @@ namespace Kelvo::Tolva
                 // for every generation.
                 // Written into the buffer the caller's previous text had: no allocation per
                 // set once the texts are of a size.
-                text.swap(m_setText);
+                ValueWork& work = GetValueWork();
+                text.swap(work.m_setText);
                 text.clear();
-                const ValueWork& work = GetValueWork();
                 for (std::size_t i = 0; i < work.m_templateParameters.size(); ++i)
                 {
                     text += work.m_templatePieces[i];
@@ -206,7 +207,11 @@ namespace Kelvo::Tolva
             return m_insertClause.empty() ? marker : m_insertClause + " " + marker;
         });
         out_text.swap(text);
-        m_setText.swap(text);
+        if (m_valueWork)
+        {
+            // Only the texts of parameter sets are written into a kept buffer.
+            m_valueWork->m_setText.swap(text);
+        }
     }
 
     void TolvaSQLizer::BuildTemplate()

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "SQLizer/SQLizerBase.h"
 
@@ -35,7 +36,19 @@ namespace Kelvo::Tolva
     class TolvaMetadataCache;
     class TolvaSettings;
 
-    class TolvaSQLizer : public SQLizer::SQLizerBase
+    /// The analyzer of a dialect generator, kept in the generator's own object. A base made
+    /// before the generic generator, which is handed the analyzer as it is made.
+    class TolvaSQLizerAnalyzerPart
+    {
+    protected:
+        explicit TolvaSQLizerAnalyzerPart(const TolvaSettings& in_settings) : m_treeAnalyzer(in_settings)
+        {
+        }
+
+        TolvaAETreeAnalyzer m_treeAnalyzer;
+    };
+
+    class TolvaSQLizer : private TolvaSQLizerAnalyzerPart, public SQLizer::SQLizerBase
     {
     public:
         /// The root statement, settings, logger and metadata cache are borrowed and must
@@ -281,8 +294,6 @@ namespace Kelvo::Tolva
         std::vector<DSI::IParameterSource*> m_paramSources;
         ParameterMode m_parameterMode = ParameterMode::Marker;
         TemplateState m_templateState = TemplateState::Unknown;
-        /// The buffer of the caller's previous text, reused for the next set's text.
-        std::string m_setText;
         std::uint32_t m_rewriteDepth = 0;
         bool m_templateHitRewrite = false;
         /// The INSERT's template for executions with parameter sets, built at the first one.
@@ -308,6 +319,8 @@ namespace Kelvo::Tolva
             std::vector<std::vector<InsertValueTemplate>> m_insertRowTemplates;
             /// The row values being written, reused from row to row.
             std::vector<std::string> m_insertRowValues;
+            /// The buffer of the caller's previous text, reused for the next set's text.
+            std::string m_setText;
         };
         std::unique_ptr<ValueWork> m_valueWork;
 

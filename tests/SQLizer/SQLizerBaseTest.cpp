@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -154,6 +156,53 @@ namespace
             SQLizerBase::AppendUTF8(c.m_in, text);
             EXPECT_EQ(std::string("<") + c.m_out, text);
             EXPECT_EQ(c.m_out, SQLizerBase::ToUTF8(c.m_in));
+        }
+    }
+
+    TEST(SQLizerTextTest, NamesAtTheEdgeOfTheStackBufferAreCopiedWhole)
+    {
+        // The short road reads a name into a 64-byte buffer: the lengths about its edge, with
+        // a unit past ASCII first, last and beyond it.
+        const std::u16string edge(64, u'n');
+        struct Case
+        {
+            kelvo_wstring m_in;
+            std::size_t m_copied;
+            bool m_isASCII;
+        };
+        const Case cases[] = {
+            {kelvo_wstring(), 0, true},
+            {kelvo_wstring(u""), 0, true},
+            {kelvo_wstring(edge.substr(0, 63)), 63, true},
+            {kelvo_wstring(edge), 64, true},
+            {kelvo_wstring(edge + u"n"), SQLizerBase::TOO_LONG, true},
+            {kelvo_wstring(u"\u00e9" + edge.substr(0, 63)), SQLizerBase::NOT_ASCII, false},
+            {kelvo_wstring(edge.substr(0, 63) + u"\u00e9"), SQLizerBase::NOT_ASCII, false},
+            {kelvo_wstring(edge + u"\u00e9"), SQLizerBase::TOO_LONG, false},
+            {kelvo_wstring(u"a\u007f"), 2, true},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string utf8 = c.m_in.GetAsUTF8();
+            SCOPED_TRACE(utf8);
+            char bytes[64 + 8];
+            std::fill(std::begin(bytes), std::end(bytes), '#');
+            const std::size_t copied = SQLizerBase::CopyIfShortASCII(c.m_in, bytes, 64);
+            EXPECT_EQ(c.m_copied, copied);
+            if (copied <= 64)
+            {
+                EXPECT_EQ(utf8, std::string(bytes, copied));
+            }
+            // Nothing is written past the room given.
+            EXPECT_EQ(std::string(8, '#'), std::string(bytes + 64, 8));
+            // Whichever road a name takes, its text is its UTF-8.
+            std::string text = "<";
+            SQLizerBase::AppendUTF8(c.m_in, text);
+            EXPECT_EQ("<" + utf8, text);
+            std::string ascii = "<";
+            const bool isASCII = SQLizerBase::AppendIfASCII(c.m_in, ascii);
+            EXPECT_EQ(c.m_isASCII, isASCII);
+            EXPECT_EQ(isASCII ? "<" + utf8 : std::string("<"), ascii);
         }
     }
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,72 @@ namespace
             ASSERT_FALSE(KelvoTest::CaptureFailure([&] { copyGenerator.Generate(fromCopy); }).m_thrown);
             EXPECT_EQ(first, fromCopy);
         }
+    }
+
+    TEST_F(SQLizerQueryTextTest, ChainsOfConnectivesKeepEveryTermInTreeOrder)
+    {
+        // Chains shorter and longer than the writer's buffer for pending terms, and one chain
+        // inside another. An OR chain is left-deep: written in the query's order. An AND
+        // chain's terms come in the order the tree builder gives them, so for it each term
+        // is asked for once.
+        struct Written
+        {
+            std::vector<int> m_values;
+            std::size_t m_ors = 0;
+            std::size_t m_ands = 0;
+        };
+        const auto generate = [&](const std::string& in_condition) {
+            Written written;
+            EXPECT_TRUE(Prepare(kelvo_wstring(("SELECT a FROM t WHERE " + in_condition).c_str()).GetAsPlatformWString().c_str()));
+            std::string text;
+            EXPECT_FALSE(Generate(text).m_thrown);
+            const std::string term = "(\"C_74\".\"a\" = ";
+            for (std::size_t at = text.find(term); std::string::npos != at; at = text.find(term, at + 1))
+            {
+                written.m_values.push_back(std::stoi(text.substr(at + term.size())));
+            }
+            for (std::size_t at = text.find(" OR "); std::string::npos != at; at = text.find(" OR ", at + 1))
+            {
+                ++written.m_ors;
+            }
+            for (std::size_t at = text.find(" AND "); std::string::npos != at; at = text.find(" AND ", at + 1))
+            {
+                ++written.m_ands;
+            }
+            return written;
+        };
+        const auto chain = [](const char* in_operator, int in_terms, int in_first, std::vector<int>& io_values) {
+            std::string condition;
+            for (int term = 0; term < in_terms; ++term)
+            {
+                condition += (0 == term ? "" : std::string(" ") + in_operator + " ") + "a = " + std::to_string(in_first + term);
+                io_values.push_back(in_first + term);
+            }
+            return condition;
+        };
+        for (const int terms : {2, 15, 16, 17, 18, 40})
+        {
+            SCOPED_TRACE(terms);
+            std::vector<int> values;
+            const Written ors = generate(chain("OR", terms, 100, values));
+            EXPECT_EQ(values, ors.m_values);
+            EXPECT_EQ(static_cast<std::size_t>(terms - 1), ors.m_ors);
+            Written ands = generate(chain("AND", terms, 100, values = {}));
+            std::sort(ands.m_values.begin(), ands.m_values.end());
+            EXPECT_EQ(values, ands.m_values);
+            EXPECT_EQ(static_cast<std::size_t>(terms - 1), ands.m_ands);
+        }
+        // The inner chain is written while the outer one's pending terms fill the buffer.
+        std::vector<int> outer;
+        std::vector<int> inner;
+        const std::string condition = chain("OR", 20, 100, outer) + " OR (" + chain("AND", 20, 500, inner) + ")";
+        Written both = generate(condition);
+        ASSERT_EQ(40u, both.m_values.size());
+        EXPECT_EQ(outer, std::vector<int>(both.m_values.begin(), both.m_values.begin() + 20));
+        std::sort(both.m_values.begin() + 20, both.m_values.end());
+        EXPECT_EQ(inner, std::vector<int>(both.m_values.begin() + 20, both.m_values.end()));
+        EXPECT_EQ(20u, both.m_ors);
+        EXPECT_EQ(19u, both.m_ands);
     }
 
     TEST_F(SQLizerQueryTextTest, LongInListsAndDeepOrChainsFitASmallStack)

@@ -1,5 +1,6 @@
 #include "DataEngine/TolvaTable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -279,6 +280,24 @@ namespace Kelvo::Tolva
         m_givenCatalog = (nullptr != in_catalog) ? *in_catalog : Support::kelvo_wstring();
         m_givenSchema = (nullptr != in_schema) ? *in_schema : Support::kelvo_wstring();
         m_givenTable = (nullptr != in_table) ? *in_table : Support::kelvo_wstring();
+    }
+
+    bool TolvaTable::GetNamesIfASCII(const std::string*& out_catalog,
+                                     const std::string*& out_schema,
+                                     const std::string*& out_table) const
+    {
+        const auto isASCII = [](const std::string& in_name) {
+            return std::all_of(in_name.begin(), in_name.end(),
+                               [](char in_byte) { return static_cast<unsigned char>(in_byte) < 0x80; });
+        };
+        if (!isASCII(m_catalog) || !isASCII(m_schema) || !isASCII(m_table))
+        {
+            return false;
+        }
+        out_catalog = &m_catalog;
+        out_schema = &m_schema;
+        out_table = &m_table;
+        return true;
     }
 
     void TolvaTable::ExecuteRetrieval()

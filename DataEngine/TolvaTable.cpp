@@ -1,6 +1,5 @@
 #include "DataEngine/TolvaTable.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -17,6 +16,7 @@
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/KelvoLogging.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
@@ -287,8 +287,8 @@ namespace Kelvo::Tolva
                                      const std::string*& out_table) const
     {
         const auto isASCII = [](const std::string& in_name) {
-            return std::all_of(in_name.begin(), in_name.end(),
-                               [](char in_byte) { return static_cast<unsigned char>(in_byte) < 0x80; });
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
+            return in_name.size() == Support::AsciiWidening::TakeAsciiPrefix<false>(bytes, in_name.size(), nullptr);
         };
         if (!isASCII(m_catalog) || !isASCII(m_schema) || !isASCII(m_table))
         {

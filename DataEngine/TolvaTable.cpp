@@ -16,6 +16,7 @@
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableString.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 #include "Support/KelvoLogging.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
@@ -279,6 +280,24 @@ namespace Kelvo::Tolva
         m_givenCatalog = (nullptr != in_catalog) ? *in_catalog : Support::kelvo_wstring();
         m_givenSchema = (nullptr != in_schema) ? *in_schema : Support::kelvo_wstring();
         m_givenTable = (nullptr != in_table) ? *in_table : Support::kelvo_wstring();
+    }
+
+    bool TolvaTable::GetNamesIfASCII(const std::string*& out_catalog,
+                                     const std::string*& out_schema,
+                                     const std::string*& out_table) const
+    {
+        const auto isASCII = [](const std::string& in_name) {
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
+            return in_name.size() == Support::AsciiWidening::TakeAsciiPrefix<false>(bytes, in_name.size(), nullptr);
+        };
+        if (!isASCII(m_catalog) || !isASCII(m_schema) || !isASCII(m_table))
+        {
+            return false;
+        }
+        out_catalog = &m_catalog;
+        out_schema = &m_schema;
+        out_table = &m_table;
+        return true;
     }
 
     void TolvaTable::ExecuteRetrieval()

@@ -105,6 +105,15 @@ namespace Kelvo::Tolva
                             const Support::kelvo_wstring* in_schema,
                             const Support::kelvo_wstring* in_table);
 
+        /// The stored names for a caller that writes them as UTF-8, without decoding them and
+        /// encoding them back: when all three are ASCII (nearly every name), each is the UTF-8
+        /// of what GetCatalogName, GetSchemaName and GetTableName hand out, and true is
+        /// returned. Otherwise false, the outputs untouched, and the wide names serve: bytes
+        /// that are not well-formed UTF-8 decode to units that encode back to other bytes.
+        bool GetNamesIfASCII(const std::string*& out_catalog,
+                             const std::string*& out_schema,
+                             const std::string*& out_table) const;
+
         /// Sends the retrieval statement on the first call, then moves as the base does.
         bool MoveToNextRow() override;
 

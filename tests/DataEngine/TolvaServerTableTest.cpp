@@ -121,6 +121,65 @@ namespace
         }
     }
 
+    // A writer of UTF-8 takes the stored bytes for the wide names only where they are the
+    // same text: all ASCII, whatever the opener gave; one byte outside ASCII in any of the
+    // three (well-formed or not) sends it to the wide names.
+    TEST_F(TolvaServerTableTest, NarrowNamesServeOnlyWhereTheyAreTheWideOnes)
+    {
+        using Kelvo::Support::kelvo_wstring;
+        struct Case
+        {
+            const char* m_label;
+            std::string m_catalog;
+            std::string m_schema;
+            std::string m_table;
+            bool m_isASCII;
+        };
+        const Case cases[] = {
+            {"plain", "SPARK", "db", "t1", true},
+            {"quote, space, NUL", "SPARK", "my db", std::string("t`\0x", 4), true},
+            {"no catalog", "", "default", "t", true},
+            {"non-ASCII table", "SPARK", "db", "t\xC3\xABst", false},
+            {"non-ASCII catalog", "c\xC3\xAB", "db", "t", false},
+            {"malformed schema", "SPARK", "d\xFF", "t", false},
+        };
+        m_settings->m_isServerSupportsCatalogs = true;
+        const auto unitsOf = [](const kelvo_wstring& in_name) {
+            return std::u16string(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength()));
+        };
+        const auto asciiUnits = [](const std::string& in_name) { return std::u16string(in_name.begin(), in_name.end()); };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_label);
+            const auto table = MakeTable(testCase.m_catalog, testCase.m_schema, testCase.m_table);
+            // Another case given for the schema: the stored name is still the one handed out.
+            const kelvo_wstring given(u"DB");
+            table->KeepGivenNames(nullptr, &given, nullptr);
+            const std::string untouched;
+            const std::string* catalog = &untouched;
+            const std::string* schema = &untouched;
+            const std::string* name = &untouched;
+            ASSERT_EQ(testCase.m_isASCII, table->GetNamesIfASCII(catalog, schema, name));
+            if (!testCase.m_isASCII)
+            {
+                EXPECT_EQ(&untouched, catalog);
+                EXPECT_EQ(&untouched, schema);
+                EXPECT_EQ(&untouched, name);
+                continue;
+            }
+            EXPECT_EQ(testCase.m_catalog, *catalog);
+            EXPECT_EQ(testCase.m_schema, *schema);
+            EXPECT_EQ(testCase.m_table, *name);
+            kelvo_wstring wide;
+            table->GetCatalogName(wide);
+            EXPECT_EQ(asciiUnits(*catalog), unitsOf(wide));
+            table->GetSchemaName(wide);
+            EXPECT_EQ(asciiUnits(*schema), unitsOf(wide));
+            table->GetTableName(wide);
+            EXPECT_EQ(asciiUnits(*name), unitsOf(wide));
+        }
+    }
+
     TEST_F(TolvaServerTableTest, ServerTablesRefuseChangesAndVanishedOnesFail)
     {
         const auto table = MakeTable("cat", "db", "t");

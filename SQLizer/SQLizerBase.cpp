@@ -1515,16 +1515,16 @@ namespace Kelvo::SQLizer
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
         GetBaseTableNames(in_node, catalog, schema, table);
-        WriteBaseTableName(schema, ToUTF8(schema), table, out_text);
+        WriteBaseTableName(schema, ToUTF8(schema), ToUTF8(table), out_text);
     }
 
     void SQLizerBase::WriteBaseTableName(const Support::kelvo_wstring& in_schema,
                                          const std::string& in_schemaText,
-                                         const Support::kelvo_wstring& in_table,
+                                         std::string in_tableText,
                                          std::string& io_text)
     {
         const std::string& schemaText = in_schemaText;
-        std::string tableText = ToUTF8(in_table);
+        std::string& tableText = in_tableText;
         RectifyBaseTableName(tableText);
         // Made once: the schema of every table written is compared with it. Never freed, so a
         // generation late in the process's exit still finds it.

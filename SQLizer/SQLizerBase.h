@@ -230,11 +230,12 @@ namespace Kelvo::SQLizer
                                       Support::kelvo_wstring& out_table);
 
         /// Writes a base table's name from the names GetBaseTableNames gave (HandleTable's
-        /// text), with the schema's UTF-8 text: a dialect that reads the names itself does not
-        /// have them read or converted again.
+        /// text), with the schema's and the table's UTF-8 texts: a dialect that reads the names
+        /// itself does not have them read or converted again. The wide schema is read only
+        /// when its text is not all ASCII.
         void WriteBaseTableName(const Support::kelvo_wstring& in_schema,
                                 const std::string& in_schemaText,
-                                const Support::kelvo_wstring& in_table,
+                                std::string in_tableText,
                                 std::string& io_text);
 
         // Shared text operations.

@@ -20,6 +20,7 @@
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaServerScalarFunction.h"
+#include "DataEngine/TolvaTable.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -361,18 +362,37 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleTable(AETable* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        const Support::SharedPtr<SQLEngine::DSIExtResultSet> base = in_node->GetTable();
+        const auto* serverTable = dynamic_cast<const TolvaTable*>(base.Get());
+        const std::string* catalogText = nullptr;
+        const std::string* schemaText = nullptr;
+        const std::string* tableText = nullptr;
+        if ((nullptr != serverTable) && serverTable->GetNamesIfASCII(catalogText, schemaText, tableText))
+        {
+            // ASCII names are the UTF-8 of their wide forms: written from the table's own bytes.
+            NoteSysEnvTable(*catalogText, *schemaText, *tableText);
+            m_currentSchema = *schemaText;
+            WriteBaseTableName(Support::kelvo_wstring(), m_currentSchema, *tableText, out_text);
+            return;
+        }
         Support::kelvo_wstring catalog;
         Support::kelvo_wstring schema;
         Support::kelvo_wstring table;
         GetBaseTableNames(in_node, catalog, schema, table);
-        if (!m_isSysEnvTable && Support::EqualsNoCase(ToUTF8(catalog), "SPARK") &&
-            Support::EqualsNoCase(ToUTF8(schema), "spark_system") && Support::EqualsNoCase(ToUTF8(table), "spark_system"))
+        std::string table8 = ToUTF8(table);
+        NoteSysEnvTable(ToUTF8(catalog), ToUTF8(schema), table8);
+        m_currentSchema = ToUTF8(schema);
+        WriteBaseTableName(schema, m_currentSchema, std::move(table8), out_text);
+    }
+
+    void TolvaSQLizer::NoteSysEnvTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_table)
+    {
+        if (!m_isSysEnvTable && Support::EqualsNoCase(in_catalog, "SPARK") &&
+            Support::EqualsNoCase(in_schema, "spark_system") && Support::EqualsNoCase(in_table, "spark_system"))
         {
             // The data engine answers this table itself.
             m_isSysEnvTable = true;
         }
-        m_currentSchema = ToUTF8(schema);
-        WriteBaseTableName(schema, m_currentSchema, table, out_text);
     }
 
     void TolvaSQLizer::GenerateChainPart(AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text)

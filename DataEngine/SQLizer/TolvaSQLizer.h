@@ -99,6 +99,8 @@ namespace Kelvo::Tolva
 
         // Dialect forms of the generic operations.
         void HandleTable(SQLEngine::AETable* in_node, std::string& out_text) override;
+        /// Marks the generation as reading the system environment table when the names are its.
+        void NoteSysEnvTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_table);
         void HandleInsert(SQLEngine::AEInsert* in_node, std::string& out_text) override;
         void HandleCountStarAggrFunction(SQLEngine::AECountStarAggrFunction* in_node, std::string& out_text) override;
         void HandleCustomScalarFn(SQLEngine::AECustomScalarFn* in_node, std::string& out_text) override;

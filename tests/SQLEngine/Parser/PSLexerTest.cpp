@@ -340,6 +340,12 @@ namespace
             {"SELECU", nullptr},
             {"SELECT", "SELECT"},
             {"XELECT", nullptr},
+            {"WHXRE", nullptr},
+            {"BETWXEN", nullptr},
+            {"between", "BETWEEN"},
+            {"ASX", nullptr},
+            {"Asc", "ASC"},
+            {"OX", nullptr},
         };
         for (const auto& entry : cases)
         {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IConnection.h"
@@ -111,7 +113,11 @@ namespace Kelvo::SQLEngine
         m_rootNode = nullptr;
         m_nextParamIndex = 1;
         m_badAlloc = false;
-        m_errorData = PSParserErrorData();
+        // Only an error recorded changes the error data: a parse after none starts from it.
+        if (m_errorData.m_hasError)
+        {
+            m_errorData = PSParserErrorData();
+        }
 
         // Token values are NUL-terminated texts: a NUL inside the statement would cut a
         // literal or name short, so such a statement is refused before it is scanned.
@@ -347,7 +353,10 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(nullptr != in_functionName);
         try
         {
-            return MakeNode<PSScalarOrAggrFnParseNode>(kelvo_wstring::CreateFromUTF8(in_functionName));
+            // Decoded from the lexed bytes where they lie, and handed to the node.
+            kelvo_wstring name;
+            name.SetFromUTF8(std::string_view(in_functionName));
+            return MakeNode<PSScalarOrAggrFnParseNode>(std::move(name));
         }
         catch (const std::bad_alloc&)
         {

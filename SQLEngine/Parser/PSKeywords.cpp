@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -253,6 +254,35 @@ namespace Kelvo::SQLEngine
             return starts;
         }();
 
+        /// The first eight bytes of a word as one number (the first byte lowest, zeros past a
+        /// shorter word's end): most keywords are told apart from a word by one comparison
+        /// instead of a loop over their bytes.
+        constexpr std::size_t PACKED_BYTES = 8;
+
+        constexpr std::uint64_t PackHead(const char* in_word, std::size_t in_length)
+        {
+            std::uint64_t packed = 0;
+            const std::size_t head = (in_length < PACKED_BYTES) ? in_length : PACKED_BYTES;
+            for (std::size_t i = 0; i < head; ++i)
+            {
+                // In memory order, as a copy of the bytes into the number reads them.
+                const std::size_t shift = (std::endian::little == std::endian::native) ? (8 * i) : (8 * (7 - i));
+                packed |= std::uint64_t{static_cast<unsigned char>(in_word[i])} << shift;
+            }
+            return packed;
+        }
+
+        /// The packed head of each keyword, in the order of BUCKETED.
+        constexpr std::array<std::uint64_t, KEYWORDS.size()> BUCKETED_HEADS = []
+        {
+            std::array<std::uint64_t, KEYWORDS.size()> heads{};
+            for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
+            {
+                heads[i] = PackHead(KEYWORDS[BUCKETED[i]].m_word, KEYWORD_LENGTHS[BUCKETED[i]]);
+            }
+            return heads;
+        }();
+
         /// The interval words of TIMESTAMPADD and TIMESTAMPDIFF.
         constexpr std::array<std::string_view, 9> TSI_WORDS = {
             "SQL_TSI_DAY", "SQL_TSI_HOUR", "SQL_TSI_FRAC_SECOND", "SQL_TSI_MINUTE", "SQL_TSI_MONTH",
@@ -306,10 +336,25 @@ namespace Kelvo::SQLEngine
         }
         const std::size_t length = static_cast<std::size_t>(in_length);
         const std::size_t bucket = BucketOf(first, length);
+        // The word's head upper-cased, as the keywords are written: the eight bytes at once,
+        // each ASCII letter a to z losing its bit 5 (no other byte changes).
+        std::uint64_t raw = 0;
+        const std::size_t headLength = (length < PACKED_BYTES) ? length : PACKED_BYTES;
+        std::memcpy(&raw, in_word, headLength);
+        constexpr std::uint64_t ONES = 0x0101010101010101u;
+        const std::uint64_t low = raw & (0x7Fu * ONES);
+        const std::uint64_t fromA = low + ((0x80u - 'a') * ONES);
+        const std::uint64_t pastZ = low + ((0x80u - 'z' - 1) * ONES);
+        const std::uint64_t lowerCase = fromA & ~pastZ & ~raw & (0x80u * ONES);
+        const std::uint64_t head = raw ^ (lowerCase >> 2);
         for (std::size_t i = BUCKET_STARTS[bucket]; i < BUCKET_STARTS[bucket + 1]; ++i)
         {
+            if (BUCKETED_HEADS[i] != head)
+            {
+                continue;
+            }
             const PSKeyword& keyword = KEYWORDS[BUCKETED[i]];
-            std::size_t j = 1;
+            std::size_t j = headLength;
             while ((j < length) && (ToUpperAscii(in_word[j]) == keyword.m_word[j]))
             {
                 ++j;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSNodeIterator.h"
@@ -206,8 +207,8 @@ namespace Kelvo::SQLEngine
 
     // Scalar or aggregate function -----------------------------------------------------
 
-    PSScalarOrAggrFnParseNode::PSScalarOrAggrFnParseNode(const kelvo_wstring& in_functionName) :
-        m_functionName(in_functionName)
+    PSScalarOrAggrFnParseNode::PSScalarOrAggrFnParseNode(kelvo_wstring in_functionName) :
+        m_functionName(std::move(in_functionName))
     {
     }
 

@@ -217,7 +217,8 @@ namespace Kelvo::SQLEngine
     class PSScalarOrAggrFnParseNode final : public PSParseNode
     {
     public:
-        explicit PSScalarOrAggrFnParseNode(const Support::kelvo_wstring& in_functionName);
+        /// Takes the name (the parser makes one per call, for the node alone).
+        explicit PSScalarOrAggrFnParseNode(Support::kelvo_wstring in_functionName);
 
         PSDataType GetDataType() const override
         {

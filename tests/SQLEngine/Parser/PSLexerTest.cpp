@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -312,6 +313,51 @@ namespace
         EXPECT_EQ(nullptr, PSFindKeyword("c1", 2));
         EXPECT_EQ(nullptr, PSFindKeyword("_select", 7));
         EXPECT_EQ(nullptr, PSFindKeyword("CURRENT_TIMESTAMPS", 18));
+    }
+
+    TEST(Keywords, AWordIsAKeywordOnlyWhenEveryByteMatches)
+    {
+        // Keywords of one first letter and length that share their first eight bytes, and
+        // words that differ from a keyword in one byte only, before, at or after the eighth.
+        const struct
+        {
+            const char* m_word;
+            const char* m_keyword; // null: no keyword
+        } cases[] = {
+            {"current_time", "CURRENT_TIME"},
+            {"Current_Date", "CURRENT_DATE"},
+            {"CURRENT_DATX", nullptr},
+            {"CURRENT_XATE", nullptr},
+            {"current_timestamp", "CURRENT_TIMESTAMP"},
+            {"CURRENT_TIMESTAMQ", nullptr},
+            {"TimestampAdd", "TIMESTAMPADD"},
+            {"TIMESTAMPADX", nullptr},
+            {"TIMESTAMX", nullptr},
+            {"TIMESTAMP", "TIMESTAMP"},
+            {"stddev_pop", "STDDEV_POP"},
+            {"STDDEV_PUP", nullptr},
+            {"PRIVILEGEX", nullptr},
+            {"SELECU", nullptr},
+            {"SELECT", "SELECT"},
+            {"XELECT", nullptr},
+            {"WHXRE", nullptr},
+            {"BETWXEN", nullptr},
+            {"between", "BETWEEN"},
+            {"ASX", nullptr},
+            {"Asc", "ASC"},
+            {"OX", nullptr},
+        };
+        for (const auto& entry : cases)
+        {
+            const PSKeyword* keyword = PSFindKeyword(entry.m_word, static_cast<int>(std::strlen(entry.m_word)));
+            if (nullptr == entry.m_keyword)
+            {
+                EXPECT_EQ(nullptr, keyword) << entry.m_word;
+                continue;
+            }
+            ASSERT_NE(nullptr, keyword) << entry.m_word;
+            EXPECT_STREQ(entry.m_keyword, keyword->m_word) << entry.m_word;
+        }
     }
 
     /// Runs in the child process of the next test, under a Turkish locale: "limit" is still

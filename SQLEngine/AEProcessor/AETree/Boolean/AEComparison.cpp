@@ -1,9 +1,10 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <tuple>
 
 #include <sqlext.h>
 
@@ -54,6 +55,23 @@ namespace Kelvo::SQLEngine
                    (in_type.GetPrecision() <= MOST_KEPT_PRECISION);
         }
 
+        /// The shape of a pair of kept-shape operands in one word: per side its type, precision
+        /// (0 to 20, so a byte), signedness and character literal flag. No type is 0, so
+        /// neither is a key.
+        std::uint64_t KeptShapeKey(
+            const Support::SqlTypeMetadata& in_left,
+            bool in_isLeftCharLiteral,
+            const Support::SqlTypeMetadata& in_right,
+            bool in_isRightCharLiteral)
+        {
+            const auto side = [](const Support::SqlTypeMetadata& in_type, bool in_isCharLiteral) {
+                return (std::uint64_t{static_cast<std::uint16_t>(in_type.GetSqlType())} << 16) |
+                       (std::uint64_t{static_cast<std::uint8_t>(in_type.GetPrecision())} << 8) | (in_type.IsUnsigned() ? 2u : 0u) |
+                       (in_isCharLiteral ? 1u : 0u);
+            };
+            return (side(in_left, in_isLeftCharLiteral) << 32) | side(in_right, in_isRightCharLiteral);
+        }
+
         /// The engine's type for comparing two operands. For two integer operands it is made
         /// once per shape of the pair (the types, signedness, precisions and the character
         /// literal flags are all the rule reads of them) and copied after: making a type from
@@ -69,29 +87,45 @@ namespace Kelvo::SQLEngine
             {
                 return AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
             }
-            using Shape = std::tuple<std::int16_t, bool, std::int16_t, bool, std::int16_t, bool, std::int16_t, bool>;
             constexpr std::size_t MOST_KEPT_TYPES = 512;
             struct KeptTypes
             {
                 std::mutex m_lock;
-                std::map<Shape, std::unique_ptr<Support::SqlTypeMetadata>> m_types;
+                std::map<std::uint64_t, std::unique_ptr<Support::SqlTypeMetadata>> m_types;
             };
             // Never destroyed: comparisons may be made while the statics of the process go.
             static KeptTypes* const s_kept = new KeptTypes();
-            const Shape shape{
-                in_left.GetSqlType(),
-                in_left.IsUnsigned(),
-                in_left.GetPrecision(),
-                in_isLeftCharLiteral,
-                in_right.GetSqlType(),
-                in_right.IsUnsigned(),
-                in_right.GetPrecision(),
-                in_isRightCharLiteral};
+            // The shapes a thread met last, with the kept types they found. A kept type is
+            // never changed nor freed, so it is copied without the lock; a statement's
+            // comparisons are mostly of a shape or two, found here without the lock and the
+            // search.
+            struct RecentType
+            {
+                std::uint64_t m_key;
+                const Support::SqlTypeMetadata* m_type;
+            };
+            constexpr std::size_t RECENT_TYPES = 4;
+            thread_local std::array<RecentType, RECENT_TYPES> t_recent{};
+            thread_local std::size_t t_nextRecent = 0;
+
+            const std::uint64_t key = KeptShapeKey(in_left, in_isLeftCharLiteral, in_right, in_isRightCharLiteral);
+            for (const RecentType& recent : t_recent)
+            {
+                if (key == recent.m_key)
+                {
+                    return recent.m_type->Clone();
+                }
+            }
+            const auto remember = [key](const Support::SqlTypeMetadata* in_kept) {
+                t_recent[t_nextRecent] = RecentType{key, in_kept};
+                t_nextRecent = (t_nextRecent + 1) % RECENT_TYPES;
+            };
             {
                 std::lock_guard<std::mutex> guard(s_kept->m_lock);
-                const auto found = s_kept->m_types.find(shape);
+                const auto found = s_kept->m_types.find(key);
                 if (s_kept->m_types.end() != found)
                 {
+                    remember(found->second.get());
                     return found->second->Clone();
                 }
             }
@@ -100,7 +134,8 @@ namespace Kelvo::SQLEngine
             std::lock_guard<std::mutex> guard(s_kept->m_lock);
             if (s_kept->m_types.size() < MOST_KEPT_TYPES)
             {
-                s_kept->m_types.emplace(shape, type->Clone());
+                const auto kept = s_kept->m_types.emplace(key, type->Clone());
+                remember(kept.first->second.get());
             }
             return type;
         }

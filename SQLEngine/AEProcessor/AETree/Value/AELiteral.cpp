@@ -573,11 +573,6 @@ namespace Kelvo::SQLEngine
         {
             return *m_typeMetadata;
         }
-        const Support::SqlDataTypeUtilities& types = TypeUtilities();
-        if (types.IsAnyCharacterType(m_sqlType) || types.IsBinaryType(m_sqlType))
-        {
-            return *GetMetadata();
-        }
         // The shape holds what the record is made from (see MakeTypeRecord): a decimal's
         // precision (at least the least one kept) and scale, a time's precision, else nothing
         // but the type. The records are kept for the whole process, so only the shapes of the
@@ -595,10 +590,6 @@ namespace Kelvo::SQLEngine
                  (SQL_TIME == m_sqlType))
         {
             precision = m_precision;
-        }
-        if ((precision < 0) || (scale < 0) || (precision > MOST_KEPT_DIGITS) || (scale > MOST_KEPT_DIGITS))
-        {
-            return *GetMetadata();
         }
         using Shape = std::tuple<std::int16_t, bool, std::int16_t, std::int16_t>;
         // The SQL types a shape of the type alone is found for without the lock (the standard
@@ -620,10 +611,21 @@ namespace Kelvo::SQLEngine
             ((0 == precision) && (0 == scale) && (plainSlot < PLAIN_TYPES)) ? &s_shared->m_plain[m_isUnsigned ? 1 : 0][plainSlot] : nullptr;
         if (nullptr != plain)
         {
+            // Only a type that is neither character nor binary is ever kept (they are refused
+            // below first): a kept record answers without asking which the type is.
             if (const Support::SqlTypeMetadata* const kept = plain->load(std::memory_order_acquire))
             {
                 return *kept;
             }
+        }
+        const Support::SqlDataTypeUtilities& types = TypeUtilities();
+        if (types.IsAnyCharacterType(m_sqlType) || types.IsBinaryType(m_sqlType))
+        {
+            return *GetMetadata();
+        }
+        if ((precision < 0) || (scale < 0) || (precision > MOST_KEPT_DIGITS) || (scale > MOST_KEPT_DIGITS))
+        {
+            return *GetMetadata();
         }
         const Shape shape{m_sqlType, m_isUnsigned, precision, scale};
         std::lock_guard<std::mutex> guard(s_shared->m_lock);

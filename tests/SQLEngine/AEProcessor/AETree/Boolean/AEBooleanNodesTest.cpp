@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -189,6 +190,57 @@ namespace
         check(Column(u"big", SQL_BIGINT), Column(u"tiny", SQL_TINYINT));
         check(precise, Column(u"q", SQL_SMALLINT, 10, 3));
         check(m_b, Literal(PS_LITERAL_USINT, "4000000000"));
+    }
+
+    TEST_F(AEBooleanNodesTest, ComparisonTypesFoundAfterOtherShapesOrKeptByAnotherThreadAreTheRulesAnswer)
+    {
+        // A thread finds the shapes it met last without asking the others' store: a shape met
+        // again after more than a handful of others, or first kept by another thread, still
+        // gets the rule's answer for its own operands, in a record of its own.
+        const AEValueExprPtr precise = Column(u"p", SQL_INTEGER, 10, 7);
+        const AEValueExprPtr tiny = Column(u"tiny", SQL_TINYINT);
+        const AEValueExprPtr big = Column(u"big", SQL_BIGINT);
+        const std::vector<std::pair<AEValueExprPtr, AEValueExprPtr>> pairs = {
+            {m_a, Literal(PS_LITERAL_USINT, "0")},
+            {precise, Literal(PS_LITERAL_USINT, "0")},
+            {Literal(PS_LITERAL_USINT, "7"), m_a},
+            {big, tiny},
+            {tiny, big},
+            {precise, Column(u"q", SQL_SMALLINT, 10, 3)},
+            {m_b, Literal(PS_LITERAL_USINT, "4000000000")},
+        };
+        const auto typeAll = [this, &pairs](std::vector<std::string>& out_wrong) {
+            for (std::size_t index = 0; index < pairs.size(); ++index)
+            {
+                const auto& [left, right] = pairs[index];
+                const std::unique_ptr<SqlTypeMetadata> expected =
+                    AEMetadataUtils::CoerceTypeMetadataForComparison(*left->GetMetadata(), *right->GetMetadata(), false, false);
+                const std::unique_ptr<AEComparison> comparison = Compare(SE_COMP_LT, left, right);
+                const SqlTypeMetadata* type = comparison->GetCoercedMetadata();
+                if ((nullptr == type) || (expected->GetSqlType() != type->GetSqlType()) ||
+                    (expected->IsUnsigned() != type->IsUnsigned()) || (expected->GetPrecision() != type->GetPrecision()) ||
+                    (expected->GetScale() != type->GetScale()) || (expected->GetLength() != type->GetLength()) ||
+                    (expected->GetTypeName() != type->GetTypeName()))
+                {
+                    out_wrong.push_back(std::to_string(index));
+                }
+                // Changing one comparison's record in place changes no other's.
+                if (nullptr != type)
+                {
+                    const_cast<SqlTypeMetadata*>(type)->SetPrecision(1);
+                }
+            }
+        };
+        std::vector<std::string> wrongElsewhere;
+        std::thread other([&] { typeAll(wrongElsewhere); });
+        other.join();
+        EXPECT_TRUE(wrongElsewhere.empty()) << ::testing::PrintToString(wrongElsewhere);
+        for (int round = 0; round < 3; ++round)
+        {
+            std::vector<std::string> wrong;
+            typeAll(wrong);
+            EXPECT_TRUE(wrong.empty()) << "round " << round << ": " << ::testing::PrintToString(wrong);
+        }
     }
 
     TEST_F(AEBooleanNodesTest, SwappedOperandsAreEquivalentUnderTheSwappedOperator)

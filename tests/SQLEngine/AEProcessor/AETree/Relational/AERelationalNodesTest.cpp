@@ -99,6 +99,80 @@ namespace
         }
     }
 
+    TEST_F(AERelationalNodesTest, NameIndexAgreesWithFoldedComparisonForNamesOfEveryLength)
+    {
+        // Names of each length around a step of the look-up's work, units next to the letters
+        // ('@', '[', '`', '{'), letters beyond ASCII at the start, middle and end, and two
+        // names that fold alike. Each probe is answered as comparing it with every column
+        // would answer it.
+        const std::u16string longName(31, u'q');
+        const std::vector<std::u16string> names = {
+            u"a", u"Ab", u"abC", u"abcd", u"ABCDE", u"abcdefg", u"AbCdEfGh", u"abcdefghi", u"Ze@[`{9_",
+            u"stra\u00dfe", u"\u00c4BCD", u"abcd\u00c9fgh", u"abc\u00e9", u"Dup1", u"DUP1",
+            longName, longName + u"X", longName + u"Xy", longName + u"XyZ"};
+        std::vector<TestColumnSpec> specs;
+        for (const std::u16string& name : names)
+        {
+            specs.push_back({name.c_str(), SQL_INTEGER});
+        }
+        const SharedPtr<EngineTestTable> table = DsiTable(specs);
+        const AEColumnNameIndex index(*table->GetSelectColumns());
+        const auto folded = [](const std::u16string& in_name) {
+            const kelvo_wstring copy =
+                kelvo_wstring(in_name.data(), static_cast<std::int32_t>(in_name.size())).GetCaseFoldedCopy(static_cast<std::int32_t>(in_name.size()));
+            return std::u16string(copy.GetConstBuffer(), static_cast<std::size_t>(copy.GetLength()));
+        };
+        std::vector<std::u16string> probes;
+        for (const std::u16string& name : names)
+        {
+            probes.push_back(name);
+            probes.push_back(name + u"a");
+            probes.push_back(name.substr(0, name.size() - 1));
+            for (std::size_t at = 0; at < name.size(); ++at)
+            {
+                // The other case of a letter, a unit next to a letter otherwise.
+                for (const char16_t changed : {static_cast<char16_t>(name[at] ^ 0x20), static_cast<char16_t>(name[at] + 1)})
+                {
+                    std::u16string probe = name;
+                    probe[at] = changed;
+                    probes.push_back(probe);
+                }
+            }
+        }
+        for (const std::u16string& probe : probes)
+        {
+            if (probe.empty())
+            {
+                continue;
+            }
+            for (const bool caseSensitive : {false, true})
+            {
+                std::vector<std::uint16_t> matches;
+                for (std::size_t column = 0; column < names.size(); ++column)
+                {
+                    if (caseSensitive ? (names[column] == probe) : (folded(names[column]) == folded(probe)))
+                    {
+                        matches.push_back(static_cast<std::uint16_t>(column));
+                    }
+                }
+                SCOPED_TRACE(kelvo_wstring(probe.data(), static_cast<std::int32_t>(probe.size())).GetAsUTF8() +
+                             (caseSensitive ? " exactly" : " folded"));
+                std::uint16_t position = 999;
+                bool found = false;
+                const KelvoTest::Failure failure =
+                    CaptureFailure([&] { found = index.Find(std::u16string_view(probe), position, caseSensitive); });
+                if (1 < matches.size())
+                {
+                    EXPECT_EQ("NonUniqueColRef", failure.m_keyOrText);
+                    continue;
+                }
+                ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                EXPECT_EQ(!matches.empty(), found);
+                EXPECT_EQ(matches.empty() ? 999 : matches.front(), position);
+            }
+        }
+    }
+
     TEST_F(AERelationalNodesTest, FindColumnFollowsColumnsRenamedOrReplacedAfterALookUp)
     {
         std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});

@@ -160,7 +160,10 @@ namespace
             }
         }
         EXPECT_LE(afterFirst, before + 1) << "threads left by the first cycle";
-        EXPECT_EQ(afterFirst, SettledThreadCount(afterFirst)) << "threads left by the later cycles";
+        // No more than after the first cycle: fewer is fine, since the first count may still list
+        // a thread the disconnect joined that the kernel ended only later (the settling stops as
+        // soon as the count is within the one thread allowed).
+        EXPECT_LE(SettledThreadCount(afterFirst), afterFirst) << "threads left by the later cycles";
 #if defined(__SANITIZE_ADDRESS__)
         // Reported now rather than at exit, so that a leak fails this test by name.
         EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "the cycles leaked (see the report above)";

@@ -288,7 +288,7 @@ namespace Kelvo::Tolva
     {
         const auto isASCII = [](const std::string& in_name) {
             const auto* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
-            return in_name.size() == Support::AsciiWidening::TakeAsciiPrefix<false>(bytes, in_name.size(), nullptr);
+            return in_name.size() == Support::AsciiWidening::CountAsciiPrefix(bytes, in_name.size());
         };
         if (!isASCII(m_catalog) || !isASCII(m_schema) || !isASCII(m_table))
         {

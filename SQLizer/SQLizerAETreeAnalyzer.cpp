@@ -67,15 +67,10 @@ namespace Kelvo::SQLizer
         return nullptr != JoinedRelationOf(in_node);
     }
 
-    bool SQLizerAETreeAnalyzer::IsColumnOfJoinedSyntheticScope(const AENode* in_node) const
+    bool SQLizerAETreeAnalyzer::IsColumnOfSyntheticJoinedRelation(const AENode* in_node) const
     {
-        // Asked for every column written: without an invented level no column can be one.
-        if ((nullptr != m_scopeManager) && !m_scopeManager->HasSyntheticScope())
-        {
-            return false;
-        }
         const AENode* relation = JoinedRelationOf(in_node);
-        if ((nullptr == relation) || (nullptr == m_scopeManager))
+        if (nullptr == relation)
         {
             return false;
         }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLizer/SQLizerQueryScopeManager.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -15,7 +16,6 @@ namespace Kelvo::SQLizer
 {
     class SQLizerOptions;
     class SQLizerQueryScope;
-    class SQLizerQueryScopeManager;
 
     /// Shapes the query scopes while they are built; a dialect overrides the three hooks to
     /// ask for derived tables or options its server needs. The generic hooks do nothing.
@@ -56,8 +56,12 @@ namespace Kelvo::SQLizer
         /// The node is a column whose relation is an operand of a join.
         bool IsColumnOfJoinedRelation(const SQLEngine::AENode* in_node) const;
 
-        /// As IsColumnOfJoinedRelation, and the relation's scope is a synthetic one.
-        bool IsColumnOfJoinedSyntheticScope(const SQLEngine::AENode* in_node) const;
+        /// As IsColumnOfJoinedRelation, and the relation's scope is a synthetic one. In line:
+        /// asked for every column written, and without an invented level no column is one.
+        bool IsColumnOfJoinedSyntheticScope(const SQLEngine::AENode* in_node) const
+        {
+            return (nullptr != m_scopeManager) && m_scopeManager->HasSyntheticScope() && IsColumnOfSyntheticJoinedRelation(in_node);
+        }
 
         void SetOptions(SQLizerOptions* in_options)
         {
@@ -77,6 +81,9 @@ namespace Kelvo::SQLizer
         SQLizerQueryScopeManager* m_scopeManager = nullptr;
 
     private:
+        /// IsColumnOfJoinedSyntheticScope's look-up, once a level the generator invents exists.
+        bool IsColumnOfSyntheticJoinedRelation(const SQLEngine::AENode* in_node) const;
+
         /// The kind numbers the bits cover (every kind there is).
         static constexpr std::uint32_t KIND_BITS = 128;
         static_assert(SQLEngine::AENodeKinds::HIGHEST < static_cast<std::int32_t>(KIND_BITS), "a node kind has no bit");

@@ -1,8 +1,12 @@
 #include "SQLizer/SQLizerBase.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -14,6 +18,7 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/KelvoTextEscapes.h"
+#include "Support/TypedDataWrapper/AsciiWidening.h"
 
 #include <unicode/unistr.h>
 
@@ -297,8 +302,7 @@ namespace Kelvo::SQLizer
     {
         AENamedRelationalExpr* relation = in_node->GetNamedRelationalExpr();
         SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
-        // Without a level the generator invents no column is one of a joined one.
-        if (m_scopeManager.HasSyntheticScope() && m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
+        if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {
             // A column of a join wrapped in a derived table: inside the derived table it is
             // the table's column; above it, the derived table's exported alias.
@@ -806,44 +810,26 @@ namespace Kelvo::SQLizer
         // their own, not a visit per term, so the chain's length costs no stack. The inner
         // connectives would write no more than their operands here (no parentheses under
         // their own kind, no negation, no name or scope of their own).
-        // The stack's first entries lie in a buffer of the call's own (a chain of a few terms
-        // needs no more), the rest in a vector (a left-deep chain needs an entry per term).
+        // The stack's first entries lie in room on the call's stack (a chain of a few terms
+        // needs no more), the rest in blocks of the heap (a left-deep chain needs an entry
+        // per term).
         constexpr std::size_t LOCAL_ROOM = 16;
-        AENode* local[LOCAL_ROOM];
-        std::vector<AENode*> spilled;
-        std::size_t count = 0;
-        const auto push = [&](AENode* in_operand) {
-            if (count < LOCAL_ROOM)
-            {
-                local[count] = in_operand;
-            }
-            else
-            {
-                spilled.push_back(in_operand);
-            }
-            ++count;
-        };
-        const auto pop = [&]() {
-            --count;
-            if (count < LOCAL_ROOM)
-            {
-                return local[count];
-            }
-            AENode* const operand = spilled.back();
-            spilled.pop_back();
-            return operand;
-        };
+        alignas(std::max_align_t) std::array<std::byte, LOCAL_ROOM * sizeof(AENode*)> room;
+        std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+        std::pmr::vector<AENode*> pending(&arena);
+        pending.reserve(LOCAL_ROOM);
         const AENodeType kind = in_node->GetNodeType();
-        push(in_node->GetChild(1));
-        push(in_node->GetChild(0));
+        pending.push_back(in_node->GetChild(1));
+        pending.push_back(in_node->GetChild(0));
         bool first = true;
-        while (0 != count)
+        while (!pending.empty())
         {
-            AENode* operand = pop();
+            AENode* operand = pending.back();
+            pending.pop_back();
             if (kind == operand->GetNodeType())
             {
-                push(operand->GetChild(1));
-                push(operand->GetChild(0));
+                pending.push_back(operand->GetChild(1));
+                pending.push_back(operand->GetChild(0));
                 continue;
             }
             if (!first)
@@ -1532,9 +1518,9 @@ namespace Kelvo::SQLizer
         // An ASCII schema (nearly every one) folds its case as ASCII does: compared as bytes,
         // without the general comparison of its units.
         constexpr std::string_view TEMP_SCHEMA_TEXT = "#temp";
-        const bool isASCII = std::all_of(schemaText.begin(), schemaText.end(), [](char in_byte) {
-            return static_cast<unsigned char>(in_byte) < 0x80;
-        });
+        const bool isASCII =
+            schemaText.size() ==
+            Support::AsciiWidening::CountAsciiPrefix(reinterpret_cast<const unsigned char*>(schemaText.data()), schemaText.size());
         const bool isTemp = isASCII ? Support::EqualsNoCase(schemaText.data(), schemaText.size(), TEMP_SCHEMA_TEXT.data(), TEMP_SCHEMA_TEXT.size())
                                     : in_schema.IsEqual(*TEMP_SCHEMA, false);
         if (!schemaText.empty() && !isTemp)

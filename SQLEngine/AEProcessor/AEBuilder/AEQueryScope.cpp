@@ -104,7 +104,7 @@ namespace Kelvo::SQLEngine
         return found;
     }
 
-    bool AETableSymbols::FindSoleColumn(
+    bool AETableSymbols::FindAmongTables(
         std::u16string_view in_name,
         bool in_caseSensitive,
         AENamedRelationalExpr*& out_table,
@@ -117,6 +117,14 @@ namespace Kelvo::SQLEngine
             if (nullptr == index)
             {
                 return false;
+            }
+            if ((1 == m_tables.size()) && (AE_NT_RX_TABLE == table->GetNodeType()))
+            {
+                // A lone base table's columns and their names are set before it is registered
+                // and stay so while the statement is built (renaming rewrites come later): its
+                // index is kept for the look-ups after this one.
+                m_indexedTable = table;
+                m_indexedTableIndex = index;
             }
             std::uint16_t column = 0;
             if (index->Find(in_name, column, in_caseSensitive))
@@ -268,19 +276,6 @@ namespace Kelvo::SQLEngine
                 (nullptr != m_dataEngine) && AEUtils::IsYes(m_dataEngine->GetProperty(DEP_COALESCE_DUPLICATE_GROUP_BY)->GetWStringValue());
         }
         return *m_coalesceGroupBy;
-    }
-
-    bool AEQueryScope::FindOwnColumn(
-        std::u16string_view in_name,
-        bool in_delimited,
-        AENamedRelationalExpr*& out_table,
-        std::uint16_t& out_column) const
-    {
-        if (AE_QS_FROM == m_currentClause)
-        {
-            return false;
-        }
-        return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
     }
 
     bool AEQueryScope::ShouldSearchParent(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
 #include "Support/kelvo_wstring.h"
@@ -66,7 +67,20 @@ namespace Kelvo::SQLEngine
         /// The one table with a column of the unqualified name and that column, compared as
         /// FindUniqueColumn compares it; false when it has more to tell (no table or two with
         /// the name, a table whose columns are still being made).
-        bool FindSoleColumn(std::u16string_view in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const;
+        bool FindSoleColumn(std::u16string_view in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
+        {
+            // Most levels read one base table: its kept index answers in line.
+            if ((1 == m_tables.size()) && (m_tables.front() == m_indexedTable))
+            {
+                if (!m_indexedTableIndex->Find(in_name, out_column, in_caseSensitive))
+                {
+                    return false;
+                }
+                out_table = m_tables.front();
+                return true;
+            }
+            return FindAmongTables(in_name, in_caseSensitive, out_table, out_column);
+        }
 
         const std::vector<AENamedRelationalExpr*>& GetTables() const
         {
@@ -74,9 +88,17 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// FindSoleColumn without a kept index: each table is asked for its index (a derived
+        /// table's columns may still change); the index of a lone base table is kept.
+        bool FindAmongTables(std::u16string_view in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const;
+
         std::vector<AENamedRelationalExpr*> m_tables;
         bool m_caseSensitive;
         bool m_quotedCaseSensitive;
+        // The lone base table the kept index belongs to (null when none is kept): asking the
+        // table for its index per reference cost as much as the probe.
+        mutable const AENamedRelationalExpr* m_indexedTable = nullptr;
+        mutable const AEColumnNameIndex* m_indexedTableIndex = nullptr;
     };
 
     /// A cursor over the columns of a run of FROM tables.
@@ -292,7 +314,14 @@ namespace Kelvo::SQLEngine
         /// denotes, when this level alone decides the reference as ResolveColumn would, with no
         /// outer reference: false whenever ResolveColumn has more to do (the FROM clause's join
         /// operands, no table or two with the name), which then resolves the name in full.
-        bool FindOwnColumn(std::u16string_view in_name, bool in_delimited, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const;
+        bool FindOwnColumn(std::u16string_view in_name, bool in_delimited, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
+        {
+            if (AE_QS_FROM == m_currentClause)
+            {
+                return false;
+            }
+            return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
+        }
 
         /// The search of ResolveColumn: whether this scope or an allowed ancestor has it.
         bool ShouldSearchParent(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo);

@@ -310,29 +310,22 @@ namespace Kelvo::SQLEngine
         std::size_t count = 0;
         for (std::uint32_t i = 0; i < items; ++i)
         {
-            BuildSelListItem(children[i], in_scope, *list, count);
+            // Told apart here, in the one loop over the items, rather than by a call per item.
+            PSParseNode* const item = children[i];
+            KELVO_ASSERT(item);
+            switch (item->GetNonTerminalType())
+            {
+                case PS_NT_DERIVED_COLUMN:
+                    AddSelectColumn(*list, count, BuildDerivedColumn(*item, in_scope));
+                    break;
+                case PS_NT_COLUMN_REFERENCE:
+                    BuildStarColumns(*item, in_scope, *list, count);
+                    break;
+                default:
+                    PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
         }
         return list;
-    }
-
-    void AESelectListBuilder::BuildSelListItem(
-        PSParseNode* in_item,
-        const SharedPtr<AEQueryScope>& in_scope,
-        AEValueList& io_list,
-        std::size_t& io_count)
-    {
-        KELVO_ASSERT(in_item);
-        switch (in_item->GetNonTerminalType())
-        {
-            case PS_NT_COLUMN_REFERENCE:
-                BuildStarColumns(*in_item, in_scope, io_list, io_count);
-                return;
-            case PS_NT_DERIVED_COLUMN:
-                AddSelectColumn(io_list, io_count, BuildDerivedColumn(*in_item, in_scope));
-                return;
-            default:
-                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-        }
     }
 
     AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

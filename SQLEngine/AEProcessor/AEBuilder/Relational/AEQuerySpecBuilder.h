@@ -124,17 +124,11 @@ namespace Kelvo::SQLEngine
     class AESelectListBuilder
     {
     public:
+        /// Past SE_MAX_COLUMN_NUMBER columns the select list is too long
+        /// (MaxColumnsInSelectExceeded).
         static std::unique_ptr<AEValueList> Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
     private:
-        /// Appends the columns of one item; past SE_MAX_COLUMN_NUMBER columns the select list
-        /// is too long (MaxColumnsInSelectExceeded).
-        static void BuildSelListItem(
-            PSParseNode* in_item,
-            const Support::SharedPtr<AEQueryScope>& in_scope,
-            AEValueList& io_list,
-            std::size_t& io_count);
-
         /// The value of a derived column, renamed by its alias when it has one.
         static AEValueExprPtr BuildDerivedColumn(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 

@@ -672,34 +672,25 @@ namespace Kelvo::SQLEngine
             GetIdentifier(part, io_text);
             out_delimited = part->IsQuoted();
         }
+    }
 
-        /// The longest name read without a string: longer names are read in full.
-        constexpr std::size_t PLAIN_NAME_UNITS = 64;
-
-        /// The units of an unqualified reference whose lexed name is ASCII, widened into the
-        /// buffer; empty for any other reference (qualified, made as a string, other units),
-        /// which is read in full.
-        std::u16string_view PlainAsciiColumnName(
-            const PSParseNode& in_node,
-            std::array<char16_t, PLAIN_NAME_UNITS>& io_units,
-            bool& out_delimited)
+    std::u16string_view AEColumnBuilder::ReadPlainAsciiName(const PSParseNode& in_node, PlainNameUnits& io_units, bool& out_delimited)
+    {
+        const std::string_view lexed = ReadPlainName(in_node, out_delimited);
+        if (lexed.size() > io_units.size())
         {
-            const std::string_view lexed = AEColumnBuilder::ReadPlainName(in_node, out_delimited);
-            if (lexed.size() > io_units.size())
+            return {};
+        }
+        for (std::size_t i = 0; i < lexed.size(); ++i)
+        {
+            const auto byte = static_cast<unsigned char>(lexed[i]);
+            if (0x80 <= byte)
             {
                 return {};
             }
-            for (std::size_t i = 0; i < lexed.size(); ++i)
-            {
-                const auto byte = static_cast<unsigned char>(lexed[i]);
-                if (0x80 <= byte)
-                {
-                    return {};
-                }
-                io_units[i] = static_cast<char16_t>(byte);
-            }
-            return std::u16string_view(io_units.data(), lexed.size());
+            io_units[i] = static_cast<char16_t>(byte);
         }
+        return std::u16string_view(io_units.data(), lexed.size());
     }
 
     std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
@@ -764,9 +755,9 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
         // Most references are a plain name of a column of this level: found from the lexed
         // name, without the name read into a string of each part.
-        std::array<char16_t, PLAIN_NAME_UNITS> units;
+        PlainNameUnits units;
         bool delimited = false;
-        const std::u16string_view plain = PlainAsciiColumnName(in_node, units, delimited);
+        const std::u16string_view plain = ReadPlainAsciiName(in_node, units, delimited);
         AENamedRelationalExpr* table = nullptr;
         std::uint16_t column = 0;
         if (!plain.empty() && scope.FindOwnColumn(plain, delimited, table, column))

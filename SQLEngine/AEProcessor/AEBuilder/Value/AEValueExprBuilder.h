@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -112,6 +113,14 @@ namespace Kelvo::SQLEngine
         /// whether it is delimited; empty for any other reference (qualified, made as a
         /// string), which is read in full.
         static std::string_view ReadPlainName(const PSParseNode& in_node, bool& out_delimited);
+
+        /// Room for the units of a plain name: longer names are read in full.
+        using PlainNameUnits = std::array<char16_t, 64>;
+
+        /// The units of an unqualified reference whose lexed name is ASCII, widened into the
+        /// room, and whether it is delimited; empty for any other reference (qualified, made
+        /// as a string, other units, longer than the room), which is read in full.
+        static std::u16string_view ReadPlainAsciiName(const PSParseNode& in_node, PlainNameUnits& io_units, bool& out_delimited);
 
         /// The written name of a column reference, its catalog and schema fitted to the
         /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.

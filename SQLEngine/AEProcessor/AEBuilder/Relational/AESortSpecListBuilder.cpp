@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AESortSpecListBuilder.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -10,6 +11,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -177,6 +179,12 @@ namespace Kelvo::SQLEngine
 
     bool AESortSpecListBuilder::FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const
     {
+        // Mostly a plain name over a select list of plain columns of one table: told by the
+        // table's index and the items' column numbers, without the items' names.
+        if (const std::optional<bool> asColumn = FindAsTableColumn(in_node, out_position))
+        {
+            return *asColumn;
+        }
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
         if (m_itemNames.size() != m_selectList.GetSize())
@@ -247,30 +255,107 @@ namespace Kelvo::SQLEngine
                     continue;
                 }
             }
-            const AEValueExpr* entry = m_selectList.GetElement(i);
             // Without qualifiers the kept name just compared is all the name match compares.
-            if (!(unqualified && (nullptr != item.m_name)) && !entry->MatchName(name(), plain, quoted))
+            if (!(unqualified && (nullptr != item.m_name)) && !m_selectList.GetElement(i)->MatchName(name(), plain, quoted))
             {
                 continue;
             }
-            if (!entry->GetColumnMetadata()->m_sortable)
-            {
-                AEQColumnName entryName;
-                entry->GetQualifiedName(entryName);
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ORDER_BY_COLUMN), AEMakeTextParams({AEUtils::GetQColString(entryName)}));
-            }
-            if (!found)
-            {
-                found = true;
-                out_position = static_cast<std::uint16_t>(i);
-            }
-            else if (!m_selectList.GetElement(out_position)->IsEquivalent(entry))
-            {
-                // SELECT t.a, u.a ... ORDER BY a: the name does not say which one.
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_UNIQUE_COL_REF), AEMakeTextParams({AEUtils::GetQColString(name())}));
-            }
+            TakeMatch(in_node, i, found, out_position);
         }
         KELVO_ASSERT(!found || (SE_INVALID_COLUMN_NUMBER != out_position));
+        return found;
+    }
+
+    void AESortSpecListBuilder::TakeMatch(const PSParseNode& in_key, std::size_t in_index, bool& io_found, std::uint16_t& io_position) const
+    {
+        const AEValueExpr* entry = m_selectList.GetElement(in_index);
+        if (!entry->GetColumnMetadata()->m_sortable)
+        {
+            AEQColumnName entryName;
+            entry->GetQualifiedName(entryName);
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ORDER_BY_COLUMN), AEMakeTextParams({AEUtils::GetQColString(entryName)}));
+        }
+        if (!io_found)
+        {
+            io_found = true;
+            io_position = static_cast<std::uint16_t>(in_index);
+        }
+        else if (!m_selectList.GetElement(io_position)->IsEquivalent(entry))
+        {
+            // SELECT t.a, u.a ... ORDER BY a: the name does not say which one.
+            AEQColumnName& name = m_scope->GetReadColumnName();
+            AEColumnBuilder::ReadQualifiedColumnName(m_scope->GetDataEngineContext(), in_key, name);
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_NON_UNIQUE_COL_REF), AEMakeTextParams({AEUtils::GetQColString(name)}));
+        }
+    }
+
+    const AENamedRelationalExpr* AESortSpecListBuilder::TableOfEveryItem() const
+    {
+        if (m_itemsTableCount != m_selectList.GetSize())
+        {
+            m_itemsTableCount = m_selectList.GetSize();
+            m_itemsTable = nullptr;
+            for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
+            {
+                const AEValueExpr* const item = m_selectList.GetElement(i);
+                if (AE_NT_VX_COLUMN != item->GetNodeType())
+                {
+                    m_itemsTable = nullptr;
+                    break;
+                }
+                const AENamedRelationalExpr* const table = static_cast<const AEColumn*>(item)->GetNamedRelationalExpr();
+                if ((nullptr == table) || ((0 != i) && (table != m_itemsTable)))
+                {
+                    m_itemsTable = nullptr;
+                    break;
+                }
+                m_itemsTable = table;
+            }
+        }
+        return m_itemsTable;
+    }
+
+    std::optional<bool> AESortSpecListBuilder::FindAsTableColumn(const PSParseNode& in_node, std::uint16_t& out_position) const
+    {
+        const AENamedRelationalExpr* const itemsTable = TableOfEveryItem();
+        if (nullptr == itemsTable)
+        {
+            return std::nullopt;
+        }
+        AEColumnBuilder::PlainNameUnits units;
+        bool delimited = false;
+        const std::u16string_view plain = AEColumnBuilder::ReadPlainAsciiName(in_node, units, delimited);
+        if (plain.empty())
+        {
+            return std::nullopt;
+        }
+        // The items' names are the names their table gives its columns, and the table's index
+        // matches a name exactly as the item names are compared: the items the key names are
+        // those of the one column of the table it names.
+        AENamedRelationalExpr* table = nullptr;
+        std::uint16_t column = 0;
+        try
+        {
+            if (!m_scope->FindOwnColumn(plain, delimited, table, column) || (table != itemsTable))
+            {
+                return std::nullopt;
+            }
+        }
+        catch (const SESqlErrorException&)
+        {
+            // Two columns of the table have the name: the items' own names tell whether the key
+            // is ambiguous among them.
+            return std::nullopt;
+        }
+        bool found = false;
+        for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
+        {
+            const auto* const item = static_cast<const AEColumn*>(m_selectList.GetElement(i));
+            if (column == item->GetColumnInfo().GetColumnNumberInNamedRelationalExpr())
+            {
+                TakeMatch(in_node, i, found, out_position);
+            }
+        }
         return found;
     }
 

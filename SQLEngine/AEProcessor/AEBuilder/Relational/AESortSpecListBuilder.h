@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
+#include <optional>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -12,6 +13,7 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AENamedRelationalExpr;
     class AEQueryScope;
     class PSParseNode;
 
@@ -38,6 +40,19 @@ namespace Kelvo::SQLEngine
     private:
         /// Whether the column reference names a select-list entry, and its position.
         bool FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const;
+
+        /// FindColumnInSelList's answer for a plain name when every item is a plain column of
+        /// one table the key names a column of; none when the items' names are to be compared.
+        std::optional<bool> FindAsTableColumn(const PSParseNode& in_node, std::uint16_t& out_position) const;
+
+        /// The table every select item is a plain column of; null when the items are anything
+        /// else.
+        const AENamedRelationalExpr* TableOfEveryItem() const;
+
+        /// Takes the entry at the index the key names: one that cannot be sorted on is
+        /// InvalidOrderByColumn; a second one that is another value than the first
+        /// NonUniqueColRef (the key's written name).
+        void TakeMatch(const PSParseNode& in_key, std::size_t in_index, bool& io_found, std::uint16_t& io_position) const;
 
         /// The 0-based position an unsigned integer key gives.
         static std::uint16_t DecodeColumnNumber(const AEValueExpr& in_valueExpr);
@@ -66,6 +81,9 @@ namespace Kelvo::SQLEngine
         /// The select items' names, read once for every key of the list: asking each item for
         /// its name and comparing it again per key cost more than the rest of the look-up.
         mutable std::pmr::vector<ItemName> m_itemNames{&m_itemArena};
+        /// TableOfEveryItem's answer for the list's first m_itemsTableCount items.
+        mutable const AENamedRelationalExpr* m_itemsTable = nullptr;
+        mutable std::size_t m_itemsTableCount = SIZE_MAX;
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

@@ -588,6 +588,58 @@ namespace
             AE_NT_RX_SORT);
     }
 
+    TEST_F(StatementBuilderTest, OrderByNamesOverPlainColumnsOfOneTableMeanTheItemsOfTheColumnTheyName)
+    {
+        // Names that fold alike, a name two columns have under folding, and a non-ASCII name
+        // an ASCII key folds to; then lists that are not all plain columns of one base table.
+        Engine().m_tables["w"] = {
+            {u"c1", SQL_INTEGER},
+            {u"c2", SQL_INTEGER},
+            {u"c3", SQL_INTEGER},
+            {u"MixedCase", SQL_INTEGER},
+            {u"stra\u00dfe", SQL_INTEGER},
+            {u"Dup", SQL_INTEGER},
+            {u"DUP", SQL_INTEGER}};
+        Engine().m_tables["v"] = {{u"c1", SQL_INTEGER}, {u"only_v", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::uint16_t> m_keys;
+            std::uint16_t m_sortedColumns; // under the sort, hidden keys included
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"SELECT c1, c2, c3 FROM w ORDER BY C3, c1", {2, 0}, 3, nullptr},
+            {u"SELECT c2, c1, c2 FROM w ORDER BY c2", {0}, 3, nullptr},
+            {u"SELECT c1 FROM w ORDER BY c3, C1", {1, 0}, 2, nullptr},
+            {u"SELECT \"stra\u00dfe\", c1 FROM w ORDER BY c1, STRASSE", {1, 0}, 2, nullptr},
+            {u"SELECT MixedCase FROM w ORDER BY \"MixedCase\", mixedCASE", {0, 0}, 1, nullptr},
+            {u"SELECT MixedCase FROM w ORDER BY \"mixedcase\"", {}, 0, "ColumnNotFound"},
+            // Two columns have the name: the one in the list is the key, unless both are.
+            {u"SELECT c1, \"Dup\" FROM w ORDER BY dup", {1}, 2, nullptr},
+            {u"SELECT \"DUP\", c1 FROM w ORDER BY \"DUP\"", {0}, 2, nullptr},
+            {u"SELECT \"Dup\", \"DUP\" FROM w ORDER BY dup", {}, 0, "NonUniqueColRef"},
+            {u"SELECT c1 FROM w ORDER BY dup", {}, 0, "NonUniqueColRef"},
+            {u"SELECT x.c1, c2 FROM w x ORDER BY C2, x.c1", {1, 0}, 2, nullptr},
+            {u"SELECT TOP 1 c1, c2 FROM (SELECT c2, c1 FROM w) s ORDER BY c2", {1}, 2, nullptr},
+            {u"SELECT w.c1, only_v FROM w, v ORDER BY only_v, c1", {1, 0}, 2, nullptr},
+            {u"SELECT w.c1, v.c1 FROM w, v ORDER BY c1", {}, 0, "NonUniqueColRef"},
+            {u"SELECT w.c2, only_v FROM w, v ORDER BY only_v, c2", {1, 0}, 2, nullptr},
+            {u"SELECT c2 AS c1, c1 AS c2 FROM w ORDER BY c1", {0}, 2, nullptr},
+        };
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            const auto* sort = dynamic_cast<const AESort*>(&top);
+            ASSERT_NE(nullptr, sort);
+            std::vector<std::uint16_t> keys;
+            for (const AESortSpec& spec : sort->GetSortSpecs())
+            {
+                keys.push_back(spec.m_columnNumber);
+            }
+            EXPECT_EQ(c.m_keys, keys);
+            EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
+        });
+    }
+
     TEST_F(StatementBuilderTest, OrderByKeysResolveAgainstTheSelectList)
     {
         Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};

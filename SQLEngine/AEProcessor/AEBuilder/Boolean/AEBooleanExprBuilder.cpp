@@ -109,8 +109,9 @@ namespace Kelvo::SQLEngine
             const bool isNot = (PS_NT_NOT == kind);
             if (!isAnd && !isOr && !isNot)
             {
-                // A predicate, or a node no condition may be (refused by DefaultVisit).
-                results.push_back(AEBooleanExprBuilder(m_queryScope).Build(&node));
+                // A predicate is built by this builder, as a visit of the node would have it
+                // built; a node no condition may be is refused by the visit (DefaultVisit).
+                results.push_back((-1 != kind) ? BuildPredicate(node) : AEBooleanExprBuilder(m_queryScope).Build(&node));
                 continue;
             }
             if (!current.m_operandsBuilt)

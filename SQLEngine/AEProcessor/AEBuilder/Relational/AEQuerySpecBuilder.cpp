@@ -629,7 +629,7 @@ namespace Kelvo::SQLEngine
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
         AESortSpecListBuilder builder(in_scope, io_selectList);
-        const std::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
+        const std::pmr::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
         std::vector<AESortSpec> specs = builder.TakeSortSpecs();
         KELVO_ASSERT(specs.size() == keys.size());
         for (std::size_t i = 0; i < specs.size(); ++i)

@@ -95,7 +95,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    std::vector<AEValueExprPtr> AESortSpecListBuilder::Build(PSParseNode* in_node)
+    std::pmr::vector<AEValueExprPtr> AESortSpecListBuilder::Build(PSParseNode* in_node)
     {
         if (nullptr == in_node)
         {
@@ -114,7 +114,7 @@ namespace Kelvo::SQLEngine
             static const kelvo_wstring s_clause(u"ORDER BY");
             AESemantics::RejectDynParamsInList(in_node, s_clause);
         }
-        std::vector<AEValueExprPtr> keys;
+        std::pmr::vector<AEValueExprPtr> keys(&m_itemArena);
         keys.reserve(in_node->GetChildCount());
         std::vector<AESortSpec> specs;
         specs.reserve(in_node->GetChildCount());

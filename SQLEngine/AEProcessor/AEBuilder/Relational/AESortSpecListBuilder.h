@@ -32,7 +32,8 @@ namespace Kelvo::SQLEngine
         /// specification holds its position). A parameter key is DynParamNotAllowed; position
         /// 0 or past 65535 OrderByPositionNumberOutOfRange; any other literal
         /// InvalidOrderByExpression; a name matching two different entries NonUniqueColRef.
-        std::vector<AEValueExprPtr> Build(PSParseNode* in_node);
+        /// The keys are kept in the builder's own room: they are read while it lives.
+        std::pmr::vector<AEValueExprPtr> Build(PSParseNode* in_node);
 
         /// Hands the specifications of the last Build over; none is SEInvalidOperationException.
         std::vector<AESortSpec> TakeSortSpecs();
@@ -73,8 +74,8 @@ namespace Kelvo::SQLEngine
             bool m_isAscii;
         };
 
-        /// Room for the names of a select list of a few dozen items in the builder itself, which
-        /// lives while one ORDER BY is built: a longer list's names take a block.
+        /// Room for the keys and the names of a select list of a few dozen items in the builder
+        /// itself, which lives while one ORDER BY is built: a longer list's names take a block.
         alignas(std::max_align_t) mutable std::array<std::byte, 1024> m_itemRoom;
         mutable std::pmr::monotonic_buffer_resource m_itemArena{m_itemRoom.data(), m_itemRoom.size()};
 

@@ -674,25 +674,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    std::u16string_view AEColumnBuilder::ReadPlainAsciiName(const PSParseNode& in_node, PlainNameUnits& io_units, bool& out_delimited)
-    {
-        const std::string_view lexed = ReadPlainName(in_node, out_delimited);
-        if (lexed.size() > io_units.size())
-        {
-            return {};
-        }
-        for (std::size_t i = 0; i < lexed.size(); ++i)
-        {
-            const auto byte = static_cast<unsigned char>(lexed[i]);
-            if (0x80 <= byte)
-            {
-                return {};
-            }
-            io_units[i] = static_cast<char16_t>(byte);
-        }
-        return std::u16string_view(io_units.data(), lexed.size());
-    }
-
     std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
     {
         if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))

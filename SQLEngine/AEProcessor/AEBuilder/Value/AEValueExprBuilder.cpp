@@ -676,12 +676,18 @@ namespace Kelvo::SQLEngine
 
     std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
     {
-        if ((PS_DT_PARENT != in_node.GetDataType()) || (4 != in_node.GetChildCount()))
+        if (PS_DT_PARENT != in_node.GetDataType())
         {
             return {};
         }
-        // The parts read in place: the checked child access is a call per part.
-        PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        // Asked of the non-terminal itself, its count and parts are read without a virtual
+        // call; the parts in place, without the checked child access per part.
+        const auto& reference = static_cast<const PSNonTerminalParseNode&>(in_node);
+        if (4 != reference.GetChildCount())
+        {
+            return {};
+        }
+        PSParseNode* const* const parts = reference.GetChildren();
         // The parser gives the missing parts of a reference one null node, so an unqualified
         // reference is told by one look at its kind; parts that differ are asked one by one.
         const bool oneNode = (parts[0] == parts[1]) && (parts[1] == parts[2]);

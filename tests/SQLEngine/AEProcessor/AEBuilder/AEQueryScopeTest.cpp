@@ -84,6 +84,31 @@ namespace
             return scope;
         }
 
+        /// What the level's own search answers for an unqualified name; when it refuses, it
+        /// refuses as the full search did (in_full).
+        struct OwnAnswer
+        {
+            bool m_refused = false;
+            bool m_found = false;
+            AENamedRelationalExpr* m_table = nullptr;
+            std::uint16_t m_column = 0;
+        };
+
+        static OwnAnswer FindOwn(const SharedPtr<AEQueryScope>& in_scope, const char16_t* in_reference, bool in_quoted, const Failure& in_full)
+        {
+            OwnAnswer answer;
+            const Failure ownFailure = CaptureFailure([&] {
+                answer.m_found = in_scope->FindOwnColumn(std::u16string_view(in_reference), in_quoted, answer.m_table, answer.m_column);
+            });
+            answer.m_refused = ownFailure.m_thrown;
+            if (ownFailure.m_thrown)
+            {
+                EXPECT_EQ(in_full.m_keyOrText, ownFailure.m_keyOrText);
+                EXPECT_EQ(in_full.m_parameters, ownFailure.m_parameters);
+            }
+            return answer;
+        }
+
         std::vector<std::unique_ptr<AETable>> m_tables;
     };
 
@@ -241,24 +266,15 @@ namespace
                         {
                             // The short search of the level's own tables answers exactly the
                             // names the full one resolves, and refuses as it does or not at all.
-                            AENamedRelationalExpr* ownTable = nullptr;
-                            std::uint16_t ownColumn = 0;
-                            bool own = false;
-                            const Failure ownFailure = CaptureFailure(
-                                [&] { own = scope->FindOwnColumn(std::u16string_view(reference), quoted, ownTable, ownColumn); });
-                            if (ownFailure.m_thrown)
+                            const OwnAnswer own = FindOwn(scope, reference, quoted, failure);
+                            if (!own.m_refused)
                             {
-                                EXPECT_EQ(failure.m_keyOrText, ownFailure.m_keyOrText);
-                                EXPECT_EQ(failure.m_parameters, ownFailure.m_parameters);
+                                EXPECT_EQ(nullptr == expectedError, own.m_found);
                             }
-                            else
+                            if (own.m_found)
                             {
-                                EXPECT_EQ(nullptr == expectedError, own);
-                            }
-                            if (own)
-                            {
-                                EXPECT_EQ(m_tables[foundTable].get(), ownTable);
-                                EXPECT_EQ(foundColumn, ownColumn);
+                                EXPECT_EQ(m_tables[foundTable].get(), own.m_table);
+                                EXPECT_EQ(foundColumn, own.m_column);
                             }
                         }
                         if (nullptr != expectedError)
@@ -274,6 +290,70 @@ namespace
                 }
             }
             m_tables.clear();
+        }
+    }
+
+    TEST_F(QueryScopeTest, ALoneTableAnswersEveryLookUpAfterTheFirstAsTheFullSearchDoes)
+    {
+        // One table per scope: the first look-up reads its name index, the later ones are
+        // answered from it, with names that fold alike, two columns of one name, and none.
+        struct Rules
+        {
+            std::uint16_t m_plain;
+            std::uint16_t m_quoted;
+        };
+        for (const Rules rules : {Rules{4, 3}, Rules{3, 3}, Rules{4, 4}})
+        {
+            m_engine.reset();
+            SetIdentifierCase(rules.m_plain, rules.m_quoted);
+            for (const std::vector<const char16_t*>& names : {FOLDING_COLUMNS_T, FOLDING_COLUMNS_U})
+            {
+                const SharedPtr<AEQueryScope> scope = Root();
+                std::vector<KelvoTest::TestColumnSpec> columns;
+                for (const char16_t* name : names)
+                {
+                    columns.push_back({name, SQL_INTEGER});
+                }
+                const AETable& table = AddTable(*scope, columns, u"t");
+                std::vector<std::string> firstAnswers;
+                for (int round = 0; round < 2; ++round)
+                {
+                    std::vector<std::string> answers;
+                    for (const char16_t* reference : FOLDING_REFERENCES)
+                    {
+                        for (const bool quoted : {false, true})
+                        {
+                            SCOPED_TRACE(kelvo_wstring(reference).GetAsUTF8() + (quoted ? " quoted, rules " : ", rules ") +
+                                         std::to_string(rules.m_plain) + std::to_string(rules.m_quoted));
+                            AEColumnInfo info;
+                            const Failure full = CaptureFailure([&] { scope->ResolveColumn(Name(u"", reference, quoted), info); });
+                            const OwnAnswer own = FindOwn(scope, reference, quoted, full);
+                            if (own.m_refused)
+                            {
+                                answers.push_back(full.m_keyOrText);
+                            }
+                            else if (own.m_found)
+                            {
+                                ASSERT_FALSE(full.m_thrown) << full.m_keyOrText;
+                                EXPECT_EQ(&table, own.m_table);
+                                EXPECT_EQ(info.GetColumnNumberInNamedRelationalExpr(), own.m_column);
+                                answers.push_back(std::to_string(own.m_column));
+                            }
+                            else
+                            {
+                                EXPECT_EQ("ColumnNotFound", full.m_keyOrText);
+                                answers.push_back("none");
+                            }
+                        }
+                    }
+                    if (0 == round)
+                    {
+                        firstAnswers = answers;
+                    }
+                    EXPECT_EQ(firstAnswers, answers);
+                }
+                m_tables.clear();
+            }
         }
     }
 

@@ -240,7 +240,7 @@ namespace Kelvo::SQLEngine
     AERelationalExprPtr AEQuerySpecBuilder::BuildProjection(
         AERelationalExprPtr in_source,
         std::unique_ptr<AEValueList> in_selectList,
-        AEGroupingClauses in_grouping,
+        AEGroupingClauses&& in_grouping,
         const SharedPtr<AEQueryScope>& in_scope)
     {
         if (in_scope->HasAggregation())
@@ -526,10 +526,10 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        /// The catalog and schema a table name is written with (empty when not).
-        void GetWrittenQualifiers(const PSParseNode& in_node, kelvo_wstring& out_catalog, kelvo_wstring& out_schema)
+        /// The catalog and schema a table name is written with (empty when not qualified).
+        void GetWrittenQualifiers(const PSParseNode& in_node, bool in_qualified, kelvo_wstring& out_catalog, kelvo_wstring& out_schema)
         {
-            if (IsQualifiedTableReference(in_node))
+            if (in_qualified)
             {
                 GetIdentifier(in_node.GetChild(0)->GetChild(0), out_catalog);
                 GetIdentifier(in_node.GetChild(0)->GetChild(1), out_schema);
@@ -548,7 +548,7 @@ namespace Kelvo::SQLEngine
             }
             kelvo_wstring catalog;
             kelvo_wstring schema;
-            GetWrittenQualifiers(in_node, catalog, schema);
+            GetWrittenQualifiers(in_node, true, catalog, schema);
             kelvo_wstring separator(u".");
             DSIExtDataEngineContext* context = in_scope.GetDataEngineContext();
             const Support::AttributeData* property =
@@ -564,6 +564,7 @@ namespace Kelvo::SQLEngine
     SharedPtr<DSIExtResultSet> OpenDsiiTable(
         const PSParseNode& in_node,
         const kelvo_wstring& in_name,
+        bool in_qualified,
         const AEQueryScope& in_scope,
         DSIExtDataEngineContext* in_context)
     {
@@ -573,7 +574,7 @@ namespace Kelvo::SQLEngine
         }
         kelvo_wstring catalog;
         kelvo_wstring schema;
-        GetWrittenQualifiers(in_node, catalog, schema);
+        GetWrittenQualifiers(in_node, in_qualified, catalog, schema);
         AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
         DSIExtDataEngineFrame* engine = in_scope.GetDataEngine();
         KELVO_ASSERT(engine);
@@ -589,7 +590,8 @@ namespace Kelvo::SQLEngine
         }
         kelvo_wstring name;
         GetIdentifier(in_node.GetChild(1), name);
-        if (!IsQualifiedTableReference(in_node))
+        const bool qualified = IsQualifiedTableReference(in_node);
+        if (!qualified)
         {
             // An unqualified name may name a WITH definition of this query or an enclosing one.
             const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
@@ -607,7 +609,7 @@ namespace Kelvo::SQLEngine
                 return reference;
             }
         }
-        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, name, *in_scope, in_scope->GetDataEngineContext());
+        const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, name, qualified, *in_scope, in_scope->GetDataEngineContext());
         if (table.IsNull())
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, *in_scope)}));

@@ -102,11 +102,12 @@ namespace Kelvo::SQLEngine
 
         /// The projection of the select list over the source, or over an aggregation of the
         /// source (under the HAVING selection) when the level aggregates; the proxy columns of
-        /// the level then read that aggregation.
+        /// the level then read that aggregation. The grouping clauses are read where the
+        /// caller holds them, not moved into a parameter of their own first.
         static AERelationalExprPtr BuildProjection(
             AERelationalExprPtr in_source,
             std::unique_ptr<AEValueList> in_selectList,
-            AEGroupingClauses in_grouping,
+            AEGroupingClauses&& in_grouping,
             const Support::SharedPtr<AEQueryScope>& in_scope);
 
         /// GROUP BY and HAVING in the scope, each in its own clause, in that order.
@@ -153,10 +154,12 @@ namespace Kelvo::SQLEngine
 
     /// Opens the table a table name names (catalog and schema fitted to the connection) with
     /// the scope's open type; null when the data source has no such table. in_name is the
-    /// node's table part as written, which the caller has read already.
+    /// node's table part as written and in_qualified whether it has a catalog or schema,
+    /// which the caller has read already.
     Support::SharedPtr<DSIExtResultSet> OpenDsiiTable(
         const PSParseNode& in_node,
         const Support::kelvo_wstring& in_name,
+        bool in_qualified,
         const AEQueryScope& in_scope,
         DSIExtDataEngineContext* in_context);
 

@@ -372,9 +372,10 @@ namespace Kelvo::SQLizer
     {
         // The name as the set keeps it: copied once, into the level's record.
         std::string_view name;
-        // The kind asked once: a rename is named after its alias, and is no proxy.
-        const bool isRename = AE_NT_VX_RENAME == in_node->GetNodeType();
-        if (isRename)
+        // The kind asked once: a rename is named after its alias, and only a proxy stands for
+        // another node.
+        const AENodeType kind = in_node->GetNodeType();
+        if (AE_NT_VX_RENAME == kind)
         {
             // The alias read in place (a rename keeps its label), and an ASCII one without the
             // general converter.
@@ -408,7 +409,7 @@ namespace Kelvo::SQLizer
         }
         if (nullptr != in_scope)
         {
-            in_scope->SetName(isRename ? in_node : StripProxy(in_node), name);
+            in_scope->SetName((AE_NT_VX_PROXY_COLUMN == kind) ? StripProxies(in_node) : in_node, name);
         }
     }
 

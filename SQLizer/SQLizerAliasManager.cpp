@@ -120,12 +120,7 @@ namespace Kelvo::SQLizer
     {
         if (ITEM_BASE == in_base)
         {
-            // The names of a long select list: each a number, with no text looked for.
-            std::string_view name;
-            while (!m_usedNames->InsertItemNumber(m_counter++, name))
-            {
-            }
-            return name;
+            return TakeItemNumberName();
         }
         // A short base (all the generator's own) is put together with its number in a
         // buffer; a long one in a text of its own.
@@ -169,10 +164,20 @@ namespace Kelvo::SQLizer
         // to the counted names, as TakeUniqueName would after its first try failed.
         if (m_itemBaseTaken)
         {
-            return TakeCountedName(ITEM_BASE);
+            return TakeItemNumberName();
         }
         m_itemBaseTaken = true;
         return TakeUniqueName(ITEM_BASE);
+    }
+
+    std::string_view SQLizerAliasManager::TakeItemNumberName()
+    {
+        // The names of a long select list: each a number, with no text looked for.
+        std::string_view name;
+        while (!m_usedNames->InsertItemNumber(m_counter++, name))
+        {
+        }
+        return name;
     }
 
     bool SQLizerAliasManager::NameSet::IsItemNumberName(std::string_view in_name, std::uint32_t& out_number)
@@ -201,7 +206,7 @@ namespace Kelvo::SQLizer
         const bool taken = HasBit(m_itemNumbers, in_number) ||
                            ((in_number < NUMBER_BITS_LIMIT)
                                 ? HasBit(m_numbersInNames, in_number)
-                                : (m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && (0 != m_slots[SlotOf(name)])));
+                                : (m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && Contains(name)));
         if (taken)
         {
             return false;
@@ -224,22 +229,37 @@ namespace Kelvo::SQLizer
         {
             return nullptr;
         }
-        // At most half full, so a probe ends soon at an empty slot.
-        if (2 * (m_names.size() + 1) > m_slots.size())
+        if (m_hashed)
         {
-            Grow();
+            // At most half full, so a probe ends soon at an empty slot.
+            if (2 * (m_names.size() + 1) > m_slots.size())
+            {
+                Grow();
+            }
+            const std::size_t slot = SlotOf(in_name);
+            if (0 != m_slots[slot])
+            {
+                return nullptr;
+            }
+            m_names.emplace_back(in_name);
+            m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
         }
-        const std::size_t slot = SlotOf(in_name);
-        if (0 != m_slots[slot])
+        else
         {
-            return nullptr;
+            if (IsAmongFewNames(in_name))
+            {
+                return nullptr;
+            }
+            if (m_names.empty())
+            {
+                m_names.reserve(16);
+            }
+            m_names.emplace_back(in_name);
+            if (m_names.size() > FEW_NAMES)
+            {
+                Hash();
+            }
         }
-        if (m_names.empty())
-        {
-            m_names.reserve(16);
-        }
-        m_names.emplace_back(in_name);
-        m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
         if (isItemNumber && (number < NUMBER_BITS_LIMIT))
         {
             SetBit(m_numbersInNames, number);
@@ -250,6 +270,23 @@ namespace Kelvo::SQLizer
             m_largestNumberInNames = number;
         }
         return &m_names.back();
+    }
+
+    bool SQLizerAliasManager::NameSet::IsAmongFewNames(std::string_view in_name) const
+    {
+        for (const std::string& name : m_names)
+        {
+            if (name == in_name)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool SQLizerAliasManager::NameSet::Contains(std::string_view in_name) const
+    {
+        return m_hashed ? (0 != m_slots[SlotOf(in_name)]) : IsAmongFewNames(in_name);
     }
 
     std::size_t SQLizerAliasManager::NameSet::SlotOf(std::string_view in_name) const
@@ -274,6 +311,22 @@ namespace Kelvo::SQLizer
         }
     }
 
+    void SQLizerAliasManager::NameSet::Hash()
+    {
+        // The table a kept set has from an earlier statement is used at its size.
+        m_slots.assign(m_slots.empty() ? 64 : m_slots.size(), 0);
+        m_hashed = true;
+        if (2 * (m_names.size() + 1) > m_slots.size())
+        {
+            Grow();
+            return;
+        }
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+        {
+            m_slots[SlotOf(m_names[i])] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+
     void SQLizerAliasManager::NameSet::Grow()
     {
         m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), 0);
@@ -285,18 +338,14 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::NameSet::Clear()
     {
-        // A slot is taken only by a name: with no names the table is empty already (a kept
-        // set arrives emptied, and a generation empties it again first).
+        // The table is filled again only once a statement has more than a few names: most
+        // have a few, found among the names themselves.
         m_itemNumbers.clear();
         m_numbersInNames.clear();
         m_hasLargeNumberInNames = false;
         m_largestNumberInNames = 0;
-        if (m_names.empty())
-        {
-            return;
-        }
         m_names.clear();
-        std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_hashed = false;
     }
 
     void SQLizerAliasManager::MakeScopeName(std::string& out_name)
@@ -306,20 +355,27 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::AssignColumnAliases(const std::vector<AEValueExpr*>& in_items)
     {
-        // The options are the current level's, the same for all its items: read once.
+        // The options are the current level's, the same for all its items, and so is the
+        // level: read once. A statement with no set operation has no column classes, and
+        // its items are not looked up in them one by one.
         const ItemNaming naming{m_options->IsEnabled(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM),
-                                m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS)};
+                                m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS) &&
+                                    !m_scopeManager->GetSetOperationColumnClasses().empty()};
+        SQLizerQueryScope* const scope = m_scopeManager->GetCurrentScope();
         for (AEValueExpr* item : in_items)
         {
-            AssignColumnAlias(item, naming);
+            AssignColumnAlias(item, naming, scope);
         }
     }
 
-    void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming)
+    void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming, SQLizerQueryScope* in_scope)
     {
         // The name as the set keeps it: copied once, into the level's record.
         std::string_view name;
-        if (AE_NT_VX_RENAME == in_node->GetNodeType())
+        // The kind asked once: a rename is named after its alias, and only a proxy stands for
+        // another node.
+        const AENodeType kind = in_node->GetNodeType();
+        if (AE_NT_VX_RENAME == kind)
         {
             // The alias read in place (a rename keeps its label), and an ASCII one without the
             // general converter.
@@ -351,10 +407,9 @@ namespace Kelvo::SQLizer
                 }
             }
         }
-        SQLizerQueryScope* scope = m_scopeManager->GetCurrentScope();
-        if (nullptr != scope)
+        if (nullptr != in_scope)
         {
-            scope->SetName(StripProxy(in_node), name);
+            in_scope->SetName((AE_NT_VX_PROXY_COLUMN == kind) ? StripProxies(in_node) : in_node, name);
         }
     }
 

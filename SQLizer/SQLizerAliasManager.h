@@ -98,11 +98,12 @@ namespace Kelvo::SQLizer
         struct ItemNaming
         {
             bool m_aliasEveryItem;
+            /// The option, and the statement has set operation column classes.
             bool m_setOperationClassAlias;
         };
 
-        /// Names one select-list expression of the current scope.
-        void AssignColumnAlias(SQLEngine::AENode* in_node, const ItemNaming& in_naming);
+        /// Names one select-list expression of the current scope (in_scope, null when none).
+        void AssignColumnAlias(SQLEngine::AENode* in_node, const ItemNaming& in_naming, SQLizerQueryScope* in_scope);
 
         /// The names given so far, by text: a name per select item and relation is looked
         /// for and kept, with no tree node per name.
@@ -126,9 +127,24 @@ namespace Kelvo::SQLizer
             }
 
         private:
+            /// The slot of the name in the table (m_hashed only).
             std::size_t SlotOf(std::string_view in_name) const;
 
             void Grow();
+
+            /// Whether the name is in the set.
+            bool Contains(std::string_view in_name) const;
+
+            /// Whether the name is among m_names, looked for one by one (while not m_hashed).
+            bool IsAmongFewNames(std::string_view in_name) const;
+
+            /// Puts every name in the table, from now on the set's look-up.
+            void Hash();
+
+            /// The names a set holds before it looks them up through the table: a statement's
+            /// names are mostly a table's and a few select items', and comparing those costs
+            /// less than hashing them and filling and emptying a table.
+            static constexpr std::size_t FEW_NAMES = 8;
 
             /// Whether the name is the item base's counted name of a number (the digits a
             /// counter's number is written with), and which.
@@ -157,8 +173,10 @@ namespace Kelvo::SQLizer
             static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
 
             std::vector<std::string> m_names;
-            /// Open addressing over positions plus one in m_names; zero is empty.
+            /// Open addressing over positions plus one in m_names; zero is empty. Used (and
+            /// filled) only while m_hashed; otherwise it is room kept from an earlier statement.
             std::vector<std::uint32_t> m_slots;
+            bool m_hashed = false;
             /// Bit n: the item base's counted name of n was given by InsertItemNumber (and is
             /// not in m_names). The counter's numbers are dense, so the bits are as many as
             /// the names tried.
@@ -198,6 +216,9 @@ namespace Kelvo::SQLizer
 
         /// TakeUniqueName("C"): the name of a select item with no name of its own.
         std::string_view TakeItemName();
+
+        /// TakeCountedName("C"): the counted names of the item base, each a number.
+        std::string_view TakeItemNumberName();
 
         /// Held apart: the generator is made per statement and stays a small block.
         std::unique_ptr<NameSet> m_usedNames;

@@ -32,7 +32,8 @@ namespace Kelvo::SQLizer
         m_childScopes.clear();
         m_relations.Clear();
         m_selectItems.Clear();
-        m_names.clear();
+        // The records stay, for the next statement's names; past the count none is read.
+        m_nameCount = 0;
         m_nameIndex.Clear();
         m_lastName = 0;
         m_manager = nullptr;
@@ -71,16 +72,26 @@ namespace Kelvo::SQLizer
         // not looked for among this level's names. The manager learns of the name first, and
         // tells whether it knew the node, in one look-up.
         const bool namedBefore = (nullptr == m_manager) || !m_manager->NoteName(in_node, this);
-        const std::size_t position = namedBefore ? m_nameIndex.Find(in_node, m_names.size(), keyAt) : SQLizerNodeIndex::NOT_FOUND;
+        const std::size_t position = namedBefore ? m_nameIndex.Find(in_node, m_nameCount, keyAt) : SQLizerNodeIndex::NOT_FOUND;
         if (SQLizerNodeIndex::NOT_FOUND != position)
         {
             m_names[position].second = in_name;
+            return;
+        }
+        if (m_nameCount < m_names.size())
+        {
+            // A record an earlier statement left, with its text's room.
+            std::pair<const AENode*, std::string>& record = m_names[m_nameCount];
+            record.first = in_node;
+            record.second.clear();
+            record.second.append(in_name.data(), in_name.size());
         }
         else
         {
             m_names.emplace_back(in_node, in_name);
-            m_nameIndex.Added(m_names.size(), keyAt);
         }
+        ++m_nameCount;
+        m_nameIndex.Added(m_nameCount, keyAt);
     }
 
     const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const
@@ -90,7 +101,7 @@ namespace Kelvo::SQLizer
             return guessed;
         }
         const std::size_t position =
-            m_nameIndex.Find(in_node, m_names.size(), [this](std::size_t in_position) { return m_names[in_position].first; });
+            m_nameIndex.Find(in_node, m_nameCount, [this](std::size_t in_position) { return m_names[in_position].first; });
         if (SQLizerNodeIndex::NOT_FOUND == position)
         {
             return nullptr;

@@ -176,7 +176,7 @@ namespace Kelvo::SQLizer
         /// Room for in_count generated names more, before they are given one by one.
         void ReserveNames(std::size_t in_count)
         {
-            m_names.reserve(m_names.size() + in_count);
+            m_names.reserve(m_nameCount + in_count);
         }
 
         void AddChildScope(SQLizerQueryScope* in_child)
@@ -229,7 +229,7 @@ namespace Kelvo::SQLizer
         {
             for (const std::size_t guess : {m_lastName, m_lastName + 1})
             {
-                if ((guess < m_names.size()) && (m_names[guess].first == in_node))
+                if ((guess < m_nameCount) && (m_names[guess].first == in_node))
                 {
                     m_lastName = guess;
                     return &m_names[guess].second;
@@ -289,8 +289,12 @@ namespace Kelvo::SQLizer
         std::vector<SQLizerQueryScope*> m_childScopes;
         SQLizerNodeList<SQLEngine::AENode> m_relations;
         SQLizerNodeList<SQLEngine::AEValueExpr> m_selectItems;
-        /// The generated names in the order they were given, and where each node's is.
+        /// The generated names in the order they were given (the first m_nameCount), and
+        /// where each node's is. A recycled level keeps the records past the count with their
+        /// texts' room: a table's generated name is mostly too long to be held in place, and
+        /// would otherwise be allocated and freed again for every statement.
         std::vector<std::pair<const SQLEngine::AENode*, std::string>> m_names;
+        std::size_t m_nameCount = 0;
         SQLizerNodeIndex m_nameIndex;
         /// The position of the name found last: the names are given in the order the level's
         /// text asks for them, so the next one asked for is mostly there or just after it.

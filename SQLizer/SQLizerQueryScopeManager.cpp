@@ -23,7 +23,7 @@ namespace Kelvo::SQLizer
 
     namespace
     {
-        bool IsScopeOpening(AENodeType in_kind)
+        constexpr bool IsScopeOpening(AENodeType in_kind)
         {
             return (AE_NT_STMT_QUERY == in_kind) || (AE_NT_STMT_INSERT == in_kind) || (AE_NT_VX_VALUE_SUBQUERY == in_kind) ||
                    (AE_NT_RX_SUBQUERY == in_kind);
@@ -31,7 +31,7 @@ namespace Kelvo::SQLizer
 
         /// Whether RecordNodeFlags notes anything for nodes of the kind: a few relational kinds
         /// (most nodes are values, and are not asked).
-        bool SetsScopeFlags(AENodeType in_kind)
+        constexpr bool SetsScopeFlags(AENodeType in_kind)
         {
             switch (in_kind)
             {
@@ -51,7 +51,7 @@ namespace Kelvo::SQLizer
             }
         }
 
-        bool IsSyntheticCapable(AENodeType in_kind)
+        constexpr bool IsSyntheticCapable(AENodeType in_kind)
         {
             switch (in_kind)
             {
@@ -69,6 +69,40 @@ namespace Kelvo::SQLizer
                     return false;
             }
         }
+
+        /// Whether the scope walk does no more for a node of the kind than record its level
+        /// (and, for a column, whether it is a joined relation's): no scope opens, no level
+        /// flag, relation or select list, and no invented level can be asked for it. Most
+        /// nodes are values of such kinds.
+        constexpr bool IsPlainKind(AENodeType in_kind)
+        {
+            return !IsScopeOpening(in_kind) && !SetsScopeFlags(in_kind) && !IsSyntheticCapable(in_kind) &&
+                   (AE_NT_RX_TABLE != in_kind) && (AE_NT_RX_SUBQUERY != in_kind) && (AE_NT_VALUELIST != in_kind);
+        }
+
+        /// IsPlainKind by the kind's number, one load per node.
+        struct PlainKinds
+        {
+            static constexpr std::size_t COUNT = static_cast<std::size_t>(AENodeKinds::HIGHEST) + 1;
+
+            constexpr PlainKinds() : m_plain()
+            {
+                for (std::size_t number = 0; number < COUNT; ++number)
+                {
+                    m_plain[number] = IsPlainKind(static_cast<AENodeType>(number));
+                }
+            }
+
+            bool Has(AENodeType in_kind) const
+            {
+                const auto number = static_cast<std::size_t>(in_kind);
+                return (number < COUNT) && m_plain[number];
+            }
+
+            bool m_plain[COUNT];
+        };
+
+        constexpr PlainKinds PLAIN_KINDS;
 
         bool IsSetOperation(const AENode* in_node)
         {
@@ -342,6 +376,43 @@ namespace Kelvo::SQLizer
         return (m_columnClassOf.end() == found) ? nullptr : found->second;
     }
 
+    inline bool SQLizerQueryScopeManager::PushBuiltNode(AENode* in_node, bool in_isSelectItem)
+    {
+        std::vector<BuildFrame>& frames = m_room->m_frames;
+        EnterBuiltNode(in_node, in_isSelectItem, frames.emplace_back());
+        if (NeedsFrame(frames.back()))
+        {
+            return true;
+        }
+        frames.pop_back();
+        return false;
+    }
+
+    inline void SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame)
+    {
+        const AENodeType kind = in_node->GetNodeType();
+        ++m_nodeCount;
+        out_frame.m_node = in_node;
+        out_frame.m_kind = kind;
+        out_frame.m_childCount = in_node->GetChildCount();
+        if (!PLAIN_KINDS.Has(kind) || m_analyzer->IsAnalyzedKind(kind))
+        {
+            EnterSpecialNode(in_node, kind, in_isSelectItem, out_frame);
+            return;
+        }
+        // A plain node belongs to the current level and opens none: no invented level can
+        // be asked for its kind.
+        const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
+        if ((AE_NT_VX_COLUMN == kind) && m_analyzer->IsColumnOfJoinedRelation(in_node))
+        {
+            m_joinedColumns.Add(in_node);
+        }
+        if (in_isSelectItem && in_node->IsValueExpr())
+        {
+            AddBuiltSelectItem(m_current, static_cast<AEValueExpr*>(in_node), isNewNode);
+        }
+    }
+
     void SQLizerQueryScopeManager::BuildScopes(AENode* in_root)
     {
         // A loop over an explicit stack, not a call per node: an OR chain at the parser's
@@ -350,33 +421,55 @@ namespace Kelvo::SQLizer
         std::vector<BuildFrame>& frames = m_room->m_frames;
         frames.clear();
         frames.reserve(16);
-        EnterBuiltNode(in_root, false, frames.emplace_back());
+        if (nullptr == m_root)
+        {
+            m_root = m_room->MakeScope(this, m_current);
+            m_current = m_root;
+        }
+        PushBuiltNode(in_root, false);
         while (!frames.empty())
         {
-            BuildFrame& frame = frames.back();
-            AENode* child = nullptr;
-            // Most frames have children only: a TOP's row count and skip are looked for once
-            // the children are walked.
-            const std::uint32_t index = frame.m_nextChild++;
-            bool more = index < frame.m_childCount;
-            if (more)
+            const std::size_t at = frames.size() - 1;
+            BuildFrame& frame = frames[at];
+            if (frame.m_nextChild < frame.m_childCount)
             {
-                child = frame.m_node->GetChild(index);
-            }
-            else if ((AE_NT_RX_TOP == frame.m_kind) || (AE_NT_RX_TOPNSORT == frame.m_kind))
-            {
-                more = NextExtraChild(frame, index - frame.m_childCount, child);
-            }
-            if (more)
-            {
-                if (nullptr != child)
+                // The children are entered one after another here while they need no frame
+                // of their own (most are leaves, with nothing below them and no level to
+                // leave); the first that does is walked before its next sibling. The frame
+                // reference dies with a push: what the children need of it is read first.
+                // The children of a select list are its items.
+                AENode* const node = frame.m_node;
+                const std::uint32_t count = frame.m_childCount;
+                const bool isSelectItem = frame.m_listsSelectItems;
+                std::uint32_t next = frame.m_nextChild;
+                while (next < count)
                 {
-                    // The frame reference dies with the push: what the child needs of it is
-                    // read first. The children of a select list are its items.
-                    const bool isSelectItem = frame.m_listsSelectItems;
-                    EnterBuiltNode(child, isSelectItem, frames.emplace_back());
+                    AENode* const child = node->GetChild(next++);
+                    if (nullptr == child)
+                    {
+                        continue;
+                    }
+                    if (PushBuiltNode(child, isSelectItem))
+                    {
+                        break;
+                    }
                 }
+                frames[at].m_nextChild = next;
                 continue;
+            }
+            // A TOP's row count and skip are looked for once its children are walked.
+            if ((AE_NT_RX_TOP == frame.m_kind) || (AE_NT_RX_TOPNSORT == frame.m_kind))
+            {
+                AENode* child = nullptr;
+                const std::uint32_t index = frame.m_nextChild++;
+                if (NextExtraChild(frame, index - frame.m_childCount, child))
+                {
+                    if (nullptr != child)
+                    {
+                        PushBuiltNode(child, frame.m_listsSelectItems);
+                    }
+                    continue;
+                }
             }
             // The scopes the node opened are left innermost first.
             while (0 != frame.m_openedCount)
@@ -417,26 +510,31 @@ namespace Kelvo::SQLizer
         return true;
     }
 
-    void SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame)
+    void SQLizerQueryScopeManager::AddBuiltSelectItem(SQLizerQueryScope* in_scope, AEValueExpr* in_item, bool in_isNewNode)
     {
-        if (nullptr == m_root)
+        // A long select list is not searched once per item: a node the walk meets for the
+        // first time is no level's select item yet.
+        if (in_isNewNode)
         {
-            m_root = m_room->MakeScope(this, m_current);
-            m_current = m_root;
+            in_scope->AddNewSelectItem(in_item);
         }
-        const AENodeType kind = in_node->GetNodeType();
+        else
+        {
+            in_scope->AddSelectItem(in_item);
+        }
+    }
+
+    void SQLizerQueryScopeManager::EnterSpecialNode(AENode* in_node, AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame)
+    {
+        const AENodeType kind = in_kind;
         const bool analyzed = m_analyzer->IsAnalyzedKind(kind);
         if (analyzed)
         {
             m_analyzer->AnalyzeNode(in_node);
         }
-        ++m_nodeCount;
 
         // The scopes this node opens, innermost last.
-        BuildFrame& frame = out_frame;
-        frame.m_node = in_node;
-        frame.m_kind = kind;
-        frame.m_childCount = in_node->GetChildCount();
+        BuildFrame& frame = io_frame;
         // The scope is recorded in the room's list already.
         const auto open = [&](SQLizerQueryScope* scope) {
             m_room->m_openedScopes.Set(in_node, scope);
@@ -513,15 +611,7 @@ namespace Kelvo::SQLizer
         }
         if (in_isSelectItem && in_node->IsValueExpr())
         {
-            // A long select list is not searched once per item.
-            if (isNewNode)
-            {
-                scope->AddNewSelectItem(static_cast<AEValueExpr*>(in_node));
-            }
-            else
-            {
-                scope->AddSelectItem(static_cast<AEValueExpr*>(in_node));
-            }
+            AddBuiltSelectItem(scope, static_cast<AEValueExpr*>(in_node), isNewNode);
         }
     }
 

@@ -184,23 +184,44 @@ namespace Kelvo::SQLizer
             /// The next child to walk, counting a TOP's row count and skip after the children.
             std::uint32_t m_nextChild = 0;
             std::uint32_t m_childCount = 0;
-            /// The scopes the node opened, innermost last, and the scopes current before each.
-            SQLizerQueryScope* m_opened[2] = {nullptr, nullptr};
-            SQLizerQueryScope* m_saved[2] = {nullptr, nullptr};
+            /// The scopes the node opened, innermost last, and the scopes current before each
+            /// (the first m_openedCount of each are set).
+            SQLizerQueryScope* m_opened[2];
+            SQLizerQueryScope* m_saved[2];
             std::size_t m_openedCount = 0;
             /// The node is a projection's list: its children are the level's select items.
             bool m_listsSelectItems = false;
         };
 
+        /// Whether the walk has anything left to do for the entered node: children, a TOP's
+        /// row count and skip, or levels to leave.
+        static bool NeedsFrame(const BuildFrame& in_frame)
+        {
+            return (0 != in_frame.m_childCount) || (0 != in_frame.m_openedCount) || (SQLEngine::AE_NT_RX_TOP == in_frame.m_kind) ||
+                   (SQLEngine::AE_NT_RX_TOPNSORT == in_frame.m_kind);
+        }
+
         /// Walks the tree below the node in tree order, without a call per level.
         void BuildScopes(SQLEngine::AENode* in_root);
 
         /// Gives the node its scope (opening the ones it starts) and records it there; fills
-        /// the node's walk frame, made in place on the walk's stack.
-        void EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame);
+        /// the node's walk frame, made in place on the walk's stack. In the walk's loop: a
+        /// call per node would cost as much as what most nodes ask for.
+        [[gnu::always_inline]] void EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame);
 
-        /// The frame's next child to walk (null for an absent row count or skip); false when
-        /// every child has been walked.
+        /// Enters the node in a frame pushed on the walk's stack, kept there only when the walk
+        /// has more to do for it (see NeedsFrame); true when it is kept. The flag is passed
+        /// by value: a reference into the stack would die with the push.
+        [[gnu::always_inline]] bool PushBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
+
+        /// EnterBuiltNode for a node of a kind that may open or name a level, or that the
+        /// analyzer looks at.
+        void EnterSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame);
+
+        /// Adds the item to the level's select items; in_isNewNode: the walk met the node for
+        /// the first time.
+        static void AddBuiltSelectItem(SQLizerQueryScope* in_scope, SQLEngine::AEValueExpr* in_item, bool in_isNewNode);
+
         /// The walk's next child past a frame's children: the in_extra-th of a TOP's row
         /// count and skip (null when absent); false when there is none.
         static bool NextExtraChild(const BuildFrame& in_frame, std::uint32_t in_extra, SQLEngine::AENode*& out_child);

@@ -1,8 +1,11 @@
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "SQLizer/SQLizerAliasManager.h"
 #include "SQLizer/SQLizerQueryScope.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "SQLizerTestSupport.h"
@@ -178,5 +181,169 @@ namespace
         ASSERT_EQ(4101u, large.GetScopes()[1]->GetSelectItems().GetSize());
         EXPECT_FALSE(large.GetScopes()[1]->Recycle());
         EXPECT_TRUE(large.GetScopes()[0]->Recycle());
+    }
+
+    /// The generic analyzer limited to a kind none of the statements below has: the walk
+    /// then takes its short road for the nodes of every kind it only records.
+    class OneKindAnalyzer : public SQLizerAETreeAnalyzer
+    {
+    public:
+        OneKindAnalyzer()
+        {
+            SetAnalyzedKinds({Kelvo::SQLEngine::AE_NT_RX_UNPIVOT});
+        }
+    };
+
+    /// What the last build learnt of the tree, a line per node in tree order and per level
+    /// in the order they were made: a node's kind, its level and the one it opens (by their
+    /// places), the names the levels give it; a level's relations and select items (by the
+    /// nodes' places), flags and parent.
+    std::vector<std::string> DescribeBuild(const SQLizerQueryScopeManager& in_manager, Kelvo::SQLEngine::AENode* in_root)
+    {
+        const auto& scopes = in_manager.GetScopes();
+        const auto levelPlace = [&](const SQLizerQueryScope* in_scope) {
+            for (std::size_t i = 0; i < scopes.size(); ++i)
+            {
+                if (scopes[i].get() == in_scope)
+                {
+                    return std::to_string(i);
+                }
+            }
+            return std::string((nullptr == in_scope) ? "-" : "?");
+        };
+        std::vector<Kelvo::SQLEngine::AENode*> nodes;
+        std::vector<Kelvo::SQLEngine::AENode*> pending{in_root};
+        while (!pending.empty())
+        {
+            Kelvo::SQLEngine::AENode* node = pending.back();
+            pending.pop_back();
+            nodes.push_back(node);
+            for (std::uint32_t i = node->GetChildCount(); i-- > 0;)
+            {
+                if (nullptr != node->GetChild(i))
+                {
+                    pending.push_back(node->GetChild(i));
+                }
+            }
+        }
+        std::map<const Kelvo::SQLEngine::AENode*, std::size_t> nodePlace;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            nodePlace.emplace(nodes[i], i);
+        }
+        std::vector<std::string> lines;
+        for (const Kelvo::SQLEngine::AENode* node : nodes)
+        {
+            std::string line = std::to_string(node->GetNodeType()) + " in " + levelPlace(in_manager.GetScope(node)) + " opens " +
+                               levelPlace(in_manager.GetOpenedScope(node));
+            for (const auto& scope : scopes)
+            {
+                if (const std::string* name = scope->FindName(node))
+                {
+                    line += " " + levelPlace(scope.get()) + ":" + *name;
+                }
+            }
+            lines.push_back(line);
+        }
+        for (const auto& scope : scopes)
+        {
+            std::string line = "level " + levelPlace(scope.get()) + " below " + levelPlace(scope->GetParent()) + " " + Flags(*scope) + " relations";
+            for (const Kelvo::SQLEngine::AENode* relation : scope->GetRelations().GetNodes())
+            {
+                line += " " + std::to_string(nodePlace.at(relation));
+            }
+            line += " items";
+            for (const Kelvo::SQLEngine::AEValueExpr* item : scope->GetSelectItems().GetNodes())
+            {
+                line += " " + std::to_string(nodePlace.at(item));
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    TEST_F(QueryScopeTest, NodesTheWalkOnlyRecordsEndUpAsWhenEveryKindIsLookedAt)
+    {
+        // The generic analyzer looks at every kind, so the walk takes its general road for
+        // every node; limited to one kind, the walk records the other nodes on its short
+        // road. Both must learn the same of the same tree, and write the same text.
+        const char16_t* const texts[] = {
+            u"SELECT 1",
+            u"SELECT a, b FROM t WHERE a = 1 ORDER BY b",
+            u"SELECT a AS x, a + 1, {fn ABS(b)} FROM t",
+            u"SELECT DISTINCT a FROM t, u WHERE a = c",
+            u"SELECT a FROM (SELECT b AS a FROM t) s WHERE a > 1",
+            u"SELECT a FROM t WHERE EXISTS (SELECT c FROM u WHERE c = a)",
+            u"SELECT a FROM t WHERE a IN (SELECT c FROM u) AND b < (SELECT MAX(d) FROM u)",
+            u"SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) > 1",
+            u"SELECT TOP 2 a FROM t ORDER BY a",
+            u"SELECT a FROM t UNION SELECT c FROM u",
+            u"SELECT a, v FROM t JOIN u ON a = c JOIN s ON d = 1",
+        };
+        for (const char16_t* text : texts)
+        {
+            SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
+            ASSERT_TRUE(Prepare(text));
+            const auto build = [&](std::unique_ptr<SQLizerAETreeAnalyzer> in_analyzer, std::string& out_text) {
+                SQLizerBase generator(nullptr, m_statementTree.get(), std::move(in_analyzer), nullptr, nullptr, "");
+                const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { generator.Generate(out_text); });
+                EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                return DescribeBuild(generator.GetScopeManager(), m_statementTree.get());
+            };
+            std::string everyKindText;
+            std::string oneKindText;
+            const std::vector<std::string> everyKind = build(std::make_unique<SQLizerAETreeAnalyzer>(), everyKindText);
+            const std::vector<std::string> oneKind = build(std::make_unique<OneKindAnalyzer>(), oneKindText);
+            EXPECT_EQ(everyKind, oneKind);
+            EXPECT_EQ(everyKindText, oneKindText);
+        }
+    }
+
+    TEST_F(QueryScopeTest, AGeneratedNameIsGivenOnceWhetherTheNamesAreFewOrMany)
+    {
+        ASSERT_TRUE(Prepare(u"SELECT a FROM t"));
+        SQLizerAliasManager& aliases = m_generator->GetAliasManager();
+        // The second round starts from a set emptied after it held more than a few names.
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            aliases.Reset();
+            std::vector<std::string> names;
+            const auto make = [&](std::string_view in_base) {
+                std::string name;
+                aliases.MakeUniqueName(in_base, name);
+                names.push_back(name);
+            };
+            // A few, then more than a few: the first ones are still taken once the set has
+            // passed to its table.
+            for (const char* base : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+            {
+                make(base);
+            }
+            make("a");
+            make("i");
+            make("j");
+            // Bytes whose name is a counted item name's text: the counted names skip it.
+            make("\x10");
+            for (int i = 0; i < 9; ++i)
+            {
+                make("C");
+            }
+            const std::vector<std::string> expected = {"C_61", "C_62", "C_63", "C_64", "C_65", "C_66", "C_67", "C_68",
+                                                       "C_69", "C_6a", "a_0",  "i_1",  "j_2",  "C_10", "C_43", "C_3",
+                                                       "C_4",  "C_5",  "C_6",  "C_7",  "C_8",  "C_9",  "C_11"};
+            EXPECT_EQ(expected, names);
+        }
+        // Few names: one taken twice, the other's text free.
+        aliases.Reset();
+        std::string first;
+        std::string again;
+        std::string other;
+        aliases.MakeUniqueName("t", first);
+        aliases.MakeUniqueName("t", again);
+        aliases.MakeUniqueName("t_0", other);
+        EXPECT_EQ("C_74", first);
+        EXPECT_EQ("t_0", again);
+        EXPECT_EQ("C_745f30", other);
     }
 }

@@ -108,6 +108,11 @@ namespace Kelvo::SQLEngine
         return sizeof(AEValueList) + (std::size_t{m_madeRoom.m_count} * sizeof(AEValueExprPtr));
     }
 
+    void* AEValueList::operator new(std::size_t in_size)
+    {
+        return Support::ThreadBlockPool::Allocate(in_size);
+    }
+
     void AEValueList::operator delete(AEValueList* in_list, std::destroying_delete_t)
     {
         const std::size_t bytes = in_list->BlockBytes();

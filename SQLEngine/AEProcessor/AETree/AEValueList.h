@@ -42,7 +42,16 @@ namespace Kelvo::SQLEngine
         void reserve(std::size_t in_count);
 
         /// SEInvalidArgumentException past UINT32_MAX / 2 values.
-        void push_back(AEValueExprPtr&& in_value);
+        void push_back(AEValueExprPtr&& in_value)
+        {
+            // Inline: a list made with room for its values takes each without a call.
+            if (m_size == m_capacity)
+            {
+                Grow();
+            }
+            new (&m_values[m_size]) AEValueExprPtr(std::move(in_value));
+            ++m_size;
+        }
 
         std::size_t size() const
         {
@@ -70,6 +79,9 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// Room for one more value; SEInvalidArgumentException past UINT32_MAX / 2 values.
+        void Grow();
+
         /// Moves the values into a heap array of in_capacity slots.
         void MoveToHeap(std::size_t in_capacity);
 
@@ -125,7 +137,11 @@ namespace Kelvo::SQLEngine
         bool IsEqual(const AENode* in_another) const override;
 
         /// Appends the element and returns its index.
-        std::size_t AddValue(AEValueExprPtr in_value);
+        std::size_t AddValue(AEValueExprPtr in_value)
+        {
+            AddNode(std::move(in_value));
+            return GetSize() - 1;
+        }
 
         /// Makes room for in_count elements in all, so that adding them allocates no more.
         void ReserveValues(std::size_t in_count)

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
-#include "Support/ThreadBlockPool.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
@@ -73,8 +73,8 @@ namespace Kelvo::SQLEngine
     class AENode
     {
     public:
-        // A statement's tree is a few hundred nodes, made and freed per statement.
-        KELVO_THREAD_POOLED_ALLOCATION
+        // A statement's tree is a few hundred nodes, made together and freed together.
+        KELVO_AE_NODE_ALLOCATION
 
         // Inline: every node's teardown ends here, and there is nothing to do.
         virtual ~AENode() = default;

@@ -15,15 +15,20 @@ namespace Kelvo::SQLEngine
     void AEStatements::AddStatement(std::unique_ptr<AEStatement> in_statement)
     {
         KELVO_ASSERT(in_statement);
-        m_statements.push_back(std::move(in_statement));
+        if (!m_first)
+        {
+            m_first = std::move(in_statement);
+            return;
+        }
+        m_others.push_back(std::move(in_statement));
     }
 
     AEStatement* AEStatements::GetStatement(std::size_t in_index) const
     {
-        if (in_index >= m_statements.size())
+        if (in_index >= GetCount())
         {
             PS_THROW_INVALID_ARG("AEStatements");
         }
-        return m_statements[in_index].get();
+        return (0 == in_index) ? m_first.get() : m_others[in_index - 1].get();
     }
 }

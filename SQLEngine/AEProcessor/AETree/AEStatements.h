@@ -25,10 +25,14 @@ namespace Kelvo::SQLEngine
 
         std::size_t GetCount() const
         {
-            return m_statements.size();
+            return m_first ? (1 + m_others.size()) : 0;
         }
 
     private:
-        std::vector<std::unique_ptr<AEStatement>> m_statements;
+        // A text is one statement but for a rare batch: the first is held in place, so that
+        // the common text allocates no list. The members go in reverse order: the first
+        // statement before the others, in the order they came.
+        std::vector<std::unique_ptr<AEStatement>> m_others;
+        std::unique_ptr<AEStatement> m_first;
     };
 }

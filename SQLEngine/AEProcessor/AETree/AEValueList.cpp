@@ -44,18 +44,13 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void AEValueListElements::push_back(AEValueExprPtr&& in_value)
+    void AEValueListElements::Grow()
     {
-        if (m_size == m_capacity)
+        if (MOST_VALUES == m_size)
         {
-            if (MOST_VALUES == m_size)
-            {
-                PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
-            }
-            MoveToHeap(std::min<std::size_t>(std::max<std::size_t>(1, 2 * std::size_t{m_capacity}), MOST_VALUES));
+            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
         }
-        new (&m_values[m_size]) AEValueExprPtr(std::move(in_value));
-        ++m_size;
+        MoveToHeap(std::min<std::size_t>(std::max<std::size_t>(1, 2 * std::size_t{m_capacity}), MOST_VALUES));
     }
 
     void AEValueListElements::MoveToHeap(std::size_t in_capacity)
@@ -108,6 +103,11 @@ namespace Kelvo::SQLEngine
         return sizeof(AEValueList) + (std::size_t{m_madeRoom.m_count} * sizeof(AEValueExprPtr));
     }
 
+    void* AEValueList::operator new(std::size_t in_size)
+    {
+        return Support::ThreadBlockPool::Allocate(in_size);
+    }
+
     void AEValueList::operator delete(AEValueList* in_list, std::destroying_delete_t)
     {
         const std::size_t bytes = in_list->BlockBytes();
@@ -148,12 +148,6 @@ namespace Kelvo::SQLEngine
             return false;
         }
         return GetSize() == in_another->GetAsValueList()->GetSize();
-    }
-
-    std::size_t AEValueList::AddValue(AEValueExprPtr in_value)
-    {
-        AddNode(std::move(in_value));
-        return GetSize() - 1;
     }
 
     bool AEValueList::ContainsParameter() const

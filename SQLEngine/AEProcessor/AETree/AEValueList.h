@@ -42,7 +42,16 @@ namespace Kelvo::SQLEngine
         void reserve(std::size_t in_count);
 
         /// SEInvalidArgumentException past UINT32_MAX / 2 values.
-        void push_back(AEValueExprPtr&& in_value);
+        void push_back(AEValueExprPtr&& in_value)
+        {
+            // Inline: a list made with room for its values takes each without a call.
+            if (m_size == m_capacity)
+            {
+                Grow();
+            }
+            new (&m_values[m_size]) AEValueExprPtr(std::move(in_value));
+            ++m_size;
+        }
 
         std::size_t size() const
         {
@@ -70,6 +79,9 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// Room for one more value; SEInvalidArgumentException past UINT32_MAX / 2 values.
+        void Grow();
+
         /// Moves the values into a heap array of in_capacity slots.
         void MoveToHeap(std::size_t in_capacity);
 
@@ -93,8 +105,12 @@ namespace Kelvo::SQLEngine
         /// comparison's operands and each function's arguments.
         static std::unique_ptr<AEValueList> MakeWithRoom(std::uint32_t in_count);
 
+        /// A list's block comes from the thread's blocks, as the blocks MakeWithRoom makes
+        /// do: the list's delete frees either kind alike.
+        static void* operator new(std::size_t in_size);
+
         /// Frees a list made either way: its block, with the room it was made with, goes back
-        /// to the thread's blocks as the nodes' do (the size is this class's: none derives).
+        /// to the thread's blocks (the size is this class's: none derives).
         static void operator delete(AEValueList* in_list, std::destroying_delete_t);
 
         /// Frees the block of a list whose construction failed in a new-expression (a delete
@@ -121,7 +137,11 @@ namespace Kelvo::SQLEngine
         bool IsEqual(const AENode* in_another) const override;
 
         /// Appends the element and returns its index.
-        std::size_t AddValue(AEValueExprPtr in_value);
+        std::size_t AddValue(AEValueExprPtr in_value)
+        {
+            AddNode(std::move(in_value));
+            return GetSize() - 1;
+        }
 
         /// Makes room for in_count elements in all, so that adding them allocates no more.
         void ReserveValues(std::size_t in_count)

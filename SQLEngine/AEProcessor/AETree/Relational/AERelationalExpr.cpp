@@ -260,7 +260,11 @@ namespace Kelvo::SQLEngine
 
     DSI::IIndexMetadataList& AERelationalExpr::GetIndexes()
     {
-        return m_indexes;
+        if (!m_indexes)
+        {
+            m_indexes = std::make_unique<DSIExtIndexMetadataList>();
+        }
+        return *m_indexes;
     }
 
     void AERelationalExpr::RegisterFirstColumn(AEColumn* in_column)

@@ -193,6 +193,8 @@ namespace Kelvo::SQLEngine
             bool in_quotedCaseSensitive,
             AEColumnInfo& io_columnInfo) const;
 
+        /// An empty list here, made when first asked: most relations of a statement are never
+        /// asked for their indexes.
         virtual DSI::IIndexMetadataList& GetIndexes();
 
         AE_RELATIONAL_CASTS(AE_DECLARE_CAST)
@@ -274,7 +276,7 @@ namespace Kelvo::SQLEngine
         /// null column.
         void RegisterFirstColumn(AEColumn* in_column);
 
-        DSIExtIndexMetadataList m_indexes;
+        std::unique_ptr<DSIExtIndexMetadataList> m_indexes;
         bool m_isRescanned = false;
         ETRelationalExpr* m_executionNode = nullptr;
         AERelationalExpr* m_origin = nullptr;

@@ -140,6 +140,34 @@ namespace
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { list.GetStatement(1); }).m_keyOrText);
     }
 
+    // A batch's statements are answered in the order they were added, whatever their count,
+    // and each index past them is refused.
+    TEST_F(AEStatementNodesTest, StatementListKeepsABatchInOrder)
+    {
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5}})
+        {
+            SCOPED_TRACE(count);
+            AEStatements list;
+            std::vector<const AEStatement*> added;
+            for (std::size_t index = 0; index < count; ++index)
+            {
+                auto statement = std::make_unique<AEQuery>(Row({Literal(PS_LITERAL_USINT, "1")}));
+                added.push_back(statement.get());
+                list.AddStatement(std::move(statement));
+                EXPECT_EQ(index + 1, list.GetCount());
+            }
+            EXPECT_EQ(count, list.GetCount());
+            for (std::size_t index = 0; index < count; ++index)
+            {
+                EXPECT_EQ(added[index], list.GetStatement(index)) << index;
+            }
+            for (const std::size_t past : {count, count + 1})
+            {
+                EXPECT_EQ("InvalidArgument", CaptureFailure([&] { list.GetStatement(past); }).m_keyOrText) << past;
+            }
+        }
+    }
+
     TEST_F(AEStatementNodesTest, ResetClearsEveryExecutionLinkIncludingTopExpressions)
     {
         AETable* table = nullptr;

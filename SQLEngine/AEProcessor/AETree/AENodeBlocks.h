@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+
+namespace Kelvo::SQLEngine
+{
+    /// The memory of the algebraic tree's nodes: each thread cuts the nodes it makes one after
+    /// another out of a region of its own, and a region is reused from its start once every
+    /// node cut from it is freed. A statement's nodes are made together and freed together, so
+    /// a node costs a cut and a count, where a block of its own cost a search of the thread's
+    /// kept blocks both ways.
+    ///
+    /// A node may be freed on any thread, also after the thread that made it ended: a region
+    /// counts its live nodes atomically and goes back to the allocator when its thread has
+    /// left it and its last node is freed. Each node carries its region's address in the word
+    /// before it, so a node takes the bytes a heap chunk of its size would. Sizes above the
+    /// largest cut, and every node under AddressSanitizer (which then still sees each use),
+    /// go to the allocator.
+    namespace AENodeBlocks
+    {
+        /// The bytes of one region, and the largest node cut from one (larger ones are
+        /// allocations of their own).
+        inline constexpr std::size_t REGION_BYTES = 16 * 1024;
+        inline constexpr std::size_t LARGEST_CUT = 512;
+
+        /// Whether nodes are cut from regions: false under AddressSanitizer. Decided where
+        /// Allocate is built, and read by every caller of Free: a sanitizer build links code
+        /// built without the sanitizer.
+        extern const bool CUTS_NODES;
+
+        /// The head of a region: its live nodes, plus one while it is its thread's current
+        /// region. The cut position is the making thread's alone.
+        struct Region
+        {
+            std::atomic<std::size_t> m_live{0};
+            char* m_next = nullptr;
+            char* m_end = nullptr;
+            /// A region made for a single node (after its thread's regions were closed).
+            bool m_isSingle = false;
+        };
+
+        /// Gives back a region no thread cuts from any more and no node lives in.
+        void Dispose(Region* in_region) noexcept;
+
+        /// At least in_size bytes, 16-byte aligned; std::bad_alloc when none can be had.
+        void* Allocate(std::size_t in_size);
+
+        /// Takes back a block of Allocate with the size it was asked for (null does nothing).
+        inline void Free(void* in_block, std::size_t in_size) noexcept
+        {
+            if (nullptr == in_block)
+            {
+                return;
+            }
+            if (!CUTS_NODES || (in_size > LARGEST_CUT))
+            {
+                ::operator delete(in_block);
+                return;
+            }
+            Region* const region = *reinterpret_cast<Region**>(static_cast<char*>(in_block) - sizeof(Region*));
+            // Release: the node's last uses happen before the region is cut again or freed.
+            if (1 == region->m_live.fetch_sub(1, std::memory_order_acq_rel))
+            {
+                Dispose(region);
+            }
+        }
+    }
+}
+
+/// The class-specific allocation of the tree's nodes: cuts of AENodeBlocks. Derived classes
+/// inherit it; the sized delete receives the size of the object's own class through its
+/// virtual destructor.
+#define KELVO_AE_NODE_ALLOCATION                                                                   \
+    static void* operator new(std::size_t in_size)                                                 \
+    {                                                                                              \
+        return ::Kelvo::SQLEngine::AENodeBlocks::Allocate(in_size);                                \
+    }                                                                                              \
+    static void operator delete(void* in_block, std::size_t in_size) noexcept                      \
+    {                                                                                              \
+        ::Kelvo::SQLEngine::AENodeBlocks::Free(in_block, in_size);                                 \
+    }

@@ -10,8 +10,11 @@
 // their descriptions), the GetColumns calls per table, the server requests and the process's
 // minor page faults per browse of both. The two roads send the same requests but for the
 // prepare's text: the parts show which calls a difference of the wall ratio comes from, the
-// page faults whether a road's heap gives memory back and takes it again (each fault costs
-// microseconds of kernel time that no instruction count shows).
+// calling thread's CPU milliseconds of the catalog calls and of the prepares whether a part's
+// difference is the driver's own work on that thread (user and kernel time, cache misses
+// included) or a wait for the server or another thread, the page faults whether a road's heap
+// gives memory back and takes it again (each fault costs microseconds of kernel time that no
+// instruction count shows).
 //
 // For an instruction count (the machine's load moves wall figures), KELVO_BROWSE_BENCH_PROBE
 // set to "engine" or "native" and a count (e.g. "engine:3") runs only that many browses on
@@ -21,6 +24,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -84,19 +88,32 @@ namespace
         return server;
     }
 
-    /// Wall seconds of each part of a browse.
+    /// Wall seconds of each part of a browse, and the calling thread's CPU seconds of the
+    /// catalog calls and of the prepares.
     struct BrowseParts
     {
         double m_connection = 0;
         double m_catalog = 0;
         double m_prepare = 0;
+        double m_catalogCpu = 0;
+        double m_prepareCpu = 0;
     };
 
-    /// Adds the wall time of its scope to one part.
+    /// The calling thread's CPU seconds so far.
+    double BrowseThreadCpu()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    /// Adds the wall time of its scope to one part, and the calling thread's CPU time to
+    /// another when given one.
     class BrowsePartTimer
     {
     public:
-        explicit BrowsePartTimer(double& io_seconds) : m_seconds(io_seconds)
+        explicit BrowsePartTimer(double& io_seconds, double* io_cpuSeconds = nullptr) :
+            m_seconds(io_seconds), m_cpuSeconds(io_cpuSeconds), m_cpuStart((nullptr == io_cpuSeconds) ? 0 : BrowseThreadCpu())
         {
         }
 
@@ -106,10 +123,16 @@ namespace
         ~BrowsePartTimer()
         {
             m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+            if (nullptr != m_cpuSeconds)
+            {
+                *m_cpuSeconds += BrowseThreadCpu() - m_cpuStart;
+            }
         }
 
     private:
         double& m_seconds;
+        double* const m_cpuSeconds;
+        const double m_cpuStart;
         const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     };
 
@@ -157,7 +180,7 @@ namespace
         const std::string tableType = "TABLE";
         const std::string all = "%";
         {
-            const BrowsePartTimer timer(io_parts.m_catalog);
+            const BrowsePartTimer timer(io_parts.m_catalog, &io_parts.m_catalogCpu);
             for (const SQLUSMALLINT info : {SQL_DBMS_NAME, SQL_DBMS_VER, SQL_DRIVER_NAME, SQL_IDENTIFIER_QUOTE_CHAR,
                                             SQL_CATALOG_NAME_SEPARATOR, SQL_CATALOG_USAGE, SQL_SCHEMA_USAGE, SQL_MAX_COLUMN_NAME_LEN,
                                             SQL_SQL_CONFORMANCE, SQL_ODBC_INTERFACE_CONFORMANCE})
@@ -176,7 +199,7 @@ namespace
         {
             const std::string table = BrowseTableName(t);
             {
-                const BrowsePartTimer timer(io_parts.m_catalog);
+                const BrowsePartTimer timer(io_parts.m_catalog, &io_parts.m_catalogCpu);
                 isSuccess = BrowseDrain(in_odbc, statement,
                                         in_odbc.Columns(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
                                                         BrowseText(table), SQL_NTS, nullptr, 0)) &&
@@ -187,7 +210,7 @@ namespace
                                         in_odbc.Statistics(statement, BrowseText(catalog), SQL_NTS, BrowseText(schema), SQL_NTS,
                                                            BrowseText(table), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
             }
-            const BrowsePartTimer prepareTimer(io_parts.m_prepare);
+            const BrowsePartTimer prepareTimer(io_parts.m_prepare, &io_parts.m_prepareCpu);
             const std::string query = "SELECT * FROM " + table + " WHERE 1=0";
             SQLSMALLINT columns = 0;
             isSuccess = isSuccess && SQL_SUCCEEDED(in_odbc.Prepare(statement, BrowseText(query), SQL_NTS)) &&
@@ -316,6 +339,10 @@ namespace
         io_state.counters["native_catalog_ms"] = native.m_parts.m_catalog * 1e3 / browses;
         io_state.counters["engine_prepare_ms"] = engine.m_parts.m_prepare * 1e3 / browses;
         io_state.counters["native_prepare_ms"] = native.m_parts.m_prepare * 1e3 / browses;
+        io_state.counters["engine_catalog_cpu_ms"] = engine.m_parts.m_catalogCpu * 1e3 / browses;
+        io_state.counters["native_catalog_cpu_ms"] = native.m_parts.m_catalogCpu * 1e3 / browses;
+        io_state.counters["engine_prepare_cpu_ms"] = engine.m_parts.m_prepareCpu * 1e3 / browses;
+        io_state.counters["native_prepare_cpu_ms"] = native.m_parts.m_prepareCpu * 1e3 / browses;
         io_state.counters["engine_getcolumns_per_table"] = static_cast<double>(engine.m_getColumns) / browses / BROWSE_BENCH_TABLES;
         io_state.counters["native_getcolumns_per_table"] = static_cast<double>(native.m_getColumns) / browses / BROWSE_BENCH_TABLES;
         io_state.counters["engine_requests"] = static_cast<double>(engine.m_requests) / browses;

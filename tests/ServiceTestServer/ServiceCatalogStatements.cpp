@@ -1,10 +1,14 @@
 #include "ServiceTestServer/ServiceCatalogStatements.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 
 namespace KelvoTest
@@ -246,11 +250,110 @@ namespace KelvoTest
         tables.push_back(std::move(table));
     }
 
+    namespace
+    {
+        /// A LIKE pattern read directly: each element a byte, any one byte ('_') or any run
+        /// ('%', consecutive runs read as one), at most 63 of them so that a set of elements
+        /// matched so far fits one word.
+        struct CatalogLikePattern
+        {
+            static constexpr std::size_t MAX_ELEMENTS = 63;
+            std::array<char, MAX_ELEMENTS> m_bytes{};
+            /// Bit e: element e is a byte, any one byte, a run.
+            std::uint64_t m_byteMask = 0;
+            std::uint64_t m_oneMask = 0;
+            std::uint64_t m_runMask = 0;
+            std::size_t m_count = 0;
+        };
+
+        /// The pattern read directly when that gives it the meaning the regular expression road
+        /// does; none when only that road knows it: a backslash before a letter, a digit or
+        /// nothing (a class, an assertion, a control or a syntax error there), NUL, or more
+        /// elements than a word holds.
+        std::optional<CatalogLikePattern> CatalogLikeRead(const std::string& in_pattern)
+        {
+            CatalogLikePattern pattern;
+            for (std::size_t i = 0; i < in_pattern.size(); ++i)
+            {
+                char c = in_pattern[i];
+                if (('%' == c) && (pattern.m_count > 0) && (0 != (pattern.m_runMask & (std::uint64_t{1} << (pattern.m_count - 1)))))
+                {
+                    continue;
+                }
+                if (pattern.m_count == CatalogLikePattern::MAX_ELEMENTS)
+                {
+                    return std::nullopt;
+                }
+                const std::uint64_t bit = std::uint64_t{1} << pattern.m_count;
+                if (('%' == c) || ('_' == c))
+                {
+                    (('%' == c) ? pattern.m_runMask : pattern.m_oneMask) |= bit;
+                    ++pattern.m_count;
+                    continue;
+                }
+                if ('\\' == c)
+                {
+                    const char escaped = (i + 1 < in_pattern.size()) ? in_pattern[i + 1] : '\0';
+                    if ((i + 1 == in_pattern.size()) || (('0' <= escaped) && (escaped <= '9')) ||
+                        (('a' <= escaped) && (escaped <= 'z')) || (('A' <= escaped) && (escaped <= 'Z')))
+                    {
+                        return std::nullopt;
+                    }
+                    c = in_pattern[++i];
+                }
+                if ('\0' == c)
+                {
+                    return std::nullopt;
+                }
+                pattern.m_bytes[pattern.m_count++] = c;
+                pattern.m_byteMask |= bit;
+            }
+            return pattern;
+        }
+
+        /// Whether the whole text matches, as the expression's "." does: any byte but a line
+        /// feed or a carriage return. Bit e of the states: the first e elements are matched;
+        /// all of them are followed at once, so that a text costs its length times the
+        /// pattern's at most, whatever the runs.
+        bool CatalogLikeMatches(const CatalogLikePattern& in_pattern, const std::string& in_text)
+        {
+            // A run may match nothing: a state before it stands after it as well.
+            const auto close = [&](std::uint64_t in_states) { return in_states | ((in_states & in_pattern.m_runMask) << 1); };
+            std::uint64_t states = close(1);
+            for (const char c : in_text)
+            {
+                const bool isAny = ('\n' != c) && ('\r' != c);
+                std::uint64_t steps = isAny ? in_pattern.m_oneMask : 0;
+                for (std::uint64_t bytes = in_pattern.m_byteMask & states; 0 != bytes; bytes &= bytes - 1)
+                {
+                    const int element = std::countr_zero(bytes);
+                    if (in_pattern.m_bytes[element] == c)
+                    {
+                        steps |= std::uint64_t{1} << element;
+                    }
+                }
+                states = ((states & steps) << 1) | (isAny ? (states & in_pattern.m_runMask) : 0);
+                if (0 == states)
+                {
+                    return false;
+                }
+                states = close(states);
+            }
+            return 0 != (states & (std::uint64_t{1} << in_pattern.m_count));
+        }
+    }
+
     bool ServiceCatalogStatements::Like(const std::string& in_pattern, const std::string& in_text)
     {
         if (in_pattern.empty())
         {
             return true;
+        }
+        // A catalog call tests its patterns against every table and column of the model: read
+        // directly, a match costs no expression to build, look up and run.
+        if (const std::optional<CatalogLikePattern> pattern = CatalogLikeRead(in_pattern))
+        {
+            return CatalogLikeMatches(*pattern, in_text);
         }
         std::string expression;
         for (std::size_t i = 0; i < in_pattern.size(); ++i)

@@ -207,11 +207,14 @@ namespace
     class SortedResultSetTest : public KelvoTest::EngineFixture
     {
     protected:
-        /// A source over (name, number) rows; ownership goes to the caller.
-        std::unique_ptr<Kelvo::DSI::IResult> Source(std::vector<std::vector<KelvoTest::Cell>> in_rows, EngineTestTable** out_table = nullptr)
+        /// A source over (name, number) rows, names of at most in_nameLength characters;
+        /// ownership goes to the caller.
+        std::unique_ptr<Kelvo::DSI::IResult> Source(std::vector<std::vector<KelvoTest::Cell>> in_rows, EngineTestTable** out_table = nullptr,
+                                                    std::int64_t in_nameLength = 10)
         {
             auto table = std::make_unique<EngineTestTable>(
-                m_connection->GetSqlTypeMetadataFactory(), std::vector<KelvoTest::TestColumnSpec>{{u"n", SQL_WVARCHAR}, {u"k", SQL_SMALLINT}});
+                m_connection->GetSqlTypeMetadataFactory(),
+                std::vector<KelvoTest::TestColumnSpec>{{u"n", SQL_WVARCHAR, in_nameLength}, {u"k", SQL_SMALLINT}});
             table->m_rows = std::move(in_rows);
             if (nullptr != out_table)
             {
@@ -220,10 +223,11 @@ namespace
             return std::unique_ptr<Kelvo::DSI::IResult>(table.release());
         }
 
-        std::unique_ptr<DSIExtSortedResultSet> Sorted(std::unique_ptr<Kelvo::DSI::IResult> in_source, DSIExtCustomBehaviorProvider* in_provider)
+        std::unique_ptr<DSIExtSortedResultSet> Sorted(std::unique_ptr<Kelvo::DSI::IResult> in_source, DSIExtCustomBehaviorProvider* in_provider,
+                                                      std::vector<DSIExtSortSpec> in_sortSpecs = {{1, true}, {0, true}}, bool in_compress = false)
         {
             return std::make_unique<DSIExtSortedResultSet>(m_statement.get(), Engine().GetContext(), std::move(in_source),
-                std::vector<DSIExtSortSpec>{{1, true}, {0, true}}, in_provider, SQL_NC_LOW, false);
+                std::move(in_sortSpecs), in_provider, SQL_NC_LOW, in_compress);
         }
 
         std::vector<std::string> Names(Kelvo::DSI::IResult& io_result, std::int32_t in_firstDirection)
@@ -254,6 +258,50 @@ namespace
         EXPECT_EQ(2u, sorted->GetSelectColumns()->GetColumnCount());
         EXPECT_EQ("CursorTypeNotSupported", CaptureFailure([&] { sorted->SetCursorType(1); }).m_keyOrText);
         sorted->SetCursorType(0);
+    }
+
+    TEST_F(SortedResultSetTest, RowsEqualOnTheSortKeysKeepTheSourceOrderAndValuesStayWhole)
+    {
+        const std::string wide = "\xc3\xa9" + std::string(180, 'w');
+        const std::u16string wide16 = u"\u00e9" + std::u16string(180, u'w');
+        // Sorted by the number only, in both layouts the connection may ask for.
+        for (const bool compress : {false, true})
+        {
+            std::unique_ptr<DSIExtSortedResultSet> sorted = Sorted(
+                Source({{std::u16string(u"x"), std::int16_t{1}}, {std::u16string(u"y"), std::int16_t{0}}, {KelvoTest::Cell(), std::int16_t{1}},
+                        {std::u16string(), std::int16_t{0}}, {wide16, std::int16_t{1}}, {std::u16string(u"w"), std::int16_t{0}}},
+                       nullptr, 200),
+                Engine().GetContext()->GetCustomBehaviorProvider(), {{1, true}}, compress);
+            const std::vector<std::string> expected{"y", "", "w", "x", "NULL", wide};
+            EXPECT_EQ(expected, Names(*sorted, Kelvo::DSI::DSI_DIR_NEXT)) << compress;
+            // The rows stay for a new pass.
+            sorted->CloseCursor();
+            EXPECT_EQ(expected, Names(*sorted, Kelvo::DSI::DSI_DIR_NEXT)) << compress;
+        }
+    }
+
+    TEST_F(SortedResultSetTest, ManyWideRowsComeBackWholeInOrder)
+    {
+        // Rows of about 4 KB: 261 fill one 1 MiB block; more rows take further blocks, whose
+        // rows are sorted across blocks.
+        for (const int count : {1, 2, 200, 260, 261, 262, 300, 700})
+        {
+            std::vector<std::vector<KelvoTest::Cell>> rows;
+            for (int i = 0; i < count; ++i)
+            {
+                const int key = static_cast<int>((static_cast<long long>(i) * 7919) % count);
+                const std::string text = std::to_string(key) + std::string(static_cast<std::size_t>(key % 1900), 'v');
+                rows.push_back({std::u16string(text.begin(), text.end()), static_cast<std::int16_t>(key)});
+            }
+            std::unique_ptr<DSIExtSortedResultSet> sorted =
+                Sorted(Source(std::move(rows), nullptr, 2000), Engine().GetContext()->GetCustomBehaviorProvider());
+            std::vector<std::string> expected;
+            for (int key = 0; key < count; ++key)
+            {
+                expected.push_back(std::to_string(key) + std::string(static_cast<std::size_t>(key % 1900), 'v'));
+            }
+            EXPECT_EQ(expected, Names(*sorted, Kelvo::DSI::DSI_DIR_NEXT)) << count;
+        }
     }
 
     TEST_F(SortedResultSetTest, StatementCancelStopsTheCopy)

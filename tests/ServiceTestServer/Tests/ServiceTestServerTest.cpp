@@ -884,7 +884,16 @@ TEST(ServiceTestServerCatalog, LikePatterns)
         bool m_matches;
     };
     const Case cases[] = {{"", "any", true},       {"%", "", true},        {"a_c", "abc", true}, {"a_c", "abbc", false},
-                          {"a\\_c", "abc", false}, {"a\\_c", "a_c", true}, {"a.c", "abc", false}, {"A%", "abc", false}};
+                          {"a\\_c", "abc", false}, {"a\\_c", "a_c", true}, {"a.c", "abc", false}, {"A%", "abc", false},
+                          // Runs and single characters never take a line feed or a carriage return.
+                          {"%", "a\nb", false}, {"a%", "a\r", false}, {"_", "\n", false}, {"a\nb", "a\nb", true},
+                          {"%b%", "abc", true}, {"%a%a", "aaa", true}, {"a%%b", "ab", true}, {"%x", "abc", false},
+                          {"%a_", "aab", true}, {"%a_", "aba", false}, {"a\\%", "a%", true}, {"a\\%", "ab", false},
+                          {"a\\\\b", "a\\b", true}, {"(a|b)[c]", "(a|b)[c]", true}, {"^a$", "a", false},
+                          // A backslash before a letter or digit keeps its expression meaning.
+                          {"\\d", "1", true}, {"\\d", "d", false},
+                          // One character is one byte of the UTF-8 text.
+                          {"_", "\xc3\xa9", false}, {"__", "\xc3\xa9", true}, {"\xc3%", "\xc3\xa9t\xc3\xa9", true}};
     // Twice: the second pass tests the patterns the first one compiled and kept.
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -893,6 +902,17 @@ TEST(ServiceTestServerCatalog, LikePatterns)
             EXPECT_EQ(c.m_matches, ServiceCatalogStatements::Like(c.m_pattern, c.m_text)) << c.m_pattern << " " << c.m_text;
         }
     }
+    // A trailing backslash escapes nothing: the pattern is refused as before.
+    EXPECT_THROW(ServiceCatalogStatements::Like("a\\", "a"), std::regex_error);
+    // Many runs over a long text that almost matches: every run is tried at every place at
+    // once, never one choice after another.
+    const std::string text(4000, 'a');
+    EXPECT_FALSE(ServiceCatalogStatements::Like("%a%a%a%a%a%b", text));
+    EXPECT_TRUE(ServiceCatalogStatements::Like("%a%a%a%a%a%", text));
+    // Longer patterns than the direct reading takes answer as well.
+    const std::string name(70, 'x');
+    EXPECT_TRUE(ServiceCatalogStatements::Like(name + "_%", name + "yz"));
+    EXPECT_FALSE(ServiceCatalogStatements::Like(name + "%", name + "\n"));
 }
 
 TEST(ServiceTestServerCatalog, TableDefinitionsChangeTheCatalog)

@@ -118,7 +118,7 @@ namespace Kelvo::SQLizer
                     }
                 } pending{m_pendingAliasItem, m_pendingAliasItem};
                 pending.m_slot = in_node;
-                Dispatch(in_node, text);
+                Dispatch(in_node, in_node->GetNodeType(), text);
                 before.Check(text);
                 if (in_node == pending.m_slot)
                 {
@@ -129,7 +129,7 @@ namespace Kelvo::SQLizer
             // Most values have no name to be referred to by: asked before the general question.
             if (!SQLizerBase::MayBeNamedValue(in_node, *m_scopeManager) || !m_generator->TryGenerateScopeReference(in_node, text))
             {
-                Dispatch(in_node, text);
+                Dispatch(in_node, in_node->GetNodeType(), text);
                 before.Check(text);
                 return;
             }
@@ -143,13 +143,26 @@ namespace Kelvo::SQLizer
             before.Check(text);
             return;
         }
+        const AENodeType kind = in_node->GetNodeType();
+        if ((AE_NT_RX_TABLE != kind) && (AE_NT_RX_SUBQUERY != kind))
+        {
+            // Of the kinds that are no values only a table and a derived table are the
+            // relation of a level: no other is referred to by a level's name or followed by a
+            // correlation name, and none is a select item (the items are values). Its visit
+            // is its scope entered, its text and its scope left.
+            m_scopeManager->EnterNode(in_node);
+            Dispatch(in_node, kind, text);
+            before.Check(text);
+            m_scopeManager->LeaveNode(in_node);
+            return;
+        }
         if (m_generator->TryGenerateScopeReference(in_node, text))
         {
             before.Check(text);
             return;
         }
         m_scopeManager->EnterNode(in_node);
-        Dispatch(in_node, text);
+        Dispatch(in_node, kind, text);
         FinishVisit(in_node, before, text);
     }
 
@@ -271,10 +284,10 @@ namespace Kelvo::SQLizer
         return true;
     }
 
-    void SQLizerAETreeVisitor::Dispatch(AENode* in_node, std::string& out_text)
+    void SQLizerAETreeVisitor::Dispatch(AENode* in_node, AENodeType in_kind, std::string& out_text)
     {
         SQLizerBase& g = *m_generator;
-        switch (in_node->GetNodeType())
+        switch (in_kind)
         {
 #define SQLIZER_CASE(in_enum, in_class, in_operation)                  \
     case in_enum:                                                      \

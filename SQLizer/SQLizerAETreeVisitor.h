@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "SQLEngine/AEProcessor/AETree/AENodeType.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 
 namespace Kelvo::SQLizer
@@ -50,8 +51,8 @@ namespace Kelvo::SQLizer
         /// Write, as the node's operation is in it: a node's visit is one call deep, not three.
         [[gnu::always_inline]] inline void VisitNode(SQLEngine::AENode* in_node, std::string& io_text);
 
-        /// The node's operation on the generator, by its kind.
-        [[gnu::always_inline]] inline void Dispatch(SQLEngine::AENode* in_node, std::string& out_text);
+        /// The node's operation on the generator, by its kind (in_kind, the node's).
+        [[gnu::always_inline]] inline void Dispatch(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, std::string& out_text);
 
         /// What a visit does after the node's operation: checks the text before the node,
         /// appends the node's alias or correlation name, leaves its scope.

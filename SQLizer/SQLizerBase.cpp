@@ -1855,8 +1855,8 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        QuoteCorrIdentifier(name);
-        io_text += name;
+        // Quoted as it is appended: no quoted copy of the name.
+        AppendQuotedCorrIdentifier(name, io_text);
         return true;
     }
 

@@ -17,37 +17,10 @@ namespace Kelvo::SQLizer
         constexpr const char* SQLIZER_VISITOR_UNIT = "SQLizer/SQLizerAETreeVisitor";
     }
 
-    /// The text as it stood before a node was written: what the node's operations may only
-    /// append to.
-    struct SQLizerAETreeVisitor::WrittenBefore
+    void SQLizerAETreeVisitor::WrittenBefore::Refuse()
     {
-        explicit WrittenBefore(const std::string& in_text) :
-            m_length(in_text.size()),
-            m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
-        {
-        }
-
-        /// Refuses the statement when the text before the node was cut or rewritten (an
-        /// operation that assigned its text instead of appending it): the text would be
-        /// wrong without a sign. Looks at the length and the last character only, so the
-        /// check costs nothing per node.
-        void Check(const std::string& in_text) const
-        {
-            if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
-            {
-                Refuse();
-            }
-        }
-
-        /// The refusal, out of the way of the check made for every node.
-        [[noreturn, gnu::noinline]] static void Refuse()
-        {
-            PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
-        }
-
-        std::size_t m_length;
-        char m_last;
-    };
+        PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
+    }
 
     inline bool SQLizerAETreeVisitor::IsWritingSelectList() const
     {

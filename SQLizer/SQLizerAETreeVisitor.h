@@ -43,8 +43,36 @@ namespace Kelvo::SQLizer
             return true;
         }
 
+        /// The text as it stood before a node was written: what the node's operations may only
+        /// append to.
+        struct WrittenBefore
+        {
+            explicit WrittenBefore(const std::string& in_text) :
+                m_length(in_text.size()),
+                m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
+            {
+            }
+
+            /// Refuses the statement ("InvalidOperation") when the text before the node was
+            /// cut or rewritten (an operation that assigned its text instead of appending
+            /// it): the text would be wrong without a sign. Looks at the length and the last
+            /// character only, so the check costs nothing per node.
+            [[gnu::always_inline]] void Check(const std::string& in_text) const
+            {
+                if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
+                {
+                    Refuse();
+                }
+            }
+
+            /// The refusal, out of the way of the check made for every node.
+            [[noreturn, gnu::noinline]] static void Refuse();
+
+            std::size_t m_length;
+            char m_last;
+        };
+
     private:
-        struct WrittenBefore;
         struct ChainFrame;
 
         /// A visit of the node, writing into the text (DefaultVisit's work). Made in line in

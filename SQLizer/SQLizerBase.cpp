@@ -31,7 +31,7 @@ namespace Kelvo::SQLizer
         constexpr const char* SQLIZER_BASE_UNIT = "SQLizer/SQLizerBase";
         constexpr char IDENTIFIER_QUOTE = '"';
 
-        constexpr const char* COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
+        constexpr std::string_view COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
 
         /// Aggregate function codes to names; an empty entry has no generated form.
         constexpr const char* AGGREGATE_NAMES[] = {"AVG", "COUNT", "", "MAX", "MIN", "", "", "SUM"};
@@ -547,6 +547,11 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleValueList(AEValueList* in_node, std::string& out_text)
     {
+        if ((SQLIZER_CLAUSE_SELECT_LIST == m_clauses.Top()) && HasParentOfKind(in_node, AE_NT_RX_PROJECT))
+        {
+            WriteSelectItems(in_node, out_text);
+            return;
+        }
         const bool isWhenList = HasParentOfKind(in_node, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_node, AE_NT_VX_SIMPLE_CASE);
         // The separator's length is known: no length measured per item.
         const std::string_view separator = isWhenList ? std::string_view(" ") : std::string_view(", ");
@@ -559,6 +564,60 @@ namespace Kelvo::SQLizer
             }
             AppendNode(in_node->GetChild(i), out_text);
         }
+    }
+
+    void SQLizerBase::WriteSelectItems(AEValueList* in_list, std::string& io_text)
+    {
+        // No level the generator invents: no column is one of a joined derived table's.
+        const bool hasInventedLevel = m_scopeManager.HasSyntheticScope();
+        // The items mostly name one table: whether it is a table of the level is asked once.
+        OwnRelation own;
+        const std::uint32_t count = in_list->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            if (0 != i)
+            {
+                io_text += std::string_view(", ");
+            }
+            AENode* item = in_list->GetChild(i);
+            if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, io_text))
+            {
+                AppendNode(item, io_text);
+            }
+        }
+    }
+
+    bool SQLizerBase::TryWriteOwnColumnItem(AENode* in_item, const AEValueList* in_list, OwnRelation& io_own, std::string& io_text)
+    {
+        // What the item's visit and HandleColumn do for it, without the questions whose
+        // answers the select list being written gives: the item stands in a select list, so
+        // its alias, when it has one, is written with it.
+        if ((AE_NT_VX_COLUMN != in_item->GetNodeType()) || (in_item->GetParent() != in_list))
+        {
+            return false;
+        }
+        auto* column = static_cast<AEColumn*>(in_item);
+        SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
+        AENamedRelationalExpr* relation = column->GetNamedRelationalExpr();
+        if ((nullptr == current) || (nullptr == relation) || !m_scopeManager.IsValueSelectItemOfCurrentScope(column))
+        {
+            return false;
+        }
+        if ((relation != io_own.m_relation) || (current != io_own.m_scope))
+        {
+            // A relation's level, and its kind, stay as the scopes were built.
+            io_own.m_relation = relation;
+            io_own.m_scope = current;
+            io_own.m_isOwn = (m_scopeManager.GetScope(relation) == current) && (AE_NT_RX_SUBQUERY != relation->GetNodeType());
+        }
+        if (!io_own.m_isOwn)
+        {
+            return false;
+        }
+        const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+        AppendQualifiedColumnItem(ColumnQualifier(relation), *column, m_aliasManager.FindOwnValueAliasName(column), io_text);
+        before.Check(io_text);
+        return true;
     }
 
     void SQLizerBase::GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text)
@@ -1004,9 +1063,10 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleProject(AEProject* in_node, std::string& out_text)
     {
+        // Keywords of a known length: no length measured per statement.
         if (NeedsSelectKeyword(in_node))
         {
-            out_text += "SELECT ";
+            out_text += std::string_view("SELECT ");
         }
         {
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
@@ -1022,7 +1082,7 @@ namespace Kelvo::SQLizer
         AENode* operand = in_node->GetChild(0);
         if (AE_NT_RX_DUMMYTABLE != operand->GetNodeType())
         {
-            out_text += "FROM ";
+            out_text += std::string_view("FROM ");
         }
         SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
@@ -1142,7 +1202,7 @@ namespace Kelvo::SQLizer
             AppendNode(operand, out_text);
             out_text += ' ';
         }
-        out_text += overAggregate ? "HAVING" : "WHERE";
+        out_text += overAggregate ? std::string_view("HAVING") : std::string_view("WHERE");
         SQLizerClauseGuard clause(m_clauses, overAggregate ? SQLIZER_CLAUSE_HAVING : SQLIZER_CLAUSE_WHERE);
         out_text += ' ';
         AppendNode(in_node->GetSelectCond(), out_text);
@@ -1285,11 +1345,11 @@ namespace Kelvo::SQLizer
             {
                 DefaultHandle(in_node, out_text);
             }
-            out_text += first ? " ORDER BY " : ", ";
+            out_text += first ? std::string_view(" ORDER BY ") : std::string_view(", ");
             first = false;
             AppendNode(columns->GetChild(spec.m_columnNumber), out_text);
             out_text += ' ';
-            out_text += spec.m_isAscending ? "ASC" : "DESC";
+            out_text += spec.m_isAscending ? std::string_view("ASC") : std::string_view("DESC");
         }
         out_text += ' ';
     }

@@ -68,6 +68,8 @@ namespace Kelvo::SQLizer
     void SQLizerAETreeVisitor::VisitNode(AENode* in_node, std::string& text)
     {
         const WrittenBefore before(text);
+        // The node's kind, asked once for every question and the dispatch.
+        const AENodeType kind = in_node->GetNodeType();
         if (in_node->IsValueExpr())
         {
             // Most nodes are values. A value is never the node of a derived table the
@@ -91,7 +93,7 @@ namespace Kelvo::SQLizer
                     }
                 } pending{m_pendingAliasItem, m_pendingAliasItem};
                 pending.m_slot = in_node;
-                Dispatch(in_node, in_node->GetNodeType(), text);
+                Dispatch(in_node, kind, text);
                 before.Check(text);
                 if (in_node == pending.m_slot)
                 {
@@ -100,9 +102,9 @@ namespace Kelvo::SQLizer
                 return;
             }
             // Most values have no name to be referred to by: asked before the general question.
-            if (!SQLizerBase::MayBeNamedValue(in_node, *m_scopeManager) || !m_generator->TryGenerateScopeReference(in_node, text))
+            if (!SQLizerBase::MayBeNamedValue(in_node, kind, *m_scopeManager) || !m_generator->TryGenerateScopeReference(in_node, text))
             {
-                Dispatch(in_node, in_node->GetNodeType(), text);
+                Dispatch(in_node, kind, text);
                 before.Check(text);
                 return;
             }
@@ -116,7 +118,6 @@ namespace Kelvo::SQLizer
             before.Check(text);
             return;
         }
-        const AENodeType kind = in_node->GetNodeType();
         if ((AE_NT_RX_TABLE != kind) && (AE_NT_RX_SUBQUERY != kind))
         {
             // Of the kinds that are no values only a table and a derived table are the

@@ -566,28 +566,11 @@ namespace Kelvo::SQLizer
         }
     }
 
-    void SQLizerBase::WriteSelectItems(AEValueList* in_list, std::string& io_text)
-    {
-        // No level the generator invents: no column is one of a joined derived table's.
-        const bool hasInventedLevel = m_scopeManager.HasSyntheticScope();
-        // The items mostly name one table: whether it is a table of the level is asked once.
-        OwnRelation own;
-        const std::uint32_t count = in_list->GetChildCount();
-        for (std::uint32_t i = 0; i < count; ++i)
-        {
-            if (0 != i)
-            {
-                io_text += std::string_view(", ");
-            }
-            AENode* item = in_list->GetChild(i);
-            if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, io_text))
-            {
-                AppendNode(item, io_text);
-            }
-        }
-    }
-
-    bool SQLizerBase::TryWriteOwnColumnItem(AENode* in_item, const AEValueList* in_list, OwnRelation& io_own, std::string& io_text)
+    // Made in line in WriteSelectItems, its one caller: a call per item saved.
+    [[gnu::always_inline]] inline bool SQLizerBase::TryWriteOwnColumnItem(AENode* in_item,
+                                                                          const AEValueList* in_list,
+                                                                          OwnRelation& io_own,
+                                                                          std::string& io_text)
     {
         // What the item's visit and HandleColumn do for it, without the questions whose
         // answers the select list being written gives: the item stands in a select list, so
@@ -618,6 +601,27 @@ namespace Kelvo::SQLizer
         AppendQualifiedColumnItem(ColumnQualifier(relation), *column, m_aliasManager.FindOwnValueAliasName(column), io_text);
         before.Check(io_text);
         return true;
+    }
+
+    void SQLizerBase::WriteSelectItems(AEValueList* in_list, std::string& io_text)
+    {
+        // No level the generator invents: no column is one of a joined derived table's.
+        const bool hasInventedLevel = m_scopeManager.HasSyntheticScope();
+        // The items mostly name one table: whether it is a table of the level is asked once.
+        OwnRelation own;
+        const std::uint32_t count = in_list->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            if (0 != i)
+            {
+                io_text += std::string_view(", ");
+            }
+            AENode* item = in_list->GetChild(i);
+            if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, io_text))
+            {
+                AppendNode(item, io_text);
+            }
+        }
     }
 
     void SQLizerBase::GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text)
@@ -1859,12 +1863,17 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::MayBeNamedValue(const AENode* in_value, const SQLizerQueryScopeManager& in_scopes)
     {
+        return MayBeNamedValue(in_value, in_value->GetNodeType(), in_scopes);
+    }
+
+    bool SQLizerBase::MayBeNamedValue(const AENode* in_value, AENodeType in_kind, const SQLizerQueryScopeManager& in_scopes)
+    {
         // A value is referred to by a name some level gave it, or (a column of a derived
         // table) by its item's name there: most values of a statement have neither, and need
         // none of the other questions.
-        const AENode* key = SQLizerAliasManager::StripProxy(in_value);
-        const AENode* relation =
-            (AE_NT_VX_COLUMN == key->GetNodeType()) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
+        const AENode* key = (AE_NT_VX_PROXY_COLUMN == in_kind) ? SQLizerAliasManager::StripProxy(in_value) : in_value;
+        const AENodeType keyKind = (key == in_value) ? in_kind : key->GetNodeType();
+        const AENode* relation = (AE_NT_VX_COLUMN == keyKind) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
         return ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType())) || in_scopes.HasName(key);
     }
 

@@ -362,6 +362,9 @@ namespace Kelvo::SQLizer
         /// clause: no level names it, and it is no column of a derived table.
         static bool MayBeNamedValue(const SQLEngine::AENode* in_value, const SQLizerQueryScopeManager& in_scopes);
 
+        /// MayBeNamedValue for a value whose kind (in_kind) the caller has asked already.
+        static bool MayBeNamedValue(const SQLEngine::AENode* in_value, SQLEngine::AENodeType in_kind, const SQLizerQueryScopeManager& in_scopes);
+
         /// " AS " and the alias of a select-list expression, when it has one.
         void AppendColumnAlias(SQLEngine::AENode* in_node, std::string& io_text);
 

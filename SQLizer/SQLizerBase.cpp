@@ -209,10 +209,14 @@ namespace Kelvo::SQLizer
         // it was, with no part written.
         std::string text;
         // A first text gets room by the tree's size (some ten to twenty bytes per node in the statements
-        // seen, a name or a value and its punctuation), up to a size where growing by
-        // doubling costs little against writing the text: no step of growth per few nodes.
+        // seen, a name or a value and its punctuation): no step of growth per few nodes. The
+        // room stays within the allocator's per-thread cache of freed blocks (requests up to
+        // about 1 KiB), where the text of the statement before, freed, is found again at once;
+        // a larger request searches the heap and first merges the small blocks freed before
+        // it, some thousands of instructions. A longer text grows by doubling, a copy or two
+        // against writing it.
         constexpr std::size_t BYTES_PER_NODE = 24;
-        constexpr std::size_t MAX_FIRST_ROOM = 4096;
+        constexpr std::size_t MAX_FIRST_ROOM = 1024;
         text.reserve((0 != m_lastTextLength) ? m_lastTextLength
                                              : std::min(BYTES_PER_NODE * m_scopeManager.GetNodeCount(), MAX_FIRST_ROOM));
         AppendNode(m_root, text);

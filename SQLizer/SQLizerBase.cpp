@@ -1035,14 +1035,16 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::NeedsSelectKeyword(const AENode* in_node) const
     {
+        // The parent's kind first: whether it is of the node's level is asked only under a
+        // parent that writes the keyword itself (two look-ups saved for most blocks).
         const AENode* parent = in_node->GetParent();
-        const bool sameScope = IsInScopeOfParent(in_node);
         switch (in_node->GetNodeType())
         {
             case AE_NT_RX_DISTINCT:
-                return !(sameScope && IsTopKind(parent));
+                return !(IsTopKind(parent) && IsInScopeOfParent(in_node));
             case AE_NT_RX_PROJECT:
-                return !(sameScope && (IsTopKind(parent) || (AE_NT_RX_DISTINCT == parent->GetNodeType())));
+                return !((nullptr != parent) && (IsTopKind(parent) || (AE_NT_RX_DISTINCT == parent->GetNodeType())) &&
+                         IsInScopeOfParent(in_node));
             case AE_NT_RX_TOP:
             case AE_NT_RX_TOPNSORT:
                 return true;

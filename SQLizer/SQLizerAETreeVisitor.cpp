@@ -101,8 +101,10 @@ namespace Kelvo::SQLizer
                 }
                 return;
             }
-            // Most values have no name to be referred to by: asked before the general question.
-            if (!SQLizerBase::MayBeNamedValue(in_node, kind, *m_scopeManager) || !m_generator->TryGenerateScopeReference(in_node, text))
+            // Most values have no name to be referred to by: asked before the general question,
+            // whose select-item part is answered above.
+            if (!SQLizerBase::MayBeNamedValue(in_node, kind, *m_scopeManager) ||
+                !m_generator->TryGenerateValueReference(in_node, kind, text))
             {
                 Dispatch(in_node, kind, text);
                 before.Check(text);

@@ -80,7 +80,9 @@ namespace Kelvo::SQLizer
         [[gnu::always_inline]] inline void VisitNode(SQLEngine::AENode* in_node, std::string& io_text);
 
         /// The node's operation on the generator, by its kind (in_kind, the node's).
-        [[gnu::always_inline]] inline void Dispatch(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, std::string& out_text);
+        [[gnu::always_inline]] inline void Dispatch(SQLEngine::AENode* in_node,
+                                                    SQLEngine::AENodeType in_kind,
+                                                    std::string& out_text);
 
         /// What a visit does after the node's operation: checks the text before the node,
         /// appends the node's alias or correlation name, leaves its scope.

@@ -595,14 +595,16 @@ namespace Kelvo::SQLizer
             // A relation's level, and its kind, stay as the scopes were built.
             io_own.m_relation = relation;
             io_own.m_scope = current;
-            io_own.m_isOwn = (m_scopeManager.GetScope(relation) == current) && (AE_NT_RX_SUBQUERY != relation->GetNodeType());
+            io_own.m_isOwn =
+                (m_scopeManager.GetScope(relation) == current) && (AE_NT_RX_SUBQUERY != relation->GetNodeType());
         }
         if (!io_own.m_isOwn)
         {
             return false;
         }
         const SQLizerAETreeVisitor::WrittenBefore before(io_text);
-        AppendQualifiedColumnItem(ColumnQualifier(relation), *column, m_aliasManager.FindOwnValueAliasName(column), io_text);
+        AppendQualifiedColumnItem(
+            ColumnQualifier(relation), *column, m_aliasManager.FindOwnValueAliasName(column), io_text);
         before.Check(io_text);
         return true;
     }
@@ -1872,14 +1874,17 @@ namespace Kelvo::SQLizer
         return MayBeNamedValue(in_value, in_value->GetNodeType(), in_scopes);
     }
 
-    bool SQLizerBase::MayBeNamedValue(const AENode* in_value, AENodeType in_kind, const SQLizerQueryScopeManager& in_scopes)
+    bool SQLizerBase::MayBeNamedValue(const AENode* in_value,
+                                      AENodeType in_kind,
+                                      const SQLizerQueryScopeManager& in_scopes)
     {
         // A value is referred to by a name some level gave it, or (a column of a derived
         // table) by its item's name there: most values of a statement have neither, and need
         // none of the other questions.
         const AENode* key = (AE_NT_VX_PROXY_COLUMN == in_kind) ? SQLizerAliasManager::StripProxy(in_value) : in_value;
         const AENodeType keyKind = (key == in_value) ? in_kind : key->GetNodeType();
-        const AENode* relation = (AE_NT_VX_COLUMN == keyKind) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
+        const AENode* relation =
+            (AE_NT_VX_COLUMN == keyKind) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
         return ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType())) || in_scopes.HasName(key);
     }
 
@@ -1898,33 +1903,51 @@ namespace Kelvo::SQLizer
         }
         if (in_node->IsValueExpr())
         {
-            if (!MayBeNamedValue(in_node, m_scopeManager))
-            {
-                return false;
-            }
+            const AENodeType kind = in_node->GetNodeType();
+            return MayBeNamedValue(in_node, kind, m_scopeManager) && TryGenerateValueReference(in_node, kind, io_text);
         }
-        else if (!m_scopeManager.IsRelationOfItsScope(in_node))
+        // A table or derived table is referred to only outside its own level's FROM clause.
+        if (!m_scopeManager.IsRelationOfItsScope(in_node) ||
+            (m_scopeManager.IsInCurrentScope(in_node) && (SQLIZER_CLAUSE_FROM_ITEM == clause)))
         {
             return false;
-        }
-        if (m_scopeManager.IsRelationOfItsScope(in_node) && m_scopeManager.IsInCurrentScope(in_node) &&
-            (SQLIZER_CLAUSE_FROM_ITEM == clause))
-        {
-            return false;
-        }
-        if ((SQLIZER_CLAUSE_ORDER_BY != clause) && (AE_NT_VX_COLUMN == in_node->GetNodeType()))
-        {
-            // A column of a table of this level is that table's column (see HandleColumn).
-            const AENamedRelationalExpr* relation = static_cast<const AEColumn*>(in_node)->GetNamedRelationalExpr();
-            if ((nullptr != relation) && (m_scopeManager.GetScope(relation) == m_scopeManager.GetCurrentScope()))
-            {
-                return false;
-            }
         }
         if ((SQLIZER_CLAUSE_ORDER_BY != clause) && m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {
             return false;
         }
+        return AppendReferenceName(in_node, io_text);
+    }
+
+    bool SQLizerBase::TryGenerateValueReference(AENode* in_value, AENodeType in_kind, std::string& io_text)
+    {
+        const SQLizerClause clause = m_clauses.Top();
+        if (SQLIZER_CLAUSE_GROUP_BY == clause)
+        {
+            return false;
+        }
+        if (SQLIZER_CLAUSE_ORDER_BY != clause)
+        {
+            if (AE_NT_VX_COLUMN == in_kind)
+            {
+                // A column of a table of this level is that table's column (see HandleColumn).
+                const AENamedRelationalExpr* relation =
+                    static_cast<const AEColumn*>(in_value)->GetNamedRelationalExpr();
+                if ((nullptr != relation) && (m_scopeManager.GetScope(relation) == m_scopeManager.GetCurrentScope()))
+                {
+                    return false;
+                }
+            }
+            if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_value))
+            {
+                return false;
+            }
+        }
+        return AppendReferenceName(in_value, io_text);
+    }
+
+    bool SQLizerBase::AppendReferenceName(const AENode* in_node, std::string& io_text)
+    {
         std::string name;
         if (!m_aliasManager.FindReferenceName(in_node, name))
         {

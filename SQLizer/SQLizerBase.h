@@ -358,12 +358,25 @@ namespace Kelvo::SQLizer
         /// to it by name; false, writing nothing, otherwise.
         bool TryGenerateScopeReference(SQLEngine::AENode* in_node, std::string& io_text);
 
+        /// TryGenerateScopeReference for a value of the kind (in_kind) that MayBeNamedValue
+        /// allows and that is no item of the select list being written: the visit of a value
+        /// has asked both already.
+        bool TryGenerateValueReference(SQLEngine::AENode* in_value,
+                                       SQLEngine::AENodeType in_kind,
+                                       std::string& io_text);
+
         /// False when TryGenerateScopeReference writes nothing for the value whatever the
         /// clause: no level names it, and it is no column of a derived table.
         static bool MayBeNamedValue(const SQLEngine::AENode* in_value, const SQLizerQueryScopeManager& in_scopes);
 
         /// MayBeNamedValue for a value whose kind (in_kind) the caller has asked already.
-        static bool MayBeNamedValue(const SQLEngine::AENode* in_value, SQLEngine::AENodeType in_kind, const SQLizerQueryScopeManager& in_scopes);
+        static bool MayBeNamedValue(const SQLEngine::AENode* in_value,
+                                    SQLEngine::AENodeType in_kind,
+                                    const SQLizerQueryScopeManager& in_scopes);
+
+        /// Appends the name by which the current level refers to the node, quoted; false,
+        /// appending nothing, when it has none.
+        bool AppendReferenceName(const SQLEngine::AENode* in_node, std::string& io_text);
 
         /// " AS " and the alias of a select-list expression, when it has one.
         void AppendColumnAlias(SQLEngine::AENode* in_node, std::string& io_text);

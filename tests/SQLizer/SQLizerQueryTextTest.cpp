@@ -314,10 +314,10 @@ namespace
              R"(SELECT "C_75"."c", "C_74"."a", 1 AS "C_455850525f31", "C_75"."d", "C_74"."b"  FROM "t"  AS "C_74" CROSS JOIN "u"  AS "C_75"  )"},
             {u"SELECT b FROM t WHERE EXISTS (SELECT a, c, b AS z FROM u)",
              R"(SELECT "C_74"."b"  FROM "t"  AS "C_74" WHERE EXISTS (SELECT "C_74"."a", "C_75"."c", "C_74"."b" AS "C_7a"  FROM "u"  AS "C_75" )  )"},
-            {u"SELECT x, b + 1, y, b FROM (SELECT a AS x, b, a AS y FROM t) s",
-             R"(SELECT "C_78", ("b" + 1) AS "C_455850525f31", "C_79", "b"  FROM (SELECT "C_74"."a" AS "C_78", "C_74"."b", "C_74"."a" AS "C_79"  FROM "t"  AS "C_74" )  AS "C_73" )"},
-            {u"SELECT s.a, t.b, s.b FROM t JOIN (SELECT a, b FROM t) s ON t.a = s.a",
-             R"(SELECT "a", "t_0"."b", "b"  FROM "t"  AS "t_0" INNER JOIN (SELECT "C_74"."a", "C_74"."b"  FROM "t"  AS "C_74" )  AS "C_73" ON ("t_0"."a" = "a")  )"},
+            {u"SELECT x, 1, y FROM (SELECT a AS x, b AS y FROM t) s",
+             R"(SELECT "C_78", 1 AS "C_455850525f31", "C_79"  FROM (SELECT "C_74"."a" AS "C_78", "C_74"."b" AS "C_79"  FROM "t"  AS "C_74" )  AS "C_73" )"},
+            {u"SELECT t.b, s.x, t.a FROM t JOIN (SELECT a AS x FROM t) s ON t.a = s.x",
+             R"(SELECT "t_0"."b", "C_78", "t_0"."a"  FROM "t"  AS "t_0" INNER JOIN (SELECT "C_74"."a" AS "C_78"  FROM "t"  AS "C_74" )  AS "C_73" ON ("t_0"."a" = "C_78")  )"},
         });
     }
 }

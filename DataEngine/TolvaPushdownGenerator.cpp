@@ -15,7 +15,8 @@ namespace Kelvo::Tolva
         class TolvaDialectGenerator : public TolvaPushdownGenerator
         {
         public:
-            explicit TolvaDialectGenerator(TolvaPushdownStatement in_statement) :
+            // Taken by reference: the statement's parts are moved once, into the generator.
+            explicit TolvaDialectGenerator(TolvaPushdownStatement&& in_statement) :
                 m_sqlizer(in_statement.m_dataEngine,
                             in_statement.m_statement,
                             std::move(in_statement.m_parseTree),

@@ -17,37 +17,10 @@ namespace Kelvo::SQLizer
         constexpr const char* SQLIZER_VISITOR_UNIT = "SQLizer/SQLizerAETreeVisitor";
     }
 
-    /// The text as it stood before a node was written: what the node's operations may only
-    /// append to.
-    struct SQLizerAETreeVisitor::WrittenBefore
+    void SQLizerAETreeVisitor::WrittenBefore::Refuse()
     {
-        explicit WrittenBefore(const std::string& in_text) :
-            m_length(in_text.size()),
-            m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
-        {
-        }
-
-        /// Refuses the statement when the text before the node was cut or rewritten (an
-        /// operation that assigned its text instead of appending it): the text would be
-        /// wrong without a sign. Looks at the length and the last character only, so the
-        /// check costs nothing per node.
-        void Check(const std::string& in_text) const
-        {
-            if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
-            {
-                Refuse();
-            }
-        }
-
-        /// The refusal, out of the way of the check made for every node.
-        [[noreturn, gnu::noinline]] static void Refuse()
-        {
-            PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
-        }
-
-        std::size_t m_length;
-        char m_last;
-    };
+        PS_THROW_INVALID_OPR("SQLizerAETreeVisitor::DefaultVisit", SQLIZER_VISITOR_UNIT);
+    }
 
     inline bool SQLizerAETreeVisitor::IsWritingSelectList() const
     {
@@ -95,6 +68,8 @@ namespace Kelvo::SQLizer
     void SQLizerAETreeVisitor::VisitNode(AENode* in_node, std::string& text)
     {
         const WrittenBefore before(text);
+        // The node's kind, asked once for every question and the dispatch.
+        const AENodeType kind = in_node->GetNodeType();
         if (in_node->IsValueExpr())
         {
             // Most nodes are values. A value is never the node of a derived table the
@@ -118,7 +93,7 @@ namespace Kelvo::SQLizer
                     }
                 } pending{m_pendingAliasItem, m_pendingAliasItem};
                 pending.m_slot = in_node;
-                Dispatch(in_node, text);
+                Dispatch(in_node, kind, text);
                 before.Check(text);
                 if (in_node == pending.m_slot)
                 {
@@ -126,10 +101,12 @@ namespace Kelvo::SQLizer
                 }
                 return;
             }
-            // Most values have no name to be referred to by: asked before the general question.
-            if (!SQLizerBase::MayBeNamedValue(in_node, *m_scopeManager) || !m_generator->TryGenerateScopeReference(in_node, text))
+            // Most values have no name to be referred to by: asked before the general question,
+            // whose select-item part is answered above.
+            if (!SQLizerBase::MayBeNamedValue(in_node, kind, *m_scopeManager) ||
+                !m_generator->TryGenerateValueReference(in_node, kind, text))
             {
-                Dispatch(in_node, text);
+                Dispatch(in_node, kind, text);
                 before.Check(text);
                 return;
             }
@@ -143,13 +120,25 @@ namespace Kelvo::SQLizer
             before.Check(text);
             return;
         }
+        if ((AE_NT_RX_TABLE != kind) && (AE_NT_RX_SUBQUERY != kind))
+        {
+            // Of the kinds that are no values only a table and a derived table are the
+            // relation of a level: no other is referred to by a level's name or followed by a
+            // correlation name, and none is a select item (the items are values). Its visit
+            // is its scope entered, its text and its scope left.
+            m_scopeManager->EnterNode(in_node);
+            Dispatch(in_node, kind, text);
+            before.Check(text);
+            m_scopeManager->LeaveNode(in_node);
+            return;
+        }
         if (m_generator->TryGenerateScopeReference(in_node, text))
         {
             before.Check(text);
             return;
         }
         m_scopeManager->EnterNode(in_node);
-        Dispatch(in_node, text);
+        Dispatch(in_node, kind, text);
         FinishVisit(in_node, before, text);
     }
 
@@ -271,10 +260,10 @@ namespace Kelvo::SQLizer
         return true;
     }
 
-    void SQLizerAETreeVisitor::Dispatch(AENode* in_node, std::string& out_text)
+    void SQLizerAETreeVisitor::Dispatch(AENode* in_node, AENodeType in_kind, std::string& out_text)
     {
         SQLizerBase& g = *m_generator;
-        switch (in_node->GetNodeType())
+        switch (in_kind)
         {
 #define SQLIZER_CASE(in_enum, in_class, in_operation)                  \
     case in_enum:                                                      \

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "SQLEngine/AEProcessor/AETree/AENodeType.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 
 namespace Kelvo::SQLizer
@@ -42,16 +43,46 @@ namespace Kelvo::SQLizer
             return true;
         }
 
+        /// The text as it stood before a node was written: what the node's operations may only
+        /// append to.
+        struct WrittenBefore
+        {
+            explicit WrittenBefore(const std::string& in_text) :
+                m_length(in_text.size()),
+                m_last((0 == m_length) ? '\0' : in_text[m_length - 1])
+            {
+            }
+
+            /// Refuses the statement ("InvalidOperation") when the text before the node was
+            /// cut or rewritten (an operation that assigned its text instead of appending
+            /// it): the text would be wrong without a sign. Looks at the length and the last
+            /// character only, so the check costs nothing per node.
+            [[gnu::always_inline]] void Check(const std::string& in_text) const
+            {
+                if ((in_text.size() < m_length) || ((0 != m_length) && (in_text[m_length - 1] != m_last)))
+                {
+                    Refuse();
+                }
+            }
+
+            /// The refusal, out of the way of the check made for every node.
+            [[noreturn, gnu::noinline]] static void Refuse();
+
+            std::size_t m_length;
+            char m_last;
+        };
+
     private:
-        struct WrittenBefore;
         struct ChainFrame;
 
         /// A visit of the node, writing into the text (DefaultVisit's work). Made in line in
         /// Write, as the node's operation is in it: a node's visit is one call deep, not three.
         [[gnu::always_inline]] inline void VisitNode(SQLEngine::AENode* in_node, std::string& io_text);
 
-        /// The node's operation on the generator, by its kind.
-        [[gnu::always_inline]] inline void Dispatch(SQLEngine::AENode* in_node, std::string& out_text);
+        /// The node's operation on the generator, by its kind (in_kind, the node's).
+        [[gnu::always_inline]] inline void Dispatch(SQLEngine::AENode* in_node,
+                                                    SQLEngine::AENodeType in_kind,
+                                                    std::string& out_text);
 
         /// What a visit does after the node's operation: checks the text before the node,
         /// appends the node's alias or correlation name, leaves its scope.

@@ -31,7 +31,7 @@ namespace Kelvo::SQLizer
         constexpr const char* SQLIZER_BASE_UNIT = "SQLizer/SQLizerBase";
         constexpr char IDENTIFIER_QUOTE = '"';
 
-        constexpr const char* COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
+        constexpr std::string_view COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
 
         /// Aggregate function codes to names; an empty entry has no generated form.
         constexpr const char* AGGREGATE_NAMES[] = {"AVG", "COUNT", "", "MAX", "MIN", "", "", "SUM"};
@@ -209,10 +209,14 @@ namespace Kelvo::SQLizer
         // it was, with no part written.
         std::string text;
         // A first text gets room by the tree's size (some ten to twenty bytes per node in the statements
-        // seen, a name or a value and its punctuation), up to a size where growing by
-        // doubling costs little against writing the text: no step of growth per few nodes.
+        // seen, a name or a value and its punctuation): no step of growth per few nodes. The
+        // room stays within the allocator's per-thread cache of freed blocks (requests up to
+        // about 1 KiB), where the text of the statement before, freed, is found again at once;
+        // a larger request searches the heap and first merges the small blocks freed before
+        // it, some thousands of instructions. A longer text grows by doubling, a copy or two
+        // against writing it.
         constexpr std::size_t BYTES_PER_NODE = 24;
-        constexpr std::size_t MAX_FIRST_ROOM = 4096;
+        constexpr std::size_t MAX_FIRST_ROOM = 1024;
         text.reserve((0 != m_lastTextLength) ? m_lastTextLength
                                              : std::min(BYTES_PER_NODE * m_scopeManager.GetNodeCount(), MAX_FIRST_ROOM));
         AppendNode(m_root, text);
@@ -547,6 +551,11 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleValueList(AEValueList* in_node, std::string& out_text)
     {
+        if ((SQLIZER_CLAUSE_SELECT_LIST == m_clauses.Top()) && HasParentOfKind(in_node, AE_NT_RX_PROJECT))
+        {
+            WriteSelectItems(in_node, out_text);
+            return;
+        }
         const bool isWhenList = HasParentOfKind(in_node, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_node, AE_NT_VX_SIMPLE_CASE);
         // The separator's length is known: no length measured per item.
         const std::string_view separator = isWhenList ? std::string_view(" ") : std::string_view(", ");
@@ -558,6 +567,66 @@ namespace Kelvo::SQLizer
                 out_text += separator;
             }
             AppendNode(in_node->GetChild(i), out_text);
+        }
+    }
+
+    // Made in line in WriteSelectItems, its one caller: a call per item saved.
+    [[gnu::always_inline]] inline bool SQLizerBase::TryWriteOwnColumnItem(AENode* in_item,
+                                                                          const AEValueList* in_list,
+                                                                          OwnRelation& io_own,
+                                                                          std::string& io_text)
+    {
+        // What the item's visit and HandleColumn do for it, without the questions whose
+        // answers the select list being written gives: the item stands in a select list, so
+        // its alias, when it has one, is written with it.
+        if ((AE_NT_VX_COLUMN != in_item->GetNodeType()) || (in_item->GetParent() != in_list))
+        {
+            return false;
+        }
+        auto* column = static_cast<AEColumn*>(in_item);
+        SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
+        AENamedRelationalExpr* relation = column->GetNamedRelationalExpr();
+        if ((nullptr == current) || (nullptr == relation) || !m_scopeManager.IsValueSelectItemOfCurrentScope(column))
+        {
+            return false;
+        }
+        if ((relation != io_own.m_relation) || (current != io_own.m_scope))
+        {
+            // A relation's level, and its kind, stay as the scopes were built.
+            io_own.m_relation = relation;
+            io_own.m_scope = current;
+            io_own.m_isOwn =
+                (m_scopeManager.GetScope(relation) == current) && (AE_NT_RX_SUBQUERY != relation->GetNodeType());
+        }
+        if (!io_own.m_isOwn)
+        {
+            return false;
+        }
+        const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+        AppendQualifiedColumnItem(
+            ColumnQualifier(relation), *column, m_aliasManager.FindOwnValueAliasName(column), io_text);
+        before.Check(io_text);
+        return true;
+    }
+
+    void SQLizerBase::WriteSelectItems(AEValueList* in_list, std::string& io_text)
+    {
+        // No level the generator invents: no column is one of a joined derived table's.
+        const bool hasInventedLevel = m_scopeManager.HasSyntheticScope();
+        // The items mostly name one table: whether it is a table of the level is asked once.
+        OwnRelation own;
+        const std::uint32_t count = in_list->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            if (0 != i)
+            {
+                io_text += std::string_view(", ");
+            }
+            AENode* item = in_list->GetChild(i);
+            if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, io_text))
+            {
+                AppendNode(item, io_text);
+            }
         }
     }
 
@@ -968,14 +1037,16 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::NeedsSelectKeyword(const AENode* in_node) const
     {
+        // The parent's kind first: whether it is of the node's level is asked only under a
+        // parent that writes the keyword itself (two look-ups saved for most blocks).
         const AENode* parent = in_node->GetParent();
-        const bool sameScope = IsInScopeOfParent(in_node);
         switch (in_node->GetNodeType())
         {
             case AE_NT_RX_DISTINCT:
-                return !(sameScope && IsTopKind(parent));
+                return !(IsTopKind(parent) && IsInScopeOfParent(in_node));
             case AE_NT_RX_PROJECT:
-                return !(sameScope && (IsTopKind(parent) || (AE_NT_RX_DISTINCT == parent->GetNodeType())));
+                return !((nullptr != parent) && (IsTopKind(parent) || (AE_NT_RX_DISTINCT == parent->GetNodeType())) &&
+                         IsInScopeOfParent(in_node));
             case AE_NT_RX_TOP:
             case AE_NT_RX_TOPNSORT:
                 return true;
@@ -1004,9 +1075,10 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleProject(AEProject* in_node, std::string& out_text)
     {
+        // Keywords of a known length: no length measured per statement.
         if (NeedsSelectKeyword(in_node))
         {
-            out_text += "SELECT ";
+            out_text += std::string_view("SELECT ");
         }
         {
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
@@ -1022,7 +1094,7 @@ namespace Kelvo::SQLizer
         AENode* operand = in_node->GetChild(0);
         if (AE_NT_RX_DUMMYTABLE != operand->GetNodeType())
         {
-            out_text += "FROM ";
+            out_text += std::string_view("FROM ");
         }
         SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
@@ -1142,7 +1214,7 @@ namespace Kelvo::SQLizer
             AppendNode(operand, out_text);
             out_text += ' ';
         }
-        out_text += overAggregate ? "HAVING" : "WHERE";
+        out_text += overAggregate ? std::string_view("HAVING") : std::string_view("WHERE");
         SQLizerClauseGuard clause(m_clauses, overAggregate ? SQLIZER_CLAUSE_HAVING : SQLIZER_CLAUSE_WHERE);
         out_text += ' ';
         AppendNode(in_node->GetSelectCond(), out_text);
@@ -1285,11 +1357,11 @@ namespace Kelvo::SQLizer
             {
                 DefaultHandle(in_node, out_text);
             }
-            out_text += first ? " ORDER BY " : ", ";
+            out_text += first ? std::string_view(" ORDER BY ") : std::string_view(", ");
             first = false;
             AppendNode(columns->GetChild(spec.m_columnNumber), out_text);
             out_text += ' ';
-            out_text += spec.m_isAscending ? "ASC" : "DESC";
+            out_text += spec.m_isAscending ? std::string_view("ASC") : std::string_view("DESC");
         }
         out_text += ' ';
     }
@@ -1799,12 +1871,20 @@ namespace Kelvo::SQLizer
 
     bool SQLizerBase::MayBeNamedValue(const AENode* in_value, const SQLizerQueryScopeManager& in_scopes)
     {
+        return MayBeNamedValue(in_value, in_value->GetNodeType(), in_scopes);
+    }
+
+    bool SQLizerBase::MayBeNamedValue(const AENode* in_value,
+                                      AENodeType in_kind,
+                                      const SQLizerQueryScopeManager& in_scopes)
+    {
         // A value is referred to by a name some level gave it, or (a column of a derived
         // table) by its item's name there: most values of a statement have neither, and need
         // none of the other questions.
-        const AENode* key = SQLizerAliasManager::StripProxy(in_value);
+        const AENode* key = (AE_NT_VX_PROXY_COLUMN == in_kind) ? SQLizerAliasManager::StripProxy(in_value) : in_value;
+        const AENodeType keyKind = (key == in_value) ? in_kind : key->GetNodeType();
         const AENode* relation =
-            (AE_NT_VX_COLUMN == key->GetNodeType()) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
+            (AE_NT_VX_COLUMN == keyKind) ? static_cast<const AEColumn*>(key)->GetNamedRelationalExpr() : nullptr;
         return ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType())) || in_scopes.HasName(key);
     }
 
@@ -1823,40 +1903,58 @@ namespace Kelvo::SQLizer
         }
         if (in_node->IsValueExpr())
         {
-            if (!MayBeNamedValue(in_node, m_scopeManager))
-            {
-                return false;
-            }
+            const AENodeType kind = in_node->GetNodeType();
+            return MayBeNamedValue(in_node, kind, m_scopeManager) && TryGenerateValueReference(in_node, kind, io_text);
         }
-        else if (!m_scopeManager.IsRelationOfItsScope(in_node))
+        // A table or derived table is referred to only outside its own level's FROM clause.
+        if (!m_scopeManager.IsRelationOfItsScope(in_node) ||
+            (m_scopeManager.IsInCurrentScope(in_node) && (SQLIZER_CLAUSE_FROM_ITEM == clause)))
         {
             return false;
-        }
-        if (m_scopeManager.IsRelationOfItsScope(in_node) && m_scopeManager.IsInCurrentScope(in_node) &&
-            (SQLIZER_CLAUSE_FROM_ITEM == clause))
-        {
-            return false;
-        }
-        if ((SQLIZER_CLAUSE_ORDER_BY != clause) && (AE_NT_VX_COLUMN == in_node->GetNodeType()))
-        {
-            // A column of a table of this level is that table's column (see HandleColumn).
-            const AENamedRelationalExpr* relation = static_cast<const AEColumn*>(in_node)->GetNamedRelationalExpr();
-            if ((nullptr != relation) && (m_scopeManager.GetScope(relation) == m_scopeManager.GetCurrentScope()))
-            {
-                return false;
-            }
         }
         if ((SQLIZER_CLAUSE_ORDER_BY != clause) && m_analyzer->IsColumnOfJoinedSyntheticScope(in_node))
         {
             return false;
         }
+        return AppendReferenceName(in_node, io_text);
+    }
+
+    bool SQLizerBase::TryGenerateValueReference(AENode* in_value, AENodeType in_kind, std::string& io_text)
+    {
+        const SQLizerClause clause = m_clauses.Top();
+        if (SQLIZER_CLAUSE_GROUP_BY == clause)
+        {
+            return false;
+        }
+        if (SQLIZER_CLAUSE_ORDER_BY != clause)
+        {
+            if (AE_NT_VX_COLUMN == in_kind)
+            {
+                // A column of a table of this level is that table's column (see HandleColumn).
+                const AENamedRelationalExpr* relation =
+                    static_cast<const AEColumn*>(in_value)->GetNamedRelationalExpr();
+                if ((nullptr != relation) && (m_scopeManager.GetScope(relation) == m_scopeManager.GetCurrentScope()))
+                {
+                    return false;
+                }
+            }
+            if (m_analyzer->IsColumnOfJoinedSyntheticScope(in_value))
+            {
+                return false;
+            }
+        }
+        return AppendReferenceName(in_value, io_text);
+    }
+
+    bool SQLizerBase::AppendReferenceName(const AENode* in_node, std::string& io_text)
+    {
         std::string name;
         if (!m_aliasManager.FindReferenceName(in_node, name))
         {
             return false;
         }
-        QuoteCorrIdentifier(name);
-        io_text += name;
+        // Quoted as it is appended: no quoted copy of the name.
+        AppendQuotedCorrIdentifier(name, io_text);
         return true;
     }
 

@@ -358,9 +358,25 @@ namespace Kelvo::SQLizer
         /// to it by name; false, writing nothing, otherwise.
         bool TryGenerateScopeReference(SQLEngine::AENode* in_node, std::string& io_text);
 
+        /// TryGenerateScopeReference for a value of the kind (in_kind) that MayBeNamedValue
+        /// allows and that is no item of the select list being written: the visit of a value
+        /// has asked both already.
+        bool TryGenerateValueReference(SQLEngine::AENode* in_value,
+                                       SQLEngine::AENodeType in_kind,
+                                       std::string& io_text);
+
         /// False when TryGenerateScopeReference writes nothing for the value whatever the
         /// clause: no level names it, and it is no column of a derived table.
         static bool MayBeNamedValue(const SQLEngine::AENode* in_value, const SQLizerQueryScopeManager& in_scopes);
+
+        /// MayBeNamedValue for a value whose kind (in_kind) the caller has asked already.
+        static bool MayBeNamedValue(const SQLEngine::AENode* in_value,
+                                    SQLEngine::AENodeType in_kind,
+                                    const SQLizerQueryScopeManager& in_scopes);
+
+        /// Appends the name by which the current level refers to the node, quoted; false,
+        /// appending nothing, when it has none.
+        bool AppendReferenceName(const SQLEngine::AENode* in_node, std::string& io_text);
 
         /// " AS " and the alias of a select-list expression, when it has one.
         void AppendColumnAlias(SQLEngine::AENode* in_node, std::string& io_text);
@@ -417,6 +433,29 @@ namespace Kelvo::SQLizer
 
         /// ColumnQualifier's text written for a relation other than the last one's, and kept.
         const std::string& WriteColumnQualifier(SQLEngine::AENamedRelationalExpr* in_relation);
+
+        /// Writes the items of a select list of the current level (the list of a projection,
+        /// in its select-list clause) joined by ", ": a column of a table of the level, nearly
+        /// every item, is written as HandleColumn writes it, with its alias, without its own
+        /// visit; every other item is visited.
+        void WriteSelectItems(SQLEngine::AEValueList* in_list, std::string& io_text);
+
+        /// The relation of the select item written last by TryWriteOwnColumnItem, the level it
+        /// was written in, and whether it is a table of that level.
+        struct OwnRelation
+        {
+            const SQLEngine::AENamedRelationalExpr* m_relation = nullptr;
+            const SQLizerQueryScope* m_scope = nullptr;
+            bool m_isOwn = false;
+        };
+
+        /// Writes the item when it is a column of a table of the current level that is one of
+        /// the level's select items, directly in in_list; false, writing nothing, otherwise.
+        /// io_own is what the call before it on the same list found.
+        bool TryWriteOwnColumnItem(SQLEngine::AENode* in_item,
+                                   const SQLEngine::AEValueList* in_list,
+                                   OwnRelation& io_own,
+                                   std::string& io_text);
 
         /// The expression of the derived table's select list that defines the column.
         void AppendDefiningExpression(SQLEngine::AEColumn* in_column, std::string& io_text);

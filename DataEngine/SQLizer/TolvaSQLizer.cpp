@@ -486,7 +486,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::GenerateTopLevelSelectList(AEProject* in_node, std::string& io_text)
     {
-        if (HasAncestorOfKind(in_node, AE_NT_RX_DISTINCT) || !m_isStarOfOneTable)
+        if (!m_isStarOfOneTable || HasAncestorOfKind(in_node, AE_NT_RX_DISTINCT))
         {
             SQLizerBase::GenerateTopLevelSelectList(in_node, io_text);
             return;

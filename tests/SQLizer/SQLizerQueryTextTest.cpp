@@ -303,4 +303,21 @@ namespace
             EXPECT_EQ(c.m_text, text);
         }
     }
+
+    // A select list's columns of the level's own tables are written without a visit each:
+    // an item of another table, of an enclosing level or of a derived table between them
+    // keeps its own form, and the items after it theirs.
+    TEST_F(SQLizerQueryTextTest, SelectListsMixingOwnColumnsWithOtherItemsKeepEachItemsForm)
+    {
+        ExpectTexts({
+            {u"SELECT c, a, 1, d, b FROM t, u",
+             R"(SELECT "C_75"."c", "C_74"."a", 1 AS "C_455850525f31", "C_75"."d", "C_74"."b"  FROM "t"  AS "C_74" CROSS JOIN "u"  AS "C_75"  )"},
+            {u"SELECT b FROM t WHERE EXISTS (SELECT a, c, b AS z FROM u)",
+             R"(SELECT "C_74"."b"  FROM "t"  AS "C_74" WHERE EXISTS (SELECT "C_74"."a", "C_75"."c", "C_74"."b" AS "C_7a"  FROM "u"  AS "C_75" )  )"},
+            {u"SELECT x, 1, y FROM (SELECT a AS x, b AS y FROM t) s",
+             R"(SELECT "C_78", 1 AS "C_455850525f31", "C_79"  FROM (SELECT "C_74"."a" AS "C_78", "C_74"."b" AS "C_79"  FROM "t"  AS "C_74" )  AS "C_73" )"},
+            {u"SELECT t.b, s.x, t.a FROM t JOIN (SELECT a AS x FROM t) s ON t.a = s.x",
+             R"(SELECT "t_0"."b", "C_78", "t_0"."a"  FROM "t"  AS "t_0" INNER JOIN (SELECT "C_74"."a" AS "C_78"  FROM "t"  AS "C_74" )  AS "C_73" ON ("t_0"."a" = "C_78")  )"},
+        });
+    }
 }

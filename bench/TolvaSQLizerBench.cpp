@@ -41,10 +41,12 @@ namespace
         io_text.append(buffer, result.ptr);
     }
 
+    /// A DOUBLE as the generator writes one: the shortest exact digits with an exponent, so
+    /// that the server reads a DOUBLE and not a DECIMAL.
     void AppendNumber(double in_value, std::string& io_text)
     {
         char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), in_value);
+        const auto result = std::to_chars(buffer, buffer + sizeof(buffer), in_value, std::chars_format::scientific);
         io_text.append(buffer, result.ptr);
     }
 
@@ -55,16 +57,16 @@ namespace
         DialectBenchEnvironment()
         {
             SetUp();
-            std::vector<std::pair<std::u16string, std::int16_t>> wide;
+            // The engine's table records point at their names: the names live as long as it.
             for (int i = 0; i < INSERT_COLUMNS; ++i)
             {
-                wide.push_back({u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i)),
-                                (i < 5) ? SQL_BIGINT : ((i < 8) ? SQL_VARCHAR : SQL_DOUBLE)});
+                m_insertNames.push_back(u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
             }
             Engine().m_tables["w"] = {};
-            for (const auto& [name, type] : wide)
+            for (int i = 0; i < INSERT_COLUMNS; ++i)
             {
-                Engine().m_tables["w"].push_back({name.c_str(), type});
+                Engine().m_tables["w"].push_back(
+                    {m_insertNames[i].c_str(), (i < 5) ? SQL_BIGINT : ((i < 8) ? SQL_VARCHAR : SQL_DOUBLE)});
             }
             for (int i = 0; i < SELECT_COLUMNS; ++i)
             {
@@ -134,6 +136,7 @@ namespace
             return row;
         }
 
+        std::vector<std::u16string> m_insertNames;
         std::vector<std::u16string> m_selectNames;
         Kelvo::Support::CriticalSection m_locks[3];
         Kelvo::Tolva::TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};

@@ -32,6 +32,10 @@ namespace Kelvo::Tolva
     class TolvaSettings;
     class ITolvaDataEngineStatement;
 
+    /// Whether the text comes back unit for unit from its UTF-8 form: no NUL unit and no
+    /// surrogate without its pair (the engine then reads the received text itself).
+    bool IsKeptByUtf8(const Support::kelvo_wstring& in_text);
+
     /// The data engine of one statement. Statement text is cleaned (trailing semicolons,
     /// the temporary-schema and synthetic-catalog qualifiers, procedure-call braces) and sent
     /// to the server as it stands through the native query executor when UseNativeQuery is

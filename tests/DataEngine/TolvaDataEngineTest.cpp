@@ -20,6 +20,43 @@ namespace
     using KelvoTest::ExecuteOutcomeOf;
     namespace tcli = apache::hive::service::cli::thrift;
 
+    // A NUL or a surrogate without its pair is found wherever it stands among the units read
+    // several at a time (after 0 to 17 others, in texts of every length about two steps); a pair,
+    // across two steps or not, and the units next to the surrogates' range are kept.
+    TEST(TolvaDataEngineTextTest, UnitsUtf8CannotHoldAreFoundAtEveryPlace)
+    {
+        struct Case
+        {
+            std::u16string m_units;
+            bool m_isKept;
+        };
+        const Case cases[] = {{{char16_t(0xD800)}, false},
+                              {{char16_t(0xDBFF)}, false},
+                              {{char16_t(0xDC00)}, false},
+                              {{char16_t(0xDFFF)}, false},
+                              {{char16_t(0)}, false},
+                              {{char16_t(0xDC00), char16_t(0xD800)}, false},
+                              {{char16_t(0xD800), char16_t(0xD800)}, false},
+                              {{char16_t(0xD83D), char16_t(0xDE00)}, true},
+                              {{char16_t(0xDBFF), char16_t(0xDFFF)}, true},
+                              {{char16_t(0xD7FF), char16_t(0xE000), char16_t(0xFFFF), char16_t(0x0001)}, true},
+                              {{char16_t(0x8000), char16_t(0x0100), char16_t(0x00D8)}, true}};
+        for (const Case& c : cases)
+        {
+            for (std::size_t before = 0; before <= 17; ++before)
+            {
+                for (std::size_t after = 0; after <= 8; ++after)
+                {
+                    SCOPED_TRACE(std::to_string(c.m_units.front()) + " after " + std::to_string(before) + ", before " +
+                                 std::to_string(after));
+                    const std::u16string text = std::u16string(before, u'a') + c.m_units + std::u16string(after, u'b');
+                    EXPECT_EQ(c.m_isKept, Kelvo::Tolva::IsKeptByUtf8(Kelvo::Support::kelvo_wstring(text)));
+                }
+            }
+        }
+        EXPECT_TRUE(Kelvo::Tolva::IsKeptByUtf8(Kelvo::Support::kelvo_wstring(std::u16string(4096, u'x'))));
+    }
+
     TEST(TolvaDataEngineTest, PreparedTextsAreCleanedBeforeTheyAreSent)
     {
         DataEngineFixture fixture;

@@ -136,11 +136,10 @@ namespace Kelvo::Tolva
             m_currentDatabase = m_currentDatabaseManager->GetCurrentDatabase();
         }
         // The temporary-table cache when "#" tables are emulated: it hides their backend tables.
-        TolvaTemporaryTableManager* const temporaryTables =
-            m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
-        m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
-                                                     in_statement->GetDSIStatement()->GetWarningListener(), temporaryTables);
-        m_metadataCache->ShareColumnsThrough(in_statement->GetTableColumnsStore(), m_currentDatabase);
+        // Asked for now, as the metadata cache's parts are: the connection makes it at the first
+        // request, with the catalog current then.
+        m_temporaryTables = m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
+        m_client = in_statement->GetClient();
         m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetDSIStatement()->GetParentConnection(), m_settings);
         // Every engine of the driver starts from the same values: the first engine's list,
         // shared by the others instead of a copy made and freed per statement (and never
@@ -153,6 +152,17 @@ namespace Kelvo::Tolva
             return new std::shared_ptr<SQLEngine::DSIExtPropertyList>(ShareProperties());
         }();
         AdoptProperties(*s_properties);
+    }
+
+    TolvaMetadataCache* TolvaDataEngine::GetMetadataCache() const
+    {
+        if (!m_metadataCache)
+        {
+            m_metadataCache = TolvaMetadataCache::Create(m_client, m_settings, m_logger, m_currentCatalog,
+                                                         m_statement->GetDSIStatement()->GetWarningListener(), m_temporaryTables);
+            m_metadataCache->ShareColumnsThrough(m_statement->GetTableColumnsStore(), m_currentDatabase);
+        }
+        return m_metadataCache.get();
     }
 
     TolvaDataEngine::~TolvaDataEngine()
@@ -480,6 +490,8 @@ namespace Kelvo::Tolva
         pushdown.m_statement = statement;
         pushdown.m_parseTree = TakeParseTree();
         pushdown.m_logger = m_logger;
+        // The generator asks the cache only of the tables it writes, each opened through this
+        // engine (which made the cache then): a statement without one needs none.
         pushdown.m_metadataCache = m_metadataCache.get();
         pushdown.m_settings = m_settings;
         pushdown.m_insertClause = m_insertClause;

@@ -23,6 +23,7 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::Tolva
 {
+    class ITolvaHiveClient;
     class TolvaAETreeXmlGenerator;
     class TolvaCatalogFunctionHelper;
     class TolvaCurrentDatabaseManager;
@@ -30,6 +31,7 @@ namespace Kelvo::Tolva
     class TolvaMetadataHelper;
     class TolvaQueryExecutor;
     class TolvaSettings;
+    class TolvaTemporaryTableManager;
     class ITolvaDataEngineStatement;
 
     /// Whether the text comes back unit for unit from its UTF-8 form: no NUL unit and no
@@ -191,10 +193,9 @@ namespace Kelvo::Tolva
         }
 
         /// The statement's metadata cache: the temporary-table one when EnableTempTable is on.
-        TolvaMetadataCache* GetMetadataCache() const
-        {
-            return m_metadataCache.get();
-        }
+        /// Made at the first request (a statement that opens no table and runs no catalog
+        /// function never needs one), on the statement's thread.
+        TolvaMetadataCache* GetMetadataCache() const;
 
         /// The server's functions the engine has no node of its own for (ODBC's BIT_LENGTH,
         /// CHAR_LENGTH, CHARACTER_LENGTH and OCTET_LENGTH); null for any other name.
@@ -285,7 +286,10 @@ namespace Kelvo::Tolva
         kelvo_string m_ansiText;
         bool m_isPrepared = false;
         bool m_isTranslationOnly = false;
-        std::unique_ptr<TolvaMetadataCache> m_metadataCache;
+        /// Made by GetMetadataCache, from the parts below taken when the engine was made.
+        mutable std::unique_ptr<TolvaMetadataCache> m_metadataCache;
+        TolvaTemporaryTableManager* m_temporaryTables = nullptr;
+        ITolvaHiveClient* m_client = nullptr;
         /// Made on the first tree logged.
         std::unique_ptr<TolvaAETreeXmlGenerator> m_aeTreeXmlGenerator;
         Support::ILogger* m_logger;

@@ -190,9 +190,7 @@ namespace Kelvo::SQLEngine
         const AttributeData* const value = DSIExtFindProperty(*m_dataEngineProperties, in_key);
         if (nullptr == value)
         {
-            SETHROW_SQL_ERROR(
-                SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
-                {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
+            DSIExtThrowInvalidProperty(in_key);
         }
         return value;
     }

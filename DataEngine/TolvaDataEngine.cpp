@@ -119,6 +119,14 @@ namespace Kelvo::Tolva
         return true;
     }
 
+    bool MayBeTransactionStatement(const kelvo_string& in_text)
+    {
+        // Nearly every statement begins with a letter that begins no BEGIN, COMMIT or ROLLBACK;
+        // a comment begins with no letter at all.
+        const char first = in_text.empty() ? '\0' : static_cast<char>(in_text.front() | 0x20);
+        return !(('a' <= first) && (first <= 'z') && ('b' != first) && ('c' != first) && ('r' != first));
+    }
+
     TolvaDataEngine::TolvaDataEngine(
         ITolvaDataEngineStatement* in_statement,
         TolvaSettings* in_settings,
@@ -532,10 +540,8 @@ namespace Kelvo::Tolva
     void TolvaDataEngine::NotifyTransactionStatement(const kelvo_string& in_text)
     {
         // The text is read before the connection is asked whether transactions are on (which
-        // asks its session each time): nearly every statement begins with a letter that
-        // begins no BEGIN, COMMIT or ROLLBACK (a comment begins with no letter at all).
-        const char first = in_text.empty() ? '\0' : static_cast<char>(in_text.front() | 0x20);
-        if (('a' <= first) && (first <= 'z') && ('b' != first) && ('c' != first) && ('r' != first))
+        // asks its session each time).
+        if (!MayBeTransactionStatement(in_text))
         {
             return;
         }

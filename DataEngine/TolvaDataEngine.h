@@ -38,6 +38,10 @@ namespace Kelvo::Tolva
     /// surrogate without its pair (the engine then reads the received text itself).
     bool IsKeptByUtf8(const Support::kelvo_wstring& in_text);
 
+    /// Whether the text, its leading blanks trimmed, may be a BEGIN TRANSACTION, COMMIT or
+    /// ROLLBACK: false only for a text that begins with a letter none of them begins with.
+    bool MayBeTransactionStatement(const kelvo_string& in_text);
+
     /// The data engine of one statement. Statement text is cleaned (trailing semicolons,
     /// the temporary-schema and synthetic-catalog qualifiers, procedure-call braces) and sent
     /// to the server as it stands through the native query executor when UseNativeQuery is

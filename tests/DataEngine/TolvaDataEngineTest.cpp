@@ -20,6 +20,32 @@ namespace
     using KelvoTest::ExecuteOutcomeOf;
     namespace tcli = apache::hive::service::cli::thrift;
 
+    // A text is passed over without asking the connection only where it cannot be a transaction
+    // statement: whatever byte a text begins with, one the classification finds BEGIN, COMMIT
+    // or ROLLBACK in is never passed over, and the common statements are.
+    TEST(TolvaDataEngineTextTest, NoTransactionStatementIsPassedOver)
+    {
+        using Kelvo::Tolva::TolvaStatementText;
+        for (const char* rest : {"EGIN TRANSACTION", "egin transaction;", "OMMIT", "ommit;", "OLLBACK", "ollback",
+                                 "* c */ BEGIN TRANSACTION", "- c\nCOMMIT", "", " "})
+        {
+            for (int first = 0; first < 256; ++first)
+            {
+                const std::string text = std::string(1, static_cast<char>(first)) + rest;
+                if (TolvaStatementText::TRANSACTION_NONE != TolvaStatementText::GetTransactionKind(text))
+                {
+                    EXPECT_TRUE(Kelvo::Tolva::MayBeTransactionStatement(text)) << text;
+                }
+            }
+        }
+        for (const char* text : {"SELECT 1", "select 1", "INSERT INTO t VALUES (1)", "update t set a = 1", "WITH x AS (SELECT 1) SELECT 1",
+                                 "delete from t", "Show tables", "USE db", "explain select 1", "Zap", "alter table t", "drop table t"})
+        {
+            EXPECT_EQ(TolvaStatementText::TRANSACTION_NONE, TolvaStatementText::GetTransactionKind(text)) << text;
+            EXPECT_FALSE(Kelvo::Tolva::MayBeTransactionStatement(text)) << text;
+        }
+    }
+
     // A NUL or a surrogate without its pair is found wherever it stands among the units read
     // several at a time (after 0 to 17 others, in texts of every length about two steps); a pair,
     // across two steps or not, and the units next to the surrogates' range are kept.

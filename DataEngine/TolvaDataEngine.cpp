@@ -1,8 +1,14 @@
 #include "DataEngine/TolvaDataEngine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DataEngine/ITolvaDataEngineConnection.h"
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
@@ -54,32 +60,71 @@ namespace Kelvo::Tolva
 
         /// The most parameters one statement can have: parameter numbers are 16-bit.
         constexpr std::size_t DATA_ENGINE_MAX_PARAMETERS = std::numeric_limits<std::uint16_t>::max();
+    }
 
-        /// Whether the text comes back unit for unit from its UTF-8 form: no NUL unit and no
-        /// surrogate without its pair.
-        bool IsKeptByUtf8(const kelvo_wstring& in_text)
+    bool IsKeptByUtf8(const kelvo_wstring& in_text)
+    {
+        const char16_t* const units = in_text.GetConstBuffer();
+        const std::int32_t length = in_text.GetLength();
+        std::int32_t index = 0;
+        // Several units a step while none of them is NUL or a surrogate (the whole of nearly
+        // every text); the step that holds one is read unit by unit below.
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i topBits = _mm_set1_epi16(static_cast<short>(0xF800));
+        const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xD800));
+        for (; index + 8 <= length; index += 8)
         {
-            const char16_t* const units = in_text.GetConstBuffer();
-            const std::int32_t length = in_text.GetLength();
-            for (std::int32_t index = 0; index < length; ++index)
+            const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + index));
+            const __m128i stops = _mm_or_si128(_mm_cmpeq_epi16(step, zero),
+                                               _mm_cmpeq_epi16(_mm_and_si128(step, topBits), surrogateBits));
+            if (0 != _mm_movemask_epi8(stops))
             {
-                const char16_t unit = units[index];
-                if (0 == unit)
-                {
-                    return false;
-                }
-                if ((unit >= 0xD800) && (unit <= 0xDBFF) && (index + 1 < length) && (units[index + 1] >= 0xDC00) &&
-                    (units[index + 1] <= 0xDFFF))
-                {
-                    ++index;
-                }
-                else if ((unit >= 0xD800) && (unit <= 0xDFFF))
-                {
-                    return false;
-                }
+                break;
             }
-            return true;
         }
+#else
+        // A 16-bit lane is zero in the word, or in the word with each unit's top five bits
+        // compared with a surrogate's, only for such a unit.
+        constexpr std::uint64_t LOW_BITS = 0x0001000100010001ULL;
+        constexpr std::uint64_t HIGH_BITS = 0x8000800080008000ULL;
+        const auto hasZeroUnit = [](std::uint64_t in_word) { return 0 != ((in_word - LOW_BITS) & ~in_word & HIGH_BITS); };
+        for (; index + 4 <= length; index += 4)
+        {
+            std::uint64_t word = 0;
+            std::memcpy(&word, units + index, sizeof(word));
+            if (hasZeroUnit(word) || hasZeroUnit((word & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL))
+            {
+                break;
+            }
+        }
+#endif
+        for (; index < length; ++index)
+        {
+            const char16_t unit = units[index];
+            if (0 == unit)
+            {
+                return false;
+            }
+            if ((unit >= 0xD800) && (unit <= 0xDBFF) && (index + 1 < length) && (units[index + 1] >= 0xDC00) &&
+                (units[index + 1] <= 0xDFFF))
+            {
+                ++index;
+            }
+            else if ((unit >= 0xD800) && (unit <= 0xDFFF))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool MayBeTransactionStatement(const kelvo_string& in_text)
+    {
+        // Nearly every statement begins with a letter that begins no BEGIN, COMMIT or ROLLBACK;
+        // a comment begins with no letter at all.
+        const char first = in_text.empty() ? '\0' : static_cast<char>(in_text.front() | 0x20);
+        return !(('a' <= first) && (first <= 'z') && ('b' != first) && ('c' != first) && ('r' != first));
     }
 
     TolvaDataEngine::TolvaDataEngine(
@@ -99,11 +144,10 @@ namespace Kelvo::Tolva
             m_currentDatabase = m_currentDatabaseManager->GetCurrentDatabase();
         }
         // The temporary-table cache when "#" tables are emulated: it hides their backend tables.
-        TolvaTemporaryTableManager* const temporaryTables =
-            m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
-        m_metadataCache = TolvaMetadataCache::Create(in_statement->GetClient(), m_settings, m_logger, m_currentCatalog,
-                                                     in_statement->GetDSIStatement()->GetWarningListener(), temporaryTables);
-        m_metadataCache->ShareColumnsThrough(in_statement->GetTableColumnsStore(), m_currentDatabase);
+        // Asked for now, as the metadata cache's parts are: the connection makes it at the first
+        // request, with the catalog current then.
+        m_temporaryTables = m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
+        m_client = in_statement->GetClient();
         m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetDSIStatement()->GetParentConnection(), m_settings);
         // Every engine of the driver starts from the same values: the first engine's list,
         // shared by the others instead of a copy made and freed per statement (and never
@@ -116,6 +160,17 @@ namespace Kelvo::Tolva
             return new std::shared_ptr<SQLEngine::DSIExtPropertyList>(ShareProperties());
         }();
         AdoptProperties(*s_properties);
+    }
+
+    TolvaMetadataCache* TolvaDataEngine::GetMetadataCache() const
+    {
+        if (!m_metadataCache)
+        {
+            m_metadataCache = TolvaMetadataCache::Create(m_client, m_settings, m_logger, m_currentCatalog,
+                                                         m_statement->GetDSIStatement()->GetWarningListener(), m_temporaryTables);
+            m_metadataCache->ShareColumnsThrough(m_statement->GetTableColumnsStore(), m_currentDatabase);
+        }
+        return m_metadataCache.get();
     }
 
     TolvaDataEngine::~TolvaDataEngine()
@@ -149,10 +204,8 @@ namespace Kelvo::Tolva
             m_settings->m_isNativeParameterizedQueryEffective && m_settings->m_isPopulateParametersForNativeQuery;
         kelvo_string text = isMarkerCounted ? received : std::move(received);
         const bool isBlanked = TolvaStatementText::BlankTrailingSemicolons(text);
-        // The wide text of the narrow one, as the engine reads it: the received text itself
-        // (not copied: it may be the caller's) when its UTF-8 form holds it whole.
+        // The wide text of the narrow one, as the engine reads it once semicolons were blanked.
         m_preparedText = isBlanked ? kelvo_wstring::CreateFromUTF8(text) : kelvo_wstring();
-        const kelvo_wstring* const preparedWide = isBlanked ? &m_preparedText : (IsKeptByUtf8(in_sqlQuery) ? &in_sqlQuery : nullptr);
         // The text as the engine's road reads it before the qualifiers go; native text never
         // takes that road.
         kelvo_string preparedNarrow = m_settings->m_useNativeQuery ? kelvo_string() : text;
@@ -217,6 +270,10 @@ namespace Kelvo::Tolva
             // The engine's road reads the received text no more: a large statement's copy
             // is not held while the engine builds its trees.
             kelvo_string().swap(received);
+            // Otherwise the engine reads the received text itself (not copied: it may be the
+            // caller's) when its UTF-8 form holds it whole; native text is never scanned for that.
+            const kelvo_wstring* const preparedWide =
+                isBlanked ? &m_preparedText : (IsKeptByUtf8(in_sqlQuery) ? &in_sqlQuery : nullptr);
             return PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), preparedWide, isCall, in_isAutoIPD);
         }
 
@@ -441,6 +498,8 @@ namespace Kelvo::Tolva
         pushdown.m_statement = statement;
         pushdown.m_parseTree = TakeParseTree();
         pushdown.m_logger = m_logger;
+        // The generator asks the cache only of the tables it writes, each opened through this
+        // engine (which made the cache then): a statement without one needs none.
         pushdown.m_metadataCache = m_metadataCache.get();
         pushdown.m_settings = m_settings;
         pushdown.m_insertClause = m_insertClause;
@@ -480,6 +539,12 @@ namespace Kelvo::Tolva
 
     void TolvaDataEngine::NotifyTransactionStatement(const kelvo_string& in_text)
     {
+        // The text is read before the connection is asked whether transactions are on (which
+        // asks its session each time).
+        if (!MayBeTransactionStatement(in_text))
+        {
+            return;
+        }
         ITolvaDataEngineConnection* const connection = m_statement->GetDataEngineConnection();
         if (m_isTranslationOnly || (nullptr == connection) || !connection->IsTransactionEnabled())
         {

@@ -23,6 +23,7 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::Tolva
 {
+    class ITolvaHiveClient;
     class TolvaAETreeXmlGenerator;
     class TolvaCatalogFunctionHelper;
     class TolvaCurrentDatabaseManager;
@@ -30,7 +31,16 @@ namespace Kelvo::Tolva
     class TolvaMetadataHelper;
     class TolvaQueryExecutor;
     class TolvaSettings;
+    class TolvaTemporaryTableManager;
     class ITolvaDataEngineStatement;
+
+    /// Whether the text comes back unit for unit from its UTF-8 form: no NUL unit and no
+    /// surrogate without its pair (the engine then reads the received text itself).
+    bool IsKeptByUtf8(const Support::kelvo_wstring& in_text);
+
+    /// Whether the text, its leading blanks trimmed, may be a BEGIN TRANSACTION, COMMIT or
+    /// ROLLBACK: false only for a text that begins with a letter none of them begins with.
+    bool MayBeTransactionStatement(const kelvo_string& in_text);
 
     /// The data engine of one statement. Statement text is cleaned (trailing semicolons,
     /// the temporary-schema and synthetic-catalog qualifiers, procedure-call braces) and sent
@@ -187,10 +197,9 @@ namespace Kelvo::Tolva
         }
 
         /// The statement's metadata cache: the temporary-table one when EnableTempTable is on.
-        TolvaMetadataCache* GetMetadataCache() const
-        {
-            return m_metadataCache.get();
-        }
+        /// Made at the first request (a statement that opens no table and runs no catalog
+        /// function never needs one), on the statement's thread.
+        TolvaMetadataCache* GetMetadataCache() const;
 
         /// The server's functions the engine has no node of its own for (ODBC's BIT_LENGTH,
         /// CHAR_LENGTH, CHARACTER_LENGTH and OCTET_LENGTH); null for any other name.
@@ -281,7 +290,10 @@ namespace Kelvo::Tolva
         kelvo_string m_ansiText;
         bool m_isPrepared = false;
         bool m_isTranslationOnly = false;
-        std::unique_ptr<TolvaMetadataCache> m_metadataCache;
+        /// Made by GetMetadataCache, from the parts below taken when the engine was made.
+        mutable std::unique_ptr<TolvaMetadataCache> m_metadataCache;
+        TolvaTemporaryTableManager* m_temporaryTables = nullptr;
+        ITolvaHiveClient* m_client = nullptr;
         /// Made on the first tree logged.
         std::unique_ptr<TolvaAETreeXmlGenerator> m_aeTreeXmlGenerator;
         Support::ILogger* m_logger;

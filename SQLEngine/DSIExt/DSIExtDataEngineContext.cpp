@@ -97,11 +97,6 @@ namespace Kelvo::SQLEngine
         m_warningListener = in_statement->GetWarningListener();
         m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
 
-        m_customBehaviorProvider = in_dataEngine->CreateCustomBehaviorProvider();
-        KELVO_ASSERT(m_customBehaviorProvider);
-        m_customBehaviorProvider->InitializeBehaviors(in_dataEngine);
-        m_customBehaviorProvider->CreateSupportedConversions();
-
         if (m_keptConnectionProperties)
         {
             // The kept values passed the checks below when they were read, and are what the
@@ -139,6 +134,19 @@ namespace Kelvo::SQLEngine
         {
             memoryContext->Release();
         }
+    }
+
+    DSIExtCustomBehaviorProvider* DSIExtDataEngineContext::MakeCustomBehaviorProvider() const
+    {
+        std::call_once(m_providerMade, [this] {
+            std::unique_ptr<DSIExtCustomBehaviorProvider> provider = m_dataEngine->CreateCustomBehaviorProvider();
+            KELVO_ASSERT(provider);
+            provider->InitializeBehaviors(m_dataEngine);
+            provider->CreateSupportedConversions();
+            m_ownedProvider = std::move(provider);
+            m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
+        });
+        return m_customBehaviorProvider.load(std::memory_order_acquire);
     }
 
     const std::atomic<bool>& DSIExtDataEngineContext::GetCancelFlag() const
@@ -182,9 +190,7 @@ namespace Kelvo::SQLEngine
         const AttributeData* const value = DSIExtFindProperty(*m_dataEngineProperties, in_key);
         if (nullptr == value)
         {
-            SETHROW_SQL_ERROR(
-                SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
-                {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
+            DSIExtThrowInvalidProperty(in_key);
         }
         return value;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -56,10 +57,10 @@ namespace Kelvo::SQLEngine
     class DSIExtDataEngineContext : public DSI::IMemoryContext
     {
     public:
-        /// Caches the catalog properties, keeps the engine's properties, makes and initialises
-        /// the custom behaviour provider and checks the identifier-case pair (assertion
-        /// failures on a conflict). The statement's memory context is joined at the first
-        /// request for it (most statements the server runs whole never ask).
+        /// Caches the catalog properties, keeps the engine's properties and checks the
+        /// identifier-case pair (assertion failures on a conflict). The statement's memory
+        /// context and the custom behaviour provider are made at the first request for them
+        /// (most statements the server runs whole never ask).
         DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
 
         const std::atomic<bool>& GetCancelFlag() const override;
@@ -134,9 +135,13 @@ namespace Kelvo::SQLEngine
         /// Sets or clears the statement's cancel flag.
         void SetCanceled(bool in_isCanceled);
 
+        /// The data engine's provider, made, initialised and given its supported conversions at
+        /// the first request from any thread (a statement without an operator, a comparison or
+        /// a conversion never asks); it lives as long as the context. Never null.
         DSIExtCustomBehaviorProvider* GetCustomBehaviorProvider() const
         {
-            return m_customBehaviorProvider.get();
+            DSIExtCustomBehaviorProvider* const made = m_customBehaviorProvider.load(std::memory_order_acquire);
+            return (nullptr != made) ? made : MakeCustomBehaviorProvider();
         }
 
         DSIExtDataEngineFrame* GetDataEngine() const
@@ -164,6 +169,9 @@ namespace Kelvo::SQLEngine
 
         void InitializeStringToDataTypeMap();
 
+        /// Makes the provider once, whichever thread asks first, and hands it out.
+        DSIExtCustomBehaviorProvider* MakeCustomBehaviorProvider() const;
+
         /// What this thread read of the connection before, under its present properties
         /// (shared, not copied); the properties read since go to m_connectionProperties.
         std::shared_ptr<const PropertyList> m_keptConnectionProperties;
@@ -180,7 +188,10 @@ namespace Kelvo::SQLEngine
         std::vector<AEParameter*> m_defaultParameters;
         DSIExtDataEngineFrame* m_dataEngine;
         Support::IWarningListener* m_warningListener = nullptr;
-        std::unique_ptr<DSIExtCustomBehaviorProvider> m_customBehaviorProvider;
+        /// Owns the provider once made; m_customBehaviorProvider publishes it to the readers.
+        mutable std::unique_ptr<DSIExtCustomBehaviorProvider> m_ownedProvider;
+        mutable std::atomic<DSIExtCustomBehaviorProvider*> m_customBehaviorProvider{nullptr};
+        mutable std::once_flag m_providerMade;
         DSI::IStatement* m_statement;
         /// Holds one reference once joined; set once, by whichever thread asks first.
         mutable std::atomic<DSI::StatementMemoryContext*> m_memoryContext{nullptr};

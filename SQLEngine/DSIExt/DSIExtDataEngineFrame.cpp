@@ -42,6 +42,13 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    void DSIExtThrowInvalidProperty(std::int32_t in_key)
+    {
+        SETHROW_SQL_ERROR(
+            SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
+            {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
+    }
+
     DSIExtDataEngineFrame::DSIExtDataEngineFrame(DSI::IStatement* in_statement, bool in_setDefaultProperties) :
         DSIDataEngine(RequireEngineStatement(in_statement))
     {
@@ -115,9 +122,7 @@ namespace Kelvo::SQLEngine
         const AttributeData* const value = m_properties ? DSIExtFindProperty(*m_properties, in_key) : nullptr;
         if (nullptr == value)
         {
-            SETHROW_SQL_ERROR(
-                SESqlError(SE_ERR_INVALID_DATAENGINE_PROP),
-                {Support::LocalizableString(kelvo_wstring(std::to_string(in_key)))});
+            DSIExtThrowInvalidProperty(in_key);
         }
         return value;
     }

@@ -39,10 +39,32 @@ namespace Kelvo::SQLEngine
     /// The value of the id in the list, or null.
     inline const Support::AttributeData* DSIExtFindProperty(const DSIExtPropertyList& in_list, std::int32_t in_key)
     {
+        // Data-engine ids are small and each is listed once, in order, so an id's entry stands
+        // at the id's own index or a little before it (a list of the defaults holds each within
+        // two steps): those places are looked at first, the search below only for the rest.
+        if ((in_key >= 0) && !in_list.empty())
+        {
+            std::size_t at = std::min(static_cast<std::size_t>(in_key), in_list.size() - 1);
+            for (int step = 0; (step < 3) && (in_list[at].first >= in_key); ++step, --at)
+            {
+                if (in_list[at].first == in_key)
+                {
+                    return in_list[at].second.get();
+                }
+                if (0 == at)
+                {
+                    break;
+                }
+            }
+        }
         const auto found = std::lower_bound(in_list.begin(), in_list.end(), in_key,
                                             [](const auto& in_entry, std::int32_t in_id) { return in_entry.first < in_id; });
         return ((in_list.end() != found) && (found->first == in_key)) ? found->second.get() : nullptr;
     }
+
+    /// SE_ERR_INVALID_DATAENGINE_PROP with the id: for a look-up that found none. Apart from
+    /// the look-ups, which then save no registers for it.
+    [[noreturn, gnu::noinline, gnu::cold]] void DSIExtThrowInvalidProperty(std::int32_t in_key);
 
     /// The data engine as the algebraic-tree builder, the execution tree and the catalog
     /// sources see it: the data-engine properties, the statement's engine context and the

@@ -20,6 +20,69 @@ namespace
     using KelvoTest::ExecuteOutcomeOf;
     namespace tcli = apache::hive::service::cli::thrift;
 
+    // A text is passed over without asking the connection only where it cannot be a transaction
+    // statement: whatever byte a text begins with, one the classification finds BEGIN, COMMIT
+    // or ROLLBACK in is never passed over, and the common statements are.
+    TEST(TolvaDataEngineTextTest, NoTransactionStatementIsPassedOver)
+    {
+        using Kelvo::Tolva::TolvaStatementText;
+        for (const char* rest : {"EGIN TRANSACTION", "egin transaction;", "OMMIT", "ommit;", "OLLBACK", "ollback",
+                                 "* c */ BEGIN TRANSACTION", "- c\nCOMMIT", "", " "})
+        {
+            for (int first = 0; first < 256; ++first)
+            {
+                const std::string text = std::string(1, static_cast<char>(first)) + rest;
+                if (TolvaStatementText::TRANSACTION_NONE != TolvaStatementText::GetTransactionKind(text))
+                {
+                    EXPECT_TRUE(Kelvo::Tolva::MayBeTransactionStatement(text)) << text;
+                }
+            }
+        }
+        for (const char* text : {"SELECT 1", "select 1", "INSERT INTO t VALUES (1)", "update t set a = 1", "WITH x AS (SELECT 1) SELECT 1",
+                                 "delete from t", "Show tables", "USE db", "explain select 1", "Zap", "alter table t", "drop table t"})
+        {
+            EXPECT_EQ(TolvaStatementText::TRANSACTION_NONE, TolvaStatementText::GetTransactionKind(text)) << text;
+            EXPECT_FALSE(Kelvo::Tolva::MayBeTransactionStatement(text)) << text;
+        }
+    }
+
+    // A NUL or a surrogate without its pair is found wherever it stands among the units read
+    // several at a time (after 0 to 17 others, in texts of every length about two steps); a pair,
+    // across two steps or not, and the units next to the surrogates' range are kept.
+    TEST(TolvaDataEngineTextTest, UnitsUtf8CannotHoldAreFoundAtEveryPlace)
+    {
+        struct Case
+        {
+            std::u16string m_units;
+            bool m_isKept;
+        };
+        const Case cases[] = {{{char16_t(0xD800)}, false},
+                              {{char16_t(0xDBFF)}, false},
+                              {{char16_t(0xDC00)}, false},
+                              {{char16_t(0xDFFF)}, false},
+                              {{char16_t(0)}, false},
+                              {{char16_t(0xDC00), char16_t(0xD800)}, false},
+                              {{char16_t(0xD800), char16_t(0xD800)}, false},
+                              {{char16_t(0xD83D), char16_t(0xDE00)}, true},
+                              {{char16_t(0xDBFF), char16_t(0xDFFF)}, true},
+                              {{char16_t(0xD7FF), char16_t(0xE000), char16_t(0xFFFF), char16_t(0x0001)}, true},
+                              {{char16_t(0x8000), char16_t(0x0100), char16_t(0x00D8)}, true}};
+        for (const Case& c : cases)
+        {
+            for (std::size_t before = 0; before <= 17; ++before)
+            {
+                for (std::size_t after = 0; after <= 8; ++after)
+                {
+                    SCOPED_TRACE(std::to_string(c.m_units.front()) + " after " + std::to_string(before) + ", before " +
+                                 std::to_string(after));
+                    const std::u16string text = std::u16string(before, u'a') + c.m_units + std::u16string(after, u'b');
+                    EXPECT_EQ(c.m_isKept, Kelvo::Tolva::IsKeptByUtf8(Kelvo::Support::kelvo_wstring(text)));
+                }
+            }
+        }
+        EXPECT_TRUE(Kelvo::Tolva::IsKeptByUtf8(Kelvo::Support::kelvo_wstring(std::u16string(4096, u'x'))));
+    }
+
     TEST(TolvaDataEngineTest, PreparedTextsAreCleanedBeforeTheyAreSent)
     {
         DataEngineFixture fixture;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -192,6 +193,63 @@ namespace
         EXPECT_NE(nullptr, provider->GetSortKeyGetterFactory());
         EXPECT_NE(nullptr, provider->GetSupportedConversions());
         EXPECT_NE(nullptr, provider->GetOperatorFunctorFactory());
+    }
+
+    // The provider is made when the statement being built first asks for it: a text of literals
+    // alone never does, an operator does, and its context keeps that one provider.
+    TEST_F(EngineContextTest, TheProviderIsMadeOnlyWhenTheBuiltStatementAsksForIt)
+    {
+        int made = 0;
+        Engine().m_providerMaker = [&made](Kelvo::DSI::IConnection* in_connection) {
+            ++made;
+            return std::make_unique<DSIExtCustomBehaviorProvider>(in_connection);
+        };
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        struct Case
+        {
+            const char16_t* m_text;
+            int m_madeWhenBuilt;
+        };
+        for (const Case& c : {Case{u"SELECT 1", 0}, Case{u"SELECT 'x', 2 FROM t", 0}, Case{u"SELECT a + 1 FROM t", 1},
+                              Case{u"SELECT a FROM t WHERE a > 1", 1}})
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            int madeWhenBuilt = -1;
+            Engine().m_onCreateQueryExecutor = [&](KelvoTest::TestSqlEngine&) { madeWhenBuilt = made; };
+            const std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = Engine().Prepare(kelvo_wstring(c.m_text), false);
+            EXPECT_EQ(c.m_madeWhenBuilt, madeWhenBuilt);
+        }
+        EXPECT_EQ(1, made);
+    }
+
+    // Threads that ask a new context at once all get the one provider, made once and
+    // initialised for the context's engine.
+    TEST_F(EngineContextTest, ThreadsAskingAtOnceShareOneProvider)
+    {
+        std::atomic<int> made{0};
+        Engine().m_providerMaker = [&made](Kelvo::DSI::IConnection* in_connection) {
+            ++made;
+            return std::make_unique<DSIExtCustomBehaviorProvider>(in_connection);
+        };
+        const Kelvo::Support::SharedPtr<DSIExtDataEngineContext> context = Engine().GetContext();
+        EXPECT_EQ(0, made.load());
+        std::vector<const void*> seen(4);
+        std::vector<std::thread> askers;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+        {
+            askers.emplace_back([&context, &seen, i] { seen[i] = context->GetCustomBehaviorProvider(); });
+        }
+        for (std::thread& asker : askers)
+        {
+            asker.join();
+        }
+        EXPECT_EQ(1, made.load());
+        DSIExtCustomBehaviorProvider* const provider = context->GetCustomBehaviorProvider();
+        ASSERT_NE(nullptr, provider);
+        EXPECT_EQ(std::vector<const void*>(seen.size(), provider), seen);
+        EXPECT_EQ(&Engine(), provider->GetDataEngine());
+        EXPECT_NE(nullptr, provider->GetCoercionHandler());
+        EXPECT_NE(nullptr, provider->GetSupportedConversions());
     }
 
     // The handlers few statements ask for are made at the first request for any of them, once,

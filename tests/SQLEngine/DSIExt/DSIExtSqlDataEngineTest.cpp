@@ -1,5 +1,6 @@
 #include <sql.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -95,6 +96,36 @@ namespace
         }
         const Failure fromContext = CaptureFailure([&] { Engine().GetContext()->GetProperty(1); });
         EXPECT_EQ("InvalidDataEngineProp", fromContext.m_keyOrText);
+    }
+
+    // An id's entry is looked for at the id's own index first: lists whose entries stand at,
+    // just before or far before that index, and ids missing below, between and beyond them.
+    TEST(DataEnginePropertyListTest, EveryListedIdIsFoundAndNoOther)
+    {
+        const std::vector<std::vector<std::int32_t>> lists = {
+            {}, {0}, {5}, {0, 1, 2, 3}, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}, {1, 2, 3, 40, 41, 1000},
+            {-7, -1, 0, 3}, {9, 17, 22, 57, 58}, {2, 4, 6, 8, 10, 12, 14, 16}};
+        for (const std::vector<std::int32_t>& ids : lists)
+        {
+            DSIExtPropertyList list;
+            for (const std::int32_t id : ids)
+            {
+                list.emplace_back(id, std::shared_ptr<const AttributeData>(AttributeData::MakeNewInt32AttributeData(id)));
+            }
+            for (std::int32_t id = -8; id <= 1001; ++id)
+            {
+                const AttributeData* const found = DSIExtFindProperty(list, id);
+                if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                {
+                    EXPECT_EQ(nullptr, found) << id << " in a list of " << ids.size();
+                }
+                else
+                {
+                    ASSERT_NE(nullptr, found) << id << " in a list of " << ids.size();
+                    EXPECT_EQ(id, found->GetInt32Value());
+                }
+            }
+        }
     }
 
     TEST_F(SqlDataEngineTest, ReplacingAPropertyFreesTheOldValueAndTheContextKeepsItsCopy)

@@ -301,15 +301,16 @@ namespace KelvoTest
             return Engine().GetContext().Get();
         }
 
+        // The context makes its provider when first asked for it.
         CountingCoercionHandler& Handler()
         {
-            Context();
+            Context()->GetCustomBehaviorProvider();
             return *m_provider->m_handler;
         }
 
         ChoosyConversions& Conversions()
         {
-            Context();
+            Context()->GetCustomBehaviorProvider();
             return *m_provider->m_conversions;
         }
 

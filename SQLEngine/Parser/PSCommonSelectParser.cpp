@@ -1,0 +1,435 @@
+#include "SQLEngine/Parser/PSCommonSelectParser.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
+#include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SQLEngine/Parser/PSLexer.h"
+#include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// Function escapes nested in the arguments of others deeper than this are left to the
+        /// grammar, so that this reader's own recursion stays shallow.
+        constexpr int MOST_NESTED_ESCAPES = 8;
+
+        /// The comparison's node kind of a token; -1 for any other token.
+        std::int32_t ComparisonKind(int in_token)
+        {
+            switch (in_token)
+            {
+                case T_EQ:
+                    return PS_NT_EQUALS_OP;
+                case T_NE:
+                    return PS_NT_NOT_EQUALS_OP;
+                case T_LT:
+                    return PS_NT_LESS_THAN_OP;
+                case T_GT:
+                    return PS_NT_GREATER_THAN_OP;
+                case T_LE:
+                    return PS_NT_LESS_THAN_OR_EQUALS_OP;
+                case T_GE:
+                    return PS_NT_GREATER_THAN_OR_EQUALS_OP;
+                default:
+                    return -1;
+            }
+        }
+
+        /// Whether the token ends the statement: its end, or the semicolons the grammar takes
+        /// before it.
+        bool EndsStatement(int in_token)
+        {
+            return (PSEOF == in_token) || (T_SEMICOLON == in_token);
+        }
+
+        bool IsBlank(char in_byte)
+        {
+            return (' ' == in_byte) || ('\t' == in_byte) || ('\r' == in_byte) || ('\n' == in_byte);
+        }
+
+        /// The statement's reader: the grammar's rules for the forms taken, each making its
+        /// node by the action the rule has. Every function returns null to decline.
+        class Reader
+        {
+        public:
+            explicit Reader(PSAbstractParseTreeBuilder& io_builder) :
+                m_builder(&io_builder),
+                m_lexer(io_builder.GetLexer())
+            {
+            }
+
+            PSParseNode* Statement()
+            {
+                // The grammar's action before its first token.
+                m_builder->GetLimitChecker().ResetCounters();
+                Next();
+                if (T_SELECT != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* const list = SelectList();
+                if (nullptr == list)
+                {
+                    return nullptr;
+                }
+                PSParseNode* query = nullptr;
+                if (T_FROM == m_token)
+                {
+                    query = SelectFrom(list);
+                }
+                else if (EndsStatement(m_token))
+                {
+                    query = PSGBuildOpt(m_builder, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, list, nullptr, nullptr, nullptr, nullptr});
+                }
+                if (nullptr == query)
+                {
+                    return nullptr;
+                }
+                while (T_SEMICOLON == m_token)
+                {
+                    Next();
+                }
+                if (PSEOF != m_token)
+                {
+                    return nullptr;
+                }
+                PSParseNode* const top = PSGTopLevelRewrite(m_builder, query);
+                return (nullptr == top) ? nullptr : PSGSetRoot(m_builder, top);
+            }
+
+        private:
+            void Next()
+            {
+                m_token = PSNextToken(&m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
+            }
+
+            /// The columns, up to the token after the last.
+            PSParseNode* SelectList()
+            {
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* item = nullptr;
+                    if ('*' == m_token)
+                    {
+                        Next();
+                        item = PSGStar(m_builder, nullptr, nullptr, nullptr);
+                    }
+                    else
+                    {
+                        PSParseNode* const value = Value();
+                        item = (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, nullptr);
+                    }
+                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
+                    }
+                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_SELECT_LIST, {item}) : PSGAppend(m_builder, list, {item});
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        return list;
+                    }
+                    Next();
+                }
+            }
+
+            /// FROM and what follows it up to the statement's end; the select statement, or
+            /// the sorted statement of an ORDER BY.
+            PSParseNode* SelectFrom(PSParseNode* in_list)
+            {
+                Next();
+                if (T_IDENTIFIER != m_token)
+                {
+                    return nullptr;
+                }
+                const char* const tableName = m_value.m_text;
+                Next();
+                if ((T_WHERE != m_token) && (T_ORDER != m_token) && !EndsStatement(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const name = PSGIdentifier(m_builder, tableName, false);
+                PSParseNode* const table = (nullptr == name) ? nullptr : PSGTableName(m_builder, nullptr, nullptr, name);
+                PSParseNode* const reference = (nullptr == table) ? nullptr : PSGTableReference(m_builder, table, nullptr, nullptr, true);
+                PSParseNode* const from = (nullptr == reference) ? nullptr : PSGBuild(m_builder, PS_NT_TABLE_REFERENCE_LIST, {reference});
+                if (nullptr == from)
+                {
+                    return nullptr;
+                }
+                PSParseNode* where = nullptr;
+                if (T_WHERE == m_token)
+                {
+                    Next();
+                    PSParseNode* const condition = Condition();
+                    where = (nullptr == condition) ? nullptr : PSGBuild(m_builder, PS_NT_WHERE_CLAUSE, {condition});
+                }
+                else
+                {
+                    where = PSGNull(m_builder);
+                }
+                // No GROUP BY and no HAVING: the grammar's empty clauses.
+                PSParseNode* const none = (nullptr == where) ? nullptr : PSGNull(m_builder);
+                if (nullptr == none)
+                {
+                    return nullptr;
+                }
+                PSParseNode* const select = PSGBuildOpt(m_builder, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, in_list, from, where, none, none});
+                if ((nullptr == select) || (T_ORDER != m_token))
+                {
+                    return select;
+                }
+                Next();
+                if (T_BY != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* const keys = SortList();
+                PSParseNode* const orderBy = (nullptr == keys) ? nullptr : PSGBuild(m_builder, PS_NT_ORDER_BY, {keys});
+                // No LIMIT: the grammar's empty clause.
+                PSParseNode* const limit = (nullptr == orderBy) ? nullptr : PSGNull(m_builder);
+                if (nullptr == limit)
+                {
+                    return nullptr;
+                }
+                return PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_lexer.GetRulePlace(true));
+            }
+
+            /// Comparisons joined by AND, up to ORDER or the statement's end.
+            PSParseNode* Condition()
+            {
+                PSParseNode* term = Comparison();
+                while ((nullptr != term) && (T_AND == m_token))
+                {
+                    Next();
+                    PSParseNode* const next = Comparison();
+                    term = (nullptr == next) ? nullptr : PSGBuild(m_builder, PS_NT_AND, {term, next});
+                }
+                if ((nullptr == term) || ((T_ORDER != m_token) && !EndsStatement(m_token)))
+                {
+                    return nullptr;
+                }
+                return term;
+            }
+
+            /// Two values and the comparison between them, followed by AND, ORDER or the end.
+            PSParseNode* Comparison()
+            {
+                PSParseNode* const left = Value();
+                const std::int32_t kind = ComparisonKind(m_token);
+                if ((nullptr == left) || (kind < 0))
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* const right = Value();
+                if ((nullptr == right) || ((T_AND != m_token) && (T_ORDER != m_token) && !EndsStatement(m_token)))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const leftRow = PSGBuild(m_builder, PS_NT_ROW_VALUE_LIST, {left});
+                PSParseNode* const operation = PSGBuild(m_builder, kind, {});
+                PSParseNode* const rightRow = PSGBuild(m_builder, PS_NT_ROW_VALUE_LIST, {right});
+                return PSGAppend(m_builder, operation, {leftRow, rightRow});
+            }
+
+            /// The sort keys, each with its ordering, up to the statement's end.
+            PSParseNode* SortList()
+            {
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* const key = Value();
+                    if (nullptr == key)
+                    {
+                        return nullptr;
+                    }
+                    PSParseNode* ordering = nullptr;
+                    if ((T_ASC == m_token) || (T_DESC == m_token))
+                    {
+                        ordering = PSGFlag(m_builder, PS_NT_ORDERING_SPECIFICATION_OPT, (T_ASC == m_token) ? PS_FLAG_ASC : PS_FLAG_DESC);
+                        Next();
+                    }
+                    else
+                    {
+                        ordering = PSGNull(m_builder);
+                    }
+                    if ((nullptr == ordering) || ((',' != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
+                    }
+                    PSParseNode* const specification = PSGSortSpecification(m_builder, key, ordering);
+                    if (nullptr == specification)
+                    {
+                        return nullptr;
+                    }
+                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_SORT_SPECIFICATION_LIST, {specification})
+                                             : PSGAppend(m_builder, list, {specification});
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        return list;
+                    }
+                    Next();
+                }
+            }
+
+            /// A name, a literal, a marker or a function escape; the caller checks the token
+            /// after it.
+            PSParseNode* Value()
+            {
+                const int token = m_token;
+                const char* const text = m_value.m_text;
+                switch (token)
+                {
+                    case T_IDENTIFIER:
+                    case T_QIDENTIFIER:
+                        Next();
+                        return PSGUnqualifiedColumnReference(m_builder, text, T_QIDENTIFIER == token);
+                    case T_USINT_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                    case T_DECNUM_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_DECIMAL);
+                    case T_APPROX_NUM_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_APPROXNUM);
+                    case T_CHAR_STR_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_CHARSTR);
+                    case '?':
+                        Next();
+                        return PSGParameter(m_builder);
+                    case '{':
+                        return FunctionEscape();
+                    default:
+                        return nullptr;
+                }
+            }
+
+            /// {fn name(arguments)}, its arguments values as Value reads them.
+            PSParseNode* FunctionEscape()
+            {
+                if (m_nestedEscapes == MOST_NESTED_ESCAPES)
+                {
+                    return nullptr;
+                }
+                Next();
+                if (T_FN != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                const char* const name = m_value.m_text;
+                if (T_IDENTIFIER != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                if ('(' != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* arguments = nullptr;
+                if (')' == m_token)
+                {
+                    arguments = PSGNull(m_builder);
+                }
+                else
+                {
+                    ++m_nestedEscapes;
+                    arguments = Arguments();
+                    --m_nestedEscapes;
+                }
+                if ((nullptr == arguments) || (')' != m_token))
+                {
+                    return nullptr;
+                }
+                Next();
+                if ('}' != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* const function = PSGFunction(m_builder, name, arguments);
+                return (nullptr == function) ? nullptr : PSGBuild(m_builder, PS_NT_SCALAR_OR_AGGR_FN, {function});
+            }
+
+            /// A function's arguments, up to its closing parenthesis.
+            PSParseNode* Arguments()
+            {
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* const value = Value();
+                    if ((nullptr == value) || ((',' != m_token) && (')' != m_token)))
+                    {
+                        return nullptr;
+                    }
+                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_PARAMETER_LIST, {value}) : PSGAppend(m_builder, list, {value});
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        return list;
+                    }
+                    Next();
+                }
+            }
+
+            PSAbstractParseTreeBuilder* m_builder;
+            PSLexer& m_lexer;
+            PSSTYPE m_value{};
+            int m_token = PSEOF;
+            int m_nestedEscapes = 0;
+        };
+    }
+
+    bool PSCommonSelectParser::MayTake(std::string_view in_text) noexcept
+    {
+        std::size_t start = 0;
+        while ((start < in_text.size()) && IsBlank(in_text[start]))
+        {
+            ++start;
+        }
+        // The word's six bytes and the one after it, which must end the word (SELECTED is a
+        // name): the bytes are upper-cased at once, which leaves no other text equal.
+        constexpr std::size_t WORD_BYTES = 6;
+        if (in_text.size() - start <= WORD_BYTES)
+        {
+            return false;
+        }
+        std::uint64_t word = 0;
+        std::memcpy(&word, in_text.data() + start, WORD_BYTES);
+        std::uint64_t select = 0;
+        std::memcpy(&select, "SELECT", WORD_BYTES);
+        constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
+        if ((word & ~CASE_BITS) != select)
+        {
+            return false;
+        }
+        const auto next = static_cast<unsigned char>(in_text[start + WORD_BYTES]);
+        const auto folded = static_cast<unsigned char>(next & ~0x20U);
+        const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
+        return !isWordByte;
+    }
+
+    bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder) noexcept
+    {
+        try
+        {
+            return nullptr != Reader(io_builder).Statement();
+        }
+        catch (...)
+        {
+            // Whatever failed is the grammar's to find and report, from the statement's start.
+            return false;
+        }
+    }
+}

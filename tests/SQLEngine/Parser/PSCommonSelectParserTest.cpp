@@ -1,0 +1,191 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PSGrammarTestSupport.h"
+#include "ParserTestSupport.h"
+#include "SQLEngine/Parser/PSCommonSelectParser.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+    using KelvoTest::GOLDEN_CASES;
+
+    /// What one road made of a statement: the tree's log lines and node count, or what it threw.
+    struct RoadOutcome
+    {
+        bool m_tookCommonRoad = false;
+        std::string m_tree;
+        std::size_t m_nodeCount = 0;
+        Failure m_failure;
+    };
+
+    class CommonSelectTest : public KelvoTest::ParserFixture
+    {
+    protected:
+        RoadOutcome Build(const std::string& in_text, bool in_commonRoad)
+        {
+            PSLimitChecker checker(m_connection.get(), true, false);
+            PSParseTreeBuilder builder(m_connection.get(), checker, kelvo_wstring::CreateFromUTF8(in_text));
+            builder.SetCommonSelectRoad(in_commonRoad);
+            RoadOutcome outcome;
+            std::unique_ptr<PSRootParseNode> root;
+            outcome.m_failure = CaptureFailure([&] { root = builder.Build(); });
+            outcome.m_tookCommonRoad = builder.TookCommonSelectRoad();
+            if (root)
+            {
+                KelvoTest::AppendDump(root->GetRootNode(), 0, outcome.m_tree);
+                outcome.m_nodeCount = root->GetNodeCount();
+            }
+            return outcome;
+        }
+
+        /// Both roads make the same of the statement; whether the common one took it.
+        bool ExpectSameOnBothRoads(const std::string& in_text)
+        {
+            const RoadOutcome grammar = Build(in_text, false);
+            const RoadOutcome common = Build(in_text, true);
+            EXPECT_FALSE(grammar.m_tookCommonRoad) << in_text;
+            EXPECT_EQ(grammar.m_tree, common.m_tree) << in_text;
+            EXPECT_EQ(grammar.m_nodeCount, common.m_nodeCount) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_thrown, common.m_failure.m_thrown) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_state, common.m_failure.m_state) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_keyOrText, common.m_failure.m_keyOrText) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_parameters, common.m_failure.m_parameters) << in_text;
+            return common.m_tookCommonRoad;
+        }
+    };
+
+    /// Statements of the forms the common road reads: each must be taken, and make what the
+    /// grammar makes.
+    const char* const TAKEN[] = {
+        "SELECT 1",
+        "select 1;",
+        "  SELECT\n1 ;;",
+        "SELECT *",
+        "SELECT * FROM t",
+        "SELECT a, \"b c\", 'x''y', 1.5, 2e3, ? FROM t",
+        "SELECT c1, c2, c3 FROM cost_wide WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5",
+        "SELECT a FROM t WHERE a = ? AND b <> ? AND c < 1 AND d <= 'x' AND e > f AND 2 >= g",
+        "SELECT a FROM t ORDER BY a ASC, b DESC, 1",
+        "SELECT {fn NOW()}, {fn CONCAT({fn UCASE(a)}, 'b')} FROM t WHERE {fn LENGTH(a)} = 3",
+        "SELECT a, * FROM t",
+        "SELECT ?, ?, a FROM t WHERE b = ? ORDER BY ?",
+        "SELECT 123456789012345678901234567890, x FROM t",
+    };
+
+    /// Near misses: a token past the forms, anywhere in the statement. Each is left to the
+    /// grammar, and the outcome (a tree or an error with its place) is the grammar's.
+    const char* const DECLINED[] = {
+        "",
+        "SELECT",
+        "SELECTa FROM t",
+        "/* c */ SELECT 1",
+        "INSERT INTO t VALUES (1)",
+        "SELECT a b FROM t",
+        "SELECT a AS b FROM t",
+        "SELECT t.a FROM t",
+        "SELECT a FROM s.t",
+        "SELECT a FROM t x",
+        "SELECT a FROM t, u",
+        "SELECT a FROM t JOIN u ON a = b",
+        "SELECT a + 1 FROM t",
+        "SELECT -1",
+        "SELECT a FROM t WHERE a = 1 OR b = 2",
+        "SELECT ?, ? FROM t WHERE a = ? OR b = ?",
+        "SELECT a FROM t WHERE NOT a = 1",
+        "SELECT a FROM t WHERE a = 1 AND NOT b = 2",
+        "SELECT a FROM t WHERE (a = 1)",
+        "SELECT a FROM t WHERE a IS NULL",
+        "SELECT a FROM t WHERE a = 1 + 2",
+        "SELECT a FROM t WHERE a",
+        "SELECT a FROM t GROUP BY a",
+        "SELECT a FROM t ORDER BY a LIMIT 3",
+        "SELECT a FROM t ORDER a",
+        "SELECT a FROM t ORDER BY a NULLS FIRST",
+        "SELECT a ORDER BY a",
+        "SELECT DISTINCT a FROM t",
+        "SELECT TOP 2 a FROM t",
+        "SELECT COUNT(*) FROM t",
+        "SELECT f(a) FROM t",
+        "SELECT {fn f(DISTINCT a)} FROM t",
+        "SELECT {fn f(a, )} FROM t",
+        "SELECT {fn f(a) FROM t",
+        "SELECT {d '2020-01-01'} FROM t",
+        "SELECT {fn f({fn f({fn f({fn f({fn f({fn f({fn f({fn f({fn f(1)})})})})})})})})} FROM t",
+        "SELECT a FROM t; SELECT b FROM t",
+        "SELECT a FROM t WHERE a = 1 UNION SELECT b FROM u",
+        "SELECT a, FROM t",
+        "SELECT a FROM",
+        "SELECT a FROM t WHERE",
+        "SELECT date FROM t",
+        "SELECT a FROM t WHERE a = 'unterminated",
+        "SELECT a FROM t WHERE a = \x01",
+    };
+
+    TEST_F(CommonSelectTest, TheCommonFormsAreTakenAndMakeTheGrammarsTrees)
+    {
+        for (const char* text : TAKEN)
+        {
+            EXPECT_TRUE(ExpectSameOnBothRoads(text)) << text;
+        }
+    }
+
+    TEST_F(CommonSelectTest, EveryOtherStatementIsTheGrammarsWithItsTreeOrError)
+    {
+        for (const char* text : DECLINED)
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+        }
+    }
+
+    TEST_F(CommonSelectTest, TheCorpusMakesTheSameTreesOnBothRoads)
+    {
+        for (const KelvoTest::GoldenCase& row : GOLDEN_CASES)
+        {
+            ExpectSameOnBothRoads(row.m_sql);
+        }
+    }
+
+    TEST_F(CommonSelectTest, ALimitRefusedInATakenFormIsTheGrammarsRefusal)
+    {
+        // The actions' checks refuse a name too long or a list too wide on the common road as
+        // in the grammar; the statement is then read again by the grammar, whose error (and
+        // its place) is the one reported.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMN_NAME_LEN, 3);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_TABLE_NAME_LEN, 3);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 2);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_ORDER_BY, 1);
+        for (const char* text : {"SELECT abcd FROM t", "SELECT a, b, c FROM t", "SELECT a FROM t ORDER BY a, b",
+                                 "SELECT a FROM t WHERE abcd = 1", "SELECT a FROM tabc", "SELECT {fn f(abcd)} FROM t"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        // At the limits the statement is taken.
+        EXPECT_TRUE(ExpectSameOnBothRoads("SELECT abc, ab FROM tab ORDER BY abc"));
+    }
+
+    TEST_F(CommonSelectTest, OnlyASelectWordMayBeTaken)
+    {
+        struct Row
+        {
+            const char* m_text;
+            bool m_mayTake;
+        };
+        for (const Row& row : {Row{"SELECT 1", true}, Row{" \t\r\nselect\t1", true}, Row{"SeLeCt(1)", true},
+                               Row{"SELECT", false}, Row{"SELECT_1", false}, Row{"SELECT1", false},
+                               Row{"SELECT\xC3\xA9", false}, Row{"SELEC 1", false}, Row{"(SELECT 1)", false},
+                               Row{"UPDATE t SET a = 1", false}, Row{"", false}})
+        {
+            EXPECT_EQ(row.m_mayTake, PSCommonSelectParser::MayTake(row.m_text)) << row.m_text;
+        }
+    }
+}

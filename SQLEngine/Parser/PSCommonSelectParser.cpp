@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
 #include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSLexer.h"
 #include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 
@@ -86,7 +88,7 @@ namespace Kelvo::SQLEngine
                 }
                 else if (EndsStatement(m_token))
                 {
-                    query = PSGBuildOpt(m_builder, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, list, nullptr, nullptr, nullptr, nullptr});
+                    query = SelectStatement(list, nullptr, nullptr);
                 }
                 if (nullptr == query)
                 {
@@ -100,11 +102,18 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                PSParseNode* const top = PSGTopLevelRewrite(m_builder, query);
-                return (nullptr == top) ? nullptr : PSGSetRoot(m_builder, top);
+                return PSGSetRoot(m_builder, query);
             }
 
         private:
+            /// One more item of a list the reader made (an interior node with an item): what
+            /// PSGAppend does with it, without asking again what the list is.
+            PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
+            {
+                auto* const list = static_cast<PSNonTerminalParseNode*>(io_list);
+                return list->TryAppend(in_item, m_builder->GetArena()) ? list : nullptr;
+            }
+
             void Next()
             {
                 m_token = PSNextToken(&m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
@@ -131,7 +140,7 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_SELECT_LIST, {item}) : PSGAppend(m_builder, list, {item});
+                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_SELECT_LIST, {item}) : Append(list, item);
                     if ((nullptr == list) || (',' != m_token))
                     {
                         return list;
@@ -141,7 +150,8 @@ namespace Kelvo::SQLEngine
             }
 
             /// FROM and what follows it up to the statement's end; the select statement, or
-            /// the sorted statement of an ORDER BY.
+            /// the top-level statement of an ORDER BY. (The top level's rewrite leaves a
+            /// statement without ORDER BY as it is: it is not asked for one.)
             PSParseNode* SelectFrom(PSParseNode* in_list)
             {
                 Next();
@@ -169,18 +179,12 @@ namespace Kelvo::SQLEngine
                     Next();
                     PSParseNode* const condition = Condition();
                     where = (nullptr == condition) ? nullptr : PSGBuild(m_builder, PS_NT_WHERE_CLAUSE, {condition});
+                    if (nullptr == where)
+                    {
+                        return nullptr;
+                    }
                 }
-                else
-                {
-                    where = PSGNull(m_builder);
-                }
-                // No GROUP BY and no HAVING: the grammar's empty clauses.
-                PSParseNode* const none = (nullptr == where) ? nullptr : PSGNull(m_builder);
-                if (nullptr == none)
-                {
-                    return nullptr;
-                }
-                PSParseNode* const select = PSGBuildOpt(m_builder, PS_NT_SELECT_STATEMENT, {nullptr, nullptr, in_list, from, where, none, none});
+                PSParseNode* const select = SelectStatement(in_list, from, where);
                 if ((nullptr == select) || (T_ORDER != m_token))
                 {
                     return select;
@@ -199,7 +203,24 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                return PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_lexer.GetRulePlace(true));
+                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_lexer.GetRulePlace(true)));
+            }
+
+            /// The select statement of the columns, the tables and the WHERE clause (null when
+            /// omitted), as the grammar's rule builds it: no quantifier, no TOP, no GROUP BY and
+            /// no HAVING, each omitted element the arena's null node. Its seven children are
+            /// written at once.
+            PSParseNode* SelectStatement(PSParseNode* in_list, PSParseNode* in_from, PSParseNode* in_where)
+            {
+                PSNonTerminalParseNode* const select = m_builder->BuildNonTerminalNode(PS_NT_SELECT_STATEMENT);
+                PSParseNode* const none = (nullptr == select) ? nullptr : m_builder->BuildNullNode();
+                if (nullptr == none)
+                {
+                    return nullptr;
+                }
+                PSParseNode* const children[] = {
+                    none, none, in_list, (nullptr == in_from) ? none : in_from, (nullptr == in_where) ? none : in_where, none, none};
+                return select->TryAssign(children, static_cast<std::uint32_t>(std::size(children)), m_builder->GetArena()) ? select : nullptr;
             }
 
             /// Comparisons joined by AND, up to ORDER or the statement's end.
@@ -271,7 +292,7 @@ namespace Kelvo::SQLEngine
                         return nullptr;
                     }
                     list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_SORT_SPECIFICATION_LIST, {specification})
-                                             : PSGAppend(m_builder, list, {specification});
+                                             : Append(list, specification);
                     if ((nullptr == list) || (',' != m_token))
                     {
                         return list;
@@ -314,8 +335,9 @@ namespace Kelvo::SQLEngine
                 }
             }
 
-            /// {fn name(arguments)}, its arguments values as Value reads them.
-            PSParseNode* FunctionEscape()
+            /// {fn name(arguments)}, its arguments values as Value reads them. Out of line: the
+            /// far more frequent values read by Value then cost no saving of its registers.
+            [[gnu::noinline]] PSParseNode* FunctionEscape()
             {
                 if (m_nestedEscapes == MOST_NESTED_ESCAPES)
                 {
@@ -374,7 +396,7 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_PARAMETER_LIST, {value}) : PSGAppend(m_builder, list, {value});
+                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_PARAMETER_LIST, {value}) : Append(list, value);
                     if ((nullptr == list) || (',' != m_token))
                     {
                         return list;

@@ -95,6 +95,25 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    bool PSNonTerminalParseNode::TryAssign(PSParseNode* const* in_children, std::uint32_t in_count, PSNodeArena& io_arena) noexcept
+    {
+        if (0 != m_childCount)
+        {
+            return false;
+        }
+        try
+        {
+            Reserve(in_count, &io_arena);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        std::copy(in_children, in_children + in_count, m_children);
+        m_childCount = in_count;
+        return true;
+    }
+
     bool PSNonTerminalParseNode::TryAppendGrowing(PSParseNode* in_child, PSNodeArena* io_arena) noexcept
     {
         if (UINT32_MAX == m_childCount)

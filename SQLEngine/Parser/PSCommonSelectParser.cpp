@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
@@ -106,6 +107,19 @@ namespace Kelvo::SQLEngine
             }
 
         private:
+            /// A node of the kind over children the caller knows are there (at most four, the room
+            /// a node has): what PSGBuild makes of them, without asking each whether it is null.
+            PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
+            {
+                KELVO_ASSERT(in_children.size() <= 4);
+                PSNonTerminalParseNode* const node = m_builder->BuildNonTerminalNode(in_kind);
+                if ((nullptr == node) || !node->TryAssign(in_children.begin(), static_cast<std::uint32_t>(in_children.size())))
+                {
+                    return nullptr;
+                }
+                return node;
+            }
+
             /// One more item of a list the reader made (an interior node with an item): what
             /// PSGAppend does with it, without asking again what the list is.
             PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
@@ -140,7 +154,7 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_SELECT_LIST, {item}) : Append(list, item);
+                    list = (nullptr == list) ? Node(PS_NT_SELECT_LIST, {item}) : Append(list, item);
                     if ((nullptr == list) || (',' != m_token))
                     {
                         return list;
@@ -168,7 +182,7 @@ namespace Kelvo::SQLEngine
                 PSParseNode* const name = PSGIdentifier(m_builder, tableName, false);
                 PSParseNode* const table = (nullptr == name) ? nullptr : PSGTableName(m_builder, nullptr, nullptr, name);
                 PSParseNode* const reference = (nullptr == table) ? nullptr : PSGTableReference(m_builder, table, nullptr, nullptr, true);
-                PSParseNode* const from = (nullptr == reference) ? nullptr : PSGBuild(m_builder, PS_NT_TABLE_REFERENCE_LIST, {reference});
+                PSParseNode* const from = (nullptr == reference) ? nullptr : Node(PS_NT_TABLE_REFERENCE_LIST, {reference});
                 if (nullptr == from)
                 {
                     return nullptr;
@@ -178,7 +192,7 @@ namespace Kelvo::SQLEngine
                 {
                     Next();
                     PSParseNode* const condition = Condition();
-                    where = (nullptr == condition) ? nullptr : PSGBuild(m_builder, PS_NT_WHERE_CLAUSE, {condition});
+                    where = (nullptr == condition) ? nullptr : Node(PS_NT_WHERE_CLAUSE, {condition});
                     if (nullptr == where)
                     {
                         return nullptr;
@@ -196,7 +210,7 @@ namespace Kelvo::SQLEngine
                 }
                 Next();
                 PSParseNode* const keys = SortList();
-                PSParseNode* const orderBy = (nullptr == keys) ? nullptr : PSGBuild(m_builder, PS_NT_ORDER_BY, {keys});
+                PSParseNode* const orderBy = (nullptr == keys) ? nullptr : Node(PS_NT_ORDER_BY, {keys});
                 // No LIMIT: the grammar's empty clause.
                 PSParseNode* const limit = (nullptr == orderBy) ? nullptr : PSGNull(m_builder);
                 if (nullptr == limit)
@@ -231,7 +245,7 @@ namespace Kelvo::SQLEngine
                 {
                     Next();
                     PSParseNode* const next = Comparison();
-                    term = (nullptr == next) ? nullptr : PSGBuild(m_builder, PS_NT_AND, {term, next});
+                    term = (nullptr == next) ? nullptr : Node(PS_NT_AND, {term, next});
                 }
                 if ((nullptr == term) || ((T_ORDER != m_token) && !EndsStatement(m_token)))
                 {
@@ -255,10 +269,11 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                PSParseNode* const leftRow = PSGBuild(m_builder, PS_NT_ROW_VALUE_LIST, {left});
-                PSParseNode* const operation = PSGBuild(m_builder, kind, {});
-                PSParseNode* const rightRow = PSGBuild(m_builder, PS_NT_ROW_VALUE_LIST, {right});
-                return PSGAppend(m_builder, operation, {leftRow, rightRow});
+                // The grammar makes the comparison's node empty and gives it both rows: the same
+                // node as one made with them.
+                PSParseNode* const leftRow = Node(PS_NT_ROW_VALUE_LIST, {left});
+                PSParseNode* const rightRow = (nullptr == leftRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {right});
+                return (nullptr == rightRow) ? nullptr : Node(kind, {leftRow, rightRow});
             }
 
             /// The sort keys, each with its ordering, up to the statement's end.
@@ -291,7 +306,7 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_SORT_SPECIFICATION_LIST, {specification})
+                    list = (nullptr == list) ? Node(PS_NT_SORT_SPECIFICATION_LIST, {specification})
                                              : Append(list, specification);
                     if ((nullptr == list) || (',' != m_token))
                     {
@@ -382,7 +397,7 @@ namespace Kelvo::SQLEngine
                 }
                 Next();
                 PSParseNode* const function = PSGFunction(m_builder, name, arguments);
-                return (nullptr == function) ? nullptr : PSGBuild(m_builder, PS_NT_SCALAR_OR_AGGR_FN, {function});
+                return (nullptr == function) ? nullptr : Node(PS_NT_SCALAR_OR_AGGR_FN, {function});
             }
 
             /// A function's arguments, up to its closing parenthesis.
@@ -396,7 +411,7 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? PSGBuild(m_builder, PS_NT_PARAMETER_LIST, {value}) : Append(list, value);
+                    list = (nullptr == list) ? Node(PS_NT_PARAMETER_LIST, {value}) : Append(list, value);
                     if ((nullptr == list) || (',' != m_token))
                     {
                         return list;
@@ -415,20 +430,21 @@ namespace Kelvo::SQLEngine
 
     bool PSCommonSelectParser::MayTake(std::string_view in_text) noexcept
     {
-        std::size_t start = 0;
-        while ((start < in_text.size()) && IsBlank(in_text[start]))
+        const char* start = in_text.data();
+        const char* const end = start + in_text.size();
+        while ((start != end) && IsBlank(*start))
         {
             ++start;
         }
         // The word's six bytes and the one after it, which must end the word (SELECTED is a
         // name): the bytes are upper-cased at once, which leaves no other text equal.
         constexpr std::size_t WORD_BYTES = 6;
-        if (in_text.size() - start <= WORD_BYTES)
+        if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
         {
             return false;
         }
         std::uint64_t word = 0;
-        std::memcpy(&word, in_text.data() + start, WORD_BYTES);
+        std::memcpy(&word, start, WORD_BYTES);
         std::uint64_t select = 0;
         std::memcpy(&select, "SELECT", WORD_BYTES);
         constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
@@ -436,7 +452,7 @@ namespace Kelvo::SQLEngine
         {
             return false;
         }
-        const auto next = static_cast<unsigned char>(in_text[start + WORD_BYTES]);
+        const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
         const auto folded = static_cast<unsigned char>(next & ~0x20U);
         const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
         return !isWordByte;

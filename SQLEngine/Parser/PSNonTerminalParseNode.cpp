@@ -81,7 +81,10 @@ namespace Kelvo::SQLEngine
         // An array of the arena lives as long as the tree: the one it replaces stays there.
         PSParseNode** const grown = isInArena ? static_cast<PSParseNode**>(io_arena->AllocateBytes(ChildrenBytes(capacity)))
                                               : AllocateChildren(capacity);
-        std::copy(m_children, m_children + m_childCount, grown);
+        if (0 != m_childCount)
+        {
+            std::copy(m_children, m_children + m_childCount, grown);
+        }
         if (m_ownsChildren)
         {
             FreeChildren(m_children, m_capacity);
@@ -109,7 +112,11 @@ namespace Kelvo::SQLEngine
         {
             return false;
         }
-        std::copy(in_children, in_children + in_count, m_children);
+        // A few children (a SELECT's seven): copied one by one, not through a call to copy memory.
+        for (std::uint32_t i = 0; i < in_count; ++i)
+        {
+            m_children[i] = in_children[i];
+        }
         m_childCount = in_count;
         return true;
     }

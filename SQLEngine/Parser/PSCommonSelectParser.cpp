@@ -56,6 +56,30 @@ namespace Kelvo::SQLEngine
             return (' ' == in_byte) || ('\t' == in_byte) || ('\r' == in_byte) || ('\n' == in_byte);
         }
 
+        /// Whether the token is a plain or a delimited name.
+        bool IsName(int in_token)
+        {
+            return (T_IDENTIFIER == in_token) || (T_QIDENTIFIER == in_token);
+        }
+
+        /// Whether the token may follow a WHERE or HAVING condition: a later clause or the end.
+        bool IsClauseAfterCondition(int in_token)
+        {
+            return (T_GROUP == in_token) || (T_HAVING == in_token) || (T_ORDER == in_token) || EndsStatement(in_token);
+        }
+
+        /// Whether the token may follow the table: a clause or the end.
+        bool IsClauseAfterTable(int in_token)
+        {
+            return (T_WHERE == in_token) || IsClauseAfterCondition(in_token);
+        }
+
+        /// Whether the token may follow a predicate: AND, OR, a later clause or the end.
+        bool IsAfterPredicate(int in_token)
+        {
+            return (T_AND == in_token) || (T_OR == in_token) || IsClauseAfterCondition(in_token);
+        }
+
         /// The statement's reader: the grammar's rules for the forms taken, each making its
         /// node by the action the rule has. Every function returns null to decline.
         class Reader
@@ -89,7 +113,7 @@ namespace Kelvo::SQLEngine
                 }
                 else if (EndsStatement(m_token))
                 {
-                    query = SelectStatement(list, nullptr, nullptr);
+                    query = SelectStatement(list, nullptr, nullptr, nullptr, nullptr);
                 }
                 if (nullptr == query)
                 {
@@ -148,7 +172,16 @@ namespace Kelvo::SQLEngine
                     else
                     {
                         PSParseNode* const value = Value();
-                        item = (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, nullptr);
+                        PSParseNode* alias = nullptr;
+                        if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
+                        {
+                            alias = ColumnAlias();
+                            if (nullptr == alias)
+                            {
+                                return nullptr;
+                            }
+                        }
+                        item = (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
                     }
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
                     {
@@ -169,36 +202,25 @@ namespace Kelvo::SQLEngine
             PSParseNode* SelectFrom(PSParseNode* in_list)
             {
                 Next();
-                if (T_IDENTIFIER != m_token)
-                {
-                    return nullptr;
-                }
-                const char* const tableName = m_value.m_text;
-                Next();
-                if ((T_WHERE != m_token) && (T_ORDER != m_token) && !EndsStatement(m_token))
-                {
-                    return nullptr;
-                }
-                PSParseNode* const name = PSGIdentifier(m_builder, tableName, false);
-                PSParseNode* const table = (nullptr == name) ? nullptr : PSGTableName(m_builder, nullptr, nullptr, name);
-                PSParseNode* const reference = (nullptr == table) ? nullptr : PSGTableReference(m_builder, table, nullptr, nullptr, true);
+                PSParseNode* const reference = TableReference();
                 PSParseNode* const from = (nullptr == reference) ? nullptr : Node(PS_NT_TABLE_REFERENCE_LIST, {reference});
                 if (nullptr == from)
                 {
                     return nullptr;
                 }
                 PSParseNode* where = nullptr;
-                if (T_WHERE == m_token)
+                PSParseNode* groupBy = nullptr;
+                PSParseNode* having = nullptr;
+                if (!ConditionClause(T_WHERE, PS_NT_WHERE_CLAUSE, where) || ((T_GROUP == m_token) && (nullptr == (groupBy = GroupBy()))) ||
+                    !ConditionClause(T_HAVING, PS_NT_HAVING, having))
                 {
-                    Next();
-                    PSParseNode* const condition = Condition();
-                    where = (nullptr == condition) ? nullptr : Node(PS_NT_WHERE_CLAUSE, {condition});
-                    if (nullptr == where)
-                    {
-                        return nullptr;
-                    }
+                    return nullptr;
                 }
-                PSParseNode* const select = SelectStatement(in_list, from, where);
+                if ((T_ORDER != m_token) && !EndsStatement(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const select = SelectStatement(in_list, from, where, groupBy, having);
                 if ((nullptr == select) || (T_ORDER != m_token))
                 {
                     return select;
@@ -220,11 +242,135 @@ namespace Kelvo::SQLEngine
                 return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_lexer.GetRulePlace(true)));
             }
 
-            /// The select statement of the columns, the tables and the WHERE clause (null when
-            /// omitted), as the grammar's rule builds it: no quantifier, no TOP, no GROUP BY and
-            /// no HAVING, each omitted element the arena's null node. Its seven children are
-            /// written at once.
-            PSParseNode* SelectStatement(PSParseNode* in_list, PSParseNode* in_from, PSParseNode* in_where)
+            /// One table, named by one or two names, with or without a correlation name; the
+            /// token after it must start a clause or end the statement.
+            PSParseNode* TableReference()
+            {
+                if (!IsName(m_token))
+                {
+                    return nullptr;
+                }
+                const char* const first = m_value.m_text;
+                const bool isFirstQuoted = (T_QIDENTIFIER == m_token);
+                Next();
+                const char* second = nullptr;
+                bool isSecondQuoted = false;
+                if ('.' == m_token)
+                {
+                    Next();
+                    if (!IsName(m_token))
+                    {
+                        return nullptr;
+                    }
+                    second = m_value.m_text;
+                    isSecondQuoted = (T_QIDENTIFIER == m_token);
+                    Next();
+                    if ('.' == m_token)
+                    {
+                        return nullptr;
+                    }
+                }
+                // The names as the grammar makes them: the schema's (when there is one) first.
+                PSParseNode* const firstName = PSGIdentifier(m_builder, first, isFirstQuoted);
+                PSParseNode* const secondName = ((nullptr == firstName) || (nullptr == second)) ? nullptr : PSGIdentifier(m_builder, second, isSecondQuoted);
+                if ((nullptr == firstName) || ((nullptr != second) && (nullptr == secondName)))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const table = (nullptr == second) ? PSGTableName(m_builder, nullptr, nullptr, firstName)
+                                                               : PSGTableName(m_builder, nullptr, firstName, secondName);
+                if (nullptr == table)
+                {
+                    return nullptr;
+                }
+                if ((T_AS != m_token) && !IsName(m_token))
+                {
+                    return IsClauseAfterTable(m_token) ? PSGTableReference(m_builder, table, nullptr, nullptr, true) : nullptr;
+                }
+                if (T_AS == m_token)
+                {
+                    Next();
+                    if (!IsName(m_token))
+                    {
+                        return nullptr;
+                    }
+                }
+                PSParseNode* const correlationName = PSGIdentifier(m_builder, m_value.m_text, T_QIDENTIFIER == m_token);
+                Next();
+                if (!IsClauseAfterTable(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const correlation = (nullptr == correlationName) ? nullptr : PSGCorrelationName(m_builder, correlationName);
+                // No list of column names: the grammar's empty one.
+                PSParseNode* const columns = (nullptr == correlation) ? nullptr : PSGNull(m_builder);
+                return (nullptr == columns) ? nullptr : PSGTableReference(m_builder, table, correlation, columns, true);
+            }
+
+            /// The clause (WHERE or HAVING) of its keyword and the condition after it, when the
+            /// keyword is the token at hand (out_clause null when not); false to decline.
+            bool ConditionClause(int in_keyword, std::int32_t in_kind, PSParseNode*& out_clause)
+            {
+                out_clause = nullptr;
+                if (in_keyword != m_token)
+                {
+                    return true;
+                }
+                Next();
+                PSParseNode* const condition = Condition();
+                out_clause = (nullptr == condition) ? nullptr : Node(in_kind, {condition});
+                return nullptr != out_clause;
+            }
+
+            /// GROUP BY and its values, up to the token after the last.
+            PSParseNode* GroupBy()
+            {
+                Next();
+                if (T_BY != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* const value = Value();
+                    if ((nullptr == value) || ((',' != m_token) && (T_HAVING != m_token) && (T_ORDER != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
+                    }
+                    list = PSGGroupByItem(m_builder, list, value);
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        break;
+                    }
+                    Next();
+                }
+                return (nullptr == list) ? nullptr : Node(PS_NT_GROUP_BY, {list});
+            }
+
+            /// A column's alias, [AS] name, as the grammar makes it.
+            PSParseNode* ColumnAlias()
+            {
+                if (T_AS == m_token)
+                {
+                    Next();
+                    if (!IsName(m_token))
+                    {
+                        return nullptr;
+                    }
+                }
+                const char* const text = m_value.m_text;
+                const bool isQuoted = (T_QIDENTIFIER == m_token);
+                Next();
+                PSParseNode* const name = PSGIdentifier(m_builder, text, isQuoted);
+                return (nullptr == name) ? nullptr : PSGColumnName(m_builder, name);
+            }
+
+            /// The select statement of the columns, the tables and the clauses (null when
+            /// omitted), as the grammar's rule builds it: no quantifier and no TOP, each omitted
+            /// element the arena's null node. Its seven children are written at once.
+            PSParseNode* SelectStatement(PSParseNode* in_list, PSParseNode* in_from, PSParseNode* in_where, PSParseNode* in_groupBy, PSParseNode* in_having)
             {
                 PSNonTerminalParseNode* const select = m_builder->BuildNonTerminalNode(PS_NT_SELECT_STATEMENT);
                 PSParseNode* const none = (nullptr == select) ? nullptr : m_builder->BuildNullNode();
@@ -232,40 +378,72 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
+                const auto orNone = [none](PSParseNode* in_node) { return (nullptr == in_node) ? none : in_node; };
                 PSParseNode* const children[] = {
-                    none, none, in_list, (nullptr == in_from) ? none : in_from, (nullptr == in_where) ? none : in_where, none, none};
+                    none, none, in_list, orNone(in_from), orNone(in_where), orNone(in_groupBy), orNone(in_having)};
                 return select->TryAssign(children, static_cast<std::uint32_t>(std::size(children)), m_builder->GetArena()) ? select : nullptr;
             }
 
-            /// Comparisons joined by AND, up to ORDER or the statement's end.
+            /// Predicates joined by AND and OR, each perhaps under NOT; the token after it must
+            /// start a clause or end the statement.
             PSParseNode* Condition()
             {
-                PSParseNode* term = Comparison();
+                PSParseNode* condition = Term();
+                while ((nullptr != condition) && (T_OR == m_token))
+                {
+                    Next();
+                    PSParseNode* const next = Term();
+                    condition = (nullptr == next) ? nullptr : Node(PS_NT_OR, {condition, next});
+                }
+                return condition;
+            }
+
+            /// Predicates joined by AND (which binds before OR).
+            PSParseNode* Term()
+            {
+                PSParseNode* term = Factor();
                 while ((nullptr != term) && (T_AND == m_token))
                 {
                     Next();
-                    PSParseNode* const next = Comparison();
+                    PSParseNode* const next = Factor();
                     term = (nullptr == next) ? nullptr : Node(PS_NT_AND, {term, next});
-                }
-                if ((nullptr == term) || ((T_ORDER != m_token) && !EndsStatement(m_token)))
-                {
-                    return nullptr;
                 }
                 return term;
             }
 
-            /// Two values and the comparison between them, followed by AND, ORDER or the end.
-            PSParseNode* Comparison()
+            /// A predicate, or NOT and a predicate.
+            PSParseNode* Factor()
+            {
+                if (T_NOT != m_token)
+                {
+                    return Predicate();
+                }
+                Next();
+                PSParseNode* const predicate = Predicate();
+                return (nullptr == predicate) ? nullptr : Node(PS_NT_NOT, {predicate});
+            }
+
+            /// Two values and the comparison between them, or a value and IS [NOT] NULL;
+            /// followed by AND, OR, a clause or the statement's end.
+            PSParseNode* Predicate()
             {
                 PSParseNode* const left = Value();
+                if (nullptr == left)
+                {
+                    return nullptr;
+                }
+                if (T_IS == m_token)
+                {
+                    return NullPredicate(left);
+                }
                 const std::int32_t kind = ComparisonKind(m_token);
-                if ((nullptr == left) || (kind < 0))
+                if (kind < 0)
                 {
                     return nullptr;
                 }
                 Next();
                 PSParseNode* const right = Value();
-                if ((nullptr == right) || ((T_AND != m_token) && (T_ORDER != m_token) && !EndsStatement(m_token)))
+                if ((nullptr == right) || !IsAfterPredicate(m_token))
                 {
                     return nullptr;
                 }
@@ -274,6 +452,29 @@ namespace Kelvo::SQLEngine
                 PSParseNode* const leftRow = Node(PS_NT_ROW_VALUE_LIST, {left});
                 PSParseNode* const rightRow = (nullptr == leftRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {right});
                 return (nullptr == rightRow) ? nullptr : Node(kind, {leftRow, rightRow});
+            }
+
+            /// IS [NOT] NULL after the value.
+            PSParseNode* NullPredicate(PSParseNode* in_value)
+            {
+                Next();
+                const bool isNegated = (T_NOT == m_token);
+                if (isNegated)
+                {
+                    Next();
+                }
+                if (T_NULL != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                if (!IsAfterPredicate(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const row = Node(PS_NT_ROW_VALUE_LIST, {in_value});
+                PSParseNode* const flag = (nullptr == row) ? nullptr : PSGFlag(m_builder, PS_NT_IS_OR_IS_NOT, isNegated ? PS_FLAG_NOT : PS_FLAG_IS);
+                return (nullptr == flag) ? nullptr : Node(PS_NT_NULL, {row, flag});
             }
 
             /// The sort keys, each with its ordering, up to the statement's end.
@@ -327,6 +528,10 @@ namespace Kelvo::SQLEngine
                     case T_IDENTIFIER:
                     case T_QIDENTIFIER:
                         Next();
+                        if ('.' == m_token)
+                        {
+                            return QualifiedColumn(text, T_QIDENTIFIER == token);
+                        }
                         return PSGUnqualifiedColumnReference(m_builder, text, T_QIDENTIFIER == token);
                     case T_USINT_LIT:
                         Next();
@@ -348,6 +553,28 @@ namespace Kelvo::SQLEngine
                     default:
                         return nullptr;
                 }
+            }
+
+            /// table.column after the table's name, as the grammar makes it; out of line, as the
+            /// escape is.
+            [[gnu::noinline]] PSParseNode* QualifiedColumn(const char* in_table, bool in_isTableQuoted)
+            {
+                Next();
+                if (!IsName(m_token))
+                {
+                    return nullptr;
+                }
+                const char* const column = m_value.m_text;
+                const bool isColumnQuoted = (T_QIDENTIFIER == m_token);
+                Next();
+                if ('.' == m_token)
+                {
+                    return nullptr;
+                }
+                PSParseNode* const table = PSGIdentifier(m_builder, in_table, in_isTableQuoted);
+                PSParseNode* const name = (nullptr == table) ? nullptr : PSGIdentifier(m_builder, column, isColumnQuoted);
+                PSParseNode* const columnName = (nullptr == name) ? nullptr : PSGColumnName(m_builder, name);
+                return (nullptr == columnName) ? nullptr : PSGColumnReference(m_builder, nullptr, nullptr, table, columnName);
             }
 
             /// {fn name(arguments)}, its arguments values as Value reads them. Out of line: the

@@ -7,10 +7,12 @@ namespace Kelvo::SQLEngine
     class PSAbstractParseTreeBuilder;
 
     /// Reads the most frequent statement, a one-level SELECT, without the grammar's automaton:
-    /// names, numbers, strings, markers and function escapes as columns (or *), one table
-    /// named by a plain word, a WHERE of comparisons joined by AND and an ORDER BY of such
-    /// values. The tree is made by the grammar's own actions, each with what the grammar's
-    /// rule gives it, so it is the tree the grammar makes of the statement.
+    /// names (perhaps qualified by a table's), numbers, strings, markers and function escapes
+    /// as columns, each with or without an alias (or *); one table, named by one or two names,
+    /// with or without a correlation name; a WHERE and a HAVING of comparisons and IS [NOT]
+    /// NULL tests joined by AND, OR and NOT; a GROUP BY and an ORDER BY of such values. The
+    /// tree is made by the grammar's own actions, each with what the grammar's rule gives it,
+    /// so it is the tree the grammar makes of the statement.
     ///
     /// Any other statement is declined as soon as a token leaves these forms, and so is one
     /// whose building failed in any way: the grammar then reads the statement from its start

@@ -57,25 +57,25 @@ namespace Kelvo::SQLEngine
         }
 
         /// Whether the token is a plain or a delimited name.
-        bool IsName(int in_token)
+        [[gnu::always_inline]] inline bool IsName(int in_token)
         {
             return (T_IDENTIFIER == in_token) || (T_QIDENTIFIER == in_token);
         }
 
         /// Whether the token may follow a WHERE or HAVING condition: a later clause or the end.
-        bool IsClauseAfterCondition(int in_token)
+        [[gnu::always_inline]] inline bool IsClauseAfterCondition(int in_token)
         {
             return (T_GROUP == in_token) || (T_HAVING == in_token) || (T_ORDER == in_token) || EndsStatement(in_token);
         }
 
         /// Whether the token may follow the table: a clause or the end.
-        bool IsClauseAfterTable(int in_token)
+        [[gnu::always_inline]] inline bool IsClauseAfterTable(int in_token)
         {
             return (T_WHERE == in_token) || IsClauseAfterCondition(in_token);
         }
 
         /// Whether the token may follow a predicate: AND, OR, a later clause or the end.
-        bool IsAfterPredicate(int in_token)
+        [[gnu::always_inline]] inline bool IsAfterPredicate(int in_token)
         {
             return (T_AND == in_token) || (T_OR == in_token) || IsClauseAfterCondition(in_token);
         }
@@ -133,7 +133,9 @@ namespace Kelvo::SQLEngine
         private:
             /// A node of the kind over children the caller knows are there (at most four, the room
             /// a node has): what PSGBuild makes of them, without asking each whether it is null.
-            PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
+            /// Always inline, as the few steps of reading a token and joining a list item are:
+            /// the reader makes most of the statement's nodes so.
+            [[gnu::always_inline]] PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
             {
                 KELVO_ASSERT(in_children.size() <= 4);
                 PSNonTerminalParseNode* const node = m_builder->BuildNonTerminalNode(in_kind);
@@ -146,13 +148,13 @@ namespace Kelvo::SQLEngine
 
             /// One more item of a list the reader made (an interior node with an item): what
             /// PSGAppend does with it, without asking again what the list is.
-            PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
+            [[gnu::always_inline]] PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
             {
                 auto* const list = static_cast<PSNonTerminalParseNode*>(io_list);
                 return list->TryAppend(in_item, m_builder->GetArena()) ? list : nullptr;
             }
 
-            void Next()
+            [[gnu::always_inline]] void Next()
             {
                 m_token = PSNextToken(&m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
             }
@@ -436,6 +438,14 @@ namespace Kelvo::SQLEngine
                 {
                     return NullPredicate(left);
                 }
+                if ((T_LIKE == m_token) || (T_NOTLIKE == m_token))
+                {
+                    return LikePredicate(left);
+                }
+                if ((T_IN == m_token) || (T_BETWEEN == m_token) || (T_NOT == m_token))
+                {
+                    return RangePredicate(left);
+                }
                 const std::int32_t kind = ComparisonKind(m_token);
                 if (kind < 0)
                 {
@@ -452,6 +462,89 @@ namespace Kelvo::SQLEngine
                 PSParseNode* const leftRow = Node(PS_NT_ROW_VALUE_LIST, {left});
                 PSParseNode* const rightRow = (nullptr == leftRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {right});
                 return (nullptr == rightRow) ? nullptr : Node(kind, {leftRow, rightRow});
+            }
+
+            /// [NOT] LIKE and the pattern after the value, without an escape character.
+            [[gnu::noinline]] PSParseNode* LikePredicate(PSParseNode* in_value)
+            {
+                const std::int32_t flag = (T_NOTLIKE == m_token) ? PS_FLAG_NOT : PS_FLAG_IS;
+                Next();
+                PSParseNode* const pattern = Value();
+                if ((nullptr == pattern) || !IsAfterPredicate(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const prefix = PSGFlag(m_builder, PS_NT_IS_OR_IS_NOT, flag);
+                // No ESCAPE: the grammar's empty clause.
+                PSParseNode* const escape = (nullptr == prefix) ? nullptr : PSGNull(m_builder);
+                return (nullptr == escape) ? nullptr : Node(PS_NT_LIKE, {in_value, prefix, pattern, escape});
+            }
+
+            /// [NOT] IN and a list of values, or [NOT] BETWEEN two values, after the value.
+            [[gnu::noinline]] PSParseNode* RangePredicate(PSParseNode* in_value)
+            {
+                const bool isNegated = (T_NOT == m_token);
+                if (isNegated)
+                {
+                    Next();
+                }
+                const std::int32_t flag = isNegated ? PS_FLAG_NOT : PS_FLAG_IS;
+                if (T_BETWEEN == m_token)
+                {
+                    Next();
+                    PSParseNode* const low = Value();
+                    if ((nullptr == low) || (T_AND != m_token))
+                    {
+                        return nullptr;
+                    }
+                    Next();
+                    PSParseNode* const high = Value();
+                    if ((nullptr == high) || !IsAfterPredicate(m_token))
+                    {
+                        return nullptr;
+                    }
+                    PSParseNode* const row = Node(PS_NT_ROW_VALUE_LIST, {in_value});
+                    PSParseNode* const lowRow = (nullptr == row) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {low});
+                    PSParseNode* const highRow = (nullptr == lowRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {high});
+                    return (nullptr == highRow) ? nullptr : PSGBetween(m_builder, row, flag, lowRow, highRow);
+                }
+                if (T_IN != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                if ('(' != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* const value = Value();
+                    if ((nullptr == value) || ((',' != m_token) && (')' != m_token)))
+                    {
+                        return nullptr;
+                    }
+                    list = (nullptr == list) ? Node(PS_NT_VALUE_LIST, {value}) : Append(list, value);
+                    if ((nullptr == list) || (')' == m_token))
+                    {
+                        break;
+                    }
+                    Next();
+                }
+                if (nullptr == list)
+                {
+                    return nullptr;
+                }
+                Next();
+                if (!IsAfterPredicate(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const row = Node(PS_NT_ROW_VALUE_LIST, {in_value});
+                PSParseNode* const isOrIsNot = (nullptr == row) ? nullptr : PSGFlag(m_builder, PS_NT_IS_OR_IS_NOT, flag);
+                return (nullptr == isOrIsNot) ? nullptr : Node(PS_NT_IN, {row, isOrIsNot, list});
             }
 
             /// IS [NOT] NULL after the value.

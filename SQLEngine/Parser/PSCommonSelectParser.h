@@ -9,8 +9,9 @@ namespace Kelvo::SQLEngine
     /// Reads the most frequent statement, a one-level SELECT, without the grammar's automaton:
     /// names (perhaps qualified by a table's), numbers, strings, markers and function escapes
     /// as columns, each with or without an alias (or *); one table, named by one or two names,
-    /// with or without a correlation name; a WHERE and a HAVING of comparisons and IS [NOT]
-    /// NULL tests joined by AND, OR and NOT; a GROUP BY and an ORDER BY of such values. The
+    /// with or without a correlation name; a WHERE and a HAVING of comparisons, IS [NOT] NULL,
+    /// [NOT] LIKE (without ESCAPE), [NOT] IN a list of values and [NOT] BETWEEN, joined by AND,
+    /// OR and NOT; a GROUP BY and an ORDER BY of such values. The
     /// tree is made by the grammar's own actions, each with what the grammar's rule gives it,
     /// so it is the tree the grammar makes of the statement.
     ///

@@ -159,6 +159,17 @@ namespace Kelvo::SQLEngine
                 m_token = PSNextToken(&m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
             }
 
+            /// Reads past the token when it is the one expected; false (nothing read) otherwise.
+            bool Expect(int in_token)
+            {
+                if (in_token != m_token)
+                {
+                    return false;
+                }
+                Next();
+                return true;
+            }
+
             /// The columns, up to the token after the last.
             PSParseNode* SelectList()
             {
@@ -228,11 +239,10 @@ namespace Kelvo::SQLEngine
                     return select;
                 }
                 Next();
-                if (T_BY != m_token)
+                if (!Expect(T_BY))
                 {
                     return nullptr;
                 }
-                Next();
                 PSParseNode* const keys = SortList();
                 PSParseNode* const orderBy = (nullptr == keys) ? nullptr : Node(PS_NT_ORDER_BY, {keys});
                 // No LIMIT: the grammar's empty clause.
@@ -328,11 +338,10 @@ namespace Kelvo::SQLEngine
             PSParseNode* GroupBy()
             {
                 Next();
-                if (T_BY != m_token)
+                if (!Expect(T_BY))
                 {
                     return nullptr;
                 }
-                Next();
                 PSParseNode* list = nullptr;
                 for (;;)
                 {
@@ -513,27 +522,12 @@ namespace Kelvo::SQLEngine
                     return nullptr;
                 }
                 Next();
-                if ('(' != m_token)
+                if (!Expect('('))
                 {
                     return nullptr;
                 }
-                Next();
-                PSParseNode* list = nullptr;
-                for (;;)
-                {
-                    PSParseNode* const value = Value();
-                    if ((nullptr == value) || ((',' != m_token) && (')' != m_token)))
-                    {
-                        return nullptr;
-                    }
-                    list = (nullptr == list) ? Node(PS_NT_VALUE_LIST, {value}) : Append(list, value);
-                    if ((nullptr == list) || (')' == m_token))
-                    {
-                        break;
-                    }
-                    Next();
-                }
-                if (nullptr == list)
+                PSParseNode* const list = ValueList(PS_NT_VALUE_LIST);
+                if ((nullptr == list) || (')' != m_token))
                 {
                     return nullptr;
                 }
@@ -679,22 +673,16 @@ namespace Kelvo::SQLEngine
                     return nullptr;
                 }
                 Next();
-                if (T_FN != m_token)
+                if (!Expect(T_FN) || (T_IDENTIFIER != m_token))
                 {
                     return nullptr;
                 }
-                Next();
                 const char* const name = m_value.m_text;
-                if (T_IDENTIFIER != m_token)
+                Next();
+                if (!Expect('('))
                 {
                     return nullptr;
                 }
-                Next();
-                if ('(' != m_token)
-                {
-                    return nullptr;
-                }
-                Next();
                 PSParseNode* arguments = nullptr;
                 if (')' == m_token)
                 {
@@ -703,25 +691,20 @@ namespace Kelvo::SQLEngine
                 else
                 {
                     ++m_nestedEscapes;
-                    arguments = Arguments();
+                    arguments = ValueList(PS_NT_PARAMETER_LIST);
                     --m_nestedEscapes;
                 }
-                if ((nullptr == arguments) || (')' != m_token))
+                if ((nullptr == arguments) || !Expect(')') || !Expect('}'))
                 {
                     return nullptr;
                 }
-                Next();
-                if ('}' != m_token)
-                {
-                    return nullptr;
-                }
-                Next();
                 PSParseNode* const function = PSGFunction(m_builder, name, arguments);
                 return (nullptr == function) ? nullptr : Node(PS_NT_SCALAR_OR_AGGR_FN, {function});
             }
 
-            /// A function's arguments, up to its closing parenthesis.
-            PSParseNode* Arguments()
+            /// Values separated by commas up to a closing parenthesis (a function's arguments, an
+            /// IN list), as a node of the kind; the parenthesis is the token at hand after it.
+            PSParseNode* ValueList(std::int32_t in_kind)
             {
                 PSParseNode* list = nullptr;
                 for (;;)
@@ -731,7 +714,7 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? Node(PS_NT_PARAMETER_LIST, {value}) : Append(list, value);
+                    list = (nullptr == list) ? Node(in_kind, {value}) : Append(list, value);
                     if ((nullptr == list) || (',' != m_token))
                     {
                         return list;

@@ -7,6 +7,7 @@
 #include "PSGrammarTestSupport.h"
 #include "ParserTestSupport.h"
 #include "SQLEngine/Parser/PSCommonSelectParser.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 
@@ -171,6 +172,10 @@ namespace
 
     TEST_F(CommonSelectTest, TheCommonFormsAreTakenAndMakeTheGrammarsTrees)
     {
+        if (PSGStartRuleTrace())
+        {
+            GTEST_SKIP() << "with the grammar's trace compiled in, every statement is the grammar's";
+        }
         for (const char* text : TAKEN)
         {
             EXPECT_TRUE(ExpectSameOnBothRoads(text)) << text;
@@ -208,8 +213,9 @@ namespace
             EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
             EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
         }
-        // At the limits the statement is taken.
-        EXPECT_TRUE(ExpectSameOnBothRoads("SELECT abc, ab FROM tab ORDER BY abc"));
+        // At the limits the statement is taken (unless the grammar's trace is compiled in,
+        // which sends every statement to the grammar).
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT abc, ab FROM tab ORDER BY abc"));
     }
 
     TEST_F(CommonSelectTest, OnlyASelectWordMayBeTaken)

@@ -65,7 +65,7 @@ namespace Kelvo::SQLEngine
         /// Whether the token may follow a WHERE or HAVING condition: a later clause or the end.
         [[gnu::always_inline]] inline bool IsClauseAfterCondition(int in_token)
         {
-            return (T_GROUP == in_token) || (T_HAVING == in_token) || (T_ORDER == in_token) || EndsStatement(in_token);
+            return (T_GROUP == in_token) || (T_HAVING == in_token) || (T_ORDER == in_token) || (T_LIMIT == in_token) || EndsStatement(in_token);
         }
 
         /// Whether the token may follow the table: a clause or the end.
@@ -229,14 +229,20 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                if ((T_ORDER != m_token) && !EndsStatement(m_token))
+                if ((T_ORDER != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token))
                 {
                     return nullptr;
                 }
                 PSParseNode* const select = SelectStatement(in_list, from, where, groupBy, having);
-                if ((nullptr == select) || (T_ORDER != m_token))
+                if ((nullptr == select) || ((T_ORDER != m_token) && (T_LIMIT != m_token)))
                 {
                     return select;
+                }
+                if (T_LIMIT == m_token)
+                {
+                    // The simple table's LIMIT, moved into the statement as the grammar does.
+                    PSParseNode* const limit = Limit();
+                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, m_lexer.GetRulePlace(true));
                 }
                 Next();
                 if (!Expect(T_BY))
@@ -245,13 +251,58 @@ namespace Kelvo::SQLEngine
                 }
                 PSParseNode* const keys = SortList();
                 PSParseNode* const orderBy = (nullptr == keys) ? nullptr : Node(PS_NT_ORDER_BY, {keys});
-                // No LIMIT: the grammar's empty clause.
-                PSParseNode* const limit = (nullptr == orderBy) ? nullptr : PSGNull(m_builder);
+                // Without LIMIT the grammar's empty clause.
+                PSParseNode* limit = nullptr;
+                if (nullptr != orderBy)
+                {
+                    limit = (T_LIMIT == m_token) ? Limit() : PSGNull(m_builder);
+                }
                 if (nullptr == limit)
                 {
                     return nullptr;
                 }
                 return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_lexer.GetRulePlace(true)));
+            }
+
+            /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned
+            /// integer or a marker, up to the statement's end.
+            PSParseNode* Limit()
+            {
+                Next();
+                PSParseNode* const count = LimitValue();
+                PSParseNode* skip = nullptr;
+                if ((nullptr != count) && (',' == m_token))
+                {
+                    Next();
+                    skip = LimitValue();
+                    if (nullptr == skip)
+                    {
+                        return nullptr;
+                    }
+                }
+                if ((nullptr == count) || !EndsStatement(m_token))
+                {
+                    return nullptr;
+                }
+                return PSGLimit(m_builder, count, skip, m_lexer.GetRulePlace(true));
+            }
+
+            /// An unsigned integer or a marker, the values the grammar's LIMIT takes without an
+            /// error.
+            PSParseNode* LimitValue()
+            {
+                const char* const text = m_value.m_text;
+                if (T_USINT_LIT == m_token)
+                {
+                    Next();
+                    return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                }
+                if ('?' == m_token)
+                {
+                    Next();
+                    return PSGParameter(m_builder);
+                }
+                return nullptr;
             }
 
             /// One table, named by one or two names, with or without a correlation name; the
@@ -346,7 +397,7 @@ namespace Kelvo::SQLEngine
                 for (;;)
                 {
                     PSParseNode* const value = Value();
-                    if ((nullptr == value) || ((',' != m_token) && (T_HAVING != m_token) && (T_ORDER != m_token) && !EndsStatement(m_token)))
+                    if ((nullptr == value) || ((',' != m_token) && (T_HAVING != m_token) && (T_ORDER != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token)))
                     {
                         return nullptr;
                     }
@@ -585,7 +636,7 @@ namespace Kelvo::SQLEngine
                     {
                         ordering = PSGNull(m_builder);
                     }
-                    if ((nullptr == ordering) || ((',' != m_token) && !EndsStatement(m_token)))
+                    if ((nullptr == ordering) || ((',' != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token)))
                     {
                         return nullptr;
                     }

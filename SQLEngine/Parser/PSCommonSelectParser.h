@@ -11,7 +11,8 @@ namespace Kelvo::SQLEngine
     /// as columns, each with or without an alias (or *); one table, named by one or two names,
     /// with or without a correlation name; a WHERE and a HAVING of comparisons, IS [NOT] NULL,
     /// [NOT] LIKE (without ESCAPE), [NOT] IN a list of values and [NOT] BETWEEN, joined by AND,
-    /// OR and NOT; a GROUP BY and an ORDER BY of such values. The
+    /// OR and NOT; a GROUP BY and an ORDER BY of such values; a LIMIT of integers or markers.
+    /// The
     /// tree is made by the grammar's own actions, each with what the grammar's rule gives it,
     /// so it is the tree the grammar makes of the statement.
     ///

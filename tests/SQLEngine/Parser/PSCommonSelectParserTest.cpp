@@ -94,6 +94,10 @@ namespace
         "SELECT a FROM t WHERE a IN (1, 'b', ?, c) AND b NOT IN (2) OR c IN ({fn ABS(d)})",
         "SELECT a FROM t WHERE a BETWEEN 1 AND 2 AND b NOT BETWEEN ? AND c OR d = 1",
         "SELECT a FROM t WHERE a BETWEEN 1 AND 2 AND 3 = b",
+        "SELECT a FROM t LIMIT 5",
+        "SELECT a FROM t x WHERE a = 1 LIMIT ?, 10;",
+        "SELECT a FROM t GROUP BY a HAVING a > 1 ORDER BY a DESC, b LIMIT 5, ?",
+        "SELECT a FROM t ORDER BY a LIMIT ?",
     };
 
     /// Near misses: a token past the forms, anywhere in the statement. Each is left to the
@@ -147,7 +151,16 @@ namespace
         "SELECT a FROM s.",
         "SELECT a FROM t WHERE a = 1 + 2",
         "SELECT a FROM t WHERE a",
-        "SELECT a FROM t ORDER BY a LIMIT 3",
+        "SELECT a FROM t ORDER BY a LIMIT 3.5",
+        "SELECT a FROM t LIMIT 'x'",
+        "SELECT a FROM t LIMIT",
+        "SELECT a FROM t LIMIT 1,",
+        "SELECT a FROM t LIMIT 1 ORDER BY a",
+        "SELECT a FROM t LIMIT 1, 2, 3",
+        "SELECT a FROM t {LIMIT 1}",
+        "SELECT TOP 1 a FROM t LIMIT 2",
+        "SELECT limit FROM t",
+        "SELECT a FROM t LIMIT 1 LIMIT 2",
         "SELECT a FROM t ORDER a",
         "SELECT a FROM t ORDER BY a NULLS FIRST",
         "SELECT a ORDER BY a",

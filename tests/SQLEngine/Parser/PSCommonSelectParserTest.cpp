@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,5 +247,138 @@ namespace
         {
             EXPECT_EQ(row.m_mayTake, PSCommonSelectParser::MayTake(row.m_text)) << row.m_text;
         }
+    }
+    // Statements made of the words and signs the common road knows, put together at random
+    // (a fixed seed): whatever the common road takes or declines, it makes what the grammar
+    // makes of the same text, tree or error.
+    TEST_F(CommonSelectTest, RandomStatementsOfTheCommonWordsMakeTheGrammarsTreeOrError)
+    {
+        const std::vector<std::string> words = {
+            "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "ORDER", "BY", "GROUP", "HAVING", "ASC", "DESC", "LIMIT",
+            "AS", "IS", "NULL", "LIKE", "IN", "BETWEEN", "ESCAPE", "DISTINCT", "ALL", "TOP", "JOIN", "ON", "UNION",
+            "a", "b", "t", "u", "\"q r\"", "`x`", "t.a", "s.t", "1", "0", "-2", "1.5", "2e3", "'x'", "'it''s'", "?",
+            "*", ",", "(", ")", "=", "<>", "<", "<=", ">", ">=", "+", "-", "/", "||", ";", ".", "{fn ABS(a)}",
+            "{fn MOD(a, 7)}", "{fn NOW()}", "{d '2020-01-01'}", "{", "}", "fn", "COUNT(*)", "CAST(a AS INT)"};
+        // Sequences that begin as the common forms do, so that most go some way on the common road.
+        const std::vector<std::string> starts = {"SELECT", "SELECT a FROM t", "SELECT a, b FROM t WHERE",
+                                                 "SELECT * FROM t ORDER BY", "SELECT {fn ABS(a)} FROM t WHERE a"};
+        std::uint32_t state = 20261220u;
+        const auto next = [&state](std::uint32_t in_bound) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % in_bound;
+        };
+        std::size_t taken = 0;
+        constexpr int STATEMENTS = 4000;
+        for (int i = 0; i < STATEMENTS; ++i)
+        {
+            std::string text = starts[next(static_cast<std::uint32_t>(starts.size()))];
+            const std::uint32_t length = next(12);
+            for (std::uint32_t w = 0; w < length; ++w)
+            {
+                text += ' ';
+                text += words[next(static_cast<std::uint32_t>(words.size()))];
+            }
+            taken += ExpectSameOnBothRoads(text) ? 1 : 0;
+        }
+        // The table must reach the common road's forms, not only its refusals.
+        EXPECT_LT(0u, taken);
+    }
+    // Statements of the common forms put together at random (a fixed seed), some with one word
+    // changed: each makes on the common road what the grammar makes, taken or declined.
+    TEST_F(CommonSelectTest, RandomCommonFormsMakeTheGrammarsTreeOrError)
+    {
+        std::uint32_t state = 1220u;
+        const auto next = [&state](std::uint32_t in_bound) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % in_bound;
+        };
+        const auto pick = [&next](const std::vector<std::string>& in_words) {
+            return in_words[next(static_cast<std::uint32_t>(in_words.size()))];
+        };
+        const std::vector<std::string> names = {"a", "b", "c1", "\"q r\"", "`x`", "t.a", "u.b", "SELECTED", "fromx"};
+        const std::vector<std::string> values = {"a", "t.b", "1", "-2", "1.5", "2e3", "'x'", "'it''s'", "?", "NULL",
+                                                 "{fn ABS(a)}", "{fn MOD(a, 7)}", "{fn NOW()}", "{fn CONCAT(a, 'b')}"};
+        const std::vector<std::string> comparisons = {"=", "<>", "<", "<=", ">", ">=", "!="};
+        const std::function<std::string(int)> condition = [&](int in_depth) -> std::string {
+            switch (next((in_depth > 2) ? 6 : 10))
+            {
+                case 0: return pick(values) + " IS NULL";
+                case 1: return pick(values) + " IS NOT NULL";
+                case 2: return pick(values) + ((0 == next(2)) ? " LIKE " : " NOT LIKE ") + "'a%'";
+                case 3: return pick(values) + ((0 == next(2)) ? " IN (" : " NOT IN (") + pick(values) + ", " + pick(values) + ")";
+                case 4: return pick(values) + " BETWEEN " + pick(values) + " AND " + pick(values);
+                case 5: return pick(values) + " " + pick(comparisons) + " " + pick(values);
+                case 6: return condition(in_depth + 1) + " AND " + condition(in_depth + 1);
+                case 7: return condition(in_depth + 1) + " OR " + condition(in_depth + 1);
+                case 8: return "NOT " + condition(in_depth + 1);
+                default: return "(" + condition(in_depth + 1) + ")";
+            }
+        };
+        const std::vector<std::string> noise = {"", "JOIN", ",", "(", ")", "AS", "ORDER", "1", "a", "*", "+", ";", "{"};
+        std::size_t taken = 0;
+        constexpr int STATEMENTS = 3000;
+        for (int i = 0; i < STATEMENTS; ++i)
+        {
+            std::vector<std::string> parts = {"SELECT"};
+            const std::uint32_t items = 1 + next(4);
+            for (std::uint32_t k = 0; k < items; ++k)
+            {
+                std::string item = (0 == next(8)) ? "*" : pick(values);
+                if (("*" != item) && (0 == next(3)))
+                {
+                    item += (0 == next(2)) ? " AS " + pick(names) : " " + pick(names);
+                }
+                parts.push_back(item + ((k + 1 < items) ? "," : ""));
+            }
+            if (0 != next(5))
+            {
+                parts.push_back("FROM");
+                parts.push_back((0 == next(3)) ? "s.t" : "t");
+                if (0 == next(3))
+                {
+                    parts.push_back((0 == next(2)) ? "AS u" : "u");
+                }
+                if (0 != next(3))
+                {
+                    parts.push_back("WHERE " + condition(0));
+                }
+                if (0 == next(4))
+                {
+                    parts.push_back("GROUP BY " + pick(names));
+                    if (0 == next(2))
+                    {
+                        parts.push_back("HAVING " + condition(1));
+                    }
+                }
+                if (0 == next(2))
+                {
+                    parts.push_back("ORDER BY " + pick(names) + ((0 == next(2)) ? " DESC" : "") + ", " + pick(values));
+                }
+                if (0 == next(4))
+                {
+                    parts.push_back((0 == next(2)) ? "LIMIT 5" : "LIMIT 2, 3");
+                }
+            }
+            if (0 == next(3))
+            {
+                // One word changed, or one more put in.
+                const std::uint32_t at = next(static_cast<std::uint32_t>(parts.size()));
+                if (0 == next(2))
+                {
+                    parts[at] = pick(noise);
+                }
+                else
+                {
+                    parts.insert(parts.begin() + at, pick(noise));
+                }
+            }
+            std::string text;
+            for (const std::string& part : parts)
+            {
+                text += (text.empty() ? "" : " ") + part;
+            }
+            taken += ExpectSameOnBothRoads(text) ? 1 : 0;
+        }
+        EXPECT_LT(static_cast<std::size_t>(STATEMENTS / 4), taken);
     }
 }

@@ -10,6 +10,7 @@
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IConnection.h"
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
+#include "SQLEngine/Parser/PSCommonSelectParser.h"
 #include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSIntervalDataTypeParseNode.h"
 #include "SQLEngine/Parser/PSLexer.h"
@@ -110,14 +111,7 @@ namespace Kelvo::SQLEngine
 
     void PSAbstractParseTreeBuilder::Parse()
     {
-        m_rootNode = nullptr;
-        m_nextParamIndex = 1;
-        m_badAlloc = false;
-        // Only an error recorded changes the error data: a parse after none starts from it.
-        if (m_errorData.m_hasError)
-        {
-            m_errorData = PSParserErrorData();
-        }
+        ForgetParse();
 
         // Token values are NUL-terminated texts: a NUL inside the statement would cut a
         // literal or name short, so such a statement is refused before it is scanned.
@@ -132,20 +126,13 @@ namespace Kelvo::SQLEngine
             ThrowParsingFailure();
         }
 
-        try
-        {
-            m_lexer->SetStringToParse(m_sqlText);
-        }
-        catch (...)
-        {
-            KELVO_THROW(PSParserLogicException(kelvo_wstring(u"LexerScannerInitFail")));
-        }
+        StartScanner();
 
         int result = 0;
         {
             const auto freeBuffers = [this] { m_tokenTexts.Clear(); };
             OnExit<decltype(freeBuffers)> onExit(freeBuffers);
-            result = psparse(this);
+            result = BuildTree();
         }
 
         if (m_badAlloc)
@@ -160,6 +147,54 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
         }
+    }
+
+    void PSAbstractParseTreeBuilder::ForgetParse()
+    {
+        m_rootNode = nullptr;
+        m_nextParamIndex = 1;
+        m_badAlloc = false;
+        // Only an error recorded changes the error data: a parse after none starts from it.
+        if (m_errorData.m_hasError)
+        {
+            m_errorData = PSParserErrorData();
+        }
+    }
+
+    void PSAbstractParseTreeBuilder::StartScanner()
+    {
+        try
+        {
+            m_lexer->SetStringToParse(m_sqlText);
+        }
+        catch (...)
+        {
+            KELVO_THROW(PSParserLogicException(kelvo_wstring(u"LexerScannerInitFail")));
+        }
+    }
+
+    int PSAbstractParseTreeBuilder::BuildTree()
+    {
+        m_tookCommonSelectRoad = false;
+#if !PS_PARSER_TRACE
+        // Only while the arena is untouched (never for a nested statement, whose arena is the
+        // outer one's): a declined statement then leaves it as it was.
+        if (m_commonSelectRoad && (0 == GetArena().GetReservedBytes()) && PSCommonSelectParser::MayTake(m_sqlText))
+        {
+            if (PSCommonSelectParser::Parse(*this))
+            {
+                m_tookCommonSelectRoad = true;
+                return 0;
+            }
+            // What the declined road made and read is forgotten: the grammar starts as if it
+            // had never run.
+            ForgetParse();
+            m_tokenTexts.Clear();
+            GetArena().Clear();
+            StartScanner();
+        }
+#endif
+        return psparse(this);
     }
 
     void PSAbstractParseTreeBuilder::ThrowParsingFailure() const

@@ -173,6 +173,20 @@ namespace Kelvo::SQLEngine
             return m_errorData;
         }
 
+        /// Whether a SELECT of the common forms may be read without the grammar's automaton
+        /// (PSCommonSelectParser; on by default). Off, every statement goes through the
+        /// grammar, which a test compares the trees of both roads with.
+        void SetCommonSelectRoad(bool in_allowed)
+        {
+            m_commonSelectRoad = in_allowed;
+        }
+
+        /// Whether the last parse built its tree without the grammar's automaton.
+        bool TookCommonSelectRoad() const
+        {
+            return m_tookCommonSelectRoad;
+        }
+
         PSLexer& GetLexer()
         {
             return *m_lexer;
@@ -217,6 +231,18 @@ namespace Kelvo::SQLEngine
 
         [[noreturn]] void ThrowParsingFailure() const;
 
+        /// The root, the markers' numbering and the errors as before any parse.
+        void ForgetParse();
+
+        /// Points the scanner at the statement's start; PSParserLogicException
+        /// "LexerScannerInitFail" when it cannot.
+        void StartScanner();
+
+        /// Builds the tree: a common SELECT without the grammar's automaton, every other
+        /// statement (and one the common road declined, from its start again) by the grammar.
+        /// The grammar's result.
+        int BuildTree();
+
         DSI::IConnection* m_connection;
         std::unique_ptr<PSLexer> m_lexer;
         PSLimitChecker* m_limitChecker;
@@ -224,6 +250,8 @@ namespace Kelvo::SQLEngine
         std::uint16_t m_nextParamIndex = 1;
         PSParserErrorData m_errorData;
         bool m_badAlloc = false;
+        bool m_commonSelectRoad = true;
+        bool m_tookCommonSelectRoad = false;
         /// The token texts of the parse running (node texts are copied into the tree's arena).
         PSNodeArena m_tokenTexts;
         PSNodeArena* m_nodeArena = nullptr;

@@ -40,10 +40,15 @@ namespace Kelvo::SQLEngine
 
         constexpr const char* APPEND_FAILURE = "PSParseNode::AddChild threw std::bad_alloc";
 
-        /// Appends children known not to be null, one by one.
+        /// Appends children known not to be null: to a node without children at once, else one
+        /// by one.
         [[gnu::noinline]] PSParseNode* AppendEach(PSBuilder* in_builder, PSNonTerminalParseNode* io_parent, PSParseNode* const* in_children, std::size_t in_count)
         {
             PSNodeArena& arena = in_builder->GetArena();
+            if ((in_count <= UINT32_MAX) && io_parent->TryAssign(in_children, static_cast<std::uint32_t>(in_count), arena))
+            {
+                return io_parent;
+            }
             for (std::size_t i = 0; i < in_count; ++i)
             {
                 if (!io_parent->TryAppend(in_children[i], arena))

@@ -340,37 +340,9 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void PSLimitChecker::Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode)
+    void PSLimitChecker::ThrowCountExceeded(std::uint16_t in_limit, std::int32_t in_errorCode)
     {
-        // The counter saturates instead of wrapping, so a long list cannot pass by overflow.
-        if (io_counter < UINT16_MAX)
-        {
-            ++io_counter;
-        }
-        if (IsLimitActive(in_limit) && (io_counter > in_limit))
-        {
-            ThrowLimitError(in_errorCode, {LimitParam(in_limit)});
-        }
-    }
-
-    void PSLimitChecker::CountSelectColumn()
-    {
-        Count(m_selectColumnCount, m_limits->m_maxColumnsInSelect, SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED);
-    }
-
-    void PSLimitChecker::CountOrderByColumn()
-    {
-        Count(m_orderByColumnCount, m_limits->m_maxColumnsInOrderBy, SE_ERR_MAX_COLUMNS_IN_ORDER_BY_EXCEEDED);
-    }
-
-    void PSLimitChecker::CountGroupByColumn()
-    {
-        Count(m_groupByColumnCount, m_limits->m_maxColumnsInGroupBy, SE_ERR_MAX_COLUMNS_IN_GROUP_BY_EXCEEDED);
-    }
-
-    void PSLimitChecker::CountTableInSelect()
-    {
-        Count(m_tableCount, m_limits->m_maxTablesInSelect, SE_ERR_MAX_TABLES_IN_SELECT_EXCEEDED);
+        ThrowLimitError(in_errorCode, {LimitParam(in_limit)});
     }
 
     void PSLimitChecker::ResetCounters()

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "SQLEngine/Common/SESqlError.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::DSI
@@ -132,10 +133,27 @@ namespace Kelvo::SQLEngine
         /// The statement's length in UTF-16 code units.
         void CheckStatementLength(std::uint32_t in_length) const;
 
-        void CountSelectColumn();
-        void CountOrderByColumn();
-        void CountGroupByColumn();
-        void CountTableInSelect();
+        // One more column or table of the statement: inline, the grammar counts every column.
+        void CountSelectColumn()
+        {
+            Count(m_selectColumnCount, m_limits->m_maxColumnsInSelect, SE_ERR_MAX_COLUMNS_IN_SELECT_EXCEEDED);
+        }
+
+        void CountOrderByColumn()
+        {
+            Count(m_orderByColumnCount, m_limits->m_maxColumnsInOrderBy, SE_ERR_MAX_COLUMNS_IN_ORDER_BY_EXCEEDED);
+        }
+
+        void CountGroupByColumn()
+        {
+            Count(m_groupByColumnCount, m_limits->m_maxColumnsInGroupBy, SE_ERR_MAX_COLUMNS_IN_GROUP_BY_EXCEEDED);
+        }
+
+        void CountTableInSelect()
+        {
+            Count(m_tableCount, m_limits->m_maxTablesInSelect, SE_ERR_MAX_TABLES_IN_SELECT_EXCEEDED);
+        }
+
         void ResetCounters();
 
         /// Whether the data source supports the DML statement of a PS_NT_RETURN_ESCAPE node
@@ -159,7 +177,21 @@ namespace Kelvo::SQLEngine
         /// CheckIdentifierLength for a text of more bytes than the limit (not 0) allows.
         void CheckLongIdentifierLength(std::string_view in_identifier) const;
 
-        void Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode);
+        void Count(std::uint16_t& io_counter, std::uint16_t in_limit, std::int32_t in_errorCode)
+        {
+            // The counter saturates instead of wrapping, so a long list cannot pass by overflow.
+            if (io_counter < UINT16_MAX)
+            {
+                ++io_counter;
+            }
+            if (IsLimitActive(in_limit) && (io_counter > in_limit))
+            {
+                ThrowCountExceeded(in_limit, in_errorCode);
+            }
+        }
+
+        /// The error of a count past its limit.
+        [[noreturn]] static void ThrowCountExceeded(std::uint16_t in_limit, std::int32_t in_errorCode);
 
         struct KeywordSet
         {

@@ -117,7 +117,7 @@ namespace Kelvo::SQLEngine
         Clear();
     }
 
-    void PSNodeArena::Clear() noexcept
+    void PSNodeArena::ClearBlocks() noexcept
     {
         for (Block* block = m_block; nullptr != block;)
         {

@@ -52,7 +52,15 @@ namespace Kelvo::SQLEngine
         ~PSNodeArena();
 
         /// Destroys every node and frees every block; the arena is empty and usable again.
-        void Clear() noexcept;
+        /// Inline for an arena that has no block (a tree's builder after the root took its
+        /// nodes, a statement's token texts that all went into the tree): nothing to do then.
+        void Clear() noexcept
+        {
+            if (nullptr != m_block)
+            {
+                ClearBlocks();
+            }
+        }
 
         /// Puts a node of an arena that had nothing to release on its block's chain, so the
         /// teardown destroys it; once per node, when it first takes something to release.
@@ -179,6 +187,9 @@ namespace Kelvo::SQLEngine
         }
 
         PSParseNode& MakeSharedNull();
+
+        /// Clear for an arena with blocks.
+        void ClearBlocks() noexcept;
 
         /// Bytes of a size already rounded up, from a new block.
         void* AllocateInNewBlock(std::size_t in_size);

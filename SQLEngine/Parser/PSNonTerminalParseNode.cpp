@@ -81,7 +81,10 @@ namespace Kelvo::SQLEngine
         // An array of the arena lives as long as the tree: the one it replaces stays there.
         PSParseNode** const grown = isInArena ? static_cast<PSParseNode**>(io_arena->AllocateBytes(ChildrenBytes(capacity)))
                                               : AllocateChildren(capacity);
-        std::copy(m_children, m_children + m_childCount, grown);
+        if (0 != m_childCount)
+        {
+            std::copy(m_children, m_children + m_childCount, grown);
+        }
         if (m_ownsChildren)
         {
             FreeChildren(m_children, m_capacity);
@@ -93,6 +96,29 @@ namespace Kelvo::SQLEngine
         {
             TakesSomethingToRelease();
         }
+    }
+
+    bool PSNonTerminalParseNode::TryAssign(PSParseNode* const* in_children, std::uint32_t in_count, PSNodeArena& io_arena) noexcept
+    {
+        if (0 != m_childCount)
+        {
+            return false;
+        }
+        try
+        {
+            Reserve(in_count, &io_arena);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        // A few children (a SELECT's seven): copied one by one, not through a call to copy memory.
+        for (std::uint32_t i = 0; i < in_count; ++i)
+        {
+            m_children[i] = in_children[i];
+        }
+        m_childCount = in_count;
+        return true;
     }
 
     bool PSNonTerminalParseNode::TryAppendGrowing(PSParseNode* in_child, PSNodeArena* io_arena) noexcept

@@ -112,6 +112,12 @@ namespace Kelvo::SQLEngine
             return true;
         }
 
+        /// TryAssign for a node of the arena's tree whose first children may not fit in its
+        /// own room (a SELECT's seven): they take an array of the arena, of the size the
+        /// node would grow to one by one, so that they are copied once; false, the node
+        /// unchanged, when it has children already or no memory was found.
+        bool TryAssign(PSParseNode* const* in_children, std::uint32_t in_count, PSNodeArena& io_arena) noexcept;
+
         /// The children, GetChildCount() of them, read without a virtual call or a check.
         PSParseNode* const* GetChildren() const noexcept
         {

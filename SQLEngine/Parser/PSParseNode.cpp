@@ -245,9 +245,16 @@ namespace Kelvo::SQLEngine
     PSLiteralParseNode::PSLiteralParseNode(const char* in_text, std::int32_t in_literalType) :
         m_literalType(static_cast<std::int8_t>(in_literalType))
     {
-        const std::size_t length = std::strlen(in_text);
-        const bool isShort = (0 < length) && (length <= SHORT_TEXT_SIZE) &&
-                             std::all_of(in_text, in_text + length, [](char in_byte) { return 0 == (in_byte & 0x80); });
+        // The text's bytes up to one past the short size, read once: its length and whether
+        // they are all ASCII (no measure of a long text, which becomes a string anyway).
+        std::size_t length = 0;
+        bool isAscii = true;
+        while ((length <= SHORT_TEXT_SIZE) && ('\0' != in_text[length]))
+        {
+            isAscii = isAscii && (0 == (in_text[length] & 0x80));
+            ++length;
+        }
+        const bool isShort = (0 < length) && (length <= SHORT_TEXT_SIZE) && isAscii;
         if (isShort)
         {
             std::copy(in_text, in_text + length, m_shortText);

@@ -1,0 +1,827 @@
+#include "SQLEngine/Parser/PSCommonSelectParser.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+
+#include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
+#include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SQLEngine/Parser/PSLexer.h"
+#include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
+
+namespace Kelvo::SQLEngine
+{
+    namespace
+    {
+        /// Function escapes nested in the arguments of others deeper than this are left to the
+        /// grammar, so that this reader's own recursion stays shallow.
+        constexpr int MOST_NESTED_ESCAPES = 8;
+
+        /// The comparison's node kind of a token; -1 for any other token.
+        std::int32_t ComparisonKind(int in_token)
+        {
+            switch (in_token)
+            {
+                case T_EQ:
+                    return PS_NT_EQUALS_OP;
+                case T_NE:
+                    return PS_NT_NOT_EQUALS_OP;
+                case T_LT:
+                    return PS_NT_LESS_THAN_OP;
+                case T_GT:
+                    return PS_NT_GREATER_THAN_OP;
+                case T_LE:
+                    return PS_NT_LESS_THAN_OR_EQUALS_OP;
+                case T_GE:
+                    return PS_NT_GREATER_THAN_OR_EQUALS_OP;
+                default:
+                    return -1;
+            }
+        }
+
+        /// Whether the token ends the statement: its end, or the semicolons the grammar takes
+        /// before it.
+        bool EndsStatement(int in_token)
+        {
+            return (PSEOF == in_token) || (T_SEMICOLON == in_token);
+        }
+
+        bool IsBlank(char in_byte)
+        {
+            return (' ' == in_byte) || ('\t' == in_byte) || ('\r' == in_byte) || ('\n' == in_byte);
+        }
+
+        /// Whether the token is a plain or a delimited name.
+        [[gnu::always_inline]] inline bool IsName(int in_token)
+        {
+            return (T_IDENTIFIER == in_token) || (T_QIDENTIFIER == in_token);
+        }
+
+        /// Whether the token may follow a WHERE or HAVING condition: a later clause or the end.
+        [[gnu::always_inline]] inline bool IsClauseAfterCondition(int in_token)
+        {
+            return (T_GROUP == in_token) || (T_HAVING == in_token) || (T_ORDER == in_token) || (T_LIMIT == in_token) || EndsStatement(in_token);
+        }
+
+        /// Whether the token may follow the table: a clause or the end.
+        [[gnu::always_inline]] inline bool IsClauseAfterTable(int in_token)
+        {
+            return (T_WHERE == in_token) || IsClauseAfterCondition(in_token);
+        }
+
+        /// Whether the token may follow a predicate: AND, OR, a later clause or the end.
+        [[gnu::always_inline]] inline bool IsAfterPredicate(int in_token)
+        {
+            return (T_AND == in_token) || (T_OR == in_token) || IsClauseAfterCondition(in_token);
+        }
+
+        /// The statement's reader: the grammar's rules for the forms taken, each making its
+        /// node by the action the rule has. Every function returns null to decline.
+        class Reader
+        {
+        public:
+            explicit Reader(PSAbstractParseTreeBuilder& io_builder) :
+                m_builder(&io_builder),
+                m_lexer(io_builder.GetLexer())
+            {
+            }
+
+            PSParseNode* Statement()
+            {
+                // The grammar's action before its first token.
+                m_builder->GetLimitChecker().ResetCounters();
+                Next();
+                if (T_SELECT != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* const list = SelectList();
+                if (nullptr == list)
+                {
+                    return nullptr;
+                }
+                PSParseNode* query = nullptr;
+                if (T_FROM == m_token)
+                {
+                    query = SelectFrom(list);
+                }
+                else if (EndsStatement(m_token))
+                {
+                    query = SelectStatement(list, nullptr, nullptr, nullptr, nullptr);
+                }
+                if (nullptr == query)
+                {
+                    return nullptr;
+                }
+                while (T_SEMICOLON == m_token)
+                {
+                    Next();
+                }
+                if (PSEOF != m_token)
+                {
+                    return nullptr;
+                }
+                return PSGSetRoot(m_builder, query);
+            }
+
+        private:
+            /// A node of the kind over children the caller knows are there (at most four, the room
+            /// a node has): what PSGBuild makes of them, without asking each whether it is null.
+            /// Always inline, as the few steps of reading a token and joining a list item are:
+            /// the reader makes most of the statement's nodes so.
+            [[gnu::always_inline]] PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
+            {
+                KELVO_ASSERT(in_children.size() <= 4);
+                PSNonTerminalParseNode* const node = m_builder->BuildNonTerminalNode(in_kind);
+                if ((nullptr == node) || !node->TryAssign(in_children.begin(), static_cast<std::uint32_t>(in_children.size())))
+                {
+                    return nullptr;
+                }
+                return node;
+            }
+
+            /// One more item of a list the reader made (an interior node with an item): what
+            /// PSGAppend does with it, without asking again what the list is.
+            [[gnu::always_inline]] PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
+            {
+                auto* const list = static_cast<PSNonTerminalParseNode*>(io_list);
+                return list->TryAppend(in_item, m_builder->GetArena()) ? list : nullptr;
+            }
+
+            [[gnu::always_inline]] void Next()
+            {
+                m_token = PSNextToken(&m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
+            }
+
+            /// Reads past the token when it is the one expected; false (nothing read) otherwise.
+            bool Expect(int in_token)
+            {
+                if (in_token != m_token)
+                {
+                    return false;
+                }
+                Next();
+                return true;
+            }
+
+            /// The columns, up to the token after the last.
+            PSParseNode* SelectList()
+            {
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* item = nullptr;
+                    if ('*' == m_token)
+                    {
+                        Next();
+                        item = PSGStar(m_builder, nullptr, nullptr, nullptr);
+                    }
+                    else
+                    {
+                        PSParseNode* const value = Value();
+                        PSParseNode* alias = nullptr;
+                        if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
+                        {
+                            alias = ColumnAlias();
+                            if (nullptr == alias)
+                            {
+                                return nullptr;
+                            }
+                        }
+                        item = (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
+                    }
+                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
+                    }
+                    list = (nullptr == list) ? Node(PS_NT_SELECT_LIST, {item}) : Append(list, item);
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        return list;
+                    }
+                    Next();
+                }
+            }
+
+            /// FROM and what follows it up to the statement's end; the select statement, or
+            /// the top-level statement of an ORDER BY. (The top level's rewrite leaves a
+            /// statement without ORDER BY as it is: it is not asked for one.)
+            PSParseNode* SelectFrom(PSParseNode* in_list)
+            {
+                Next();
+                PSParseNode* const reference = TableReference();
+                PSParseNode* const from = (nullptr == reference) ? nullptr : Node(PS_NT_TABLE_REFERENCE_LIST, {reference});
+                if (nullptr == from)
+                {
+                    return nullptr;
+                }
+                PSParseNode* where = nullptr;
+                PSParseNode* groupBy = nullptr;
+                PSParseNode* having = nullptr;
+                if (!ConditionClause(T_WHERE, PS_NT_WHERE_CLAUSE, where) || ((T_GROUP == m_token) && (nullptr == (groupBy = GroupBy()))) ||
+                    !ConditionClause(T_HAVING, PS_NT_HAVING, having))
+                {
+                    return nullptr;
+                }
+                if ((T_ORDER != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const select = SelectStatement(in_list, from, where, groupBy, having);
+                if ((nullptr == select) || ((T_ORDER != m_token) && (T_LIMIT != m_token)))
+                {
+                    return select;
+                }
+                if (T_LIMIT == m_token)
+                {
+                    // The simple table's LIMIT, moved into the statement as the grammar does.
+                    PSParseNode* const limit = Limit();
+                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, m_lexer.GetRulePlace(true));
+                }
+                Next();
+                if (!Expect(T_BY))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const keys = SortList();
+                PSParseNode* const orderBy = (nullptr == keys) ? nullptr : Node(PS_NT_ORDER_BY, {keys});
+                // Without LIMIT the grammar's empty clause.
+                PSParseNode* limit = nullptr;
+                if (nullptr != orderBy)
+                {
+                    limit = (T_LIMIT == m_token) ? Limit() : PSGNull(m_builder);
+                }
+                if (nullptr == limit)
+                {
+                    return nullptr;
+                }
+                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_lexer.GetRulePlace(true)));
+            }
+
+            /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned
+            /// integer or a marker, up to the statement's end.
+            PSParseNode* Limit()
+            {
+                Next();
+                PSParseNode* const count = LimitValue();
+                PSParseNode* skip = nullptr;
+                if ((nullptr != count) && (',' == m_token))
+                {
+                    Next();
+                    skip = LimitValue();
+                    if (nullptr == skip)
+                    {
+                        return nullptr;
+                    }
+                }
+                if ((nullptr == count) || !EndsStatement(m_token))
+                {
+                    return nullptr;
+                }
+                return PSGLimit(m_builder, count, skip, m_lexer.GetRulePlace(true));
+            }
+
+            /// An unsigned integer or a marker, the values the grammar's LIMIT takes without an
+            /// error.
+            PSParseNode* LimitValue()
+            {
+                const char* const text = m_value.m_text;
+                if (T_USINT_LIT == m_token)
+                {
+                    Next();
+                    return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                }
+                if ('?' == m_token)
+                {
+                    Next();
+                    return PSGParameter(m_builder);
+                }
+                return nullptr;
+            }
+
+            /// One table, named by one or two names, with or without a correlation name; the
+            /// token after it must start a clause or end the statement.
+            PSParseNode* TableReference()
+            {
+                if (!IsName(m_token))
+                {
+                    return nullptr;
+                }
+                const char* const first = m_value.m_text;
+                const bool isFirstQuoted = (T_QIDENTIFIER == m_token);
+                Next();
+                const char* second = nullptr;
+                bool isSecondQuoted = false;
+                if ('.' == m_token)
+                {
+                    Next();
+                    if (!IsName(m_token))
+                    {
+                        return nullptr;
+                    }
+                    second = m_value.m_text;
+                    isSecondQuoted = (T_QIDENTIFIER == m_token);
+                    Next();
+                    if ('.' == m_token)
+                    {
+                        return nullptr;
+                    }
+                }
+                // The names as the grammar makes them: the schema's (when there is one) first.
+                PSParseNode* const firstName = PSGIdentifier(m_builder, first, isFirstQuoted);
+                PSParseNode* const secondName = ((nullptr == firstName) || (nullptr == second)) ? nullptr : PSGIdentifier(m_builder, second, isSecondQuoted);
+                if ((nullptr == firstName) || ((nullptr != second) && (nullptr == secondName)))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const table = (nullptr == second) ? PSGTableName(m_builder, nullptr, nullptr, firstName)
+                                                               : PSGTableName(m_builder, nullptr, firstName, secondName);
+                if (nullptr == table)
+                {
+                    return nullptr;
+                }
+                if ((T_AS != m_token) && !IsName(m_token))
+                {
+                    return IsClauseAfterTable(m_token) ? PSGTableReference(m_builder, table, nullptr, nullptr, true) : nullptr;
+                }
+                if (T_AS == m_token)
+                {
+                    Next();
+                    if (!IsName(m_token))
+                    {
+                        return nullptr;
+                    }
+                }
+                PSParseNode* const correlationName = PSGIdentifier(m_builder, m_value.m_text, T_QIDENTIFIER == m_token);
+                Next();
+                if (!IsClauseAfterTable(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const correlation = (nullptr == correlationName) ? nullptr : PSGCorrelationName(m_builder, correlationName);
+                // No list of column names: the grammar's empty one.
+                PSParseNode* const columns = (nullptr == correlation) ? nullptr : PSGNull(m_builder);
+                return (nullptr == columns) ? nullptr : PSGTableReference(m_builder, table, correlation, columns, true);
+            }
+
+            /// The clause (WHERE or HAVING) of its keyword and the condition after it, when the
+            /// keyword is the token at hand (out_clause null when not); false to decline.
+            bool ConditionClause(int in_keyword, std::int32_t in_kind, PSParseNode*& out_clause)
+            {
+                out_clause = nullptr;
+                if (in_keyword != m_token)
+                {
+                    return true;
+                }
+                Next();
+                PSParseNode* const condition = Condition();
+                out_clause = (nullptr == condition) ? nullptr : Node(in_kind, {condition});
+                return nullptr != out_clause;
+            }
+
+            /// GROUP BY and its values, up to the token after the last.
+            PSParseNode* GroupBy()
+            {
+                Next();
+                if (!Expect(T_BY))
+                {
+                    return nullptr;
+                }
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* const value = Value();
+                    if ((nullptr == value) || ((',' != m_token) && (T_HAVING != m_token) && (T_ORDER != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
+                    }
+                    list = PSGGroupByItem(m_builder, list, value);
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        break;
+                    }
+                    Next();
+                }
+                return (nullptr == list) ? nullptr : Node(PS_NT_GROUP_BY, {list});
+            }
+
+            /// A column's alias, [AS] name, as the grammar makes it.
+            PSParseNode* ColumnAlias()
+            {
+                if (T_AS == m_token)
+                {
+                    Next();
+                    if (!IsName(m_token))
+                    {
+                        return nullptr;
+                    }
+                }
+                const char* const text = m_value.m_text;
+                const bool isQuoted = (T_QIDENTIFIER == m_token);
+                Next();
+                PSParseNode* const name = PSGIdentifier(m_builder, text, isQuoted);
+                return (nullptr == name) ? nullptr : PSGColumnName(m_builder, name);
+            }
+
+            /// The select statement of the columns, the tables and the clauses (null when
+            /// omitted), as the grammar's rule builds it: no quantifier and no TOP, each omitted
+            /// element the arena's null node. Its seven children are written at once.
+            PSParseNode* SelectStatement(PSParseNode* in_list, PSParseNode* in_from, PSParseNode* in_where, PSParseNode* in_groupBy, PSParseNode* in_having)
+            {
+                PSNonTerminalParseNode* const select = m_builder->BuildNonTerminalNode(PS_NT_SELECT_STATEMENT);
+                PSParseNode* const none = (nullptr == select) ? nullptr : m_builder->BuildNullNode();
+                if (nullptr == none)
+                {
+                    return nullptr;
+                }
+                const auto orNone = [none](PSParseNode* in_node) { return (nullptr == in_node) ? none : in_node; };
+                PSParseNode* const children[] = {
+                    none, none, in_list, orNone(in_from), orNone(in_where), orNone(in_groupBy), orNone(in_having)};
+                return select->TryAssign(children, static_cast<std::uint32_t>(std::size(children)), m_builder->GetArena()) ? select : nullptr;
+            }
+
+            /// Predicates joined by AND and OR, each perhaps under NOT; the token after it must
+            /// start a clause or end the statement.
+            PSParseNode* Condition()
+            {
+                PSParseNode* condition = Term();
+                while ((nullptr != condition) && (T_OR == m_token))
+                {
+                    Next();
+                    PSParseNode* const next = Term();
+                    condition = (nullptr == next) ? nullptr : Node(PS_NT_OR, {condition, next});
+                }
+                return condition;
+            }
+
+            /// Predicates joined by AND (which binds before OR).
+            PSParseNode* Term()
+            {
+                PSParseNode* term = Factor();
+                while ((nullptr != term) && (T_AND == m_token))
+                {
+                    Next();
+                    PSParseNode* const next = Factor();
+                    term = (nullptr == next) ? nullptr : Node(PS_NT_AND, {term, next});
+                }
+                return term;
+            }
+
+            /// A predicate, or NOT and a predicate.
+            PSParseNode* Factor()
+            {
+                if (T_NOT != m_token)
+                {
+                    return Predicate();
+                }
+                Next();
+                PSParseNode* const predicate = Predicate();
+                return (nullptr == predicate) ? nullptr : Node(PS_NT_NOT, {predicate});
+            }
+
+            /// Two values and the comparison between them, or a value and IS [NOT] NULL;
+            /// followed by AND, OR, a clause or the statement's end.
+            PSParseNode* Predicate()
+            {
+                PSParseNode* const left = Value();
+                if (nullptr == left)
+                {
+                    return nullptr;
+                }
+                if (T_IS == m_token)
+                {
+                    return NullPredicate(left);
+                }
+                if ((T_LIKE == m_token) || (T_NOTLIKE == m_token))
+                {
+                    return LikePredicate(left);
+                }
+                if ((T_IN == m_token) || (T_BETWEEN == m_token) || (T_NOT == m_token))
+                {
+                    return RangePredicate(left);
+                }
+                const std::int32_t kind = ComparisonKind(m_token);
+                if (kind < 0)
+                {
+                    return nullptr;
+                }
+                Next();
+                PSParseNode* const right = Value();
+                if ((nullptr == right) || !IsAfterPredicate(m_token))
+                {
+                    return nullptr;
+                }
+                // The grammar makes the comparison's node empty and gives it both rows: the same
+                // node as one made with them.
+                PSParseNode* const leftRow = Node(PS_NT_ROW_VALUE_LIST, {left});
+                PSParseNode* const rightRow = (nullptr == leftRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {right});
+                return (nullptr == rightRow) ? nullptr : Node(kind, {leftRow, rightRow});
+            }
+
+            /// [NOT] LIKE and the pattern after the value, without an escape character.
+            [[gnu::noinline]] PSParseNode* LikePredicate(PSParseNode* in_value)
+            {
+                const std::int32_t flag = (T_NOTLIKE == m_token) ? PS_FLAG_NOT : PS_FLAG_IS;
+                Next();
+                PSParseNode* const pattern = Value();
+                if ((nullptr == pattern) || !IsAfterPredicate(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const prefix = PSGFlag(m_builder, PS_NT_IS_OR_IS_NOT, flag);
+                // No ESCAPE: the grammar's empty clause.
+                PSParseNode* const escape = (nullptr == prefix) ? nullptr : PSGNull(m_builder);
+                return (nullptr == escape) ? nullptr : Node(PS_NT_LIKE, {in_value, prefix, pattern, escape});
+            }
+
+            /// [NOT] IN and a list of values, or [NOT] BETWEEN two values, after the value.
+            [[gnu::noinline]] PSParseNode* RangePredicate(PSParseNode* in_value)
+            {
+                const bool isNegated = (T_NOT == m_token);
+                if (isNegated)
+                {
+                    Next();
+                }
+                const std::int32_t flag = isNegated ? PS_FLAG_NOT : PS_FLAG_IS;
+                if (T_BETWEEN == m_token)
+                {
+                    Next();
+                    PSParseNode* const low = Value();
+                    if ((nullptr == low) || (T_AND != m_token))
+                    {
+                        return nullptr;
+                    }
+                    Next();
+                    PSParseNode* const high = Value();
+                    if ((nullptr == high) || !IsAfterPredicate(m_token))
+                    {
+                        return nullptr;
+                    }
+                    PSParseNode* const row = Node(PS_NT_ROW_VALUE_LIST, {in_value});
+                    PSParseNode* const lowRow = (nullptr == row) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {low});
+                    PSParseNode* const highRow = (nullptr == lowRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {high});
+                    return (nullptr == highRow) ? nullptr : PSGBetween(m_builder, row, flag, lowRow, highRow);
+                }
+                if (T_IN != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                if (!Expect('('))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const list = ValueList(PS_NT_VALUE_LIST);
+                if ((nullptr == list) || (')' != m_token))
+                {
+                    return nullptr;
+                }
+                Next();
+                if (!IsAfterPredicate(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const row = Node(PS_NT_ROW_VALUE_LIST, {in_value});
+                PSParseNode* const isOrIsNot = (nullptr == row) ? nullptr : PSGFlag(m_builder, PS_NT_IS_OR_IS_NOT, flag);
+                return (nullptr == isOrIsNot) ? nullptr : Node(PS_NT_IN, {row, isOrIsNot, list});
+            }
+
+            /// IS [NOT] NULL after the value.
+            PSParseNode* NullPredicate(PSParseNode* in_value)
+            {
+                Next();
+                const bool isNegated = (T_NOT == m_token);
+                if (isNegated)
+                {
+                    Next();
+                }
+                if (T_NULL != m_token)
+                {
+                    return nullptr;
+                }
+                Next();
+                if (!IsAfterPredicate(m_token))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const row = Node(PS_NT_ROW_VALUE_LIST, {in_value});
+                PSParseNode* const flag = (nullptr == row) ? nullptr : PSGFlag(m_builder, PS_NT_IS_OR_IS_NOT, isNegated ? PS_FLAG_NOT : PS_FLAG_IS);
+                return (nullptr == flag) ? nullptr : Node(PS_NT_NULL, {row, flag});
+            }
+
+            /// The sort keys, each with its ordering, up to the statement's end.
+            PSParseNode* SortList()
+            {
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* const key = Value();
+                    if (nullptr == key)
+                    {
+                        return nullptr;
+                    }
+                    PSParseNode* ordering = nullptr;
+                    if ((T_ASC == m_token) || (T_DESC == m_token))
+                    {
+                        ordering = PSGFlag(m_builder, PS_NT_ORDERING_SPECIFICATION_OPT, (T_ASC == m_token) ? PS_FLAG_ASC : PS_FLAG_DESC);
+                        Next();
+                    }
+                    else
+                    {
+                        ordering = PSGNull(m_builder);
+                    }
+                    if ((nullptr == ordering) || ((',' != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
+                    }
+                    PSParseNode* const specification = PSGSortSpecification(m_builder, key, ordering);
+                    if (nullptr == specification)
+                    {
+                        return nullptr;
+                    }
+                    list = (nullptr == list) ? Node(PS_NT_SORT_SPECIFICATION_LIST, {specification})
+                                             : Append(list, specification);
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        return list;
+                    }
+                    Next();
+                }
+            }
+
+            /// A name, a literal, a marker or a function escape; the caller checks the token
+            /// after it.
+            PSParseNode* Value()
+            {
+                const int token = m_token;
+                const char* const text = m_value.m_text;
+                switch (token)
+                {
+                    case T_IDENTIFIER:
+                    case T_QIDENTIFIER:
+                        Next();
+                        if ('.' == m_token)
+                        {
+                            return QualifiedColumn(text, T_QIDENTIFIER == token);
+                        }
+                        return PSGUnqualifiedColumnReference(m_builder, text, T_QIDENTIFIER == token);
+                    case T_USINT_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                    case T_DECNUM_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_DECIMAL);
+                    case T_APPROX_NUM_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_APPROXNUM);
+                    case T_CHAR_STR_LIT:
+                        Next();
+                        return PSGLiteral(m_builder, text, PS_LITERAL_CHARSTR);
+                    case '?':
+                        Next();
+                        return PSGParameter(m_builder);
+                    case '{':
+                        return FunctionEscape();
+                    default:
+                        return nullptr;
+                }
+            }
+
+            /// table.column after the table's name, as the grammar makes it; out of line, as the
+            /// escape is.
+            [[gnu::noinline]] PSParseNode* QualifiedColumn(const char* in_table, bool in_isTableQuoted)
+            {
+                Next();
+                if (!IsName(m_token))
+                {
+                    return nullptr;
+                }
+                const char* const column = m_value.m_text;
+                const bool isColumnQuoted = (T_QIDENTIFIER == m_token);
+                Next();
+                if ('.' == m_token)
+                {
+                    return nullptr;
+                }
+                PSParseNode* const table = PSGIdentifier(m_builder, in_table, in_isTableQuoted);
+                PSParseNode* const name = (nullptr == table) ? nullptr : PSGIdentifier(m_builder, column, isColumnQuoted);
+                PSParseNode* const columnName = (nullptr == name) ? nullptr : PSGColumnName(m_builder, name);
+                return (nullptr == columnName) ? nullptr : PSGColumnReference(m_builder, nullptr, nullptr, table, columnName);
+            }
+
+            /// {fn name(arguments)}, its arguments values as Value reads them. Out of line: the
+            /// far more frequent values read by Value then cost no saving of its registers.
+            [[gnu::noinline]] PSParseNode* FunctionEscape()
+            {
+                if (m_nestedEscapes == MOST_NESTED_ESCAPES)
+                {
+                    return nullptr;
+                }
+                Next();
+                if (!Expect(T_FN) || (T_IDENTIFIER != m_token))
+                {
+                    return nullptr;
+                }
+                const char* const name = m_value.m_text;
+                Next();
+                if (!Expect('('))
+                {
+                    return nullptr;
+                }
+                PSParseNode* arguments = nullptr;
+                if (')' == m_token)
+                {
+                    arguments = PSGNull(m_builder);
+                }
+                else
+                {
+                    ++m_nestedEscapes;
+                    arguments = ValueList(PS_NT_PARAMETER_LIST);
+                    --m_nestedEscapes;
+                }
+                if ((nullptr == arguments) || !Expect(')') || !Expect('}'))
+                {
+                    return nullptr;
+                }
+                PSParseNode* const function = PSGFunction(m_builder, name, arguments);
+                return (nullptr == function) ? nullptr : Node(PS_NT_SCALAR_OR_AGGR_FN, {function});
+            }
+
+            /// Values separated by commas up to a closing parenthesis (a function's arguments, an
+            /// IN list), as a node of the kind; the parenthesis is the token at hand after it.
+            PSParseNode* ValueList(std::int32_t in_kind)
+            {
+                PSParseNode* list = nullptr;
+                for (;;)
+                {
+                    PSParseNode* const value = Value();
+                    if ((nullptr == value) || ((',' != m_token) && (')' != m_token)))
+                    {
+                        return nullptr;
+                    }
+                    list = (nullptr == list) ? Node(in_kind, {value}) : Append(list, value);
+                    if ((nullptr == list) || (',' != m_token))
+                    {
+                        return list;
+                    }
+                    Next();
+                }
+            }
+
+            PSAbstractParseTreeBuilder* m_builder;
+            PSLexer& m_lexer;
+            PSSTYPE m_value{};
+            int m_token = PSEOF;
+            int m_nestedEscapes = 0;
+        };
+    }
+
+    bool PSCommonSelectParser::MayTake(std::string_view in_text) noexcept
+    {
+        const char* start = in_text.data();
+        const char* const end = start + in_text.size();
+        while ((start != end) && IsBlank(*start))
+        {
+            ++start;
+        }
+        // The word's six bytes and the one after it, which must end the word (SELECTED is a
+        // name): the bytes are upper-cased at once, which leaves no other text equal.
+        constexpr std::size_t WORD_BYTES = 6;
+        if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
+        {
+            return false;
+        }
+        std::uint64_t word = 0;
+        std::memcpy(&word, start, WORD_BYTES);
+        std::uint64_t select = 0;
+        std::memcpy(&select, "SELECT", WORD_BYTES);
+        constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
+        if ((word & ~CASE_BITS) != select)
+        {
+            return false;
+        }
+        const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
+        const auto folded = static_cast<unsigned char>(next & ~0x20U);
+        const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
+        return !isWordByte;
+    }
+
+    bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder) noexcept
+    {
+        try
+        {
+            return nullptr != Reader(io_builder).Statement();
+        }
+        catch (...)
+        {
+            // Whatever failed is the grammar's to find and report, from the statement's start.
+            return false;
+        }
+    }
+}

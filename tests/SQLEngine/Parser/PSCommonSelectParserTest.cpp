@@ -1,0 +1,384 @@
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PSGrammarTestSupport.h"
+#include "ParserTestSupport.h"
+#include "SQLEngine/Parser/PSCommonSelectParser.h"
+#include "SQLEngine/Parser/PSGrammarActions.h"
+#include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::CaptureFailure;
+    using KelvoTest::Failure;
+    using KelvoTest::GOLDEN_CASES;
+
+    /// What one road made of a statement: the tree's log lines and node count, or what it threw.
+    struct RoadOutcome
+    {
+        bool m_tookCommonRoad = false;
+        std::string m_tree;
+        std::size_t m_nodeCount = 0;
+        Failure m_failure;
+    };
+
+    class CommonSelectTest : public KelvoTest::ParserFixture
+    {
+    protected:
+        RoadOutcome Build(const std::string& in_text, bool in_commonRoad)
+        {
+            PSLimitChecker checker(m_connection.get(), true, false);
+            PSParseTreeBuilder builder(m_connection.get(), checker, kelvo_wstring::CreateFromUTF8(in_text));
+            builder.SetCommonSelectRoad(in_commonRoad);
+            RoadOutcome outcome;
+            std::unique_ptr<PSRootParseNode> root;
+            outcome.m_failure = CaptureFailure([&] { root = builder.Build(); });
+            outcome.m_tookCommonRoad = builder.TookCommonSelectRoad();
+            if (root)
+            {
+                KelvoTest::AppendDump(root->GetRootNode(), 0, outcome.m_tree);
+                outcome.m_nodeCount = root->GetNodeCount();
+            }
+            return outcome;
+        }
+
+        /// Both roads make the same of the statement; whether the common one took it.
+        bool ExpectSameOnBothRoads(const std::string& in_text)
+        {
+            const RoadOutcome grammar = Build(in_text, false);
+            const RoadOutcome common = Build(in_text, true);
+            EXPECT_FALSE(grammar.m_tookCommonRoad) << in_text;
+            EXPECT_EQ(grammar.m_tree, common.m_tree) << in_text;
+            EXPECT_EQ(grammar.m_nodeCount, common.m_nodeCount) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_thrown, common.m_failure.m_thrown) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_state, common.m_failure.m_state) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_keyOrText, common.m_failure.m_keyOrText) << in_text;
+            EXPECT_EQ(grammar.m_failure.m_parameters, common.m_failure.m_parameters) << in_text;
+            return common.m_tookCommonRoad;
+        }
+    };
+
+    /// Statements of the forms the common road reads: each must be taken, and make what the
+    /// grammar makes.
+    const char* const TAKEN[] = {
+        "SELECT 1",
+        "select 1;",
+        "  SELECT\n1 ;;",
+        "SELECT *",
+        "SELECT * FROM t",
+        "SELECT a, \"b c\", 'x''y', 1.5, 2e3, ? FROM t",
+        "SELECT c1, c2, c3 FROM cost_wide WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5",
+        "SELECT a FROM t WHERE a = ? AND b <> ? AND c < 1 AND d <= 'x' AND e > f AND 2 >= g",
+        "SELECT a FROM t ORDER BY a ASC, b DESC, 1",
+        "SELECT {fn NOW()}, {fn CONCAT({fn UCASE(a)}, 'b')} FROM t WHERE {fn LENGTH(a)} = 3",
+        "SELECT a, * FROM t",
+        "SELECT ?, ?, a FROM t WHERE b = ? ORDER BY ?",
+        "SELECT 123456789012345678901234567890, x FROM t",
+        "SELECT a b, c AS d, \"e\" \"f\", 1 g, {fn ABS(h)} AS i FROM t",
+        "SELECT t.a, \"t\".\"b\", s.c FROM s.t AS x WHERE x.a = t.b ORDER BY t.a",
+        "SELECT a FROM \"s\".\"t\" x",
+        "SELECT a FROM t WHERE a = 1 OR b = 2 AND c = 3 OR NOT d = 4",
+        "SELECT ?, ? FROM t WHERE a = ? OR b = ?",
+        "SELECT a FROM t WHERE NOT a = 1 AND NOT b IS NOT NULL OR c IS NULL",
+        "SELECT a, b, c FROM t WHERE a > 1 GROUP BY a, t.b HAVING a = 1 OR b IS NULL ORDER BY a DESC",
+        "SELECT a FROM t GROUP BY a",
+        "SELECT a FROM t HAVING a = 1",
+        "SELECT a FROM t WHERE a = 1 HAVING b = 2 ORDER BY a;",
+        "SELECT a FROM t WHERE a LIKE 'x%' AND b NOT LIKE ? OR c LIKE d",
+        "SELECT a FROM t WHERE a IN (1, 'b', ?, c) AND b NOT IN (2) OR c IN ({fn ABS(d)})",
+        "SELECT a FROM t WHERE a BETWEEN 1 AND 2 AND b NOT BETWEEN ? AND c OR d = 1",
+        "SELECT a FROM t WHERE a BETWEEN 1 AND 2 AND 3 = b",
+        "SELECT a FROM t LIMIT 5",
+        "SELECT a FROM t x WHERE a = 1 LIMIT ?, 10;",
+        "SELECT a FROM t GROUP BY a HAVING a > 1 ORDER BY a DESC, b LIMIT 5, ?",
+        "SELECT a FROM t ORDER BY a LIMIT ?",
+    };
+
+    /// Near misses: a token past the forms, anywhere in the statement. Each is left to the
+    /// grammar, and the outcome (a tree or an error with its place) is the grammar's.
+    const char* const DECLINED[] = {
+        "",
+        "SELECT",
+        "SELECTa FROM t",
+        "/* c */ SELECT 1",
+        "INSERT INTO t VALUES (1)",
+        "SELECT a FROM t, u",
+        "SELECT a FROM t JOIN u ON a = b",
+        "SELECT a + 1 FROM t",
+        "SELECT -1",
+        "SELECT a FROM t WHERE (a = 1)",
+        "SELECT a FROM t WHERE NOT NOT a = 1",
+        "SELECT a FROM t WHERE a IS 1",
+        "SELECT a FROM t WHERE a IS NOT",
+        "SELECT a FROM t WHERE a IS NULL = 1",
+        "SELECT a FROM t WHERE a = 1 OR",
+        "SELECT a FROM t WHERE a LIKE 'x' ESCAPE '!'",
+        "SELECT a FROM t WHERE a LIKE 'x' {escape '!'}",
+        "SELECT a FROM t WHERE a NOT a",
+        "SELECT a FROM t WHERE a IN (SELECT b FROM u)",
+        "SELECT a FROM t WHERE a IN ()",
+        "SELECT a FROM t WHERE a IN (1,)",
+        "SELECT a FROM t WHERE a IN (1",
+        "SELECT a FROM t WHERE a IN 1",
+        "SELECT a FROM t WHERE a IN (1) + 2",
+        "SELECT a FROM t WHERE a BETWEEN 1",
+        "SELECT a FROM t WHERE a BETWEEN 1 OR 2",
+        "SELECT a FROM t WHERE a BETWEEN 1 AND 2 + 3",
+        "SELECT a FROM t WHERE a NOT BETWEEN 1 AND",
+        "SELECT a FROM t WHERE a LIKE",
+        "SELECT a FROM t HAVING a = 1 GROUP BY a",
+        "SELECT a FROM t GROUP BY a WHERE a = 1",
+        "SELECT a FROM t GROUP a",
+        "SELECT a FROM t GROUP BY a + 1",
+        "SELECT a FROM t GROUP BY",
+        "SELECT a AS FROM t",
+        "SELECT a AS b c FROM t",
+        "SELECT a date FROM t",
+        "SELECT t.* FROM t",
+        "SELECT s.t.a FROM t",
+        "SELECT t. FROM t",
+        "SELECT a FROM c.s.t",
+        "SELECT a FROM t AS",
+        "SELECT a FROM t x y",
+        "SELECT a FROM t x (c)",
+        "SELECT a FROM t AS x, u",
+        "SELECT a FROM s.",
+        "SELECT a FROM t WHERE a = 1 + 2",
+        "SELECT a FROM t WHERE a",
+        "SELECT a FROM t ORDER BY a LIMIT 3.5",
+        "SELECT a FROM t LIMIT 'x'",
+        "SELECT a FROM t LIMIT",
+        "SELECT a FROM t LIMIT 1,",
+        "SELECT a FROM t LIMIT 1 ORDER BY a",
+        "SELECT a FROM t LIMIT 1, 2, 3",
+        "SELECT a FROM t {LIMIT 1}",
+        "SELECT TOP 1 a FROM t LIMIT 2",
+        "SELECT limit FROM t",
+        "SELECT a FROM t LIMIT 1 LIMIT 2",
+        "SELECT a FROM t ORDER a",
+        "SELECT a FROM t ORDER BY a NULLS FIRST",
+        "SELECT a ORDER BY a",
+        "SELECT DISTINCT a FROM t",
+        "SELECT TOP 2 a FROM t",
+        "SELECT COUNT(*) FROM t",
+        "SELECT f(a) FROM t",
+        "SELECT {fn f(DISTINCT a)} FROM t",
+        "SELECT {fn f(a, )} FROM t",
+        "SELECT {fn f(a) FROM t",
+        "SELECT {d '2020-01-01'} FROM t",
+        "SELECT {fn f({fn f({fn f({fn f({fn f({fn f({fn f({fn f({fn f(1)})})})})})})})})} FROM t",
+        "SELECT a FROM t; SELECT b FROM t",
+        "SELECT a FROM t WHERE a = 1 UNION SELECT b FROM u",
+        "SELECT a, FROM t",
+        "SELECT a FROM",
+        "SELECT a FROM t WHERE",
+        "SELECT date FROM t",
+        "SELECT a FROM t WHERE a = 'unterminated",
+        "SELECT a FROM t WHERE a = \x01",
+    };
+
+    TEST_F(CommonSelectTest, TheCommonFormsAreTakenAndMakeTheGrammarsTrees)
+    {
+        if (PSGStartRuleTrace())
+        {
+            GTEST_SKIP() << "with the grammar's trace compiled in, every statement is the grammar's";
+        }
+        for (const char* text : TAKEN)
+        {
+            EXPECT_TRUE(ExpectSameOnBothRoads(text)) << text;
+        }
+    }
+
+    TEST_F(CommonSelectTest, EveryOtherStatementIsTheGrammarsWithItsTreeOrError)
+    {
+        for (const char* text : DECLINED)
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+        }
+    }
+
+    TEST_F(CommonSelectTest, TheCorpusMakesTheSameTreesOnBothRoads)
+    {
+        for (const KelvoTest::GoldenCase& row : GOLDEN_CASES)
+        {
+            ExpectSameOnBothRoads(row.m_sql);
+        }
+    }
+
+    TEST_F(CommonSelectTest, ALimitRefusedInATakenFormIsTheGrammarsRefusal)
+    {
+        // The actions' checks refuse a name too long or a list too wide on the common road as
+        // in the grammar; the statement is then read again by the grammar, whose error (and
+        // its place) is the one reported.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMN_NAME_LEN, 3);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_TABLE_NAME_LEN, 3);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 2);
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_ORDER_BY, 1);
+        for (const char* text : {"SELECT abcd FROM t", "SELECT a, b, c FROM t", "SELECT a FROM t ORDER BY a, b",
+                                 "SELECT a FROM t WHERE abcd = 1", "SELECT a FROM tabc", "SELECT {fn f(abcd)} FROM t"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        // At the limits the statement is taken (unless the grammar's trace is compiled in,
+        // which sends every statement to the grammar).
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT abc, ab FROM tab ORDER BY abc"));
+    }
+
+    TEST_F(CommonSelectTest, OnlyASelectWordMayBeTaken)
+    {
+        struct Row
+        {
+            const char* m_text;
+            bool m_mayTake;
+        };
+        for (const Row& row : {Row{"SELECT 1", true}, Row{" \t\r\nselect\t1", true}, Row{"SeLeCt(1)", true},
+                               Row{"SELECT", false}, Row{"SELECT_1", false}, Row{"SELECT1", false},
+                               Row{"SELECT\xC3\xA9", false}, Row{"SELEC 1", false}, Row{"(SELECT 1)", false},
+                               Row{"UPDATE t SET a = 1", false}, Row{"", false}})
+        {
+            EXPECT_EQ(row.m_mayTake, PSCommonSelectParser::MayTake(row.m_text)) << row.m_text;
+        }
+    }
+    // Statements made of the words and signs the common road knows, put together at random
+    // (a fixed seed): whatever the common road takes or declines, it makes what the grammar
+    // makes of the same text, tree or error.
+    TEST_F(CommonSelectTest, RandomStatementsOfTheCommonWordsMakeTheGrammarsTreeOrError)
+    {
+        const std::vector<std::string> words = {
+            "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "ORDER", "BY", "GROUP", "HAVING", "ASC", "DESC", "LIMIT",
+            "AS", "IS", "NULL", "LIKE", "IN", "BETWEEN", "ESCAPE", "DISTINCT", "ALL", "TOP", "JOIN", "ON", "UNION",
+            "a", "b", "t", "u", "\"q r\"", "`x`", "t.a", "s.t", "1", "0", "-2", "1.5", "2e3", "'x'", "'it''s'", "?",
+            "*", ",", "(", ")", "=", "<>", "<", "<=", ">", ">=", "+", "-", "/", "||", ";", ".", "{fn ABS(a)}",
+            "{fn MOD(a, 7)}", "{fn NOW()}", "{d '2020-01-01'}", "{", "}", "fn", "COUNT(*)", "CAST(a AS INT)"};
+        // Sequences that begin as the common forms do, so that most go some way on the common road.
+        const std::vector<std::string> starts = {"SELECT", "SELECT a FROM t", "SELECT a, b FROM t WHERE",
+                                                 "SELECT * FROM t ORDER BY", "SELECT {fn ABS(a)} FROM t WHERE a"};
+        std::uint32_t state = 20261220u;
+        const auto next = [&state](std::uint32_t in_bound) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % in_bound;
+        };
+        std::size_t taken = 0;
+        constexpr int STATEMENTS = 4000;
+        for (int i = 0; i < STATEMENTS; ++i)
+        {
+            std::string text = starts[next(static_cast<std::uint32_t>(starts.size()))];
+            const std::uint32_t length = next(12);
+            for (std::uint32_t w = 0; w < length; ++w)
+            {
+                text += ' ';
+                text += words[next(static_cast<std::uint32_t>(words.size()))];
+            }
+            taken += ExpectSameOnBothRoads(text) ? 1 : 0;
+        }
+        // The table must reach the common road's forms, not only its refusals.
+        EXPECT_LT(0u, taken);
+    }
+    // Statements of the common forms put together at random (a fixed seed), some with one word
+    // changed: each makes on the common road what the grammar makes, taken or declined.
+    TEST_F(CommonSelectTest, RandomCommonFormsMakeTheGrammarsTreeOrError)
+    {
+        std::uint32_t state = 1220u;
+        const auto next = [&state](std::uint32_t in_bound) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % in_bound;
+        };
+        const auto pick = [&next](const std::vector<std::string>& in_words) {
+            return in_words[next(static_cast<std::uint32_t>(in_words.size()))];
+        };
+        const std::vector<std::string> names = {"a", "b", "c1", "\"q r\"", "`x`", "t.a", "u.b", "SELECTED", "fromx"};
+        const std::vector<std::string> values = {"a", "t.b", "1", "-2", "1.5", "2e3", "'x'", "'it''s'", "?", "NULL",
+                                                 "{fn ABS(a)}", "{fn MOD(a, 7)}", "{fn NOW()}", "{fn CONCAT(a, 'b')}"};
+        const std::vector<std::string> comparisons = {"=", "<>", "<", "<=", ">", ">=", "!="};
+        const std::function<std::string(int)> condition = [&](int in_depth) -> std::string {
+            switch (next((in_depth > 2) ? 6 : 10))
+            {
+                case 0: return pick(values) + " IS NULL";
+                case 1: return pick(values) + " IS NOT NULL";
+                case 2: return pick(values) + ((0 == next(2)) ? " LIKE " : " NOT LIKE ") + "'a%'";
+                case 3: return pick(values) + ((0 == next(2)) ? " IN (" : " NOT IN (") + pick(values) + ", " + pick(values) + ")";
+                case 4: return pick(values) + " BETWEEN " + pick(values) + " AND " + pick(values);
+                case 5: return pick(values) + " " + pick(comparisons) + " " + pick(values);
+                case 6: return condition(in_depth + 1) + " AND " + condition(in_depth + 1);
+                case 7: return condition(in_depth + 1) + " OR " + condition(in_depth + 1);
+                case 8: return "NOT " + condition(in_depth + 1);
+                default: return "(" + condition(in_depth + 1) + ")";
+            }
+        };
+        const std::vector<std::string> noise = {"", "JOIN", ",", "(", ")", "AS", "ORDER", "1", "a", "*", "+", ";", "{"};
+        std::size_t taken = 0;
+        constexpr int STATEMENTS = 3000;
+        for (int i = 0; i < STATEMENTS; ++i)
+        {
+            std::vector<std::string> parts = {"SELECT"};
+            const std::uint32_t items = 1 + next(4);
+            for (std::uint32_t k = 0; k < items; ++k)
+            {
+                std::string item = (0 == next(8)) ? "*" : pick(values);
+                if (("*" != item) && (0 == next(3)))
+                {
+                    item += (0 == next(2)) ? " AS " + pick(names) : " " + pick(names);
+                }
+                parts.push_back(item + ((k + 1 < items) ? "," : ""));
+            }
+            if (0 != next(5))
+            {
+                parts.push_back("FROM");
+                parts.push_back((0 == next(3)) ? "s.t" : "t");
+                if (0 == next(3))
+                {
+                    parts.push_back((0 == next(2)) ? "AS u" : "u");
+                }
+                if (0 != next(3))
+                {
+                    parts.push_back("WHERE " + condition(0));
+                }
+                if (0 == next(4))
+                {
+                    parts.push_back("GROUP BY " + pick(names));
+                    if (0 == next(2))
+                    {
+                        parts.push_back("HAVING " + condition(1));
+                    }
+                }
+                if (0 == next(2))
+                {
+                    parts.push_back("ORDER BY " + pick(names) + ((0 == next(2)) ? " DESC" : "") + ", " + pick(values));
+                }
+                if (0 == next(4))
+                {
+                    parts.push_back((0 == next(2)) ? "LIMIT 5" : "LIMIT 2, 3");
+                }
+            }
+            if (0 == next(3))
+            {
+                // One word changed, or one more put in.
+                const std::uint32_t at = next(static_cast<std::uint32_t>(parts.size()));
+                if (0 == next(2))
+                {
+                    parts[at] = pick(noise);
+                }
+                else
+                {
+                    parts.insert(parts.begin() + at, pick(noise));
+                }
+            }
+            std::string text;
+            for (const std::string& part : parts)
+            {
+                text += (text.empty() ? "" : " ") + part;
+            }
+            taken += ExpectSameOnBothRoads(text) ? 1 : 0;
+        }
+        EXPECT_LT(static_cast<std::size_t>(STATEMENTS / 4), taken);
+    }
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DSI/DSIException.h"
+#include "DSI/TemporaryTable/RowBlockMemory.h"
 #include "DSI/TemporaryTable/RowBlockProperties.h"
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "Support/Assertions.h"
@@ -53,6 +54,7 @@ namespace Kelvo::DSI
     {
         enslick_destroy(m_enslick);
         deslick_destroy(m_deslick);
+        RowBlockMemory::Give(std::move(m_dataBlock), m_dataBlockSize);
     }
 
     void RowBlock::ThrowInvalidOperation(const char* in_operation, int in_line) const
@@ -187,7 +189,7 @@ namespace Kelvo::DSI
         const std::uint64_t rowSize = m_properties->GetMaxRowSize();
         // Only the rows held are copied; what lies past them is never read before it is
         // written (GetBuffer zeroes it for a block image).
-        std::unique_ptr<std::uint8_t[]> reordered = std::make_unique_for_overwrite<std::uint8_t[]>(m_dataBlockSize);
+        std::unique_ptr<std::uint8_t[]> reordered = RowBlockMemory::Take(m_dataBlockSize);
         std::uint8_t* target = reordered.get();
         for (const std::uint64_t row : in_rows)
         {
@@ -196,6 +198,7 @@ namespace Kelvo::DSI
             target += rowSize;
         }
         m_dataBlock.swap(reordered);
+        RowBlockMemory::Give(std::move(reordered), m_dataBlockSize);
         m_definedBytes = std::size_t(m_numRows) * rowSize;
         m_currentRowIndex = -1;
         return true;
@@ -282,7 +285,7 @@ namespace Kelvo::DSI
             // Left unfilled: rows are zeroed as they are opened, so that a block of a few
             // rows touches only their pages.
             m_dataBlockSize = m_properties->GetMaxBlockSize();
-            m_dataBlock = std::make_unique_for_overwrite<std::uint8_t[]>(m_dataBlockSize);
+            m_dataBlock = RowBlockMemory::Take(m_dataBlockSize);
             m_definedBytes = 0;
         }
     }

@@ -91,6 +91,16 @@ namespace Kelvo::DSI
 
     bool RowBlock::AppendRow()
     {
+        return AppendRowFrom(nullptr, 0);
+    }
+
+    bool RowBlock::AppendRowCopy(const RowBlock& in_other, std::uint64_t in_row)
+    {
+        return AppendRowFrom(&in_other, in_row);
+    }
+
+    bool RowBlock::AppendRowFrom(const RowBlock* in_other, std::uint64_t in_row)
+    {
         if (!m_isOpenForWrite)
         {
             return false;
@@ -115,10 +125,18 @@ namespace Kelvo::DSI
             AllocateDataBlock();
             const std::uint64_t rowSize = m_properties->GetMaxRowSize();
             m_writeRowOffset = std::uint64_t(m_numRows) * rowSize;
-            std::memset(m_dataBlock.get() + m_writeRowOffset, 0, rowSize);
+            if (nullptr == in_other)
+            {
+                std::memset(m_dataBlock.get() + m_writeRowOffset, 0, rowSize);
+            }
             m_definedBytes = std::max<std::size_t>(m_definedBytes, m_writeRowOffset + rowSize);
         }
         ++m_numRows;
+        if (nullptr != in_other)
+        {
+            // The copy covers the whole row: zeroing it first would write every byte twice.
+            WriteRow(*in_other, in_row);
+        }
         return true;
     }
 

@@ -396,6 +396,22 @@ TEST(RowBlockTest, AFreedBlocksMemoryServesTheThreadsNextBlockWithItsOldRowsHidd
     read.SetRowRange(0, 2);
     read.PrepareRead();
     EXPECT_EQ(std::vector<std::string>({"7|<NULL>", "<NULL>|ab"}), RowTexts(read));
+
+    // Rows copied into memory full of old rows are the source's rows, byte for byte.
+    RowBlock copy(&properties);
+    FillAndReset(copy, -1, "yyyyyyyyyy");
+    copy.PrepareWrite();
+    copy.SetRowRange(0, 0);
+    ASSERT_TRUE(copy.AppendRowCopy(read, 1));
+    ASSERT_TRUE(copy.AppendRowCopy(read, 0));
+    EXPECT_EQ(std::vector<std::string>({"<NULL>|ab", "7|<NULL>"}), RowTexts(copy));
+    const std::size_t rowSize = properties.GetMaxRowSize();
+    std::int64_t length = -1;
+    const std::uint8_t* const copied = copy.GetBuffer(length);
+    const std::uint8_t* const original = read.GetBuffer(length);
+    EXPECT_EQ(0, std::memcmp(copied, original + rowSize, rowSize));
+    EXPECT_EQ(0, std::memcmp(copied + rowSize, original, rowSize));
+    EXPECT_EQ(0u, NonZeroPastTheRows(copy));
     RowBlockMemory::Clear();
 }
 

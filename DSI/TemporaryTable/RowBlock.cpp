@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DSI/DSIException.h"
+#include "DSI/TemporaryTable/RowBlockMemory.h"
 #include "DSI/TemporaryTable/RowBlockProperties.h"
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "Support/Assertions.h"
@@ -53,6 +54,7 @@ namespace Kelvo::DSI
     {
         enslick_destroy(m_enslick);
         deslick_destroy(m_deslick);
+        RowBlockMemory::Give(std::move(m_dataBlock), m_dataBlockSize);
     }
 
     void RowBlock::ThrowInvalidOperation(const char* in_operation, int in_line) const
@@ -89,6 +91,16 @@ namespace Kelvo::DSI
 
     bool RowBlock::AppendRow()
     {
+        return AppendRowFrom(nullptr, 0);
+    }
+
+    bool RowBlock::AppendRowCopy(const RowBlock& in_other, std::uint64_t in_row)
+    {
+        return AppendRowFrom(&in_other, in_row);
+    }
+
+    bool RowBlock::AppendRowFrom(const RowBlock* in_other, std::uint64_t in_row)
+    {
         if (!m_isOpenForWrite)
         {
             return false;
@@ -113,10 +125,18 @@ namespace Kelvo::DSI
             AllocateDataBlock();
             const std::uint64_t rowSize = m_properties->GetMaxRowSize();
             m_writeRowOffset = std::uint64_t(m_numRows) * rowSize;
-            std::memset(m_dataBlock.get() + m_writeRowOffset, 0, rowSize);
+            if (nullptr == in_other)
+            {
+                std::memset(m_dataBlock.get() + m_writeRowOffset, 0, rowSize);
+            }
             m_definedBytes = std::max<std::size_t>(m_definedBytes, m_writeRowOffset + rowSize);
         }
         ++m_numRows;
+        if (nullptr != in_other)
+        {
+            // The copy covers the whole row: zeroing it first would write every byte twice.
+            WriteRow(*in_other, in_row);
+        }
         return true;
     }
 
@@ -187,7 +207,7 @@ namespace Kelvo::DSI
         const std::uint64_t rowSize = m_properties->GetMaxRowSize();
         // Only the rows held are copied; what lies past them is never read before it is
         // written (GetBuffer zeroes it for a block image).
-        std::unique_ptr<std::uint8_t[]> reordered = std::make_unique_for_overwrite<std::uint8_t[]>(m_dataBlockSize);
+        std::unique_ptr<std::uint8_t[]> reordered = RowBlockMemory::Take(m_dataBlockSize);
         std::uint8_t* target = reordered.get();
         for (const std::uint64_t row : in_rows)
         {
@@ -196,6 +216,7 @@ namespace Kelvo::DSI
             target += rowSize;
         }
         m_dataBlock.swap(reordered);
+        RowBlockMemory::Give(std::move(reordered), m_dataBlockSize);
         m_definedBytes = std::size_t(m_numRows) * rowSize;
         m_currentRowIndex = -1;
         return true;
@@ -282,7 +303,7 @@ namespace Kelvo::DSI
             // Left unfilled: rows are zeroed as they are opened, so that a block of a few
             // rows touches only their pages.
             m_dataBlockSize = m_properties->GetMaxBlockSize();
-            m_dataBlock = std::make_unique_for_overwrite<std::uint8_t[]>(m_dataBlockSize);
+            m_dataBlock = RowBlockMemory::Take(m_dataBlockSize);
             m_definedBytes = 0;
         }
     }

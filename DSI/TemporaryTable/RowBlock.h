@@ -39,6 +39,14 @@ namespace Kelvo::DSI
         /// closed then). Compressed, the cells the previous row left unwritten become NULL.
         bool AppendRow();
 
+        /// Opens the next row as a copy of a block-relative row of another block of the same
+        /// layout (as AppendRow then WriteRow, without first zeroing what the copy writes);
+        /// false as AppendRow.
+        bool AppendRowCopy(const RowBlock& in_other, std::uint64_t in_row);
+
+        /// AppendRow, or AppendRowCopy when in_other is not null.
+        bool AppendRowFrom(const RowBlock* in_other, std::uint64_t in_row);
+
         /// Writes a value holder's value (or NULL) into a cell of the row being written.
         void WriteData(std::uint16_t in_column, Support::SqlData* in_data);
 

@@ -135,6 +135,16 @@ namespace Kelvo::DSI
 
     RowBlock* SwapManager::AppendRow()
     {
+        return AppendRowFrom(nullptr, 0);
+    }
+
+    RowBlock* SwapManager::AppendRowCopy(const RowBlock& in_source, std::uint64_t in_row)
+    {
+        return AppendRowFrom(&in_source, in_row);
+    }
+
+    RowBlock* SwapManager::AppendRowFrom(const RowBlock* in_source, std::uint64_t in_row)
+    {
         if (m_isAppendFinished)
         {
             ThrowTemporaryTableInvalidOperation("SwapManager::AppendRow", __FILE__, __LINE__);
@@ -144,15 +154,15 @@ namespace Kelvo::DSI
             m_swapAssistant->OnFinishRetrieving(m_retrievalBlock);
             m_retrievalBlock = nullptr;
         }
-        if ((nullptr != m_mraBlock) && m_mraBlock->AppendRow())
+        if ((nullptr != m_mraBlock) && m_mraBlock->AppendRowFrom(in_source, in_row))
         {
             ++m_rowCount;
             return m_mraBlock;
         }
-        return AppendRowInNewBlock();
+        return AppendRowInNewBlock(in_source, in_row);
     }
 
-    RowBlock* SwapManager::AppendRowInNewBlock()
+    RowBlock* SwapManager::AppendRowInNewBlock(const RowBlock* in_source, std::uint64_t in_row)
     {
         if (0 == GetOwnedBlockCount())
         {
@@ -174,7 +184,7 @@ namespace Kelvo::DSI
         }
         block->PrepareWrite();
         block->SetRowRange(m_rowCount, 0);
-        const bool appended = block->AppendRow();
+        const bool appended = block->AppendRowFrom(in_source, in_row);
         KELVO_ASSERT_MSG(appended, "%s", "nextBlock->AppendRow()");
         ++m_rowCount;
         m_mraBlock = block;

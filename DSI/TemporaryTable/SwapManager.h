@@ -67,6 +67,10 @@ namespace Kelvo::DSI
         /// no memory is left and nothing can be swapped out.
         RowBlock* AppendRow();
 
+        /// Appends a copy of a block-relative row of another block of the same layout (see
+        /// RowBlock::AppendRowCopy) and returns the block that holds it; fails as AppendRow.
+        RowBlock* AppendRowCopy(const RowBlock& in_source, std::uint64_t in_row);
+
         /// Points io_block at a readable block holding the row; true when the block changed.
         /// Reading ends appending into the current append block (its image is written when
         /// compressed), so that the next row goes to a new block. A row at or past the row
@@ -184,7 +188,10 @@ namespace Kelvo::DSI
         /// A readable block holding the row: one in service, or one read from the device.
         RowBlock* GetBlockForRead(std::uint64_t in_row);
 
-        RowBlock* AppendRowInNewBlock();
+        /// Opens the next row, a copy of in_source's row in_row when in_source is not null.
+        RowBlock* AppendRowFrom(const RowBlock* in_source, std::uint64_t in_row);
+
+        RowBlock* AppendRowInNewBlock(const RowBlock* in_source, std::uint64_t in_row);
 
         /// Makes a block in service readable (its image written first when compressed).
         void MakeReadable(RowBlock* io_block);

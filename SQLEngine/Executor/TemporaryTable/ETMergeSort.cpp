@@ -225,8 +225,7 @@ namespace Kelvo::SQLEngine
         SortBlockRows(block, order);
         for (const std::uint64_t row : order)
         {
-            DSI::RowBlock* target = m_dstSwapMgr->AppendRow();
-            target->WriteRow(*block, row - block->GetStartRowNum());
+            m_dstSwapMgr->AppendRowCopy(*block, row - block->GetStartRowNum());
         }
         KELVO_TRACE(DEBUG_LEVEL, "Dest swap manager %p is the new io swap manager.", static_cast<const void*>(m_dstSwapMgr.get()));
         m_srcSwapMgr->ReleaseRowBlock(block);
@@ -473,8 +472,7 @@ namespace Kelvo::SQLEngine
         while (!m_mergeChunkHeap.empty())
         {
             ETMergeChunk* chunk = m_mergeChunkHeap.front();
-            target = m_dstSwapMgr->AppendRow();
-            target->WriteRow(*chunk->m_curBlock, MappedRow(*chunk) - chunk->m_curBlock->GetStartRowNum());
+            target = m_dstSwapMgr->AppendRowCopy(*chunk->m_curBlock, MappedRow(*chunk) - chunk->m_curBlock->GetStartRowNum());
             ++chunk->m_curRow;
             ++written;
             if (chunk->m_curRow <= chunk->m_endRow)

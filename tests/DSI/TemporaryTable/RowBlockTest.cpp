@@ -9,6 +9,7 @@
 #include "DSI/DSIException.h"
 #include "DSI/MemoryTestSupport.h"
 #include "DSI/TemporaryTable/RowBlock.h"
+#include "DSI/TemporaryTable/RowBlockMemory.h"
 #include "DSI/TemporaryTable/RowBlockProperties.h"
 #include "RowBlockTestSupport.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
@@ -355,6 +356,63 @@ TEST(RowBlockTest, ReusedUncompressedMemoryShowsNeitherInRowsNorInImages)
     // A block that swapped its last rows out holds a clean image too: an empty one is zeros.
     block.Reset();
     EXPECT_EQ(0u, NonZeroPastTheRows(block));
+}
+
+TEST(RowBlockTest, AFreedBlocksMemoryServesTheThreadsNextBlockWithItsOldRowsHidden)
+{
+    const auto columns = MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 10}});
+    const RowBlockProperties properties(columns.get(), nullptr, 0, 4096, false);
+    RowBlockMemory::Clear();
+    {
+        RowBlock old(&properties);
+        FillAndReset(old, 0x5a5a5a5a, "zzzzzzzzzz");
+        // Reordered, a block hands its former memory to the keep and takes it back next time.
+        ASSERT_TRUE(old.AppendRow());
+        ASSERT_TRUE(old.ReorderRows({0}));
+        EXPECT_EQ(1u, RowBlockMemory::GetKeptCount());
+        ASSERT_TRUE(old.ReorderRows({0}));
+        EXPECT_EQ(1u, RowBlockMemory::GetKeptCount());
+    }
+    ASSERT_EQ(2u, RowBlockMemory::GetKeptCount());
+    EXPECT_EQ(2 * properties.GetMaxBlockSize(), RowBlockMemory::GetKeptBytes());
+
+    // The next block takes kept memory full of old rows; it reads as a block never used.
+    RowBlock block(&properties);
+    block.PrepareWrite();
+    block.SetRowRange(0, 0);
+    const std::int32_t seven = 7;
+    ASSERT_TRUE(block.AppendRow());
+    EXPECT_EQ(1u, RowBlockMemory::GetKeptCount());
+    block.WriteData(0, &seven, 4);
+    ASSERT_TRUE(block.AppendRow());
+    block.WriteData(1, "ab", 2);
+    EXPECT_EQ(std::vector<std::string>({"7|<NULL>", "<NULL>|ab"}), RowTexts(block));
+    EXPECT_EQ(0u, NonZeroPastTheRows(block));
+
+    // Rows read back into kept memory are the image's rows, zeros past them.
+    RowBlock read(&properties);
+    CopyImage(block, read);
+    EXPECT_EQ(0u, RowBlockMemory::GetKeptCount());
+    read.SetRowRange(0, 2);
+    read.PrepareRead();
+    EXPECT_EQ(std::vector<std::string>({"7|<NULL>", "<NULL>|ab"}), RowTexts(read));
+
+    // Rows copied into memory full of old rows are the source's rows, byte for byte.
+    RowBlock copy(&properties);
+    FillAndReset(copy, -1, "yyyyyyyyyy");
+    copy.PrepareWrite();
+    copy.SetRowRange(0, 0);
+    ASSERT_TRUE(copy.AppendRowCopy(read, 1));
+    ASSERT_TRUE(copy.AppendRowCopy(read, 0));
+    EXPECT_EQ(std::vector<std::string>({"<NULL>|ab", "7|<NULL>"}), RowTexts(copy));
+    const std::size_t rowSize = properties.GetMaxRowSize();
+    std::int64_t length = -1;
+    const std::uint8_t* const copied = copy.GetBuffer(length);
+    const std::uint8_t* const original = read.GetBuffer(length);
+    EXPECT_EQ(0, std::memcmp(copied, original + rowSize, rowSize));
+    EXPECT_EQ(0, std::memcmp(copied + rowSize, original, rowSize));
+    EXPECT_EQ(0u, NonZeroPastTheRows(copy));
+    RowBlockMemory::Clear();
 }
 
 TEST(RowBlockTest, CompressedBlocksRoundTripAndUnwrittenCellsAreNull)

@@ -16,7 +16,6 @@
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScope.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
-#include "Support/ThreadKept.h"
 
 namespace Kelvo::SQLizer
 {
@@ -36,9 +35,11 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_scopeManager),
         m_options(in_options)
     {
-        if (std::unique_ptr<NameSet>* const spare = SpareNames())
+        // The set comes with the scope manager's tables, which its thread keeps: one hand-over
+        // for both when a generator is made and dropped.
+        if (nullptr != m_scopeManager)
         {
-            m_usedNames = std::move(*spare);
+            m_usedNames = m_scopeManager->TakeKeptNames();
         }
         if (!m_usedNames)
         {
@@ -50,11 +51,10 @@ namespace Kelvo::SQLizer
     {
         // A set grown by one huge statement is not kept for the life of the thread.
         constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
-        std::unique_ptr<NameSet>* const spare = SpareNames();
-        if ((nullptr != spare) && !*spare && (m_usedNames->GetSlotCount() <= MAX_KEPT_SLOTS))
+        if ((nullptr != m_scopeManager) && (m_usedNames->GetSlotCount() <= MAX_KEPT_SLOTS))
         {
             m_usedNames->Clear();
-            *spare = std::move(m_usedNames);
+            m_scopeManager->KeepNames(std::move(m_usedNames));
         }
     }
 
@@ -67,11 +67,6 @@ namespace Kelvo::SQLizer
             bytes = in_name.GetAsUTF8();
         }
         return bytes;
-    }
-
-    std::unique_ptr<SQLizerAliasManager::NameSet>* SQLizerAliasManager::SpareNames()
-    {
-        return Support::ThreadKept<std::unique_ptr<NameSet>>::Get();
     }
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)

@@ -161,7 +161,8 @@ namespace Kelvo::SQLizer
     {
         m_nodeScopes.Clear();
         m_namedNodes.Clear();
-        m_openedScopes.Clear();
+        m_openedScopes.clear();
+        m_openedIndex.Clear();
         m_frames.clear();
         // The scopes hold addresses of the statement's nodes: emptied now, not when used again.
         for (std::unique_ptr<SQLizerQueryScope>& scope : m_scopes)
@@ -184,6 +185,26 @@ namespace Kelvo::SQLizer
             m_columnClassOf = std::unordered_map<const AENode*, const SQLizerColumnClass*>();
         }
         m_joinedColumns.Clear();
+    }
+
+    SQLizerQueryScope* SQLizerQueryScopeManager::Room::FindOpened(const AENode* in_node) const
+    {
+        const auto keyAt = [this](std::size_t in_position) { return m_openedScopes[in_position].first; };
+        const std::size_t position = m_openedIndex.Find(in_node, m_openedScopes.size(), keyAt);
+        return (SQLizerNodeIndex::NOT_FOUND == position) ? nullptr : m_openedScopes[position].second;
+    }
+
+    void SQLizerQueryScopeManager::Room::SetOpened(const AENode* in_node, SQLizerQueryScope* in_scope)
+    {
+        const auto keyAt = [this](std::size_t in_position) { return m_openedScopes[in_position].first; };
+        const std::size_t position = m_openedIndex.Find(in_node, m_openedScopes.size(), keyAt);
+        if (SQLizerNodeIndex::NOT_FOUND != position)
+        {
+            m_openedScopes[position].second = in_scope;
+            return;
+        }
+        m_openedScopes.emplace_back(in_node, in_scope);
+        m_openedIndex.Added(m_openedScopes.size(), keyAt);
     }
 
     SQLizerQueryScope* SQLizerQueryScopeManager::Room::MakeScope(SQLizerQueryScopeManager* in_manager, SQLizerQueryScope* in_parent)
@@ -277,7 +298,7 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
     {
-        return m_room->m_openedScopes.Find(in_node);
+        return m_room->FindOpened(in_node);
     }
 
     bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
@@ -555,7 +576,7 @@ namespace Kelvo::SQLizer
         BuildFrame& frame = io_frame;
         // The scope is recorded in the room's list already.
         const auto open = [&](SQLizerQueryScope* scope) {
-            m_room->m_openedScopes.Set(in_node, scope);
+            m_room->SetOpened(in_node, scope);
             m_current->AddChildScope(scope);
             frame.m_saved[frame.m_openedCount] = m_current;
             frame.m_opened[frame.m_openedCount] = scope;

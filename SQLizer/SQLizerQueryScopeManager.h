@@ -257,8 +257,11 @@ namespace Kelvo::SQLizer
         {
             SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
             SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
-            /// The scope each scope-opening node opened: a few per statement.
-            SQLizerNodeMap<SQLizerQueryScope*> m_openedScopes{16};
+            /// The scope each scope-opening node opened, in the order they opened: a few per
+            /// statement, and asked for seldom, so a list (a table once it is long) that a
+            /// statement of one level fills with one entry and empties without a table fill.
+            std::vector<std::pair<const SQLEngine::AENode*, SQLizerQueryScope*>> m_openedScopes;
+            SQLizerNodeIndex m_openedIndex;
             /// The walk's frames.
             std::vector<BuildFrame> m_frames;
             /// Every scope in the order it was made (owned).
@@ -274,6 +277,12 @@ namespace Kelvo::SQLizer
             std::unique_ptr<SQLizerAliasManager::NameSet> m_names;
 
             void Clear();
+
+            /// The scope the node opened last; null when it opened none.
+            SQLizerQueryScope* FindOpened(const SQLEngine::AENode* in_node) const;
+
+            /// Records that the node opened the scope (the innermost, when it opens two).
+            void SetOpened(const SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
 
             /// A plain scope of the manager below the parent, a spare one when there is one;
             /// recorded in m_scopes.

@@ -196,6 +196,7 @@ namespace Kelvo::SQLizer
         // again only once the counter has gone round).
         constexpr std::size_t PREFIX_LENGTH = ITEM_BASE.size() + 1;
         static_assert(PREFIX_LENGTH == 2, "the name's room starts with the base and its \"_\"");
+        m_isEmpty = false;
         const auto written = std::to_chars(m_itemName + PREFIX_LENGTH, m_itemName + sizeof(m_itemName), in_number);
         const std::string_view name(m_itemName, static_cast<std::size_t>(written.ptr - m_itemName));
         const bool taken = HasBit(m_itemNumbers, in_number) ||
@@ -218,6 +219,7 @@ namespace Kelvo::SQLizer
 
     const std::string* SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
+        m_isEmpty = false;
         std::uint32_t number = 0;
         const bool isItemNumber = IsItemNumberName(in_name, number);
         if (isItemNumber && HasBit(m_itemNumbers, number))
@@ -333,6 +335,13 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::NameSet::Clear()
     {
+        // A set is emptied when its generator is dropped and again when the next one starts
+        // writing: the second time there is nothing to do.
+        if (m_isEmpty)
+        {
+            return;
+        }
+        m_isEmpty = true;
         // The table is filled again only once a statement has more than a few names: most
         // have a few, found among the names themselves.
         m_itemNumbers.clear();

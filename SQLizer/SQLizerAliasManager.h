@@ -176,6 +176,8 @@ namespace Kelvo::SQLizer
             static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
 
             std::vector<std::string> m_names;
+            /// Nothing was inserted since the set was made or emptied.
+            bool m_isEmpty = true;
             /// Open addressing over positions plus one in m_names; zero is empty. Used (and
             /// filled) only while m_hashed; otherwise it is room kept from an earlier statement.
             std::vector<std::uint32_t> m_slots;

@@ -16,7 +16,6 @@
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizer/SQLizerQueryScope.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
-#include "Support/ThreadKept.h"
 
 namespace Kelvo::SQLizer
 {
@@ -36,9 +35,11 @@ namespace Kelvo::SQLizer
         m_scopeManager(in_scopeManager),
         m_options(in_options)
     {
-        if (std::unique_ptr<NameSet>* const spare = SpareNames())
+        // The set comes with the scope manager's tables, which its thread keeps: one hand-over
+        // for both when a generator is made and dropped.
+        if (nullptr != m_scopeManager)
         {
-            m_usedNames = std::move(*spare);
+            m_usedNames = m_scopeManager->TakeKeptNames();
         }
         if (!m_usedNames)
         {
@@ -50,11 +51,10 @@ namespace Kelvo::SQLizer
     {
         // A set grown by one huge statement is not kept for the life of the thread.
         constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
-        std::unique_ptr<NameSet>* const spare = SpareNames();
-        if ((nullptr != spare) && !*spare && (m_usedNames->GetSlotCount() <= MAX_KEPT_SLOTS))
+        if ((nullptr != m_scopeManager) && (m_usedNames->GetSlotCount() <= MAX_KEPT_SLOTS))
         {
             m_usedNames->Clear();
-            *spare = std::move(m_usedNames);
+            m_scopeManager->KeepNames(std::move(m_usedNames));
         }
     }
 
@@ -67,11 +67,6 @@ namespace Kelvo::SQLizer
             bytes = in_name.GetAsUTF8();
         }
         return bytes;
-    }
-
-    std::unique_ptr<SQLizerAliasManager::NameSet>* SQLizerAliasManager::SpareNames()
-    {
-        return Support::ThreadKept<std::unique_ptr<NameSet>>::Get();
     }
 
     void SQLizerAliasManager::MakeUniqueName(std::string_view in_base, std::string& out_name)
@@ -201,6 +196,7 @@ namespace Kelvo::SQLizer
         // again only once the counter has gone round).
         constexpr std::size_t PREFIX_LENGTH = ITEM_BASE.size() + 1;
         static_assert(PREFIX_LENGTH == 2, "the name's room starts with the base and its \"_\"");
+        m_isEmpty = false;
         const auto written = std::to_chars(m_itemName + PREFIX_LENGTH, m_itemName + sizeof(m_itemName), in_number);
         const std::string_view name(m_itemName, static_cast<std::size_t>(written.ptr - m_itemName));
         const bool taken = HasBit(m_itemNumbers, in_number) ||
@@ -223,6 +219,7 @@ namespace Kelvo::SQLizer
 
     const std::string* SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
+        m_isEmpty = false;
         std::uint32_t number = 0;
         const bool isItemNumber = IsItemNumberName(in_name, number);
         if (isItemNumber && HasBit(m_itemNumbers, number))
@@ -338,6 +335,13 @@ namespace Kelvo::SQLizer
 
     void SQLizerAliasManager::NameSet::Clear()
     {
+        // A set is emptied when its generator is dropped and again when the next one starts
+        // writing: the second time there is nothing to do.
+        if (m_isEmpty)
+        {
+            return;
+        }
+        m_isEmpty = true;
         // The table is filled again only once a statement has more than a few names: most
         // have a few, found among the names themselves.
         m_itemNumbers.clear();

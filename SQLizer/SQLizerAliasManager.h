@@ -87,6 +87,9 @@ namespace Kelvo::SQLizer
         }
 
     private:
+        /// The scope manager keeps the emptied name set with its own tables.
+        friend class SQLizerQueryScopeManager;
+
         /// The name the level records for the key (a value that stands for itself, or a
         /// relation); null when none.
         const std::string* FindNameIn(const SQLizerQueryScope& in_scope, const SQLEngine::AENode* in_key) const;
@@ -173,6 +176,8 @@ namespace Kelvo::SQLizer
             static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
 
             std::vector<std::string> m_names;
+            /// Nothing was inserted since the set was made or emptied.
+            bool m_isEmpty = true;
             /// Open addressing over positions plus one in m_names; zero is empty. Used (and
             /// filled) only while m_hashed; otherwise it is room kept from an earlier statement.
             std::vector<std::uint32_t> m_slots;
@@ -191,11 +196,6 @@ namespace Kelvo::SQLizer
             /// after them.
             char m_itemName[16] = {'C', '_'};
         };
-
-        /// The name set its thread's last dropped manager left, with its room (empty when none
-        /// is kept): a generator is made per statement, and its names would otherwise be given
-        /// room again every time. Null once the thread's kept set is gone, in its exit.
-        static std::unique_ptr<NameSet>* SpareNames();
 
         /// The room of the buffer a short name is tried in before it is given.
         static constexpr std::size_t NAME_BUFFER_ROOM = 64;
@@ -220,7 +220,9 @@ namespace Kelvo::SQLizer
         /// TakeCountedName("C"): the counted names of the item base, each a number.
         std::string_view TakeItemNumberName();
 
-        /// Held apart: the generator is made per statement and stays a small block.
+        /// Held apart: the generator is made per statement and stays a small block. Taken from
+        /// the scope manager's kept tables and given back emptied (a generator is made per
+        /// statement, and its names would otherwise be given room again every time).
         std::unique_ptr<NameSet> m_usedNames;
         std::map<const void*, std::string> m_classAliases;
         SQLizerClauseStack* m_clauses;

@@ -161,7 +161,8 @@ namespace Kelvo::SQLizer
     {
         m_nodeScopes.Clear();
         m_namedNodes.Clear();
-        m_openedScopes.Clear();
+        m_openedScopes.clear();
+        m_openedIndex.Clear();
         m_frames.clear();
         // The scopes hold addresses of the statement's nodes: emptied now, not when used again.
         for (std::unique_ptr<SQLizerQueryScope>& scope : m_scopes)
@@ -172,6 +173,38 @@ namespace Kelvo::SQLizer
             }
         }
         m_scopes.clear();
+        // Emptied by a fresh container when used: a cleared one keeps its buckets, and each
+        // clear would cost the most a statement of the thread ever needed.
+        if (!m_syntheticNodes.empty())
+        {
+            m_syntheticNodes = std::unordered_set<const AENode*>();
+        }
+        m_columnClasses.clear();
+        if (!m_columnClassOf.empty())
+        {
+            m_columnClassOf = std::unordered_map<const AENode*, const SQLizerColumnClass*>();
+        }
+        m_joinedColumns.Clear();
+    }
+
+    SQLizerQueryScope* SQLizerQueryScopeManager::Room::FindOpened(const AENode* in_node) const
+    {
+        const auto keyAt = [this](std::size_t in_position) { return m_openedScopes[in_position].first; };
+        const std::size_t position = m_openedIndex.Find(in_node, m_openedScopes.size(), keyAt);
+        return (SQLizerNodeIndex::NOT_FOUND == position) ? nullptr : m_openedScopes[position].second;
+    }
+
+    void SQLizerQueryScopeManager::Room::SetOpened(const AENode* in_node, SQLizerQueryScope* in_scope)
+    {
+        const auto keyAt = [this](std::size_t in_position) { return m_openedScopes[in_position].first; };
+        const std::size_t position = m_openedIndex.Find(in_node, m_openedScopes.size(), keyAt);
+        if (SQLizerNodeIndex::NOT_FOUND != position)
+        {
+            m_openedScopes[position].second = in_scope;
+            return;
+        }
+        m_openedScopes.emplace_back(in_node, in_scope);
+        m_openedIndex.Added(m_openedScopes.size(), keyAt);
     }
 
     SQLizerQueryScope* SQLizerQueryScopeManager::Room::MakeScope(SQLizerQueryScopeManager* in_manager, SQLizerQueryScope* in_parent)
@@ -217,8 +250,12 @@ namespace Kelvo::SQLizer
         if ((nullptr != spare) && !*spare && m_room && (m_room->m_nodeScopes.GetSlotCount() <= MAX_KEPT_SLOTS))
         {
             // The tables hold addresses of this statement's nodes: emptied before another
-            // generator could look anything up in them.
-            m_room->Clear();
+            // generator could look anything up in them (a generator that wrote nothing has
+            // nothing to empty).
+            if (!m_roomIsEmpty)
+            {
+                m_room->Clear();
+            }
             *spare = std::move(m_room);
         }
     }
@@ -226,11 +263,11 @@ namespace Kelvo::SQLizer
     void SQLizerQueryScopeManager::Reset()
     {
         ++m_buildNumber;
-        m_room->Clear();
-        m_syntheticNodes.clear();
-        m_columnClasses.clear();
-        m_columnClassOf.clear();
-        m_joinedColumns = SQLizerNodeList<AENode>();
+        if (!m_roomIsEmpty)
+        {
+            m_room->Clear();
+        }
+        m_roomIsEmpty = false;
         m_nodeCount = 0;
         m_hasSyntheticScope = false;
         m_lastItemScope = nullptr;
@@ -249,7 +286,8 @@ namespace Kelvo::SQLizer
     {
         if ((nullptr != in_node) && IsSyntheticCapable(in_node->GetNodeType()))
         {
-            m_syntheticNodes.insert(in_node);
+            m_room->m_syntheticNodes.insert(in_node);
+            m_roomIsEmpty = false;
         }
     }
 
@@ -260,13 +298,14 @@ namespace Kelvo::SQLizer
 
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
     {
-        return m_room->m_openedScopes.Find(in_node);
+        return m_room->FindOpened(in_node);
     }
 
     bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
     {
         // Asked for every node written; most statements have no such node.
-        return !m_syntheticNodes.empty() && (0 != m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
+        const std::unordered_set<const AENode*>& pending = m_room->m_syntheticNodes;
+        return !pending.empty() && (0 != pending.count(in_node)) && (GetOpenedScope(in_node) != m_current);
     }
 
     void SQLizerQueryScopeManager::MoveToSyntheticScopeParent(const AENode* in_node)
@@ -372,8 +411,8 @@ namespace Kelvo::SQLizer
 
     const SQLizerColumnClass* SQLizerQueryScopeManager::GetSetOperationColumnClass(const AENode* in_node) const
     {
-        const auto found = m_columnClassOf.find(in_node);
-        return (m_columnClassOf.end() == found) ? nullptr : found->second;
+        const auto found = m_room->m_columnClassOf.find(in_node);
+        return (m_room->m_columnClassOf.end() == found) ? nullptr : found->second;
     }
 
     inline bool SQLizerQueryScopeManager::PushBuiltNode(AENode* in_node, bool in_isSelectItem)
@@ -405,7 +444,7 @@ namespace Kelvo::SQLizer
         const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
         if ((AE_NT_VX_COLUMN == kind) && m_analyzer->IsColumnOfJoinedRelation(in_node))
         {
-            m_joinedColumns.Add(in_node);
+            m_room->m_joinedColumns.Add(in_node);
         }
         if (in_isSelectItem && in_node->IsValueExpr())
         {
@@ -537,7 +576,7 @@ namespace Kelvo::SQLizer
         BuildFrame& frame = io_frame;
         // The scope is recorded in the room's list already.
         const auto open = [&](SQLizerQueryScope* scope) {
-            m_room->m_openedScopes.Set(in_node, scope);
+            m_room->SetOpened(in_node, scope);
             m_current->AddChildScope(scope);
             frame.m_saved[frame.m_openedCount] = m_current;
             frame.m_opened[frame.m_openedCount] = scope;
@@ -548,7 +587,7 @@ namespace Kelvo::SQLizer
         // Whether the walk meets the node for the first time (its scope is recorded below):
         // then it is no level's select item yet.
         bool isNewNode = false;
-        if (!m_syntheticNodes.empty() && (0 != m_syntheticNodes.count(in_node)))
+        if (!m_room->m_syntheticNodes.empty() && (0 != m_room->m_syntheticNodes.count(in_node)))
         {
             std::string name;
             if (nullptr != m_aliasManager)
@@ -603,7 +642,7 @@ namespace Kelvo::SQLizer
             case AE_NT_VX_COLUMN:
                 if (m_analyzer->IsColumnOfJoinedRelation(in_node))
                 {
-                    m_joinedColumns.Add(in_node);
+                    m_room->m_joinedColumns.Add(in_node);
                 }
                 break;
             default:
@@ -634,7 +673,7 @@ namespace Kelvo::SQLizer
         {
             // Names given after the walk (a generated level's joined columns) count on the
             // items' names being taken first: with any of them, every list is named.
-            const bool namesItems = (nullptr == m_unnamedItemsLevel) || !m_joinedColumns.GetNodes().empty() ||
+            const bool namesItems = (nullptr == m_unnamedItemsLevel) || !m_room->m_joinedColumns.GetNodes().empty() ||
                                     (GetOpenedScope(m_unnamedItemsLevel) != in_scope);
             in_scope->ReserveNames(in_scope->GetRelations().GetSize() + (namesItems ? in_scope->GetSelectItems().GetSize() : 0));
             for (AENode* relation : in_scope->GetRelations().GetNodes())
@@ -674,8 +713,8 @@ namespace Kelvo::SQLizer
                     const auto count = static_cast<const AERelationalExpr*>(in_node)->GetColumnCount();
                     for (std::uint16_t i = 0; i < count; ++i)
                     {
-                        m_columnClasses.push_back(std::make_unique<SQLizerColumnClass>());
-                        classes.push_back(m_columnClasses.back().get());
+                        m_room->m_columnClasses.push_back(std::make_unique<SQLizerColumnClass>());
+                        classes.push_back(m_room->m_columnClasses.back().get());
                     }
                     CollectSetOperationColumns(in_node, classes);
                 }
@@ -731,14 +770,14 @@ namespace Kelvo::SQLizer
             {
                 const AENode* expression = list->GetChild(i);
                 io_classes[i]->push_back(expression);
-                m_columnClassOf[expression] = io_classes[i];
+                m_room->m_columnClassOf[expression] = io_classes[i];
             }
         }
     }
 
     void SQLizerQueryScopeManager::PropagateJoinedColumns()
     {
-        for (AENode* node : m_joinedColumns.GetNodes())
+        for (AENode* node : m_room->m_joinedColumns.GetNodes())
         {
             auto* column = static_cast<AEColumn*>(node);
             SQLizerQueryScope* scope = GetScope(column->GetNamedRelationalExpr());

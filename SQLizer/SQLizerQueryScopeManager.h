@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLizer/SQLizerAliasManager.h"
 #include "SQLizer/SQLizerClause.h"
 #include "SQLizer/SQLizerNodeMap.h"
 #include "SQLizer/SQLizerQueryScope.h"
@@ -23,7 +24,6 @@ namespace Kelvo::SQLEngine
 namespace Kelvo::SQLizer
 {
     class SQLizerAETreeAnalyzer;
-    class SQLizerAliasManager;
 
     /// The expressions that feed one output column of a set operation, in tree order.
     using SQLizerColumnClass = std::vector<const SQLEngine::AENode*>;
@@ -130,7 +130,7 @@ namespace Kelvo::SQLizer
 
         const std::vector<std::unique_ptr<SQLizerColumnClass>>& GetSetOperationColumnClasses() const
         {
-            return m_columnClasses;
+            return m_room->m_columnClasses;
         }
 
         void SetClauseSet(std::initializer_list<SQLizerClause> in_clauses)
@@ -146,6 +146,7 @@ namespace Kelvo::SQLizer
         /// named it before.
         bool NoteName(const SQLEngine::AENode* in_node, const SQLizerQueryScope* in_scope)
         {
+            m_roomIsEmpty = false;
             return m_room->m_namedNodes.Set(in_node, in_scope);
         }
 
@@ -159,6 +160,20 @@ namespace Kelvo::SQLizer
         void SetAliasManager(SQLizerAliasManager* in_aliasManager)
         {
             m_aliasManager = in_aliasManager;
+        }
+
+        /// The name set this thread's last generator left (null when none): the alias manager
+        /// takes it when made, so that a generator's records come from one place.
+        std::unique_ptr<SQLizerAliasManager::NameSet> TakeKeptNames()
+        {
+            return std::move(m_room->m_names);
+        }
+
+        /// Keeps the alias manager's emptied name set with the tables, for the next generator
+        /// of the thread that gets them.
+        void KeepNames(std::unique_ptr<SQLizerAliasManager::NameSet> in_names)
+        {
+            m_room->m_names = std::move(in_names);
         }
 
         /// The node (a query) opening the level whose select items the generator never writes
@@ -242,16 +257,32 @@ namespace Kelvo::SQLizer
         {
             SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
             SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
-            /// The scope each scope-opening node opened: a few per statement.
-            SQLizerNodeMap<SQLizerQueryScope*> m_openedScopes{16};
+            /// The scope each scope-opening node opened, in the order they opened: a few per
+            /// statement, and asked for seldom, so a list (a table once it is long) that a
+            /// statement of one level fills with one entry and empties without a table fill.
+            std::vector<std::pair<const SQLEngine::AENode*, SQLizerQueryScope*>> m_openedScopes;
+            SQLizerNodeIndex m_openedIndex;
             /// The walk's frames.
             std::vector<BuildFrame> m_frames;
             /// Every scope in the order it was made (owned).
             std::vector<std::unique_ptr<SQLizerQueryScope>> m_scopes;
             /// Emptied plain scopes of earlier builds, made use of again before any is made.
             std::vector<std::unique_ptr<SQLizerQueryScope>> m_spareScopes;
+            /// The nodes asked to open a level the generator invents.
+            std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
+            std::vector<std::unique_ptr<SQLizerColumnClass>> m_columnClasses;
+            std::unordered_map<const SQLEngine::AENode*, const SQLizerColumnClass*> m_columnClassOf;
+            SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
+            /// The alias manager's emptied name set while no generator holds it.
+            std::unique_ptr<SQLizerAliasManager::NameSet> m_names;
 
             void Clear();
+
+            /// The scope the node opened last; null when it opened none.
+            SQLizerQueryScope* FindOpened(const SQLEngine::AENode* in_node) const;
+
+            /// Records that the node opened the scope (the innermost, when it opens two).
+            void SetOpened(const SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
 
             /// A plain scope of the manager below the parent, a spare one when there is one;
             /// recorded in m_scopes.
@@ -263,18 +294,17 @@ namespace Kelvo::SQLizer
         static std::unique_ptr<Room>* SpareRoom();
 
         std::unique_ptr<Room> m_room;
+        /// The room holds nothing of a statement: it was taken emptied, and no build has filled
+        /// it since (the first Reset has nothing to clear).
+        bool m_roomIsEmpty = true;
         /// The clauses in which a value is referred to by its name in its level (bits).
         std::uint32_t m_clauseSet = 0;
-        std::unordered_set<const SQLEngine::AENode*> m_syntheticNodes;
-        std::vector<std::unique_ptr<SQLizerColumnClass>> m_columnClasses;
-        std::unordered_map<const SQLEngine::AENode*, const SQLizerColumnClass*> m_columnClassOf;
         SQLizerClauseStack* m_clauses;
         SQLEngine::AEStatement* m_rootStatement;
         SQLizerQueryScope* m_root = nullptr;
         SQLizerQueryScope* m_current = nullptr;
         SQLizerAliasManager* m_aliasManager = nullptr;
         SQLizerAETreeAnalyzer* m_analyzer;
-        SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
         const SQLEngine::AENode* m_unnamedItemsLevel = nullptr;
         std::size_t m_nodeCount = 0;
         std::uint64_t m_buildNumber = 0;

@@ -19,6 +19,12 @@ namespace Kelvo::SQLEngine
         constexpr std::uint32_t FNV_OFFSET = 2166136261u;
         constexpr std::uint32_t FNV_PRIME = 16777619u;
 
+        /// The unit lowered if it is an ASCII capital, as it is.
+        char16_t LowerAscii(char16_t in_unit)
+        {
+            return (static_cast<char16_t>(in_unit - u'A') < 26) ? static_cast<char16_t>(in_unit + (u'a' - u'A')) : in_unit;
+        }
+
         /// Lowers and hashes the units of in_name while they are ASCII, into out_folded (room
         /// for every unit of the name); returns how many were.
         std::size_t FoldAsciiUnits(std::u16string_view in_name, char16_t* out_folded, std::uint32_t& out_hash)
@@ -27,8 +33,7 @@ namespace Kelvo::SQLEngine
             std::size_t index = 0;
             for (; (index < in_name.size()) && (in_name[index] < 0x80); ++index)
             {
-                const char16_t unit = in_name[index];
-                const char16_t lowered = (static_cast<char16_t>(unit - u'A') < 26) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+                const char16_t lowered = LowerAscii(in_name[index]);
                 out_folded[index] = lowered;
                 hash = (hash ^ lowered) * FNV_PRIME;
             }
@@ -116,6 +121,19 @@ namespace Kelvo::SQLEngine
             for (std::uint32_t index = 0; index < in_count; ++index)
             {
                 if (in_left[index] != in_right[index])
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// Whether the in_count ASCII units, lowered, are the folded units.
+        bool IsLoweredAscii(const char16_t* in_units, const char16_t* in_folded, std::uint32_t in_count)
+        {
+            for (std::uint32_t index = 0; index < in_count; ++index)
+            {
+                if (LowerAscii(in_units[index]) != in_folded[index])
                 {
                     return false;
                 }
@@ -249,19 +267,50 @@ namespace Kelvo::SQLEngine
     bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
         KELVO_ASSERT(!in_name.empty());
-        // A statement looks up each reference it names: a short ASCII name is lowered and
-        // hashed in one pass here, as FoldedName would, without the rest of its work.
-        constexpr std::size_t MOST_QUICK_UNITS = 32;
-        if (in_name.size() <= MOST_QUICK_UNITS)
+        // A statement looks up each reference it names, nearly always by a short ASCII name:
+        // that is hashed as lowered in one pass over its units as they come and compared with
+        // a key by lowering each unit again, with no lowered copy made.
+        const char16_t* const units = in_name.data();
+        const std::size_t length = in_name.size();
+        std::uint32_t hash = FNV_OFFSET;
+        std::size_t index = 0;
+        for (; (index < length) && (units[index] < 0x80); ++index)
         {
-            std::array<char16_t, MOST_QUICK_UNITS> lowered;
-            std::uint32_t hash = 0;
-            if (FoldAsciiUnits(in_name, lowered.data(), hash) == in_name.size())
-            {
-                const std::uint32_t length = static_cast<std::uint32_t>(in_name.size());
-                return FindFrom(FindKey(lowered.data(), length, hash), in_name, out_column, in_caseSensitive);
-            }
+            hash = (hash ^ LowerAscii(units[index])) * FNV_PRIME;
         }
+        if (index < length)
+        {
+            return FindFolded(in_name, out_column, in_caseSensitive);
+        }
+        const std::uint32_t* const slots = m_slots.data();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
+        {
+            const std::uint32_t position = slots[slot] - 1;
+            const Entry& entry = m_entries[position];
+            if ((entry.m_hash != hash) || (entry.m_foldedLength != length) ||
+                !IsLoweredAscii(units, m_text.data() + entry.m_foldedOffset, entry.m_foldedLength))
+            {
+                continue;
+            }
+            if (NO_ENTRY != entry.m_nextSameKey)
+            {
+                // Several columns fold alike: an exact match or an ambiguity is picked among them.
+                return FindFrom(position, in_name, out_column, in_caseSensitive);
+            }
+            // The key's only column decides, as FindFrom would.
+            if (in_caseSensitive && !IsNamed(entry, in_name))
+            {
+                return false;
+            }
+            out_column = entry.m_column;
+            return true;
+        }
+        return false;
+    }
+
+    bool AEColumnNameIndex::FindFolded(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
         const FoldedName folded(in_name);
         return FindFrom(FindKey(folded.GetData(), folded.GetLength(), folded.GetHash()), in_name, out_column, in_caseSensitive);
     }

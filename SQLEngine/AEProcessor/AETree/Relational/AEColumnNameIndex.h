@@ -79,6 +79,10 @@ namespace Kelvo::SQLEngine
 
         bool IsNamed(const Entry& in_entry, std::u16string_view in_name) const;
 
+        /// Find's answer for a name that is not all ASCII, folded in full. Out of line, so the
+        /// room its folding needs is not taken on the ASCII road.
+        [[gnu::noinline]] bool FindFolded(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
         /// Find's answer from the entry of the name's key (NO_ENTRY when none) on.
         bool FindFrom(std::uint32_t in_first, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 

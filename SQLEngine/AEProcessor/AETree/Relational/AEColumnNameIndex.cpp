@@ -141,6 +141,17 @@ namespace Kelvo::SQLEngine
             return true;
         }
 
+        /// The units packed in one word, the first lowest (at most four).
+        std::uint64_t PackUnits(const char16_t* in_units, std::size_t in_count)
+        {
+            std::uint64_t packed = 0;
+            for (std::size_t index = 0; index < in_count; ++index)
+            {
+                packed |= std::uint64_t{in_units[index]} << (16 * index);
+            }
+            return packed;
+        }
+
         /// The name of the column, read in place where the column keeps it.
         const kelvo_wstring& ColumnName(const DSI::IColumn* in_column, kelvo_wstring& io_copy)
         {
@@ -203,6 +214,10 @@ namespace Kelvo::SQLEngine
             }
             const FoldedName folded(name);
             Entry entry{};
+            if (folded.GetLength() <= MOST_PACKED_UNITS)
+            {
+                entry.m_packedFolded = PackUnits(folded.GetData(), folded.GetLength());
+            }
             entry.m_hash = folded.GetHash();
             entry.m_foldedOffset = static_cast<std::uint32_t>(m_text.size());
             entry.m_foldedLength = folded.GetLength();
@@ -269,10 +284,37 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(!in_name.empty());
         // A statement looks up each reference it names, nearly always by a short ASCII name:
         // that is hashed as lowered in one pass over its units as they come and compared with
-        // a key by lowering each unit again, with no lowered copy made.
+        // a key by lowering each unit again (a name of a few units packed in one word, compared
+        // at once), with no lowered copy made.
         const char16_t* const units = in_name.data();
         const std::size_t length = in_name.size();
         std::uint32_t hash = FNV_OFFSET;
+        const std::uint32_t* const slots = m_slots.data();
+        const std::size_t mask = m_slots.size() - 1;
+        if (length <= MOST_PACKED_UNITS)
+        {
+            std::uint64_t packed = 0;
+            for (std::size_t index = 0; index < length; ++index)
+            {
+                const char16_t unit = units[index];
+                if (unit >= 0x80)
+                {
+                    return FindFolded(in_name, out_column, in_caseSensitive);
+                }
+                const char16_t lowered = LowerAscii(unit);
+                hash = (hash ^ lowered) * FNV_PRIME;
+                packed |= std::uint64_t{lowered} << (16 * index);
+            }
+            for (std::size_t slot = hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
+            {
+                const Entry& entry = m_entries[slots[slot] - 1];
+                if ((entry.m_hash == hash) && (entry.m_foldedLength == length) && (entry.m_packedFolded == packed))
+                {
+                    return FindFromKey(slots[slot] - 1, in_name, out_column, in_caseSensitive);
+                }
+            }
+            return false;
+        }
         std::size_t index = 0;
         for (; (index < length) && (units[index] < 0x80); ++index)
         {
@@ -282,31 +324,33 @@ namespace Kelvo::SQLEngine
         {
             return FindFolded(in_name, out_column, in_caseSensitive);
         }
-        const std::uint32_t* const slots = m_slots.data();
-        const std::size_t mask = m_slots.size() - 1;
         for (std::size_t slot = hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
         {
-            const std::uint32_t position = slots[slot] - 1;
-            const Entry& entry = m_entries[position];
-            if ((entry.m_hash != hash) || (entry.m_foldedLength != length) ||
-                !IsLoweredAscii(units, m_text.data() + entry.m_foldedOffset, entry.m_foldedLength))
+            const Entry& entry = m_entries[slots[slot] - 1];
+            if ((entry.m_hash == hash) && (entry.m_foldedLength == length) &&
+                IsLoweredAscii(units, m_text.data() + entry.m_foldedOffset, entry.m_foldedLength))
             {
-                continue;
+                return FindFromKey(slots[slot] - 1, in_name, out_column, in_caseSensitive);
             }
-            if (NO_ENTRY != entry.m_nextSameKey)
-            {
-                // Several columns fold alike: an exact match or an ambiguity is picked among them.
-                return FindFrom(position, in_name, out_column, in_caseSensitive);
-            }
-            // The key's only column decides, as FindFrom would.
-            if (in_caseSensitive && !IsNamed(entry, in_name))
-            {
-                return false;
-            }
-            out_column = entry.m_column;
-            return true;
         }
         return false;
+    }
+
+    bool AEColumnNameIndex::FindFromKey(std::uint32_t in_position, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        const Entry& entry = m_entries[in_position];
+        if (NO_ENTRY != entry.m_nextSameKey)
+        {
+            // Several columns fold alike: an exact match or an ambiguity is picked among them.
+            return FindFrom(in_position, in_name, out_column, in_caseSensitive);
+        }
+        // The key's only column decides, as FindFrom would.
+        if (in_caseSensitive && !IsNamed(entry, in_name))
+        {
+            return false;
+        }
+        out_column = entry.m_column;
+        return true;
     }
 
     bool AEColumnNameIndex::FindFolded(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const

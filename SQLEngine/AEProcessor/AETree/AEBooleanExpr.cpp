@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 
 #include "SQLEngine/Parser/PSParserThrow.h"
+#include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
@@ -21,6 +22,7 @@ namespace Kelvo::SQLEngine
     AEBooleanExpr::AEBooleanExpr(const AEBooleanExpr& in_other)
         : AENode(in_other),
           m_coercedMetadata(in_other.m_coercedMetadata ? in_other.m_coercedMetadata->Clone() : nullptr),
+          m_keptCoercedMetadata(in_other.m_keptCoercedMetadata),
           m_coercedColMetadata(in_other.m_coercedColMetadata ? in_other.m_coercedColMetadata->Clone() : nullptr),
           m_isOptimized(in_other.m_isOptimized)
     {
@@ -35,10 +37,24 @@ namespace Kelvo::SQLEngine
     void AEBooleanExpr::SetCoercedMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata)
     {
         m_coercedMetadata = std::move(in_metadata);
+        m_keptCoercedMetadata = nullptr;
+    }
+
+    void AEBooleanExpr::SetKeptCoercedMetadata(const Support::SqlTypeMetadata* in_kept)
+    {
+        KELVO_ASSERT(in_kept);
+        m_coercedMetadata.reset();
+        m_keptCoercedMetadata = in_kept;
     }
 
     const Support::SqlTypeMetadata* AEBooleanExpr::GetCoercedMetadata() const
     {
+        if (!m_coercedMetadata && (nullptr != m_keptCoercedMetadata))
+        {
+            // Its holders may write their copy (they take it as changeable): the kept record
+            // is never handed out.
+            m_coercedMetadata = m_keptCoercedMetadata->Clone();
+        }
         return m_coercedMetadata.get();
     }
 

@@ -65,6 +65,10 @@ namespace Kelvo::SQLEngine
         /// The coerced type metadata; null until set.
         virtual const Support::SqlTypeMetadata* GetCoercedMetadata() const;
 
+        /// Sets the coerced type metadata to a copy of in_kept, a record of the process that
+        /// is never changed nor freed (not null); the copy is made when first asked for.
+        void SetKeptCoercedMetadata(const Support::SqlTypeMetadata* in_kept);
+
         virtual void SetCoercedColumnMetadata(std::unique_ptr<DSI::DSIColumnMetadata> in_metadata);
 
         virtual const DSI::DSIColumnMetadata* GetCoercedColumnMetadata() const;
@@ -106,7 +110,11 @@ namespace Kelvo::SQLEngine
         AEBooleanExpr(const AEBooleanExpr& in_other);
 
     private:
-        std::unique_ptr<Support::SqlTypeMetadata> m_coercedMetadata;
+        // Made from m_keptCoercedMetadata when first asked for: a statement passed down whole
+        // never asks a predicate for its type, and a copy was most of the cost of typing a
+        // comparison of integers.
+        mutable std::unique_ptr<Support::SqlTypeMetadata> m_coercedMetadata;
+        const Support::SqlTypeMetadata* m_keptCoercedMetadata = nullptr;
         std::unique_ptr<DSI::DSIColumnMetadata> m_coercedColMetadata;
         bool m_isOptimized = false;
         ETBooleanExpr* m_materializedExpr = nullptr;

@@ -72,20 +72,23 @@ namespace Kelvo::SQLEngine
             return (side(in_left, in_isLeftCharLiteral) << 32) | side(in_right, in_isRightCharLiteral);
         }
 
-        /// The engine's type for comparing two operands. For two integer operands it is made
-        /// once per shape of the pair (the types, signedness, precisions and the character
-        /// literal flags are all the rule reads of them) and copied after: making a type from
-        /// the type tables cost several times a copy of it. The kept types are bounded, and a
-        /// pair that is refused is never kept, so it is refused again.
-        std::unique_ptr<Support::SqlTypeMetadata> EngineComparisonType(
+        /// The engine's type for comparing two operands: a kept record (never changed nor
+        /// freed) or, when none is kept for their shape, out_made. For two integer operands
+        /// it is made once per shape of the pair (the types, signedness, precisions and the
+        /// character literal flags are all the rule reads of them) and kept: making a type
+        /// from the type tables cost several times a copy of it. The kept types are bounded,
+        /// and a pair that is refused is never kept, so it is refused again.
+        const Support::SqlTypeMetadata& EngineComparisonType(
             const Support::SqlTypeMetadata& in_left,
             const Support::SqlTypeMetadata& in_right,
             bool in_isLeftCharLiteral,
-            bool in_isRightCharLiteral)
+            bool in_isRightCharLiteral,
+            std::unique_ptr<Support::SqlTypeMetadata>& out_made)
         {
             if (!HasKeptComparisonShape(in_left) || !HasKeptComparisonShape(in_right))
             {
-                return AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
+                out_made = AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
+                return *out_made;
             }
             constexpr std::size_t MOST_KEPT_TYPES = 512;
             struct KeptTypes
@@ -96,7 +99,7 @@ namespace Kelvo::SQLEngine
             // Never destroyed: comparisons may be made while the statics of the process go.
             static KeptTypes* const s_kept = new KeptTypes();
             // The shapes a thread met last, with the kept types they found. A kept type is
-            // never changed nor freed, so it is copied without the lock; a statement's
+            // never changed nor freed, so it is read without the lock; a statement's
             // comparisons are mostly of a shape or two, found here without the lock and the
             // search.
             struct RecentType
@@ -113,7 +116,7 @@ namespace Kelvo::SQLEngine
             {
                 if (key == recent.m_key)
                 {
-                    return recent.m_type->Clone();
+                    return *recent.m_type;
                 }
             }
             const auto remember = [key](const Support::SqlTypeMetadata* in_kept) {
@@ -126,7 +129,7 @@ namespace Kelvo::SQLEngine
                 if (s_kept->m_types.end() != found)
                 {
                     remember(found->second.get());
-                    return found->second->Clone();
+                    return *found->second;
                 }
             }
             std::unique_ptr<Support::SqlTypeMetadata> type =
@@ -134,10 +137,13 @@ namespace Kelvo::SQLEngine
             std::lock_guard<std::mutex> guard(s_kept->m_lock);
             if (s_kept->m_types.size() < MOST_KEPT_TYPES)
             {
-                const auto kept = s_kept->m_types.emplace(key, type->Clone());
+                // Another thread may have kept the shape meanwhile: its record is the one read.
+                const auto kept = s_kept->m_types.emplace(key, std::move(type));
                 remember(kept.first->second.get());
+                return *kept.first->second;
             }
-            return type;
+            out_made = std::move(type);
+            return *out_made;
         }
     }
 
@@ -244,11 +250,10 @@ namespace Kelvo::SQLEngine
         const AELiteral* const rightLiteral = AsLiteral(right);
         const Support::SqlTypeMetadata& leftType = (nullptr != leftLiteral) ? leftLiteral->ReadTypeRecord() : *left.GetMetadata();
         const Support::SqlTypeMetadata& rightType = (nullptr != rightLiteral) ? rightLiteral->ReadTypeRecord() : *right.GetMetadata();
-        std::unique_ptr<Support::SqlTypeMetadata> type = handler->CoerceComparisonType(&leftType, &rightType);
-        if (!type)
-        {
-            type = EngineComparisonType(leftType, rightType, IsCharacterLiteral(leftLiteral), IsCharacterLiteral(rightLiteral));
-        }
+        std::unique_ptr<Support::SqlTypeMetadata> made = handler->CoerceComparisonType(&leftType, &rightType);
+        const Support::SqlTypeMetadata* const type =
+            made ? made.get()
+                 : &EngineComparisonType(leftType, rightType, IsCharacterLiteral(leftLiteral), IsCharacterLiteral(rightLiteral), made);
         // Only read: a literal operand is given no column record of its own for it.
         const DSI::DSIColumnMetadata& leftColumn = left.ReadColumnMetadata();
         const DSI::DSIColumnMetadata& rightColumn = right.ReadColumnMetadata();
@@ -256,7 +261,14 @@ namespace Kelvo::SQLEngine
         AEMetadataUtils::CoerceColumnMetadata(
             AE_COMPARISON_OPERATION, type->GetSqlType(), !type->IsUnsigned(), leftColumn, rightColumn, *colMetadata);
         handler->CoerceComparisonColumnMetadata(&leftColumn, &rightColumn, colMetadata.get());
-        SetCoercedMetadata(std::move(type));
+        if (made)
+        {
+            SetCoercedMetadata(std::move(made));
+        }
+        else
+        {
+            SetKeptCoercedMetadata(type);
+        }
         SetCoercedColumnMetadata(std::move(colMetadata));
     }
 }

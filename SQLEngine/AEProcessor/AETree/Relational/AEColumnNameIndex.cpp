@@ -19,6 +19,12 @@ namespace Kelvo::SQLEngine
         constexpr std::uint32_t FNV_OFFSET = 2166136261u;
         constexpr std::uint32_t FNV_PRIME = 16777619u;
 
+        /// The unit lowered if it is an ASCII capital, as it is.
+        char16_t LowerAscii(char16_t in_unit)
+        {
+            return (static_cast<char16_t>(in_unit - u'A') < 26) ? static_cast<char16_t>(in_unit + (u'a' - u'A')) : in_unit;
+        }
+
         /// Lowers and hashes the units of in_name while they are ASCII, into out_folded (room
         /// for every unit of the name); returns how many were.
         std::size_t FoldAsciiUnits(std::u16string_view in_name, char16_t* out_folded, std::uint32_t& out_hash)
@@ -27,8 +33,7 @@ namespace Kelvo::SQLEngine
             std::size_t index = 0;
             for (; (index < in_name.size()) && (in_name[index] < 0x80); ++index)
             {
-                const char16_t unit = in_name[index];
-                const char16_t lowered = (static_cast<char16_t>(unit - u'A') < 26) ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+                const char16_t lowered = LowerAscii(in_name[index]);
                 out_folded[index] = lowered;
                 hash = (hash ^ lowered) * FNV_PRIME;
             }
@@ -123,6 +128,30 @@ namespace Kelvo::SQLEngine
             return true;
         }
 
+        /// Whether the in_count ASCII units, lowered, are the folded units.
+        bool IsLoweredAscii(const char16_t* in_units, const char16_t* in_folded, std::uint32_t in_count)
+        {
+            for (std::uint32_t index = 0; index < in_count; ++index)
+            {
+                if (LowerAscii(in_units[index]) != in_folded[index])
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// The units packed in one word, the first lowest (at most four).
+        std::uint64_t PackUnits(const char16_t* in_units, std::size_t in_count)
+        {
+            std::uint64_t packed = 0;
+            for (std::size_t index = 0; index < in_count; ++index)
+            {
+                packed |= std::uint64_t{in_units[index]} << (16 * index);
+            }
+            return packed;
+        }
+
         /// The name of the column, read in place where the column keeps it.
         const kelvo_wstring& ColumnName(const DSI::IColumn* in_column, kelvo_wstring& io_copy)
         {
@@ -185,6 +214,10 @@ namespace Kelvo::SQLEngine
             }
             const FoldedName folded(name);
             Entry entry{};
+            if (folded.GetLength() <= MOST_PACKED_UNITS)
+            {
+                entry.m_packedFolded = PackUnits(folded.GetData(), folded.GetLength());
+            }
             entry.m_hash = folded.GetHash();
             entry.m_foldedOffset = static_cast<std::uint32_t>(m_text.size());
             entry.m_foldedLength = folded.GetLength();
@@ -249,19 +282,79 @@ namespace Kelvo::SQLEngine
     bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
         KELVO_ASSERT(!in_name.empty());
-        // A statement looks up each reference it names: a short ASCII name is lowered and
-        // hashed in one pass here, as FoldedName would, without the rest of its work.
-        constexpr std::size_t MOST_QUICK_UNITS = 32;
-        if (in_name.size() <= MOST_QUICK_UNITS)
+        // A statement looks up each reference it names, nearly always by a short ASCII name:
+        // that is hashed as lowered in one pass over its units as they come and compared with
+        // a key by lowering each unit again (a name of a few units packed in one word, compared
+        // at once), with no lowered copy made.
+        const char16_t* const units = in_name.data();
+        const std::size_t length = in_name.size();
+        std::uint32_t hash = FNV_OFFSET;
+        const std::uint32_t* const slots = m_slots.data();
+        const std::size_t mask = m_slots.size() - 1;
+        if (length <= MOST_PACKED_UNITS)
         {
-            std::array<char16_t, MOST_QUICK_UNITS> lowered;
-            std::uint32_t hash = 0;
-            if (FoldAsciiUnits(in_name, lowered.data(), hash) == in_name.size())
+            std::uint64_t packed = 0;
+            for (std::size_t index = 0; index < length; ++index)
             {
-                const std::uint32_t length = static_cast<std::uint32_t>(in_name.size());
-                return FindFrom(FindKey(lowered.data(), length, hash), in_name, out_column, in_caseSensitive);
+                const char16_t unit = units[index];
+                if (unit >= 0x80)
+                {
+                    return FindFolded(in_name, out_column, in_caseSensitive);
+                }
+                const char16_t lowered = LowerAscii(unit);
+                hash = (hash ^ lowered) * FNV_PRIME;
+                packed |= std::uint64_t{lowered} << (16 * index);
+            }
+            for (std::size_t slot = hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
+            {
+                const Entry& entry = m_entries[slots[slot] - 1];
+                if ((entry.m_hash == hash) && (entry.m_foldedLength == length) && (entry.m_packedFolded == packed))
+                {
+                    return FindFromKey(slots[slot] - 1, in_name, out_column, in_caseSensitive);
+                }
+            }
+            return false;
+        }
+        std::size_t index = 0;
+        for (; (index < length) && (units[index] < 0x80); ++index)
+        {
+            hash = (hash ^ LowerAscii(units[index])) * FNV_PRIME;
+        }
+        if (index < length)
+        {
+            return FindFolded(in_name, out_column, in_caseSensitive);
+        }
+        for (std::size_t slot = hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
+        {
+            const Entry& entry = m_entries[slots[slot] - 1];
+            if ((entry.m_hash == hash) && (entry.m_foldedLength == length) &&
+                IsLoweredAscii(units, m_text.data() + entry.m_foldedOffset, entry.m_foldedLength))
+            {
+                return FindFromKey(slots[slot] - 1, in_name, out_column, in_caseSensitive);
             }
         }
+        return false;
+    }
+
+    bool AEColumnNameIndex::FindFromKey(std::uint32_t in_position, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        const Entry& entry = m_entries[in_position];
+        if (NO_ENTRY != entry.m_nextSameKey)
+        {
+            // Several columns fold alike: an exact match or an ambiguity is picked among them.
+            return FindFrom(in_position, in_name, out_column, in_caseSensitive);
+        }
+        // The key's only column decides, as FindFrom would.
+        if (in_caseSensitive && !IsNamed(entry, in_name))
+        {
+            return false;
+        }
+        out_column = entry.m_column;
+        return true;
+    }
+
+    bool AEColumnNameIndex::FindFolded(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
         const FoldedName folded(in_name);
         return FindFrom(FindKey(folded.GetData(), folded.GetLength(), folded.GetHash()), in_name, out_column, in_caseSensitive);
     }

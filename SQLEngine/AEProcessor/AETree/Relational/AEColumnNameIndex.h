@@ -63,8 +63,14 @@ namespace Kelvo::SQLEngine
         template <typename TColumnOf>
         void Read(const TColumnOf& in_column);
 
+        /// The folded names of at most this many units are kept packed in one word as well,
+        /// compared at once.
+        static constexpr std::size_t MOST_PACKED_UNITS = 4;
+
         struct Entry
         {
+            // The folded units packed, the first lowest; 0 for a longer folded name.
+            std::uint64_t m_packedFolded;
             std::uint32_t m_hash;
             std::uint32_t m_foldedOffset;
             std::uint32_t m_nameOffset;
@@ -78,6 +84,14 @@ namespace Kelvo::SQLEngine
         std::uint32_t FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const;
 
         bool IsNamed(const Entry& in_entry, std::u16string_view in_name) const;
+
+        /// Find's answer for a name that is not all ASCII, folded in full. Out of line, so the
+        /// room its folding needs is not taken on the ASCII road.
+        [[gnu::noinline]] bool FindFolded(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
+        /// Find's answer from the entry of the name's key on, the key's only column answering
+        /// at once.
+        bool FindFromKey(std::uint32_t in_position, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
         /// Find's answer from the entry of the name's key (NO_ENTRY when none) on.
         bool FindFrom(std::uint32_t in_first, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;

@@ -12,7 +12,8 @@ namespace Kelvo::SQLEngine
         constexpr const char* RENAME_UNIT = "AERename";
     }
 
-    AERename::AERename(AEValueExprPtr in_operand, const kelvo_wstring& in_name) : AEUnaryValueExpr(std::move(in_operand))
+    AERename::AERename(AEValueExprPtr in_operand, const kelvo_wstring& in_name)
+        : AEUnaryValueExpr(std::move(in_operand), ColumnRecord::ON_DEMAND)
     {
         SetContainsParameter(m_operand->ContainsParameter());
         SetName(in_name);
@@ -30,7 +31,7 @@ namespace Kelvo::SQLEngine
 
     kelvo_wstring AERename::GetLogString() const
     {
-        return kelvo_wstring(AEGetNodeLogText(AE_NT_VX_RENAME)) + m_colMetadata->m_label;
+        return kelvo_wstring(AEGetNodeLogText(AE_NT_VX_RENAME)) + KeptLabel();
     }
 
     void AERename::SetName(const kelvo_wstring& in_name)
@@ -39,9 +40,13 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(RENAME_UNIT);
         }
-        m_colMetadata->m_name = in_name;
-        m_colMetadata->m_label = in_name;
-        m_colMetadata->m_unnamed = false;
+        m_label = in_name;
+        if (m_colMetadata)
+        {
+            m_colMetadata->m_name = in_name;
+            m_colMetadata->m_label = in_name;
+            m_colMetadata->m_unnamed = false;
+        }
     }
 
     DSI::DSIColumnMetadata* AERename::GetColumnMetadata() const
@@ -51,6 +56,16 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_OPR("GetColumnMetadata", RENAME_UNIT);
         }
         const DSI::DSIColumnMetadata& source = *m_operand->GetColumnMetadata();
+        if (!m_colMetadata)
+        {
+            // The record the rename would have held from its making: a default one under the
+            // alias.
+            std::unique_ptr<DSI::DSIColumnMetadata> record = std::make_unique<DSI::DSIColumnMetadata>();
+            record->m_name = m_label;
+            record->m_label = m_label;
+            record->m_unnamed = false;
+            m_colMetadata = std::move(record);
+        }
         // Asked for several times per column: after the first copy the record only needs a
         // look, not another copy of every name (the labels always differ).
         // Equal but for the label it keeps and the unnamed flag it clears: copying the
@@ -63,6 +78,12 @@ namespace Kelvo::SQLEngine
             m_colMetadata->m_unnamed = false;
         }
         return m_colMetadata.get();
+    }
+
+    const kelvo_wstring& AERename::KeptLabel() const
+    {
+        // Once made, the record holds the label (a holder of the record may have written it).
+        return m_colMetadata ? m_colMetadata->m_label : m_label;
     }
 
     const kelvo_wstring& AERename::OwnLabel() const
@@ -81,7 +102,7 @@ namespace Kelvo::SQLEngine
         {
             static_cast<void>(m_operand->GetColumnMetadata());
         }
-        return m_colMetadata->m_label;
+        return KeptLabel();
     }
 
     kelvo_wstring AERename::GetName() const

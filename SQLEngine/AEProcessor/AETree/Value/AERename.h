@@ -42,5 +42,13 @@ namespace Kelvo::SQLEngine
 
         /// The alias, read where the rename keeps it.
         const Support::kelvo_wstring& OwnLabel() const;
+
+        /// The label as the rename holds it, without asking the operand.
+        const Support::kelvo_wstring& KeptLabel() const;
+
+        // The alias, kept apart from the column record: the record (the operand's under the
+        // alias) is made when first asked for, and a statement that only reads the alias, as
+        // one that names an unnamed select item does, makes none.
+        Support::kelvo_wstring m_label;
     };
 }

@@ -15,6 +15,11 @@ namespace Kelvo::SQLEngine
     {
     }
 
+    AEUnaryValueExpr::AEUnaryValueExpr(AEValueExprPtr in_operand, ColumnRecord in_columnRecord)
+        : AEUnaryValueExprBase(std::move(in_operand), in_columnRecord)
+    {
+    }
+
     const AEValueExpr& AEUnaryValueExpr::Operand(const char* in_operation) const
     {
         if (!m_operand)

@@ -243,6 +243,36 @@ namespace
         }
     }
 
+    TEST_F(AEBooleanNodesTest, ClonesOfAnIntegerComparisonCarryItsTypeWhetherOrNotItWasAskedFor)
+    {
+        // An integer comparison's type is copied from the kept one when first asked for: a
+        // clone made before then carries the rule's answer, one made after a change in place
+        // carries the change, and no two of them share a record.
+        const std::unique_ptr<AEComparison> source = Compare(SE_COMP_GT, m_a, Literal(PS_LITERAL_USINT, "0"));
+        const std::unique_ptr<AENode> early(source->Clone());
+        auto* const type = const_cast<SqlTypeMetadata*>(source->GetCoercedMetadata());
+        ASSERT_NE(nullptr, type);
+        const std::int16_t precision = type->GetPrecision();
+        const std::int16_t changed = (1 == precision) ? 2 : 1;
+        type->SetPrecision(changed);
+        const std::unique_ptr<AENode> late(source->Clone());
+        const SqlTypeMetadata* const earlyType = early->GetAsBooleanExpr()->GetCoercedMetadata();
+        const SqlTypeMetadata* const lateType = late->GetAsBooleanExpr()->GetCoercedMetadata();
+        ASSERT_NE(nullptr, earlyType);
+        ASSERT_NE(nullptr, lateType);
+        EXPECT_NE(type, earlyType);
+        EXPECT_NE(type, lateType);
+        EXPECT_EQ(precision, earlyType->GetPrecision());
+        EXPECT_EQ(changed, lateType->GetPrecision());
+        EXPECT_EQ(type->GetSqlType(), earlyType->GetSqlType());
+        EXPECT_EQ(precision, Compare(SE_COMP_GT, m_a, Literal(PS_LITERAL_USINT, "0"))->GetCoercedMetadata()->GetPrecision());
+        // A type set later replaces the kept one.
+        source->SetCoercedMetadata(AEMetadataUtils::MakeMetadata(SQL_DOUBLE, false));
+        EXPECT_EQ(SQL_DOUBLE, source->GetCoercedMetadata()->GetSqlType());
+        source->SetCoercedMetadata(nullptr);
+        EXPECT_EQ(nullptr, source->GetCoercedMetadata());
+    }
+
     TEST_F(AEBooleanNodesTest, SwappedOperandsAreEquivalentUnderTheSwappedOperator)
     {
         struct Row

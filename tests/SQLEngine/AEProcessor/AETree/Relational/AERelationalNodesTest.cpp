@@ -173,6 +173,38 @@ namespace
         }
     }
 
+    TEST_F(AERelationalNodesTest, NameIndexMatchesShortAsciiNamesWithNamesThatFoldToThem)
+    {
+        // Letters beyond ASCII whose folding is ASCII, of another length or not: a short ASCII
+        // probe matches them as the folded comparison does, the exact one only by its units.
+        const SharedPtr<EngineTestTable> table = DsiTable(
+            {{u"\u00df", SQL_INTEGER}, {u"\u212a", SQL_INTEGER}, {u"x\u017f", SQL_INTEGER}, {u"abcd", SQL_INTEGER}, {u"ab", SQL_INTEGER}});
+        const AEColumnNameIndex index(*table->GetSelectColumns());
+        struct Row
+        {
+            const char16_t* m_probe;
+            bool m_caseSensitive;
+            int m_column;  // -1: none
+        };
+        const Row rows[] = {
+            {u"SS", false, 0}, {u"ss", false, 0}, {u"s", false, -1}, {u"ss", true, -1}, {u"\u00df", true, 0},
+            {u"K", false, 1}, {u"k", false, 1}, {u"k", true, -1}, {u"\u212a", true, 1},
+            {u"XS", false, 2}, {u"xs", true, -1}, {u"x\u017f", true, 2},
+            {u"ABCD", false, 3}, {u"abcd", true, 3}, {u"abcD", true, -1}, {u"abc", false, -1}, {u"abcde", false, -1},
+            {u"AB", false, 4}, {u"ab", true, 4}, {u"aB", true, -1}, {u"a", false, -1},
+        };
+        for (const Row& row : rows)
+        {
+            const std::u16string_view probe(row.m_probe);
+            SCOPED_TRACE(kelvo_wstring(probe.data(), static_cast<std::int32_t>(probe.size())).GetAsUTF8() +
+                         (row.m_caseSensitive ? " exactly" : " folded"));
+            std::uint16_t position = 999;
+            const bool found = index.Find(probe, position, row.m_caseSensitive);
+            EXPECT_EQ(row.m_column >= 0, found);
+            EXPECT_EQ((row.m_column >= 0) ? row.m_column : 999, position);
+        }
+    }
+
     TEST_F(AERelationalNodesTest, FindColumnFollowsColumnsRenamedOrReplacedAfterALookUp)
     {
         std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});

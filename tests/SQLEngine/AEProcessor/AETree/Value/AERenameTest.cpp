@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <string>
+
 #include <sqlext.h>
 
 #include <gtest/gtest.h>
@@ -92,5 +95,74 @@ namespace
             EXPECT_EQ("y", alias->GetName().GetAsUTF8());
             EXPECT_TRUE(change.m_followed(*alias->GetColumnMetadata()));
         }
+    }
+
+    TEST(AERenameTest, AnAliasAnswersAlikeBeforeAndAfterItsRecordIsRead)
+    {
+        // The rename's own record is made when first asked for: the attributes it answers
+        // from it before then are a default record's under the alias, as after a read they
+        // are the operand's under the alias. A clone and a new name before the first read
+        // carry the alias as after it.
+        struct Answers
+        {
+            std::string m_label, m_name, m_baseColumn, m_table, m_baseTable, m_schema, m_catalog, m_log;
+            std::int32_t m_updatable;
+            bool m_sortable, m_unnamed;
+        };
+        const auto answers = [](const AERename& in_alias) {
+            return Answers{in_alias.GetLabel().GetAsUTF8(),
+                           in_alias.GetName().GetAsUTF8(),
+                           in_alias.GetBaseColumnName().GetAsUTF8(),
+                           in_alias.GetTableName().GetAsUTF8(),
+                           in_alias.GetBaseTableName().GetAsUTF8(),
+                           in_alias.GetSchemaName().GetAsUTF8(),
+                           in_alias.GetCatalogName().GetAsUTF8(),
+                           in_alias.GetLogString().GetAsUTF8(),
+                           in_alias.GetUpdatable(),
+                           in_alias.IsSortable(),
+                           in_alias.IsUnnamed()};
+        };
+        const Kelvo::DSI::DSIColumnMetadata defaults;
+        const auto column = KelvoTest::Column(u"a", SQL_INTEGER);
+        column->ColumnMetadata().m_tableName = kelvo_wstring(u"t");
+        column->ColumnMetadata().m_updatable = SQL_ATTR_READONLY;
+        const Kelvo::Support::SharedPtr<AERename> alias(new AERename(column, kelvo_wstring(u"x")));
+
+        const Answers before = answers(*alias);
+        EXPECT_EQ("x", before.m_label);
+        EXPECT_EQ("x", before.m_name);
+        EXPECT_EQ("x", before.m_baseColumn);
+        EXPECT_EQ(defaults.m_tableName.GetAsUTF8(), before.m_table);
+        EXPECT_EQ(defaults.m_tableName.GetAsUTF8(), before.m_baseTable);
+        EXPECT_EQ(defaults.m_schemaName.GetAsUTF8(), before.m_schema);
+        EXPECT_EQ(defaults.m_catalogName.GetAsUTF8(), before.m_catalog);
+        EXPECT_EQ("AERename: x", before.m_log);
+        EXPECT_EQ(defaults.m_updatable, before.m_updatable);
+        EXPECT_EQ(defaults.m_sortable, before.m_sortable);
+        EXPECT_FALSE(before.m_unnamed);
+
+        // Renamed and cloned before the first read: both read the operand under their alias.
+        alias->SetName(kelvo_wstring(u"y"));
+        const Kelvo::Support::SharedPtr<AERename> copy(static_cast<AERename*>(alias->Clone()));
+        for (const AERename* renamed : {alias.Get(), copy.Get()})
+        {
+            const Kelvo::DSI::DSIColumnMetadata& record = *renamed->GetColumnMetadata();
+            EXPECT_EQ("y", record.m_label.GetAsUTF8());
+            EXPECT_EQ("a", record.m_name.GetAsUTF8());
+            EXPECT_EQ("t", record.m_tableName.GetAsUTF8());
+            EXPECT_FALSE(record.m_unnamed);
+            const Answers after = answers(*renamed);
+            EXPECT_EQ("y", after.m_label);
+            EXPECT_EQ("y", after.m_name);
+            EXPECT_EQ("t", after.m_table);
+            EXPECT_EQ("AERename: y", after.m_log);
+            EXPECT_EQ(SQL_ATTR_READONLY, after.m_updatable);
+        }
+
+        // A label written into the record by its holder is the alias from then on, as before.
+        alias->GetColumnMetadata()->m_label = kelvo_wstring(u"z");
+        EXPECT_EQ("z", alias->GetLabel().GetAsUTF8());
+        EXPECT_EQ("z", alias->GetColumnMetadata()->m_label.GetAsUTF8());
+        EXPECT_EQ("AERename: z", alias->GetLogString().GetAsUTF8());
     }
 }

@@ -1,7 +1,7 @@
 // The SQL engine on large statements of the shapes ORMs and report tools write: each size is
-// parsed, built into a tree and written back as server text in one process (marker lists by
-// the generic generator, join chains by the server's dialect, which is where derived tables
-// come from), and the cost per
+// parsed, built into a tree, written back as server text and freed in one process (marker
+// lists by the generic generator, join chains and lists of references to one column by the
+// server's dialect, which is where derived tables come from), and the cost per
 // element (marker or join) is printed for every size beside the smallest's, which is the
 // baseline of the run: a cost per element that grows with the size is a cost that grows
 // faster than the statement. Counters: us_per_element at each size, text_bytes_per_element
@@ -86,6 +86,19 @@ namespace
         return std::u16string(text.begin(), text.end());
     }
 
+    /// `SELECT a FROM t WHERE a + 0 IN (a + 1, a + 2, ...)` with in_count values, each a
+    /// reference to the same column of the same table.
+    std::u16string ColumnList(std::uint32_t in_count)
+    {
+        std::string text = "SELECT a FROM t WHERE a + 0 IN (";
+        for (std::uint32_t value = 1; value <= in_count; ++value)
+        {
+            text += ((1 == value) ? "a + " : ", a + ") + std::to_string(value);
+        }
+        text += ")";
+        return std::u16string(text.begin(), text.end());
+    }
+
     /// Runs every size once per iteration, smallest first, and prints the costs per element.
     void RunSizes(benchmark::State& io_state, const std::vector<std::uint32_t>& in_sizes,
                   const std::function<std::u16string(std::uint32_t)>& in_text, bool in_dialect, const char* in_unit)
@@ -98,13 +111,16 @@ namespace
             for (std::size_t size = 0; size < in_sizes.size(); ++size)
             {
                 const std::u16string text = in_text(in_sizes[size]);
-                LargeStatementEnvironment environment;
                 std::string written;
                 const auto start = std::chrono::steady_clock::now();
-                if (!environment.Run(text, in_dialect, written))
                 {
-                    io_state.SkipWithError("the engine refused the statement");
-                    return;
+                    // The tree's teardown counts too: a statement's cost ends when its memory is given back.
+                    LargeStatementEnvironment environment;
+                    if (!environment.Run(text, in_dialect, written))
+                    {
+                        io_state.SkipWithError("the engine refused the statement");
+                        return;
+                    }
                 }
                 const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 seconds[size] += taken;
@@ -138,4 +154,10 @@ namespace
         RunSizes(io_state, {10, 100, last}, &JoinChain, true, "_joins");
     }
     BENCHMARK(BM_JoinChain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+    void BM_ColumnReferences(benchmark::State& io_state)
+    {
+        RunSizes(io_state, {1000, 10000, 50000}, &ColumnList, true, "_references");
+    }
+    BENCHMARK(BM_ColumnReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -351,7 +351,7 @@ namespace Kelvo::SQLEngine
         {
             // The alias renames the expression without touching it: a column keeps the name
             // its table gives it wherever else it is referred to.
-            value = AEValueExprPtr(new AERename(std::move(value), alias));
+            value = AEValueExprPtr(new AERename(std::move(value), std::move(alias)));
         }
         return value;
     }

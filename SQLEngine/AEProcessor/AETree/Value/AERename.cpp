@@ -12,11 +12,15 @@ namespace Kelvo::SQLEngine
         constexpr const char* RENAME_UNIT = "AERename";
     }
 
-    AERename::AERename(AEValueExprPtr in_operand, const kelvo_wstring& in_name)
-        : AEUnaryValueExpr(std::move(in_operand), ColumnRecord::ON_DEMAND)
+    AERename::AERename(AEValueExprPtr in_operand, kelvo_wstring in_name)
+        : AEUnaryValueExpr(std::move(in_operand), ColumnRecord::ON_DEMAND), m_label(std::move(in_name))
     {
         SetContainsParameter(m_operand->ContainsParameter());
-        SetName(in_name);
+        // No column record yet (made on demand): the label is all a name sets here.
+        if (0 == m_label.GetLength())
+        {
+            PS_THROW_INVALID_ARG(RENAME_UNIT);
+        }
     }
 
     void AERename::AcceptVisitor(AENodeVisitor& in_visitor)

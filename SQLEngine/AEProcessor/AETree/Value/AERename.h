@@ -9,8 +9,9 @@ namespace Kelvo::SQLEngine
     class AERename : public AEUnaryValueExpr
     {
     public:
-        /// SEInvalidArgumentException for a null operand or an empty name.
-        AERename(AEValueExprPtr in_operand, const Support::kelvo_wstring& in_name);
+        /// SEInvalidArgumentException for a null operand or an empty name. The name is taken
+        /// by value: a made name (an alias read, EXPR_n) moves in rather than being held twice.
+        AERename(AEValueExprPtr in_operand, Support::kelvo_wstring in_name);
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;

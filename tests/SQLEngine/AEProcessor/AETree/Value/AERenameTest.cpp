@@ -38,6 +38,23 @@ namespace
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AERename(AEValueExprPtr(), kelvo_wstring(u"x")); }).m_keyOrText);
     }
 
+    TEST(AERenameTest, ANameHandedInByTheCallerStaysTheCallers)
+    {
+        // Names are taken over when made for the rename alone; one the caller keeps is copied,
+        // and both renames made from it answer with it.
+        const auto column = KelvoTest::Column(u"a", SQL_INTEGER);
+        const kelvo_wstring kept(u"x");
+        const Kelvo::Support::SharedPtr<AERename> first(new AERename(column, kept));
+        const Kelvo::Support::SharedPtr<AERename> second(new AERename(column, kept));
+        EXPECT_EQ("x", kept.GetAsUTF8());
+        for (const auto& alias : {first, second})
+        {
+            EXPECT_EQ("x", alias->GetName().GetAsUTF8());
+            EXPECT_EQ("x", alias->GetColumnMetadata()->m_label.GetAsUTF8());
+            EXPECT_FALSE(alias->IsUnnamed());
+        }
+    }
+
     TEST(AERenameTest, AnAliasOfAConstantIsNamedBeforeAndAfterItsRecordIsRead)
     {
         // A constant is not asked for its record while only the alias's names are read; the

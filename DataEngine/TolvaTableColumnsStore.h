@@ -121,8 +121,9 @@ namespace Kelvo::Tolva
 
         /// The kept columns and remarks of the table; null when the table is not kept.
         Entry Find(const Key& in_key) const;
-        /// The same, looked up by borrowed names.
-        Entry FindByNames(const KeyView& in_key) const;
+        /// The same, looked up by borrowed names; out_generation (when given) is set to the
+        /// count of drops at the lookup, as GetGeneration would give it, under the same lock.
+        Entry FindByNames(const KeyView& in_key, std::uint64_t* out_generation = nullptr) const;
 
         /// The count of drops so far: read it before asking the server, and hand it to Keep.
         std::uint64_t GetGeneration() const;

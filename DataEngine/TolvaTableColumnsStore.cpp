@@ -80,7 +80,7 @@ namespace Kelvo::Tolva
 
     void TolvaTableColumnsStore::Clear()
     {
-        std::map<Key, Entry, std::less<>> dropped;
+        std::map<Key, Entry, TableFirst> dropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
         // Freed after the lock is given back.

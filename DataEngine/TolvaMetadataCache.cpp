@@ -344,11 +344,13 @@ namespace Kelvo::Tolva
         // The entry is registered only once the server answered: a failed read leaves no
         // entry without columns, and the next request asks again.
         const bool isShared = IsShared(in_schema, in_table);
-        const std::uint64_t generation = isShared ? m_sharedColumns->GetGeneration() : 0;
+        // The count of drops is read with the lookup, before the server is asked.
+        std::uint64_t generation = 0;
         if (isShared)
         {
-            if (TolvaTableColumnsStore::Entry kept = m_sharedColumns->FindByNames(TolvaTableColumnsStore::KeyView{
-                    m_currentCatalog, m_currentSchema, in_catalog, in_schema, in_table}))
+            if (TolvaTableColumnsStore::Entry kept = m_sharedColumns->FindByNames(
+                    TolvaTableColumnsStore::KeyView{m_currentCatalog, m_currentSchema, in_catalog, in_schema, in_table},
+                    &generation))
             {
                 if (nullptr != out_kept)
                 {
@@ -398,36 +400,23 @@ namespace Kelvo::Tolva
                                                           const std::string& in_table,
                                                           TolvaTableColumnsStore::Entry in_kept)
     {
-        // The statement's entry lists the kept columns themselves (holding the kept entry alive
-        // with them), and its remarks are only those this statement wrote over the kept ones.
+        // The statement's entry lists the kept columns themselves and holds the kept entry
+        // as long as the entry lives, whatever the store drops meanwhile; its remarks are only
+        // those this statement wrote over the kept ones.
         auto entry = std::make_unique<TolvaTableColumnsMetadata>(
             std::shared_ptr<DSI::DSIResultSetColumns>(in_kept, in_kept->m_columns.get()));
-        // Registered so that a failure on the way leaves the tree as it was: no entry without
-        // columns.
-        TolvaTableColumnsMetadata* const borrowing = entry.get();
-        m_borrowedColumns[borrowing] = std::move(in_kept);
-        std::unique_ptr<TolvaTableColumnsMetadata>* slot = nullptr;
-        try
-        {
-            slot = &io_tables.m_tableColumns[in_table];
-        }
-        catch (...)
-        {
-            m_borrowedColumns.erase(borrowing);
-            throw;
-        }
-        if (*slot)
-        {
-            m_borrowedColumns.erase(slot->get());
-        }
-        *slot = std::move(entry);
-        return **slot;
+        entry->m_beneath = std::move(in_kept);
+        // Made whole before it is registered: a failure on the way leaves the tree as it was,
+        // with no entry without columns.
+        std::unique_ptr<TolvaTableColumnsMetadata>& slot = io_tables.m_tableColumns[in_table];
+        slot = std::move(entry);
+        return *slot;
     }
 
     const TolvaKeptTableColumns* TolvaMetadataCache::FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const
     {
-        const auto found = m_borrowedColumns.find(&in_entry);
-        return (found == m_borrowedColumns.end()) ? nullptr : found->second.get();
+        // Only Borrow sets the entry beneath, always to a kept one.
+        return static_cast<const TolvaKeptTableColumns*>(in_entry.m_beneath.get());
     }
 
     void TolvaMetadataCache::AddColumnRemarks(TolvaTableColumnsMetadata& io_entry,

@@ -262,9 +262,9 @@ namespace Kelvo::Tolva
                                                     const std::string& in_schema,
                                                     const std::string& in_table);
 
-        /// Makes the table's entry list the columns of the kept entry (held by this cache from
-        /// now on) without copying them; the entry's remarks start empty and stand above the
-        /// kept ones.
+        /// Makes the table's entry list the columns of the kept entry (held by the statement's
+        /// entry from now on) without copying them; the entry's remarks start empty and stand
+        /// above the kept ones.
         TolvaTableColumnsMetadata& Borrow(TolvaTablesMetadataCache& io_tables,
                                           const std::string& in_table,
                                           TolvaTableColumnsStore::Entry in_kept);
@@ -284,10 +284,6 @@ namespace Kelvo::Tolva
                                                 const std::string& in_table) const;
 
         ITolvaHiveClient* m_client;
-        /// The kept entries whose columns the statement's entries list, by the statement's
-        /// entry: held as long as the cache, whatever the store drops meanwhile (declared
-        /// before the tree, so they outlive its lists).
-        std::map<const TolvaTableColumnsMetadata*, TolvaTableColumnsStore::Entry> m_borrowedColumns;
         TolvaCatalogMetadataCache m_catalogCache;
         TolvaStoredProcSet m_storedProcSet;
         TolvaSettings* m_settings;

@@ -43,9 +43,13 @@ namespace Kelvo::Tolva
         return FindByNames(in_key.View());
     }
 
-    TolvaTableColumnsStore::Entry TolvaTableColumnsStore::FindByNames(const KeyView& in_key) const
+    TolvaTableColumnsStore::Entry TolvaTableColumnsStore::FindByNames(const KeyView& in_key, std::uint64_t* out_generation) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (nullptr != out_generation)
+        {
+            *out_generation = m_generation;
+        }
         const auto found = m_tables.find(in_key);
         return (found == m_tables.end()) ? Entry() : found->second;
     }
@@ -76,7 +80,7 @@ namespace Kelvo::Tolva
 
     void TolvaTableColumnsStore::Clear()
     {
-        std::map<Key, Entry, std::less<>> dropped;
+        std::map<Key, Entry, TableFirst> dropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
         // Freed after the lock is given back.

@@ -119,10 +119,40 @@ namespace Kelvo::Tolva
             }
         };
 
+        /// The store's own order of keys: the table's name first, as the keys of one
+        /// connection mostly differ only there (a lookup then compares one name at most
+        /// nodes), then the names in order. Only lookups see it.
+        struct TableFirst
+        {
+            using is_transparent = void;
+
+            static bool IsLess(const KeyView& in_left, const KeyView& in_right)
+            {
+                if (const int order = in_left.m_table.compare(in_right.m_table); 0 != order)
+                {
+                    return order < 0;
+                }
+                return KeyView::IsLess(in_left, in_right);
+            }
+            bool operator()(const Key& in_left, const Key& in_right) const
+            {
+                return IsLess(in_left.View(), in_right.View());
+            }
+            bool operator()(const Key& in_left, const KeyView& in_right) const
+            {
+                return IsLess(in_left.View(), in_right);
+            }
+            bool operator()(const KeyView& in_left, const Key& in_right) const
+            {
+                return IsLess(in_left, in_right.View());
+            }
+        };
+
         /// The kept columns and remarks of the table; null when the table is not kept.
         Entry Find(const Key& in_key) const;
-        /// The same, looked up by borrowed names.
-        Entry FindByNames(const KeyView& in_key) const;
+        /// The same, looked up by borrowed names; out_generation (when given) is set to the
+        /// count of drops at the lookup, as GetGeneration would give it, under the same lock.
+        Entry FindByNames(const KeyView& in_key, std::uint64_t* out_generation = nullptr) const;
 
         /// The count of drops so far: read it before asking the server, and hand it to Keep.
         std::uint64_t GetGeneration() const;
@@ -147,6 +177,6 @@ namespace Kelvo::Tolva
     private:
         mutable std::mutex m_mutex;
         std::uint64_t m_generation = 0;
-        std::map<Key, Entry, std::less<>> m_tables;
+        std::map<Key, Entry, TableFirst> m_tables;
     };
 }

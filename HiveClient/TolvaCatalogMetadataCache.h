@@ -58,6 +58,9 @@ namespace Kelvo::Tolva
         /// the list once it is complete.
         std::shared_ptr<DSI::DSIResultSetColumns> m_columns;
         std::map<std::string, Support::kelvo_wstring> m_columnRemarks;
+        /// The entry whose columns this one lists and whose remarks stand beneath this one's,
+        /// held with it; null for an entry with columns of its own.
+        std::shared_ptr<const TolvaTableColumnsMetadata> m_beneath;
     };
 
     /// The tables of one schema.

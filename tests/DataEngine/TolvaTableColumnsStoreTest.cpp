@@ -10,6 +10,8 @@
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "DataEngine/TolvaTableColumnsStore.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/DSIResultSetColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 
 namespace
@@ -106,6 +108,51 @@ namespace
         EXPECT_FALSE(base < Key(base));
         // Bytes compare unsigned: a byte past ASCII comes after every ASCII one.
         EXPECT_TRUE((Key{"spark", "db", "spark", "db", "tz"} < Key{"spark", "db", "spark", "db", "t\xC3"}));
+    }
+
+    // Tables kept under keys that differ in each name in turn, and in several at once: each
+    // lookup finds its own table's entry, by either key form, and a key not kept finds none.
+    TEST(TolvaTableColumnsStoreTest, EachKeptTableIsFoundByItsOwnNamesOnly)
+    {
+        using Key = TolvaTableColumnsStore::Key;
+        const std::vector<Key> kept = {
+            {"spark", "db", "spark", "db", "t"},  {"sparkx", "db", "spark", "db", "t"}, {"spark", "dc", "spark", "db", "t"},
+            {"spark", "db", "spark_", "db", "t"}, {"spark", "db", "spark", "db2", "t"}, {"spark", "db", "spark", "db", "u"},
+            {"spark", "db", "spark", "db", "t0"}, {"a", "b", "c", "d", "e"},            {"", "", "", "", "t"},
+        };
+        const std::vector<Key> missing = {
+            {"spark", "db", "spark", "db", ""}, {"spark", "db", "spark", "db", "s"}, {"spark", "db", "spark", "dba", "t"},
+            {"", "", "", "", "u"},              {"a", "b", "c", "d", "t"},
+        };
+        TolvaTableColumnsStore store;
+        std::vector<TolvaTableColumnsStore::Entry> entries;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+        {
+            auto entry = std::make_shared<Kelvo::Tolva::TolvaKeptTableColumns>();
+            entry->m_columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(
+                Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_INTEGER, false),
+                std::make_unique<Kelvo::DSI::DSIColumnMetadata>()));
+            entries.push_back(entry);
+            // Kept in an order unlike the lookups' one.
+            store.Keep(kept[(i * 4) % kept.size()], entry, store.GetGeneration());
+        }
+        for (std::size_t i = 0; i < kept.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const TolvaTableColumnsStore::Entry& own = entries[(i * 7) % kept.size()];
+            EXPECT_EQ(own, store.Find(kept[i]));
+            std::uint64_t generation = 99;
+            EXPECT_EQ(own, store.FindByNames(kept[i].View(), &generation));
+            EXPECT_EQ(store.GetGeneration(), generation);
+        }
+        for (const Key& key : missing)
+        {
+            EXPECT_EQ(nullptr, store.Find(key)) << key.m_table;
+        }
+        store.Clear();
+        std::uint64_t generation = 0;
+        EXPECT_EQ(nullptr, store.FindByNames(kept[0].View(), &generation));
+        EXPECT_EQ(store.GetGeneration(), generation);
     }
 
     TEST(TolvaTableColumnsStoreTest, RepeatedStatementsAskForATableOnce)

@@ -11,16 +11,6 @@ namespace Kelvo::SQLizer
         Enable(SQLIZER_OPT_AS_FOR_DERIVED_TABLE);
     }
 
-    void SQLizerOptions::Enable(std::int32_t in_option)
-    {
-        m_options.Enable(in_option);
-    }
-
-    void SQLizerOptions::Disable(std::int32_t in_option)
-    {
-        m_options.Disable(in_option);
-    }
-
     void SQLizerOptions::EnableInCurrentScope(std::int32_t in_option)
     {
         SQLizerQueryScope* scope = (nullptr == m_scopeManager) ? nullptr : m_scopeManager->GetCurrentScope();

@@ -81,9 +81,17 @@ namespace Kelvo::SQLizer
     public:
         explicit SQLizerOptions(SQLizerQueryScopeManager* in_scopeManager);
 
-        void Enable(std::int32_t in_option);
+        /// Inlined, as Disable is: a generator sets its dialect's options as it is made, one
+        /// statement at a time, and each is a single bit once the option is known.
+        void Enable(std::int32_t in_option)
+        {
+            m_options.Enable(in_option);
+        }
 
-        void Disable(std::int32_t in_option);
+        void Disable(std::int32_t in_option)
+        {
+            m_options.Disable(in_option);
+        }
 
         /// Enables the option for the current query scope only; ignored without a scope.
         void EnableInCurrentScope(std::int32_t in_option);

@@ -3,22 +3,14 @@
 #include <new>
 #include <utility>
 
+#include "Support/SanitizerBuild.h"
+
 
 namespace Kelvo::Support
 {
     namespace
     {
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr bool KEEP_BLOCKS = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        constexpr bool KEEP_BLOCKS = false;
-#else
-        constexpr bool KEEP_BLOCKS = true;
-#endif
-#else
-        constexpr bool KEEP_BLOCKS = true;
-#endif
+        constexpr bool KEEP_BLOCKS = (0 == KELVO_ADDRESS_SANITIZED);
 
         /// Size classes 16 bytes apart up to the largest block kept. A class's block is 8 bytes
         /// short of a multiple of 16 (8, 24, 40, …), the most the allocator's chunk for any size

@@ -450,27 +450,28 @@ namespace Kelvo::SQLEngine
             /// start a clause or end the statement.
             PSParseNode* Condition()
             {
-                PSParseNode* condition = Term();
-                while ((nullptr != condition) && (T_OR == m_token))
-                {
-                    Next();
-                    PSParseNode* const next = Term();
-                    condition = (nullptr == next) ? nullptr : Node(PS_NT_OR, {condition, next});
-                }
-                return condition;
+                return Joined<&Reader::Term>(T_OR, PS_NT_OR);
             }
 
             /// Predicates joined by AND (which binds before OR).
             PSParseNode* Term()
             {
-                PSParseNode* term = Factor();
-                while ((nullptr != term) && (T_AND == m_token))
+                return Joined<&Reader::Factor>(T_AND, PS_NT_AND);
+            }
+
+            /// Operands joined by the connective, left to right, as the grammar's
+            /// left-recursive rule joins them.
+            template <PSParseNode* (Reader::*Operand)()>
+            PSParseNode* Joined(int in_connective, std::int32_t in_kind)
+            {
+                PSParseNode* joined = (this->*Operand)();
+                while ((nullptr != joined) && (in_connective == m_token))
                 {
                     Next();
-                    PSParseNode* const next = Factor();
-                    term = (nullptr == next) ? nullptr : Node(PS_NT_AND, {term, next});
+                    PSParseNode* const next = (this->*Operand)();
+                    joined = (nullptr == next) ? nullptr : Node(in_kind, {joined, next});
                 }
-                return term;
+                return joined;
             }
 
             /// A predicate, or NOT and a predicate.

@@ -4,19 +4,11 @@
 #include <new>
 #include <utility>
 
+#include "Support/SanitizerBuild.h"
+
 namespace Kelvo::SQLEngine
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const bool AENodeBlocks::CUTS_NODES = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    const bool AENodeBlocks::CUTS_NODES = false;
-#else
-    const bool AENodeBlocks::CUTS_NODES = true;
-#endif
-#else
-    const bool AENodeBlocks::CUTS_NODES = true;
-#endif
+    const bool AENodeBlocks::CUTS_NODES = (0 == KELVO_ADDRESS_SANITIZED);
 
     namespace
     {

@@ -637,10 +637,11 @@ namespace Kelvo::SQLEngine
                 KELVO_ASSERT(nullptr != metadata);
                 types.m_result = MakeNumericOrDoubleMetadata(metadata);
             }
-            types.m_arguments.push_back(parameter ? New(SQL_DOUBLE) : MakeNumericOrDoubleMetadata(GetOperandMetadata(operand)));
+            // The first argument is read as the result is typed, a parameter as a DOUBLE.
+            types.m_unmadeArguments.Add(parameter ? SQL_DOUBLE : AEScalarFnUnmadeArguments::COPY_OF_RESULT);
             if (2 == in_row.m_minArgs)
             {
-                types.m_arguments.push_back(New(SQL_INTEGER));
+                types.m_unmadeArguments.Add(SQL_INTEGER);
             }
             return types;
         }
@@ -816,8 +817,8 @@ namespace Kelvo::SQLEngine
                         MOD_PRECISION_RULE, a.GetPrecision(), b.GetPrecision(), a.GetScale(), b.GetScale()));
                 }
             }
-            types.m_arguments.push_back(types.m_result->Clone());
-            types.m_arguments.push_back(types.m_result->Clone());
+            types.m_unmadeArguments.Add(AEScalarFnUnmadeArguments::COPY_OF_RESULT);
+            types.m_unmadeArguments.Add(AEScalarFnUnmadeArguments::COPY_OF_RESULT);
             return types;
         }
 
@@ -1140,6 +1141,21 @@ namespace Kelvo::SQLEngine
     }
 
     AEScalarFnTypes AEBuiltInScalarFnCatalog::MakeNewMetadata(
+        AEMetadataContext* in_context,
+        const kelvo_wstring& in_name,
+        std::int32_t in_functionId,
+        const AEValueList* in_arguments)
+    {
+        AEScalarFnTypes types = MakeNodeMetadata(in_context, in_name, in_functionId, in_arguments);
+        if (0 != types.m_unmadeArguments.m_count)
+        {
+            KELVO_ASSERT(types.m_result);
+            types.m_unmadeArguments.MakeAll(*types.m_result, types.m_arguments);
+        }
+        return types;
+    }
+
+    AEScalarFnTypes AEBuiltInScalarFnCatalog::MakeNodeMetadata(
         AEMetadataContext* in_context,
         const kelvo_wstring& in_name,
         std::int32_t in_functionId,

@@ -17,6 +17,14 @@ namespace Kelvo::SQLEngine
             std::int32_t in_functionId,
             const AEValueList* in_arguments) override;
 
+        /// Leaves the argument types of the numeric functions of one argument's type and of MOD
+        /// unmade: each is the result type or a fixed one.
+        AEScalarFnTypes MakeNodeMetadata(
+            AEMetadataContext* in_context,
+            const Support::kelvo_wstring& in_name,
+            std::int32_t in_functionId,
+            const AEValueList* in_arguments) override;
+
         void ValidateMetadata(
             AEMetadataContext* in_context,
             const Support::kelvo_wstring& in_name,

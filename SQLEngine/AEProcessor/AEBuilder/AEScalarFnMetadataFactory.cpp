@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "DSI/DSIColumnMetadata.h"
+#include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Common/SEUtilities.h"
+#include "Support/Assertions.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/Common/AEScalarFnTable.h"
@@ -100,7 +102,33 @@ namespace Kelvo::SQLEngine
         constexpr std::size_t SHORT_NAME_LENGTH = 32;
     }
 
+    std::unique_ptr<Support::SqlTypeMetadata> AEScalarFnUnmadeArguments::Make(std::size_t in_index, const Support::SqlTypeMetadata& in_result) const
+    {
+        KELVO_ASSERT(in_index < m_count);
+        const std::int16_t type = m_types[in_index];
+        return (COPY_OF_RESULT == type) ? in_result.Clone() : AEMetadataUtils::MakeMetadata(type, false);
+    }
+
+    void AEScalarFnUnmadeArguments::MakeAll(const Support::SqlTypeMetadata& in_result, std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_arguments)
+    {
+        io_arguments.reserve(io_arguments.size() + m_count);
+        for (std::size_t index = 0; index < m_count; ++index)
+        {
+            io_arguments.push_back(Make(index, in_result));
+        }
+        m_count = 0;
+    }
+
     AEScalarFnCatalog::~AEScalarFnCatalog() = default;
+
+    AEScalarFnTypes AEScalarFnCatalog::MakeNodeMetadata(
+        AEMetadataContext* in_context,
+        const kelvo_wstring& in_name,
+        std::int32_t in_functionId,
+        const AEValueList* in_arguments)
+    {
+        return MakeNewMetadata(in_context, in_name, in_functionId, in_arguments);
+    }
 
     AEScalarFnTypes AEScalarFnMetadataFactory::MakeNewMetadata(
         AEMetadataContext* in_context,
@@ -109,6 +137,15 @@ namespace Kelvo::SQLEngine
         const AEValueList* in_arguments)
     {
         return Catalog().MakeNewMetadata(in_context, in_name, in_functionId, in_arguments);
+    }
+
+    AEScalarFnTypes AEScalarFnMetadataFactory::MakeNodeMetadata(
+        AEMetadataContext* in_context,
+        const kelvo_wstring& in_name,
+        std::int32_t in_functionId,
+        const AEValueList* in_arguments)
+    {
+        return Catalog().MakeNodeMetadata(in_context, in_name, in_functionId, in_arguments);
     }
 
     void AEScalarFnMetadataFactory::ValidateMetadata(

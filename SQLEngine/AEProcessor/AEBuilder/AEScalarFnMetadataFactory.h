@@ -26,13 +26,40 @@ namespace Kelvo::SQLEngine
     /// The scalar function id of a function known only by its name.
     inline constexpr std::int32_t AE_SCALAR_FN_BY_NAME = 76;
 
+    /// Argument types a call's node makes only when they are first read: a statement sent
+    /// to the server as text never reads them, and each made one was a copy of a type record
+    /// (its names included) made and freed per call. Each is a copy of the call's result type
+    /// as the catalogue made it (0) or a fresh type of the SQL type given.
+    struct AEScalarFnUnmadeArguments
+    {
+        static constexpr std::size_t MOST = 2;
+        static constexpr std::int16_t COPY_OF_RESULT = 0;
+
+        std::uint8_t m_count = 0;
+        std::int16_t m_types[MOST] = {};
+
+        void Add(std::int16_t in_type)
+        {
+            m_types[m_count++] = in_type;
+        }
+
+        /// The in_index-th argument type, made from the result type as the catalogue made it.
+        std::unique_ptr<Support::SqlTypeMetadata> Make(std::size_t in_index, const Support::SqlTypeMetadata& in_result) const;
+
+        /// Appends every argument type to io_arguments and leaves none unmade.
+        void MakeAll(const Support::SqlTypeMetadata& in_result, std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_arguments);
+    };
+
     /// The types of one call of a built-in scalar function: its result, its result column
-    /// (may be null) and the type in which it expects each argument.
+    /// (may be null) and the type in which it expects each argument. The argument types are
+    /// m_arguments, or, when the catalogue left them unmade, m_unmadeArguments (then
+    /// m_arguments is empty).
     struct AEScalarFnTypes
     {
         std::unique_ptr<Support::SqlTypeMetadata> m_result;
         std::unique_ptr<DSI::DSIColumnMetadata> m_column;
         std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_arguments;
+        AEScalarFnUnmadeArguments m_unmadeArguments;
     };
 
     /// The catalogue of built-in scalar functions: how each types and checks a call. The
@@ -47,6 +74,14 @@ namespace Kelvo::SQLEngine
             const Support::kelvo_wstring& in_name,
             std::int32_t in_functionId,
             const AEValueList* in_arguments) = 0;
+
+        /// MakeNewMetadata for a call's node, which may be handed argument types left unmade
+        /// (see AEScalarFnUnmadeArguments). By default every type is made.
+        virtual AEScalarFnTypes MakeNodeMetadata(
+            AEMetadataContext* in_context,
+            const Support::kelvo_wstring& in_name,
+            std::int32_t in_functionId,
+            const AEValueList* in_arguments);
 
         /// Throws on argument types the function refuses.
         virtual void ValidateMetadata(
@@ -63,6 +98,13 @@ namespace Kelvo::SQLEngine
         /// Without an installed catalogue the built-in one types the calls. A null context
         /// answers as the plain data engine does.
         static AEScalarFnTypes MakeNewMetadata(
+            AEMetadataContext* in_context,
+            const Support::kelvo_wstring& in_name,
+            std::int32_t in_functionId,
+            const AEValueList* in_arguments);
+
+        /// The types for a call's node: its argument types may be left unmade.
+        static AEScalarFnTypes MakeNodeMetadata(
             AEMetadataContext* in_context,
             const Support::kelvo_wstring& in_name,
             std::int32_t in_functionId,

@@ -240,18 +240,23 @@ namespace Kelvo::SQLEngine
             metadataContext.emplace(*engineContext);
         }
         AEMetadataContext* context = metadataContext ? &*metadataContext : nullptr;
-        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(context, in_name, functionId, arguments.get());
+        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNodeMetadata(context, in_name, functionId, arguments.get());
         const AEValueList* builtArguments = arguments.get();
         AEValueExprPtr node;
         if (AE_CAST_FN_ID == functionId)
         {
+            if (0 != types.m_unmadeArguments.m_count)
+            {
+                types.m_unmadeArguments.MakeAll(*types.m_result, types.m_arguments);
+            }
             node = AEValueExprPtr(new AECastFn(
                 in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments, format));
         }
         else
         {
             node = AEValueExprPtr(new AEScalarFn(
-                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments));
+                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments,
+                types.m_unmadeArguments));
         }
         AEScalarFnMetadataFactory::ValidateMetadata(context, in_name, functionId, builtArguments);
         m_nodePtr = std::move(node);

@@ -11,6 +11,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/ICoercionHandler.h"
@@ -29,6 +30,18 @@ namespace Kelvo::SQLEngine
         const AELiteral* AsLiteral(const AEValueExpr& in_operand)
         {
             return (AE_NT_VX_LITERAL == in_operand.GetNodeType()) ? in_operand.GetAsLiteral() : nullptr;
+        }
+
+        /// The type of an operand that is not a literal, for reading: a built-in function call
+        /// is read without making the argument types it keeps unmade until they are needed.
+        const Support::SqlTypeMetadata& ReadOperandType(const AEValueExpr& in_operand)
+        {
+            const AENodeType type = in_operand.GetNodeType();
+            if ((AE_NT_VX_SCALAR_FN == type) || (AE_NT_VX_CAST_FN == type))
+            {
+                return in_operand.GetAsScalarFn()->ReadResultType();
+            }
+            return *in_operand.GetMetadata();
         }
 
         bool IsCharacterLiteral(const AELiteral* in_literal)
@@ -248,8 +261,8 @@ namespace Kelvo::SQLEngine
 
         const AELiteral* const leftLiteral = AsLiteral(left);
         const AELiteral* const rightLiteral = AsLiteral(right);
-        const Support::SqlTypeMetadata& leftType = (nullptr != leftLiteral) ? leftLiteral->ReadTypeRecord() : *left.GetMetadata();
-        const Support::SqlTypeMetadata& rightType = (nullptr != rightLiteral) ? rightLiteral->ReadTypeRecord() : *right.GetMetadata();
+        const Support::SqlTypeMetadata& leftType = (nullptr != leftLiteral) ? leftLiteral->ReadTypeRecord() : ReadOperandType(left);
+        const Support::SqlTypeMetadata& rightType = (nullptr != rightLiteral) ? rightLiteral->ReadTypeRecord() : ReadOperandType(right);
         std::unique_ptr<Support::SqlTypeMetadata> made = handler->CoerceComparisonType(&leftType, &rightType);
         const Support::SqlTypeMetadata* const type =
             made ? made.get()

@@ -86,12 +86,15 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<SqlTypeMetadata> in_metadata,
         std::unique_ptr<DSI::DSIColumnMetadata> in_colMetadata,
         std::unique_ptr<AEValueList> in_arguments,
-        std::vector<std::unique_ptr<SqlTypeMetadata>>& io_argumentMetadata)
+        std::vector<std::unique_ptr<SqlTypeMetadata>>& io_argumentMetadata,
+        const AEScalarFnUnmadeArguments& in_unmadeArguments)
         : AEValueExpr(ColumnRecord::ON_DEMAND),
           m_functionName(in_name),
           m_functionId(in_functionId),
+          m_unmadeArguments(in_unmadeArguments),
           m_hasMoreThanTwoArgs(in_arguments && (2 < in_arguments->GetSize()))
     {
+        KELVO_ASSERT((0 == m_unmadeArguments.m_count) || (in_metadata && io_argumentMetadata.empty()));
         if (in_arguments)
         {
             SetArguments(std::move(in_arguments));
@@ -107,8 +110,10 @@ namespace Kelvo::SQLEngine
           m_functionName(in_other.m_functionName),
           m_functionId(in_other.m_functionId),
           m_arguments(CloneArguments(in_other.m_arguments, this)),
+          m_unmadeArguments(in_other.m_unmadeArguments),
           m_hasMoreThanTwoArgs(in_other.m_hasMoreThanTwoArgs)
     {
+        // Types still unmade are made from the copy's result type, a copy of the same one.
         m_argumentMetadata.reserve(in_other.m_argumentMetadata.size());
         for (const std::unique_ptr<SqlTypeMetadata>& metadata : in_other.m_argumentMetadata)
         {
@@ -198,7 +203,7 @@ namespace Kelvo::SQLEngine
 
     void AEScalarFn::UpdateMetadata(AEMetadataContext* in_context)
     {
-        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNewMetadata(in_context, m_functionName, m_functionId, m_arguments.get());
+        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNodeMetadata(in_context, m_functionName, m_functionId, m_arguments.get());
         AEScalarFnMetadataFactory::ValidateMetadata(in_context, m_functionName, m_functionId, m_arguments.get());
         KELVO_ASSERT(types.m_result);
         if (!ResultTypeDiffers(m_typeMetadata.get(), *types.m_result))
@@ -208,6 +213,7 @@ namespace Kelvo::SQLEngine
         SetTypeMetadata(std::move(types.m_result));
         TakeColumnRecord(std::move(types.m_column));
         m_argumentMetadata = std::move(types.m_arguments);
+        m_unmadeArguments = types.m_unmadeArguments;
     }
 
     const AECastFn* AEScalarFn::GetAsCastFn() const
@@ -226,8 +232,31 @@ namespace Kelvo::SQLEngine
         SetContainsParameter(m_arguments->ContainsParameter());
     }
 
+    void AEScalarFn::MakeArgumentTypes() const
+    {
+        if (0 != m_unmadeArguments.m_count)
+        {
+            // The result type is as the catalogue made it: it is handed out for change only
+            // through GetMetadata, which makes these first, and replaced only with them.
+            KELVO_ASSERT(m_typeMetadata);
+            m_unmadeArguments.MakeAll(*m_typeMetadata, m_argumentMetadata);
+        }
+    }
+
+    SqlTypeMetadata* AEScalarFn::GetMetadata() const
+    {
+        MakeArgumentTypes();
+        return AEValueExpr::GetMetadata();
+    }
+
+    const SqlTypeMetadata& AEScalarFn::ReadResultType() const
+    {
+        return m_typeMetadata ? *m_typeMetadata : *AEValueExpr::GetMetadata();
+    }
+
     std::vector<const SqlTypeMetadata*> AEScalarFn::GetArgumentMetadata() const
     {
+        MakeArgumentTypes();
         std::vector<const SqlTypeMetadata*> metadata;
         metadata.reserve(m_argumentMetadata.size());
         for (const std::unique_ptr<SqlTypeMetadata>& entry : m_argumentMetadata)

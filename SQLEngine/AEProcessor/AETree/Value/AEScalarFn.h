@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 
@@ -19,15 +20,16 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// The argument list may be null; the argument types are moved out of
-        /// io_argumentMetadata. The column metadata (supplied or not) ends unnamed, with a
-        /// NULL name.
+        /// io_argumentMetadata, or are those in_unmadeArguments makes from in_metadata when
+        /// first read. The column metadata (supplied or not) ends unnamed, with a NULL name.
         AEScalarFn(
             const Support::kelvo_wstring& in_name,
             std::int32_t in_functionId,
             std::unique_ptr<Support::SqlTypeMetadata> in_metadata,
             std::unique_ptr<DSI::DSIColumnMetadata> in_colMetadata,
             std::unique_ptr<AEValueList> in_arguments,
-            std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_argumentMetadata);
+            std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& io_argumentMetadata,
+            const AEScalarFnUnmadeArguments& in_unmadeArguments = AEScalarFnUnmadeArguments());
 
         ~AEScalarFn() override;
 
@@ -91,6 +93,14 @@ namespace Kelvo::SQLEngine
         /// The type in which the function expects each argument, in argument order.
         std::vector<const Support::SqlTypeMetadata*> GetArgumentMetadata() const;
 
+        /// The result type, which may be changed through the pointer: the argument types still
+        /// unmade are made first, from the result type as the catalogue made it.
+        Support::SqlTypeMetadata* GetMetadata() const override;
+
+        /// The result type where only read; makes no argument type. As GetMetadata while the
+        /// type is not known.
+        const Support::SqlTypeMetadata& ReadResultType() const;
+
         bool HasMoreThanTwoArgs() const
         {
             return m_hasMoreThanTwoArgs;
@@ -113,10 +123,15 @@ namespace Kelvo::SQLEngine
         /// Keeps the catalogue's record if it gave one, and leaves the record kept unnamed.
         void TakeColumnRecord(std::unique_ptr<DSI::DSIColumnMetadata> in_record);
 
+        /// Makes the argument types left unmade.
+        void MakeArgumentTypes() const;
+
         Support::kelvo_wstring m_functionName;
         std::int32_t m_functionId;
         std::unique_ptr<AEValueList> m_arguments;
-        std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_argumentMetadata;
+        /// Made when first read, or when the result type is handed out for change.
+        mutable std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_argumentMetadata;
+        mutable AEScalarFnUnmadeArguments m_unmadeArguments;
         bool m_hasMoreThanTwoArgs;
     };
 

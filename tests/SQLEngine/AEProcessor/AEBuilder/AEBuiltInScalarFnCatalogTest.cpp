@@ -14,6 +14,7 @@
 #include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "DSI/DSIConnProperties.h"
@@ -480,6 +481,7 @@ namespace
     using namespace Kelvo::SQLEngine;
     using Kelvo::Support::AttributeData;
     using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Support::SharedPtr;
 
     /// The built-in functions over a statement's data-engine context: its properties, its
     /// connection, its supported conversions and its parameters.
@@ -540,6 +542,86 @@ namespace
         EXPECT_EQ("CastConversionNotSupported", failure.m_keyOrText);
         ASSERT_EQ(2u, failure.m_parameters.size());
         EXPECT_EQ("CHAR", failure.m_parameters[1]);
+    }
+
+    /// The fields of a type record the executor reads of an expected argument type.
+    void ExpectSameType(const Kelvo::Support::SqlTypeMetadata& in_expected, const Kelvo::Support::SqlTypeMetadata& in_actual)
+    {
+        EXPECT_EQ(in_expected.GetSqlType(), in_actual.GetSqlType());
+        EXPECT_EQ(in_expected.IsUnsigned(), in_actual.IsUnsigned());
+        EXPECT_EQ(in_expected.GetLength(), in_actual.GetLength());
+        EXPECT_EQ(in_expected.GetOctetLength(), in_actual.GetOctetLength());
+        EXPECT_EQ(in_expected.GetDisplaySize(), in_actual.GetDisplaySize());
+        EXPECT_EQ(in_expected.GetPrecision(), in_actual.GetPrecision());
+        EXPECT_EQ(in_expected.GetScale(), in_actual.GetScale());
+        EXPECT_EQ(in_expected.GetTypeName(), in_actual.GetTypeName());
+    }
+
+    // A call's node makes the argument types the catalogue leaves unmade only when they are
+    // read: they are then those the catalogue makes at once, whether read first, after the
+    // result type was changed through the pointer handed out, or from a copy of the node.
+    TEST_F(BuiltInScalarFnEngineTest, ArgumentTypesMadeWhenReadAreThoseMadeAtOnce)
+    {
+        using KelvoTest::Column;
+        using KelvoTest::Literal;
+        std::uint16_t number = 1;
+        struct Case
+        {
+            const char* m_what;
+            std::int32_t m_id;
+            std::function<std::unique_ptr<AEValueList>()> m_args;
+        };
+        const Case cases[] = {
+            {"ABS of INTEGER", 43, [] { return KelvoTest::List({Column(u"i", SQL_INTEGER)}); }},
+            {"ABS of DECIMAL(10,2)", 43, [] { return KelvoTest::List({Column(u"d", SQL_DECIMAL, 0, 10, 2)}); }},
+            {"ABS of VARCHAR", 43, [] { return KelvoTest::List({Column(u"v", SQL_VARCHAR, 5)}); }},
+            {"ABS of a parameter", 43, [&] { return KelvoTest::List({Param(number++)}); }},
+            {"SIGN of a parameter", 63, [&] { return KelvoTest::List({Param(number++)}); }},
+            {"ROUND of DECIMAL", 62, [] { return KelvoTest::List({Column(u"d", SQL_DECIMAL, 0, 12, 4), Literal(PS_LITERAL_USINT, "2")}); }},
+            {"TRUNCATE of a parameter", 67, [&] { return KelvoTest::List({Param(number++), Param(number++)}); }},
+            {"MOD of INTEGER and 7", 56, [] { return KelvoTest::List({Column(u"i", SQL_INTEGER), Literal(PS_LITERAL_USINT, "7")}); }},
+            {"MOD of DECIMALs", 56, [] { return KelvoTest::List({Column(u"a", SQL_DECIMAL, 0, 10, 2), Column(u"b", SQL_DECIMAL, 0, 8, 4)}); }},
+            {"MOD of parameters", 56, [&] { return KelvoTest::List({Param(number++), Param(number++)}); }},
+            {"CONCAT, made at once", 2, [] { return KelvoTest::List({Column(u"v", SQL_VARCHAR, 5), Column(u"w", SQL_VARCHAR, 7)}); }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            AEDataEngineMetadataContext context(*Context());
+            const AEScalarFnTypes expected = Make(c.m_id, c.m_args().get());
+            ASSERT_FALSE(expected.m_arguments.empty());
+            EXPECT_EQ(0u, expected.m_unmadeArguments.m_count);
+
+            // Read first, read after a change of the result type, read from a copy.
+            for (int order = 0; order < 3; ++order)
+            {
+                SCOPED_TRACE(order);
+                std::unique_ptr<AEValueList> args = c.m_args();
+                AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNodeMetadata(&context, kelvo_wstring(u"fn"), c.m_id, args.get());
+                const SharedPtr<AEScalarFn> node(new AEScalarFn(
+                    kelvo_wstring(u"fn"), c.m_id, std::move(types.m_result), std::move(types.m_column), std::move(args), types.m_arguments,
+                    types.m_unmadeArguments));
+                ExpectSameType(*expected.m_result, node->ReadResultType());
+                SharedPtr<AEScalarFn> read = node;
+                if (1 == order)
+                {
+                    node->GetMetadata()->SetPrecision(static_cast<std::int16_t>(node->ReadResultType().GetPrecision() + 3));
+                }
+                else if (2 == order)
+                {
+                    read = SharedPtr<AEScalarFn>(static_cast<AEScalarFn*>(node->Clone()));
+                }
+                const std::vector<const Kelvo::Support::SqlTypeMetadata*> arguments = read->GetArgumentMetadata();
+                ASSERT_EQ(expected.m_arguments.size(), arguments.size());
+                for (std::size_t i = 0; i < arguments.size(); ++i)
+                {
+                    SCOPED_TRACE(i);
+                    ASSERT_NE(nullptr, arguments[i]);
+                    ExpectSameType(*expected.m_arguments[i], *arguments[i]);
+                }
+                EXPECT_EQ(arguments, read->GetArgumentMetadata());
+            }
+        }
     }
 
     TEST_F(BuiltInScalarFnEngineTest, ParametersTakeTheirDefaultTypes)

@@ -76,18 +76,12 @@ namespace Kelvo::SQLEngine
             return *rows;
         }
 
-        /// The id of the function of the lowered name (see AELookupScalarFn).
-        std::int32_t LookupLowered(std::string_view in_lowered, std::size_t in_argumentCount)
+        /// The id among the rows of one name.
+        std::int32_t IdAmongRows(const std::vector<std::size_t>& in_rows, std::size_t in_argumentCount)
         {
-            const RowsOfNames& rows = RowsByName();
-            const auto found = rows.find(in_lowered);
-            if (rows.end() == found)
-            {
-                return AE_SCALAR_FN_BY_NAME;
-            }
             // An overloaded name is told by its argument count; with none fitting, the first
             // of its rows is where a lookup by the name alone lands.
-            for (const std::size_t index : found->second)
+            for (const std::size_t index : in_rows)
             {
                 const AEScalarFnInfo& row = AE_SCALAR_FNS[index];
                 if (!row.m_overloaded || (in_argumentCount >= row.m_minArgs && in_argumentCount <= row.m_maxArgs))
@@ -95,7 +89,100 @@ namespace Kelvo::SQLEngine
                     return row.m_id;
                 }
             }
-            return AE_SCALAR_FNS[found->second.front()].m_id;
+            return AE_SCALAR_FNS[in_rows.front()].m_id;
+        }
+
+        /// The id of the function of the lowered name (see AELookupScalarFn).
+        std::int32_t LookupLowered(std::string_view in_lowered, std::size_t in_argumentCount)
+        {
+            const RowsOfNames& rows = RowsByName();
+            const auto found = rows.find(in_lowered);
+            return (rows.end() == found) ? AE_SCALAR_FN_BY_NAME : IdAmongRows(found->second, in_argumentCount);
+        }
+
+        /// A lowered name of up to PACKED_NAME_LENGTH characters, a byte each, in three
+        /// zero-padded words, with its length: a call's name is lowered into it and found by
+        /// one probe of a small table, without hashing a string or dividing by a bucket count.
+        constexpr std::size_t PACKED_NAME_LENGTH = 24;
+
+        struct PackedName
+        {
+            std::uint64_t m_words[3] = {};
+            std::size_t m_length = 0;
+
+            void Append(char in_lowered)
+            {
+                m_words[m_length / 8] |= std::uint64_t{static_cast<unsigned char>(in_lowered)} << (8 * (m_length % 8));
+                ++m_length;
+            }
+
+            bool operator==(const PackedName& in_other) const
+            {
+                return (m_length == in_other.m_length) && (m_words[0] == in_other.m_words[0]) && (m_words[1] == in_other.m_words[1]) &&
+                       (m_words[2] == in_other.m_words[2]);
+            }
+
+            std::size_t Hash() const
+            {
+                const std::uint64_t mixed = (m_words[0] * 0x9E3779B97F4A7C15ULL) ^ (m_words[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                                            (m_words[2] * 0x165667B19E3779F9ULL) ^ m_length;
+                return static_cast<std::size_t>(mixed >> 40);
+            }
+        };
+
+        struct NameSlot
+        {
+            PackedName m_name;
+            /// Null for a free slot.
+            const std::vector<std::size_t>* m_rows = nullptr;
+        };
+
+        /// Open addressing over a power of two several times the number of names.
+        constexpr std::size_t NAME_SLOTS = 256;
+        static_assert(AE_SCALAR_FN_COUNT * 2 <= NAME_SLOTS);
+
+        /// The rows of each name of RowsByName that packs, by its packed form. Made once,
+        /// never destroyed; read without a lock.
+        const NameSlot* SlotsByName()
+        {
+            static const NameSlot* const slots = [] {
+                auto* made = new NameSlot[NAME_SLOTS];
+                for (const auto& [lowered, rows] : RowsByName())
+                {
+                    if (lowered.size() > PACKED_NAME_LENGTH)
+                    {
+                        continue;
+                    }
+                    PackedName name;
+                    for (const char c : lowered)
+                    {
+                        name.Append(c);
+                    }
+                    std::size_t slot = name.Hash() % NAME_SLOTS;
+                    while (nullptr != made[slot].m_rows)
+                    {
+                        slot = (slot + 1) % NAME_SLOTS;
+                    }
+                    made[slot] = NameSlot{name, &rows};
+                }
+                return made;
+            }();
+            return slots;
+        }
+
+        /// The id of the function of the packed name; a name of more than PACKED_NAME_LENGTH
+        /// characters is looked up by LookupLowered.
+        std::int32_t LookupPacked(const PackedName& in_name, std::size_t in_argumentCount)
+        {
+            const NameSlot* const slots = SlotsByName();
+            for (std::size_t slot = in_name.Hash() % NAME_SLOTS; nullptr != slots[slot].m_rows; slot = (slot + 1) % NAME_SLOTS)
+            {
+                if (slots[slot].m_name == in_name)
+                {
+                    return IdAmongRows(*slots[slot].m_rows, in_argumentCount);
+                }
+            }
+            return AE_SCALAR_FN_BY_NAME;
         }
 
         /// Names up to this length are lowered on the stack.
@@ -186,7 +273,24 @@ namespace Kelvo::SQLEngine
         // place instead of through the string converter.
         const char16_t* const units = in_name.GetConstBuffer();
         const std::size_t length = static_cast<std::size_t>(in_name.GetLength());
-        if ((length <= SHORT_NAME_LENGTH) && std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
+        if (length <= PACKED_NAME_LENGTH)
+        {
+            PackedName packed;
+            packed.m_length = length;
+            char16_t beyondAscii = 0;
+            for (std::size_t index = 0; index < length; ++index)
+            {
+                const char16_t unit = units[index];
+                beyondAscii |= unit;
+                const std::uint64_t lowered = static_cast<unsigned char>(LoweredAsciiUnit(static_cast<char>(unit)));
+                packed.m_words[index / 8] |= lowered << (8 * (index % 8));
+            }
+            if (beyondAscii < 0x80)
+            {
+                return LookupPacked(packed, in_argumentCount);
+            }
+        }
+        else if ((length <= SHORT_NAME_LENGTH) && std::all_of(units, units + length, [](char16_t in_unit) { return in_unit < 0x80; }))
         {
             char lowered[SHORT_NAME_LENGTH];
             std::transform(units, units + length, lowered, [](char16_t in_unit) { return LoweredAsciiUnit(static_cast<char>(in_unit)); });

@@ -83,6 +83,42 @@ namespace Kelvo::SQLEngine
             EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(), 0));
         }
 
+        // The builder's lookup of a written (UTF-16) name agrees with the lookup of its narrow
+        // form: names of every length about the short forms' limits, in mixed case, with a NUL
+        // or a character beyond ASCII, and names a letter away from a function's.
+        TEST(AEScalarFnTableTest, WrittenNamesResolveAsTheirNarrowForms)
+        {
+            std::vector<std::string> names = {"", "a", "AB", "abs", "ABSX", "Current_Timestamp", "current_timestamp_",
+                                              "LOCATE2", "no_such_fn", "week_iso", "week_isp", "Extract", "timestampdiff"};
+            for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
+            {
+                names.emplace_back(row.m_name);
+            }
+            // About 24 and 32 characters, where the lowering on the stack changes form.
+            for (const std::size_t length : {23u, 24u, 25u, 31u, 32u, 33u, 40u})
+            {
+                std::string name = "current_timestamp";
+                name.resize(length, 'x');
+                names.push_back(name);
+            }
+            for (const std::string& name : names)
+            {
+                SCOPED_TRACE(name);
+                std::u16string written(name.begin(), name.end());
+                for (std::size_t count = 0; count <= 4; ++count)
+                {
+                    EXPECT_EQ(AELookupScalarFn(name, count), AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(written), count));
+                }
+                if (!name.empty())
+                {
+                    // With a NUL after it, or its last letter beyond ASCII, the name is another.
+                    EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(written + u'\0'), 1));
+                    written.back() = u'\u00e9';
+                    EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(written), 1));
+                }
+            }
+        }
+
         // Runs in a child started with a Turkish locale: there a locale-aware upper-casing turns
         // "i" into a dotted capital, which must not hide a function name.
         TEST(AEScalarFnTableTest, ChildNamesResolveUnderTurkishLocale)

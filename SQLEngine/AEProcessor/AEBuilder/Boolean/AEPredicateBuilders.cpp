@@ -54,19 +54,20 @@ namespace Kelvo::SQLEngine
             return std::make_unique<AESubQuery>(std::move(query), kelvo_wstring(), builder.HasOuterReference(), in_scopeKind);
         }
 
-        /// The values of a row as built, not yet prepared for where the condition stands.
-        std::unique_ptr<AEValueList> BuildRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
+        /// The values of a row as built by in_builder (of the condition's scope), not yet
+        /// prepared for where the condition stands. The rows of one predicate share a builder.
+        std::unique_ptr<AEValueList> BuildRow(const PSParseNode& in_row, AEValueExprBuilder& in_builder)
         {
-            if (!IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST) || (0 == in_row.GetChildCount()))
+            const std::uint32_t count = IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST) ? in_row.GetChildCount() : 0;
+            if (0 == count)
             {
                 PS_THROW_INVALID_PT(PREDICATE_UNIT);
             }
             // The values in the list's own block: a comparison's rows are mostly of one value.
-            std::unique_ptr<AEValueList> row = AEValueList::MakeWithRoom(in_row.GetChildCount());
-            AEValueExprBuilder builder(in_scope);
-            for (std::uint32_t i = 0; i < in_row.GetChildCount(); ++i)
+            std::unique_ptr<AEValueList> row = AEValueList::MakeWithRoom(count);
+            for (std::uint32_t i = 0; i < count; ++i)
             {
-                row->AddValue(builder.Build(in_row.GetChild(i)));
+                row->AddValue(in_builder.Build(in_row.GetChild(i)));
             }
             return row;
         }
@@ -102,16 +103,28 @@ namespace Kelvo::SQLEngine
         return value;
     }
 
+    namespace
+    {
+        std::unique_ptr<AEValueList> BuildConditionRow(
+            const PSParseNode& in_row,
+            const SharedPtr<AEQueryScope>& in_scope,
+            AEValueExprBuilder& in_builder)
+        {
+            std::unique_ptr<AEValueList> row = BuildRow(in_row, in_builder);
+            if (!NeedsConditionPreparation(*in_scope))
+            {
+                // Every value would stand as built: the row is the condition's own, not copied
+                // into a second list.
+                return row;
+            }
+            return PrepareConditionRow(*row, in_scope);
+        }
+    }
+
     std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope)
     {
-        std::unique_ptr<AEValueList> row = BuildRow(in_row, in_scope);
-        if (!NeedsConditionPreparation(*in_scope))
-        {
-            // Every value would stand as built: the row is the condition's own, not copied
-            // into a second list.
-            return row;
-        }
-        return PrepareConditionRow(*row, in_scope);
+        AEValueExprBuilder builder(in_scope);
+        return BuildConditionRow(in_row, in_scope, builder);
     }
 
     std::unique_ptr<AEValueList> PrepareConditionRow(const AEValueList& in_row, const SharedPtr<AEQueryScope>& in_scope)
@@ -135,15 +148,16 @@ namespace Kelvo::SQLEngine
         // its parameters twice. (A value such as RAND() is still computed once per side.) The
         // copy is taken before the values are prepared, as a copied proxy column of an
         // aggregation not made yet would stand for nothing.
-        const std::unique_ptr<AEValueList> built = BuildRow(*in_node.GetChild(0), in_scope);
+        AEValueExprBuilder builder(in_scope);
+        const std::unique_ptr<AEValueList> built = BuildRow(*in_node.GetChild(0), builder);
         const std::unique_ptr<AEValueList> builtCopy(built->CloneList());
         std::unique_ptr<AEValueList> tested = PrepareConditionRow(*built, in_scope);
         std::unique_ptr<AEValueList> testedAgain = PrepareConditionRow(*builtCopy, in_scope);
         const PSParseNode& bounds = *in_node.GetChild(2);
         KELVO_ASSERT(PS_NT_AND == bounds.GetNonTerminalType());
         CheckChildren(bounds, 2, 2);
-        std::unique_ptr<AEValueList> low = BuildConditionRow(*bounds.GetChild(0), in_scope);
-        std::unique_ptr<AEValueList> high = BuildConditionRow(*bounds.GetChild(1), in_scope);
+        std::unique_ptr<AEValueList> low = BuildConditionRow(*bounds.GetChild(0), in_scope, builder);
+        std::unique_ptr<AEValueList> high = BuildConditionRow(*bounds.GetChild(1), in_scope, builder);
         DSIExtDataEngineContext* context = in_scope->GetDataEngineContext();
         if (IsNegated(*in_node.GetChild(1)))
         {
@@ -161,8 +175,9 @@ namespace Kelvo::SQLEngine
         CheckChildren(in_node, 2, 2);
         KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(0)->GetNonTerminalType());
         KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(1)->GetNonTerminalType());
-        std::unique_ptr<AEValueList> left = BuildConditionRow(*in_node.GetChild(0), in_scope);
-        std::unique_ptr<AEValueList> right = BuildConditionRow(*in_node.GetChild(1), in_scope);
+        AEValueExprBuilder builder(in_scope);
+        std::unique_ptr<AEValueList> left = BuildConditionRow(*in_node.GetChild(0), in_scope, builder);
+        std::unique_ptr<AEValueList> right = BuildConditionRow(*in_node.GetChild(1), in_scope, builder);
         return std::make_unique<AEComparison>(
             in_scope->GetDataEngineContext(),
             AEUtils::TranslatePTComparisonType(in_node.GetNonTerminalType()),

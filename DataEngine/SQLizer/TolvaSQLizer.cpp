@@ -599,21 +599,20 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaSQLizer::AppendQualifiedColumnItem(std::string_view in_qualifier,
+    char* TolvaSQLizer::WriteQualifiedColumnItem(std::string_view in_qualifier,
                                                  const AEValueExpr& in_expression,
                                                  const std::string* in_alias,
-                                                 std::string& io_text)
+                                                 char* io_at)
     {
-        // A plain column with a plain alias (nearly every select item) is written in one
-        // append; any other takes its two parts' own forms.
+        // A plain column with a plain alias (nearly every select item) is written as it is
+        // read; any other takes its two parts' own forms.
         const Support::kelvo_wstring* kept = in_expression.GetKeptName();
         const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
         // Each part within the room its own form gives it (AppendIfPlainName's), so that the
         // same names take the general forms as before.
-        constexpr std::size_t PART_ROOM = 96;
-        char item[2 * PART_ROOM];
-        const char* end = item + PART_ROOM;
-        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, item, end);
+        constexpr std::size_t PART_ROOM = COLUMN_ITEM_ROOM / 2;
+        const char* end = io_at + PART_ROOM;
+        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, io_at, end);
         at = (nullptr == at) ? nullptr : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), at, end);
         if ((nullptr != in_alias) && (nullptr != at))
         {
@@ -621,6 +620,17 @@ namespace Kelvo::Tolva
             at = WriteIfFits(" AS ", at, end);
             at = (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
         }
+        return at;
+    }
+
+    void TolvaSQLizer::AppendQualifiedColumnItem(std::string_view in_qualifier,
+                                                 const AEValueExpr& in_expression,
+                                                 const std::string* in_alias,
+                                                 std::string& io_text)
+    {
+        // The short form in one append.
+        char item[COLUMN_ITEM_ROOM];
+        const char* at = WriteQualifiedColumnItem(in_qualifier, in_expression, in_alias, item);
         if (nullptr == at)
         {
             SQLizerBase::AppendQualifiedColumnItem(in_qualifier, in_expression, in_alias, io_text);

@@ -129,6 +129,10 @@ namespace Kelvo::Tolva
                                        const SQLEngine::AEValueExpr& in_expression,
                                        const std::string* in_alias,
                                        std::string& io_text) override;
+        char* WriteQualifiedColumnItem(std::string_view in_qualifier,
+                                       const SQLEngine::AEValueExpr& in_expression,
+                                       const std::string* in_alias,
+                                       char* io_at) override;
         void RectifyBaseTableName(std::string& io_name) override;
 
         // The date, time and interval forms.

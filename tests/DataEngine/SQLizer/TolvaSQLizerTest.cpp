@@ -944,6 +944,69 @@ namespace
         Engine().m_tables.erase("q");
     }
 
+    // A select list far longer than one run of column items, with items of other kinds and
+    // a name that takes the general quoting between them: every item stays in its place,
+    // once, written as it is alone.
+    TEST_F(TolvaSQLizerTest, ALongSelectListKeepsEveryItemInItsPlace)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < 90; ++i)
+        {
+            names.push_back("column_name_" + std::to_string(i));
+        }
+        names[40] = "a`b";
+        std::vector<std::u16string> wide;
+        for (const std::string& name : names)
+        {
+            wide.emplace_back(name.begin(), name.end());
+        }
+        std::vector<KelvoTest::TestColumnSpec> columns;
+        for (const std::u16string& name : wide)
+        {
+            columns.push_back({name.c_str(), SQL_INTEGER});
+        }
+        Engine().m_tables["w"] = columns;
+        // Item i is the column, or at every seventh place the column plus one.
+        std::u16string query = u"SELECT ";
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < names.size(); ++i)
+        {
+            query += ((0 == i) ? u"" : u", ") + ((40 == i) ? u"\"a`b\"" : wide[i]) + ((0 == i % 7) ? u" + 1" : u"");
+            expected.push_back("`C_77`." + ((40 == i) ? std::string("`a``b`") : "`" + names[i] + "`"));
+        }
+        query += u" FROM w";
+        ASSERT_TRUE(PrepareDialect(query.c_str()));
+        for (int generation = 0; generation < 2; ++generation)
+        {
+            const std::string text = Generated();
+            ASSERT_EQ(0u, text.find("SELECT ")) << text;
+            const std::size_t from = text.find("  FROM `w`  `C_77` ");
+            ASSERT_NE(std::string::npos, from) << text;
+            // Each item is its text and its alias; the aliases differ.
+            const std::regex item("(\\(`C_77`\\.`[^`]*` \\+ 1\\)|`C_77`\\.(`[^`]*`|`a``b`)) AS `(C_[0-9a-f]+)`(, |$)");
+            const std::string list = text.substr(7, from - 7);
+            std::vector<std::string> written;
+            std::vector<std::string> aliases;
+            std::size_t end = 0;
+            for (auto match = std::sregex_iterator(list.begin(), list.end(), item); std::sregex_iterator() != match; ++match)
+            {
+                EXPECT_EQ(end, static_cast<std::size_t>(match->position())) << list;
+                end = static_cast<std::size_t>(match->position() + match->length());
+                written.push_back((*match)[1]);
+                aliases.push_back((*match)[3]);
+            }
+            EXPECT_EQ(list.size(), end) << list;
+            ASSERT_EQ(names.size(), written.size()) << list;
+            for (std::size_t i = 0; i < names.size(); ++i)
+            {
+                EXPECT_EQ((0 == i % 7) ? "(" + expected[i] + " + 1)" : expected[i], written[i]) << i;
+            }
+            std::sort(aliases.begin(), aliases.end());
+            EXPECT_EQ(aliases.end(), std::adjacent_find(aliases.begin(), aliases.end()));
+        }
+        Engine().m_tables.erase("w");
+    }
+
     /// "C_" and each number from in_first to in_last: generated item names in order.
     std::vector<std::string> CountedNames(int in_first, int in_last)
     {

@@ -470,11 +470,15 @@ namespace Kelvo::SQLizer
             static constexpr std::size_t ROOM = 1024;
             static_assert(ROOM >= 2 * COLUMN_ITEM_ROOM, "a run holds a separator and an item at least");
 
-            /// Appends the run to the text and empties it.
+            /// Appends the run to the text and empties it (an empty run appends nothing: a list
+            /// of no column items makes no call for it).
             void MoveTo(std::string& io_text)
             {
-                io_text.append(m_bytes, static_cast<std::size_t>(m_at - m_bytes));
-                m_at = m_bytes;
+                if (m_at != m_bytes)
+                {
+                    io_text.append(m_bytes, static_cast<std::size_t>(m_at - m_bytes));
+                    m_at = m_bytes;
+                }
             }
 
             /// The room left.

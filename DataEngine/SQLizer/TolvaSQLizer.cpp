@@ -139,7 +139,7 @@ namespace Kelvo::Tolva
         m_tolvaSettings(in_settings),
         // The one question put to the parse tree: the tree goes with the argument, before any
         // text is written (a large statement's parse tree outweighs its text many times).
-        m_isStarOfOneTable(IsStarOfOneTable(in_parseTree.get()))
+        m_isStarOfOneTable(!IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get()))
     {
         TOLVA_SQLIZER_ENTRANCE();
         // The server takes no AS before a correlation name, and every select item and set
@@ -492,6 +492,18 @@ namespace Kelvo::Tolva
             return;
         }
         io_text += "* ";
+    }
+
+    bool TolvaSQLizer::IsSelectWithoutFrom(const AEStatement* in_root)
+    {
+        // The tree reads one row of no columns only where the query had no FROM clause.
+        if ((nullptr == in_root) || (AE_NT_STMT_QUERY != in_root->GetNodeType()) || (0 == in_root->GetChildCount()))
+        {
+            return false;
+        }
+        const AENode* project = in_root->GetChild(0);
+        return (nullptr != project) && (AE_NT_RX_PROJECT == project->GetNodeType()) && (0 != project->GetChildCount()) &&
+               (nullptr != project->GetChild(0)) && (AE_NT_RX_DUMMYTABLE == project->GetChild(0)->GetNodeType());
     }
 
     bool TolvaSQLizer::IsStarOfOneTable(const PSRootParseNode* in_parseTree)

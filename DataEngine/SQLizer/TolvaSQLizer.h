@@ -274,6 +274,10 @@ namespace Kelvo::Tolva
         /// list may be sent as "*".
         static bool IsStarOfOneTable(const SQLEngine::PSRootParseNode* in_parseTree);
 
+        /// Whether the statement is one SELECT without FROM (SELECT 1): no star of a table,
+        /// answered without the parse tree read.
+        static bool IsSelectWithoutFrom(const SQLEngine::AEStatement* in_root);
+
         /// The INSERT VALUES statements of the insert; without sets the rows are written once.
         std::vector<std::string> WriteInsertValues(SQLEngine::AEInsert* in_insert,
                                                    DSI::IParameterSetIter* in_parameterSets,

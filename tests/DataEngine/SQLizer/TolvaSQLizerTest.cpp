@@ -917,6 +917,45 @@ namespace
         EXPECT_EQ("TolvaIdentifierHoldsNul", KelvoTest::CaptureFailure([&] { m_dialect->QuoteCorrIdentifier(nul); }).m_keyOrText);
     }
 
+    // A name is read eight bytes a step: a backquote, a NUL or a byte of 0x80 or more is found
+    // wherever in the name it stands, in a whole word or in the bytes after the last one.
+    TEST_F(TolvaSQLizerTest, ANameIsQuotedWhereverItsSpecialByteStands)
+    {
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t"));
+        struct Row
+        {
+            std::string m_name;
+            std::string m_quoted;
+        };
+        const Row rows[] = {
+            {"abcdefg`", "`abcdefg```"},
+            {"abcdefgh`", "`abcdefgh```"},
+            {"abcdefghijklmno`p", "`abcdefghijklmno``p`"},
+            {"abcdefghijklmnop", "`abcdefghijklmnop`"},
+            {"abcdefgh\xc3\xa9", "`abcdefgh\xc3\xa9`"},
+            {"\xc3\xa9" "bcdefghij", "`\xc3\xa9" "bcdefghij`"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            std::string text;
+            m_dialect->AppendQuotedIdentifier(row.m_name, text);
+            EXPECT_EQ(row.m_quoted, text);
+            text.clear();
+            m_dialect->AppendAliasClause(row.m_name, text);
+            EXPECT_EQ(" AS " + row.m_quoted, text);
+        }
+        for (const std::size_t at : {std::size_t(3), std::size_t(8), std::size_t(12), std::size_t(16)})
+        {
+            std::string name(17, 'n');
+            name[at] = '\0';
+            std::string text;
+            EXPECT_EQ("TolvaIdentifierHoldsNul",
+                      KelvoTest::CaptureFailure([&] { m_dialect->AppendQuotedIdentifier(name, text); }).m_keyOrText)
+                << at;
+        }
+    }
+
     // A column's name and a select item's alias are written without the general quoting when
     // that would change nothing inside them: a name with a backquote, or too long for that
     // short way, is still quoted by it.

@@ -63,7 +63,7 @@ namespace Kelvo::Tolva
         static_assert(sizeof(TolvaDialectGenerator) <= 1024, "the per-statement generator outgrew a quick allocation");
     }
 
-    std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement in_statement)
+    std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement&& in_statement)
     {
         return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
     }

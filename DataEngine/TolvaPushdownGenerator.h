@@ -82,5 +82,7 @@ namespace Kelvo::Tolva
 
     /// The generator the road uses for a pushed-down statement (the one creation point of
     /// the dialect generator).
-    std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement in_statement);
+    /// The statement's parts are moved into the generator, with no copy of the statement's
+    /// record made for the call.
+    std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement&& in_statement);
 }

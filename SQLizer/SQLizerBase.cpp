@@ -574,6 +574,7 @@ namespace Kelvo::SQLizer
     [[gnu::always_inline]] inline bool SQLizerBase::TryWriteOwnColumnItem(AENode* in_item,
                                                                           const AEValueList* in_list,
                                                                           OwnRelation& io_own,
+                                                                          ItemRun& io_run,
                                                                           std::string& io_text)
     {
         // What the item's visit and HandleColumn do for it, without the questions whose
@@ -602,9 +603,22 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
+        // The level's names are asked for in the list's order: its guess answers nearly every
+        // item without the search.
+        const std::string* alias = current->FindGuessedName(column);
+        if (nullptr == alias)
+        {
+            alias = m_aliasManager.FindOwnValueAliasName(column);
+        }
+        const std::string& qualifier = ColumnQualifier(relation);
+        if (char* written = WriteQualifiedColumnItem(qualifier, *column, alias, io_run.m_at))
+        {
+            io_run.m_at = written;
+            return true;
+        }
+        io_run.MoveTo(io_text);
         const SQLizerAETreeVisitor::WrittenBefore before(io_text);
-        AppendQualifiedColumnItem(
-            ColumnQualifier(relation), *column, m_aliasManager.FindOwnValueAliasName(column), io_text);
+        AppendQualifiedColumnItem(qualifier, *column, alias, io_text);
         before.Check(io_text);
         return true;
     }
@@ -615,19 +629,29 @@ namespace Kelvo::SQLizer
         const bool hasInventedLevel = m_scopeManager.HasSyntheticScope();
         // The items mostly name one table: whether it is a table of the level is asked once.
         OwnRelation own;
+        // The column items and their separators go into the run; whatever else an item is
+        // written as goes into the text, after the run before it.
+        ItemRun run;
         const std::uint32_t count = in_list->GetChildCount();
         for (std::uint32_t i = 0; i < count; ++i)
         {
+            if (run.Room() < 2 + COLUMN_ITEM_ROOM)
+            {
+                run.MoveTo(io_text);
+            }
             if (0 != i)
             {
-                io_text += std::string_view(", ");
+                *run.m_at++ = ',';
+                *run.m_at++ = ' ';
             }
             AENode* item = in_list->GetChild(i);
-            if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, io_text))
+            if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, run, io_text))
             {
+                run.MoveTo(io_text);
                 AppendNode(item, io_text);
             }
         }
+        run.MoveTo(io_text);
     }
 
     void SQLizerBase::GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text)
@@ -1729,6 +1753,14 @@ namespace Kelvo::SQLizer
         {
             AppendAliasClause(*in_alias, io_text);
         }
+    }
+
+    char* SQLizerBase::WriteQualifiedColumnItem(std::string_view /* in_qualifier */,
+                                                const AEValueExpr& /* in_expression */,
+                                                const std::string* /* in_alias */,
+                                                char* /* io_at */)
+    {
+        return nullptr;
     }
 
     void SQLizerBase::AppendQuotedColumnName(const AEValueExpr& in_expression, std::string& io_text)

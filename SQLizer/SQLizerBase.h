@@ -219,6 +219,20 @@ namespace Kelvo::SQLizer
                                                const std::string* in_alias,
                                                std::string& io_text);
 
+        /// The room a dialect's short form of a column item (WriteQualifiedColumnItem) may
+        /// take at most.
+        static constexpr std::size_t COLUMN_ITEM_ROOM = 192;
+
+        /// AppendQualifiedColumnItem's text written at io_at, which has COLUMN_ITEM_ROOM bytes
+        /// of room, when the dialect has a short form for the item (plain names): the end of
+        /// what was written; null, the item then taking AppendQualifiedColumnItem, otherwise.
+        /// A select list's column items are written in a run this way and appended to the
+        /// statement's text at once, not an append per item. The generic form has none.
+        virtual char* WriteQualifiedColumnItem(std::string_view in_qualifier,
+                                               const SQLEngine::AEValueExpr& in_expression,
+                                               const std::string* in_alias,
+                                               char* io_at);
+
         /// Adjusts a base table's name before it is quoted; nothing here.
         virtual void RectifyBaseTableName(std::string& io_name);
 
@@ -449,12 +463,43 @@ namespace Kelvo::SQLizer
             bool m_isOwn = false;
         };
 
+        /// Select items written ahead of the statement's text, appended to it in one go.
+        struct ItemRun
+        {
+            /// Some tens of column items of usual names; a longer list takes an append per run.
+            static constexpr std::size_t ROOM = 1024;
+            static_assert(ROOM >= 2 * COLUMN_ITEM_ROOM, "a run holds a separator and an item at least");
+
+            /// Appends the run to the text and empties it (an empty run appends nothing: a list
+            /// of no column items makes no call for it).
+            void MoveTo(std::string& io_text)
+            {
+                if (m_at != m_bytes)
+                {
+                    io_text.append(m_bytes, static_cast<std::size_t>(m_at - m_bytes));
+                    m_at = m_bytes;
+                }
+            }
+
+            /// The room left.
+            std::size_t Room() const
+            {
+                return static_cast<std::size_t>((m_bytes + ROOM) - m_at);
+            }
+
+            char m_bytes[ROOM];
+            char* m_at = m_bytes;
+        };
+
         /// Writes the item when it is a column of a table of the current level that is one of
-        /// the level's select items, directly in in_list; false, writing nothing, otherwise.
-        /// io_own is what the call before it on the same list found.
+        /// the level's select items, directly in in_list: into the run when the dialect's
+        /// short form takes it, or else after the run, moved to the text first; false,
+        /// writing nothing, otherwise. io_own is what the call before it on the same list
+        /// found.
         bool TryWriteOwnColumnItem(SQLEngine::AENode* in_item,
                                    const SQLEngine::AEValueList* in_list,
                                    OwnRelation& io_own,
+                                   ItemRun& io_run,
                                    std::string& io_text);
 
         /// The expression of the derived table's select list that defines the column.

@@ -1,6 +1,8 @@
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -63,7 +65,29 @@ namespace Kelvo::Tolva
                 return nullptr;
             }
             *io_at++ = '`';
-            for (std::size_t i = 0; i < in_length; ++i)
+            std::size_t i = 0;
+            if constexpr (1 == sizeof(TUnit))
+            {
+                // A byte name eight bytes a step: a byte of 0x80 or more, a backquote or a NUL
+                // in the word is found by a few operations on the word (with no high byte,
+                // a byte of a word less one per byte borrows exactly where the byte is zero).
+                constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+                constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+                constexpr std::uint64_t BACKQUOTES = ONES * static_cast<unsigned char>('`');
+                for (; i + sizeof(std::uint64_t) <= in_length; i += sizeof(std::uint64_t))
+                {
+                    std::uint64_t word;
+                    std::memcpy(&word, in_units + i, sizeof(word));
+                    const std::uint64_t quotes = word ^ BACKQUOTES;
+                    if (0 != ((word | ((word - ONES) & ~word) | ((quotes - ONES) & ~quotes)) & HIGHS))
+                    {
+                        return nullptr;
+                    }
+                    std::memcpy(io_at, &word, sizeof(word));
+                    io_at += sizeof(word);
+                }
+            }
+            for (; i < in_length; ++i)
             {
                 const auto unit = static_cast<std::make_unsigned_t<TUnit>>(in_units[i]);
                 if ((unit >= 0x80) || ('`' == unit) || (0 == unit))
@@ -76,6 +100,47 @@ namespace Kelvo::Tolva
             return io_at;
         }
 
+        /// Copies a short text (a qualifier, a prefix) in a few moves of whole words, not a
+        /// call: every byte of [io_at, io_at + in_length) is written, and no other.
+        [[gnu::always_inline]] inline void CopyShort(const char* in_text, std::size_t in_length, char* io_at)
+        {
+            const auto moveOverlapping = [&](auto in_word) {
+                // The first and the last word of the text, which overlap for a shorter one.
+                decltype(in_word) head;
+                decltype(in_word) tail;
+                std::memcpy(&head, in_text, sizeof(head));
+                std::memcpy(&tail, in_text + in_length - sizeof(tail), sizeof(tail));
+                std::memcpy(io_at, &head, sizeof(head));
+                std::memcpy(io_at + in_length - sizeof(tail), &tail, sizeof(tail));
+            };
+            struct Block
+            {
+                std::uint64_t m_words[2];
+            };
+            if (in_length > 2 * sizeof(Block))
+            {
+                std::memcpy(io_at, in_text, in_length);
+            }
+            else if (in_length >= sizeof(Block))
+            {
+                moveOverlapping(Block());
+            }
+            else if (in_length >= sizeof(std::uint64_t))
+            {
+                moveOverlapping(std::uint64_t());
+            }
+            else if (in_length >= sizeof(std::uint32_t))
+            {
+                moveOverlapping(std::uint32_t());
+            }
+            else if (0 != in_length)
+            {
+                io_at[0] = in_text[0];
+                io_at[in_length / 2] = in_text[in_length / 2];
+                io_at[in_length - 1] = in_text[in_length - 1];
+            }
+        }
+
         /// Writes the text at io_at when it fits before in_end; the end of it, or null.
         [[gnu::always_inline]] inline char* WriteIfFits(std::string_view in_text, char* io_at, const char* in_end)
         {
@@ -83,7 +148,8 @@ namespace Kelvo::Tolva
             {
                 return nullptr;
             }
-            return io_at + in_text.copy(io_at, in_text.size());
+            CopyShort(in_text.data(), in_text.size(), io_at);
+            return io_at + in_text.size();
         }
 
         /// Appends in_prefix and the name between backquotes when the name is short and plain
@@ -139,7 +205,7 @@ namespace Kelvo::Tolva
         m_tolvaSettings(in_settings),
         // The one question put to the parse tree: the tree goes with the argument, before any
         // text is written (a large statement's parse tree outweighs its text many times).
-        m_isStarOfOneTable(IsStarOfOneTable(in_parseTree.get()))
+        m_isStarOfOneTable(!IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get()))
     {
         TOLVA_SQLIZER_ENTRANCE();
         // The server takes no AS before a correlation name, and every select item and set
@@ -494,6 +560,18 @@ namespace Kelvo::Tolva
         io_text += "* ";
     }
 
+    bool TolvaSQLizer::IsSelectWithoutFrom(const AEStatement* in_root)
+    {
+        // The tree reads one row of no columns only where the query had no FROM clause.
+        if ((nullptr == in_root) || (AE_NT_STMT_QUERY != in_root->GetNodeType()) || (0 == in_root->GetChildCount()))
+        {
+            return false;
+        }
+        const AENode* project = in_root->GetChild(0);
+        return (nullptr != project) && (AE_NT_RX_PROJECT == project->GetNodeType()) && (0 != project->GetChildCount()) &&
+               (nullptr != project->GetChild(0)) && (AE_NT_RX_DUMMYTABLE == project->GetChild(0)->GetNodeType());
+    }
+
     bool TolvaSQLizer::IsStarOfOneTable(const PSRootParseNode* in_parseTree)
     {
         if (nullptr == in_parseTree)
@@ -599,21 +677,20 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaSQLizer::AppendQualifiedColumnItem(std::string_view in_qualifier,
+    char* TolvaSQLizer::WriteQualifiedColumnItem(std::string_view in_qualifier,
                                                  const AEValueExpr& in_expression,
                                                  const std::string* in_alias,
-                                                 std::string& io_text)
+                                                 char* io_at)
     {
-        // A plain column with a plain alias (nearly every select item) is written in one
-        // append; any other takes its two parts' own forms.
+        // A plain column with a plain alias (nearly every select item) is written as it is
+        // read; any other takes its two parts' own forms.
         const Support::kelvo_wstring* kept = in_expression.GetKeptName();
         const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
         // Each part within the room its own form gives it (AppendIfPlainName's), so that the
         // same names take the general forms as before.
-        constexpr std::size_t PART_ROOM = 96;
-        char item[2 * PART_ROOM];
-        const char* end = item + PART_ROOM;
-        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, item, end);
+        constexpr std::size_t PART_ROOM = COLUMN_ITEM_ROOM / 2;
+        const char* end = io_at + PART_ROOM;
+        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, io_at, end);
         at = (nullptr == at) ? nullptr : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), at, end);
         if ((nullptr != in_alias) && (nullptr != at))
         {
@@ -621,6 +698,17 @@ namespace Kelvo::Tolva
             at = WriteIfFits(" AS ", at, end);
             at = (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
         }
+        return at;
+    }
+
+    void TolvaSQLizer::AppendQualifiedColumnItem(std::string_view in_qualifier,
+                                                 const AEValueExpr& in_expression,
+                                                 const std::string* in_alias,
+                                                 std::string& io_text)
+    {
+        // The short form in one append.
+        char item[COLUMN_ITEM_ROOM];
+        const char* at = WriteQualifiedColumnItem(in_qualifier, in_expression, in_alias, item);
         if (nullptr == at)
         {
             SQLizerBase::AppendQualifiedColumnItem(in_qualifier, in_expression, in_alias, io_text);

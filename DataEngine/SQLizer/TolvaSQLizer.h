@@ -129,6 +129,10 @@ namespace Kelvo::Tolva
                                        const SQLEngine::AEValueExpr& in_expression,
                                        const std::string* in_alias,
                                        std::string& io_text) override;
+        char* WriteQualifiedColumnItem(std::string_view in_qualifier,
+                                       const SQLEngine::AEValueExpr& in_expression,
+                                       const std::string* in_alias,
+                                       char* io_at) override;
         void RectifyBaseTableName(std::string& io_name) override;
 
         // The date, time and interval forms.
@@ -269,6 +273,10 @@ namespace Kelvo::Tolva
         /// Whether the parse tree (may be null) is SELECT * FROM one named table, so its select
         /// list may be sent as "*".
         static bool IsStarOfOneTable(const SQLEngine::PSRootParseNode* in_parseTree);
+
+        /// Whether the statement is one SELECT without FROM (SELECT 1): no star of a table,
+        /// answered without the parse tree read.
+        static bool IsSelectWithoutFrom(const SQLEngine::AEStatement* in_root);
 
         /// The INSERT VALUES statements of the insert; without sets the rows are written once.
         std::vector<std::string> WriteInsertValues(SQLEngine::AEInsert* in_insert,

@@ -917,6 +917,45 @@ namespace
         EXPECT_EQ("TolvaIdentifierHoldsNul", KelvoTest::CaptureFailure([&] { m_dialect->QuoteCorrIdentifier(nul); }).m_keyOrText);
     }
 
+    // A name is read eight bytes a step: a backquote, a NUL or a byte of 0x80 or more is found
+    // wherever in the name it stands, in a whole word or in the bytes after the last one.
+    TEST_F(TolvaSQLizerTest, ANameIsQuotedWhereverItsSpecialByteStands)
+    {
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t"));
+        struct Row
+        {
+            std::string m_name;
+            std::string m_quoted;
+        };
+        const Row rows[] = {
+            {"abcdefg`", "`abcdefg```"},
+            {"abcdefgh`", "`abcdefgh```"},
+            {"abcdefghijklmno`p", "`abcdefghijklmno``p`"},
+            {"abcdefghijklmnop", "`abcdefghijklmnop`"},
+            {"abcdefgh\xc3\xa9", "`abcdefgh\xc3\xa9`"},
+            {"\xc3\xa9" "bcdefghij", "`\xc3\xa9" "bcdefghij`"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            std::string text;
+            m_dialect->AppendQuotedIdentifier(row.m_name, text);
+            EXPECT_EQ(row.m_quoted, text);
+            text.clear();
+            m_dialect->AppendAliasClause(row.m_name, text);
+            EXPECT_EQ(" AS " + row.m_quoted, text);
+        }
+        for (const std::size_t at : {std::size_t(3), std::size_t(8), std::size_t(12), std::size_t(16)})
+        {
+            std::string name(17, 'n');
+            name[at] = '\0';
+            std::string text;
+            EXPECT_EQ("TolvaIdentifierHoldsNul",
+                      KelvoTest::CaptureFailure([&] { m_dialect->AppendQuotedIdentifier(name, text); }).m_keyOrText)
+                << at;
+        }
+    }
+
     // A column's name and a select item's alias are written without the general quoting when
     // that would change nothing inside them: a name with a backquote, or too long for that
     // short way, is still quoted by it.
@@ -942,6 +981,69 @@ namespace
         EXPECT_EQ("SELECT `C_71`." + columns + "  FROM `q`  `C_71` ", text);
         EXPECT_NE(std::string::npos, text.find("`a``b`"));
         Engine().m_tables.erase("q");
+    }
+
+    // A select list far longer than one run of column items, with items of other kinds and
+    // a name that takes the general quoting between them: every item stays in its place,
+    // once, written as it is alone.
+    TEST_F(TolvaSQLizerTest, ALongSelectListKeepsEveryItemInItsPlace)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < 90; ++i)
+        {
+            names.push_back("column_name_" + std::to_string(i));
+        }
+        names[40] = "a`b";
+        std::vector<std::u16string> wide;
+        for (const std::string& name : names)
+        {
+            wide.emplace_back(name.begin(), name.end());
+        }
+        std::vector<KelvoTest::TestColumnSpec> columns;
+        for (const std::u16string& name : wide)
+        {
+            columns.push_back({name.c_str(), SQL_INTEGER});
+        }
+        Engine().m_tables["w"] = columns;
+        // Item i is the column, or at every seventh place the column plus one.
+        std::u16string query = u"SELECT ";
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < names.size(); ++i)
+        {
+            query += ((0 == i) ? u"" : u", ") + ((40 == i) ? u"\"a`b\"" : wide[i]) + ((0 == i % 7) ? u" + 1" : u"");
+            expected.push_back("`C_77`." + ((40 == i) ? std::string("`a``b`") : "`" + names[i] + "`"));
+        }
+        query += u" FROM w";
+        ASSERT_TRUE(PrepareDialect(query.c_str()));
+        for (int generation = 0; generation < 2; ++generation)
+        {
+            const std::string text = Generated();
+            ASSERT_EQ(0u, text.find("SELECT ")) << text;
+            const std::size_t from = text.find("  FROM `w`  `C_77` ");
+            ASSERT_NE(std::string::npos, from) << text;
+            // Each item is its text and its alias; the aliases differ.
+            const std::regex item("(\\(`C_77`\\.`[^`]*` \\+ 1\\)|`C_77`\\.(`[^`]*`|`a``b`)) AS `(C_[0-9a-f]+)`(, |$)");
+            const std::string list = text.substr(7, from - 7);
+            std::vector<std::string> written;
+            std::vector<std::string> aliases;
+            std::size_t end = 0;
+            for (auto match = std::sregex_iterator(list.begin(), list.end(), item); std::sregex_iterator() != match; ++match)
+            {
+                EXPECT_EQ(end, static_cast<std::size_t>(match->position())) << list;
+                end = static_cast<std::size_t>(match->position() + match->length());
+                written.push_back((*match)[1]);
+                aliases.push_back((*match)[3]);
+            }
+            EXPECT_EQ(list.size(), end) << list;
+            ASSERT_EQ(names.size(), written.size()) << list;
+            for (std::size_t i = 0; i < names.size(); ++i)
+            {
+                EXPECT_EQ((0 == i % 7) ? "(" + expected[i] + " + 1)" : expected[i], written[i]) << i;
+            }
+            std::sort(aliases.begin(), aliases.end());
+            EXPECT_EQ(aliases.end(), std::adjacent_find(aliases.begin(), aliases.end()));
+        }
+        Engine().m_tables.erase("w");
     }
 
     /// "C_" and each number from in_first to in_last: generated item names in order.

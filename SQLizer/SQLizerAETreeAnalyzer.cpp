@@ -16,17 +16,9 @@ namespace Kelvo::SQLizer
     {
         const AENode* JoinedRelationOf(const AENode* in_node)
         {
-            if ((nullptr == in_node) || (AE_NT_VX_COLUMN != in_node->GetNodeType()))
-            {
-                return nullptr;
-            }
-            const AENode* relation = static_cast<const AEColumn*>(in_node)->GetNamedRelationalExpr();
-            if ((nullptr == relation) || (nullptr == relation->GetParent()) ||
-                (AE_NT_RX_JOIN != relation->GetParent()->GetNodeType()))
-            {
-                return nullptr;
-            }
-            return relation;
+            return ((nullptr == in_node) || (AE_NT_VX_COLUMN != in_node->GetNodeType()))
+                       ? nullptr
+                       : SQLizerAETreeAnalyzer::JoinedRelationOfColumn(*static_cast<const AEColumn*>(in_node));
         }
     }
 

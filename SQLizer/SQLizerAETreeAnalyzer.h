@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
 
 namespace Kelvo::SQLEngine
@@ -55,6 +57,15 @@ namespace Kelvo::SQLizer
 
         /// The node is a column whose relation is an operand of a join.
         bool IsColumnOfJoinedRelation(const SQLEngine::AENode* in_node) const;
+
+        /// The column's relation when it is an operand of a join; null otherwise. In line: the
+        /// scope walk asks for every column it meets, and knows it has one.
+        static const SQLEngine::AENode* JoinedRelationOfColumn(const SQLEngine::AEColumn& in_column)
+        {
+            const SQLEngine::AENode* relation = in_column.GetNamedRelationalExpr();
+            const SQLEngine::AENode* parent = (nullptr == relation) ? nullptr : relation->GetParent();
+            return ((nullptr != parent) && (SQLEngine::AE_NT_RX_JOIN == parent->GetNodeType())) ? relation : nullptr;
+        }
 
         /// As IsColumnOfJoinedRelation, and the relation's scope is a synthetic one. In line:
         /// asked for every column written, and without an invented level no column is one.

@@ -224,14 +224,22 @@ namespace Kelvo::SQLizer
         /// call per node would cost as much as what most nodes ask for.
         [[gnu::always_inline]] void EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame);
 
-        /// Enters the node in a frame pushed on the walk's stack, kept there only when the walk
-        /// has more to do for it (see NeedsFrame); true when it is kept. The flag is passed
-        /// by value: a reference into the stack would die with the push.
+        /// Enters the node in a frame pushed on the walk's stack only when the walk has more to
+        /// do for it (see NeedsFrame); true when it is pushed. The flag is passed by value: a
+        /// reference into the stack would die with the push.
         [[gnu::always_inline]] bool PushBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
 
         /// EnterBuiltNode for a node of a kind that may open or name a level, or that the
         /// analyzer looks at.
         void EnterSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame);
+
+        /// Records the column (a node of that kind) among the joined relations' columns when
+        /// its relation is an operand of a join.
+        [[gnu::always_inline]] void NoteBuiltColumn(SQLEngine::AENode* in_column);
+
+        /// Notes in the list's frame whether its children are the level's select items (the
+        /// list of a projection), and makes room for them.
+        [[gnu::always_inline]] static void NoteBuiltList(const SQLEngine::AENode* in_list, SQLizerQueryScope* in_scope, BuildFrame& io_frame);
 
         /// Adds the item to the level's select items; in_isNewNode: the walk met the node for
         /// the first time.

@@ -153,7 +153,7 @@ namespace Kelvo::SQLizer
         }
     }
 
-    std::string_view SQLizerAliasManager::TakeItemName()
+    inline std::string_view SQLizerAliasManager::TakeItemName()
     {
         // Once asked for, the first try is in the set until Reset: later items go straight
         // to the counted names, as TakeUniqueName would after its first try failed.
@@ -165,7 +165,7 @@ namespace Kelvo::SQLizer
         return TakeUniqueName(ITEM_BASE);
     }
 
-    std::string_view SQLizerAliasManager::TakeItemNumberName()
+    inline std::string_view SQLizerAliasManager::TakeItemNumberName()
     {
         // The names of a long select list: each a number, with no text looked for.
         std::string_view name;
@@ -190,7 +190,7 @@ namespace Kelvo::SQLizer
         return (std::errc() == read.ec) && (end == read.ptr);
     }
 
-    bool SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number, std::string_view& out_name)
+    inline bool SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number, std::string_view& out_name)
     {
         // Taken by a name of the same text in the set, or by the number's own bit (given
         // again only once the counter has gone round).
@@ -366,6 +366,23 @@ namespace Kelvo::SQLizer
                                 m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS) &&
                                     !m_scopeManager->GetSetOperationColumnClasses().empty()};
         SQLizerQueryScope* const scope = m_scopeManager->GetCurrentScope();
+        if (naming.m_aliasEveryItem && !naming.m_setOperationClassAlias && (nullptr != scope))
+        {
+            // The common list: every item gets the item base's name in its order, and only a
+            // rename (named after its alias) or a proxy (named for what it stands for) asks
+            // for more than the next counted name.
+            for (AEValueExpr* item : in_items)
+            {
+                const AENodeType kind = item->GetNodeType();
+                if ((AE_NT_VX_RENAME == kind) || (AE_NT_VX_PROXY_COLUMN == kind))
+                {
+                    AssignColumnAlias(item, naming, scope);
+                    continue;
+                }
+                scope->SetName(item, TakeItemName());
+            }
+            return;
+        }
         for (AEValueExpr* item : in_items)
         {
             AssignColumnAlias(item, naming, scope);

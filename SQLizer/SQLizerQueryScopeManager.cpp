@@ -292,21 +292,14 @@ namespace Kelvo::SQLizer
         }
     }
 
-    SQLizerQueryScope* SQLizerQueryScopeManager::GetScope(const AENode* in_node) const
-    {
-        return m_room->m_nodeScopes.Find(in_node);
-    }
-
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
     {
         return m_room->FindOpened(in_node);
     }
 
-    bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
+    bool SQLizerQueryScopeManager::IsRequestedSyntheticScopePending(const AENode* in_node) const
     {
-        // Asked for every node written; most statements have no such node.
-        const std::unordered_set<const AENode*>& pending = m_room->m_syntheticNodes;
-        return !pending.empty() && (0 != pending.count(in_node)) && (GetOpenedScope(in_node) != m_current);
+        return (0 != m_room->m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
     }
 
     void SQLizerQueryScopeManager::MoveToSyntheticScopeParent(const AENode* in_node)

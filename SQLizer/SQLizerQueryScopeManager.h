@@ -46,7 +46,11 @@ namespace Kelvo::SQLizer
         /// Asks for a derived table around the node; ignored for kinds that cannot have one.
         void RequestSyntheticScope(SQLEngine::AENode* in_node);
 
-        SQLizerQueryScope* GetScope(const SQLEngine::AENode* in_node) const;
+        /// In line: the writer asks for the level of most nodes it writes.
+        SQLizerQueryScope* GetScope(const SQLEngine::AENode* in_node) const
+        {
+            return m_room->m_nodeScopes.Find(in_node);
+        }
 
         SQLizerQueryScope* GetOpenedScope(const SQLEngine::AENode* in_node) const;
 
@@ -79,7 +83,11 @@ namespace Kelvo::SQLizer
             return m_buildNumber;
         }
 
-        bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const;
+        /// Asked for every node written; in line, as most statements ask for no invented level.
+        bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const
+        {
+            return !m_room->m_syntheticNodes.empty() && IsRequestedSyntheticScopePending(in_node);
+        }
 
         /// Whether the last Reset made a level the generator invents: most statements have
         /// none, and the questions about such levels need no look-up then.
@@ -215,6 +223,9 @@ namespace Kelvo::SQLizer
             return (0 != in_frame.m_childCount) || (0 != in_frame.m_openedCount) || (SQLEngine::AE_NT_RX_TOP == in_frame.m_kind) ||
                    (SQLEngine::AE_NT_RX_TOPNSORT == in_frame.m_kind);
         }
+
+        /// IsSyntheticScopePending once a level the generator invents was asked for.
+        bool IsRequestedSyntheticScopePending(const SQLEngine::AENode* in_node) const;
 
         /// Walks the tree below the node in tree order, without a call per level.
         void BuildScopes(SQLEngine::AENode* in_root);

@@ -229,7 +229,7 @@ namespace Kelvo::SQLizer
         if (m_hashed)
         {
             // At most half full, so a probe ends soon at an empty slot.
-            if (2 * (m_names.size() + 1) > m_slots.size())
+            if (2 * (m_nameCount + 1) > m_slots.size())
             {
                 Grow();
             }
@@ -238,8 +238,8 @@ namespace Kelvo::SQLizer
             {
                 return nullptr;
             }
-            m_names.emplace_back(in_name);
-            m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
+            AddName(in_name);
+            m_slots[slot] = static_cast<std::uint32_t>(m_nameCount);
         }
         else
         {
@@ -251,8 +251,8 @@ namespace Kelvo::SQLizer
             {
                 m_names.reserve(16);
             }
-            m_names.emplace_back(in_name);
-            if (m_names.size() > FEW_NAMES)
+            AddName(in_name);
+            if (m_nameCount > FEW_NAMES)
             {
                 Hash();
             }
@@ -266,14 +266,29 @@ namespace Kelvo::SQLizer
             m_hasLargeNumberInNames = true;
             m_largestNumberInNames = number;
         }
-        return &m_names.back();
+        return &m_names[m_nameCount - 1];
+    }
+
+    void SQLizerAliasManager::NameSet::AddName(std::string_view in_name)
+    {
+        if (m_nameCount < m_names.size())
+        {
+            // A text an earlier statement left, with its room: a table's name is mostly too
+            // long to be held in place, and would be allocated and freed for every statement.
+            m_names[m_nameCount].assign(in_name.data(), in_name.size());
+        }
+        else
+        {
+            m_names.emplace_back(in_name);
+        }
+        ++m_nameCount;
     }
 
     bool SQLizerAliasManager::NameSet::IsAmongFewNames(std::string_view in_name) const
     {
-        for (const std::string& name : m_names)
+        for (std::size_t i = 0; i < m_nameCount; ++i)
         {
-            if (name == in_name)
+            if (m_names[i] == in_name)
             {
                 return true;
             }
@@ -313,12 +328,12 @@ namespace Kelvo::SQLizer
         // The table a kept set has from an earlier statement is used at its size.
         m_slots.assign(m_slots.empty() ? 64 : m_slots.size(), 0);
         m_hashed = true;
-        if (2 * (m_names.size() + 1) > m_slots.size())
+        if (2 * (m_nameCount + 1) > m_slots.size())
         {
             Grow();
             return;
         }
-        for (std::size_t i = 0; i < m_names.size(); ++i)
+        for (std::size_t i = 0; i < m_nameCount; ++i)
         {
             m_slots[SlotOf(m_names[i])] = static_cast<std::uint32_t>(i + 1);
         }
@@ -327,7 +342,7 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::NameSet::Grow()
     {
         m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), 0);
-        for (std::size_t i = 0; i < m_names.size(); ++i)
+        for (std::size_t i = 0; i < m_nameCount; ++i)
         {
             m_slots[SlotOf(m_names[i])] = static_cast<std::uint32_t>(i + 1);
         }
@@ -348,7 +363,13 @@ namespace Kelvo::SQLizer
         m_numbersInNames.clear();
         m_hasLargeNumberInNames = false;
         m_largestNumberInNames = 0;
-        m_names.clear();
+        // The texts stay for the next statement's names (past the count none is read), unless
+        // a statement with many names left them.
+        if (m_names.size() > MAX_KEPT_NAMES)
+        {
+            m_names.clear();
+        }
+        m_nameCount = 0;
         m_hashed = false;
     }
 

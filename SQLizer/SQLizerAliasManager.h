@@ -141,6 +141,9 @@ namespace Kelvo::SQLizer
             /// Whether the name is among m_names, looked for one by one (while not m_hashed).
             bool IsAmongFewNames(std::string_view in_name) const;
 
+            /// Adds the name (not in the set) after the others.
+            void AddName(std::string_view in_name);
+
             /// Puts every name in the table, from now on the set's look-up.
             void Hash();
 
@@ -175,7 +178,12 @@ namespace Kelvo::SQLizer
             /// (a name made from bytes whose digits are all decimal is such a name).
             static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
 
+            /// The names given, the first m_nameCount (the texts past it are room kept from an
+            /// earlier statement).
             std::vector<std::string> m_names;
+            std::size_t m_nameCount = 0;
+            /// The texts a set keeps for the next statement: those of most statements.
+            static constexpr std::size_t MAX_KEPT_NAMES = 256;
             /// Nothing was inserted since the set was made or emptied.
             bool m_isEmpty = true;
             /// Open addressing over positions plus one in m_names; zero is empty. Used (and

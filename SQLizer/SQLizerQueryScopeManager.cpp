@@ -409,6 +409,20 @@ namespace Kelvo::SQLizer
         return (m_room->m_columnClassOf.end() == found) ? nullptr : found->second;
     }
 
+    inline void SQLizerQueryScopeManager::AddBuiltSelectItem(SQLizerQueryScope* in_scope, AEValueExpr* in_item, bool in_isNewNode)
+    {
+        // A long select list is not searched once per item: a node the walk meets for the
+        // first time is no level's select item yet.
+        if (in_isNewNode)
+        {
+            in_scope->AddNewSelectItem(in_item);
+        }
+        else
+        {
+            in_scope->AddSelectItem(in_item);
+        }
+    }
+
     inline void SQLizerQueryScopeManager::NoteBuiltColumn(AENode* in_column)
     {
         if (nullptr != SQLizerAETreeAnalyzer::JoinedRelationOfColumn(*static_cast<const AEColumn*>(in_column)))
@@ -565,20 +579,6 @@ namespace Kelvo::SQLizer
         }
         out_child = extras[in_extra];
         return true;
-    }
-
-    void SQLizerQueryScopeManager::AddBuiltSelectItem(SQLizerQueryScope* in_scope, AEValueExpr* in_item, bool in_isNewNode)
-    {
-        // A long select list is not searched once per item: a node the walk meets for the
-        // first time is no level's select item yet.
-        if (in_isNewNode)
-        {
-            in_scope->AddNewSelectItem(in_item);
-        }
-        else
-        {
-            in_scope->AddSelectItem(in_item);
-        }
     }
 
     void SQLizerQueryScopeManager::EnterSpecialNode(AENode* in_node, AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame)

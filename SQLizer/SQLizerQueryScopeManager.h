@@ -254,7 +254,7 @@ namespace Kelvo::SQLizer
 
         /// Adds the item to the level's select items; in_isNewNode: the walk met the node for
         /// the first time.
-        static void AddBuiltSelectItem(SQLizerQueryScope* in_scope, SQLEngine::AEValueExpr* in_item, bool in_isNewNode);
+        [[gnu::always_inline]] static void AddBuiltSelectItem(SQLizerQueryScope* in_scope, SQLEngine::AEValueExpr* in_item, bool in_isNewNode);
 
         /// The walk's next child past a frame's children: the in_extra-th of a TOP's row
         /// count and skip (null when absent); false when there is none.

@@ -212,6 +212,21 @@ namespace Kelvo::SQLizer
         return true;
     }
 
+    void SQLizerAliasManager::NameSet::ClearBits(std::vector<std::uint64_t>& io_bits)
+    {
+        // The words of most statements' numbers are zeroed and kept: grown again, they would
+        // be filled for every statement. Those of a long list go.
+        constexpr std::size_t MAX_KEPT_WORDS = 16;
+        if (io_bits.size() > MAX_KEPT_WORDS)
+        {
+            io_bits.clear();
+        }
+        else
+        {
+            std::fill(io_bits.begin(), io_bits.end(), 0);
+        }
+    }
+
     void SQLizerAliasManager::NameSet::GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words)
     {
         io_bits.resize(in_words, 0);
@@ -359,8 +374,8 @@ namespace Kelvo::SQLizer
         m_isEmpty = true;
         // The table is filled again only once a statement has more than a few names: most
         // have a few, found among the names themselves.
-        m_itemNumbers.clear();
-        m_numbersInNames.clear();
+        ClearBits(m_itemNumbers);
+        ClearBits(m_numbersInNames);
         m_hasLargeNumberInNames = false;
         m_largestNumberInNames = 0;
         // The texts stay for the next statement's names (past the count none is read), unless

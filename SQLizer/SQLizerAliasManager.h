@@ -172,6 +172,9 @@ namespace Kelvo::SQLizer
                 io_bits[word] |= std::uint64_t{1} << (in_number % 64);
             }
 
+            /// Takes every bit away.
+            static void ClearBits(std::vector<std::uint64_t>& io_bits);
+
             [[gnu::noinline]] static void GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words);
 
             /// The numbers below it whose counted item names are in m_names are kept as bits

@@ -288,9 +288,14 @@ namespace Kelvo::SQLizer
     {
         if (m_nameCount < m_names.size())
         {
-            // A text an earlier statement left, with its room: a table's name is mostly too
-            // long to be held in place, and would be allocated and freed for every statement.
-            m_names[m_nameCount].assign(in_name.data(), in_name.size());
+            // A text an earlier statement left, with its room (a table's name is mostly too
+            // long to be held in place, and would be allocated and freed for every statement),
+            // and mostly the same text: a statement written again gives the same names.
+            std::string& name = m_names[m_nameCount];
+            if (std::string_view(name) != in_name)
+            {
+                name.assign(in_name.data(), in_name.size());
+            }
         }
         else
         {

@@ -16,9 +16,12 @@ namespace Kelvo::SQLizer
     {
         const AENode* JoinedRelationOf(const AENode* in_node)
         {
-            return ((nullptr == in_node) || (AE_NT_VX_COLUMN != in_node->GetNodeType()))
-                       ? nullptr
-                       : SQLizerAETreeAnalyzer::JoinedRelationOfColumn(*static_cast<const AEColumn*>(in_node));
+            if ((nullptr == in_node) || (AE_NT_VX_COLUMN != in_node->GetNodeType()))
+            {
+                return nullptr;
+            }
+            const AENode* relation = static_cast<const AEColumn*>(in_node)->GetNamedRelationalExpr();
+            return SQLizerAETreeAnalyzer::IsJoinOperand(relation) ? relation : nullptr;
         }
     }
 

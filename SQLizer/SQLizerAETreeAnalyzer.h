@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
-#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
-#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
 
 namespace Kelvo::SQLEngine
@@ -58,13 +57,12 @@ namespace Kelvo::SQLizer
         /// The node is a column whose relation is an operand of a join.
         bool IsColumnOfJoinedRelation(const SQLEngine::AENode* in_node) const;
 
-        /// The column's relation when it is an operand of a join; null otherwise. In line: the
-        /// scope walk asks for every column it meets, and knows it has one.
-        static const SQLEngine::AENode* JoinedRelationOfColumn(const SQLEngine::AEColumn& in_column)
+        /// Whether the relation (null: none) is an operand of a join. In line: the scope walk
+        /// asks for the relation of every column it meets.
+        static bool IsJoinOperand(const SQLEngine::AENode* in_relation)
         {
-            const SQLEngine::AENode* relation = in_column.GetNamedRelationalExpr();
-            const SQLEngine::AENode* parent = (nullptr == relation) ? nullptr : relation->GetParent();
-            return ((nullptr != parent) && (SQLEngine::AE_NT_RX_JOIN == parent->GetNodeType())) ? relation : nullptr;
+            const SQLEngine::AENode* parent = (nullptr == in_relation) ? nullptr : in_relation->GetParent();
+            return (nullptr != parent) && (SQLEngine::AE_NT_RX_JOIN == parent->GetNodeType());
         }
 
         /// As IsColumnOfJoinedRelation, and the relation's scope is a synthetic one. In line:

@@ -425,7 +425,15 @@ namespace Kelvo::SQLizer
 
     inline void SQLizerQueryScopeManager::NoteBuiltColumn(AENode* in_column)
     {
-        if (nullptr != SQLizerAETreeAnalyzer::JoinedRelationOfColumn(*static_cast<const AEColumn*>(in_column)))
+        // A level's columns mostly name a few relations, one after another: the answer for the
+        // last one is kept.
+        const AENode* relation = static_cast<const AEColumn*>(in_column)->GetNamedRelationalExpr();
+        if (relation != m_lastColumnRelation)
+        {
+            m_lastColumnRelation = relation;
+            m_lastRelationIsJoined = SQLizerAETreeAnalyzer::IsJoinOperand(relation);
+        }
+        if (m_lastRelationIsJoined)
         {
             m_room->m_joinedColumns.Add(in_column);
         }
@@ -492,6 +500,8 @@ namespace Kelvo::SQLizer
         std::vector<BuildFrame>& frames = m_room->m_frames;
         frames.clear();
         frames.reserve(16);
+        m_lastColumnRelation = nullptr;
+        m_lastRelationIsJoined = false;
         if (nullptr == m_root)
         {
             m_root = m_room->MakeScope(this, m_current);

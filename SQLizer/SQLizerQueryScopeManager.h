@@ -326,6 +326,10 @@ namespace Kelvo::SQLizer
         SQLizerAETreeAnalyzer* m_analyzer;
         const SQLEngine::AENode* m_unnamedItemsLevel = nullptr;
         std::size_t m_nodeCount = 0;
+        /// The relation of the column the walk met last (null: none, or a column of none), and
+        /// whether it is an operand of a join.
+        const SQLEngine::AENode* m_lastColumnRelation = nullptr;
+        bool m_lastRelationIsJoined = false;
         std::uint64_t m_buildNumber = 0;
         bool m_hasSyntheticScope = false;
         /// The level's items searched for the value (IsValueSelectItemOfCurrentScope's search).

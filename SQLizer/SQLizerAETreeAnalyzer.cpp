@@ -21,12 +21,7 @@ namespace Kelvo::SQLizer
                 return nullptr;
             }
             const AENode* relation = static_cast<const AEColumn*>(in_node)->GetNamedRelationalExpr();
-            if ((nullptr == relation) || (nullptr == relation->GetParent()) ||
-                (AE_NT_RX_JOIN != relation->GetParent()->GetNodeType()))
-            {
-                return nullptr;
-            }
-            return relation;
+            return SQLizerAETreeAnalyzer::IsJoinOperand(relation) ? relation : nullptr;
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
 #include "SQLizer/SQLizerQueryScopeManager.h"
 
@@ -55,6 +56,14 @@ namespace Kelvo::SQLizer
 
         /// The node is a column whose relation is an operand of a join.
         bool IsColumnOfJoinedRelation(const SQLEngine::AENode* in_node) const;
+
+        /// Whether the relation (null: none) is an operand of a join. In line: the scope walk
+        /// asks for the relation of every column it meets.
+        static bool IsJoinOperand(const SQLEngine::AENode* in_relation)
+        {
+            const SQLEngine::AENode* parent = (nullptr == in_relation) ? nullptr : in_relation->GetParent();
+            return (nullptr != parent) && (SQLEngine::AE_NT_RX_JOIN == parent->GetNodeType());
+        }
 
         /// As IsColumnOfJoinedRelation, and the relation's scope is a synthetic one. In line:
         /// asked for every column written, and without an invented level no column is one.

@@ -153,7 +153,7 @@ namespace Kelvo::SQLizer
         }
     }
 
-    std::string_view SQLizerAliasManager::TakeItemName()
+    inline std::string_view SQLizerAliasManager::TakeItemName()
     {
         // Once asked for, the first try is in the set until Reset: later items go straight
         // to the counted names, as TakeUniqueName would after its first try failed.
@@ -165,7 +165,7 @@ namespace Kelvo::SQLizer
         return TakeUniqueName(ITEM_BASE);
     }
 
-    std::string_view SQLizerAliasManager::TakeItemNumberName()
+    inline std::string_view SQLizerAliasManager::TakeItemNumberName()
     {
         // The names of a long select list: each a number, with no text looked for.
         std::string_view name;
@@ -190,7 +190,7 @@ namespace Kelvo::SQLizer
         return (std::errc() == read.ec) && (end == read.ptr);
     }
 
-    bool SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number, std::string_view& out_name)
+    inline bool SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number, std::string_view& out_name)
     {
         // Taken by a name of the same text in the set, or by the number's own bit (given
         // again only once the counter has gone round).
@@ -212,6 +212,21 @@ namespace Kelvo::SQLizer
         return true;
     }
 
+    void SQLizerAliasManager::NameSet::ClearBits(std::vector<std::uint64_t>& io_bits)
+    {
+        // The words of most statements' numbers are zeroed and kept: grown again, they would
+        // be filled for every statement. Those of a long list go.
+        constexpr std::size_t MAX_KEPT_WORDS = 16;
+        if (io_bits.size() > MAX_KEPT_WORDS)
+        {
+            io_bits.clear();
+        }
+        else
+        {
+            std::fill(io_bits.begin(), io_bits.end(), 0);
+        }
+    }
+
     void SQLizerAliasManager::NameSet::GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words)
     {
         io_bits.resize(in_words, 0);
@@ -229,7 +244,7 @@ namespace Kelvo::SQLizer
         if (m_hashed)
         {
             // At most half full, so a probe ends soon at an empty slot.
-            if (2 * (m_names.size() + 1) > m_slots.size())
+            if (2 * (m_nameCount + 1) > m_slots.size())
             {
                 Grow();
             }
@@ -238,8 +253,8 @@ namespace Kelvo::SQLizer
             {
                 return nullptr;
             }
-            m_names.emplace_back(in_name);
-            m_slots[slot] = static_cast<std::uint32_t>(m_names.size());
+            AddName(in_name);
+            m_slots[slot] = static_cast<std::uint32_t>(m_nameCount);
         }
         else
         {
@@ -251,8 +266,8 @@ namespace Kelvo::SQLizer
             {
                 m_names.reserve(16);
             }
-            m_names.emplace_back(in_name);
-            if (m_names.size() > FEW_NAMES)
+            AddName(in_name);
+            if (m_nameCount > FEW_NAMES)
             {
                 Hash();
             }
@@ -266,14 +281,34 @@ namespace Kelvo::SQLizer
             m_hasLargeNumberInNames = true;
             m_largestNumberInNames = number;
         }
-        return &m_names.back();
+        return &m_names[m_nameCount - 1];
+    }
+
+    void SQLizerAliasManager::NameSet::AddName(std::string_view in_name)
+    {
+        if (m_nameCount < m_names.size())
+        {
+            // A text an earlier statement left, with its room (a table's name is mostly too
+            // long to be held in place, and would be allocated and freed for every statement),
+            // and mostly the same text: a statement written again gives the same names.
+            std::string& name = m_names[m_nameCount];
+            if (std::string_view(name) != in_name)
+            {
+                name.assign(in_name.data(), in_name.size());
+            }
+        }
+        else
+        {
+            m_names.emplace_back(in_name);
+        }
+        ++m_nameCount;
     }
 
     bool SQLizerAliasManager::NameSet::IsAmongFewNames(std::string_view in_name) const
     {
-        for (const std::string& name : m_names)
+        for (std::size_t i = 0; i < m_nameCount; ++i)
         {
-            if (name == in_name)
+            if (m_names[i] == in_name)
             {
                 return true;
             }
@@ -313,12 +348,12 @@ namespace Kelvo::SQLizer
         // The table a kept set has from an earlier statement is used at its size.
         m_slots.assign(m_slots.empty() ? 64 : m_slots.size(), 0);
         m_hashed = true;
-        if (2 * (m_names.size() + 1) > m_slots.size())
+        if (2 * (m_nameCount + 1) > m_slots.size())
         {
             Grow();
             return;
         }
-        for (std::size_t i = 0; i < m_names.size(); ++i)
+        for (std::size_t i = 0; i < m_nameCount; ++i)
         {
             m_slots[SlotOf(m_names[i])] = static_cast<std::uint32_t>(i + 1);
         }
@@ -327,7 +362,7 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::NameSet::Grow()
     {
         m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), 0);
-        for (std::size_t i = 0; i < m_names.size(); ++i)
+        for (std::size_t i = 0; i < m_nameCount; ++i)
         {
             m_slots[SlotOf(m_names[i])] = static_cast<std::uint32_t>(i + 1);
         }
@@ -344,11 +379,17 @@ namespace Kelvo::SQLizer
         m_isEmpty = true;
         // The table is filled again only once a statement has more than a few names: most
         // have a few, found among the names themselves.
-        m_itemNumbers.clear();
-        m_numbersInNames.clear();
+        ClearBits(m_itemNumbers);
+        ClearBits(m_numbersInNames);
         m_hasLargeNumberInNames = false;
         m_largestNumberInNames = 0;
-        m_names.clear();
+        // The texts stay for the next statement's names (past the count none is read), unless
+        // a statement with many names left them.
+        if (m_names.size() > MAX_KEPT_NAMES)
+        {
+            m_names.clear();
+        }
+        m_nameCount = 0;
         m_hashed = false;
     }
 
@@ -366,6 +407,23 @@ namespace Kelvo::SQLizer
                                 m_options->IsEnabled(SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS) &&
                                     !m_scopeManager->GetSetOperationColumnClasses().empty()};
         SQLizerQueryScope* const scope = m_scopeManager->GetCurrentScope();
+        if (naming.m_aliasEveryItem && !naming.m_setOperationClassAlias && (nullptr != scope))
+        {
+            // The common list: every item gets the item base's name in its order, and only a
+            // rename (named after its alias) or a proxy (named for what it stands for) asks
+            // for more than the next counted name.
+            for (AEValueExpr* item : in_items)
+            {
+                const AENodeType kind = item->GetNodeType();
+                if ((AE_NT_VX_RENAME == kind) || (AE_NT_VX_PROXY_COLUMN == kind))
+                {
+                    AssignColumnAlias(item, naming, scope);
+                    continue;
+                }
+                scope->SetName(item, TakeItemName());
+            }
+            return;
+        }
         for (AEValueExpr* item : in_items)
         {
             AssignColumnAlias(item, naming, scope);

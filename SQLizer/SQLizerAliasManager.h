@@ -141,6 +141,9 @@ namespace Kelvo::SQLizer
             /// Whether the name is among m_names, looked for one by one (while not m_hashed).
             bool IsAmongFewNames(std::string_view in_name) const;
 
+            /// Adds the name (not in the set) after the others.
+            void AddName(std::string_view in_name);
+
             /// Puts every name in the table, from now on the set's look-up.
             void Hash();
 
@@ -169,13 +172,21 @@ namespace Kelvo::SQLizer
                 io_bits[word] |= std::uint64_t{1} << (in_number % 64);
             }
 
+            /// Takes every bit away.
+            static void ClearBits(std::vector<std::uint64_t>& io_bits);
+
             [[gnu::noinline]] static void GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words);
 
             /// The numbers below it whose counted item names are in m_names are kept as bits
             /// (a name made from bytes whose digits are all decimal is such a name).
             static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
 
+            /// The names given, the first m_nameCount (the texts past it are room kept from an
+            /// earlier statement).
             std::vector<std::string> m_names;
+            std::size_t m_nameCount = 0;
+            /// The texts a set keeps for the next statement: those of most statements.
+            static constexpr std::size_t MAX_KEPT_NAMES = 256;
             /// Nothing was inserted since the set was made or emptied.
             bool m_isEmpty = true;
             /// Open addressing over positions plus one in m_names; zero is empty. Used (and

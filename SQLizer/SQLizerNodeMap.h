@@ -37,7 +37,7 @@ namespace Kelvo::SQLizer
             {
                 return TValue{};
             }
-            for (std::size_t index = Hash(in_node) & m_mask;; index = (index + 1) & m_mask)
+            for (std::size_t index = SlotOf(in_node);; index = (index + 1) & m_mask)
             {
                 const Slot& slot = m_slots[index];
                 if (slot.m_node == in_node)
@@ -60,11 +60,11 @@ namespace Kelvo::SQLizer
                 return false;
             }
             // At most half full, so a probe ends soon at an empty slot.
-            if (2 * (m_count + 1) > m_slots.size())
+            if (m_count >= m_limit)
             {
                 Grow();
             }
-            std::size_t index = Hash(in_node) & m_mask;
+            std::size_t index = SlotOf(in_node);
             while ((nullptr != m_slots[index].m_node) && (m_slots[index].m_node != in_node))
             {
                 index = (index + 1) & m_mask;
@@ -104,15 +104,14 @@ namespace Kelvo::SQLizer
             TValue m_value{};
         };
 
-        static std::size_t Hash(const SQLEngine::AENode* in_node)
+        /// The slot a probe for the node starts at (the table has slots).
+        std::size_t SlotOf(const SQLEngine::AENode* in_node) const
         {
-            // Nodes are aligned heap blocks: the low bits carry nothing, so the address is
-            // mixed before the table's bits are taken.
-            std::uint64_t value = reinterpret_cast<std::uintptr_t>(in_node);
-            value ^= value >> 33;
-            value *= 0xff51afd7ed558ccdULL;
-            value ^= value >> 33;
-            return static_cast<std::size_t>(value);
+            // Nodes are aligned heap blocks, mostly at even steps: the low bits carry nothing.
+            // The address times the golden ratio's fraction has the steps' pattern spread
+            // over its high bits, which are the slot's (one product and one shift per probe).
+            const std::uint64_t value = reinterpret_cast<std::uintptr_t>(in_node) * 0x9e3779b97f4a7c15ULL;
+            return static_cast<std::size_t>(value >> m_shift);
         }
 
         [[gnu::noinline]] void Grow()
@@ -120,6 +119,12 @@ namespace Kelvo::SQLizer
             std::vector<Slot> old(m_slots.empty() ? m_firstSlots : 2 * m_slots.size());
             old.swap(m_slots);
             m_mask = m_slots.size() - 1;
+            m_limit = m_slots.size() / 2;
+            m_shift = 64;
+            for (std::size_t size = m_slots.size(); size > 1; size /= 2)
+            {
+                --m_shift;
+            }
             m_count = 0;
             for (const Slot& slot : old)
             {
@@ -133,6 +138,10 @@ namespace Kelvo::SQLizer
         std::vector<Slot> m_slots;
         std::size_t m_firstSlots;
         std::size_t m_mask = 0;
+        /// The count at which the table grows: half its slots.
+        std::size_t m_limit = 0;
+        /// 64 less the bits of a slot's number.
+        unsigned m_shift = 64;
         std::size_t m_count = 0;
     };
 

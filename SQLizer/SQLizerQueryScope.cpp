@@ -80,11 +80,14 @@ namespace Kelvo::SQLizer
         }
         if (m_nameCount < m_names.size())
         {
-            // A record an earlier statement left, with its text's room.
+            // A record an earlier statement left, with its text's room, and mostly with the
+            // text itself: the same statement written again names its nodes alike, in order.
             std::pair<const AENode*, std::string>& record = m_names[m_nameCount];
             record.first = in_node;
-            record.second.clear();
-            record.second.append(in_name.data(), in_name.size());
+            if (std::string_view(record.second) != in_name)
+            {
+                record.second.assign(in_name.data(), in_name.size());
+            }
         }
         else
         {

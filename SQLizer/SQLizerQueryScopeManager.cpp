@@ -71,13 +71,14 @@ namespace Kelvo::SQLizer
         }
 
         /// Whether the scope walk does no more for a node of the kind than record its level
-        /// (and, for a column, whether it is a joined relation's): no scope opens, no level
-        /// flag, relation or select list, and no invented level can be asked for it. Most
-        /// nodes are values of such kinds.
+        /// (and, for a column, whether it is a joined relation's; for a list, whether it is a
+        /// projection's): no scope opens, no level flag or relation, and no invented level can
+        /// be asked for it. Most nodes are values of such kinds, or the lists that hold them
+        /// (an operand of a comparison is a list of its own).
         constexpr bool IsPlainKind(AENodeType in_kind)
         {
             return !IsScopeOpening(in_kind) && !SetsScopeFlags(in_kind) && !IsSyntheticCapable(in_kind) &&
-                   (AE_NT_RX_TABLE != in_kind) && (AE_NT_RX_SUBQUERY != in_kind) && (AE_NT_VALUELIST != in_kind);
+                   (AE_NT_RX_TABLE != in_kind) && (AE_NT_RX_SUBQUERY != in_kind);
         }
 
         /// IsPlainKind by the kind's number, one load per node.
@@ -291,21 +292,14 @@ namespace Kelvo::SQLizer
         }
     }
 
-    SQLizerQueryScope* SQLizerQueryScopeManager::GetScope(const AENode* in_node) const
-    {
-        return m_room->m_nodeScopes.Find(in_node);
-    }
-
     SQLizerQueryScope* SQLizerQueryScopeManager::GetOpenedScope(const AENode* in_node) const
     {
         return m_room->FindOpened(in_node);
     }
 
-    bool SQLizerQueryScopeManager::IsSyntheticScopePending(const AENode* in_node) const
+    bool SQLizerQueryScopeManager::IsRequestedSyntheticScopePending(const AENode* in_node) const
     {
-        // Asked for every node written; most statements have no such node.
-        const std::unordered_set<const AENode*>& pending = m_room->m_syntheticNodes;
-        return !pending.empty() && (0 != pending.count(in_node)) && (GetOpenedScope(in_node) != m_current);
+        return (0 != m_room->m_syntheticNodes.count(in_node)) && (GetOpenedScope(in_node) != m_current);
     }
 
     void SQLizerQueryScopeManager::MoveToSyntheticScopeParent(const AENode* in_node)
@@ -415,16 +409,58 @@ namespace Kelvo::SQLizer
         return (m_room->m_columnClassOf.end() == found) ? nullptr : found->second;
     }
 
+    inline void SQLizerQueryScopeManager::AddBuiltSelectItem(SQLizerQueryScope* in_scope, AEValueExpr* in_item, bool in_isNewNode)
+    {
+        // A long select list is not searched once per item: a node the walk meets for the
+        // first time is no level's select item yet.
+        if (in_isNewNode)
+        {
+            in_scope->AddNewSelectItem(in_item);
+        }
+        else
+        {
+            in_scope->AddSelectItem(in_item);
+        }
+    }
+
+    inline void SQLizerQueryScopeManager::NoteBuiltColumn(AENode* in_column)
+    {
+        // A level's columns mostly name a few relations, one after another: the answer for the
+        // last one is kept.
+        const AENode* relation = static_cast<const AEColumn*>(in_column)->GetNamedRelationalExpr();
+        if (relation != m_lastColumnRelation)
+        {
+            m_lastColumnRelation = relation;
+            m_lastRelationIsJoined = SQLizerAETreeAnalyzer::IsJoinOperand(relation);
+        }
+        if (m_lastRelationIsJoined)
+        {
+            m_room->m_joinedColumns.Add(in_column);
+        }
+    }
+
+    inline void SQLizerQueryScopeManager::NoteBuiltList(const AENode* in_list, SQLizerQueryScope* in_scope, BuildFrame& io_frame)
+    {
+        const AENode* parent = in_list->GetParent();
+        io_frame.m_listsSelectItems = (nullptr != parent) && (AE_NT_RX_PROJECT == parent->GetNodeType());
+        if (io_frame.m_listsSelectItems)
+        {
+            in_scope->ReserveSelectItems(io_frame.m_childCount);
+        }
+    }
+
     inline bool SQLizerQueryScopeManager::PushBuiltNode(AENode* in_node, bool in_isSelectItem)
     {
-        std::vector<BuildFrame>& frames = m_room->m_frames;
-        EnterBuiltNode(in_node, in_isSelectItem, frames.emplace_back());
-        if (NeedsFrame(frames.back()))
+        // Entered in a frame of its own: most nodes are leaves, whose frame is dropped at once,
+        // and they cost the walk's stack nothing.
+        BuildFrame frame;
+        EnterBuiltNode(in_node, in_isSelectItem, frame);
+        if (!NeedsFrame(frame))
         {
-            return true;
+            return false;
         }
-        frames.pop_back();
-        return false;
+        m_room->m_frames.push_back(frame);
+        return true;
     }
 
     inline void SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame)
@@ -442,9 +478,13 @@ namespace Kelvo::SQLizer
         // A plain node belongs to the current level and opens none: no invented level can
         // be asked for its kind.
         const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
-        if ((AE_NT_VX_COLUMN == kind) && m_analyzer->IsColumnOfJoinedRelation(in_node))
+        if (AE_NT_VX_COLUMN == kind)
         {
-            m_room->m_joinedColumns.Add(in_node);
+            NoteBuiltColumn(in_node);
+        }
+        else if (AE_NT_VALUELIST == kind)
+        {
+            NoteBuiltList(in_node, m_current, out_frame);
         }
         if (in_isSelectItem && in_node->IsValueExpr())
         {
@@ -460,6 +500,8 @@ namespace Kelvo::SQLizer
         std::vector<BuildFrame>& frames = m_room->m_frames;
         frames.clear();
         frames.reserve(16);
+        m_lastColumnRelation = nullptr;
+        m_lastRelationIsJoined = false;
         if (nullptr == m_root)
         {
             m_root = m_room->MakeScope(this, m_current);
@@ -549,20 +591,6 @@ namespace Kelvo::SQLizer
         return true;
     }
 
-    void SQLizerQueryScopeManager::AddBuiltSelectItem(SQLizerQueryScope* in_scope, AEValueExpr* in_item, bool in_isNewNode)
-    {
-        // A long select list is not searched once per item: a node the walk meets for the
-        // first time is no level's select item yet.
-        if (in_isNewNode)
-        {
-            in_scope->AddNewSelectItem(in_item);
-        }
-        else
-        {
-            in_scope->AddSelectItem(in_item);
-        }
-    }
-
     void SQLizerQueryScopeManager::EnterSpecialNode(AENode* in_node, AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame)
     {
         const AENodeType kind = in_kind;
@@ -630,20 +658,10 @@ namespace Kelvo::SQLizer
                 }
                 break;
             case AE_NT_VALUELIST:
-            {
-                const AENode* parent = in_node->GetParent();
-                frame.m_listsSelectItems = (nullptr != parent) && (AE_NT_RX_PROJECT == parent->GetNodeType());
-                if (frame.m_listsSelectItems)
-                {
-                    scope->ReserveSelectItems(frame.m_childCount);
-                }
+                NoteBuiltList(in_node, scope, frame);
                 break;
-            }
             case AE_NT_VX_COLUMN:
-                if (m_analyzer->IsColumnOfJoinedRelation(in_node))
-                {
-                    m_room->m_joinedColumns.Add(in_node);
-                }
+                NoteBuiltColumn(in_node);
                 break;
             default:
                 break;

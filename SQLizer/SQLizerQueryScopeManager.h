@@ -46,7 +46,11 @@ namespace Kelvo::SQLizer
         /// Asks for a derived table around the node; ignored for kinds that cannot have one.
         void RequestSyntheticScope(SQLEngine::AENode* in_node);
 
-        SQLizerQueryScope* GetScope(const SQLEngine::AENode* in_node) const;
+        /// In line: the writer asks for the level of most nodes it writes.
+        SQLizerQueryScope* GetScope(const SQLEngine::AENode* in_node) const
+        {
+            return m_room->m_nodeScopes.Find(in_node);
+        }
 
         SQLizerQueryScope* GetOpenedScope(const SQLEngine::AENode* in_node) const;
 
@@ -79,7 +83,11 @@ namespace Kelvo::SQLizer
             return m_buildNumber;
         }
 
-        bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const;
+        /// Asked for every node written; in line, as most statements ask for no invented level.
+        bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const
+        {
+            return !m_room->m_syntheticNodes.empty() && IsRequestedSyntheticScopePending(in_node);
+        }
 
         /// Whether the last Reset made a level the generator invents: most statements have
         /// none, and the questions about such levels need no look-up then.
@@ -216,6 +224,9 @@ namespace Kelvo::SQLizer
                    (SQLEngine::AE_NT_RX_TOPNSORT == in_frame.m_kind);
         }
 
+        /// IsSyntheticScopePending once a level the generator invents was asked for.
+        bool IsRequestedSyntheticScopePending(const SQLEngine::AENode* in_node) const;
+
         /// Walks the tree below the node in tree order, without a call per level.
         void BuildScopes(SQLEngine::AENode* in_root);
 
@@ -224,18 +235,26 @@ namespace Kelvo::SQLizer
         /// call per node would cost as much as what most nodes ask for.
         [[gnu::always_inline]] void EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame);
 
-        /// Enters the node in a frame pushed on the walk's stack, kept there only when the walk
-        /// has more to do for it (see NeedsFrame); true when it is kept. The flag is passed
-        /// by value: a reference into the stack would die with the push.
+        /// Enters the node in a frame pushed on the walk's stack only when the walk has more to
+        /// do for it (see NeedsFrame); true when it is pushed. The flag is passed by value: a
+        /// reference into the stack would die with the push.
         [[gnu::always_inline]] bool PushBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
 
         /// EnterBuiltNode for a node of a kind that may open or name a level, or that the
         /// analyzer looks at.
         void EnterSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame);
 
+        /// Records the column (a node of that kind) among the joined relations' columns when
+        /// its relation is an operand of a join.
+        [[gnu::always_inline]] void NoteBuiltColumn(SQLEngine::AENode* in_column);
+
+        /// Notes in the list's frame whether its children are the level's select items (the
+        /// list of a projection), and makes room for them.
+        [[gnu::always_inline]] static void NoteBuiltList(const SQLEngine::AENode* in_list, SQLizerQueryScope* in_scope, BuildFrame& io_frame);
+
         /// Adds the item to the level's select items; in_isNewNode: the walk met the node for
         /// the first time.
-        static void AddBuiltSelectItem(SQLizerQueryScope* in_scope, SQLEngine::AEValueExpr* in_item, bool in_isNewNode);
+        [[gnu::always_inline]] static void AddBuiltSelectItem(SQLizerQueryScope* in_scope, SQLEngine::AEValueExpr* in_item, bool in_isNewNode);
 
         /// The walk's next child past a frame's children: the in_extra-th of a TOP's row
         /// count and skip (null when absent); false when there is none.
@@ -307,6 +326,10 @@ namespace Kelvo::SQLizer
         SQLizerAETreeAnalyzer* m_analyzer;
         const SQLEngine::AENode* m_unnamedItemsLevel = nullptr;
         std::size_t m_nodeCount = 0;
+        /// The relation of the column the walk met last (null: none, or a column of none), and
+        /// whether it is an operand of a join.
+        const SQLEngine::AENode* m_lastColumnRelation = nullptr;
+        bool m_lastRelationIsJoined = false;
         std::uint64_t m_buildNumber = 0;
         bool m_hasSyntheticScope = false;
         /// The level's items searched for the value (IsValueSelectItemOfCurrentScope's search).

@@ -279,6 +279,12 @@ namespace
             u"SELECT TOP 2 a FROM t ORDER BY a",
             u"SELECT a FROM t UNION SELECT c FROM u",
             u"SELECT a, v FROM t JOIN u ON a = c JOIN s ON d = 1",
+            // Lists of every kind: a comparison's operands, a function's arguments, an IN
+            // list, grouping and sort lists, select lists at two levels.
+            u"SELECT a, b FROM t WHERE a > 0 AND {fn ABS(b)} >= 0 AND {fn MOD(a, 7)} >= 0 ORDER BY a, b",
+            u"SELECT a FROM t WHERE b IN (1, 2, 3) GROUP BY a ORDER BY a",
+            u"SELECT x, y FROM (SELECT a AS x, {fn MOD(b, 2)} AS y FROM t WHERE a IN (1, 2)) q WHERE y = 0",
+            u"SELECT c, v, a FROM t JOIN u ON a = c LEFT OUTER JOIN s ON v = 'x' WHERE d IN (SELECT b FROM t)",
         };
         for (const char16_t* text : texts)
         {
@@ -345,5 +351,53 @@ namespace
         EXPECT_EQ("C_74", first);
         EXPECT_EQ("t_0", again);
         EXPECT_EQ("C_745f30", other);
+    }
+
+    TEST_F(QueryScopeTest, EverySelectItemIsNamedInItsOrderWhenEveryItemIsAliased)
+    {
+        // Renames are named after their aliases and the other items take the item base's
+        // counted names, in the list's order: an alias whose name is a counted one (the
+        // bytes of "1" are 31) makes the count skip it, whichever comes first.
+        std::u16string longList = u"SELECT a";
+        for (int i = 0; i < 34; ++i)
+        {
+            longList += (5 == i) ? u", b AS \"1\"" : u", a";
+        }
+        longList += u" FROM t";
+        struct Case
+        {
+            std::u16string m_text;
+            // Per level in creation order, the names of its select items, " " between.
+            std::vector<std::string> m_names;
+        };
+        const Case cases[] = {
+            {u"SELECT a, b AS x, a + 1, b FROM t", {"", "C_43 C_78 C_455850525f31 C_0"}},
+            {u"SELECT 1", {"", "C_455850525f31"}},
+            {u"SELECT a AS \"C_0\", b, a + b AS y, 2 FROM t", {"", "C_435f30 C_43 C_79 C_455850525f31"}},
+            {u"SELECT x, c, y FROM (SELECT a AS x, b AS y, b FROM t) q, u", {"", "C_0 C_1 C_2", "C_78 C_79 C_43"}},
+            {longList,
+             {"", "C_43 C_0 C_1 C_2 C_3 C_4 C_31 C_5 C_6 C_7 C_8 C_9 C_10 C_11 C_12 C_13 C_14 C_15 C_16 C_17 C_18 C_19 C_20 C_21 C_22 C_23 "
+                  "C_24 C_25 C_26 C_27 C_28 C_29 C_30 C_32 C_33"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text.c_str()).GetAsUTF8());
+            ASSERT_TRUE(Prepare(c.m_text.c_str()));
+            m_generator->GetOptions().Enable(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+            SQLizerQueryScopeManager& manager = m_generator->GetScopeManager();
+            manager.Reset();
+            std::vector<std::string> names;
+            for (const auto& scope : manager.GetScopes())
+            {
+                std::string line;
+                for (const Kelvo::SQLEngine::AEValueExpr* item : scope->GetSelectItems().GetNodes())
+                {
+                    const std::string* name = scope->FindName(item);
+                    line += (line.empty() ? "" : " ") + ((nullptr == name) ? std::string("-") : *name);
+                }
+                names.push_back(line);
+            }
+            EXPECT_EQ(c.m_names, names);
+        }
     }
 }

@@ -1,9 +1,11 @@
 #include "SQLEngine/Parser/PSCommonSelectParser.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
 #include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
@@ -13,6 +15,7 @@
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
+#include "SQLEngine/Parser/PSQuickToken.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -80,6 +83,38 @@ namespace Kelvo::SQLEngine
             return (T_AND == in_token) || (T_OR == in_token) || IsClauseAfterCondition(in_token);
         }
 
+        /// Where the word SELECT ends when the text starts with it, blanks before it; 0 when
+        /// it does not.
+        std::size_t SelectWordEnd(std::string_view in_text) noexcept
+        {
+            const char* start = in_text.data();
+            const char* const end = start + in_text.size();
+            while ((start != end) && IsBlank(*start))
+            {
+                ++start;
+            }
+            // The word's six bytes and the one after it, which must end the word (SELECTED is a
+            // name): the bytes are upper-cased at once, which leaves no other text equal.
+            constexpr std::size_t WORD_BYTES = 6;
+            if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
+            {
+                return 0;
+            }
+            std::uint64_t word = 0;
+            std::memcpy(&word, start, WORD_BYTES);
+            std::uint64_t select = 0;
+            std::memcpy(&select, "SELECT", WORD_BYTES);
+            constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
+            if ((word & ~CASE_BITS) != select)
+            {
+                return 0;
+            }
+            const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
+            const auto folded = static_cast<unsigned char>(next & ~0x20U);
+            const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
+            return isWordByte ? 0 : static_cast<std::size_t>(start + WORD_BYTES - in_text.data());
+        }
+
         /// The statement's reader: the grammar's rules for the forms taken, each making its
         /// node by the action the rule has. Every function returns null to decline.
         class Reader
@@ -95,11 +130,15 @@ namespace Kelvo::SQLEngine
             {
                 // The grammar's action before its first token.
                 m_builder->GetLimitChecker().ResetCounters();
-                Next();
-                if (T_SELECT != m_token)
+                m_cursor = PSTakeScanCursor(m_lexer.GetScanner(), &m_textEnd);
+                // The statement was taken for the word SELECT at its start, the scanner's first
+                // token: it is read past as such, without its keyword looked up again.
+                const std::size_t selectEnd = SelectWordEnd(std::string_view(m_cursor, static_cast<std::size_t>(m_textEnd - m_cursor)));
+                if (0 == selectEnd)
                 {
                     return nullptr;
                 }
+                m_cursor += selectEnd;
                 Next();
                 PSParseNode* const list = SelectList();
                 if (nullptr == list)
@@ -156,7 +195,31 @@ namespace Kelvo::SQLEngine
 
             [[gnu::always_inline]] void Next()
             {
-                m_token = PSNextToken(&m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
+                m_token = Scan();
+            }
+
+            /// The next token, its code and value as the scanner gives them. The usual ones are
+            /// cut here from the text, the rest read by the scanner's rules from the same
+            /// place. No token's place is kept: the tree holds none, and a place matters only
+            /// to an error, which declines the statement (the grammar then reads it again with
+            /// a scanner started afresh).
+            [[gnu::noinline]] int Scan()
+            {
+                const PSQuickCut cut = PSCutQuickToken(m_cursor, m_textEnd);
+                if (PS_SCAN_BY_RULES == cut.m_token)
+                {
+                    return ScanByRules(cut.m_start);
+                }
+                m_cursor = cut.m_end;
+                m_wordLength = static_cast<std::size_t>(cut.m_end - cut.m_start);
+                return PSQuickTokenValue(m_builder, &m_value, cut);
+            }
+
+            [[gnu::noinline]] int ScanByRules(char* in_start)
+            {
+                m_cursor = in_start;
+                m_wordLength = 0;
+                return PSScanByRulesAt(&m_cursor, &m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
             }
 
             /// Reads past the token when it is the one expected; false (nothing read) otherwise.
@@ -176,26 +239,7 @@ namespace Kelvo::SQLEngine
                 PSParseNode* list = nullptr;
                 for (;;)
                 {
-                    PSParseNode* item = nullptr;
-                    if ('*' == m_token)
-                    {
-                        Next();
-                        item = PSGStar(m_builder, nullptr, nullptr, nullptr);
-                    }
-                    else
-                    {
-                        PSParseNode* const value = Value();
-                        PSParseNode* alias = nullptr;
-                        if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
-                        {
-                            alias = ColumnAlias();
-                            if (nullptr == alias)
-                            {
-                                return nullptr;
-                            }
-                        }
-                        item = (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
-                    }
+                    PSParseNode* const item = SelectItem();
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
                     {
                         return nullptr;
@@ -207,6 +251,44 @@ namespace Kelvo::SQLEngine
                     }
                     Next();
                 }
+            }
+
+            /// One column of the list, or *.
+            PSParseNode* SelectItem()
+            {
+                if ('*' == m_token)
+                {
+                    Next();
+                    return PSGStar(m_builder, nullptr, nullptr, nullptr);
+                }
+                PSParseNode* value = nullptr;
+                if (IsName(m_token))
+                {
+                    const char* const text = m_value.m_text;
+                    const bool isQuoted = (T_QIDENTIFIER == m_token);
+                    const std::size_t wordLength = isQuoted ? 0 : m_wordLength;
+                    Next();
+                    // A word alone, the most frequent column: its three nodes in one step.
+                    if ((0 != wordLength) && ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token)))
+                    {
+                        return PSGWordColumn(m_builder, std::string_view(text, wordLength));
+                    }
+                    value = NameValue(text, wordLength, isQuoted);
+                }
+                else
+                {
+                    value = Value();
+                }
+                PSParseNode* alias = nullptr;
+                if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
+                {
+                    alias = ColumnAlias();
+                    if (nullptr == alias)
+                    {
+                        return nullptr;
+                    }
+                }
+                return (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
             }
 
             /// FROM and what follows it up to the statement's end; the select statement, or
@@ -666,12 +748,11 @@ namespace Kelvo::SQLEngine
                 {
                     case T_IDENTIFIER:
                     case T_QIDENTIFIER:
+                    {
+                        const std::size_t wordLength = (T_IDENTIFIER == token) ? m_wordLength : 0;
                         Next();
-                        if ('.' == m_token)
-                        {
-                            return QualifiedColumn(text, T_QIDENTIFIER == token);
-                        }
-                        return PSGUnqualifiedColumnReference(m_builder, text, T_QIDENTIFIER == token);
+                        return NameValue(text, wordLength, T_QIDENTIFIER == token);
+                    }
                     case T_USINT_LIT:
                         Next();
                         return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
@@ -692,6 +773,18 @@ namespace Kelvo::SQLEngine
                     default:
                         return nullptr;
                 }
+            }
+
+            /// What a name is after its token was read past (in_wordLength, when not 0, the bytes
+            /// of a word cut here): table.column, or the column alone.
+            [[gnu::always_inline]] PSParseNode* NameValue(const char* in_text, std::size_t in_wordLength, bool in_isQuoted)
+            {
+                if ('.' == m_token)
+                {
+                    return QualifiedColumn(in_text, in_isQuoted);
+                }
+                return (0 != in_wordLength) ? PSGWordColumnReference(m_builder, std::string_view(in_text, in_wordLength))
+                                            : PSGUnqualifiedColumnReference(m_builder, in_text, in_isQuoted);
             }
 
             /// table.column after the table's name, as the grammar makes it; out of line, as the
@@ -778,6 +871,12 @@ namespace Kelvo::SQLEngine
             PSAbstractParseTreeBuilder* m_builder;
             PSLexer& m_lexer;
             PSSTYPE m_value{};
+            /// Where the next token's cut starts, and the text's end.
+            char* m_cursor = nullptr;
+            /// The bytes of the plain word at hand when it was cut here (its text is then the
+            /// arena's); 0 when the scanner's rules read it.
+            std::size_t m_wordLength = 0;
+            const char* m_textEnd = nullptr;
             int m_token = PSEOF;
             int m_nestedEscapes = 0;
         };
@@ -785,32 +884,7 @@ namespace Kelvo::SQLEngine
 
     bool PSCommonSelectParser::MayTake(std::string_view in_text) noexcept
     {
-        const char* start = in_text.data();
-        const char* const end = start + in_text.size();
-        while ((start != end) && IsBlank(*start))
-        {
-            ++start;
-        }
-        // The word's six bytes and the one after it, which must end the word (SELECTED is a
-        // name): the bytes are upper-cased at once, which leaves no other text equal.
-        constexpr std::size_t WORD_BYTES = 6;
-        if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
-        {
-            return false;
-        }
-        std::uint64_t word = 0;
-        std::memcpy(&word, start, WORD_BYTES);
-        std::uint64_t select = 0;
-        std::memcpy(&select, "SELECT", WORD_BYTES);
-        constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
-        if ((word & ~CASE_BITS) != select)
-        {
-            return false;
-        }
-        const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
-        const auto folded = static_cast<unsigned char>(next & ~0x20U);
-        const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
-        return !isWordByte;
+        return 0 != SelectWordEnd(in_text);
     }
 
     bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder) noexcept

@@ -32,6 +32,16 @@ int pslex(PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLE
 /// longer than theirs could also match, is read by pslex from where that left off.
 int PSNextToken(PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder);
 
+/// For a reader that cuts the usual tokens itself: where the scanner stands (after its last
+/// token, at the text's start before its first), the text made whole again, and in
+/// out_textEnd where the text ends (its closing NUL). The scanner's own reading position is
+/// then stale: only PSScanByRulesAt goes on from the cursor.
+char* PSTakeScanCursor(void* in_scanner, const char** out_textEnd);
+
+/// The next token by the scanner's rules (as pslex reads it: code, value and place), read
+/// from the cursor, which is moved past it; the text is left whole.
+int PSScanByRulesAt(char** io_cursor, PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder);
+
 namespace Kelvo::SQLEngine
 {
     /// Owns the scanner of one statement: a reentrant scanner reading the statement's UTF-8

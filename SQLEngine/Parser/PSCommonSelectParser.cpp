@@ -83,44 +83,13 @@ namespace Kelvo::SQLEngine
             return (T_AND == in_token) || (T_OR == in_token) || IsClauseAfterCondition(in_token);
         }
 
-        /// Where the word SELECT ends when the text starts with it, blanks before it; 0 when
-        /// it does not.
-        std::size_t SelectWordEnd(std::string_view in_text) noexcept
-        {
-            const char* start = in_text.data();
-            const char* const end = start + in_text.size();
-            while ((start != end) && IsBlank(*start))
-            {
-                ++start;
-            }
-            // The word's six bytes and the one after it, which must end the word (SELECTED is a
-            // name): the bytes are upper-cased at once, which leaves no other text equal.
-            constexpr std::size_t WORD_BYTES = 6;
-            if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
-            {
-                return 0;
-            }
-            std::uint64_t word = 0;
-            std::memcpy(&word, start, WORD_BYTES);
-            std::uint64_t select = 0;
-            std::memcpy(&select, "SELECT", WORD_BYTES);
-            constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
-            if ((word & ~CASE_BITS) != select)
-            {
-                return 0;
-            }
-            const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
-            const auto folded = static_cast<unsigned char>(next & ~0x20U);
-            const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
-            return isWordByte ? 0 : static_cast<std::size_t>(start + WORD_BYTES - in_text.data());
-        }
-
         /// The statement's reader: the grammar's rules for the forms taken, each making its
         /// node by the action the rule has. Every function returns null to decline.
         class Reader
         {
         public:
-            explicit Reader(PSAbstractParseTreeBuilder& io_builder) :
+            Reader(PSAbstractParseTreeBuilder& io_builder, std::size_t in_selectEnd) :
+                m_selectEnd(in_selectEnd),
                 m_builder(&io_builder),
                 m_lexer(io_builder.GetLexer())
             {
@@ -133,12 +102,8 @@ namespace Kelvo::SQLEngine
                 m_cursor = PSTakeScanCursor(m_lexer.GetScanner(), &m_textEnd);
                 // The statement was taken for the word SELECT at its start, the scanner's first
                 // token: it is read past as such, without its keyword looked up again.
-                const std::size_t selectEnd = SelectWordEnd(std::string_view(m_cursor, static_cast<std::size_t>(m_textEnd - m_cursor)));
-                if (0 == selectEnd)
-                {
-                    return nullptr;
-                }
-                m_cursor += selectEnd;
+                KELVO_ASSERT((0 != m_selectEnd) && (m_selectEnd <= static_cast<std::size_t>(m_textEnd - m_cursor)));
+                m_cursor += m_selectEnd;
                 Next();
                 PSParseNode* const list = SelectList();
                 if (nullptr == list)
@@ -212,7 +177,8 @@ namespace Kelvo::SQLEngine
                 }
                 m_cursor = cut.m_end;
                 m_wordLength = static_cast<std::size_t>(cut.m_end - cut.m_start);
-                return PSQuickTokenValue(m_builder, &m_value, cut);
+                // The text is followed by two NULs, which may be read.
+                return PSQuickTokenValue(m_builder, &m_value, cut, m_textEnd + 2);
             }
 
             [[gnu::noinline]] int ScanByRules(char* in_start)
@@ -233,9 +199,14 @@ namespace Kelvo::SQLEngine
                 return true;
             }
 
-            /// The columns, up to the token after the last.
+            /// The columns, up to the token after the last. They are gathered and given to the
+            /// list at once, a group at a time: the list of a wide statement then takes its
+            /// array once, not again each time it doubles.
             PSParseNode* SelectList()
             {
+                constexpr std::uint32_t GATHERED_ITEMS = 32;
+                PSParseNode* items[GATHERED_ITEMS];
+                std::uint32_t count = 0;
                 PSParseNode* list = nullptr;
                 for (;;)
                 {
@@ -244,13 +215,42 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? Node(PS_NT_SELECT_LIST, {item}) : Append(list, item);
-                    if ((nullptr == list) || (',' != m_token))
+                    if (GATHERED_ITEMS == count)
                     {
-                        return list;
+                        list = Gathered(list, items, count);
+                        if (nullptr == list)
+                        {
+                            return nullptr;
+                        }
+                        count = 0;
+                    }
+                    items[count++] = item;
+                    if (',' != m_token)
+                    {
+                        return Gathered(list, items, count);
                     }
                     Next();
                 }
+            }
+
+            /// The select list with the items gathered after those it has (a new list when
+            /// null): the same list as one the items were appended to one by one.
+            PSParseNode* Gathered(PSParseNode* io_list, PSParseNode* const* in_items, std::uint32_t in_count)
+            {
+                if (nullptr == io_list)
+                {
+                    PSNonTerminalParseNode* const list = m_builder->BuildNonTerminalNode(PS_NT_SELECT_LIST);
+                    const bool isAssigned = (nullptr != list) && (list->TryAssign(in_items, in_count) || list->TryAssign(in_items, in_count, m_builder->GetArena()));
+                    return isAssigned ? list : nullptr;
+                }
+                for (std::uint32_t i = 0; i < in_count; ++i)
+                {
+                    if (nullptr == Append(io_list, in_items[i]))
+                    {
+                        return nullptr;
+                    }
+                }
+                return io_list;
             }
 
             /// One column of the list, or *.
@@ -868,6 +868,8 @@ namespace Kelvo::SQLEngine
                 }
             }
 
+            /// Where the statement's first token, SELECT, ends.
+            std::size_t m_selectEnd;
             PSAbstractParseTreeBuilder* m_builder;
             PSLexer& m_lexer;
             PSSTYPE m_value{};
@@ -887,11 +889,41 @@ namespace Kelvo::SQLEngine
         return 0 != SelectWordEnd(in_text);
     }
 
-    bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder) noexcept
+    std::size_t PSCommonSelectParser::SelectWordEnd(std::string_view in_text) noexcept
+    {
+        const char* start = in_text.data();
+        const char* const end = start + in_text.size();
+        while ((start != end) && IsBlank(*start))
+        {
+            ++start;
+        }
+        // The word's six bytes and the one after it, which must end the word (SELECTED is a
+        // name): the bytes are upper-cased at once, which leaves no other text equal.
+        constexpr std::size_t WORD_BYTES = 6;
+        if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
+        {
+            return 0;
+        }
+        std::uint64_t word = 0;
+        std::memcpy(&word, start, WORD_BYTES);
+        std::uint64_t select = 0;
+        std::memcpy(&select, "SELECT", WORD_BYTES);
+        constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
+        if ((word & ~CASE_BITS) != select)
+        {
+            return 0;
+        }
+        const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
+        const auto folded = static_cast<unsigned char>(next & ~0x20U);
+        const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
+        return isWordByte ? 0 : static_cast<std::size_t>(start + WORD_BYTES - in_text.data());
+    }
+
+    bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder, std::size_t in_selectEnd) noexcept
     {
         try
         {
-            return nullptr != Reader(io_builder).Statement();
+            return nullptr != Reader(io_builder, in_selectEnd).Statement();
         }
         catch (...)
         {

@@ -262,7 +262,8 @@ namespace Kelvo::SQLEngine
 
         /// The column reference of a name alone, its node just made: the name checked as a
         /// column's, no catalog, schema nor table (the node holds its four children itself).
-        PSParseNode* ReferenceOfName(PSBuilder* in_builder, PSIdentifierParseNode* in_name)
+        /// Inlined: a select item's three nodes are then made in one call.
+        [[gnu::always_inline]] inline PSParseNode* ReferenceOfName(PSBuilder* in_builder, PSIdentifierParseNode* in_name)
         {
             in_builder->GetLimitChecker().CheckLexedColumnName(in_name->GetLexedName(), in_name->IsQuoted());
             try
@@ -279,9 +280,24 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        /// The name's node of the word, then its reference.
+        [[gnu::always_inline]] inline PSParseNode* WordColumnReference(PSBuilder* in_builder, std::string_view in_word)
+        {
+            PSIdentifierParseNode* name = nullptr;
+            try
+            {
+                name = in_builder->GetArena().Make<PSIdentifierParseNode>(in_word, false);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return nullptr;
+            }
+            return ReferenceOfName(in_builder, name);
+        }
+
         /// A select-list column of a value without an alias (the arena's null node in its
         /// place), counted as one: what BuildWithNulls makes of the two, without the loop.
-        PSParseNode* DerivedColumnWithoutAlias(PSBuilder* in_builder, PSParseNode* in_value)
+        [[gnu::always_inline]] inline PSParseNode* DerivedColumnWithoutAlias(PSBuilder* in_builder, PSParseNode* in_value)
         {
             PSNonTerminalParseNode* const column = in_builder->BuildNonTerminalNode(PS_NT_DERIVED_COLUMN);
             if (nullptr == column)
@@ -937,21 +953,12 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word)
     {
-        PSIdentifierParseNode* name = nullptr;
-        try
-        {
-            name = in_builder->GetArena().Make<PSIdentifierParseNode>(in_word, false);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-        return ReferenceOfName(in_builder, name);
+        return WordColumnReference(in_builder, in_word);
     }
 
     PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word)
     {
-        PSParseNode* const reference = PSGWordColumnReference(in_builder, in_word);
+        PSParseNode* const reference = WordColumnReference(in_builder, in_word);
         return (nullptr == reference) ? nullptr : DerivedColumnWithoutAlias(in_builder, reference);
     }
 

@@ -118,6 +118,18 @@ namespace Kelvo::SQLEngine
         {
             return PSQuickCut{start, start + 1, static_cast<unsigned char>(*start)};
         }
+        if ('{' == *start)
+        {
+            // An escape's brace; one that white space and the word ESCAPE may follow is the
+            // LIKE escape clause's, a token of its own: the rules tell them apart.
+            const char* next = start + 1;
+            while (PSHasByteClass(next, PS_BYTE_SPACE))
+            {
+                ++next;
+            }
+            const bool mayBeEscapeClause = ('e' == (*next | 0x20));
+            return mayBeEscapeClause ? PSQuickCut{start, start, PS_SCAN_BY_RULES} : PSQuickCut{start, start + 1, '{'};
+        }
         /* The comparisons and the semicolon: no other rule starts with their bytes. */
         const bool isPair = ('=' == start[1]) || (('<' == *start) && ('>' == start[1]));
         int token = PS_SCAN_BY_RULES;
@@ -153,9 +165,25 @@ namespace Kelvo::SQLEngine
         return T_USINT_LIT;
     }
 
+    /// An escape-opening token, or an invalid character where escapes are not allowed.
+    inline int PSEscapeToken(PSAbstractParseTreeBuilder* in_ptBuilder, int in_token)
+    {
+        return in_ptBuilder->GetLimitChecker().AreEscapesAllowed() ? in_token : T_INVALID_CHAR;
+    }
+
+    /// A copy of a token's bytes where the tree lives; in_readableEnd, when not null, the end
+    /// of the bytes that may be read around it (a short token's are then copied as a word).
+    inline char* PSCopyTokenToTree(PSAbstractParseTreeBuilder* in_ptBuilder, std::string_view in_token, const char* in_readableEnd)
+    {
+        PSNodeArena& arena = in_ptBuilder->GetArena();
+        const bool isPadded = (nullptr != in_readableEnd) && ((in_readableEnd - in_token.data()) >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t)));
+        return isPadded ? arena.CopyCharsOfPaddedText(in_token) : arena.CopyChars(in_token);
+    }
+
     /// A word: a reserved keyword has no value; any other word is checked as an identifier
-    /// and keeps its text (std::bad_alloc when memory ran out).
-    inline int PSScanWord(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const char* in_word, int in_length)
+    /// and keeps its text (std::bad_alloc when memory ran out). in_readableEnd as for
+    /// PSCopyTokenToTree.
+    inline int PSScanWord(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const char* in_word, int in_length, const char* in_readableEnd = nullptr)
     {
         const PSKeyword* keyword = PSFindKeyword(in_word, in_length);
         if ((nullptr != keyword) && keyword->m_isReserved)
@@ -167,30 +195,31 @@ namespace Kelvo::SQLEngine
         in_ptBuilder->GetLimitChecker().CheckIdentifierLength(word);
         // Most such words become names: their text goes where the tree lives, so that the
         // name's node needs no copy of its own.
-        io_value->m_text = in_ptBuilder->GetArena().CopyChars(word);
+        io_value->m_text = PSCopyTokenToTree(in_ptBuilder, word, in_readableEnd);
         return (nullptr == keyword) ? T_IDENTIFIER : keyword->m_token;
     }
 
     /// The code and value of a token the quick cut found (not the end, not one left to the
     /// rules), as its rule makes them: a word as PSScanWord reads it, an integer's digits
-    /// copied, no text for any other token.
-    [[gnu::always_inline]] inline int PSQuickTokenValue(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const PSQuickCut& in_cut)
+    /// copied, an escape's brace as the escapes allowed make it, no text for any other token.
+    /// in_readableEnd as for PSCopyTokenToTree.
+    [[gnu::always_inline]] inline int PSQuickTokenValue(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const PSQuickCut& in_cut, const char* in_readableEnd)
     {
         const int length = static_cast<int>(in_cut.m_end - in_cut.m_start);
         if (T_IDENTIFIER == in_cut.m_token)
         {
-            return PSScanWord(in_ptBuilder, io_value, in_cut.m_start, length);
+            return PSScanWord(in_ptBuilder, io_value, in_cut.m_start, length, in_readableEnd);
         }
         if (T_USINT_LIT == in_cut.m_token)
         {
             // A usual number's digits go where the tree lives, as a word's do: a statement of
             // such tokens then takes no buffer of token texts.
             const std::string_view digits(in_cut.m_start, static_cast<std::size_t>(length));
-            io_value->m_text = (length <= PS_TREE_NUMBER_BYTES) ? in_ptBuilder->GetArena().CopyChars(digits)
+            io_value->m_text = (length <= PS_TREE_NUMBER_BYTES) ? PSCopyTokenToTree(in_ptBuilder, digits, in_readableEnd)
                                                                 : in_ptBuilder->CopyTokenText(digits.data(), digits.size());
             return PSUnsignedIntegerToken(in_cut.m_start, length);
         }
         io_value->m_text = nullptr;
-        return in_cut.m_token;
+        return ('{' == in_cut.m_token) ? PSEscapeToken(in_ptBuilder, '{') : in_cut.m_token;
     }
 }

@@ -310,6 +310,20 @@ namespace
             EXPECT_EQ(row.m_mayTake, PSCommonSelectParser::MayTake(row.m_text)) << row.m_text;
         }
     }
+    TEST_F(CommonSelectTest, TheSelectWordEndsWhereItsLastLetterDoes)
+    {
+        struct Row
+        {
+            const char* m_text;
+            std::size_t m_end;
+        };
+        for (const Row& row : {Row{"SELECT 1", 6}, Row{" \t\r\nselect\t1", 10}, Row{"SeLeCt(1)", 6}, Row{"SELECT*", 6},
+                               Row{"SELECT", 0}, Row{"SELECT1", 0}, Row{" SELECTED a", 0}, Row{"\vSELECT 1", 0}})
+        {
+            EXPECT_EQ(row.m_end, PSCommonSelectParser::SelectWordEnd(row.m_text)) << row.m_text;
+        }
+    }
+
     // Statements made of the words and signs the common road knows, put together at random
     // (a fixed seed): whatever the common road takes or declines, it makes what the grammar
     // makes of the same text, tree or error.

@@ -99,7 +99,8 @@ namespace Kelvo::SQLEngine
             {
                 // The grammar's action before its first token.
                 m_builder->GetLimitChecker().ResetCounters();
-                m_cursor = PSTakeScanCursor(m_lexer.GetScanner(), &m_textEnd);
+                m_cursor = m_lexer.GetTextStart();
+                m_textEnd = m_lexer.GetTextEnd();
                 // The statement was taken for the word SELECT at its start, the scanner's first
                 // token: it is read past as such, without its keyword looked up again.
                 KELVO_ASSERT((0 != m_selectEnd) && (m_selectEnd <= static_cast<std::size_t>(m_textEnd - m_cursor)));

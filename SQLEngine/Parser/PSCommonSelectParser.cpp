@@ -54,11 +54,6 @@ namespace Kelvo::SQLEngine
             return (PSEOF == in_token) || (T_SEMICOLON == in_token);
         }
 
-        bool IsBlank(char in_byte)
-        {
-            return (' ' == in_byte) || ('\t' == in_byte) || ('\r' == in_byte) || ('\n' == in_byte);
-        }
-
         /// Whether the token is a plain or a delimited name.
         [[gnu::always_inline]] inline bool IsName(int in_token)
         {
@@ -894,12 +889,13 @@ namespace Kelvo::SQLEngine
     {
         const char* start = in_text.data();
         const char* const end = start + in_text.size();
-        while ((start != end) && IsBlank(*start))
+        while ((start != end) && PSHasByteClass(start, PS_BYTE_SPACE))
         {
             ++start;
         }
-        // The word's six bytes and the one after it, which must end the word (SELECTED is a
-        // name): the bytes are upper-cased at once, which leaves no other text equal.
+        // The word's six bytes and the one after it, which must end the word as the scanner
+        // ends words (SELECTED is a name): the bytes are upper-cased at once, which leaves no
+        // other text equal.
         constexpr std::size_t WORD_BYTES = 6;
         if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
         {
@@ -914,10 +910,8 @@ namespace Kelvo::SQLEngine
         {
             return 0;
         }
-        const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
-        const auto folded = static_cast<unsigned char>(next & ~0x20U);
-        const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
-        return isWordByte ? 0 : static_cast<std::size_t>(start + WORD_BYTES - in_text.data());
+        const bool isWordGoingOn = PSHasByteClass(start + WORD_BYTES, PS_BYTE_WORD);
+        return isWordGoingOn ? 0 : static_cast<std::size_t>(start + WORD_BYTES - in_text.data());
     }
 
     bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder, std::size_t in_selectEnd) noexcept

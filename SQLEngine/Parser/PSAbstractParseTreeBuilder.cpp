@@ -179,9 +179,11 @@ namespace Kelvo::SQLEngine
 #if !PS_PARSER_TRACE
         // Only while the arena is untouched (never for a nested statement, whose arena is the
         // outer one's): a declined statement then leaves it as it was.
-        if (m_commonSelectRoad && (0 == GetArena().GetReservedBytes()) && PSCommonSelectParser::MayTake(m_sqlText))
+        const std::size_t selectEnd =
+            (m_commonSelectRoad && (0 == GetArena().GetReservedBytes())) ? PSCommonSelectParser::SelectWordEnd(m_sqlText) : 0;
+        if (0 != selectEnd)
         {
-            if (PSCommonSelectParser::Parse(*this))
+            if (PSCommonSelectParser::Parse(*this, selectEnd))
             {
                 m_tookCommonSelectRoad = true;
                 return 0;

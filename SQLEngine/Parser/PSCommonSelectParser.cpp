@@ -1,9 +1,11 @@
 #include "SQLEngine/Parser/PSCommonSelectParser.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
 #include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
@@ -13,6 +15,7 @@
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
+#include "SQLEngine/Parser/PSQuickToken.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -51,11 +54,6 @@ namespace Kelvo::SQLEngine
             return (PSEOF == in_token) || (T_SEMICOLON == in_token);
         }
 
-        bool IsBlank(char in_byte)
-        {
-            return (' ' == in_byte) || ('\t' == in_byte) || ('\r' == in_byte) || ('\n' == in_byte);
-        }
-
         /// Whether the token is a plain or a delimited name.
         [[gnu::always_inline]] inline bool IsName(int in_token)
         {
@@ -85,7 +83,8 @@ namespace Kelvo::SQLEngine
         class Reader
         {
         public:
-            explicit Reader(PSAbstractParseTreeBuilder& io_builder) :
+            Reader(PSAbstractParseTreeBuilder& io_builder, std::size_t in_selectEnd) :
+                m_selectEnd(in_selectEnd),
                 m_builder(&io_builder),
                 m_lexer(io_builder.GetLexer())
             {
@@ -95,11 +94,12 @@ namespace Kelvo::SQLEngine
             {
                 // The grammar's action before its first token.
                 m_builder->GetLimitChecker().ResetCounters();
-                Next();
-                if (T_SELECT != m_token)
-                {
-                    return nullptr;
-                }
+                m_cursor = m_lexer.GetTextStart();
+                m_textEnd = m_lexer.GetTextEnd();
+                // The statement was taken for the word SELECT at its start, the scanner's first
+                // token: it is read past as such, without its keyword looked up again.
+                KELVO_ASSERT((0 != m_selectEnd) && (m_selectEnd <= static_cast<std::size_t>(m_textEnd - m_cursor)));
+                m_cursor += m_selectEnd;
                 Next();
                 PSParseNode* const list = SelectList();
                 if (nullptr == list)
@@ -156,7 +156,32 @@ namespace Kelvo::SQLEngine
 
             [[gnu::always_inline]] void Next()
             {
-                m_token = PSNextToken(&m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
+                m_token = Scan();
+            }
+
+            /// The next token, its code and value as the scanner gives them. The usual ones are
+            /// cut here from the text, the rest read by the scanner's rules from the same
+            /// place. No token's place is kept: the tree holds none, and a place matters only
+            /// to an error, which declines the statement (the grammar then reads it again with
+            /// a scanner started afresh).
+            [[gnu::noinline]] int Scan()
+            {
+                const PSQuickCut cut = PSCutQuickToken(m_cursor, m_textEnd);
+                if (PS_SCAN_BY_RULES == cut.m_token)
+                {
+                    return ScanByRules(cut.m_start);
+                }
+                m_cursor = cut.m_end;
+                m_wordLength = static_cast<std::size_t>(cut.m_end - cut.m_start);
+                // The text is followed by two NULs, which may be read.
+                return PSQuickTokenValue(m_builder, &m_value, cut, m_textEnd + 2);
+            }
+
+            [[gnu::noinline]] int ScanByRules(char* in_start)
+            {
+                m_cursor = in_start;
+                m_wordLength = 0;
+                return PSScanByRulesAt(&m_cursor, &m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
             }
 
             /// Reads past the token when it is the one expected; false (nothing read) otherwise.
@@ -170,43 +195,96 @@ namespace Kelvo::SQLEngine
                 return true;
             }
 
-            /// The columns, up to the token after the last.
+            /// The columns, up to the token after the last. They are gathered and given to the
+            /// list at once, a group at a time: the list of a wide statement then takes its
+            /// array once, not again each time it doubles.
             PSParseNode* SelectList()
             {
+                constexpr std::uint32_t GATHERED_ITEMS = 32;
+                PSParseNode* items[GATHERED_ITEMS];
+                std::uint32_t count = 0;
                 PSParseNode* list = nullptr;
                 for (;;)
                 {
-                    PSParseNode* item = nullptr;
-                    if ('*' == m_token)
-                    {
-                        Next();
-                        item = PSGStar(m_builder, nullptr, nullptr, nullptr);
-                    }
-                    else
-                    {
-                        PSParseNode* const value = Value();
-                        PSParseNode* alias = nullptr;
-                        if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
-                        {
-                            alias = ColumnAlias();
-                            if (nullptr == alias)
-                            {
-                                return nullptr;
-                            }
-                        }
-                        item = (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
-                    }
+                    PSParseNode* const item = SelectItem();
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
                     {
                         return nullptr;
                     }
-                    list = (nullptr == list) ? Node(PS_NT_SELECT_LIST, {item}) : Append(list, item);
-                    if ((nullptr == list) || (',' != m_token))
+                    if (GATHERED_ITEMS == count)
                     {
-                        return list;
+                        list = Gathered(list, items, count);
+                        if (nullptr == list)
+                        {
+                            return nullptr;
+                        }
+                        count = 0;
+                    }
+                    items[count++] = item;
+                    if (',' != m_token)
+                    {
+                        return Gathered(list, items, count);
                     }
                     Next();
                 }
+            }
+
+            /// The select list with the items gathered after those it has (a new list when
+            /// null): the same list as one the items were appended to one by one.
+            PSParseNode* Gathered(PSParseNode* io_list, PSParseNode* const* in_items, std::uint32_t in_count)
+            {
+                if (nullptr == io_list)
+                {
+                    PSNonTerminalParseNode* const list = m_builder->BuildNonTerminalNode(PS_NT_SELECT_LIST);
+                    const bool isAssigned = (nullptr != list) && (list->TryAssign(in_items, in_count) || list->TryAssign(in_items, in_count, m_builder->GetArena()));
+                    return isAssigned ? list : nullptr;
+                }
+                for (std::uint32_t i = 0; i < in_count; ++i)
+                {
+                    if (nullptr == Append(io_list, in_items[i]))
+                    {
+                        return nullptr;
+                    }
+                }
+                return io_list;
+            }
+
+            /// One column of the list, or *.
+            PSParseNode* SelectItem()
+            {
+                if ('*' == m_token)
+                {
+                    Next();
+                    return PSGStar(m_builder, nullptr, nullptr, nullptr);
+                }
+                PSParseNode* value = nullptr;
+                if (IsName(m_token))
+                {
+                    const char* const text = m_value.m_text;
+                    const bool isQuoted = (T_QIDENTIFIER == m_token);
+                    const std::size_t wordLength = isQuoted ? 0 : m_wordLength;
+                    Next();
+                    // A word alone, the most frequent column: its three nodes in one step.
+                    if ((0 != wordLength) && ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token)))
+                    {
+                        return PSGWordColumn(m_builder, std::string_view(text, wordLength));
+                    }
+                    value = NameValue(text, wordLength, isQuoted);
+                }
+                else
+                {
+                    value = Value();
+                }
+                PSParseNode* alias = nullptr;
+                if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
+                {
+                    alias = ColumnAlias();
+                    if (nullptr == alias)
+                    {
+                        return nullptr;
+                    }
+                }
+                return (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
             }
 
             /// FROM and what follows it up to the statement's end; the select statement, or
@@ -666,12 +744,11 @@ namespace Kelvo::SQLEngine
                 {
                     case T_IDENTIFIER:
                     case T_QIDENTIFIER:
+                    {
+                        const std::size_t wordLength = (T_IDENTIFIER == token) ? m_wordLength : 0;
                         Next();
-                        if ('.' == m_token)
-                        {
-                            return QualifiedColumn(text, T_QIDENTIFIER == token);
-                        }
-                        return PSGUnqualifiedColumnReference(m_builder, text, T_QIDENTIFIER == token);
+                        return NameValue(text, wordLength, T_QIDENTIFIER == token);
+                    }
                     case T_USINT_LIT:
                         Next();
                         return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
@@ -692,6 +769,18 @@ namespace Kelvo::SQLEngine
                     default:
                         return nullptr;
                 }
+            }
+
+            /// What a name is after its token was read past (in_wordLength, when not 0, the bytes
+            /// of a word cut here): table.column, or the column alone.
+            [[gnu::always_inline]] PSParseNode* NameValue(const char* in_text, std::size_t in_wordLength, bool in_isQuoted)
+            {
+                if ('.' == m_token)
+                {
+                    return QualifiedColumn(in_text, in_isQuoted);
+                }
+                return (0 != in_wordLength) ? PSGWordColumnReference(m_builder, std::string_view(in_text, in_wordLength))
+                                            : PSGUnqualifiedColumnReference(m_builder, in_text, in_isQuoted);
             }
 
             /// table.column after the table's name, as the grammar makes it; out of line, as the
@@ -775,9 +864,17 @@ namespace Kelvo::SQLEngine
                 }
             }
 
+            /// Where the statement's first token, SELECT, ends.
+            std::size_t m_selectEnd;
             PSAbstractParseTreeBuilder* m_builder;
             PSLexer& m_lexer;
             PSSTYPE m_value{};
+            /// Where the next token's cut starts, and the text's end.
+            char* m_cursor = nullptr;
+            /// The bytes of the plain word at hand when it was cut here (its text is then the
+            /// arena's); 0 when the scanner's rules read it.
+            std::size_t m_wordLength = 0;
+            const char* m_textEnd = nullptr;
             int m_token = PSEOF;
             int m_nestedEscapes = 0;
         };
@@ -785,18 +882,24 @@ namespace Kelvo::SQLEngine
 
     bool PSCommonSelectParser::MayTake(std::string_view in_text) noexcept
     {
+        return 0 != SelectWordEnd(in_text);
+    }
+
+    std::size_t PSCommonSelectParser::SelectWordEnd(std::string_view in_text) noexcept
+    {
         const char* start = in_text.data();
         const char* const end = start + in_text.size();
-        while ((start != end) && IsBlank(*start))
+        while ((start != end) && PSHasByteClass(start, PS_BYTE_SPACE))
         {
             ++start;
         }
-        // The word's six bytes and the one after it, which must end the word (SELECTED is a
-        // name): the bytes are upper-cased at once, which leaves no other text equal.
+        // The word's six bytes and the one after it, which must end the word as the scanner
+        // ends words (SELECTED is a name): the bytes are upper-cased at once, which leaves no
+        // other text equal.
         constexpr std::size_t WORD_BYTES = 6;
         if (static_cast<std::size_t>(end - start) <= WORD_BYTES)
         {
-            return false;
+            return 0;
         }
         std::uint64_t word = 0;
         std::memcpy(&word, start, WORD_BYTES);
@@ -805,19 +908,17 @@ namespace Kelvo::SQLEngine
         constexpr std::uint64_t CASE_BITS = 0x202020202020ULL;
         if ((word & ~CASE_BITS) != select)
         {
-            return false;
+            return 0;
         }
-        const auto next = static_cast<unsigned char>(start[WORD_BYTES]);
-        const auto folded = static_cast<unsigned char>(next & ~0x20U);
-        const bool isWordByte = ((folded >= 'A') && (folded <= 'Z')) || ((next >= '0') && (next <= '9')) || ('_' == next) || (next >= 0x80);
-        return !isWordByte;
+        const bool isWordGoingOn = PSHasByteClass(start + WORD_BYTES, PS_BYTE_WORD);
+        return isWordGoingOn ? 0 : static_cast<std::size_t>(start + WORD_BYTES - in_text.data());
     }
 
-    bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder) noexcept
+    bool PSCommonSelectParser::Parse(PSAbstractParseTreeBuilder& io_builder, std::size_t in_selectEnd) noexcept
     {
         try
         {
-            return nullptr != Reader(io_builder).Statement();
+            return nullptr != Reader(io_builder, in_selectEnd).Statement();
         }
         catch (...)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace Kelvo::SQLEngine
@@ -26,9 +27,15 @@ namespace Kelvo::SQLEngine
         /// can be taken, and any other is left to the grammar before a token is read.
         static bool MayTake(std::string_view in_text) noexcept;
 
+        /// Where the word SELECT that starts the text (blanks before it) ends; 0 when the text
+        /// does not start so, the statements MayTake leaves to the grammar.
+        static std::size_t SelectWordEnd(std::string_view in_text) noexcept;
+
         /// Builds the tree of the builder's statement, whose scanner was just set to its start,
-        /// and makes it the builder's root. False when the statement was declined: the builder's
-        /// scanner, nodes, markers and errors are then to be reset before the grammar runs.
-        static bool Parse(PSAbstractParseTreeBuilder& io_builder) noexcept;
+        /// and makes it the builder's root; in_selectEnd is SelectWordEnd of the statement (not
+        /// 0), its first token taken as read. False when the statement was declined: the
+        /// builder's scanner, nodes, markers and errors are then to be reset before the grammar
+        /// runs.
+        static bool Parse(PSAbstractParseTreeBuilder& io_builder, std::size_t in_selectEnd) noexcept;
     };
 }

@@ -259,6 +259,64 @@ namespace Kelvo::SQLEngine
                 CheckQualifierKeyword(in_builder, name);
             }
         }
+
+        /// The column reference of a name alone, its node just made: the name checked as a
+        /// column's, no catalog, schema nor table (the node holds its four children itself).
+        /// Inlined: a select item's three nodes are then made in one call.
+        [[gnu::always_inline]] inline PSParseNode* ReferenceOfName(PSBuilder* in_builder, PSIdentifierParseNode* in_name)
+        {
+            in_builder->GetLimitChecker().CheckLexedColumnName(in_name->GetLexedName(), in_name->IsQuoted());
+            try
+            {
+                PSNodeArena& arena = in_builder->GetArena();
+                PSNonTerminalParseNode* const reference = arena.Make<PSNonTerminalParseNode>(PS_NT_COLUMN_REFERENCE);
+                PSParseNode* const null = &arena.SharedNull();
+                PSParseNode* const children[] = {null, null, null, in_name};
+                return AppendAll(in_builder, reference, children, 4);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return Fail("Node was NULL");
+            }
+        }
+
+        /// The name's node of the word, then its reference.
+        [[gnu::always_inline]] inline PSParseNode* WordColumnReference(PSBuilder* in_builder, std::string_view in_word)
+        {
+            PSIdentifierParseNode* name = nullptr;
+            try
+            {
+                name = in_builder->GetArena().Make<PSIdentifierParseNode>(in_word, false);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return nullptr;
+            }
+            return ReferenceOfName(in_builder, name);
+        }
+
+        /// A select-list column of a value without an alias (the arena's null node in its
+        /// place), counted as one: what BuildWithNulls makes of the two, without the loop.
+        [[gnu::always_inline]] inline PSParseNode* DerivedColumnWithoutAlias(PSBuilder* in_builder, PSParseNode* in_value)
+        {
+            PSNonTerminalParseNode* const column = in_builder->BuildNonTerminalNode(PS_NT_DERIVED_COLUMN);
+            if (nullptr == column)
+            {
+                return Fail("Parent was NULL");
+            }
+            PSParseNode* const null = in_builder->BuildNullNode();
+            if (nullptr == null)
+            {
+                return Fail("Node was NULL");
+            }
+            PSParseNode* const children[] = {in_value, null};
+            PSParseNode* const made = AppendAll(in_builder, column, children, 2);
+            if (nullptr != made)
+            {
+                in_builder->GetLimitChecker().CountSelectColumn();
+            }
+            return made;
+        }
     }
 
     PSParseNode* PSGNull(PSBuilder* in_builder)
@@ -552,6 +610,10 @@ namespace Kelvo::SQLEngine
         if (nullptr == in_value)
         {
             return Fail("Node was NULL");
+        }
+        if (nullptr == in_alias)
+        {
+            return DerivedColumnWithoutAlias(in_builder, in_value);
         }
         PSParseNode* children[] = {in_value, in_alias};
         PSParseNode* column = BuildWithNulls(in_builder, PS_NT_DERIVED_COLUMN, children, 2);
@@ -886,19 +948,18 @@ namespace Kelvo::SQLEngine
         {
             return nullptr;
         }
-        in_builder->GetLimitChecker().CheckLexedColumnName(name->GetLexedName(), in_isQuoted);
-        try
-        {
-            // No catalog, schema nor table: the node holds its four children itself.
-            PSNonTerminalParseNode* const reference = arena.Make<PSNonTerminalParseNode>(PS_NT_COLUMN_REFERENCE);
-            PSParseNode* const null = &arena.SharedNull();
-            PSParseNode* const children[] = {null, null, null, name};
-            return AppendAll(in_builder, reference, children, 4);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return Fail("Node was NULL");
-        }
+        return ReferenceOfName(in_builder, name);
+    }
+
+    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word)
+    {
+        return WordColumnReference(in_builder, in_word);
+    }
+
+    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word)
+    {
+        PSParseNode* const reference = WordColumnReference(in_builder, in_word);
+        return (nullptr == reference) ? nullptr : DerivedColumnWithoutAlias(in_builder, reference);
     }
 
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 struct PSLTYPE;
@@ -120,6 +121,12 @@ namespace Kelvo::SQLEngine
     /// The same for a name still a token's text (null: the parse stops): its identifier node
     /// and the reference made at once, nearly every column of a usual statement.
     PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, const char* in_text, bool in_isQuoted);
+    /// The same for a plain word whose bytes (of its length, NUL after them) the scanner put
+    /// in the tree's arena: the name needs neither a copy nor its length counted.
+    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word);
+    /// A select-list column that is such a word alone, without an alias: PSGDerivedColumn
+    /// over PSGWordColumnReference, in one step.
+    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word);
     PSParseNode* PSGLimitColumnName(PSBuilder* in_builder, const char* in_text);
     PSParseNode* PSGCorrelationName(PSBuilder* in_builder, PSParseNode* in_name);
 

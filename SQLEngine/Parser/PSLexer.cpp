@@ -103,6 +103,7 @@ namespace Kelvo::SQLEngine
 
     void PSLexer::DropText() noexcept
     {
+        m_isTextUnset = false;
         // The buffer state stays for the next text (one allocation less per statement); it is
         // pointed at that text before the scanner reads again.
         if (m_buffer.capacity() > KEPT_TEXT_CAPACITY)
@@ -118,7 +119,6 @@ namespace Kelvo::SQLEngine
     void PSLexer::SetStringToParse(const std::string& in_text)
     {
         DropText();
-        PSResetScannerState(m_scanner);
         m_place = PSLTYPE{1, 1, 1, 1};
         m_previousEnd = 1;
         try
@@ -127,22 +127,36 @@ namespace Kelvo::SQLEngine
             m_buffer.assign(in_text);
             m_buffer.push_back('\0');
             m_buffer.push_back('\0');
-            if (!PSScanBufferAgain(m_bufferState, m_buffer.data(), m_buffer.size(), m_scanner))
+            m_isTextUnset = true;
+            // A scanner's first text needs a buffer state of its own, whose failure is this
+            // call's; later texts reuse it, which needs no memory.
+            if (nullptr == m_bufferState)
             {
-                if (nullptr != m_bufferState)
-                {
-                    ps_delete_buffer(static_cast<YY_BUFFER_STATE>(m_bufferState), m_scanner);
-                    m_bufferState = nullptr;
-                }
-                m_bufferState = ps_scan_buffer(m_buffer.data(), m_buffer.size(), m_scanner);
+                PointScannerAtText();
             }
-            KELVO_ASSERT(nullptr != m_bufferState);
         }
         catch (...)
         {
+            m_isTextUnset = false;
             std::string().swap(m_buffer);
             KELVO_RETHROW();
         }
+    }
+
+    void PSLexer::PointScannerAtText()
+    {
+        PSResetScannerState(m_scanner);
+        if (!PSScanBufferAgain(m_bufferState, m_buffer.data(), m_buffer.size(), m_scanner))
+        {
+            if (nullptr != m_bufferState)
+            {
+                ps_delete_buffer(static_cast<YY_BUFFER_STATE>(m_bufferState), m_scanner);
+                m_bufferState = nullptr;
+            }
+            m_bufferState = ps_scan_buffer(m_buffer.data(), m_buffer.size(), m_scanner);
+        }
+        KELVO_ASSERT(nullptr != m_bufferState);
+        m_isTextUnset = false;
     }
 
     void PSThrowScannerFatalError(const char* in_message)

@@ -32,6 +32,11 @@ int pslex(PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLE
 /// longer than theirs could also match, is read by pslex from where that left off.
 int PSNextToken(PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder);
 
+/// The next token by the scanner's rules (as pslex reads it: code, value and place), read
+/// from a cursor into the text the scanner was pointed at (PSLexer::GetTextStart), which is
+/// moved past it; the text is left whole. For a reader that cuts the usual tokens itself.
+int PSScanByRulesAt(char** io_cursor, PSSTYPE* io_value, PSLTYPE* io_location, void* in_scanner, Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder);
+
 namespace Kelvo::SQLEngine
 {
     /// Owns the scanner of one statement: a reentrant scanner reading the statement's UTF-8
@@ -57,12 +62,32 @@ namespace Kelvo::SQLEngine
 
         /// Makes the scanner read a copy of the text from its start (two NULs are appended, as
         /// the scanner requires). On failure the text is dropped and the exception passes on.
+        /// A scanner that read a text before is pointed at the copy only when first asked for
+        /// (GetScanner): a reader that cuts every token itself never needs it.
         void SetStringToParse(const std::string& in_text);
 
-        /// The scanner handle to pass to pslex.
-        void* GetScanner() const
+        /// The scanner handle to pass to pslex, reading the text set last from its start when
+        /// it has not been asked for since.
+        void* GetScanner()
         {
+            if (m_isTextUnset)
+            {
+                PointScannerAtText();
+            }
             return m_scanner;
+        }
+
+        /// The copy of the text set last: its first byte, read in place (the scanner leaves it
+        /// whole for a reader only between PSScanByRulesAt calls).
+        char* GetTextStart()
+        {
+            return m_buffer.data();
+        }
+
+        /// The end of the copy of the text set (the first of the two NULs after it).
+        const char* GetTextEnd() const
+        {
+            return m_buffer.data() + (m_buffer.size() - 2);
         }
 
         /// The place for pslex to set to the next token's; the place of the token read last
@@ -104,6 +129,9 @@ namespace Kelvo::SQLEngine
         /// next text.
         void DropText() noexcept;
 
+        /// Puts the scanner in its start state reading the copy of the text from its start.
+        void PointScannerAtText();
+
         void* m_bufferState = nullptr;
         void* m_scanner = nullptr;
         std::string m_buffer;
@@ -111,6 +139,8 @@ namespace Kelvo::SQLEngine
         PSLTYPE m_place{1, 1, 1, 1};
         PSLTYPE m_rulePlace{1, 1, 1, 1};
         int m_previousEnd = 1;
+        /// Whether a text was set that the scanner was not pointed at yet.
+        bool m_isTextUnset = false;
     };
 
     /// What the scanner does on an internal failure: throws PSParserLogicException

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -109,6 +110,22 @@ namespace Kelvo::SQLEngine
         {
             char* const copy = static_cast<char*>(Allocate(in_text.size() + 1));
             std::memcpy(copy, in_text.data(), in_text.size());
+            copy[in_text.size()] = '\0';
+            return copy;
+        }
+
+        /// CopyChars for a text that at least eight bytes can be read from (a token of the
+        /// scanner's buffer, which ends in padding): a shorter one's bytes move as one word,
+        /// without a call to copy memory (the bytes past its NUL are the copy's rounding).
+        char* CopyCharsOfPaddedText(std::string_view in_text)
+        {
+            constexpr std::size_t WORD_BYTES = sizeof(std::uint64_t);
+            if (in_text.size() >= WORD_BYTES)
+            {
+                return CopyChars(in_text);
+            }
+            char* const copy = static_cast<char*>(Allocate(WORD_BYTES));
+            std::memcpy(copy, in_text.data(), WORD_BYTES);
             copy[in_text.size()] = '\0';
             return copy;
         }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,17 @@ namespace
         "SELECT a FROM t x WHERE a = 1 LIMIT ?, 10;",
         "SELECT a FROM t GROUP BY a HAVING a > 1 ORDER BY a DESC, b LIMIT 5, ?",
         "SELECT a FROM t ORDER BY a LIMIT ?",
+        // Tokens the scanner's rules read between those the reader cuts itself, and words cut
+        // against signs, blanks of every kind and the text's end.
+        "SELECT a,b,\"c\",[d],`e` FROM t WHERE a=1 AND b<>2 AND c<=3 AND d>=4 AND e<5 AND f>6",
+        "SELECT /* x */ a -- y\n, b FROM t /* z */ WHERE a = 'p''q' AND b != 2.5e1 ORDER BY a",
+        "SELECT a FROM t WHERE a NOT\n\tLIKE 'x' AND b = .5 AND c = 1. AND d = 7",
+        "\t\r\nSELECT\ta\r\nFROM\nt\tWHERE\ra\n=\n1\t",
+        "SELECT x1, _y, a\xC3\xA9" "b, A_B_9 FROM t ORDER BY x1",
+        "SELECT 9223372036854775807, 9223372036854775808, 0 FROM t LIMIT 9223372036854775807",
+        "SELECT a FROM t WHERE {fn ABS(a)}=1 AND {fn MOD(b,7)}>=0 ORDER BY a",
+        "SELECT a, \"t\".b FROM t WHERE t.a IS NOT NULL;",
+        "SELECT a FROM t WHERE a = 1 -- the end",
     };
 
     /// Near misses: a token past the forms, anywhere in the statement. Each is left to the
@@ -183,6 +195,15 @@ namespace
         "SELECT date FROM t",
         "SELECT a FROM t WHERE a = 'unterminated",
         "SELECT a FROM t WHERE a = \x01",
+        "SELECT a FROM t WHERE a = 0x1F",
+        "SELECT a FROM t WHERE a = 1e",
+        "SELECT a FROM t WHERE a NOT likes 'x'",
+        "SELECT a FROM t WHERE a || b = 1",
+        "SELECT a FROM t /* unterminated",
+        "SELECT SQL_TSI_DAY FROM t",
+        "SELECT a FROM t WHERE a = 1 = 2",
+        "SELECT a FROM t WHERE a <",
+        "SELECT a FROM t WHERE a = :b",
     };
 
     TEST_F(CommonSelectTest, TheCommonFormsAreTakenAndMakeTheGrammarsTrees)
@@ -233,6 +254,47 @@ namespace
         EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT abc, ab FROM tab ORDER BY abc"));
     }
 
+    TEST_F(CommonSelectTest, AColumnNamedAsAConnectionKeywordIsTheGrammarsRefusal)
+    {
+        // A word alone as a column, a column of a condition and one of a function's arguments
+        // are each checked against the connection's keywords as the grammar checks them.
+        SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, u"foo,bar");
+        for (const char* text : {"SELECT foo FROM t", "SELECT a, FOO, b FROM t", "SELECT a FROM t WHERE bar = 1",
+                                 "SELECT a FROM t ORDER BY foo", "SELECT {fn ABS(bar)} FROM t"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        // A delimited name is never a keyword, and a longer word is another word.
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT \"foo\", foobar, fo FROM t"));
+    }
+
+    TEST_F(CommonSelectTest, AThreadsFirstStatementMakesTheGrammarsTree)
+    {
+        // A thread's first statement finds a scanner that has read nothing yet: the common
+        // road must still hand the tokens it does not cut to the scanner at the right place,
+        // not at the statement's start (where the scanner would find SELECT again and the
+        // statement would go to the grammar).
+        struct Row
+        {
+            const char* m_text;
+            bool m_isTaken;
+        };
+        for (const Row& row : {Row{"SELECT a, 'x' FROM t", true}, Row{"SELECT a FROM t WHERE b = 1.5", true},
+                               Row{"SELECT \"a\" FROM t", true}, Row{"SELECT a /* c */ FROM t", true},
+                               Row{"SELECT {fn ABS(a)} FROM t", true}, Row{"SELECT a FROM t WHERE a = 'x", false}})
+        {
+            RoadOutcome common;
+            std::thread([&] { common = Build(row.m_text, true); }).join();
+            const RoadOutcome grammar = Build(row.m_text, false);
+            EXPECT_EQ(row.m_isTaken && !PSGStartRuleTrace(), common.m_tookCommonRoad) << row.m_text;
+            EXPECT_EQ(grammar.m_tree, common.m_tree) << row.m_text;
+            EXPECT_EQ(grammar.m_failure.m_thrown, common.m_failure.m_thrown) << row.m_text;
+            EXPECT_EQ(grammar.m_failure.m_keyOrText, common.m_failure.m_keyOrText) << row.m_text;
+            EXPECT_EQ(grammar.m_failure.m_parameters, common.m_failure.m_parameters) << row.m_text;
+        }
+    }
+
     TEST_F(CommonSelectTest, OnlyASelectWordMayBeTaken)
     {
         struct Row
@@ -248,6 +310,20 @@ namespace
             EXPECT_EQ(row.m_mayTake, PSCommonSelectParser::MayTake(row.m_text)) << row.m_text;
         }
     }
+    TEST_F(CommonSelectTest, TheSelectWordEndsWhereItsLastLetterDoes)
+    {
+        struct Row
+        {
+            const char* m_text;
+            std::size_t m_end;
+        };
+        for (const Row& row : {Row{"SELECT 1", 6}, Row{" \t\r\nselect\t1", 10}, Row{"SeLeCt(1)", 6}, Row{"SELECT*", 6},
+                               Row{"SELECT", 0}, Row{"SELECT1", 0}, Row{" SELECTED a", 0}, Row{"\vSELECT 1", 0}})
+        {
+            EXPECT_EQ(row.m_end, PSCommonSelectParser::SelectWordEnd(row.m_text)) << row.m_text;
+        }
+    }
+
     // Statements made of the words and signs the common road knows, put together at random
     // (a fixed seed): whatever the common road takes or declines, it makes what the grammar
     // makes of the same text, tree or error.

@@ -147,10 +147,13 @@ namespace
         const char* const texts[] = {
             "a>=b>c<d=e}<", "x==y;;<>>=<=>", "a<>b!=c>d", "not", "Not\tlike", "NOTLIKE", "sql_tsi_day,", "Sql_Tsi_Day2 x",
             "1.e", "1e+", "0X1f", "12,3)", "{fn f(1)}", "(a)--x", "a/*b*/ c", "\x80\xff" "1 2", "\t\r\n",
+            // An escape's brace and the LIKE escape clause's, which only the word after it tells apart.
+            "{escape '!'}", "{ \n\tESCAPE '!'}", "{escapes}", "{escape", "{ e}", "{E", "{", "{{fn", "{ fn x}", "a{b", "{\t",
         };
         for (const char* text : texts)
         {
             EXPECT_EQ(Scan(text, true, true), Scan(text)) << text;
+            EXPECT_EQ(Scan(text, false, true), Scan(text, false)) << text;
         }
     }
 

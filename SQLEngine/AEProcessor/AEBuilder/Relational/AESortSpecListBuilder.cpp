@@ -328,9 +328,8 @@ namespace Kelvo::SQLEngine
         {
             return std::nullopt;
         }
-        AEColumnBuilder::PlainNameUnits units;
         bool delimited = false;
-        const std::u16string_view plain = AEColumnBuilder::ReadPlainAsciiName(in_node, units, delimited);
+        const std::string_view plain = AEColumnBuilder::ReadPlainName(in_node, delimited);
         if (plain.empty())
         {
             return std::nullopt;

@@ -741,10 +741,9 @@ namespace Kelvo::SQLEngine
         AEQueryScope& scope = *in_scope;
         KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
         // Most references are a plain name of a column of this level: found from the lexed
-        // name, without the name read into a string of each part.
-        PlainNameUnits units;
+        // name as it is, without the name read into a string of each part.
         bool delimited = false;
-        const std::u16string_view plain = ReadPlainAsciiName(in_node, units, delimited);
+        const std::string_view plain = ReadPlainName(in_node, delimited);
         AENamedRelationalExpr* table = nullptr;
         std::uint16_t column = 0;
         if (!plain.empty() && scope.FindOwnColumn(plain, delimited, table, column))

@@ -134,6 +134,9 @@ namespace Kelvo::SQLEngine
         void VisitIdentifierParseNode(PSIdentifierParseNode* in_node) override;
 
     private:
+        /// ReadPlainName, forced in line where every plain reference is read.
+        [[gnu::always_inline]] inline static std::string_view ReadPlainNameInLine(const PSParseNode& in_node, bool& out_delimited);
+
         /// The qualifier parts and, with in_withColumn, the column of a reference node read
         /// into io_name.
         static void ReadWrittenName(const PSParseNode& in_node, bool in_withColumn, AEQColumnName& io_name);

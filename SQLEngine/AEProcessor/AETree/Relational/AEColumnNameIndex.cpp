@@ -288,30 +288,8 @@ namespace Kelvo::SQLEngine
                AreSameUnits(in_name.data(), m_text.data() + in_entry.m_nameOffset, in_entry.m_nameLength);
     }
 
-    bool AEColumnNameIndex::Find(const kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const
-    {
-        return Find(
-            std::u16string_view(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength())), out_column, in_caseSensitive);
-    }
-
-    bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
-    {
-        bool isAscii = true;
-        const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
-        return isAscii ? found : FindFolded(in_name, out_column, in_caseSensitive);
-    }
-
-    bool AEColumnNameIndex::FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
-    {
-        // The bytes are the units while they are ASCII: looked up as they are, with no
-        // units made of them.
-        bool isAscii = true;
-        const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
-        return isAscii && found;
-    }
-
     template <typename TUnit>
-    bool AEColumnNameIndex::FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const
+    inline bool AEColumnNameIndex::FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const
     {
         KELVO_ASSERT(!in_name.empty());
         // A statement looks up each reference it names, nearly always by a short ASCII name:
@@ -371,7 +349,7 @@ namespace Kelvo::SQLEngine
     }
 
     template <typename TUnit>
-    bool AEColumnNameIndex::FindFromKey(
+    inline bool AEColumnNameIndex::FindFromKey(
         std::uint32_t in_position,
         std::basic_string_view<TUnit> in_name,
         std::uint16_t& out_column,
@@ -390,6 +368,28 @@ namespace Kelvo::SQLEngine
         }
         out_column = entry.m_column;
         return true;
+    }
+
+    bool AEColumnNameIndex::Find(const kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        return Find(
+            std::u16string_view(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength())), out_column, in_caseSensitive);
+    }
+
+    bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        bool isAscii = true;
+        const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
+        return isAscii ? found : FindFolded(in_name, out_column, in_caseSensitive);
+    }
+
+    bool AEColumnNameIndex::FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        // The bytes are the units while they are ASCII: looked up as they are, with no
+        // units made of them.
+        bool isAscii = true;
+        const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
+        return isAscii && found;
     }
 
     bool AEColumnNameIndex::FindFolded(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const

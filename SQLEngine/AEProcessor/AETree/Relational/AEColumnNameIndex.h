@@ -95,7 +95,7 @@ namespace Kelvo::SQLEngine
         /// Find's answer for a name while its units are ASCII, the name's units (or bytes)
         /// hashed as they come; out_isAscii false, and no answer, at the first unit that is not.
         template <typename TUnit>
-        bool FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const;
+        [[gnu::always_inline]] inline bool FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const;
 
         /// Find's answer for a name that is not all ASCII, folded in full. Out of line, so the
         /// room its folding needs is not taken on the ASCII road.
@@ -104,7 +104,7 @@ namespace Kelvo::SQLEngine
         /// Find's answer from the entry of the name's key on, the key's only column answering
         /// at once.
         template <typename TUnit>
-        bool FindFromKey(std::uint32_t in_position, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+        [[gnu::always_inline]] inline bool FindFromKey(std::uint32_t in_position, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
         /// Find's answer from the entry of the name's key (NO_ENTRY when none) on.
         template <typename TUnit>

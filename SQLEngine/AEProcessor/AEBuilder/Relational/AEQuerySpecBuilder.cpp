@@ -66,8 +66,9 @@ namespace Kelvo::SQLEngine
             QS_CHILD_COUNT = 7
         };
 
-        /// Appends a select column; past 0xFFFE columns the select list is too long.
-        void AddSelectColumn(AEValueList& io_list, std::size_t& io_count, AEValueExprPtr in_value)
+        /// Appends a select column; past 0xFFFE columns the select list is too long. (Forced in
+        /// line: every item passes here, and the call cost more than the append.)
+        [[gnu::always_inline]] inline void AddSelectColumn(AEValueList& io_list, std::size_t& io_count, AEValueExprPtr&& in_value)
         {
             if (io_count >= SE_MAX_COLUMN_NUMBER)
             {
@@ -302,6 +303,38 @@ namespace Kelvo::SQLEngine
         return in_selectList;
     }
 
+    inline AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool& out_isReference)
+    {
+        if (2 != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        // A plain column, the usual item, is resolved without a value builder of its own. The
+        // node has children, so it is a non-terminal: they are read in place.
+        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        PSParseNode* const expression = children[0];
+        const bool isReference = (nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE);
+        AEValueExprPtr value =
+            isReference ? AEColumnBuilder::BuildReference(*expression, in_scope) : AEValueExprBuilder(in_scope).Build(expression);
+        if (IsNull(children[1]))
+        {
+            out_isReference = isReference;
+            return value;
+        }
+        kelvo_wstring alias;
+        GetIdentifier(children[1], alias);
+        if (0 < alias.GetLength())
+        {
+            // The alias renames the expression without touching it: a column keeps the name
+            // its table gives it wherever else it is referred to.
+            value = AEValueExprPtr(new AERename(std::move(value), std::move(alias)));
+        }
+        return value;
+    }
+
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(
         const PSParseNode& in_node,
         const SharedPtr<AEQueryScope>& in_scope,
@@ -356,38 +389,6 @@ namespace Kelvo::SQLEngine
             out_shape.m_tableOfEveryItem = table;
         }
         return list;
-    }
-
-    AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
-        const PSParseNode& in_node,
-        const SharedPtr<AEQueryScope>& in_scope,
-        bool& out_isReference)
-    {
-        if (2 != in_node.GetChildCount())
-        {
-            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-        }
-        // A plain column, the usual item, is resolved without a value builder of its own. The
-        // node has children, so it is a non-terminal: they are read in place.
-        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
-        PSParseNode* const expression = children[0];
-        const bool isReference = (nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE);
-        AEValueExprPtr value =
-            isReference ? AEColumnBuilder::BuildReference(*expression, in_scope) : AEValueExprBuilder(in_scope).Build(expression);
-        if (IsNull(children[1]))
-        {
-            out_isReference = isReference;
-            return value;
-        }
-        kelvo_wstring alias;
-        GetIdentifier(children[1], alias);
-        if (0 < alias.GetLength())
-        {
-            // The alias renames the expression without touching it: a column keeps the name
-            // its table gives it wherever else it is referred to.
-            value = AEValueExprPtr(new AERename(std::move(value), std::move(alias)));
-        }
-        return value;
     }
 
     void AESelectListBuilder::BuildStarColumns(
@@ -711,7 +712,7 @@ namespace Kelvo::SQLEngine
         }
         // Sorted on without being shown: a hidden column behind the restricted count.
         std::size_t count = io_selectList.GetSize();
-        AddSelectColumn(io_selectList, count, in_sortExpr);
+        AddSelectColumn(io_selectList, count, AEValueExprPtr(in_sortExpr));
         return static_cast<std::uint16_t>(count - 1);
     }
 

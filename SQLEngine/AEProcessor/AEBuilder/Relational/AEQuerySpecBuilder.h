@@ -148,8 +148,9 @@ namespace Kelvo::SQLEngine
 
     private:
         /// The value of a derived column, renamed by its alias when it has one; out_isReference
-        /// whether it is a bare column reference, made a column.
-        static AEValueExprPtr BuildDerivedColumn(
+        /// whether it is a bare column reference, made a column. (Forced in line in Build, its
+        /// one caller, which makes every item through it.)
+        [[gnu::always_inline]] inline static AEValueExprPtr BuildDerivedColumn(
             const PSParseNode& in_node,
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool& out_isReference);

@@ -291,7 +291,6 @@ namespace Kelvo::SQLEngine
     template <typename TUnit>
     inline bool AEColumnNameIndex::FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const
     {
-        KELVO_ASSERT(!in_name.empty());
         // A statement looks up each reference it names, nearly always by a short ASCII name:
         // that is hashed as lowered in one pass over its units as they come and compared with
         // a key by lowering each unit again (a name of a few units packed in one word, compared
@@ -378,6 +377,7 @@ namespace Kelvo::SQLEngine
 
     bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
+        KELVO_ASSERT(!in_name.empty());
         bool isAscii = true;
         const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
         return isAscii ? found : FindFolded(in_name, out_column, in_caseSensitive);
@@ -386,7 +386,7 @@ namespace Kelvo::SQLEngine
     bool AEColumnNameIndex::FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
         // The bytes are the units while they are ASCII: looked up as they are, with no
-        // units made of them.
+        // units made of them. No column has an empty name: none is found for one.
         bool isAscii = true;
         const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
         return isAscii && found;

@@ -60,7 +60,7 @@ namespace Kelvo::SQLEngine
 
         /// As Find, for a name given as bytes that are its units when they are all ASCII (a
         /// name as the lexer read it); false, as for a name no column has, when a byte is not
-        /// ASCII: the caller then looks the name up by its units.
+        /// ASCII (the caller then looks the name up by its units) or the name is empty.
         bool FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
     private:

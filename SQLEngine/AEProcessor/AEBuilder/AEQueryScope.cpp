@@ -104,8 +104,9 @@ namespace Kelvo::SQLEngine
         return found;
     }
 
+    template <typename TName>
     bool AETableSymbols::FindAmongTables(
-        std::u16string_view in_name,
+        TName in_name,
         bool in_caseSensitive,
         AENamedRelationalExpr*& out_table,
         std::uint16_t& out_column) const
@@ -127,7 +128,7 @@ namespace Kelvo::SQLEngine
                 m_indexedTableIndex = index;
             }
             std::uint16_t column = 0;
-            if (index->Find(in_name, column, in_caseSensitive))
+            if (FindIn(*index, in_name, in_caseSensitive, column))
             {
                 if (nullptr != found)
                 {
@@ -141,6 +142,9 @@ namespace Kelvo::SQLEngine
         out_table = found;
         return nullptr != found;
     }
+
+    template bool AETableSymbols::FindAmongTables(std::u16string_view, bool, AENamedRelationalExpr*&, std::uint16_t&) const;
+    template bool AETableSymbols::FindAmongTables(std::string_view, bool, AENamedRelationalExpr*&, std::uint16_t&) const;
 
     AEColumnIterator::AEColumnIterator(std::vector<AENamedRelationalExpr*> in_tables) : m_tables(std::move(in_tables))
     {

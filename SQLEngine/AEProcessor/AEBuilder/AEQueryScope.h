@@ -69,10 +69,40 @@ namespace Kelvo::SQLEngine
         /// the name, a table whose columns are still being made).
         bool FindSoleColumn(std::u16string_view in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
         {
+            return FindSoleColumnOf(in_name, in_caseSensitive, out_table, out_column);
+        }
+
+        /// As FindSoleColumn, for the name's bytes as lexed (UTF-8): false too for a name that
+        /// is not all ASCII.
+        bool FindSoleColumn(std::string_view in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
+        {
+            return FindSoleColumnOf(in_name, in_caseSensitive, out_table, out_column);
+        }
+
+        const std::vector<AENamedRelationalExpr*>& GetTables() const
+        {
+            return m_tables;
+        }
+
+    private:
+        /// The index's answer for a name of units, or of bytes (false for a byte not ASCII).
+        static bool FindIn(const AEColumnNameIndex& in_index, std::u16string_view in_name, bool in_caseSensitive, std::uint16_t& out_column)
+        {
+            return in_index.Find(in_name, out_column, in_caseSensitive);
+        }
+
+        static bool FindIn(const AEColumnNameIndex& in_index, std::string_view in_name, bool in_caseSensitive, std::uint16_t& out_column)
+        {
+            return in_index.FindAscii(in_name, out_column, in_caseSensitive);
+        }
+
+        template <typename TName>
+        bool FindSoleColumnOf(TName in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
+        {
             // Most levels read one base table: its kept index answers in line.
             if ((1 == m_tables.size()) && (m_tables.front() == m_indexedTable))
             {
-                if (!m_indexedTableIndex->Find(in_name, out_column, in_caseSensitive))
+                if (!FindIn(*m_indexedTableIndex, in_name, in_caseSensitive, out_column))
                 {
                     return false;
                 }
@@ -82,15 +112,10 @@ namespace Kelvo::SQLEngine
             return FindAmongTables(in_name, in_caseSensitive, out_table, out_column);
         }
 
-        const std::vector<AENamedRelationalExpr*>& GetTables() const
-        {
-            return m_tables;
-        }
-
-    private:
         /// FindSoleColumn without a kept index: each table is asked for its index (a derived
         /// table's columns may still change); the index of a lone base table is kept.
-        bool FindAmongTables(std::u16string_view in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const;
+        template <typename TName>
+        bool FindAmongTables(TName in_name, bool in_caseSensitive, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const;
 
         std::vector<AENamedRelationalExpr*> m_tables;
         bool m_caseSensitive;
@@ -316,11 +341,14 @@ namespace Kelvo::SQLEngine
         /// operands, no table or two with the name), which then resolves the name in full.
         bool FindOwnColumn(std::u16string_view in_name, bool in_delimited, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
         {
-            if (AE_QS_FROM == m_currentClause)
-            {
-                return false;
-            }
-            return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
+            return FindOwnColumnOf(in_name, in_delimited, out_table, out_column);
+        }
+
+        /// As FindOwnColumn, for the name's bytes as lexed (UTF-8), as the builders have it:
+        /// false too for a name that is not all ASCII.
+        bool FindOwnColumn(std::string_view in_name, bool in_delimited, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
+        {
+            return FindOwnColumnOf(in_name, in_delimited, out_table, out_column);
         }
 
         /// The search of ResolveColumn: whether this scope or an allowed ancestor has it.
@@ -527,6 +555,16 @@ namespace Kelvo::SQLEngine
         void ReleaseLinks();
 
     private:
+        template <typename TName>
+        bool FindOwnColumnOf(TName in_name, bool in_delimited, AENamedRelationalExpr*& out_table, std::uint16_t& out_column) const
+        {
+            if (AE_QS_FROM == m_currentClause)
+            {
+                return false;
+            }
+            return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
+        }
+
         bool m_caseSensitive = false;
         bool m_quotedCaseSensitive = false;
         DSIExtDataEngineFrame* m_dataEngine = nullptr;

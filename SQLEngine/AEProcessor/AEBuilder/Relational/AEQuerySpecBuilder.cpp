@@ -1,5 +1,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 
+#include <optional>
+
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
@@ -64,8 +66,9 @@ namespace Kelvo::SQLEngine
             QS_CHILD_COUNT = 7
         };
 
-        /// Appends a select column; past 0xFFFE columns the select list is too long.
-        void AddSelectColumn(AEValueList& io_list, std::size_t& io_count, AEValueExprPtr in_value)
+        /// Appends a select column; past 0xFFFE columns the select list is too long. (Forced in
+        /// line: every item passes here, and the call cost more than the append.)
+        [[gnu::always_inline]] inline void AddSelectColumn(AEValueList& io_list, std::size_t& io_count, AEValueExprPtr&& in_value)
         {
             if (io_count >= SE_MAX_COLUMN_NUMBER)
             {
@@ -164,25 +167,30 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
-        std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(in_node, in_scope);
+        AESelectListShape shape;
+        std::unique_ptr<AEValueList> list = AESelectListBuilder::Build(in_node, in_scope, shape);
         KELVO_ASSERT(list->GetSize() <= SE_MAX_COLUMN_NUMBER);
-        in_scope->SetRestrictedColumnCount(static_cast<std::uint16_t>(list->GetSize()));
+        const std::size_t built = list->GetSize();
+        in_scope->SetRestrictedColumnCount(static_cast<std::uint16_t>(built));
         in_scope->SetProjectionNeeded();
         if (nullptr != in_scope->GetPtSortSpecList())
         {
             // Keys are matched against the select list as written; a key it lacks becomes a
             // hidden item, rewritten with the others when the level aggregates.
-            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, in_scope, in_scope->HasDistinct());
+            ProcessOrderBy(*in_scope->GetPtSortSpecList(), *list, shape, in_scope, in_scope->HasDistinct());
             in_scope->SetCurrentClause(AE_QS_SELECT_LIST);
         }
+        // The items as built are known to be columns, unless a subquery's list is rewritten.
+        std::size_t first = shape.m_everyItemIsReference ? built : 0;
         if (!in_scope->GetParent().IsNull())
         {
             // A subquery's reads of a grouped enclosing query go through that query's output,
             // hidden sort keys included.
             list = AEValueExprOuterRefProcessor::Process(std::move(list), in_scope);
+            first = 0;
         }
         bool aggregates = in_scope->HasAggregation();
-        for (std::size_t i = 0; (i < list->GetSize()) && !aggregates; ++i)
+        for (std::size_t i = first; (i < list->GetSize()) && !aggregates; ++i)
         {
             AEValueExpr* const item = list->GetElement(i);
             if (AE_NT_VX_COLUMN == item->GetNodeType())
@@ -295,8 +303,45 @@ namespace Kelvo::SQLEngine
         return in_selectList;
     }
 
-    std::unique_ptr<AEValueList> AESelectListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    inline AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool& out_isReference)
     {
+        if (2 != in_node.GetChildCount())
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        // A plain column, the usual item, is resolved without a value builder of its own. The
+        // node has children, so it is a non-terminal: they are read in place.
+        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        PSParseNode* const expression = children[0];
+        const bool isReference = (nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE);
+        AEValueExprPtr value =
+            isReference ? AEColumnBuilder::BuildReference(*expression, in_scope) : AEValueExprBuilder(in_scope).Build(expression);
+        if (IsNull(children[1]))
+        {
+            out_isReference = isReference;
+            return value;
+        }
+        kelvo_wstring alias;
+        GetIdentifier(children[1], alias);
+        if (0 < alias.GetLength())
+        {
+            // The alias renames the expression without touching it: a column keeps the name
+            // its table gives it wherever else it is referred to.
+            value = AEValueExprPtr(new AERename(std::move(value), std::move(alias)));
+        }
+        return value;
+    }
+
+    std::unique_ptr<AEValueList> AESelectListBuilder::Build(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AESelectListShape& out_shape)
+    {
+        out_shape = AESelectListShape();
+        bool everyItemIsReference = true;
         if ((PS_NT_SELECT_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
@@ -316,8 +361,12 @@ namespace Kelvo::SQLEngine
             switch (item->GetNonTerminalType())
             {
                 case PS_NT_DERIVED_COLUMN:
-                    AddSelectColumn(*list, count, BuildDerivedColumn(*item, in_scope));
+                {
+                    bool isReference = false;
+                    AddSelectColumn(*list, count, BuildDerivedColumn(*item, in_scope, isReference));
+                    everyItemIsReference = everyItemIsReference && isReference;
                     break;
+                }
                 case PS_NT_COLUMN_REFERENCE:
                     BuildStarColumns(*item, in_scope, *list, count);
                     break;
@@ -325,35 +374,21 @@ namespace Kelvo::SQLEngine
                     PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
             }
         }
+        if (everyItemIsReference && (0 < count))
+        {
+            // Read off the columns made, without asking each item what it is.
+            const AENamedRelationalExpr* table = static_cast<const AEColumn*>(list->GetElement(0))->GetNamedRelationalExpr();
+            for (std::size_t i = 1; (i < count) && (nullptr != table); ++i)
+            {
+                if (static_cast<const AEColumn*>(list->GetElement(i))->GetNamedRelationalExpr() != table)
+                {
+                    table = nullptr;
+                }
+            }
+            out_shape.m_everyItemIsReference = true;
+            out_shape.m_tableOfEveryItem = table;
+        }
         return list;
-    }
-
-    AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
-    {
-        if (2 != in_node.GetChildCount())
-        {
-            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-        }
-        // A plain column, the usual item, is resolved without a value builder of its own. The
-        // node has children, so it is a non-terminal: they are read in place.
-        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
-        PSParseNode* const expression = children[0];
-        AEValueExprPtr value = ((nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE))
-                                   ? AEColumnBuilder::BuildReference(*expression, in_scope)
-                                   : AEValueExprBuilder(in_scope).Build(expression);
-        if (IsNull(children[1]))
-        {
-            return value;
-        }
-        kelvo_wstring alias;
-        GetIdentifier(children[1], alias);
-        if (0 < alias.GetLength())
-        {
-            // The alias renames the expression without touching it: a column keeps the name
-            // its table gives it wherever else it is referred to.
-            value = AEValueExprPtr(new AERename(std::move(value), std::move(alias)));
-        }
-        return value;
     }
 
     void AESelectListBuilder::BuildStarColumns(
@@ -622,6 +657,7 @@ namespace Kelvo::SQLEngine
     void AEQuerySpecBuilder::ProcessOrderBy(
         PSParseNode& in_sortSpecList,
         AEValueList& io_selectList,
+        const AESelectListShape& in_shape,
         const SharedPtr<AEQueryScope>& in_scope,
         bool in_isDistinct)
     {
@@ -630,7 +666,10 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
-        AESortSpecListBuilder builder(in_scope, io_selectList);
+        AESortSpecListBuilder builder(
+            in_scope,
+            io_selectList,
+            in_shape.m_everyItemIsReference ? std::optional<const AENamedRelationalExpr*>(in_shape.m_tableOfEveryItem) : std::nullopt);
         const std::pmr::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
         std::vector<AESortSpec> specs = builder.TakeSortSpecs();
         KELVO_ASSERT(specs.size() == keys.size());
@@ -673,7 +712,7 @@ namespace Kelvo::SQLEngine
         }
         // Sorted on without being shown: a hidden column behind the restricted count.
         std::size_t count = io_selectList.GetSize();
-        AddSelectColumn(io_selectList, count, in_sortExpr);
+        AddSelectColumn(io_selectList, count, AEValueExprPtr(in_sortExpr));
         return static_cast<std::uint16_t>(count - 1);
     }
 

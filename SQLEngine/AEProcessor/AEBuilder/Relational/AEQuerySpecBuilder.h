@@ -54,6 +54,18 @@ namespace Kelvo::SQLEngine
         AEBooleanExprPtr m_having;
     };
 
+    /// What the items of a select list are, told by its builder: the clauses after the list
+    /// ask it of every item otherwise.
+    struct AESelectListShape
+    {
+        /// Every item is a column reference the builder made (a bare reference or a star's
+        /// column); false says nothing about the items.
+        bool m_everyItemIsReference = false;
+        /// With every item a reference: the one relation every item is a column of, null when
+        /// they are columns of several.
+        const AENamedRelationalExpr* m_tableOfEveryItem = nullptr;
+    };
+
     /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables] [WHERE
     /// condition] [GROUP BY items] [HAVING condition], in its scope: the tables are registered
     /// in the scope (a SELECT without FROM reads one empty row), the WHERE condition selects
@@ -73,9 +85,11 @@ namespace Kelvo::SQLEngine
         /// when the ORDER BY sorts a set operation. The keys are matched against the select
         /// list as written: over an aggregation the hidden keys are then rewritten with the
         /// shown items, and an aggregate key alone makes the level aggregate.
+        /// in_shape is what the select list's builder told of its items.
         static void ProcessOrderBy(
             PSParseNode& in_sortSpecList,
             AEValueList& io_selectList,
+            const AESelectListShape& in_shape,
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool in_isDistinct);
 
@@ -126,12 +140,20 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// Past SE_MAX_COLUMN_NUMBER columns the select list is too long
-        /// (MaxColumnsInSelectExceeded).
-        static std::unique_ptr<AEValueList> Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+        /// (MaxColumnsInSelectExceeded). out_shape tells what the items are.
+        static std::unique_ptr<AEValueList> Build(
+            const PSParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            AESelectListShape& out_shape);
 
     private:
-        /// The value of a derived column, renamed by its alias when it has one.
-        static AEValueExprPtr BuildDerivedColumn(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+        /// The value of a derived column, renamed by its alias when it has one; out_isReference
+        /// whether it is a bare column reference, made a column. (Forced in line in Build, its
+        /// one caller, which makes every item through it.)
+        [[gnu::always_inline]] inline static AEValueExprPtr BuildDerivedColumn(
+            const PSParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool& out_isReference);
 
         static void BuildStarColumns(
             const PSParseNode& in_node,

@@ -86,8 +86,14 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AESortSpecListBuilder::AESortSpecListBuilder(SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList)
-        : m_scope(std::move(in_scope)), m_selectList(in_selectList)
+    AESortSpecListBuilder::AESortSpecListBuilder(
+        SharedPtr<AEQueryScope> in_scope,
+        const AEValueList& in_selectList,
+        std::optional<const AENamedRelationalExpr*> in_tableOfEveryItem)
+        : m_scope(std::move(in_scope)),
+          m_selectList(in_selectList),
+          m_itemsTable(in_tableOfEveryItem.value_or(nullptr)),
+          m_itemsTableCount(in_tableOfEveryItem ? in_selectList.GetSize() : SIZE_MAX)
     {
         if (m_scope.IsNull())
         {
@@ -322,9 +328,8 @@ namespace Kelvo::SQLEngine
         {
             return std::nullopt;
         }
-        AEColumnBuilder::PlainNameUnits units;
         bool delimited = false;
-        const std::u16string_view plain = AEColumnBuilder::ReadPlainAsciiName(in_node, units, delimited);
+        const std::string_view plain = AEColumnBuilder::ReadPlainName(in_node, delimited);
         if (plain.empty())
         {
             return std::nullopt;

@@ -25,8 +25,13 @@ namespace Kelvo::SQLEngine
     class AESortSpecListBuilder
     {
     public:
-        /// A null scope is SEInvalidArgumentException.
-        AESortSpecListBuilder(Support::SharedPtr<AEQueryScope> in_scope, const AEValueList& in_selectList);
+        /// A null scope is SEInvalidArgumentException. in_tableOfEveryItem, when the list's
+        /// builder told it, is the relation every item of the list as it stands is a plain
+        /// column of (null when there is none); otherwise the items are asked.
+        AESortSpecListBuilder(
+            Support::SharedPtr<AEQueryScope> in_scope,
+            const AEValueList& in_selectList,
+            std::optional<const AENamedRelationalExpr*> in_tableOfEveryItem = std::nullopt);
 
         /// The keys in ORDER BY order, null for a key naming a plain select column (its
         /// specification holds its position). A parameter key is DynParamNotAllowed; position
@@ -83,8 +88,8 @@ namespace Kelvo::SQLEngine
         /// its name and comparing it again per key cost more than the rest of the look-up.
         mutable std::pmr::vector<ItemName> m_itemNames{&m_itemArena};
         /// TableOfEveryItem's answer for the list's first m_itemsTableCount items.
-        mutable const AENamedRelationalExpr* m_itemsTable = nullptr;
-        mutable std::size_t m_itemsTableCount = SIZE_MAX;
+        mutable const AENamedRelationalExpr* m_itemsTable;
+        mutable std::size_t m_itemsTableCount;
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

@@ -674,7 +674,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
+    inline std::string_view AEColumnBuilder::ReadPlainNameInLine(const PSParseNode& in_node, bool& out_delimited)
     {
         if (PS_DT_PARENT != in_node.GetDataType())
         {
@@ -703,6 +703,11 @@ namespace Kelvo::SQLEngine
         const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
         out_delimited = identifier.IsQuoted();
         return identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+    }
+
+    std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
+    {
+        return ReadPlainNameInLine(in_node, out_delimited);
     }
 
     AEColumnBuilder::AEColumnBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
@@ -741,10 +746,9 @@ namespace Kelvo::SQLEngine
         AEQueryScope& scope = *in_scope;
         KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
         // Most references are a plain name of a column of this level: found from the lexed
-        // name, without the name read into a string of each part.
-        PlainNameUnits units;
+        // name as it is, without the name read into a string of each part.
         bool delimited = false;
-        const std::u16string_view plain = ReadPlainAsciiName(in_node, units, delimited);
+        const std::string_view plain = ReadPlainNameInLine(in_node, delimited);
         AENamedRelationalExpr* table = nullptr;
         std::uint16_t column = 0;
         if (!plain.empty() && scope.FindOwnColumn(plain, delimited, table, column))

@@ -115,32 +115,6 @@ namespace Kelvo::SQLEngine
         /// string), which is read in full.
         static std::string_view ReadPlainName(const PSParseNode& in_node, bool& out_delimited);
 
-        /// Room for the units of a plain name: longer names are read in full.
-        using PlainNameUnits = std::array<char16_t, 64>;
-
-        /// The units of an unqualified reference whose lexed name is ASCII, widened into the
-        /// room, and whether it is delimited; empty for any other reference (qualified, made
-        /// as a string, other units, longer than the room), which is read in full.
-        /// (In line: every plain reference of a statement is read so.)
-        static std::u16string_view ReadPlainAsciiName(const PSParseNode& in_node, PlainNameUnits& io_units, bool& out_delimited)
-        {
-            const std::string_view lexed = ReadPlainName(in_node, out_delimited);
-            if (lexed.size() > io_units.size())
-            {
-                return {};
-            }
-            for (std::size_t i = 0; i < lexed.size(); ++i)
-            {
-                const auto byte = static_cast<unsigned char>(lexed[i]);
-                if (0x80 <= byte)
-                {
-                    return {};
-                }
-                io_units[i] = static_cast<char16_t>(byte);
-            }
-            return std::u16string_view(io_units.data(), lexed.size());
-        }
-
         /// The written name of a column reference, its catalog and schema fitted to the
         /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.
         static AEQColumnName GetQualifiedColumnName(DSIExtDataEngineContext* in_context, const PSParseNode& in_node);
@@ -160,6 +134,9 @@ namespace Kelvo::SQLEngine
         void VisitIdentifierParseNode(PSIdentifierParseNode* in_node) override;
 
     private:
+        /// ReadPlainName, forced in line where every plain reference is read.
+        [[gnu::always_inline]] inline static std::string_view ReadPlainNameInLine(const PSParseNode& in_node, bool& out_delimited);
+
         /// The qualifier parts and, with in_withColumn, the column of a reference node read
         /// into io_name.
         static void ReadWrittenName(const PSParseNode& in_node, bool in_withColumn, AEQColumnName& io_name);

@@ -113,14 +113,27 @@ namespace Kelvo::SQLEngine
             std::uint32_t m_hash = 0;
         };
 
+        /// The unit a name's unit or byte stands for (a byte is compared once it is known to
+        /// be ASCII, or with units that are).
+        char16_t UnitOf(char16_t in_unit)
+        {
+            return in_unit;
+        }
+
+        char16_t UnitOf(char in_byte)
+        {
+            return static_cast<char16_t>(static_cast<unsigned char>(in_byte));
+        }
+
         /// Whether the in_count units at both places are the same. Names are a few units
         /// long: compared in place, where a call to compare the bytes cost more than the
         /// comparison.
-        bool AreSameUnits(const char16_t* in_left, const char16_t* in_right, std::uint32_t in_count)
+        template <typename TUnit>
+        bool AreSameUnits(const TUnit* in_left, const char16_t* in_right, std::uint32_t in_count)
         {
             for (std::uint32_t index = 0; index < in_count; ++index)
             {
-                if (in_left[index] != in_right[index])
+                if (UnitOf(in_left[index]) != in_right[index])
                 {
                     return false;
                 }
@@ -129,11 +142,12 @@ namespace Kelvo::SQLEngine
         }
 
         /// Whether the in_count ASCII units, lowered, are the folded units.
-        bool IsLoweredAscii(const char16_t* in_units, const char16_t* in_folded, std::uint32_t in_count)
+        template <typename TUnit>
+        bool IsLoweredAscii(const TUnit* in_units, const char16_t* in_folded, std::uint32_t in_count)
         {
             for (std::uint32_t index = 0; index < in_count; ++index)
             {
-                if (LowerAscii(in_units[index]) != in_folded[index])
+                if (LowerAscii(UnitOf(in_units[index])) != in_folded[index])
                 {
                     return false;
                 }
@@ -267,26 +281,21 @@ namespace Kelvo::SQLEngine
         return NO_ENTRY;
     }
 
-    bool AEColumnNameIndex::IsNamed(const Entry& in_entry, std::u16string_view in_name) const
+    template <typename TUnit>
+    bool AEColumnNameIndex::IsNamed(const Entry& in_entry, std::basic_string_view<TUnit> in_name) const
     {
         return (in_name.size() == in_entry.m_nameLength) &&
                AreSameUnits(in_name.data(), m_text.data() + in_entry.m_nameOffset, in_entry.m_nameLength);
     }
 
-    bool AEColumnNameIndex::Find(const kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    template <typename TUnit>
+    inline bool AEColumnNameIndex::FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const
     {
-        return Find(
-            std::u16string_view(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength())), out_column, in_caseSensitive);
-    }
-
-    bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
-    {
-        KELVO_ASSERT(!in_name.empty());
         // A statement looks up each reference it names, nearly always by a short ASCII name:
         // that is hashed as lowered in one pass over its units as they come and compared with
         // a key by lowering each unit again (a name of a few units packed in one word, compared
         // at once), with no lowered copy made.
-        const char16_t* const units = in_name.data();
+        const TUnit* const units = in_name.data();
         const std::size_t length = in_name.size();
         std::uint32_t hash = FNV_OFFSET;
         const std::uint32_t* const slots = m_slots.data();
@@ -296,10 +305,11 @@ namespace Kelvo::SQLEngine
             std::uint64_t packed = 0;
             for (std::size_t index = 0; index < length; ++index)
             {
-                const char16_t unit = units[index];
+                const char16_t unit = UnitOf(units[index]);
                 if (unit >= 0x80)
                 {
-                    return FindFolded(in_name, out_column, in_caseSensitive);
+                    out_isAscii = false;
+                    return false;
                 }
                 const char16_t lowered = LowerAscii(unit);
                 hash = (hash ^ lowered) * FNV_PRIME;
@@ -316,13 +326,14 @@ namespace Kelvo::SQLEngine
             return false;
         }
         std::size_t index = 0;
-        for (; (index < length) && (units[index] < 0x80); ++index)
+        for (; (index < length) && (UnitOf(units[index]) < 0x80); ++index)
         {
-            hash = (hash ^ LowerAscii(units[index])) * FNV_PRIME;
+            hash = (hash ^ LowerAscii(UnitOf(units[index]))) * FNV_PRIME;
         }
         if (index < length)
         {
-            return FindFolded(in_name, out_column, in_caseSensitive);
+            out_isAscii = false;
+            return false;
         }
         for (std::size_t slot = hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
         {
@@ -336,7 +347,12 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
-    bool AEColumnNameIndex::FindFromKey(std::uint32_t in_position, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    template <typename TUnit>
+    inline bool AEColumnNameIndex::FindFromKey(
+        std::uint32_t in_position,
+        std::basic_string_view<TUnit> in_name,
+        std::uint16_t& out_column,
+        bool in_caseSensitive) const
     {
         const Entry& entry = m_entries[in_position];
         if (NO_ENTRY != entry.m_nextSameKey)
@@ -353,13 +369,41 @@ namespace Kelvo::SQLEngine
         return true;
     }
 
+    bool AEColumnNameIndex::Find(const kelvo_wstring& in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        return Find(
+            std::u16string_view(in_name.GetConstBuffer(), static_cast<std::size_t>(in_name.GetLength())), out_column, in_caseSensitive);
+    }
+
+    bool AEColumnNameIndex::Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        KELVO_ASSERT(!in_name.empty());
+        bool isAscii = true;
+        const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
+        return isAscii ? found : FindFolded(in_name, out_column, in_caseSensitive);
+    }
+
+    bool AEColumnNameIndex::FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        // The bytes are the units while they are ASCII: looked up as they are, with no
+        // units made of them. No column has an empty name: none is found for one.
+        bool isAscii = true;
+        const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
+        return isAscii && found;
+    }
+
     bool AEColumnNameIndex::FindFolded(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
         const FoldedName folded(in_name);
         return FindFrom(FindKey(folded.GetData(), folded.GetLength(), folded.GetHash()), in_name, out_column, in_caseSensitive);
     }
 
-    bool AEColumnNameIndex::FindFrom(std::uint32_t in_first, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    template <typename TUnit>
+    bool AEColumnNameIndex::FindFrom(
+        std::uint32_t in_first,
+        std::basic_string_view<TUnit> in_name,
+        std::uint16_t& out_column,
+        bool in_caseSensitive) const
     {
         bool found = false;
         for (std::uint32_t position = in_first; NO_ENTRY != position; position = m_entries[position].m_nextSameKey)

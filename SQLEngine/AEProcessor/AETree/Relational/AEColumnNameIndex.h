@@ -58,6 +58,11 @@ namespace Kelvo::SQLEngine
         /// As Find, for a name given as its units (a caller that has them without a string).
         bool Find(std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
+        /// As Find, for a name given as bytes that are its units when they are all ASCII (a
+        /// name as the lexer read it); false, as for a name no column has, when a byte is not
+        /// ASCII (the caller then looks the name up by its units) or the name is empty.
+        bool FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
     private:
         /// Reads the names of m_columnCount columns, in_column giving each.
         template <typename TColumnOf>
@@ -83,7 +88,14 @@ namespace Kelvo::SQLEngine
         /// The entry of the first column whose folded name is the key; NO_ENTRY when none.
         std::uint32_t FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const;
 
-        bool IsNamed(const Entry& in_entry, std::u16string_view in_name) const;
+        /// Whether the entry's name is the name, unit for unit (a name of bytes: ASCII ones).
+        template <typename TUnit>
+        bool IsNamed(const Entry& in_entry, std::basic_string_view<TUnit> in_name) const;
+
+        /// Find's answer for a name while its units are ASCII, the name's units (or bytes)
+        /// hashed as they come; out_isAscii false, and no answer, at the first unit that is not.
+        template <typename TUnit>
+        [[gnu::always_inline]] inline bool FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const;
 
         /// Find's answer for a name that is not all ASCII, folded in full. Out of line, so the
         /// room its folding needs is not taken on the ASCII road.
@@ -91,10 +103,12 @@ namespace Kelvo::SQLEngine
 
         /// Find's answer from the entry of the name's key on, the key's only column answering
         /// at once.
-        bool FindFromKey(std::uint32_t in_position, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+        template <typename TUnit>
+        [[gnu::always_inline]] inline bool FindFromKey(std::uint32_t in_position, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
         /// Find's answer from the entry of the name's key (NO_ENTRY when none) on.
-        bool FindFrom(std::uint32_t in_first, std::u16string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+        template <typename TUnit>
+        bool FindFrom(std::uint32_t in_first, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
         static constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFF;
 

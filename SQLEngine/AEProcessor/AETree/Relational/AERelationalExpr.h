@@ -199,8 +199,9 @@ namespace Kelvo::SQLEngine
 
         AE_RELATIONAL_CASTS(AE_DECLARE_CAST)
 
-        /// Each reference to a column of the relation registers once it is made.
-        void RegisterColumn(AEColumn* in_column)
+        /// Each reference to a column of the relation registers once it is made. (Forced in
+        /// line: every reference made passes here, and the call cost more than the append.)
+        [[gnu::always_inline]] inline void RegisterColumn(AEColumn* in_column)
         {
             if ((nullptr == in_column) || (0 == m_registeredColumns.capacity()))
             {

@@ -1,5 +1,6 @@
 #include <sql.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +106,26 @@ namespace
             {
                 EXPECT_EQ(in_full.m_keyOrText, ownFailure.m_keyOrText);
                 EXPECT_EQ(in_full.m_parameters, ownFailure.m_parameters);
+            }
+            // The name's bytes as lexed answer as its units do when they are all ASCII, and
+            // leave any other name to the full search.
+            const std::string lexed = kelvo_wstring(in_reference).GetAsUTF8();
+            const bool ascii = std::all_of(lexed.begin(), lexed.end(), [](char in_byte) { return 0 == (in_byte & 0x80); });
+            OwnAnswer fromBytes;
+            const Failure bytesFailure = CaptureFailure([&] {
+                fromBytes.m_found = in_scope->FindOwnColumn(std::string_view(lexed), in_quoted, fromBytes.m_table, fromBytes.m_column);
+            });
+            EXPECT_EQ(ascii && ownFailure.m_thrown, bytesFailure.m_thrown);
+            EXPECT_EQ(ascii && answer.m_found, fromBytes.m_found);
+            if (ascii && bytesFailure.m_thrown)
+            {
+                EXPECT_EQ(ownFailure.m_keyOrText, bytesFailure.m_keyOrText);
+                EXPECT_EQ(ownFailure.m_parameters, bytesFailure.m_parameters);
+            }
+            if (fromBytes.m_found)
+            {
+                EXPECT_EQ(answer.m_table, fromBytes.m_table);
+                EXPECT_EQ(answer.m_column, fromBytes.m_column);
             }
             return answer;
         }

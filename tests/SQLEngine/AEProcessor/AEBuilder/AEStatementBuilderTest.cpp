@@ -626,6 +626,11 @@ namespace
             {u"SELECT w.c1, v.c1 FROM w, v ORDER BY c1", {}, 0, "NonUniqueColRef"},
             {u"SELECT w.c2, only_v FROM w, v ORDER BY only_v, c2", {1, 0}, 2, nullptr},
             {u"SELECT c2 AS c1, c1 AS c2 FROM w ORDER BY c1", {0}, 2, nullptr},
+            // Stars and items that are no bare reference beside the plain columns.
+            {u"SELECT *, c1 FROM w ORDER BY c1", {0}, 8, nullptr},
+            {u"SELECT c1 + 0, c2 FROM w ORDER BY c2, c1", {1, 2}, 3, nullptr},
+            {u"SELECT w.*, v.c1 FROM w, v ORDER BY only_v, c2", {8, 1}, 9, nullptr},
+            {u"SELECT v.*, w.c1 FROM w, v ORDER BY c1", {}, 0, "NonUniqueColRef"},
         };
         ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
             const auto* sort = dynamic_cast<const AESort*>(&top);

@@ -1,5 +1,6 @@
 #include <sqlext.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,6 +162,24 @@ namespace
                 bool found = false;
                 const KelvoTest::Failure failure =
                     CaptureFailure([&] { found = index.Find(std::u16string_view(probe), position, caseSensitive); });
+                // The probe's bytes as lexed answer as its units when they are all ASCII; any
+                // other probe is left to the look-up by units.
+                const std::string bytes = kelvo_wstring(probe.data(), static_cast<std::int32_t>(probe.size())).GetAsUTF8();
+                const bool ascii = std::all_of(probe.begin(), probe.end(), [](char16_t in_unit) { return in_unit < 0x80; });
+                std::uint16_t bytePosition = 999;
+                bool byteFound = false;
+                const KelvoTest::Failure byteFailure =
+                    CaptureFailure([&] { byteFound = index.FindAscii(bytes, bytePosition, caseSensitive); });
+                EXPECT_EQ(ascii && failure.m_thrown, byteFailure.m_thrown);
+                if (byteFailure.m_thrown)
+                {
+                    EXPECT_EQ(failure.m_keyOrText, byteFailure.m_keyOrText);
+                }
+                EXPECT_EQ(ascii && found, byteFound);
+                if (byteFound)
+                {
+                    EXPECT_EQ(position, bytePosition);
+                }
                 if (1 < matches.size())
                 {
                     EXPECT_EQ("NonUniqueColRef", failure.m_keyOrText);

@@ -66,25 +66,25 @@ namespace Kelvo::Support
         const char16_t PLAIN_I[] = {u'i', 0};
 
         // Shared texts: the empty text and the texts made with SharedText, each built once
-        // in this storage and never changed nor freed. A string holding one shares it with
-        // every copy and takes a text of its own (Own) before it changes: the many empty
-        // names and repeated type names of a large statement's nodes then allocate nothing.
+        // in kelvo_wstring::s_sharedTexts and never changed nor freed. A string holding one
+        // shares it with every copy and takes a text of its own (Own) before it changes: the
+        // many empty names and repeated type names of a large statement's nodes then
+        // allocate nothing, and their copies and releases count nothing.
         constexpr std::size_t SHARED_TEXT_CAPACITY = 256;
+        static_assert(SHARED_TEXT_CAPACITY * sizeof(icu::UnicodeString) == kelvo_wstring::SHARED_TEXT_BYTES,
+                      "the header's size of the shared texts' storage is their capacity");
 
         /// Unused bytes a narrow copy may keep before it is cut to its size.
         constexpr std::size_t GET_AS_ANSI_SLACK = 4096;
-        alignas(icu::UnicodeString) unsigned char g_sharedTexts[SHARED_TEXT_CAPACITY * sizeof(icu::UnicodeString)];
 
         bool IsShared(const icu::UnicodeString* in_string)
         {
-            const auto address = reinterpret_cast<std::uintptr_t>(in_string);
-            const auto first = reinterpret_cast<std::uintptr_t>(g_sharedTexts);
-            return (address >= first) && (address < first + sizeof(g_sharedTexts));
+            return kelvo_wstring::IsSharedText(in_string);
         }
 
         icu::UnicodeString* SharedSlot(std::size_t in_index)
         {
-            return reinterpret_cast<icu::UnicodeString*>(g_sharedTexts) + in_index;
+            return reinterpret_cast<icu::UnicodeString*>(kelvo_wstring::s_sharedTexts) + in_index;
         }
 
         /// The shared empty text (slot 0).
@@ -133,13 +133,10 @@ namespace Kelvo::Support
             return text;
         }
 
-        /// Drops the string's hold of its text; a shared text stays.
-        void Release(icu::UnicodeString* in_string) noexcept
+        /// Drops a hold of a counted text (neither NULL nor shared); the last holder frees it.
+        /// Inline in both its callers: the strings' inline release reaches it in one call.
+        [[gnu::always_inline]] inline void DropHold(icu::UnicodeString* in_string) noexcept
         {
-            if ((nullptr == in_string) || IsShared(in_string))
-            {
-                return;
-            }
             HeldText* const text = Held(in_string);
             // The only holder needs no atomic update: nobody else can add a holder.
             if ((1 == text->m_holders.load(std::memory_order_acquire)) ||
@@ -147,6 +144,16 @@ namespace Kelvo::Support
             {
                 delete text;
             }
+        }
+
+        /// Drops the string's hold of its text; a shared text stays.
+        void Release(icu::UnicodeString* in_string) noexcept
+        {
+            if ((nullptr == in_string) || IsShared(in_string))
+            {
+                return;
+            }
+            DropHold(in_string);
         }
 
         icu::UnicodeString* NewString()
@@ -346,6 +353,18 @@ namespace Kelvo::Support
         }
     }
 
+    alignas(icu::UnicodeString) unsigned char kelvo_wstring::s_sharedTexts[kelvo_wstring::SHARED_TEXT_BYTES];
+
+    icu::UnicodeString* kelvo_wstring::HoldCounted(icu::UnicodeString* in_text)
+    {
+        return HoldText(in_text);
+    }
+
+    void kelvo_wstring::ReleaseCounted(icu::UnicodeString* in_text) noexcept
+    {
+        DropHold(in_text);
+    }
+
     kelvo_wstring SharedText(const kelvo_wstring& in_text)
     {
         const icu::UnicodeString* const text = in_text.GetICUString();
@@ -374,18 +393,6 @@ namespace Kelvo::Support
     }
 
     // Construction ---------------------------------------------------------------------
-
-    kelvo_wstring::kelvo_wstring(const kelvo_wstring& in_other)
-    {
-        if (nullptr != in_other.m_string)
-        {
-            m_string = HoldText(in_other.m_string);
-        }
-    }
-
-    kelvo_wstring::kelvo_wstring(kelvo_wstring&& in_other) noexcept : m_string(std::exchange(in_other.m_string, nullptr))
-    {
-    }
 
     kelvo_wstring::kelvo_wstring(const void* in_buffer, std::int32_t in_byteLength, EncodingType in_encoding)
     {
@@ -492,14 +499,9 @@ namespace Kelvo::Support
         return alias;
     }
 
-    kelvo_wstring::~kelvo_wstring()
-    {
-        Release(m_string);
-    }
-
     // Assignment -----------------------------------------------------------------------
 
-    kelvo_wstring& kelvo_wstring::operator=(const kelvo_wstring& in_other)
+    kelvo_wstring& kelvo_wstring::AssignCounted(const kelvo_wstring& in_other)
     {
         if (this == &in_other)
         {
@@ -512,18 +514,6 @@ namespace Kelvo::Support
         else if (in_other.m_string != m_string)
         {
             SetText(m_string, HoldText(in_other.m_string));
-        }
-        return *this;
-    }
-
-    kelvo_wstring& kelvo_wstring::operator=(kelvo_wstring&& in_other) noexcept
-    {
-        if (this != &in_other)
-        {
-            // Not SetText: the other may hold this very text, and its hold ends here too.
-            icu::UnicodeString* const taken = std::exchange(in_other.m_string, nullptr);
-            Release(m_string);
-            m_string = taken;
         }
         return *this;
     }

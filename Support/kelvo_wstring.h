@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Only ICU's namespace macros: this header is included everywhere and must not pull in
 // ICU's string classes.
@@ -56,10 +58,20 @@ namespace Kelvo::Support
         kelvo_wstring() noexcept = default;
 
         /// Holds the other's text (no copy made); either takes its own text when it changes.
-        kelvo_wstring(const kelvo_wstring& in_other);
+        kelvo_wstring(const kelvo_wstring& in_other) : m_string(in_other.m_string)
+        {
+            // Inline for NULL and the shared texts, which most names and type names of a
+            // statement's records are: nothing to count, so no call.
+            if (IsCounted(m_string))
+            {
+                m_string = HoldCounted(m_string);
+            }
+        }
 
         /// Takes the other's text; the other becomes NULL.
-        kelvo_wstring(kelvo_wstring&& in_other) noexcept;
+        kelvo_wstring(kelvo_wstring&& in_other) noexcept : m_string(std::exchange(in_other.m_string, nullptr))
+        {
+        }
 
         /// Decodes in_byteLength bytes (or up to the NUL character of the encoding for
         /// KELVO_NTS) of the given encoding. A null buffer gives NULL.
@@ -103,12 +115,40 @@ namespace Kelvo::Support
         /// to it, holds a text of its own.
         static kelvo_wstring CreateReadOnlyAlias(const char16_t* in_units, std::int32_t in_count);
 
-        ~kelvo_wstring();
+        ~kelvo_wstring()
+        {
+            if (IsCounted(m_string))
+            {
+                ReleaseCounted(m_string);
+            }
+        }
 
         // Assignment --------------------------------------------------------------------
 
-        kelvo_wstring& operator=(const kelvo_wstring& in_other);
-        kelvo_wstring& operator=(kelvo_wstring&& in_other) noexcept;
+        kelvo_wstring& operator=(const kelvo_wstring& in_other)
+        {
+            if (IsCounted(m_string) || IsCounted(in_other.m_string))
+            {
+                return AssignCounted(in_other);
+            }
+            // Neither text is counted: holding the other's is taking its pointer.
+            m_string = in_other.m_string;
+            return *this;
+        }
+
+        kelvo_wstring& operator=(kelvo_wstring&& in_other) noexcept
+        {
+            if (this != &in_other)
+            {
+                // The other may hold this very text; its hold ends here too.
+                U_ICU_NAMESPACE::UnicodeString* const dropped = std::exchange(m_string, std::exchange(in_other.m_string, nullptr));
+                if (IsCounted(dropped))
+                {
+                    ReleaseCounted(dropped);
+                }
+            }
+            return *this;
+        }
 
         /// Application ANSI encoding.
         kelvo_wstring& operator=(const kelvo_string& in_string);
@@ -324,7 +364,37 @@ namespace Kelvo::Support
         /// Fails while SetDatabaseWCharEncoding was never called.
         static EncodingType GetDataBaseWCharEncoding();
 
+        /// Bytes of the storage of the shared texts (SharedText and the empty text).
+        static constexpr std::size_t SHARED_TEXT_BYTES = 256 * 64;
+
+        /// The storage of the shared texts: built once, never changed nor freed. Public only
+        /// so that the inline copies and releases can tell a shared text without a call.
+        static unsigned char s_sharedTexts[SHARED_TEXT_BYTES];
+
+        /// Whether the text is one of the shared texts, which no string counts.
+        static bool IsSharedText(const U_ICU_NAMESPACE::UnicodeString* in_text) noexcept
+        {
+            return (reinterpret_cast<std::uintptr_t>(in_text) - reinterpret_cast<std::uintptr_t>(s_sharedTexts)) <
+                   SHARED_TEXT_BYTES;
+        }
+
     private:
+        /// Whether the text counts its holders: neither NULL nor a shared text.
+        static bool IsCounted(const U_ICU_NAMESPACE::UnicodeString* in_text) noexcept
+        {
+            return (nullptr != in_text) && !IsSharedText(in_text);
+        }
+
+        /// The text a copy holds of a counted text: the same with one more holder (an
+        /// alias's copy takes the units).
+        static U_ICU_NAMESPACE::UnicodeString* HoldCounted(U_ICU_NAMESPACE::UnicodeString* in_text);
+
+        /// Drops one hold of a counted text; the last holder frees it.
+        static void ReleaseCounted(U_ICU_NAMESPACE::UnicodeString* in_text) noexcept;
+
+        /// Copy assignment where either text is counted.
+        kelvo_wstring& AssignCounted(const kelvo_wstring& in_other);
+
         /// Decodes narrow text of the application ANSI encoding into this string.
         void SetFromAppChars(const char* in_string, std::int32_t in_byteLength);
 

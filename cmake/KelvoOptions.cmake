@@ -5,6 +5,11 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # by its version script alone. Its functions are still bound and inlined as if hidden:
 # nothing interposes them.
 add_compile_options(-fno-semantic-interposition)
+# Calls into other libraries (the C and C++ runtimes, ICU, the thread-storage look-up) go
+# through the GOT directly rather than through a PLT stub: one jump fewer on each of the
+# thousands of such calls a statement makes. Their addresses are then bound when the
+# library is loaded instead of at each function's first call.
+add_compile_options(-fno-plt)
 # Paths inside debug info and __FILE__ relative to the tree, so ccache hits across clones.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 

@@ -669,6 +669,63 @@ namespace Kelvo::Support
             EXPECT_EQ(original + kelvo_wstring(u"!"), third);
         }
 
+        // Copies and moves between every two kinds of text (NULL, the empty text, a SharedText
+        // result, an ordinary text, a read-only alias, and a string's own text): NULL and the
+        // shared texts are passed on without counting, the others are counted, so each pair
+        // takes a different road. The target ends with the source's text, every other holder
+        // of either text keeps its own, and no hold is lost or left over (the leak checker of
+        // the sanitizer build reports a text a miscounted hold keeps).
+        TEST(kelvo_wstringTest, CopiesAndMovesBetweenEveryKindOfTextHoldTheSourceText)
+        {
+            const char16_t aliased[] = u"aliased units";
+            const std::vector<std::pair<const char*, std::function<kelvo_wstring()>>> kinds = {
+                {"NULL", [] { return kelvo_wstring(); }},
+                {"empty", [] { return kelvo_wstring(u""); }},
+                {"shared", [] { return SharedText(kelvo_wstring(u"a shared text")); }},
+                {"ordinary", [] { return kelvo_wstring(u"an ordinary text"); }},
+                {"alias", [&] { return kelvo_wstring::CreateReadOnlyAlias(aliased, 13); }},
+            };
+            for (const auto& [targetName, makeTarget] : kinds)
+            {
+                for (const auto& [sourceName, makeSource] : kinds)
+                {
+                    SCOPED_TRACE(std::string(sourceName) + " onto " + targetName);
+                    const kelvo_wstring source = makeSource();
+                    const kelvo_wstring targetText = makeTarget();
+
+                    kelvo_wstring copied = makeTarget();
+                    const kelvo_wstring copiedBefore(copied);
+                    copied = source;
+                    EXPECT_EQ(source, copied);
+                    EXPECT_EQ(source.IsNull(), copied.IsNull());
+                    EXPECT_EQ(targetText, copiedBefore);
+
+                    kelvo_wstring moved = makeTarget();
+                    const kelvo_wstring movedBefore(moved);
+                    kelvo_wstring taken(source);
+                    moved = std::move(taken);
+                    EXPECT_TRUE(taken.IsNull());
+                    EXPECT_EQ(source, moved);
+                    EXPECT_EQ(source.IsNull(), moved.IsNull());
+                    EXPECT_EQ(targetText, movedBefore);
+
+                    kelvo_wstring constructed(source);
+                    const kelvo_wstring movedOut(std::move(constructed));
+                    EXPECT_TRUE(constructed.IsNull());
+                    EXPECT_EQ(source, movedOut);
+
+                    // An edit of one holder leaves the rest alone.
+                    copied += kelvo_wstring(u"!");
+                    moved.Insert(0, kelvo_wstring(u"?"));
+                    EXPECT_EQ(makeSource(), source);
+                    EXPECT_EQ(makeSource(), movedOut);
+                    EXPECT_EQ(targetText, copiedBefore);
+                    EXPECT_EQ(targetText, movedBefore);
+                }
+            }
+            EXPECT_EQ(std::u16string(u"aliased units"), std::u16string(aliased));
+        }
+
         // A copy of a read-only alias takes the units: it keeps them when the buffer changes,
         // while the alias shows the change.
         TEST(kelvo_wstringTest, CopiesOfAReadOnlyAliasKeepTheirUnits)

@@ -11,6 +11,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AETableConstructorListBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Statement/AEDdlStatementBuilder.h"
+#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
@@ -169,8 +170,9 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(in_node);
         // The statement owns its scopes through the registry, which breaks the links between
-        // scopes and proxy columns when the statement goes.
-        auto registry = std::make_shared<AEQueryScopeRegistry>();
+        // scopes and proxy columns when the statement goes. It is made and freed with the
+        // statement's nodes, so it is cut where they are.
+        auto registry = std::allocate_shared<AEQueryScopeRegistry>(AENodeBlocks::Allocator<AEQueryScopeRegistry>());
         const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
         AEQueryScopeRegistry::Register(registry, scope);
         AEScopeLinksGuard clearRoot(*scope);

@@ -66,6 +66,38 @@ namespace Kelvo::SQLEngine
                 Dispose(region);
             }
         }
+
+        /// An allocator of cuts, for the records a statement makes alongside its nodes and
+        /// frees with them (a shared record's block with its counts), where a heap block of
+        /// their own would cost a search of the thread's kept blocks both ways.
+        template <typename T>
+        struct Allocator
+        {
+            using value_type = T;
+
+            Allocator() = default;
+
+            template <typename U>
+            Allocator(const Allocator<U>&) noexcept
+            {
+            }
+
+            T* allocate(std::size_t in_count)
+            {
+                return static_cast<T*>(Allocate(in_count * sizeof(T)));
+            }
+
+            void deallocate(T* in_block, std::size_t in_count) noexcept
+            {
+                Free(in_block, in_count * sizeof(T));
+            }
+
+            template <typename U>
+            bool operator==(const Allocator<U>&) const noexcept
+            {
+                return true;
+            }
+        };
     }
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
+
 namespace Kelvo::SQLEngine
 {
     class AEStatement;
@@ -12,6 +14,9 @@ namespace Kelvo::SQLEngine
     class AEStatements
     {
     public:
+        // Made and freed with the statement's nodes (once per prepared text): cut where they are.
+        KELVO_AE_NODE_ALLOCATION
+
         AEStatements();
         AEStatements(const AEStatements&) = delete;
         AEStatements& operator=(const AEStatements&) = delete;

@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -76,5 +77,40 @@ namespace
             thread.join();
         }
         handed.clear();
+    }
+
+    // A shared record cut by the allocator lives while any owner does, and its block (with
+    // the counts) goes with the last weak one: here the owners are let go on other threads
+    // than the one that made them, after it ended, the weak ones last.
+    TEST(AENodeBlocksConcurrentTest, SharedRecordsCutLiveUntilTheirLastOwner)
+    {
+        struct Record
+        {
+            char m_bytes[40];
+        };
+        std::vector<std::shared_ptr<Record>> made;
+        std::vector<std::weak_ptr<Record>> watched;
+        std::thread maker([&made, &watched] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                made.push_back(std::allocate_shared<Record>(AENodeBlocks::Allocator<Record>()));
+                std::memset(made.back()->m_bytes, i & 0xFF, sizeof(Record::m_bytes));
+                watched.push_back(made.back());
+            }
+        });
+        maker.join();
+        std::thread freer([&made, &watched] {
+            for (std::size_t i = 0; i < made.size(); ++i)
+            {
+                EXPECT_EQ(i & 0xFF, static_cast<unsigned char>(made[i]->m_bytes[sizeof(Record::m_bytes) - 1]));
+                made[i].reset();
+                EXPECT_TRUE(watched[i].expired());
+                // A block of this thread's own, cut while the others' counts still live.
+                auto own = std::allocate_shared<Record>(AENodeBlocks::Allocator<Record>());
+                std::memset(own->m_bytes, 0, sizeof(Record::m_bytes));
+            }
+        });
+        freer.join();
+        std::thread([&watched] { watched.clear(); }).join();
     }
 }

@@ -1137,14 +1137,14 @@ namespace Kelvo::Tolva
         GenerateParameterSourceLiteral(m_paramSources, number, m_isInsertValues, m_tolvaSettings, out_text);
     }
 
-    void TolvaSQLizer::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
+    void TolvaSQLizer::AppendScalarFnName(AEScalarFn* in_node, std::string& io_text)
     {
         if (SE_FN_MOD == in_node->GetScalarFnId())
         {
-            out_text = "PMOD";
+            io_text += "PMOD";
             return;
         }
-        SQLizerBase::GenerateScalarFnName(in_node, out_text);
+        SQLizerBase::AppendScalarFnName(in_node, io_text);
     }
 
     void TolvaSQLizer::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include <sqlext.h>
@@ -429,7 +430,18 @@ namespace Kelvo::Tolva
     {
         TOLVA_SQLIZER_ENTRANCE();
         const Support::SharedPtr<SQLEngine::DSIExtResultSet> base = in_node->GetTable();
-        const auto* serverTable = dynamic_cast<const TolvaTable*>(base.Get());
+        // Nearly every table is a plain server table: known by its type's identity (the same
+        // record, one comparison) before the search of the class graph a cast makes.
+        const SQLEngine::DSIExtResultSet* const baseTable = base.Get();
+        const TolvaTable* serverTable = nullptr;
+        if ((nullptr != baseTable) && (typeid(*baseTable) == typeid(TolvaTable)))
+        {
+            serverTable = static_cast<const TolvaTable*>(baseTable);
+        }
+        else
+        {
+            serverTable = dynamic_cast<const TolvaTable*>(baseTable);
+        }
         const std::string* catalogText = nullptr;
         const std::string* schemaText = nullptr;
         const std::string* tableText = nullptr;

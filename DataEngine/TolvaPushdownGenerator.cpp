@@ -1,10 +1,13 @@
 #include "DataEngine/TolvaPushdownGenerator.h"
 
+#include <cstddef>
+#include <new>
 #include <utility>
 
 #include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "Support/ThreadKept.h"
 
 namespace Kelvo::Tolva
 {
@@ -12,9 +15,35 @@ namespace Kelvo::Tolva
     {
         /// The server's dialect generator as the road uses it: the generator is made in the
         /// same allocation as its road's handle.
-        class TolvaDialectGenerator : public TolvaPushdownGenerator
+        class TolvaDialectGenerator final : public TolvaPushdownGenerator
         {
         public:
+            // A thread makes and drops one generator per statement: the memory of the last one
+            // dropped is kept by its thread for the next, not given back to the allocator and
+            // asked for again.
+            static void* operator new(std::size_t in_size)
+            {
+                KeptBlock* const kept = Support::ThreadKept<KeptBlock>::Get();
+                if ((nullptr != kept) && (nullptr != kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
+                {
+                    void* const block = kept->m_block;
+                    kept->m_block = nullptr;
+                    return block;
+                }
+                return ::operator new(in_size);
+            }
+
+            static void operator delete(void* in_block, std::size_t in_size) noexcept
+            {
+                KeptBlock* const kept = Support::ThreadKept<KeptBlock>::Get();
+                if ((nullptr != kept) && (nullptr == kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
+                {
+                    kept->m_block = in_block;
+                    return;
+                }
+                ::operator delete(in_block, in_size);
+            }
+
             // Taken by reference: the statement's parts are moved once, into the generator.
             explicit TolvaDialectGenerator(TolvaPushdownStatement&& in_statement) :
                 m_sqlizer(in_statement.m_dataEngine,
@@ -54,6 +83,18 @@ namespace Kelvo::Tolva
             }
 
         private:
+            /// The memory of a dropped generator its thread keeps (given back when the thread
+            /// ends).
+            struct KeptBlock
+            {
+                void* m_block = nullptr;
+
+                ~KeptBlock()
+                {
+                    ::operator delete(m_block, sizeof(TolvaDialectGenerator));
+                }
+            };
+
             TolvaSQLizer m_sqlizer;
         };
 
@@ -61,6 +102,7 @@ namespace Kelvo::Tolva
         // per-thread cache costs some tens of instructions to allocate, a larger one some
         // thousands. Members a plain statement never uses are made on first use instead.
         static_assert(sizeof(TolvaDialectGenerator) <= 1024, "the per-statement generator outgrew a quick allocation");
+        static_assert(alignof(TolvaDialectGenerator) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a kept block is the plain allocator's");
     }
 
     std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement&& in_statement)

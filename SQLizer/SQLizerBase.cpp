@@ -252,7 +252,7 @@ namespace Kelvo::SQLizer
 
     // Value expressions.
 
-    void SQLizerBase::GenerateBinaryOperation(AENode* in_left, AENode* in_right, const std::string& in_operator, std::string& out_text)
+    void SQLizerBase::GenerateBinaryOperation(AENode* in_left, AENode* in_right, std::string_view in_operator, std::string& out_text)
     {
         AppendNode(in_left, out_text);
         out_text += ' ';
@@ -688,9 +688,9 @@ namespace Kelvo::SQLizer
         out_text += "COUNT(*)";
     }
 
-    void SQLizerBase::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
+    void SQLizerBase::AppendScalarFnName(AEScalarFn* in_node, std::string& io_text)
     {
-        out_text = ToUTF8(in_node->GetFunctionName());
+        AppendUTF8(in_node->GetFunctionName(), io_text);
     }
 
     void SQLizerBase::AppendArguments(AEValueList* in_arguments, std::string& io_text)
@@ -705,9 +705,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)
     {
-        std::string name;
-        GenerateScalarFnName(in_node, name);
-        out_text += name;
+        AppendScalarFnName(in_node, out_text);
         AppendArguments(in_node->GetArguments(), out_text);
     }
 
@@ -782,9 +780,7 @@ namespace Kelvo::SQLizer
         {
             PS_THROW_INVALID_OPR("SQLizerBase::HandleExtract", SQLIZER_BASE_UNIT);
         }
-        std::string function;
-        GenerateScalarFnName(in_node, function);
-        out_text += function;
+        AppendScalarFnName(in_node, out_text);
         out_text += '(';
         out_text += name;
         out_text += " FROM ";
@@ -936,19 +932,20 @@ namespace Kelvo::SQLizer
         }
     }
 
-    void SQLizerBase::GenerateComparisonOperator(std::int32_t in_code, std::string& out_text)
+    std::string_view SQLizerBase::ComparisonOperator(std::int32_t in_code)
     {
         if ((in_code < 0) || (in_code >= static_cast<std::int32_t>(std::size(COMPARISON_OPERATORS))))
         {
             PS_THROW_INVALID_OPR("SQLizerBase::GenerateComparisonOperator", SQLIZER_BASE_UNIT);
         }
-        out_text = COMPARISON_OPERATORS[in_code];
+        return COMPARISON_OPERATORS[in_code];
     }
 
     void SQLizerBase::HandleComparison(AEComparison* in_node, std::string& out_text)
     {
-        std::string op;
-        GenerateComparisonOperator(in_node->GetComparisonType(), op);
+        // The operator is a constant text: written from it, not copied into a string per
+        // comparison.
+        const std::string_view op = ComparisonOperator(in_node->GetComparisonType());
         PrefixNotIfNegated(in_node, out_text);
         out_text += '(';
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
@@ -957,8 +954,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleQuantifiedComparison(AEQuantifiedComparison* in_node, std::string& out_text)
     {
-        std::string op;
-        GenerateComparisonOperator(in_node->GetComparisonType(), op);
+        std::string op(ComparisonOperator(in_node->GetComparisonType()));
         switch (in_node->GetQuantifier())
         {
             case SE_CQ_ALL:

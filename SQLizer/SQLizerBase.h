@@ -299,19 +299,20 @@ namespace Kelvo::SQLizer
 
         /// Visits both operands, appending left, " ", the operator, " ", right.
         virtual void GenerateBinaryOperation(
-            SQLEngine::AENode* in_left, SQLEngine::AENode* in_right, const std::string& in_operator, std::string& out_text);
+            SQLEngine::AENode* in_left, SQLEngine::AENode* in_right, std::string_view in_operator, std::string& out_text);
 
         /// Appends the operand with the operator before it (prefix) or after it, a space between.
         virtual void GenerateUnaryOperation(SQLEngine::AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text);
 
         /// The comparison operator of the code; other codes are refused.
-        virtual void GenerateComparisonOperator(std::int32_t in_code, std::string& out_text);
+        static std::string_view ComparisonOperator(std::int32_t in_code);
 
         /// Appends "ALL " or "DISTINCT "; other quantifiers are refused.
         virtual void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text);
 
-        /// The function's name as the node keeps it (assigned to out_text).
-        virtual void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text);
+        /// Appends the function's name as the node keeps it (straight into the text: no copy
+        /// of the name per call).
+        virtual void AppendScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& io_text);
 
         // Function forms a dialect calls for the functions it rewrites: " NAME(a,b) ".
         virtual void HandleAtan2(SQLEngine::AEScalarFn* in_node, std::string& out_text);

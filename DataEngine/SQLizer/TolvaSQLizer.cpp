@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include <sqlext.h>
@@ -429,7 +430,18 @@ namespace Kelvo::Tolva
     {
         TOLVA_SQLIZER_ENTRANCE();
         const Support::SharedPtr<SQLEngine::DSIExtResultSet> base = in_node->GetTable();
-        const auto* serverTable = dynamic_cast<const TolvaTable*>(base.Get());
+        // Nearly every table is a plain server table: known by its type's identity (the same
+        // record, one comparison) before the search of the class graph a cast makes.
+        const SQLEngine::DSIExtResultSet* const baseTable = base.Get();
+        const TolvaTable* serverTable = nullptr;
+        if ((nullptr != baseTable) && (typeid(*baseTable) == typeid(TolvaTable)))
+        {
+            serverTable = static_cast<const TolvaTable*>(baseTable);
+        }
+        else
+        {
+            serverTable = dynamic_cast<const TolvaTable*>(baseTable);
+        }
         const std::string* catalogText = nullptr;
         const std::string* schemaText = nullptr;
         const std::string* tableText = nullptr;
@@ -1137,14 +1149,14 @@ namespace Kelvo::Tolva
         GenerateParameterSourceLiteral(m_paramSources, number, m_isInsertValues, m_tolvaSettings, out_text);
     }
 
-    void TolvaSQLizer::GenerateScalarFnName(AEScalarFn* in_node, std::string& out_text)
+    void TolvaSQLizer::AppendScalarFnName(AEScalarFn* in_node, std::string& io_text)
     {
         if (SE_FN_MOD == in_node->GetScalarFnId())
         {
-            out_text = "PMOD";
+            io_text += "PMOD";
             return;
         }
-        SQLizerBase::GenerateScalarFnName(in_node, out_text);
+        SQLizerBase::AppendScalarFnName(in_node, io_text);
     }
 
     void TolvaSQLizer::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)

@@ -114,7 +114,7 @@ namespace Kelvo::Tolva
         bool IsExpandSyntheticQueryScopeSelectList(SQLEngine::AENode* in_relation) override;
         void GenerateChainPart(SQLEngine::AENode* in_link, SQLizer::SQLizerChainPart in_part, std::string& io_text) override;
         void GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text) override;
-        void GenerateScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& out_text) override;
+        void AppendScalarFnName(SQLEngine::AEScalarFn* in_node, std::string& io_text) override;
         void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text) override;
         void GenerateTopInternal2(SQLEngine::AENode* in_count, SQLEngine::AENode* in_operand, bool in_isPercent, std::string& io_text) override;
         void GenerateTopLevelSelectList(SQLEngine::AEProject* in_node, std::string& io_text) override;

@@ -118,6 +118,7 @@ namespace Kelvo::Tolva
             return;
         }
         io_context.m_pendingSSPValues[this] = std::string(value, text.data() + text.size());
+        m_settingStatements.fetch_add(1, std::memory_order_acq_rel);
         m_valueLock.Enter();
     }
 
@@ -135,15 +136,17 @@ namespace Kelvo::Tolva
         }
         const std::string value = pending->second;
         io_context.m_pendingSSPValues.erase(pending);
-        // The lock goes whatever happens below.
+        // The lock goes whatever happens below, once the value is applied (or not).
         struct ValueLockRelease
         {
             Support::CriticalSection& m_lock;
+            std::atomic<std::uint32_t>& m_settingStatements;
             ~ValueLockRelease()
             {
+                m_settingStatements.fetch_sub(1, std::memory_order_release);
                 m_lock.Leave();
             }
-        } release{m_valueLock};
+        } release{m_valueLock, m_settingStatements};
         if (io_context.m_isSucceeded)
         {
             {

@@ -2,6 +2,8 @@
 // Follows one server-side session property that the application may change at any time with
 // a "set" statement, so that the driver adapts to the value the server now uses.
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -79,6 +81,14 @@ namespace Kelvo::Tolva
         bool IsRefreshRequired();
 
     protected:
+        /// True while no statement that sets the property has begun without ending: the value
+        /// read now is the one every such statement left (a reader need not wait on the value
+        /// lock). A statement that begins after the check is one the reader came before.
+        bool IsValueSettled() const noexcept
+        {
+            return 0 == m_settingStatements.load(std::memory_order_acquire);
+        }
+
         Support::CriticalSection m_stateLock;
         Support::CriticalSection m_valueLock;
         TolvaSettings* m_settings;
@@ -87,5 +97,8 @@ namespace Kelvo::Tolva
 
     private:
         bool m_isRefreshRequired = true;
+        /// The statements holding (or about to take) the value lock to set the property:
+        /// counted up before the lock is taken, down once the value is applied.
+        std::atomic<std::uint32_t> m_settingStatements{0};
     };
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -44,7 +45,7 @@ namespace Kelvo::Tolva
         TolvaSSPropertyManager(const TolvaSSPropertyManager&) = delete;
         TolvaSSPropertyManager& operator=(const TolvaSSPropertyManager&) = delete;
 
-        /// The property key.
+        /// The property key; the same for the manager's whole life (statements read it once).
         virtual std::string GetSSPKeyName() const = 0;
 
         /// Takes a new value of the property (exactly as written after "=").
@@ -96,6 +97,13 @@ namespace Kelvo::Tolva
         Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
 
     private:
+        /// GetSSPKeyName's answer, taken at the first statement read for the key.
+        const std::string& KeyName() const;
+
+        mutable std::mutex m_keyMutex;
+        mutable std::atomic<bool> m_isKeyMade{false};
+        /// Written once, under the mutex, before m_isKeyMade is set; only read after.
+        mutable std::string m_key;
         bool m_isRefreshRequired = true;
         /// The statements holding (or about to take) the value lock to set the property:
         /// counted up before the lock is taken, down once the value is applied.

@@ -28,13 +28,13 @@ namespace Kelvo::Tolva
 
         /// Moves past the word when the text at the cursor begins with it; each character
         /// must equal the word's or its upper-case form.
-        bool SSPSkipWord(const char*& io_cursor, const char* in_end, const std::string& in_word)
+        bool SSPSkipWord(const char*& io_cursor, const char* in_end, const char* in_word, std::size_t in_length)
         {
-            if (static_cast<std::size_t>(in_end - io_cursor) < in_word.size())
+            if (static_cast<std::size_t>(in_end - io_cursor) < in_length)
             {
                 return false;
             }
-            for (std::size_t i = 0; i < in_word.size(); ++i)
+            for (std::size_t i = 0; i < in_length; ++i)
             {
                 const char expected = in_word[i];
                 const char upper = (('a' <= expected) && (expected <= 'z')) ? static_cast<char>(expected - 'a' + 'A')
@@ -44,8 +44,13 @@ namespace Kelvo::Tolva
                     return false;
                 }
             }
-            io_cursor += in_word.size();
+            io_cursor += in_length;
             return true;
+        }
+
+        bool SSPSkipWord(const char*& io_cursor, const char* in_end, const std::string& in_word)
+        {
+            return SSPSkipWord(io_cursor, in_end, in_word.data(), in_word.size());
         }
     }
 
@@ -79,13 +84,13 @@ namespace Kelvo::Tolva
         {
             return nullptr;
         }
-        const std::string key = GetSSPKeyName();
+        const std::string& key = KeyName();
         const char* cursor = in_text.data();
         const char* const end = cursor + in_text.size();
         SSPSkipBlanks(cursor, end);
         if (!SSPSkipWord(cursor, end, key))
         {
-            if (!SSPSkipWord(cursor, end, "set"))
+            if (!SSPSkipWord(cursor, end, "set", 3))
             {
                 return nullptr;
             }
@@ -103,6 +108,22 @@ namespace Kelvo::Tolva
         return cursor + 1;
     }
 
+    const std::string& TolvaSSPropertyManager::KeyName() const
+    {
+        // Every statement of the connection is read for the key: it is made once, not per
+        // statement. Statements of several threads may be the first.
+        if (!m_isKeyMade.load(std::memory_order_acquire))
+        {
+            const std::lock_guard<std::mutex> lock(m_keyMutex);
+            if (!m_isKeyMade.load(std::memory_order_relaxed))
+            {
+                m_key = GetSSPKeyName();
+                m_isKeyMade.store(true, std::memory_order_release);
+            }
+        }
+        return m_key;
+    }
+
     void TolvaSSPropertyManager::NotifyExecBegin(TolvaQueryExecutionContext& io_context, ITolvaHiveClient* in_client)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SSP_LOG_NAMESPACE, SSP_LOG_CLASS);
@@ -118,6 +139,7 @@ namespace Kelvo::Tolva
             return;
         }
         io_context.m_pendingSSPValues[this] = std::string(value, text.data() + text.size());
+        m_settingStatements.fetch_add(1, std::memory_order_acq_rel);
         m_valueLock.Enter();
     }
 
@@ -135,15 +157,17 @@ namespace Kelvo::Tolva
         }
         const std::string value = pending->second;
         io_context.m_pendingSSPValues.erase(pending);
-        // The lock goes whatever happens below.
+        // The lock goes whatever happens below, once the value is applied (or not).
         struct ValueLockRelease
         {
             Support::CriticalSection& m_lock;
+            std::atomic<std::uint32_t>& m_settingStatements;
             ~ValueLockRelease()
             {
+                m_settingStatements.fetch_sub(1, std::memory_order_release);
                 m_lock.Leave();
             }
-        } release{m_valueLock};
+        } release{m_valueLock, m_settingStatements};
         if (io_context.m_isSucceeded)
         {
             {

@@ -2,6 +2,9 @@
 // Follows one server-side session property that the application may change at any time with
 // a "set" statement, so that the driver adapts to the value the server now uses.
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -42,7 +45,7 @@ namespace Kelvo::Tolva
         TolvaSSPropertyManager(const TolvaSSPropertyManager&) = delete;
         TolvaSSPropertyManager& operator=(const TolvaSSPropertyManager&) = delete;
 
-        /// The property key.
+        /// The property key; the same for the manager's whole life (statements read it once).
         virtual std::string GetSSPKeyName() const = 0;
 
         /// Takes a new value of the property (exactly as written after "=").
@@ -79,6 +82,14 @@ namespace Kelvo::Tolva
         bool IsRefreshRequired();
 
     protected:
+        /// True while no statement that sets the property has begun without ending: the value
+        /// read now is the one every such statement left (a reader need not wait on the value
+        /// lock). A statement that begins after the check is one the reader came before.
+        bool IsValueSettled() const noexcept
+        {
+            return 0 == m_settingStatements.load(std::memory_order_acquire);
+        }
+
         Support::CriticalSection m_stateLock;
         Support::CriticalSection m_valueLock;
         TolvaSettings* m_settings;
@@ -86,6 +97,16 @@ namespace Kelvo::Tolva
         Support::SharedPtr<DSI::DSIMessageSource> m_messageSource;
 
     private:
+        /// GetSSPKeyName's answer, taken at the first statement read for the key.
+        const std::string& KeyName() const;
+
+        mutable std::mutex m_keyMutex;
+        mutable std::atomic<bool> m_isKeyMade{false};
+        /// Written once, under the mutex, before m_isKeyMade is set; only read after.
+        mutable std::string m_key;
         bool m_isRefreshRequired = true;
+        /// The statements holding (or about to take) the value lock to set the property:
+        /// counted up before the lock is taken, down once the value is applied.
+        std::atomic<std::uint32_t> m_settingStatements{0};
     };
 }

@@ -27,13 +27,17 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        m_isEnabled = !Support::EqualsNoCase(in_value, "false");
+        m_isEnabled.store(!Support::EqualsNoCase(in_value, "false"), std::memory_order_relaxed);
     }
 
     bool TolvaUniqueColumnNameManager::IsUniqueColumnNameEnabled(ITolvaHiveClient* in_client)
     {
+        if (!IsSSPRefreshSupported() && IsValueSettled())
+        {
+            return m_isEnabled.load(std::memory_order_relaxed);
+        }
         Support::CriticalSectionLock lock(m_valueLock);
         RefreshSSProperty(in_client);
-        return m_isEnabled;
+        return m_isEnabled.load(std::memory_order_relaxed);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "HiveClient/TolvaSSPropertyManager.h"
 
 namespace Kelvo::Tolva
@@ -24,10 +26,13 @@ namespace Kelvo::Tolva
             return false;
         }
 
-        /// The value, waiting while a statement that sets it runs.
+        /// The value, waiting while a statement that sets it runs. Asked for every query the
+        /// engine prepares: with no such statement running it is read without a lock (the
+        /// server is never asked for it, so there is nothing to refresh).
         bool IsUniqueColumnNameEnabled(ITolvaHiveClient* in_client);
 
     private:
-        bool m_isEnabled = false;
+        /// Written under the value lock; read without it once the value is settled.
+        std::atomic<bool> m_isEnabled{false};
     };
 }

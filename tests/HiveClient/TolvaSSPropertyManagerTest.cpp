@@ -157,6 +157,48 @@ namespace
         fixture.m_unique.NotifyExecEnd(*context);
     }
 
+    TEST(TolvaSSPropertyManager, AReaderDuringASetSeesTheStatementsOutcome)
+    {
+        struct OutcomeCase
+        {
+            const char* m_name;
+            bool m_isSucceeded;
+            bool m_expected;
+        };
+        const OutcomeCase cases[] = {
+            {"accepted: the new value", true, true},
+            {"refused: the old value", false, false},
+        };
+        for (const OutcomeCase& entry : cases)
+        {
+            SCOPED_TRACE(entry.m_name);
+            PropertyFixture fixture;
+            // Settled once before: a reader must not keep answering from that state.
+            fixture.Run(fixture.m_unique, "set hive.resultset.use.unique.column.names=false", true);
+            auto context = fixture.Context("set hive.resultset.use.unique.column.names=true");
+            fixture.m_unique.NotifyExecBegin(*context, nullptr);
+            // The setting statement's own thread reads the value it had, without waiting on itself.
+            EXPECT_FALSE(fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+            std::atomic<bool> isRead{false};
+            bool value = !entry.m_expected;
+            std::thread reader([&] {
+                value = fixture.m_unique.IsUniqueColumnNameEnabled(nullptr);
+                isRead = true;
+            });
+            for (int i = 0; (i < 1000) && !isRead; ++i)
+            {
+                std::this_thread::yield();
+            }
+            EXPECT_FALSE(isRead);
+            context->m_isSucceeded = entry.m_isSucceeded;
+            fixture.m_unique.NotifyExecEnd(*context);
+            reader.join();
+            EXPECT_EQ(entry.m_expected, value);
+            // Afterwards every thread reads the outcome at once.
+            EXPECT_EQ(entry.m_expected, fixture.m_unique.IsUniqueColumnNameEnabled(nullptr));
+        }
+    }
+
     TEST(TolvaSSPropertyManager, KeyNamesAndNoServerRefresh)
     {
         PropertyFixture fixture;

@@ -7,6 +7,7 @@
 #include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "Support/SanitizerBuild.h"
 #include "Support/ThreadKept.h"
 
 namespace Kelvo::Tolva
@@ -20,10 +21,11 @@ namespace Kelvo::Tolva
         public:
             // A thread makes and drops one generator per statement: the memory of the last one
             // dropped is kept by its thread for the next, not given back to the allocator and
-            // asked for again.
+            // asked for again. Under AddressSanitizer every generator goes to the allocator, so
+            // that a use after its drop is still seen.
             static void* operator new(std::size_t in_size)
             {
-                KeptBlock* const kept = Support::ThreadKept<KeptBlock>::Get();
+                KeptBlock* const kept = KEEP_MEMORY ? Support::ThreadKept<KeptBlock>::Get() : nullptr;
                 if ((nullptr != kept) && (nullptr != kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
                 {
                     void* const block = kept->m_block;
@@ -35,7 +37,7 @@ namespace Kelvo::Tolva
 
             static void operator delete(void* in_block, std::size_t in_size) noexcept
             {
-                KeptBlock* const kept = Support::ThreadKept<KeptBlock>::Get();
+                KeptBlock* const kept = KEEP_MEMORY ? Support::ThreadKept<KeptBlock>::Get() : nullptr;
                 if ((nullptr != kept) && (nullptr == kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
                 {
                     kept->m_block = in_block;
@@ -83,6 +85,8 @@ namespace Kelvo::Tolva
             }
 
         private:
+            static constexpr bool KEEP_MEMORY = (0 == KELVO_ADDRESS_SANITIZED);
+
             /// The memory of a dropped generator its thread keeps (given back when the thread
             /// ends).
             struct KeptBlock

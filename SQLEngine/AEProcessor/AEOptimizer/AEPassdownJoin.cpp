@@ -238,6 +238,13 @@ namespace Kelvo::SQLEngine
             }
             positions.push_back(position);
         }
+        // Every column of the old table moves (its registry holds no other): the registry is
+        // emptied at once rather than searched and shifted for each column's move, which was
+        // quadratic in the references to the table. The new table's registry is grown first,
+        // so that no move can fail once the old registry is gone.
+        std::vector<AEColumn*>& newRegistry = in_newTable->GetRegisteredColumns();
+        newRegistry.reserve(newRegistry.size() + columns.size());
+        in_oldTable->GetRegisteredColumns().clear();
         for (std::size_t index = 0; index < columns.size(); ++index)
         {
             columns[index]->SetNamedRelationalExpr(in_newTable);

@@ -641,6 +641,37 @@ namespace
         EXPECT_EQ("Query(Project(Table result))", TreeShape(statement.get()));
     }
 
+    // The columns a taken join moves to the joined table are each registered with it once,
+    // in the order they moved, and with neither old table: many references to the tables'
+    // columns, the condition's among them.
+    TEST_F(PassdownTestFactoryTest, AJoinsMovedColumnsAreRegisteredOnceWithTheJoinedTable)
+    {
+        m_script.m_joinTakes = {"EQ(a;x)"};
+        std::u16string text = u"SELECT b, y";
+        for (int i = 0; i < 300; ++i)
+        {
+            text += u", b, y, a, x";
+        }
+        text += u" FROM t JOIN u ON a = x AND b = y";
+        std::unique_ptr<AEStatement> statement = Passdown(text.c_str());
+        ASSERT_TRUE(statement);
+        ASSERT_EQ("Query(Project(Select[EQ(c1;c6)](Table result)))", TreeShape(statement.get()));
+        AENode* joined = FindKind(statement.get(), AE_NT_RX_TABLE);
+        ASSERT_NE(nullptr, joined);
+        std::set<const AEColumn*> inTree;
+        for (std::uint32_t skip = 0; AENode* node = FindKind(statement.get(), AE_NT_VX_COLUMN, skip); ++skip)
+        {
+            const AEColumn* column = static_cast<const AEColumn*>(node);
+            EXPECT_EQ(joined, column->GetNamedRelationalExpr());
+            inTree.insert(column);
+        }
+        EXPECT_EQ(2u + (300u * 4u) + 2u, inTree.size());
+        const std::vector<AEColumn*>& registered = static_cast<AERelationalExpr*>(joined)->GetRegisteredColumns();
+        const std::set<const AEColumn*> registeredOnce(registered.begin(), registered.end());
+        EXPECT_EQ(registered.size(), registeredOnce.size());
+        EXPECT_EQ(inTree, registeredOnce);
+    }
+
     // A sort is replaced only when the data engine honours every key and does not ask to
     // keep it (status 1); the replacing table records the order. A top-N sort whose sort is
     // taken but whose top is declined becomes a TOP over the sorted table.

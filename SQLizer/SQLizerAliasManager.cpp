@@ -25,6 +25,63 @@ namespace Kelvo::SQLizer
     {
         /// The base of the names of select items with no name of their own.
         constexpr std::string_view ITEM_BASE = "C";
+
+        /// The number whose counted item name ("C_" and its decimal digits) is the item base's
+        /// unique name ("C_" and the hexadecimal digits of its byte): the first name a select
+        /// item is offered. Both digits of the byte are decimal ones.
+        constexpr std::uint32_t ITEM_BASE_NUMBER =
+            10 * (static_cast<std::uint8_t>(ITEM_BASE[0]) >> 4) + (static_cast<std::uint8_t>(ITEM_BASE[0]) & 0x0F);
+        static_assert((1 == ITEM_BASE.size()) && ((static_cast<std::uint8_t>(ITEM_BASE[0]) >> 4) < 10) &&
+                          ((static_cast<std::uint8_t>(ITEM_BASE[0]) & 0x0F) < 10),
+                      "the item base's unique name is the counted name of a number");
+
+        /// The counted item names of the first numbers, ready made: a select list takes one
+        /// after another, and writing each number's digits cost more than the rest of its name.
+        class ItemNumberNames
+        {
+        public:
+            static constexpr std::uint32_t COUNT = 1000;
+
+            constexpr ItemNumberNames() : m_entries()
+            {
+                for (std::uint32_t number = 0; number < COUNT; ++number)
+                {
+                    char* const entry = m_entries[number];
+                    entry[0] = ITEM_BASE[0];
+                    entry[1] = '_';
+                    char digits[3] = {};
+                    std::size_t count = 0;
+                    for (std::uint32_t rest = number;; rest /= 10)
+                    {
+                        digits[count++] = static_cast<char>('0' + rest % 10);
+                        if (rest < 10)
+                        {
+                            break;
+                        }
+                    }
+                    for (std::size_t i = 0; i < count; ++i)
+                    {
+                        entry[2 + i] = digits[count - 1 - i];
+                    }
+                    entry[LENGTH_AT] = static_cast<char>(2 + count);
+                }
+            }
+
+            /// The name of a number below COUNT.
+            std::string_view Get(std::uint32_t in_number) const
+            {
+                const char* const entry = m_entries[in_number];
+                return std::string_view(entry, static_cast<std::size_t>(entry[LENGTH_AT]));
+            }
+
+        private:
+            /// An entry: the name's bytes (at most "C_999"), its length in the last byte.
+            static constexpr std::size_t ENTRY_ROOM = 8;
+            static constexpr std::size_t LENGTH_AT = ENTRY_ROOM - 1;
+            char m_entries[COUNT][ENTRY_ROOM];
+        };
+
+        constexpr ItemNumberNames ITEM_NUMBER_NAMES;
     }
 
     SQLizerAliasManager::SQLizerAliasManager(
@@ -96,8 +153,8 @@ namespace Kelvo::SQLizer
             name[2 + 2 * i] = DIGITS[byte >> 4];
             name[3 + 2 * i] = DIGITS[byte & 0x0F];
         }
-        const std::string* taken = m_usedNames->Insert(std::string_view(name, length));
-        return (nullptr != taken) ? std::string_view(*taken) : TakeCountedName(in_base);
+        const std::string_view taken = m_usedNames->Insert(std::string_view(name, length));
+        return (nullptr != taken.data()) ? taken : TakeCountedName(in_base);
     }
 
     std::string_view SQLizerAliasManager::TakeUniqueNameOf(const Support::kelvo_wstring& in_name)
@@ -146,9 +203,10 @@ namespace Kelvo::SQLizer
                 longName.append(digits, written.ptr);
                 name = longName;
             }
-            if (const std::string* taken = m_usedNames->Insert(name))
+            const std::string_view taken = m_usedNames->Insert(name);
+            if (nullptr != taken.data())
             {
-                return *taken;
+                return taken;
             }
         }
     }
@@ -161,8 +219,15 @@ namespace Kelvo::SQLizer
         {
             return TakeItemNumberName();
         }
+        // The item base's unique name is a counted one, kept by its number: asked for without
+        // its text made and read back.
         m_itemBaseTaken = true;
-        return TakeUniqueName(ITEM_BASE);
+        std::string_view name;
+        if (m_usedNames->InsertItemNumber(ITEM_BASE_NUMBER, name))
+        {
+            return name;
+        }
+        return TakeItemNumberName();
     }
 
     inline std::string_view SQLizerAliasManager::TakeItemNumberName()
@@ -192,20 +257,28 @@ namespace Kelvo::SQLizer
 
     inline bool SQLizerAliasManager::NameSet::InsertItemNumber(std::uint32_t in_number, std::string_view& out_name)
     {
-        // Taken by a name of the same text in the set, or by the number's own bit (given
-        // again only once the counter has gone round).
-        constexpr std::size_t PREFIX_LENGTH = ITEM_BASE.size() + 1;
-        static_assert(PREFIX_LENGTH == 2, "the name's room starts with the base and its \"_\"");
+        // Taken by the number's own bit (whichever road gave the name), or, for a number past
+        // the bits' limit, by a name of the same text in the set.
         m_isEmpty = false;
-        const auto written = std::to_chars(m_itemName + PREFIX_LENGTH, m_itemName + sizeof(m_itemName), in_number);
-        const std::string_view name(m_itemName, static_cast<std::size_t>(written.ptr - m_itemName));
-        const bool taken = HasBit(m_itemNumbers, in_number) ||
-                           ((in_number < NUMBER_BITS_LIMIT)
-                                ? HasBit(m_numbersInNames, in_number)
-                                : (m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && Contains(name)));
-        if (taken)
+        if (HasBit(m_itemNumbers, in_number))
         {
             return false;
+        }
+        std::string_view name;
+        if (in_number < ItemNumberNames::COUNT)
+        {
+            name = ITEM_NUMBER_NAMES.Get(in_number);
+        }
+        else
+        {
+            constexpr std::size_t PREFIX_LENGTH = ITEM_BASE.size() + 1;
+            static_assert(PREFIX_LENGTH == 2, "the name's room starts with the base and its \"_\"");
+            const auto written = std::to_chars(m_itemName + PREFIX_LENGTH, m_itemName + sizeof(m_itemName), in_number);
+            name = std::string_view(m_itemName, static_cast<std::size_t>(written.ptr - m_itemName));
+            if ((in_number >= NUMBER_BITS_LIMIT) && m_hasLargeNumberInNames && (in_number <= m_largestNumberInNames) && Contains(name))
+            {
+                return false;
+            }
         }
         SetBit(m_itemNumbers, in_number);
         out_name = name;
@@ -232,14 +305,22 @@ namespace Kelvo::SQLizer
         io_bits.resize(in_words, 0);
     }
 
-    const std::string* SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
+    std::string_view SQLizerAliasManager::NameSet::Insert(std::string_view in_name)
     {
         m_isEmpty = false;
         std::uint32_t number = 0;
         const bool isItemNumber = IsItemNumberName(in_name, number);
+        if (isItemNumber && (number < NUMBER_BITS_LIMIT))
+        {
+            // The counted name of a number below the limit is kept as the number's bit, as
+            // InsertItemNumber keeps it, never as a text: one record of it whichever road
+            // gives it.
+            std::string_view name;
+            return InsertItemNumber(number, name) ? name : std::string_view();
+        }
         if (isItemNumber && HasBit(m_itemNumbers, number))
         {
-            return nullptr;
+            return std::string_view();
         }
         if (m_hashed)
         {
@@ -251,7 +332,7 @@ namespace Kelvo::SQLizer
             const std::size_t slot = SlotOf(in_name);
             if (0 != m_slots[slot])
             {
-                return nullptr;
+                return std::string_view();
             }
             AddName(in_name);
             m_slots[slot] = static_cast<std::uint32_t>(m_nameCount);
@@ -260,7 +341,7 @@ namespace Kelvo::SQLizer
         {
             if (IsAmongFewNames(in_name))
             {
-                return nullptr;
+                return std::string_view();
             }
             if (m_names.empty())
             {
@@ -272,16 +353,12 @@ namespace Kelvo::SQLizer
                 Hash();
             }
         }
-        if (isItemNumber && (number < NUMBER_BITS_LIMIT))
-        {
-            SetBit(m_numbersInNames, number);
-        }
-        else if (isItemNumber && (!m_hasLargeNumberInNames || (number > m_largestNumberInNames)))
+        if (isItemNumber && (!m_hasLargeNumberInNames || (number > m_largestNumberInNames)))
         {
             m_hasLargeNumberInNames = true;
             m_largestNumberInNames = number;
         }
-        return &m_names[m_nameCount - 1];
+        return m_names[m_nameCount - 1];
     }
 
     void SQLizerAliasManager::NameSet::AddName(std::string_view in_name)
@@ -380,7 +457,6 @@ namespace Kelvo::SQLizer
         // The table is filled again only once a statement has more than a few names: most
         // have a few, found among the names themselves.
         ClearBits(m_itemNumbers);
-        ClearBits(m_numbersInNames);
         m_hasLargeNumberInNames = false;
         m_largestNumberInNames = 0;
         // The texts stay for the next statement's names (past the count none is read), unless

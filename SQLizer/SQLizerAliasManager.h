@@ -113,13 +113,14 @@ namespace Kelvo::SQLizer
         class NameSet
         {
         public:
-            /// The name as the set keeps it (until the next Insert); null when it is there
-            /// already.
-            const std::string* Insert(std::string_view in_name);
+            /// The name as the set keeps it (valid until the next Insert); a view with no data
+            /// when it is there already.
+            std::string_view Insert(std::string_view in_name);
 
             /// Insert of the item base's counted name with the number ("C_" and its digits),
             /// the name nearly every select item gets: kept as a bit by its number, not as a
-            /// text. False when the name is taken; out_name is valid until the next Insert.
+            /// text, whichever of the two gives it. False when the name is taken; out_name is
+            /// valid until the next Insert.
             bool InsertItemNumber(std::uint32_t in_number, std::string_view& out_name);
 
             void Clear();
@@ -177,8 +178,9 @@ namespace Kelvo::SQLizer
 
             [[gnu::noinline]] static void GrowBits(std::vector<std::uint64_t>& io_bits, std::size_t in_words);
 
-            /// The numbers below it whose counted item names are in m_names are kept as bits
-            /// (a name made from bytes whose digits are all decimal is such a name).
+            /// The counted item names of the numbers below it are kept as bits only, never in
+            /// m_names (a name made from bytes whose digits are all decimal is such a name):
+            /// a larger number's name given as a text would grow the bits past its worth.
             static constexpr std::uint32_t NUMBER_BITS_LIMIT = std::uint32_t{1} << 16;
 
             /// The names given, the first m_nameCount (the texts past it are room kept from an
@@ -193,18 +195,16 @@ namespace Kelvo::SQLizer
             /// filled) only while m_hashed; otherwise it is room kept from an earlier statement.
             std::vector<std::uint32_t> m_slots;
             bool m_hashed = false;
-            /// Bit n: the item base's counted name of n was given by InsertItemNumber (and is
-            /// not in m_names). The counter's numbers are dense, so the bits are as many as
-            /// the names tried.
+            /// Bit n: the item base's counted name of n was given (and is not in m_names): by
+            /// InsertItemNumber, or as a text when n is below NUMBER_BITS_LIMIT. The counter's
+            /// numbers are dense, so the bits are as many as the names tried.
             std::vector<std::uint64_t> m_itemNumbers;
-            /// Bit n: the counted item name of n (below NUMBER_BITS_LIMIT) is in m_names.
-            std::vector<std::uint64_t> m_numbersInNames;
             /// The largest number, from NUMBER_BITS_LIMIT on, whose counted item name is in
             /// m_names: a larger number's name is free without a look.
             std::uint32_t m_largestNumberInNames = 0;
             bool m_hasLargeNumberInNames = false;
-            /// InsertItemNumber's name: the base and its "_" stay, the digits are written
-            /// after them.
+            /// InsertItemNumber's name of a number past the ready ones: the base and its "_"
+            /// stay, the digits are written after them.
             char m_itemName[16] = {'C', '_'};
         };
 

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -351,6 +352,48 @@ namespace
         EXPECT_EQ("C_74", first);
         EXPECT_EQ("t_0", again);
         EXPECT_EQ("C_745f30", other);
+    }
+
+    TEST_F(QueryScopeTest, CountedItemNamesPastTheReadyOnesAndGivenAsTextsAreEachGivenOnce)
+    {
+        // A counted item name is one record whether the counter gives it or bytes whose digits
+        // are all decimal spell it: "C_1000" (the first past the ready names) given as bytes is
+        // skipped by the count, as is the item base's own "C_43"; "C_0999" is no counted name
+        // and takes nothing from 999. The second round starts from the set emptied after it.
+        ASSERT_TRUE(Prepare(u"SELECT a FROM t"));
+        SQLizerAliasManager& aliases = m_generator->GetAliasManager();
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            aliases.Reset();
+            std::string name;
+            aliases.MakeUniqueName(std::string_view("\x10\x00", 2), name);
+            EXPECT_EQ("C_1000", name);
+            aliases.MakeUniqueName(std::string_view("\x09\x99", 2), name);
+            EXPECT_EQ("C_0999", name);
+            aliases.MakeUniqueName("C", name);
+            EXPECT_EQ("C_43", name);
+            std::vector<std::string> counted;
+            std::vector<std::string> expected;
+            for (std::uint32_t number = 0; counted.size() < 1010; ++number)
+            {
+                aliases.MakeUniqueName("C", name);
+                counted.push_back(name);
+                if ((43 != number) && (1000 != number))
+                {
+                    expected.push_back("C_" + std::to_string(number));
+                }
+                else
+                {
+                    ++number;
+                    expected.push_back("C_" + std::to_string(number));
+                }
+            }
+            EXPECT_EQ(expected, counted);
+            // A name the count gave is taken when asked for by its bytes.
+            aliases.MakeUniqueName(std::string_view("\x10\x01", 2), name);
+            EXPECT_NE("C_1001", name);
+        }
     }
 
     TEST_F(QueryScopeTest, EverySelectItemIsNamedInItsOrderWhenEveryItemIsAliased)

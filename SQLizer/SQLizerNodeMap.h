@@ -184,12 +184,20 @@ namespace Kelvo::SQLizer
 
         /// Notes that the list now holds in_count keys, the last one new.
         template <typename TKeyAt>
-        void Added(std::size_t in_count, const TKeyAt& in_keyAt)
+        [[gnu::always_inline]] void Added(std::size_t in_count, const TKeyAt& in_keyAt)
         {
-            if (in_count <= SCAN_LIMIT)
+            // A short list (most are) has nothing to note, and is told so in line; a long one
+            // fills its map out of line.
+            if (in_count > SCAN_LIMIT)
             {
-                return;
+                AddedPast(in_count, in_keyAt);
             }
+        }
+
+    private:
+        template <typename TKeyAt>
+        [[gnu::noinline]] void AddedPast(std::size_t in_count, const TKeyAt& in_keyAt)
+        {
             if (SCAN_LIMIT + 1 == in_count)
             {
                 for (std::size_t i = 0; i < SCAN_LIMIT; ++i)
@@ -200,7 +208,6 @@ namespace Kelvo::SQLizer
             m_positions.Set(AsKey(in_keyAt(in_count - 1)), in_count);
         }
 
-    private:
         static const SQLEngine::AENode* AsKey(const void* in_node)
         {
             return static_cast<const SQLEngine::AENode*>(in_node);

@@ -65,36 +65,21 @@ namespace Kelvo::SQLizer
         return nullptr;
     }
 
-    void SQLizerQueryScope::SetName(const AENode* in_node, std::string_view in_name)
+    void SQLizerQueryScope::SetNameOfNamedNode(const AENode* in_node, std::string_view in_name)
     {
-        const auto keyAt = [this](std::size_t in_position) { return m_names[in_position].first; };
-        // A node named nowhere yet (the usual case: a level names each of its items once) is
-        // not looked for among this level's names. The manager learns of the name first, and
-        // tells whether it knew the node, in one look-up.
-        const bool namedBefore = (nullptr == m_manager) || !m_manager->NoteName(in_node, this);
-        const std::size_t position = namedBefore ? m_nameIndex.Find(in_node, m_nameCount, keyAt) : SQLizerNodeIndex::NOT_FOUND;
+        const std::size_t position =
+            m_nameIndex.Find(in_node, m_nameCount, [this](std::size_t in_position) { return m_names[in_position].first; });
         if (SQLizerNodeIndex::NOT_FOUND != position)
         {
             m_names[position].second = in_name;
             return;
         }
-        if (m_nameCount < m_names.size())
-        {
-            // A record an earlier statement left, with its text's room, and mostly with the
-            // text itself: the same statement written again names its nodes alike, in order.
-            std::pair<const AENode*, std::string>& record = m_names[m_nameCount];
-            record.first = in_node;
-            if (std::string_view(record.second) != in_name)
-            {
-                record.second.assign(in_name.data(), in_name.size());
-            }
-        }
-        else
-        {
-            m_names.emplace_back(in_node, in_name);
-        }
-        ++m_nameCount;
-        m_nameIndex.Added(m_nameCount, keyAt);
+        AddNewName(in_node, in_name);
+    }
+
+    void SQLizerQueryScope::AppendNameRecord(const AENode* in_node, std::string_view in_name)
+    {
+        m_names.emplace_back(in_node, in_name);
     }
 
     const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const

@@ -39,8 +39,9 @@ namespace Kelvo::SQLizer
             return true;
         }
 
-        /// Adds a node the caller knows is not there (no search of the list).
-        void AddNew(TNode* in_node)
+        /// Adds a node the caller knows is not there (no search of the list). In line: the
+        /// walk adds each select item with it.
+        [[gnu::always_inline]] void AddNew(TNode* in_node)
         {
             m_nodes.push_back(in_node);
             m_index.Added(m_nodes.size(), KeyAt());
@@ -155,8 +156,9 @@ namespace Kelvo::SQLizer
             m_selectItems.Add(in_item);
         }
 
-        /// AddSelectItem for an item the caller knows is not yet one of this level's.
-        void AddNewSelectItem(SQLEngine::AEValueExpr* in_item)
+        /// AddSelectItem for an item the caller knows is not yet one of this level's. In line:
+        /// the walk adds each select item with it.
+        [[gnu::always_inline]] void AddNewSelectItem(SQLEngine::AEValueExpr* in_item)
         {
             m_selectItems.AddNew(in_item);
         }
@@ -239,8 +241,10 @@ namespace Kelvo::SQLizer
         }
 
         /// Records the node's generated name in this level (and with the manager, which
-        /// knows every named node).
-        void SetName(const SQLEngine::AENode* in_node, std::string_view in_name);
+        /// knows every named node). In line with the manager (SQLizerQueryScopeManager.h),
+        /// whose answer takes most names straight to a new record: a level names each of
+        /// its select items once, one after another.
+        [[gnu::always_inline]] inline void SetName(const SQLEngine::AENode* in_node, std::string_view in_name);
 
         SQLizerQueryScopeManager* GetManager() const
         {
@@ -283,6 +287,35 @@ namespace Kelvo::SQLizer
 #undef SQLIZER_SCOPE_FLAG
 
     private:
+        /// SetName for a node some level named before: this level's record of it, if any, is
+        /// looked for and given the name.
+        void SetNameOfNamedNode(const SQLEngine::AENode* in_node, std::string_view in_name);
+
+        /// Records a name for a node this level has not named (no look-up).
+        [[gnu::always_inline]] void AddNewName(const SQLEngine::AENode* in_node, std::string_view in_name)
+        {
+            if (m_nameCount < m_names.size())
+            {
+                // A record an earlier statement left, with its text's room, and mostly with the
+                // text itself: the same statement written again names its nodes alike, in order.
+                std::pair<const SQLEngine::AENode*, std::string>& record = m_names[m_nameCount];
+                record.first = in_node;
+                if (std::string_view(record.second) != in_name)
+                {
+                    record.second.assign(in_name.data(), in_name.size());
+                }
+            }
+            else
+            {
+                AppendNameRecord(in_node, in_name);
+            }
+            ++m_nameCount;
+            m_nameIndex.Added(m_nameCount, [this](std::size_t in_position) { return m_names[in_position].first; });
+        }
+
+        /// A record more for AddNewName, past those kept.
+        [[gnu::noinline]] void AppendNameRecord(const SQLEngine::AENode* in_node, std::string_view in_name);
+
         SQLizerNodeList<SQLEngine::AEColumn> m_exposedColumns;
         SQLizerNodeList<SQLEngine::AENode> m_restrictedJoins;
         SQLizerOptionSet m_options;

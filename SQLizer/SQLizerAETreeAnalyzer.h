@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AENodeType.h"
@@ -49,6 +50,18 @@ namespace Kelvo::SQLizer
             // One bit per kind: asked for every node, a bit test and no scan of the list.
             const auto number = static_cast<std::uint32_t>(in_kind);
             return (number < KIND_BITS) && (0 != (m_kindBits[number / 64] & (std::uint64_t{1} << (number % 64))));
+        }
+
+        /// The kinds IsAnalyzedKind is true for, as bits by kind number: the in_word-th 64 of
+        /// them (all set when every kind is looked at). The scope walk folds them into its own
+        /// table of kinds once per walk, and asks one bit per node.
+        std::uint64_t GetAnalyzedKindWord(std::size_t in_word) const
+        {
+            if (!m_hasKindList)
+            {
+                return ~std::uint64_t{0};
+            }
+            return (in_word < std::size(m_kindBits)) ? m_kindBits[in_word] : 0;
         }
 
         /// Called for every scope once its nodes have all been seen.

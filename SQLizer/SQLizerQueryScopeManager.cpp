@@ -94,7 +94,7 @@ namespace Kelvo::SQLizer
                 }
             }
 
-            bool Has(AENodeType in_kind) const
+            constexpr bool Has(AENodeType in_kind) const
             {
                 const auto number = static_cast<std::size_t>(in_kind);
                 return (number < COUNT) && m_plain[number];
@@ -104,6 +104,27 @@ namespace Kelvo::SQLizer
         };
 
         constexpr PlainKinds PLAIN_KINDS;
+
+        /// The plain kinds as bits by kind number, 64 a word.
+        struct PlainKindWords
+        {
+            static constexpr std::size_t COUNT = (PlainKinds::COUNT + 63) / 64;
+
+            constexpr PlainKindWords() : m_words()
+            {
+                for (std::size_t number = 0; number < PlainKinds::COUNT; ++number)
+                {
+                    if (PLAIN_KINDS.Has(static_cast<AENodeType>(number)))
+                    {
+                        m_words[number / 64] |= std::uint64_t{1} << (number % 64);
+                    }
+                }
+            }
+
+            std::uint64_t m_words[COUNT];
+        };
+
+        constexpr PlainKindWords PLAIN_KIND_WORDS;
 
         bool IsSetOperation(const AENode* in_node)
         {
@@ -439,57 +460,65 @@ namespace Kelvo::SQLizer
         }
     }
 
-    inline void SQLizerQueryScopeManager::NoteBuiltList(const AENode* in_list, SQLizerQueryScope* in_scope, BuildFrame& io_frame)
+    inline bool SQLizerQueryScopeManager::NoteBuiltList(const AENode* in_list, SQLizerQueryScope* in_scope, std::uint32_t in_childCount)
     {
         const AENode* parent = in_list->GetParent();
-        io_frame.m_listsSelectItems = (nullptr != parent) && (AE_NT_RX_PROJECT == parent->GetNodeType());
-        if (io_frame.m_listsSelectItems)
+        const bool listsSelectItems = (nullptr != parent) && (AE_NT_RX_PROJECT == parent->GetNodeType());
+        if (listsSelectItems)
         {
-            in_scope->ReserveSelectItems(io_frame.m_childCount);
+            in_scope->ReserveSelectItems(in_childCount);
         }
+        return listsSelectItems;
     }
 
     inline bool SQLizerQueryScopeManager::PushBuiltNode(AENode* in_node, bool in_isSelectItem)
     {
-        // Entered in a frame of its own: most nodes are leaves, whose frame is dropped at once,
-        // and they cost the walk's stack nothing.
+        const AENodeType kind = in_node->GetNodeType();
+        ++m_nodeCount;
+        const std::uint32_t childCount = in_node->GetChildCount();
+        std::vector<BuildFrame>& frames = m_room->m_frames;
+        if (IsShortKind(kind))
+        {
+            // A plain node belongs to the current level and opens none: no invented level can
+            // be asked for its kind. A leaf (most nodes are) needs no frame: nothing is left
+            // to walk below it, and it leaves no level.
+            const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
+            bool listsSelectItems = false;
+            if (AE_NT_VX_COLUMN == kind)
+            {
+                NoteBuiltColumn(in_node);
+            }
+            else if (AE_NT_VALUELIST == kind)
+            {
+                listsSelectItems = NoteBuiltList(in_node, m_current, childCount);
+            }
+            if (in_isSelectItem && in_node->IsValueExpr())
+            {
+                AddBuiltSelectItem(m_current, static_cast<AEValueExpr*>(in_node), isNewNode);
+            }
+            if (0 == childCount)
+            {
+                return false;
+            }
+            BuildFrame& frame = frames.emplace_back();
+            frame.m_node = in_node;
+            frame.m_kind = kind;
+            frame.m_childCount = childCount;
+            frame.m_listsSelectItems = listsSelectItems;
+            return true;
+        }
+        // Entered in a frame of its own, pushed only when the walk has more to do for it.
         BuildFrame frame;
-        EnterBuiltNode(in_node, in_isSelectItem, frame);
+        frame.m_node = in_node;
+        frame.m_kind = kind;
+        frame.m_childCount = childCount;
+        EnterSpecialNode(in_node, kind, in_isSelectItem, frame);
         if (!NeedsFrame(frame))
         {
             return false;
         }
-        m_room->m_frames.push_back(frame);
+        frames.push_back(frame);
         return true;
-    }
-
-    inline void SQLizerQueryScopeManager::EnterBuiltNode(AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame)
-    {
-        const AENodeType kind = in_node->GetNodeType();
-        ++m_nodeCount;
-        out_frame.m_node = in_node;
-        out_frame.m_kind = kind;
-        out_frame.m_childCount = in_node->GetChildCount();
-        if (!PLAIN_KINDS.Has(kind) || m_analyzer->IsAnalyzedKind(kind))
-        {
-            EnterSpecialNode(in_node, kind, in_isSelectItem, out_frame);
-            return;
-        }
-        // A plain node belongs to the current level and opens none: no invented level can
-        // be asked for its kind.
-        const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
-        if (AE_NT_VX_COLUMN == kind)
-        {
-            NoteBuiltColumn(in_node);
-        }
-        else if (AE_NT_VALUELIST == kind)
-        {
-            NoteBuiltList(in_node, m_current, out_frame);
-        }
-        if (in_isSelectItem && in_node->IsValueExpr())
-        {
-            AddBuiltSelectItem(m_current, static_cast<AEValueExpr*>(in_node), isNewNode);
-        }
     }
 
     void SQLizerQueryScopeManager::BuildScopes(AENode* in_root)
@@ -502,6 +531,12 @@ namespace Kelvo::SQLizer
         frames.reserve(16);
         m_lastColumnRelation = nullptr;
         m_lastRelationIsJoined = false;
+        // The analyzer's kinds are folded in once: a node then asks one bit for both.
+        static_assert(PlainKindWords::COUNT == KIND_WORDS, "the plain kinds' words are the walk's");
+        for (std::size_t word = 0; word < KIND_WORDS; ++word)
+        {
+            m_shortKinds[word] = PLAIN_KIND_WORDS.m_words[word] & ~m_analyzer->GetAnalyzedKindWord(word);
+        }
         if (nullptr == m_root)
         {
             m_root = m_room->MakeScope(this, m_current);
@@ -658,7 +693,7 @@ namespace Kelvo::SQLizer
                 }
                 break;
             case AE_NT_VALUELIST:
-                NoteBuiltList(in_node, scope, frame);
+                frame.m_listsSelectItems = NoteBuiltList(in_node, scope, frame.m_childCount);
                 break;
             case AE_NT_VX_COLUMN:
                 NoteBuiltColumn(in_node);

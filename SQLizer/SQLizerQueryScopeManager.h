@@ -216,6 +216,17 @@ namespace Kelvo::SQLizer
             bool m_listsSelectItems = false;
         };
 
+        /// The words of bits by kind number that cover every kind.
+        static constexpr std::size_t KIND_WORDS = (static_cast<std::size_t>(SQLEngine::AENodeKinds::HIGHEST) + 64) / 64;
+
+        /// Whether the walk does no more for a node of the kind than record it in the current
+        /// level (a plain kind the analyzer does not look at): one bit of m_shortKinds.
+        bool IsShortKind(SQLEngine::AENodeType in_kind) const
+        {
+            const auto number = static_cast<std::size_t>(in_kind);
+            return (number < 64 * KIND_WORDS) && (0 != ((m_shortKinds[number / 64] >> (number % 64)) & 1));
+        }
+
         /// Whether the walk has anything left to do for the entered node: children, a TOP's
         /// row count and skip, or levels to leave.
         static bool NeedsFrame(const BuildFrame& in_frame)
@@ -230,17 +241,15 @@ namespace Kelvo::SQLizer
         /// Walks the tree below the node in tree order, without a call per level.
         void BuildScopes(SQLEngine::AENode* in_root);
 
-        /// Gives the node its scope (opening the ones it starts) and records it there; fills
-        /// the node's walk frame, made in place on the walk's stack. In the walk's loop: a
-        /// call per node would cost as much as what most nodes ask for.
-        [[gnu::always_inline]] void EnterBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, BuildFrame& out_frame);
-
-        /// Enters the node in a frame pushed on the walk's stack only when the walk has more to
-        /// do for it (see NeedsFrame); true when it is pushed. The flag is passed by value: a
+        /// Gives the node its scope (opening the ones it starts) and records it there, and
+        /// pushes a frame for it on the walk's stack only when the walk has more to do for it
+        /// (see NeedsFrame); true when it is pushed. A node of a short kind (most are) is
+        /// recorded with no frame made unless it has children. In the walk's loop: a call per
+        /// node would cost as much as what most nodes ask for. The flag is passed by value: a
         /// reference into the stack would die with the push.
         [[gnu::always_inline]] bool PushBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
 
-        /// EnterBuiltNode for a node of a kind that may open or name a level, or that the
+        /// PushBuiltNode's entry of a node of a kind that may open or name a level, or that the
         /// analyzer looks at.
         void EnterSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame);
 
@@ -248,9 +257,9 @@ namespace Kelvo::SQLizer
         /// its relation is an operand of a join.
         [[gnu::always_inline]] void NoteBuiltColumn(SQLEngine::AENode* in_column);
 
-        /// Notes in the list's frame whether its children are the level's select items (the
-        /// list of a projection), and makes room for them.
-        [[gnu::always_inline]] static void NoteBuiltList(const SQLEngine::AENode* in_list, SQLizerQueryScope* in_scope, BuildFrame& io_frame);
+        /// Whether the list's children are the level's select items (the list of a
+        /// projection); makes room for them when they are.
+        [[gnu::always_inline]] static bool NoteBuiltList(const SQLEngine::AENode* in_list, SQLizerQueryScope* in_scope, std::uint32_t in_childCount);
 
         /// Adds the item to the level's select items; in_isNewNode: the walk met the node for
         /// the first time.
@@ -332,6 +341,9 @@ namespace Kelvo::SQLizer
         bool m_lastRelationIsJoined = false;
         std::uint64_t m_buildNumber = 0;
         bool m_hasSyntheticScope = false;
+        /// Bit n: the walk's short road takes nodes of kind n (see IsShortKind); made at the
+        /// walk's start from the plain kinds and the analyzer's.
+        std::uint64_t m_shortKinds[KIND_WORDS] = {};
         /// The level's items searched for the value (IsValueSelectItemOfCurrentScope's search).
         bool FindSelectItemOfCurrentScope(const SQLEngine::AEValueExpr* in_value) const;
 

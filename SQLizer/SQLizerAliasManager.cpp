@@ -74,6 +74,14 @@ namespace Kelvo::SQLizer
                 return std::string_view(entry, static_cast<std::size_t>(entry[LENGTH_AT]));
             }
 
+            /// Whether the text's bytes are one of the ready names': they never change.
+            bool Holds(const char* in_text) const
+            {
+                const auto at = reinterpret_cast<std::uintptr_t>(in_text);
+                const auto first = reinterpret_cast<std::uintptr_t>(&m_entries[0][0]);
+                return (at - first) < sizeof(m_entries);
+            }
+
         private:
             /// An entry: the name's bytes (at most "C_999"), its length in the last byte.
             static constexpr std::size_t ENTRY_ROOM = 8;
@@ -496,7 +504,10 @@ namespace Kelvo::SQLizer
                     AssignColumnAlias(item, naming, scope);
                     continue;
                 }
-                scope->SetName(item, TakeItemName());
+                // Most of the names are ready made, and the level's kept record of the
+                // statement before holds the same ones.
+                const std::string_view name = TakeItemName();
+                scope->SetName(item, name, ITEM_NUMBER_NAMES.Holds(name.data()));
             }
             return;
         }

@@ -121,7 +121,7 @@ namespace Kelvo::SQLizer
             /// the name nearly every select item gets: kept as a bit by its number, not as a
             /// text, whichever of the two gives it. False when the name is taken; out_name is
             /// valid until the next Insert.
-            bool InsertItemNumber(std::uint32_t in_number, std::string_view& out_name);
+            [[gnu::always_inline]] bool InsertItemNumber(std::uint32_t in_number, std::string_view& out_name);
 
             void Clear();
 

@@ -65,21 +65,23 @@ namespace Kelvo::SQLizer
         return nullptr;
     }
 
-    void SQLizerQueryScope::SetNameOfNamedNode(const AENode* in_node, std::string_view in_name)
+    void SQLizerQueryScope::SetNameOfNamedNode(const AENode* in_node, std::string_view in_name, bool in_isReady)
     {
         const std::size_t position =
-            m_nameIndex.Find(in_node, m_nameCount, [this](std::size_t in_position) { return m_names[in_position].first; });
+            m_nameIndex.Find(in_node, m_nameCount, [this](std::size_t in_position) { return m_names[in_position].m_node; });
         if (SQLizerNodeIndex::NOT_FOUND != position)
         {
-            m_names[position].second = in_name;
+            NameRecord& record = m_names[position];
+            record.m_name = in_name;
+            record.m_readyFrom = in_isReady ? in_name.data() : nullptr;
             return;
         }
-        AddNewName(in_node, in_name);
+        AddNewName(in_node, in_name, in_isReady);
     }
 
-    void SQLizerQueryScope::AppendNameRecord(const AENode* in_node, std::string_view in_name)
+    void SQLizerQueryScope::AppendNameRecord(const AENode* in_node, std::string_view in_name, bool in_isReady)
     {
-        m_names.emplace_back(in_node, in_name);
+        m_names.push_back(NameRecord{in_node, std::string(in_name), in_isReady ? in_name.data() : nullptr});
     }
 
     const std::string* SQLizerQueryScope::FindName(const AENode* in_node) const
@@ -89,13 +91,13 @@ namespace Kelvo::SQLizer
             return guessed;
         }
         const std::size_t position =
-            m_nameIndex.Find(in_node, m_nameCount, [this](std::size_t in_position) { return m_names[in_position].first; });
+            m_nameIndex.Find(in_node, m_nameCount, [this](std::size_t in_position) { return m_names[in_position].m_node; });
         if (SQLizerNodeIndex::NOT_FOUND == position)
         {
             return nullptr;
         }
         m_lastName = position;
-        return &m_names[position].second;
+        return &m_names[position].m_name;
     }
 
     SQLizerSyntheticQueryScope::SQLizerSyntheticQueryScope(

@@ -231,10 +231,10 @@ namespace Kelvo::SQLizer
         {
             for (const std::size_t guess : {m_lastName, m_lastName + 1})
             {
-                if ((guess < m_nameCount) && (m_names[guess].first == in_node))
+                if ((guess < m_nameCount) && (m_names[guess].m_node == in_node))
                 {
                     m_lastName = guess;
-                    return &m_names[guess].second;
+                    return &m_names[guess].m_name;
                 }
             }
             return nullptr;
@@ -243,8 +243,10 @@ namespace Kelvo::SQLizer
         /// Records the node's generated name in this level (and with the manager, which
         /// knows every named node). In line with the manager (SQLizerQueryScopeManager.h),
         /// whose answer takes most names straight to a new record: a level names each of
-        /// its select items once, one after another.
-        [[gnu::always_inline]] inline void SetName(const SQLEngine::AENode* in_node, std::string_view in_name);
+        /// its select items once, one after another. in_isReady: the name's bytes never
+        /// change while the process lives (a ready made text), so a kept record copied from
+        /// the same bytes holds the name without a comparison.
+        [[gnu::always_inline]] inline void SetName(const SQLEngine::AENode* in_node, std::string_view in_name, bool in_isReady = false);
 
         SQLizerQueryScopeManager* GetManager() const
         {
@@ -289,32 +291,46 @@ namespace Kelvo::SQLizer
     private:
         /// SetName for a node some level named before: this level's record of it, if any, is
         /// looked for and given the name.
-        void SetNameOfNamedNode(const SQLEngine::AENode* in_node, std::string_view in_name);
+        void SetNameOfNamedNode(const SQLEngine::AENode* in_node, std::string_view in_name, bool in_isReady);
 
         /// Records a name for a node this level has not named (no look-up).
-        [[gnu::always_inline]] void AddNewName(const SQLEngine::AENode* in_node, std::string_view in_name)
+        [[gnu::always_inline]] void AddNewName(const SQLEngine::AENode* in_node, std::string_view in_name, bool in_isReady)
         {
             if (m_nameCount < m_names.size())
             {
                 // A record an earlier statement left, with its text's room, and mostly with the
                 // text itself: the same statement written again names its nodes alike, in order.
-                std::pair<const SQLEngine::AENode*, std::string>& record = m_names[m_nameCount];
-                record.first = in_node;
-                if (std::string_view(record.second) != in_name)
+                NameRecord& record = m_names[m_nameCount];
+                record.m_node = in_node;
+                if (!in_isReady || (record.m_readyFrom != in_name.data()))
                 {
-                    record.second.assign(in_name.data(), in_name.size());
+                    if (std::string_view(record.m_name) != in_name)
+                    {
+                        record.m_name.assign(in_name.data(), in_name.size());
+                    }
+                    record.m_readyFrom = in_isReady ? in_name.data() : nullptr;
                 }
             }
             else
             {
-                AppendNameRecord(in_node, in_name);
+                AppendNameRecord(in_node, in_name, in_isReady);
             }
             ++m_nameCount;
-            m_nameIndex.Added(m_nameCount, [this](std::size_t in_position) { return m_names[in_position].first; });
+            m_nameIndex.Added(m_nameCount, [this](std::size_t in_position) { return m_names[in_position].m_node; });
         }
 
         /// A record more for AddNewName, past those kept.
-        [[gnu::noinline]] void AppendNameRecord(const SQLEngine::AENode* in_node, std::string_view in_name);
+        [[gnu::noinline]] void AppendNameRecord(const SQLEngine::AENode* in_node, std::string_view in_name, bool in_isReady);
+
+        /// A generated name given in the level.
+        struct NameRecord
+        {
+            const SQLEngine::AENode* m_node;
+            std::string m_name;
+            /// The ready made bytes (see SetName) the name was copied from last, which it
+            /// still holds; null when it was copied from others, or changed since.
+            const char* m_readyFrom;
+        };
 
         SQLizerNodeList<SQLEngine::AEColumn> m_exposedColumns;
         SQLizerNodeList<SQLEngine::AENode> m_restrictedJoins;
@@ -326,7 +342,7 @@ namespace Kelvo::SQLizer
         /// where each node's is. A recycled level keeps the records past the count with their
         /// texts' room: a table's generated name is mostly too long to be held in place, and
         /// would otherwise be allocated and freed again for every statement.
-        std::vector<std::pair<const SQLEngine::AENode*, std::string>> m_names;
+        std::vector<NameRecord> m_names;
         std::size_t m_nameCount = 0;
         SQLizerNodeIndex m_nameIndex;
         /// The position of the name found last: the names are given in the order the level's

@@ -353,16 +353,16 @@ namespace Kelvo::SQLizer
         mutable std::size_t m_lastItem = 0;
     };
 
-    inline void SQLizerQueryScope::SetName(const SQLEngine::AENode* in_node, std::string_view in_name)
+    inline void SQLizerQueryScope::SetName(const SQLEngine::AENode* in_node, std::string_view in_name, bool in_isReady)
     {
         // A node named nowhere yet (the usual case: a level names each of its items once) is
         // not looked for among this level's names. The manager learns of the name first, and
         // tells whether it knew the node, in one look-up.
         if ((nullptr != m_manager) && m_manager->NoteName(in_node, this))
         {
-            AddNewName(in_node, in_name);
+            AddNewName(in_node, in_name, in_isReady);
             return;
         }
-        SetNameOfNamedNode(in_node, in_name);
+        SetNameOfNamedNode(in_node, in_name, in_isReady);
     }
 }

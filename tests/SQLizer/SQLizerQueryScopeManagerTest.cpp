@@ -35,6 +35,24 @@ namespace
         return flags;
     }
 
+    /// Per level in creation order, the names of its select items, " " between ("-" for an
+    /// item with none).
+    std::vector<std::string> ItemNamesByLevel(const SQLizerQueryScopeManager& in_manager)
+    {
+        std::vector<std::string> names;
+        for (const auto& scope : in_manager.GetScopes())
+        {
+            std::string line;
+            for (const Kelvo::SQLEngine::AEValueExpr* item : scope->GetSelectItems().GetNodes())
+            {
+                const std::string* name = scope->FindName(item);
+                line += (line.empty() ? "" : " ") + ((nullptr == name) ? std::string("-") : *name);
+            }
+            names.push_back(line);
+        }
+        return names;
+    }
+
     TEST_F(QueryScopeTest, EveryQueryLevelIsOneScopeWithItsRelationsItemsAndClauses)
     {
         struct Case
@@ -429,18 +447,33 @@ namespace
             m_generator->GetOptions().Enable(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
             SQLizerQueryScopeManager& manager = m_generator->GetScopeManager();
             manager.Reset();
-            std::vector<std::string> names;
-            for (const auto& scope : manager.GetScopes())
-            {
-                std::string line;
-                for (const Kelvo::SQLEngine::AEValueExpr* item : scope->GetSelectItems().GetNodes())
-                {
-                    const std::string* name = scope->FindName(item);
-                    line += (line.empty() ? "" : " ") + ((nullptr == name) ? std::string("-") : *name);
-                }
-                names.push_back(line);
-            }
+            const std::vector<std::string> names = ItemNamesByLevel(manager);
             EXPECT_EQ(c.m_names, names);
+        }
+    }
+
+    TEST_F(QueryScopeTest, AKeptNameRecordHoldsTheNameOfTheStatementWrittenNowWhicheverCameBefore)
+    {
+        // The levels and their name records are kept from one statement to the next: a record
+        // that held a ready made counted name, then a rename's or another counted name, must
+        // hold each statement's own names, in whatever order the statements come.
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::string> m_names;
+        };
+        const Case plain{u"SELECT a, b, a FROM t", {"", "C_43 C_0 C_1"}};
+        const Case renamed{u"SELECT a AS x, b, a FROM t", {"", "C_78 C_43 C_0"}};
+        const Case shorter{u"SELECT b, a FROM t", {"", "C_43 C_0"}};
+        for (const Case* c : {&plain, &renamed, &plain, &plain, &renamed, &renamed, &shorter, &plain, &shorter, &renamed, &plain})
+        {
+            SCOPED_TRACE(kelvo_wstring(c->m_text).GetAsUTF8());
+            ASSERT_TRUE(Prepare(c->m_text));
+            m_generator->GetOptions().Enable(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+            SQLizerQueryScopeManager& manager = m_generator->GetScopeManager();
+            manager.Reset();
+            const std::vector<std::string> names = ItemNamesByLevel(manager);
+            EXPECT_EQ(c->m_names, names);
         }
     }
 }

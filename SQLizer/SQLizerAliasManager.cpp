@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
@@ -90,6 +91,25 @@ namespace Kelvo::SQLizer
         };
 
         constexpr ItemNumberNames ITEM_NUMBER_NAMES;
+
+        /// The two hexadecimal digits of every byte, ready made: a generated name spells each
+        /// byte of its base, two stores for one look-up instead of a look-up per digit.
+        struct HexPairs
+        {
+            constexpr HexPairs() : m_pairs()
+            {
+                constexpr char DIGITS[] = "0123456789abcdef";
+                for (std::size_t byte = 0; byte < 256; ++byte)
+                {
+                    m_pairs[byte][0] = DIGITS[byte >> 4];
+                    m_pairs[byte][1] = DIGITS[byte & 0x0F];
+                }
+            }
+
+            char m_pairs[256][2];
+        };
+
+        constexpr HexPairs HEX_PAIRS;
     }
 
     SQLizerAliasManager::SQLizerAliasManager(
@@ -143,7 +163,6 @@ namespace Kelvo::SQLizer
     {
         // Tried in a buffer, and kept in the set once it is free: a name per select item and
         // relation, so no temporary texts. A long base is put together in a text of its own.
-        static constexpr char DIGITS[] = "0123456789abcdef";
         char buffer[NAME_BUFFER_ROOM];
         std::string longName;
         const std::size_t length = 2 + 2 * in_base.size();
@@ -157,9 +176,7 @@ namespace Kelvo::SQLizer
         name[1] = '_';
         for (std::size_t i = 0; i < in_base.size(); ++i)
         {
-            const auto byte = static_cast<std::uint8_t>(in_base[i]);
-            name[2 + 2 * i] = DIGITS[byte >> 4];
-            name[3 + 2 * i] = DIGITS[byte & 0x0F];
+            std::memcpy(name + 2 + 2 * i, HEX_PAIRS.m_pairs[static_cast<std::uint8_t>(in_base[i])], 2);
         }
         const std::string_view taken = m_usedNames->Insert(std::string_view(name, length));
         return (nullptr != taken.data()) ? taken : TakeCountedName(in_base);

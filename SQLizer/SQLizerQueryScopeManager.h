@@ -283,8 +283,14 @@ namespace Kelvo::SQLizer
         /// none of them.
         struct Room
         {
-            SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes;
-            SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes;
+            /// The slots of a node table at its first value.
+            static constexpr std::size_t FIRST_SLOTS = 16;
+
+            /// Both start small: the tables are emptied by a fill after every statement, and a
+            /// short statement (the most common) fills a few slots; once a longer one has grown
+            /// them, the room keeps them at that size.
+            SQLizerNodeMap<SQLizerQueryScope*> m_nodeScopes{FIRST_SLOTS};
+            SQLizerNodeMap<const SQLizerQueryScope*> m_namedNodes{FIRST_SLOTS};
             /// The scope each scope-opening node opened, in the order they opened: a few per
             /// statement, and asked for seldom, so a list (a table once it is long) that a
             /// statement of one level fills with one entry and empties without a table fill.

@@ -492,7 +492,9 @@ namespace Kelvo::SQLizer
             {
                 listsSelectItems = NoteBuiltList(in_node, m_current, childCount);
             }
-            if (in_isSelectItem && in_node->IsValueExpr())
+            // A column (the kind is its class's, as NoteBuiltColumn counts on) is a value: a
+            // select list's columns are not asked.
+            if (in_isSelectItem && ((AE_NT_VX_COLUMN == kind) || in_node->IsValueExpr()))
             {
                 AddBuiltSelectItem(m_current, static_cast<AEValueExpr*>(in_node), isNewNode);
             }

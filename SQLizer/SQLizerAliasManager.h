@@ -225,11 +225,13 @@ namespace Kelvo::SQLizer
         /// TakeUniqueName's).
         std::string_view TakeCountedName(std::string_view in_base);
 
-        /// TakeUniqueName("C"): the name of a select item with no name of its own.
-        std::string_view TakeItemName();
+        /// TakeUniqueName("C"): the name of a select item with no name of its own. In line,
+        /// as TakeItemNumberName is.
+        [[gnu::always_inline]] std::string_view TakeItemName();
 
-        /// TakeCountedName("C"): the counted names of the item base, each a number.
-        std::string_view TakeItemNumberName();
+        /// TakeCountedName("C"): the counted names of the item base, each a number. In line:
+        /// a select list takes one per item.
+        [[gnu::always_inline]] std::string_view TakeItemNumberName();
 
         /// Held apart: the generator is made per statement and stays a small block. Taken from
         /// the scope manager's kept tables and given back emptied (a generator is made per

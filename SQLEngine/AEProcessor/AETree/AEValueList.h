@@ -14,12 +14,12 @@ namespace Kelvo::SQLEngine
     class AEValueList;
 
     /// The node part of a value list: a plain node, reference-counted like the values it holds.
-    class AEValueListBase : public AENode, public Support::UnsafeSharedObject
+    class AEValueListBase : public AENode, public AESharedCountT<AEValueListBase>
     {
     protected:
         AEValueListBase() = default;
         AEValueListBase(const AEValueListBase& in_other)
-            : AENode(in_other), Support::UnsafeSharedObject(in_other)
+            : AENode(in_other), AESharedCountT<AEValueListBase>(in_other)
         {
         }
     };

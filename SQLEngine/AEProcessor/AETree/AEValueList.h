@@ -41,6 +41,10 @@ namespace Kelvo::SQLEngine
         /// Makes room for in_count values in all.
         void reserve(std::size_t in_count);
 
+        /// Lets go of every value, clearing the parent of each that points at in_parent
+        /// first (another holder may keep it); the elements are then empty.
+        void DetachAndRelease(const AENode* in_parent) noexcept;
+
         /// SEInvalidArgumentException past UINT32_MAX / 2 values.
         void push_back(AEValueExprPtr&& in_value)
         {

@@ -513,9 +513,17 @@ namespace Kelvo::SQLEngine
 
         ~AENodeListT() override
         {
-            for (const TPtr& element : m_elements)
+            if constexpr (requires(TElements& io_elements, const AENode* in_parent) { io_elements.DetachAndRelease(in_parent); })
             {
-                AETemplateDetail::Detach(element, this);
+                // Elements that can let go of each value as they detach it do so in one pass.
+                m_elements.DetachAndRelease(this);
+            }
+            else
+            {
+                for (const TPtr& element : m_elements)
+                {
+                    AETemplateDetail::Detach(element, this);
+                }
             }
         }
 

@@ -102,7 +102,7 @@ namespace Kelvo::SQLEngine
     AEValueExpr::AEValueExpr(const AEValueExpr& in_other)
         : AENode(in_other),
           DSI::IColumn(in_other),
-          Support::UnsafeSharedObject(in_other),
+          AESharedCountT<AEValueExpr>(in_other),
           m_typeMetadata(in_other.m_typeMetadata ? in_other.m_typeMetadata->Clone() : nullptr),
           m_colMetadata(in_other.m_colMetadata ? in_other.m_colMetadata->Clone() : nullptr),
           m_hasParameter(in_other.m_hasParameter),

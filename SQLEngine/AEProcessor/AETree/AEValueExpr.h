@@ -5,8 +5,8 @@
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/IColumn.h"
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "SQLEngine/AEProcessor/AETree/AESharedCount.h"
 #include "Support/SharedPtr.h"
-#include "Support/UnsafeSharedObject.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -58,8 +58,8 @@ namespace Kelvo::SQLEngine
 #define AE_DECLARE_VALUE_CAST(in_name, in_text) AE_DECLARE_CAST(in_name)
 
     /// The base of every node that yields one value. It is reference-counted (held by
-    /// SharedPtr) and stands as a result column through IColumn.
-    class AEValueExpr : public AENode, public DSI::IColumn, public Support::UnsafeSharedObject
+    /// SharedPtr, its count in line) and stands as a result column through IColumn.
+    class AEValueExpr : public AENode, public DSI::IColumn, public AESharedCountT<AEValueExpr>
     {
     public:
         ~AEValueExpr() override;

@@ -14,12 +14,12 @@ namespace Kelvo::SQLEngine
     class AEValueList;
 
     /// The node part of a value list: a plain node, reference-counted like the values it holds.
-    class AEValueListBase : public AENode, public Support::UnsafeSharedObject
+    class AEValueListBase : public AENode, public AESharedCountT<AEValueListBase>
     {
     protected:
         AEValueListBase() = default;
         AEValueListBase(const AEValueListBase& in_other)
-            : AENode(in_other), Support::UnsafeSharedObject(in_other)
+            : AENode(in_other), AESharedCountT<AEValueListBase>(in_other)
         {
         }
     };
@@ -40,6 +40,10 @@ namespace Kelvo::SQLEngine
 
         /// Makes room for in_count values in all.
         void reserve(std::size_t in_count);
+
+        /// Lets go of every value, clearing the parent of each that points at in_parent
+        /// first (another holder may keep it); the elements are then empty.
+        void DetachAndRelease(const AENode* in_parent) noexcept;
 
         /// SEInvalidArgumentException past UINT32_MAX / 2 values.
         void push_back(AEValueExprPtr&& in_value)

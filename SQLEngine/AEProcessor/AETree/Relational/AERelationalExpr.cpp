@@ -10,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -228,6 +229,15 @@ namespace Kelvo::SQLEngine
           m_origin(const_cast<AERelationalExpr*>(&in_other)),
           m_isOuterJoinOperand(in_other.m_isOuterJoinOperand)
     {
+    }
+
+    void AEColumn::NotifyNamedRelationDestroyed(AERelationalExpr* in_relation)
+    {
+        KELVO_ASSERT(m_hasNamedRelation);
+        if (static_cast<AERelationalExpr*>(m_colInfo.GetNamedRelationalExpr()) == in_relation)
+        {
+            m_hasNamedRelation = false;
+        }
     }
 
     AERelationalExpr::~AERelationalExpr()

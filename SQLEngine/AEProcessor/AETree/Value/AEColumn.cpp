@@ -170,15 +170,6 @@ namespace Kelvo::SQLEngine
         return m_colInfo.GetQueryScopeResolved();
     }
 
-    void AEColumn::NotifyNamedRelationDestroyed(AERelationalExpr* in_relation)
-    {
-        KELVO_ASSERT(m_hasNamedRelation);
-        if (static_cast<AERelationalExpr*>(m_colInfo.GetNamedRelationalExpr()) == in_relation)
-        {
-            m_hasNamedRelation = false;
-        }
-    }
-
     DSI::IColumn* AEColumn::ValueColumn() const
     {
         if (IsValuePassedThrough())

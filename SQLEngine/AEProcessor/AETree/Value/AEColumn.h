@@ -200,7 +200,8 @@ namespace Kelvo::SQLEngine
         /// delivers the value or the relation is gone.
         DSI::IColumn* GetAnsweringColumn() const;
 
-        /// The relation tells its column that it is going away.
+        /// The relation tells its column that it is going away. (Defined with the relation's
+        /// teardown, its one caller, so that telling every reference costs no call each.)
         void NotifyNamedRelationDestroyed(AERelationalExpr* in_relation);
 
         bool HasNamedRelation() const

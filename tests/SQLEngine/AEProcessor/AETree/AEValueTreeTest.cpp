@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +334,36 @@ namespace
         EXPECT_EQ(1U, kept->GetRefCount());
         kept = nullptr;
         EXPECT_EQ(2, deaths);
+    }
+
+    TEST_F(AEValueTreeTest, AFreedListFreesTheValuesItAloneHeldAndDetachesTheRest)
+    {
+        // A list with room for two takes four values, the kept one twice: the last two go to
+        // its heap array.
+        const std::vector<std::pair<const char*, std::function<AEValueList*()>>> makers = {
+            {"plain", [] { return new AEValueList(); }},
+            {"with room", [] { return AEValueList::MakeWithRoom(2).release(); }},
+        };
+        for (const auto& [name, make] : makers)
+        {
+            SCOPED_TRACE(name);
+            int deaths = 0;
+            AEValueExprPtr kept(new CountedLiteral("1", deaths));
+            {
+                const AEValueListPtr list(make());
+                list->AddValue(AEValueExprPtr(new CountedLiteral("2", deaths)));
+                list->AddValue(kept);
+                list->AddValue(kept);
+                list->AddValue(AEValueExprPtr(new CountedLiteral("3", deaths)));
+                EXPECT_EQ(3U, kept->GetRefCount());
+                EXPECT_EQ(list.Get(), kept->GetParent());
+            }
+            EXPECT_EQ(2, deaths);
+            EXPECT_EQ(1U, kept->GetRefCount());
+            EXPECT_EQ(nullptr, kept->GetParent());
+            kept = nullptr;
+            EXPECT_EQ(3, deaths);
+        }
     }
 
     TEST_F(AEValueTreeTest, ClonesAreParentlessDeepAndIndependent)

@@ -457,3 +457,25 @@ namespace
         EXPECT_EQ(nullptr, parameter->GetParent());
     }
 }
+
+namespace
+{
+    using namespace Kelvo::SQLEngine;
+
+    TEST_F(AEParameterTest, TheContextKeepsTheParametersItRegistered)
+    {
+        const std::size_t before = Context()->GetParameters().size();
+        AEParameter* registered = nullptr;
+        {
+            const AEParameterPtr parameter = Param(7);
+            Context()->RegisterParameter(parameter.Get());
+            EXPECT_EQ(2U, parameter->GetRefCount());
+            registered = parameter.Get();
+        }
+        // The tree's holder is gone: the context's reference alone keeps the parameter.
+        ASSERT_EQ(before + 1, Context()->GetParameters().size());
+        EXPECT_EQ(registered, Context()->GetParameters().back());
+        EXPECT_EQ(1U, registered->GetRefCount());
+        EXPECT_EQ(7, registered->GetParameterNumber());
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Support/Assertions.h"
+
+namespace Kelvo::SQLEngine
+{
+    /// The reference count of the tree's shared nodes (value expressions, value lists), kept
+    /// in the node and changed in line. A statement takes and drops a reference for every
+    /// child it attaches: a shared-object base cost a call each way, and its last release
+    /// deleted the node through the base's own table (a thunk to the node's destructor) and
+    /// then ran the base's destructor out of line.
+    ///
+    /// The checks stay: a count that wraps, a release without a reference and a node
+    /// destroyed while referenced end the process. TNode is the class that derives from the
+    /// count; its destructor is virtual, so the last release deletes the most derived node.
+    template <typename TNode>
+    class AESharedCountT
+    {
+    public:
+        /// Adds one reference. A wrap of the count is fatal. (Forced in line: every child
+        /// attached takes one, and the call cost more than the count.)
+        [[gnu::always_inline]] inline void Retain() const noexcept
+        {
+            KELVO_ABORT_ASSERT(++m_refCount);
+        }
+
+        /// Drops one reference and returns the new count; the last one deletes the node.
+        /// Releasing a node that holds no reference is fatal.
+        std::uint64_t Release() const noexcept
+        {
+            KELVO_ABORT_ASSERT(m_refCount);
+            const std::uint64_t remaining = --m_refCount;
+            if (0 == remaining)
+            {
+                delete static_cast<const TNode*>(this);
+            }
+            return remaining;
+        }
+
+        /// The current count (for tests and diagnostics).
+        std::uint64_t GetRefCount() const noexcept
+        {
+            return m_refCount;
+        }
+
+        AESharedCountT& operator=(const AESharedCountT&) noexcept
+        {
+            // The count belongs to the node, not to its value.
+            return *this;
+        }
+
+    protected:
+        AESharedCountT() noexcept = default;
+
+        /// A copy starts with its own count of 0.
+        AESharedCountT(const AESharedCountT&) noexcept
+        {
+        }
+
+        /// Not virtual: a node is deleted as a node. Destroying a referenced one is fatal.
+        ~AESharedCountT()
+        {
+            KELVO_ABORT_ASSERT(!m_refCount);
+        }
+
+    private:
+        mutable std::uint64_t m_refCount = 0;
+    };
+}

@@ -1236,9 +1236,9 @@ namespace Kelvo::Tolva
                     Refuse(in_node);
                 }
                 out_text += '(';
-                AppendNode(arguments->GetChild(0), out_text);
+                AppendOperand(arguments->GetChild(0), out_text);
                 out_text += std::string_view(" % ");
-                AppendNode(arguments->GetChild(1), out_text);
+                AppendOperand(arguments->GetChild(1), out_text);
                 out_text += ')';
                 return;
             }

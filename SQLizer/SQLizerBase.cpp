@@ -561,16 +561,23 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::WriteListOperands(AEValueList* in_list, std::string& io_text)
     {
+        const std::uint32_t count = in_list->GetChildCount();
+        if (0 == count)
+        {
+            return;
+        }
+        // A list of one value (a comparison's side) needs no separator.
+        AppendOperand(in_list->GetChild(0), io_text);
+        if (1 == count)
+        {
+            return;
+        }
         const bool isWhenList = HasParentOfKind(in_list, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_list, AE_NT_VX_SIMPLE_CASE);
         // The separator's length is known: no length measured per item.
         const std::string_view separator = isWhenList ? std::string_view(" ") : std::string_view(", ");
-        const std::uint32_t count = in_list->GetChildCount();
-        for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t i = 1; i < count; ++i)
         {
-            if (0 != i)
-            {
-                io_text += separator;
-            }
+            io_text += separator;
             AppendOperand(in_list->GetChild(i), io_text);
         }
     }

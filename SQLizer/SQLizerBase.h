@@ -552,7 +552,7 @@ namespace Kelvo::SQLizer
 
         /// Whether the visit of the node, which is no value, would enter no level and is no
         /// invented level's: its visit is then its operation alone.
-        bool IsPlainNonValueVisit(const SQLEngine::AENode* in_node) const
+        [[gnu::always_inline]] bool IsPlainNonValueVisit(const SQLEngine::AENode* in_node) const
         {
             if (m_scopeManager.IsSyntheticScopePending(in_node))
             {

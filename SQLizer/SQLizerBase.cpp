@@ -1262,7 +1262,7 @@ namespace Kelvo::SQLizer
             {
                 clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
-            AppendNode(operand, out_text);
+            AppendFromItem(operand, out_text);
         }
         if (AE_NT_RX_SUBQUERY == operand->GetNodeType())
         {
@@ -1368,6 +1368,25 @@ namespace Kelvo::SQLizer
         AppendExposedColumns(written, io_text);
     }
 
+    void SQLizerBase::AppendFromItem(AENode* in_node, std::string& io_text)
+    {
+        if (!m_isShortRoads || (AE_NT_RX_TABLE != in_node->GetNodeType()) || (SQLIZER_CLAUSE_FROM_ITEM != m_clauses.Top()) ||
+            m_scopeManager.IsSyntheticScopePending(in_node) || !m_scopeManager.IsRelationOfItsScope(in_node) ||
+            !m_scopeManager.IsInCurrentScope(in_node))
+        {
+            AppendNode(in_node, io_text);
+            return;
+        }
+        // A table of this level in its own FROM: its visit refers to no name and enters no
+        // level (it is its level's relation), and no select list is being written; its text
+        // is its operation's and its correlation name.
+        const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+        HandleTable(static_cast<AETable*>(in_node), io_text);
+        before.Check(io_text);
+        AppendCorrelationName(in_node, io_text);
+        m_scopeManager.LeaveNode(in_node);
+    }
+
     void SQLizerBase::HandleSelect(AESelect* in_node, std::string& out_text)
     {
         AENode* operand = in_node->GetChild(0);
@@ -1378,7 +1397,7 @@ namespace Kelvo::SQLizer
             {
                 clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
-            AppendNode(operand, out_text);
+            AppendFromItem(operand, out_text);
             out_text += ' ';
         }
         out_text += overAggregate ? std::string_view("HAVING") : std::string_view("WHERE");

@@ -566,6 +566,11 @@ namespace Kelvo::SQLizer
         /// joined by ", " (by " " under a CASE), each as an operand (AppendOperand).
         void WriteListOperands(SQLEngine::AEValueList* in_list, std::string& io_text);
 
+        /// Appends the operand of a FROM (in its FROM-item clause) as AppendNode does: a table
+        /// of the current level, nearly every operand, without the questions of its visit that
+        /// its place answers.
+        void AppendFromItem(SQLEngine::AENode* in_node, std::string& io_text);
+
         /// Writes the item of the select list being written, when it is a literal or a renamed
         /// literal of the current level, as its visit writes it (the literal, then the item's
         /// alias); false, writing nothing, otherwise.

@@ -18,6 +18,7 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/KelvoTextEscapes.h"
+#include "Support/ThreadKept.h"
 #include "Support/TypedDataWrapper/AsciiWidening.h"
 
 #include <unicode/unistr.h>
@@ -194,7 +195,28 @@ namespace Kelvo::SQLizer
         m_analyzer->SetScopeManager(&m_scopeManager);
     }
 
-    SQLizerBase::~SQLizerBase() = default;
+    SQLizerBase::~SQLizerBase()
+    {
+        // The room a qualifier took is kept for the thread's next generator (see
+        // WriteColumnQualifier), unless the name was very long.
+        constexpr std::size_t MAX_KEPT_QUALIFIER = 256;
+        std::string& text = m_lastQualifier.m_text;
+        if ((text.capacity() <= IN_PLACE_CAPACITY) || (text.capacity() > MAX_KEPT_QUALIFIER))
+        {
+            return;
+        }
+        std::string* const kept = KeptQualifierText();
+        if ((nullptr != kept) && (kept->capacity() < text.capacity()))
+        {
+            text.clear();
+            kept->swap(text);
+        }
+    }
+
+    std::string* SQLizerBase::KeptQualifierText()
+    {
+        return Support::ThreadKept<std::string, WrittenQualifier>::Get();
+    }
 
     void SQLizerBase::Generate(std::string& out_text)
     {
@@ -421,6 +443,16 @@ namespace Kelvo::SQLizer
         // Written in place: a name refused half way leaves no record of it.
         last.m_relation = nullptr;
         std::string& text = last.m_text;
+        if (text.capacity() <= IN_PLACE_CAPACITY)
+        {
+            // A table's qualifier is mostly longer than a string holds in place: the room of
+            // the one the thread's last generator wrote is taken again (a statement that
+            // writes no qualifier asks for none).
+            if (std::string* const kept = KeptQualifierText())
+            {
+                text.swap(*kept);
+            }
+        }
         text.clear();
         const std::string* alias = m_aliasManager.FindAliasName(in_relation);
         if (nullptr != alias)

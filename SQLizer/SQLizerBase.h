@@ -592,6 +592,13 @@ namespace Kelvo::SQLizer
         };
         WrittenQualifier m_lastQualifier;
 
+        /// The room of the qualifier text the thread's last generator wrote (null once the
+        /// thread's kept values are gone).
+        static std::string* KeptQualifierText();
+
+        /// What a string holds without room of its own.
+        static constexpr std::size_t IN_PLACE_CAPACITY = std::string().capacity();
+
         /// The alias AppendColumnAlias writes for a node that is no rename; null for none.
         const std::string* SelectItemAlias(const SQLEngine::AENode* in_node);
 

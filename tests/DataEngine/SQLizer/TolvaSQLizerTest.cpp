@@ -634,6 +634,58 @@ namespace
         }
     }
 
+    // A generator's column qualifier takes the room the thread's last generator left: two
+    // generators alive at once, written in turns and dropped in either order, and one made
+    // after them, each write their own qualifiers (a short, a long and a very long one).
+    TEST_F(TolvaSQLizerTest, GeneratorsAliveTogetherWriteTheirOwnQualifiers)
+    {
+        const std::u16string veryLong = u"SELECT a FROM t " + std::u16string(150, u'q');
+        const char16_t* const queries[] = {
+            u"SELECT a FROM t WHERE b = 1",
+            u"SELECT c FROM u a_rather_long_correlation_name WHERE d = 2",
+            veryLong.c_str(),
+        };
+        // Each statement's text from a generator alone.
+        std::vector<std::string> alone;
+        for (const char16_t* query : queries)
+        {
+            alone.push_back(Text(query));
+            ASSERT_EQ(std::string::npos, alone.back().find("error")) << alone.back();
+        }
+        std::vector<std::unique_ptr<Kelvo::SQLEngine::AEStatement>> trees(std::size(queries));
+        const auto make = [&](std::size_t in_query) {
+            EXPECT_FALSE(KelvoTest::BuildStatement(Engine(), queries[in_query], trees[in_query]).m_thrown);
+            return Kelvo::Tolva::CreateTolvaSQLizer(trees[in_query].get(), KelvoTest::ParseText(Engine(), queries[in_query]),
+                                                     m_settings, nullptr);
+        };
+        const auto generate = [](TolvaSQLizer& io_generator) {
+            std::string text;
+            io_generator.Generate(text);
+            return text;
+        };
+        for (const bool firstDropsFirst : {true, false})
+        {
+            SCOPED_TRACE(firstDropsFirst);
+            std::unique_ptr<TolvaSQLizer> first = make(0);
+            std::unique_ptr<TolvaSQLizer> second = make(1);
+            EXPECT_EQ(alone[1], generate(*second));
+            EXPECT_EQ(alone[0], generate(*first));
+            EXPECT_EQ(alone[1], generate(*second));
+            (firstDropsFirst ? first : second).reset();
+            std::unique_ptr<TolvaSQLizer> third = make(2);
+            EXPECT_EQ(alone[2], generate(*third));
+            EXPECT_EQ(firstDropsFirst ? alone[1] : alone[0], generate(firstDropsFirst ? *second : *first));
+            third.reset();
+            first.reset();
+            second.reset();
+            for (std::size_t query = 0; query < std::size(queries); ++query)
+            {
+                std::unique_ptr<TolvaSQLizer> again = make(query);
+                EXPECT_EQ(alone[query], generate(*again));
+            }
+        }
+    }
+
     /// The statement's tree as the trace log writes it, without what writing it as text renames:
     /// node ids, the names by which tables are referred to and the aliases given to select-list
     /// items.

@@ -1022,7 +1022,14 @@ namespace Kelvo::SQLizer
         // What the node's visit would do in a WHERE (no select list is being written, so no
         // item's alias follows a text), when it comes to the node's operation alone.
         const SQLizerAETreeVisitor::WrittenBefore before(io_text);
-        const AENodeType kind = in_node->GetNodeType();
+        AENodeType kind = in_node->GetNodeType();
+        // A list of one value (a comparison's side) is the value's text: nothing is written
+        // before or after it, so the value's check is the list's.
+        while ((AE_NT_VALUELIST == kind) && (1 == in_node->GetChildCount()) && IsPlainNonValueVisit(in_node))
+        {
+            in_node = in_node->GetChild(0);
+            kind = in_node->GetNodeType();
+        }
         switch (kind)
         {
             case AE_NT_VX_COLUMN:

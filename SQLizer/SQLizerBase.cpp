@@ -959,7 +959,7 @@ namespace Kelvo::SQLizer
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
         out_text += parenthesize ? "(" : "";
-        GenerateConnectiveChain(in_node, "AND", out_text);
+        GenerateConnectiveChain(in_node, " AND ", out_text);
         out_text += parenthesize ? ")" : "";
     }
 
@@ -968,11 +968,11 @@ namespace Kelvo::SQLizer
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
         out_text += parenthesize ? "(" : "";
-        GenerateConnectiveChain(in_node, "OR", out_text);
+        GenerateConnectiveChain(in_node, " OR ", out_text);
         out_text += parenthesize ? ")" : "";
     }
 
-    void SQLizerBase::GenerateConnectiveChain(AENode* in_node, const char* in_operator, std::string& io_text)
+    void SQLizerBase::GenerateConnectiveChain(AENode* in_node, std::string_view in_separator, std::string& io_text)
     {
         // A chain of one connective arrives one node per term ("a OR b OR c" left-deep, an
         // AND chain right-deep): its operands are written in tree order from a stack of
@@ -1003,9 +1003,7 @@ namespace Kelvo::SQLizer
             }
             if (!first)
             {
-                io_text += ' ';
-                io_text += in_operator;
-                io_text += ' ';
+                io_text += in_separator;
             }
             first = false;
             AppendOperand(operand, io_text);
@@ -1589,8 +1587,7 @@ namespace Kelvo::SQLizer
             {
                 AppendNode(item, out_text);
             }
-            out_text += ' ';
-            out_text += spec.m_isAscending ? std::string_view("ASC") : std::string_view("DESC");
+            out_text += spec.m_isAscending ? std::string_view(" ASC") : std::string_view(" DESC");
         }
         out_text += ' ';
     }

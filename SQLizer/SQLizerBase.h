@@ -430,9 +430,10 @@ namespace Kelvo::SQLizer
         void AppendArguments(SQLEngine::AEValueList* in_arguments, std::string& io_text);
 
         /// Appends the operands of the chain of the node's connective (AND or OR) below it, in
-        /// tree order with the operator between them, in a loop: a chain as long as the parser
-        /// allows costs no stack. The inner connectives of the chain are not visited themselves.
-        void GenerateConnectiveChain(SQLEngine::AENode* in_node, const char* in_operator, std::string& io_text);
+        /// tree order with the separator (the operator between spaces) between them, in a
+        /// loop: a chain as long as the parser allows costs no stack. The inner connectives of
+        /// the chain are not visited themselves.
+        void GenerateConnectiveChain(SQLEngine::AENode* in_node, std::string_view in_separator, std::string& io_text);
 
         void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
 

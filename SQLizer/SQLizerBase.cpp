@@ -2275,7 +2275,7 @@ namespace Kelvo::SQLizer
         {
             return;
         }
-        io_text += "  ";
+        io_text += std::string_view("  ");
         const AENodeType kind = in_relation->GetNodeType();
         if (((AE_NT_RX_SUBQUERY == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE)) ||
             ((AE_NT_RX_TABLE == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_TABLE)))

@@ -352,9 +352,9 @@ namespace Kelvo::SQLizer
         /// Appends a condition's operand (the condition of a WHERE, a term of its AND or OR
         /// chain, a comparison's side, a function's argument) as AppendNode does. In the WHERE
         /// of a level, with no level the generator invents, a column of a table of the level
-        /// and a literal, function, comparison or connective no level names are written by
-        /// their operations straight, without a visit each: such a visit is its operation alone
-        /// (no name is referred to, no level entered, no alias follows).
+        /// and a literal, function, comparison, connective or list no level names are written
+        /// by their operations straight, without a visit each: such a visit is its operation
+        /// alone (no name is referred to, no level entered, no alias follows).
         void AppendOperand(SQLEngine::AENode* in_node, std::string& io_text);
 
         /// The short roads (AppendOperand's, a select list of literals, an ORDER BY of named
@@ -577,8 +577,9 @@ namespace Kelvo::SQLizer
         /// alias); false, writing nothing, otherwise.
         bool TryWriteLiteralItem(SQLEngine::AENode* in_item, std::string& io_text);
 
-        /// Writes the ORDER BY item as its visit writes it when it is a column of the level's
-        /// select list that the level names (its alias); false, writing nothing, otherwise.
+        /// Writes the ORDER BY item as its visit writes it when it is a value of the level's
+        /// select list (no proxy) that the level names: that name; false, writing nothing,
+        /// otherwise.
         bool TryWriteNamedSortItem(SQLEngine::AENode* in_item, std::string& io_text);
 
         /// The qualifier (and its dot) last written for a relation's column, and the relation, level and

@@ -43,6 +43,13 @@ namespace Kelvo::SQLizer
             return true;
         }
 
+        /// Whether the node is the select item whose alias is still to follow its text (what
+        /// TakePendingAlias takes).
+        bool IsAliasPending(const SQLEngine::AENode* in_node) const
+        {
+            return in_node == m_pendingAliasItem;
+        }
+
         /// The text as it stood before a node was written: what the node's operations may only
         /// append to.
         struct WrittenBefore

@@ -18,6 +18,7 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/KelvoTextEscapes.h"
+#include "Support/ThreadKept.h"
 #include "Support/TypedDataWrapper/AsciiWidening.h"
 
 #include <unicode/unistr.h>
@@ -194,7 +195,28 @@ namespace Kelvo::SQLizer
         m_analyzer->SetScopeManager(&m_scopeManager);
     }
 
-    SQLizerBase::~SQLizerBase() = default;
+    SQLizerBase::~SQLizerBase()
+    {
+        // The room a qualifier took is kept for the thread's next generator (see
+        // WriteColumnQualifier), unless the name was very long.
+        constexpr std::size_t MAX_KEPT_QUALIFIER = 256;
+        std::string& text = m_lastQualifier.m_text;
+        if ((text.capacity() <= IN_PLACE_CAPACITY) || (text.capacity() > MAX_KEPT_QUALIFIER))
+        {
+            return;
+        }
+        std::string* const kept = KeptQualifierText();
+        if ((nullptr != kept) && (kept->capacity() < text.capacity()))
+        {
+            text.clear();
+            kept->swap(text);
+        }
+    }
+
+    std::string* SQLizerBase::KeptQualifierText()
+    {
+        return Support::ThreadKept<std::string, WrittenQualifier>::Get();
+    }
 
     void SQLizerBase::Generate(std::string& out_text)
     {
@@ -254,11 +276,11 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::GenerateBinaryOperation(AENode* in_left, AENode* in_right, std::string_view in_operator, std::string& out_text)
     {
-        AppendNode(in_left, out_text);
+        AppendOperand(in_left, out_text);
         out_text += ' ';
         out_text += in_operator;
         out_text += ' ';
-        AppendNode(in_right, out_text);
+        AppendOperand(in_right, out_text);
     }
 
     void SQLizerBase::GenerateUnaryOperation(AENode* in_operand, const std::string& in_operator, bool in_isPrefix, std::string& out_text)
@@ -421,6 +443,16 @@ namespace Kelvo::SQLizer
         // Written in place: a name refused half way leaves no record of it.
         last.m_relation = nullptr;
         std::string& text = last.m_text;
+        if (text.capacity() <= IN_PLACE_CAPACITY)
+        {
+            // A table's qualifier is mostly longer than a string holds in place: the room of
+            // the one the thread's last generator wrote is taken again (a statement that
+            // writes no qualifier asks for none).
+            if (std::string* const kept = KeptQualifierText())
+            {
+                text.swap(*kept);
+            }
+        }
         text.clear();
         const std::string* alias = m_aliasManager.FindAliasName(in_relation);
         if (nullptr != alias)
@@ -556,17 +588,29 @@ namespace Kelvo::SQLizer
             WriteSelectItems(in_node, out_text);
             return;
         }
-        const bool isWhenList = HasParentOfKind(in_node, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_node, AE_NT_VX_SIMPLE_CASE);
+        WriteListOperands(in_node, out_text);
+    }
+
+    void SQLizerBase::WriteListOperands(AEValueList* in_list, std::string& io_text)
+    {
+        const std::uint32_t count = in_list->GetChildCount();
+        if (0 == count)
+        {
+            return;
+        }
+        // A list of one value (a comparison's side) needs no separator.
+        AppendOperand(in_list->GetChild(0), io_text);
+        if (1 == count)
+        {
+            return;
+        }
+        const bool isWhenList = HasParentOfKind(in_list, AE_NT_VX_SEARCHED_CASE) || HasParentOfKind(in_list, AE_NT_VX_SIMPLE_CASE);
         // The separator's length is known: no length measured per item.
         const std::string_view separator = isWhenList ? std::string_view(" ") : std::string_view(", ");
-        const std::uint32_t count = in_node->GetChildCount();
-        for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t i = 1; i < count; ++i)
         {
-            if (0 != i)
-            {
-                out_text += separator;
-            }
-            AppendNode(in_node->GetChild(i), out_text);
+            io_text += separator;
+            AppendOperand(in_list->GetChild(i), io_text);
         }
     }
 
@@ -623,6 +667,39 @@ namespace Kelvo::SQLizer
         return true;
     }
 
+    bool SQLizerBase::TryWriteLiteralItem(AENode* in_item, std::string& io_text)
+    {
+        // A select list without FROM is mostly literals, each renamed by the list's own name:
+        // the item's visit and its literal's come to the literal's operation and the item's
+        // alias after it (a rename writes its operand, and neither takes the pending alias).
+        const AENodeType kind = in_item->GetNodeType();
+        AENode* literal = in_item;
+        if (AE_NT_VX_RENAME == kind)
+        {
+            literal = in_item->GetChild(0);
+        }
+        else if (AE_NT_VX_LITERAL != kind)
+        {
+            return false;
+        }
+        if (!m_isShortRoads || (nullptr == literal) || (AE_NT_VX_LITERAL != literal->GetNodeType()) ||
+            !m_scopeManager.IsValueSelectItemOfCurrentScope(static_cast<AEValueExpr*>(in_item)))
+        {
+            return false;
+        }
+        if ((literal != in_item) &&
+            (m_scopeManager.IsValueSelectItemOfCurrentScope(static_cast<AEValueExpr*>(literal)) || m_scopeManager.HasName(literal)))
+        {
+            // The renamed literal would be visited as an item or a name of its own.
+            return false;
+        }
+        const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+        HandleLiteral(static_cast<AELiteral*>(literal), io_text);
+        before.Check(io_text);
+        AppendColumnAlias(in_item, io_text);
+        return true;
+    }
+
     void SQLizerBase::WriteSelectItems(AEValueList* in_list, std::string& io_text)
     {
         // No level the generator invents: no column is one of a joined derived table's.
@@ -648,7 +725,10 @@ namespace Kelvo::SQLizer
             if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, run, io_text))
             {
                 run.MoveTo(io_text);
-                AppendNode(item, io_text);
+                if (!TryWriteLiteralItem(item, io_text))
+                {
+                    AppendNode(item, io_text);
+                }
             }
         }
         run.MoveTo(io_text);
@@ -698,7 +778,7 @@ namespace Kelvo::SQLizer
         io_text += '(';
         if ((nullptr != in_arguments) && (0 != in_arguments->GetChildCount()))
         {
-            AppendNode(in_arguments, io_text);
+            AppendOperand(in_arguments, io_text);
         }
         io_text += ')';
     }
@@ -879,7 +959,7 @@ namespace Kelvo::SQLizer
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
         out_text += parenthesize ? "(" : "";
-        GenerateConnectiveChain(in_node, "AND", out_text);
+        GenerateConnectiveChain(in_node, " AND ", out_text);
         out_text += parenthesize ? ")" : "";
     }
 
@@ -888,11 +968,11 @@ namespace Kelvo::SQLizer
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
         out_text += parenthesize ? "(" : "";
-        GenerateConnectiveChain(in_node, "OR", out_text);
+        GenerateConnectiveChain(in_node, " OR ", out_text);
         out_text += parenthesize ? ")" : "";
     }
 
-    void SQLizerBase::GenerateConnectiveChain(AENode* in_node, const char* in_operator, std::string& io_text)
+    void SQLizerBase::GenerateConnectiveChain(AENode* in_node, std::string_view in_separator, std::string& io_text)
     {
         // A chain of one connective arrives one node per term ("a OR b OR c" left-deep, an
         // AND chain right-deep): its operands are written in tree order from a stack of
@@ -923,13 +1003,97 @@ namespace Kelvo::SQLizer
             }
             if (!first)
             {
-                io_text += ' ';
-                io_text += in_operator;
-                io_text += ' ';
+                io_text += in_separator;
             }
             first = false;
-            AppendNode(operand, io_text);
+            AppendOperand(operand, io_text);
         }
+    }
+
+    void SQLizerBase::AppendOperand(AENode* in_node, std::string& io_text)
+    {
+        if (!IsConditionRoad())
+        {
+            AppendNode(in_node, io_text);
+            return;
+        }
+        // What the node's visit would do in a WHERE (no select list is being written, so no
+        // item's alias follows a text), when it comes to the node's operation alone.
+        const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+        AENodeType kind = in_node->GetNodeType();
+        // A list of one value (a comparison's side) is the value's text: nothing is written
+        // before or after it, so the value's check is the list's.
+        while ((AE_NT_VALUELIST == kind) && (1 == in_node->GetChildCount()) && IsPlainNonValueVisit(in_node))
+        {
+            in_node = in_node->GetChild(0);
+            kind = in_node->GetNodeType();
+        }
+        switch (kind)
+        {
+            case AE_NT_VX_COLUMN:
+            {
+                // A column of a table of this level, whatever names it has, is the table's
+                // column outside ORDER BY (TryGenerateValueReference, HandleColumn).
+                auto* column = static_cast<AEColumn*>(in_node);
+                AENamedRelationalExpr* relation = column->GetNamedRelationalExpr();
+                SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
+                if ((nullptr == current) || (nullptr == relation) || (AE_NT_RX_SUBQUERY == relation->GetNodeType()) ||
+                    (m_scopeManager.GetScope(relation) != current) || m_visitor.IsAliasPending(column))
+                {
+                    break;
+                }
+                AppendQualifiedColumnName(ColumnQualifier(relation), *column, io_text);
+                before.Check(io_text);
+                return;
+            }
+            case AE_NT_VX_LITERAL:
+            case AE_NT_VX_SCALAR_FN:
+            case AE_NT_VX_CAST_FN:
+                if (m_scopeManager.HasName(in_node))
+                {
+                    break;
+                }
+                if (AE_NT_VX_LITERAL == kind)
+                {
+                    HandleLiteral(static_cast<AELiteral*>(in_node), io_text);
+                }
+                else
+                {
+                    HandleScalarFn(static_cast<AEScalarFn*>(in_node), io_text);
+                }
+                before.Check(io_text);
+                return;
+            case AE_NT_VALUELIST:
+            case AE_NT_BX_COMPARISON:
+            case AE_NT_BX_AND:
+            case AE_NT_BX_OR:
+                // A comparison's sides are lists of one value.
+                if (!IsPlainNonValueVisit(in_node))
+                {
+                    break;
+                }
+                if (AE_NT_VALUELIST == kind)
+                {
+                    WriteListOperands(static_cast<AEValueList*>(in_node), io_text);
+                }
+                else if (AE_NT_BX_COMPARISON == kind)
+                {
+                    HandleComparison(static_cast<AEComparison*>(in_node), io_text);
+                }
+                else if (AE_NT_BX_AND == kind)
+                {
+                    HandleAnd(static_cast<AEAnd*>(in_node), io_text);
+                }
+                else
+                {
+                    HandleOr(static_cast<AEOr*>(in_node), io_text);
+                }
+                before.Check(io_text);
+                return;
+            default:
+                break;
+        }
+        AppendNode(in_node, io_text);
     }
 
     std::string_view SQLizerBase::ComparisonOperator(std::int32_t in_code)
@@ -1120,13 +1284,22 @@ namespace Kelvo::SQLizer
         const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
         const bool isSelect = AE_NT_RX_SELECT == operand->GetNodeType();
         const std::size_t operandStart = out_text.size();
+        if (m_isShortRoads && (AE_NT_RX_DUMMYTABLE == operand->GetNodeType()) && IsPlainNonValueVisit(operand))
+        {
+            // No FROM: the dummy table's visit is its operation alone.
+            SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
+            const SQLizerAETreeVisitor::WrittenBefore before(out_text);
+            HandleDummyTable(static_cast<AEDummyTable*>(operand), out_text);
+            before.Check(out_text);
+        }
+        else
         {
             std::optional<SQLizerClauseGuard> clause;
             if (!isSelect)
             {
                 clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
-            AppendNode(operand, out_text);
+            AppendFromItem(operand, out_text);
         }
         if (AE_NT_RX_SUBQUERY == operand->GetNodeType())
         {
@@ -1155,7 +1328,18 @@ namespace Kelvo::SQLizer
     void SQLizerBase::GenerateSelectList(AEProject* in_node, std::string& io_text)
     {
         AEValueList* list = in_node->GetProjectionList();
-        AppendNode(list, io_text);
+        if (m_isShortRoads && (SQLIZER_CLAUSE_SELECT_LIST == m_clauses.Top()) && HasParentOfKind(list, AE_NT_RX_PROJECT) &&
+            IsPlainNonValueVisit(list))
+        {
+            // The list's visit is its items written (HandleValueList's select list).
+            const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+            WriteSelectItems(list, io_text);
+            before.Check(io_text);
+        }
+        else
+        {
+            AppendNode(list, io_text);
+        }
         io_text += ' ';
         AppendExposedColumns(0 != list->GetChildCount(), io_text);
     }
@@ -1221,6 +1405,25 @@ namespace Kelvo::SQLizer
         AppendExposedColumns(written, io_text);
     }
 
+    void SQLizerBase::AppendFromItem(AENode* in_node, std::string& io_text)
+    {
+        if (!m_isShortRoads || (AE_NT_RX_TABLE != in_node->GetNodeType()) || (SQLIZER_CLAUSE_FROM_ITEM != m_clauses.Top()) ||
+            m_scopeManager.IsSyntheticScopePending(in_node) || !m_scopeManager.IsRelationOfItsScope(in_node) ||
+            !m_scopeManager.IsInCurrentScope(in_node))
+        {
+            AppendNode(in_node, io_text);
+            return;
+        }
+        // A table of this level in its own FROM: its visit refers to no name and enters no
+        // level (it is its level's relation), and no select list is being written; its text
+        // is its operation's and its correlation name.
+        const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+        HandleTable(static_cast<AETable*>(in_node), io_text);
+        before.Check(io_text);
+        AppendCorrelationName(in_node, io_text);
+        m_scopeManager.LeaveNode(in_node);
+    }
+
     void SQLizerBase::HandleSelect(AESelect* in_node, std::string& out_text)
     {
         AENode* operand = in_node->GetChild(0);
@@ -1231,13 +1434,13 @@ namespace Kelvo::SQLizer
             {
                 clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
-            AppendNode(operand, out_text);
+            AppendFromItem(operand, out_text);
             out_text += ' ';
         }
         out_text += overAggregate ? std::string_view("HAVING") : std::string_view("WHERE");
         SQLizerClauseGuard clause(m_clauses, overAggregate ? SQLIZER_CLAUSE_HAVING : SQLIZER_CLAUSE_WHERE);
         out_text += ' ';
-        AppendNode(in_node->GetSelectCond(), out_text);
+        AppendOperand(in_node->GetSelectCond(), out_text);
         out_text += ' ';
         if (!overAggregate)
         {
@@ -1379,11 +1582,37 @@ namespace Kelvo::SQLizer
             }
             out_text += first ? std::string_view(" ORDER BY ") : std::string_view(", ");
             first = false;
-            AppendNode(columns->GetChild(spec.m_columnNumber), out_text);
-            out_text += ' ';
-            out_text += spec.m_isAscending ? std::string_view("ASC") : std::string_view("DESC");
+            AENode* item = columns->GetChild(spec.m_columnNumber);
+            if (!TryWriteNamedSortItem(item, out_text))
+            {
+                AppendNode(item, out_text);
+            }
+            out_text += spec.m_isAscending ? std::string_view(" ASC") : std::string_view(" DESC");
         }
         out_text += ' ';
+    }
+
+    bool SQLizerBase::TryWriteNamedSortItem(AENode* in_item, std::string& io_text)
+    {
+        // The item's visit in ORDER BY: a value named in this level is referred to by that
+        // name when the dialect refers to items in ORDER BY (AppendReferenceName's first
+        // answer), whatever kind of value it is.
+        SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
+        if (!m_isShortRoads || (nullptr == current) || (SQLIZER_CLAUSE_ORDER_BY != m_clauses.Top()) ||
+            !in_item->IsValueExpr() || (AE_NT_VX_PROXY_COLUMN == in_item->GetNodeType()) ||
+            !m_scopeManager.HasName(in_item) || !m_scopeManager.IsCurrentClauseInClauseSet())
+        {
+            return false;
+        }
+        const std::string* name = current->FindName(in_item);
+        if (nullptr == name)
+        {
+            return false;
+        }
+        const SQLizerAETreeVisitor::WrittenBefore before(io_text);
+        AppendQuotedCorrIdentifier(*name, io_text);
+        before.Check(io_text);
+        return true;
     }
 
     void SQLizerBase::GenerateJoinOperator(std::int32_t in_joinType, std::string& out_text)
@@ -2046,7 +2275,7 @@ namespace Kelvo::SQLizer
         {
             return;
         }
-        io_text += "  ";
+        io_text += std::string_view("  ");
         const AENodeType kind = in_relation->GetNodeType();
         if (((AE_NT_RX_SUBQUERY == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE)) ||
             ((AE_NT_RX_TABLE == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_TABLE)))

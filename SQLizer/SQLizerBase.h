@@ -349,6 +349,22 @@ namespace Kelvo::SQLizer
             m_visitor.Write(in_node, io_text);
         }
 
+        /// Appends a condition's operand (the condition of a WHERE, a term of its AND or OR
+        /// chain, a comparison's side, a function's argument) as AppendNode does. In the WHERE
+        /// of a level, with no level the generator invents, a column of a table of the level
+        /// and a literal, function, comparison, connective or list no level names are written
+        /// by their operations straight, without a visit each: such a visit is its operation
+        /// alone (no name is referred to, no level entered, no alias follows).
+        void AppendOperand(SQLEngine::AENode* in_node, std::string& io_text);
+
+        /// The short roads (AppendOperand's, a select list of literals, an ORDER BY of named
+        /// items) are taken by default; off, every node takes its visit, which writes the same
+        /// text (tests compare the two).
+        void SetShortRoads(bool in_isOn)
+        {
+            m_isShortRoads = in_isOn;
+        }
+
         SQLizerClauseStack& GetClauseStack()
         {
             return m_clauses;
@@ -414,9 +430,10 @@ namespace Kelvo::SQLizer
         void AppendArguments(SQLEngine::AEValueList* in_arguments, std::string& io_text);
 
         /// Appends the operands of the chain of the node's connective (AND or OR) below it, in
-        /// tree order with the operator between them, in a loop: a chain as long as the parser
-        /// allows costs no stack. The inner connectives of the chain are not visited themselves.
-        void GenerateConnectiveChain(SQLEngine::AENode* in_node, const char* in_operator, std::string& io_text);
+        /// tree order with the separator (the operator between spaces) between them, in a
+        /// loop: a chain as long as the parser allows costs no stack. The inner connectives of
+        /// the chain are not visited themselves.
+        void GenerateConnectiveChain(SQLEngine::AENode* in_node, std::string_view in_separator, std::string& io_text);
 
         void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
 
@@ -524,6 +541,46 @@ namespace Kelvo::SQLizer
         bool m_qualifyDefaultSchema = true;
         /// The length of the last text given: generating again reserves it at once.
         std::size_t m_lastTextLength = 0;
+        /// See SetShortRoads.
+        bool m_isShortRoads = true;
+
+        /// Whether AppendOperand's short road is open: the short roads are on, a WHERE is being
+        /// written and no level is invented (so no column is one of a joined derived table's).
+        bool IsConditionRoad() const
+        {
+            return m_isShortRoads && (SQLIZER_CLAUSE_WHERE == m_clauses.Top()) && !m_scopeManager.HasSyntheticScope();
+        }
+
+        /// Whether the visit of the node, which is no value, would enter no level and is no
+        /// invented level's: its visit is then its operation alone.
+        [[gnu::always_inline]] bool IsPlainNonValueVisit(const SQLEngine::AENode* in_node) const
+        {
+            if (m_scopeManager.IsSyntheticScopePending(in_node))
+            {
+                return false;
+            }
+            const SQLizerQueryScope* scope = m_scopeManager.GetScope(in_node);
+            return (nullptr == scope) || (scope == m_scopeManager.GetCurrentScope());
+        }
+
+        /// HandleValueList's text of a list that is no select list being written: its items
+        /// joined by ", " (by " " under a CASE), each as an operand (AppendOperand).
+        void WriteListOperands(SQLEngine::AEValueList* in_list, std::string& io_text);
+
+        /// Appends the operand of a FROM (in its FROM-item clause) as AppendNode does: a table
+        /// of the current level, nearly every operand, without the questions of its visit that
+        /// its place answers.
+        void AppendFromItem(SQLEngine::AENode* in_node, std::string& io_text);
+
+        /// Writes the item of the select list being written, when it is a literal or a renamed
+        /// literal of the current level, as its visit writes it (the literal, then the item's
+        /// alias); false, writing nothing, otherwise.
+        bool TryWriteLiteralItem(SQLEngine::AENode* in_item, std::string& io_text);
+
+        /// Writes the ORDER BY item as its visit writes it when it is a value of the level's
+        /// select list (no proxy) that the level names: that name; false, writing nothing,
+        /// otherwise.
+        bool TryWriteNamedSortItem(SQLEngine::AENode* in_item, std::string& io_text);
 
         /// The qualifier (and its dot) last written for a relation's column, and the relation, level and
         /// scope build it was written in: the columns of a level mostly name one table,
@@ -536,6 +593,13 @@ namespace Kelvo::SQLizer
             std::string m_text;
         };
         WrittenQualifier m_lastQualifier;
+
+        /// The room of the qualifier text the thread's last generator wrote (null once the
+        /// thread's kept values are gone).
+        static std::string* KeptQualifierText();
+
+        /// What a string holds without room of its own.
+        static constexpr std::size_t IN_PLACE_CAPACITY = std::string().capacity();
 
         /// The alias AppendColumnAlias writes for a node that is no rename; null for none.
         const std::string* SelectItemAlias(const SQLEngine::AENode* in_node);

@@ -274,11 +274,16 @@ namespace Kelvo::Tolva
             SQLizerBase::Generate(marker);
             return m_insertClause.empty() ? marker : m_insertClause + " " + marker;
         });
-        out_text.swap(text);
         if (m_valueWork)
         {
-            // Only the texts of parameter sets are written into a kept buffer.
+            // Only the texts of parameter sets are written into a kept buffer: the caller's
+            // previous text's.
+            out_text.swap(text);
             m_valueWork->m_setText.swap(text);
+        }
+        else
+        {
+            out_text = std::move(text);
         }
     }
 
@@ -1236,9 +1241,9 @@ namespace Kelvo::Tolva
                     Refuse(in_node);
                 }
                 out_text += '(';
-                AppendNode(arguments->GetChild(0), out_text);
+                AppendOperand(arguments->GetChild(0), out_text);
                 out_text += std::string_view(" % ");
-                AppendNode(arguments->GetChild(1), out_text);
+                AppendOperand(arguments->GetChild(1), out_text);
                 out_text += ')';
                 return;
             }

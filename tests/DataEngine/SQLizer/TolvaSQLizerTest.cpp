@@ -549,6 +549,143 @@ namespace
         }
     }
 
+    // The short roads (a WHERE's terms, a select list of literals, an ORDER BY of named items)
+    // write what every node's own visit writes: each statement gives the same text, or the
+    // same refusal, both ways, from the generic generator and from the dialect on each server,
+    // generated twice. The statements mix the terms the roads take with every kind they leave
+    // to the visit, at every place a road could stand.
+    TEST_F(TolvaSQLizerTest, ShortRoadsWriteWhatTheVisitsWrite)
+    {
+        Engine().m_tables["cost_wide"] = {{u"c1", SQL_INTEGER}, {u"c2", SQL_INTEGER}, {u"c3", SQL_INTEGER},
+                                          {u"c4", SQL_INTEGER}, {u"c5", SQL_INTEGER}, {u"c6", SQL_VARCHAR}};
+        Engine().m_tables["Grüße"] = {{u"straße", SQL_VARCHAR}, {u"名前", SQL_INTEGER}};
+        std::vector<const char16_t*> queries = {
+            u"SELECT 1",
+            u"SELECT 1, 'x', 2.5, NULL, {d '2020-01-02'}, {ts '2020-01-02 03:04:05'}, {t '10:11:12'}, {guid '12345678-1234-1234-1234-123456789012'}",
+            u"SELECT 1 AS one, 2 two, 1 + 2, -3, {fn ABS(-4)}, ?",
+            u"SELECT DISTINCT 1, 2",
+            u"SELECT TOP 2 1",
+            u"SELECT 1 UNION SELECT 2",
+            u"SELECT 1 FROM t",
+            u"SELECT a, 1, 'z' AS z FROM t WHERE 1 = 1",
+            u"SELECT (SELECT 1) FROM t WHERE a IN (SELECT 2)",
+            u"SELECT c1, c2, c3, c4, c5 FROM cost_wide WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5",
+            u"SELECT c1 FROM cost_wide WHERE c1 > 0 OR c2 < 3 AND NOT (c3 = 4 OR c4 <> 5) ORDER BY c1 DESC, c2",
+            u"SELECT c1 FROM cost_wide WHERE NOT c1 = 2",
+            u"SELECT c1 FROM cost_wide WHERE c1 = c2 AND c6 = 'a''b' AND c6 LIKE 'x%' AND c3 IS NULL AND c4 BETWEEN 1 AND 2",
+            u"SELECT c1 FROM cost_wide WHERE c2 IN (1, 2) AND {fn MOD({fn ABS(c3)}, {fn MOD(c4, 3)})} = 1 AND c1 + 1 > c2 * 2",
+            u"SELECT c1 FROM cost_wide WHERE {fn CONVERT(c1, SQL_VARCHAR)} = '1' AND CAST(c2 AS VARCHAR(3)) = c6",
+            u"SELECT c1 FROM cost_wide WHERE {fn LENGTH(c6)} > 2 AND {fn LEFT(c6, 1)} = 'a' AND {fn UCASE(c6)} = 'A' AND c5 = ?",
+            u"SELECT c1 FROM cost_wide WHERE {fn TIMESTAMPADD(SQL_TSI_DAY, c1, {d '2020-01-01'})} > {ts '2020-01-02 00:00:00'}",
+            u"SELECT c1 FROM cost_wide w WHERE EXISTS (SELECT a FROM t WHERE a = w.c1 AND b > 2) AND w.c2 = (SELECT MAX(c) FROM u WHERE c < w.c3)",
+            u"SELECT x.c1 FROM (SELECT c1, c2 FROM cost_wide WHERE c2 > 1) x WHERE x.c1 > 0 AND x.c2 < 9 ORDER BY x.c1",
+            u"SELECT a, c FROM t JOIN u ON a = c AND b > 1 WHERE a > 0 AND d < 5 ORDER BY c, a DESC",
+            u"SELECT a FROM t LEFT OUTER JOIN u ON a = c WHERE d IS NULL AND b = 3",
+            u"SELECT a FROM t JOIN u ON a < c WHERE b = 2",
+            u"SELECT a, COUNT(*) FROM t WHERE b > 0 GROUP BY a HAVING COUNT(*) > 1 AND a < 5 ORDER BY a",
+            u"SELECT a + b AS s, b FROM t WHERE a > 1 ORDER BY s, 2 DESC",
+            u"SELECT a AS x FROM t ORDER BY x, b, a + 1",
+            u"SELECT DISTINCT TOP 3 a, b FROM t WHERE b <> 0 ORDER BY b",
+            u"SELECT a FROM t WHERE a > 1 UNION SELECT c FROM u WHERE d < 2 ORDER BY 1",
+            u"SELECT * FROM t WHERE a = 1",
+            u"SELECT CASE WHEN a > 1 THEN 1 ELSE 0 END FROM t WHERE CASE WHEN b > 2 THEN a ELSE b END = 3",
+            u"UPDATE t SET a = 1, b = b + 1 WHERE b = 2 AND a > {fn ABS(b)}",
+            u"DELETE FROM t WHERE a = ? AND b > 1",
+            u"INSERT INTO t SELECT c, d FROM u WHERE c > 1 AND {fn MOD(d, 2)} = 0",
+            u"INSERT INTO t VALUES (1, 2)",
+        };
+        for (const ShapeCase& c : SHAPES)
+        {
+            queries.push_back(c.m_query);
+        }
+        for (const GoldenCase& c : GOLDEN)
+        {
+            queries.push_back(c.m_query);
+        }
+        // One generator's two generations: their texts, or refusals.
+        const auto twice = [](auto& io_generator) {
+            std::string texts;
+            for (int generation = 0; generation < 2; ++generation)
+            {
+                std::string text;
+                const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { io_generator.Generate(text); });
+                texts += (failure.m_thrown ? "error " + failure.m_keyOrText : text) + "\n";
+            }
+            return texts;
+        };
+        for (const char16_t* query : queries)
+        {
+            SCOPED_TRACE(kelvo_wstring(query).GetAsUTF8());
+            ASSERT_TRUE(Prepare(query));
+            m_generator->SetShortRoads(false);
+            const std::string visited = twice(*m_generator);
+            m_generator->SetShortRoads(true);
+            EXPECT_EQ(visited, twice(*m_generator));
+            for (const Profile& profile : {SERVER_3_0_1, SERVER_2_2, SERVER_1_6_HIVE_1_1, SERVER_1_4})
+            {
+                SCOPED_TRACE(profile.m_name);
+                On(profile);
+                ASSERT_TRUE(PrepareDialect(query));
+                m_dialect->SetShortRoads(false);
+                const std::string dialectVisited = twice(*m_dialect);
+                ASSERT_TRUE(PrepareDialect(query));
+                EXPECT_EQ(dialectVisited, twice(*m_dialect));
+            }
+        }
+    }
+
+    // A generator's column qualifier takes the room the thread's last generator left: two
+    // generators alive at once, written in turns and dropped in either order, and one made
+    // after them, each write their own qualifiers (a short, a long and a very long one).
+    TEST_F(TolvaSQLizerTest, GeneratorsAliveTogetherWriteTheirOwnQualifiers)
+    {
+        const std::u16string veryLong = u"SELECT a FROM t " + std::u16string(150, u'q');
+        const char16_t* const queries[] = {
+            u"SELECT a FROM t WHERE b = 1",
+            u"SELECT c FROM u a_rather_long_correlation_name WHERE d = 2",
+            veryLong.c_str(),
+        };
+        // Each statement's text from a generator alone.
+        std::vector<std::string> alone;
+        for (const char16_t* query : queries)
+        {
+            alone.push_back(Text(query));
+            ASSERT_EQ(std::string::npos, alone.back().find("error")) << alone.back();
+        }
+        std::vector<std::unique_ptr<Kelvo::SQLEngine::AEStatement>> trees(std::size(queries));
+        const auto make = [&](std::size_t in_query) {
+            EXPECT_FALSE(KelvoTest::BuildStatement(Engine(), queries[in_query], trees[in_query]).m_thrown);
+            return Kelvo::Tolva::CreateTolvaSQLizer(trees[in_query].get(), KelvoTest::ParseText(Engine(), queries[in_query]),
+                                                     m_settings, nullptr);
+        };
+        const auto generate = [](TolvaSQLizer& io_generator) {
+            std::string text;
+            io_generator.Generate(text);
+            return text;
+        };
+        for (const bool firstDropsFirst : {true, false})
+        {
+            SCOPED_TRACE(firstDropsFirst);
+            std::unique_ptr<TolvaSQLizer> first = make(0);
+            std::unique_ptr<TolvaSQLizer> second = make(1);
+            EXPECT_EQ(alone[1], generate(*second));
+            EXPECT_EQ(alone[0], generate(*first));
+            EXPECT_EQ(alone[1], generate(*second));
+            (firstDropsFirst ? first : second).reset();
+            std::unique_ptr<TolvaSQLizer> third = make(2);
+            EXPECT_EQ(alone[2], generate(*third));
+            EXPECT_EQ(firstDropsFirst ? alone[1] : alone[0], generate(firstDropsFirst ? *second : *first));
+            third.reset();
+            first.reset();
+            second.reset();
+            for (std::size_t query = 0; query < std::size(queries); ++query)
+            {
+                std::unique_ptr<TolvaSQLizer> again = make(query);
+                EXPECT_EQ(alone[query], generate(*again));
+            }
+        }
+    }
+
     /// The statement's tree as the trace log writes it, without what writing it as text renames:
     /// node ids, the names by which tables are referred to and the aliases given to select-list
     /// items.

@@ -84,6 +84,13 @@ namespace Kelvo::SQLEngine
             return m_tables;
         }
 
+        /// The index the look-ups so far kept for the table, when it is the level's lone base
+        /// table; null otherwise (none kept yet, or not the one table).
+        const AEColumnNameIndex* GetKeptIndexOf(const AENamedRelationalExpr* in_table) const
+        {
+            return ((1 == m_tables.size()) && (m_tables.front() == in_table) && (m_indexedTable == in_table)) ? m_indexedTableIndex : nullptr;
+        }
+
     private:
         /// The index's answer for a name of units, or of bytes (false for a byte not ASCII).
         static bool FindIn(const AEColumnNameIndex& in_index, std::u16string_view in_name, bool in_caseSensitive, std::uint16_t& out_column)

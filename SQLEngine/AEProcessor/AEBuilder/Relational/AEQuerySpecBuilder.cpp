@@ -182,12 +182,14 @@ namespace Kelvo::SQLEngine
         }
         // The items as built are known to be columns, unless a subquery's list is rewritten.
         std::size_t first = shape.m_everyItemIsReference ? built : 0;
+        bool namedAsBuilt = shape.m_everyItemNamed;
         if (!in_scope->GetParent().IsNull())
         {
             // A subquery's reads of a grouped enclosing query go through that query's output,
             // hidden sort keys included.
             list = AEValueExprOuterRefProcessor::Process(std::move(list), in_scope);
             first = 0;
+            namedAsBuilt = false;
         }
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = first; (i < list->GetSize()) && !aggregates; ++i)
@@ -206,6 +208,11 @@ namespace Kelvo::SQLEngine
         {
             // The level aggregates: its select list reads the aggregation's output.
             list = AEValueExprComposer::Compose(*list, in_scope);
+        }
+        if (namedAsBuilt && !aggregates)
+        {
+            // The items stand as built, each a column its table names: none to rename.
+            return list;
         }
         return NameUnnamedExpressions(std::move(list), in_scope);
     }
@@ -335,6 +342,39 @@ namespace Kelvo::SQLEngine
         return value;
     }
 
+    inline bool AESelectListBuilder::FindPlainColumnItem(
+        const PSParseNode& in_item,
+        const AEQueryScope& in_scope,
+        AENamedRelationalExpr*& out_table,
+        std::uint16_t& out_column)
+    {
+        // Only a non-terminal has children: the item and its expression are read in place,
+        // their kinds without a virtual call.
+        if (!in_item.IsInterior())
+        {
+            return false;
+        }
+        const auto& derived = static_cast<const PSNonTerminalParseNode&>(in_item);
+        if ((PS_NT_DERIVED_COLUMN != derived.GetNonTerminalType()) || (2 != derived.GetChildCount()))
+        {
+            return false;
+        }
+        PSParseNode* const* const children = derived.GetChildren();
+        const PSParseNode* const expression = children[0];
+        if ((nullptr == expression) || !expression->IsInterior())
+        {
+            return false;
+        }
+        const auto& reference = static_cast<const PSNonTerminalParseNode&>(*expression);
+        if ((PS_NT_COLUMN_REFERENCE != reference.GetNonTerminalType()) || !IsNull(children[1]))
+        {
+            return false;
+        }
+        bool delimited = false;
+        const std::string_view plain = AEColumnBuilder::ReadPlainNameOf(reference, delimited);
+        return !plain.empty() && in_scope.FindOwnColumn(plain, delimited, out_table, out_column);
+    }
+
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(
         const PSParseNode& in_node,
         const SharedPtr<AEQueryScope>& in_scope,
@@ -353,11 +393,26 @@ namespace Kelvo::SQLEngine
         PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(items);
         std::size_t count = 0;
+        // The plain column items made on the short road, and the one relation of all of them
+        // (null once two differ).
+        const AEQueryScope& scope = *in_scope;
+        std::size_t plainItems = 0;
+        const AENamedRelationalExpr* plainTable = nullptr;
         for (std::uint32_t i = 0; i < items; ++i)
         {
             // Told apart here, in the one loop over the items, rather than by a call per item.
             PSParseNode* const item = children[i];
             KELVO_ASSERT(item);
+            AENamedRelationalExpr* table = nullptr;
+            std::uint16_t column = 0;
+            if (FindPlainColumnItem(*item, scope, table, column))
+            {
+                // The column made as a reference to it is, without an alias to look at.
+                AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));
+                plainTable = ((0 == plainItems) || (plainTable == table)) ? table : nullptr;
+                ++plainItems;
+                continue;
+            }
             switch (item->GetNonTerminalType())
             {
                 case PS_NT_DERIVED_COLUMN:
@@ -374,7 +429,16 @@ namespace Kelvo::SQLEngine
                     PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
             }
         }
-        if (everyItemIsReference && (0 < count))
+        if ((plainItems == count) && (0 < count))
+        {
+            // Every item a plain column: what they are is known from the loop. The index the
+            // look-ups kept tells whether any column of their one table says it is unnamed.
+            out_shape.m_everyItemIsReference = true;
+            out_shape.m_tableOfEveryItem = plainTable;
+            const AEColumnNameIndex* const index = scope.GetTableSymbols().GetKeptIndexOf(plainTable);
+            out_shape.m_everyItemNamed = (nullptr != index) && !index->HasColumnSayingUnnamed();
+        }
+        else if (everyItemIsReference && (0 < count))
         {
             // Read off the columns made, without asking each item what it is.
             const AENamedRelationalExpr* table = static_cast<const AEColumn*>(list->GetElement(0))->GetNamedRelationalExpr();

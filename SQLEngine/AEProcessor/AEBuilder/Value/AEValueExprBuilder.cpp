@@ -680,29 +680,7 @@ namespace Kelvo::SQLEngine
         {
             return {};
         }
-        // Asked of the non-terminal itself, its count and parts are read without a virtual
-        // call; the parts in place, without the checked child access per part.
-        const auto& reference = static_cast<const PSNonTerminalParseNode&>(in_node);
-        if (4 != reference.GetChildCount())
-        {
-            return {};
-        }
-        PSParseNode* const* const parts = reference.GetChildren();
-        // The parser gives the missing parts of a reference one null node, so an unqualified
-        // reference is told by one look at its kind; parts that differ are asked one by one.
-        const bool oneNode = (parts[0] == parts[1]) && (parts[1] == parts[2]);
-        if (oneNode ? !IsNull(parts[0]) : (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2])))
-        {
-            return {};
-        }
-        const PSParseNode* const part = parts[3];
-        if (PS_DT_IDENTIFIER != part->GetDataType())
-        {
-            return {};
-        }
-        const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
-        out_delimited = identifier.IsQuoted();
-        return identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+        return ReadPlainNameOf(static_cast<const PSNonTerminalParseNode&>(in_node), out_delimited);
     }
 
     std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)

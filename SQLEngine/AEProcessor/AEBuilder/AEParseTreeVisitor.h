@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseNodeVisitor.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -66,7 +67,15 @@ namespace Kelvo::SQLEngine
     /// kind too, so the data type is checked first).
     inline bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind)
     {
-        return (PS_DT_PARENT == in_node.GetDataType()) && (in_kind == in_node.GetNonTerminalType());
+        // Only a non-terminal is a parent: told by its flag and its kind read from it, without
+        // a virtual call.
+        return in_node.IsInterior() && (in_kind == static_cast<const PSNonTerminalParseNode&>(in_node).GetNonTerminalType());
+    }
+
+    /// The node's kind, read from a non-terminal without a virtual call.
+    inline std::int32_t KindOf(const PSParseNode& in_node)
+    {
+        return in_node.IsInterior() ? static_cast<const PSNonTerminalParseNode&>(in_node).GetNonTerminalType() : in_node.GetNonTerminalType();
     }
 
     /// SEInvalidParseTreeException unless the node has exactly in_count children of which the

@@ -108,33 +108,34 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AEQuerySpecBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if ((PS_NT_SELECT_STATEMENT != in_node.GetNonTerminalType()) || (QS_CHILD_COUNT != in_node.GetChildCount()))
+        if ((PS_NT_SELECT_STATEMENT != KindOf(in_node)) || !in_node.IsInterior() ||
+            (QS_CHILD_COUNT != static_cast<const PSNonTerminalParseNode&>(in_node).GetChildCount()))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
+        // Only a non-terminal has children: the clauses are read in place.
+        PSParseNode* const* const clauses = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         in_scope->SetCurrentClause(AE_QS_FROM);
         // A SELECT without FROM reads one row of no columns.
-        AERelationalExprPtr source = IsNull(in_node.GetChild(QS_FROM))
-                                         ? std::make_unique<AEDummyTable>()
-                                         : AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
-        if (!IsNull(in_node.GetChild(QS_WHERE)))
+        AERelationalExprPtr source = IsNull(clauses[QS_FROM]) ? std::make_unique<AEDummyTable>()
+                                                               : AETableRefListBuilder::Build(*clauses[QS_FROM], in_scope);
+        if (!IsNull(clauses[QS_WHERE]))
         {
             in_scope->SetCurrentClause(AE_QS_WHERE);
-            source = std::make_unique<AESelect>(
-                std::move(source), AEWhereSearchCondBuilder(in_scope).Build(in_node.GetChild(QS_WHERE)));
+            source = std::make_unique<AESelect>(std::move(source), AEWhereSearchCondBuilder(in_scope).Build(clauses[QS_WHERE]));
         }
         AEGroupingClauses grouping = ProcessGroupingClauses(in_node, in_scope);
-        in_scope->SetHasDistinct(IsDistinct(*in_node.GetChild(QS_QUANTIFIER)));
-        std::unique_ptr<AEValueList> list = ProcessSelectList(*in_node.GetChild(QS_SELECT_LIST), in_scope);
+        in_scope->SetHasDistinct(IsDistinct(*clauses[QS_QUANTIFIER]));
+        std::unique_ptr<AEValueList> list = ProcessSelectList(*clauses[QS_SELECT_LIST], in_scope);
         in_scope->SetCurrentClause(AE_QS_NONE);
         AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), std::move(grouping), in_scope);
         if (in_scope->HasDistinct())
         {
             result = std::make_unique<AEDistinct>(std::move(result));
         }
-        if (!IsNull(in_node.GetChild(QS_LIMIT)))
+        if (!IsNull(clauses[QS_LIMIT]))
         {
-            result = ProcessSelectLimit(*in_node.GetChild(QS_LIMIT), std::move(result), in_scope);
+            result = ProcessSelectLimit(*clauses[QS_LIMIT], std::move(result), in_scope);
         }
         return result;
     }
@@ -220,7 +221,9 @@ namespace Kelvo::SQLEngine
     AEGroupingClauses AEQuerySpecBuilder::ProcessGroupingClauses(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         AEGroupingClauses grouping;
-        const PSParseNode* groupBy = in_node.GetChild(QS_GROUP_BY);
+        // The caller found the node a query specification of all its clauses.
+        PSParseNode* const* const clauses = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        const PSParseNode* groupBy = clauses[QS_GROUP_BY];
         if (!IsNull(groupBy))
         {
             if (!IsParentOfKind(*groupBy, PS_NT_GROUP_BY))
@@ -235,7 +238,7 @@ namespace Kelvo::SQLEngine
             grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
             grouping.m_positionMap = builder.GetPositionMap();
         }
-        const PSParseNode* having = in_node.GetChild(QS_HAVING);
+        const PSParseNode* having = clauses[QS_HAVING];
         if (!IsNull(having))
         {
             if (!IsParentOfKind(*having, PS_NT_HAVING))
@@ -343,23 +346,17 @@ namespace Kelvo::SQLEngine
     }
 
     inline bool AESelectListBuilder::FindPlainColumnItem(
-        const PSParseNode& in_item,
+        const PSNonTerminalParseNode& in_item,
         const AEQueryScope& in_scope,
         AENamedRelationalExpr*& out_table,
         std::uint16_t& out_column)
     {
-        // Only a non-terminal has children: the item and its expression are read in place,
-        // their kinds without a virtual call.
-        if (!in_item.IsInterior())
+        // The item and its expression are read in place, their kinds without a virtual call.
+        if (2 != in_item.GetChildCount())
         {
             return false;
         }
-        const auto& derived = static_cast<const PSNonTerminalParseNode&>(in_item);
-        if ((PS_NT_DERIVED_COLUMN != derived.GetNonTerminalType()) || (2 != derived.GetChildCount()))
-        {
-            return false;
-        }
-        PSParseNode* const* const children = derived.GetChildren();
+        PSParseNode* const* const children = in_item.GetChildren();
         const PSParseNode* const expression = children[0];
         if ((nullptr == expression) || !expression->IsInterior())
         {
@@ -403,20 +400,20 @@ namespace Kelvo::SQLEngine
             // Told apart here, in the one loop over the items, rather than by a call per item.
             PSParseNode* const item = children[i];
             KELVO_ASSERT(item);
-            AENamedRelationalExpr* table = nullptr;
-            std::uint16_t column = 0;
-            if (FindPlainColumnItem(*item, scope, table, column))
-            {
-                // The column made as a reference to it is, without an alias to look at.
-                AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));
-                plainTable = ((0 == plainItems) || (plainTable == table)) ? table : nullptr;
-                ++plainItems;
-                continue;
-            }
-            switch (item->GetNonTerminalType())
+            switch (KindOf(*item))
             {
                 case PS_NT_DERIVED_COLUMN:
                 {
+                    AENamedRelationalExpr* table = nullptr;
+                    std::uint16_t column = 0;
+                    if (item->IsInterior() && FindPlainColumnItem(static_cast<const PSNonTerminalParseNode&>(*item), scope, table, column))
+                    {
+                        // The column made as a reference to it is, without an alias to look at.
+                        AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));
+                        plainTable = ((0 == plainItems) || (plainTable == table)) ? table : nullptr;
+                        ++plainItems;
+                        break;
+                    }
                     bool isReference = false;
                     AddSelectColumn(*list, count, BuildDerivedColumn(*item, in_scope, isReference));
                     everyItemIsReference = everyItemIsReference && isReference;

@@ -17,6 +17,7 @@ namespace Kelvo::SQLEngine
     class AEQueryScope;
     class DSIExtDataEngineContext;
     class DSIExtResultSet;
+    class PSNonTerminalParseNode;
     class PSParseNode;
 
     /// The WITH definition an unqualified table name denotes, searched from the scope outward;
@@ -158,12 +159,12 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool& out_isReference);
 
-        /// Whether the item is the usual one, a plain column name without alias that a column
+        /// Whether the derived column item is the usual one, a plain column name without alias that a column
         /// of the level's own tables answers as a reference to it would be answered; then
         /// out_table and out_column are that column. False for any other item, which is then
         /// built in full. (Forced in line in Build, its one caller.)
         [[gnu::always_inline]] inline static bool FindPlainColumnItem(
-            const PSParseNode& in_item,
+            const PSNonTerminalParseNode& in_item,
             const AEQueryScope& in_scope,
             AENamedRelationalExpr*& out_table,
             std::uint16_t& out_column);

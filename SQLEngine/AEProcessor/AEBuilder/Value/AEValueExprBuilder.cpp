@@ -214,11 +214,11 @@ namespace Kelvo::SQLEngine
         if (nullptr != in_node)
         {
             // Most values are column references, literals or function calls: built without the
-            // visit, which would only tell the node's kind.
-            const PSDataType dataType = in_node->GetDataType();
-            if (PS_DT_PARENT == dataType)
+            // visit, which would only tell the node's kind. A non-terminal is told without a
+            // virtual call, and its kind read from it.
+            if (in_node->IsInterior())
             {
-                const std::int32_t kind = in_node->GetNonTerminalType();
+                const std::int32_t kind = static_cast<const PSNonTerminalParseNode*>(in_node)->GetNonTerminalType();
                 if (PS_NT_COLUMN_REFERENCE == kind)
                 {
                     return AEColumnBuilder::BuildReference(*in_node, m_queryScope);
@@ -228,7 +228,7 @@ namespace Kelvo::SQLEngine
                     return AEScalarOrAggrFnCallBuilder(m_queryScope).Build(in_node);
                 }
             }
-            if (PS_DT_LITERAL == dataType)
+            else if (PS_DT_LITERAL == in_node->GetDataType())
             {
                 return BuildLiteral(*in_node, true);
             }
@@ -676,7 +676,7 @@ namespace Kelvo::SQLEngine
 
     inline std::string_view AEColumnBuilder::ReadPlainNameInLine(const PSParseNode& in_node, bool& out_delimited)
     {
-        if (PS_DT_PARENT != in_node.GetDataType())
+        if (!in_node.IsInterior())
         {
             return {};
         }
@@ -722,7 +722,7 @@ namespace Kelvo::SQLEngine
     AEValueExprPtr AEColumnBuilder::BuildReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         AEQueryScope& scope = *in_scope;
-        KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
+        KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == KindOf(in_node));
         // Most references are a plain name of a column of this level: found from the lexed
         // name as it is, without the name read into a string of each part.
         bool delimited = false;

@@ -56,8 +56,9 @@ namespace Kelvo::SQLEngine
     }
 
     /// Whether the node is the placeholder of an absent optional clause; a missing node is an
-    /// assertion failure. (Inline, as the builders ask it of nearly every node they read.)
-    inline bool IsNull(const PSParseNode* in_node)
+    /// assertion failure. (Forced in line, as the builders ask it of nearly every node they
+    /// read: left to the compiler, it was called.)
+    [[gnu::always_inline]] inline bool IsNull(const PSParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
         return PS_DT_NULL == in_node->GetDataType();

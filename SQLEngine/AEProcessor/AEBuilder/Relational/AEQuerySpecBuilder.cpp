@@ -196,9 +196,10 @@ namespace Kelvo::SQLEngine
         for (std::size_t i = first; (i < list->GetSize()) && !aggregates; ++i)
         {
             AEValueExpr* const item = list->GetElement(i);
-            if (AE_NT_VX_COLUMN == item->GetNodeType())
+            const AENodeType type = item->GetNodeType();
+            if ((AE_NT_VX_COLUMN == type) || (AE_NT_VX_LITERAL == type))
             {
-                // A plain column holds no aggregate and is refused beside none.
+                // A plain column or a literal holds no aggregate and is refused beside none.
                 continue;
             }
             // An aggregate beside a column of this level in one item is NonGroupingColInSelList.

@@ -187,7 +187,8 @@ namespace Kelvo::SQLEngine
         PSParseNode* identNode = parts[FN_NAME];
         PSParseNode* argsList = parts[FN_ARGUMENTS];
         const std::uint32_t count = ArgumentCount(*argsList);
-        const kelvo_wstring name = identNode->ToString();
+        // The name node's own text: the parse tree outlives the call's building.
+        const kelvo_wstring& name = identNode->ToString();
         // The data engine's functions come before the built-in ones of the same name.
         SharedPtr<DSIExtCustomScalarFunction> scalar = dataEngine->OpenScalarFunction(name, count);
         if (!scalar.IsNull())

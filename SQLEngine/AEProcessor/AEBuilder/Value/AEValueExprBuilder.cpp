@@ -282,17 +282,20 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(VALUE_UNIT);
         }
-        if (PS_LITERAL_NULL == in_node.GetLiteralType())
+        // A literal's kind is read from the literal node itself, once, without a virtual call.
+        const auto& literal = static_cast<const PSLiteralParseNode&>(in_node);
+        const std::int32_t kind = literal.GetLiteralType();
+        if (PS_LITERAL_NULL == kind)
         {
             return AEValueExprPtr(new AENull());
         }
-        const std::string_view shortText = static_cast<const PSLiteralParseNode&>(in_node).GetShortText();
+        const std::string_view shortText = literal.GetShortText();
         if (!shortText.empty())
         {
             // Read from the lexed bytes: the node's text would be made as a string first.
-            return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), shortText, IsWide(), in_isUnsigned));
+            return AEValueExprPtr(new AELiteral(kind, shortText, IsWide(), in_isUnsigned));
         }
-        return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), in_node.ToString(), IsWide(), in_isUnsigned));
+        return AEValueExprPtr(new AELiteral(kind, in_node.ToString(), IsWide(), in_isUnsigned));
     }
 
     void AEValueExprBuilder::VisitLiteralParseNode(PSLiteralParseNode* in_node)

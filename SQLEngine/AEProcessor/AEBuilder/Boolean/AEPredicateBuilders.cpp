@@ -174,7 +174,10 @@ namespace Kelvo::SQLEngine
         return std::make_unique<AEAnd>(std::move(fromLow), std::move(toHigh));
     }
 
-    AEBooleanExprPtr AEComparisonPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    AEBooleanExprPtr AEComparisonPredicateBuilder::Build(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEValueExprBuilder& io_values)
     {
         // A comparison of two present rows, as the parser makes it, is read in place; any
         // other node meets the full check's refusal.
@@ -188,9 +191,9 @@ namespace Kelvo::SQLEngine
         const PSParseNode& rightRow = *comparison.GetChildren()[1];
         KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == KindOf(leftRow));
         KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == KindOf(rightRow));
-        AEValueExprBuilder builder(in_scope);
-        std::unique_ptr<AEValueList> left = BuildConditionRow(leftRow, in_scope, builder);
-        std::unique_ptr<AEValueList> right = BuildConditionRow(rightRow, in_scope, builder);
+        KELVO_ASSERT(io_values.GetQueryScope() == in_scope);
+        std::unique_ptr<AEValueList> left = BuildConditionRow(leftRow, in_scope, io_values);
+        std::unique_ptr<AEValueList> right = BuildConditionRow(rightRow, in_scope, io_values);
         return std::make_unique<AEComparison>(
             in_scope->GetDataEngineContext(),
             AEUtils::TranslatePTComparisonType(comparison.GetNonTerminalType()),

@@ -1354,6 +1354,10 @@ namespace
              u"ORDER BY x.c4, x.c5"},
             {u"SELECT c1 FROM w WHERE c4 = 'a' OR c5 < 1.5 OR c2 <> -3 OR (c1, c2) = (1, c3) OR {fn UCASE(c4)} = c4",
              u"SELECT w.c1 FROM w WHERE w.c4 = 'a' OR w.c5 < 1.5 OR w.c2 <> -3 OR (w.c1, w.c2) = (1, w.c3) OR {fn UCASE(w.c4)} = w.c4"},
+            {u"SELECT c1 FROM w WHERE NOT (c1 = 1) AND c2 BETWEEN 1 AND c3 AND c4 LIKE 'a%' AND c1 IN (1, c2) AND c5 IS NULL "
+             u"AND (c1 = c2 OR NOT c3 >= {fn MOD(c1, c2)})",
+             u"SELECT w.c1 FROM w WHERE NOT (w.c1 = 1) AND w.c2 BETWEEN 1 AND w.c3 AND w.c4 LIKE 'a%' AND w.c1 IN (1, w.c2) "
+             u"AND w.c5 IS NULL AND (w.c1 = w.c2 OR NOT w.c3 >= {fn MOD(w.c1, w.c2)})"},
             {u"SELECT c1, c1 FROM w GROUP BY c1 HAVING c1 > 0", u"SELECT w.c1, w.c1 FROM w GROUP BY w.c1 HAVING w.c1 > 0"},
             {u"SELECT DISTINCT c2, c1 FROM w", u"SELECT DISTINCT w.c2, w.c1 FROM w"},
             {u"SELECT c2, only_v FROM w, v", u"SELECT w.c2, v.only_v FROM w, v"},

@@ -526,6 +526,49 @@ namespace
         }
     }
 
+    TEST_F(StatementBuilderTest, TheConnectionsCaseRulesHoldWhereverANameIsFirstCompared)
+    {
+        // The rules are read from the connection only when a name is first compared: by a
+        // table's registration, a WITH name, a subquery's scope, a reference that reaches an
+        // enclosing level. Each place must see the connection's rules.
+        struct Case
+        {
+            std::uint16_t m_identifierCase; // 3: case-sensitive, 4: mixed case
+            const char16_t* m_text;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {3, u"SELECT x.a FROM t x, t X", {"a"}, nullptr},
+            {4, u"SELECT x.a FROM t x, t X", {}, "TableOrCorNameNotUnique"},
+            {3, u"SELECT (SELECT A) FROM t", {}, "ColumnNotFound"},
+            {4, u"SELECT (SELECT A) FROM t", {"EXPR_1"}, nullptr},
+            {3, u"SELECT 1, (SELECT b FROM t WHERE B = 1)", {}, "ColumnNotFound"},
+            {4, u"SELECT 1, (SELECT b FROM t WHERE B = 1)", {"EXPR_1", "EXPR_2"}, nullptr},
+            {3, u"SELECT * FROM (SELECT 1 AS c) d WHERE d.C = 1", {}, "MultiPartColNameNotBound"},
+            {4, u"SELECT * FROM (SELECT 1 AS c) d WHERE D.C = 1", {"c"}, nullptr},
+            {3, u"WITH w AS (SELECT 1 AS c) SELECT c FROM W", {}, "TableOrViewNotFound"},
+            {4, u"WITH w AS (SELECT 1 AS c) SELECT C FROM W", {"c"}, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_identifierCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
+            m_engine.reset();
+            // Quoted names follow the same rule here.
+            for (const std::int32_t property : {Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE, Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE})
+            {
+                SetConnectionProperty(property, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+            }
+            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+            if ((nullptr == c.m_error) && (nullptr != top))
+            {
+                EXPECT_EQ(c.m_columns, ColumnNames(*top));
+            }
+        }
+    }
+
     TEST_F(StatementBuilderTest, ColumnReferencesResolveByTheCaseRulesInEveryClause)
     {
         // Plain names fold (mixed case), quoted ones keep their case; one wide table so that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseNodeVisitor.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -55,8 +56,9 @@ namespace Kelvo::SQLEngine
     }
 
     /// Whether the node is the placeholder of an absent optional clause; a missing node is an
-    /// assertion failure. (Inline, as the builders ask it of nearly every node they read.)
-    inline bool IsNull(const PSParseNode* in_node)
+    /// assertion failure. (Forced in line, as the builders ask it of nearly every node they
+    /// read: left to the compiler, it was called.)
+    [[gnu::always_inline]] inline bool IsNull(const PSParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
         return PS_DT_NULL == in_node->GetDataType();
@@ -66,7 +68,15 @@ namespace Kelvo::SQLEngine
     /// kind too, so the data type is checked first).
     inline bool IsParentOfKind(const PSParseNode& in_node, std::int32_t in_kind)
     {
-        return (PS_DT_PARENT == in_node.GetDataType()) && (in_kind == in_node.GetNonTerminalType());
+        // Only a non-terminal is a parent: told by its flag and its kind read from it, without
+        // a virtual call.
+        return in_node.IsInterior() && (in_kind == static_cast<const PSNonTerminalParseNode&>(in_node).GetNonTerminalType());
+    }
+
+    /// The node's kind, read from a non-terminal without a virtual call.
+    inline std::int32_t KindOf(const PSParseNode& in_node)
+    {
+        return in_node.IsInterior() ? static_cast<const PSNonTerminalParseNode&>(in_node).GetNonTerminalType() : in_node.GetNonTerminalType();
     }
 
     /// SEInvalidParseTreeException unless the node has exactly in_count children of which the

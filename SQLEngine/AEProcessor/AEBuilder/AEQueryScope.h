@@ -54,6 +54,13 @@ namespace Kelvo::SQLEngine
         {
         }
 
+        /// The case rules, as the scope read them from the connection.
+        void SetCaseRules(bool in_caseSensitive, bool in_quotedCaseSensitive)
+        {
+            m_caseSensitive = in_caseSensitive;
+            m_quotedCaseSensitive = in_quotedCaseSensitive;
+        }
+
         /// A null table is SEInvalidArgumentException; a correlation name already registered
         /// is TableOrCorNameNotUnique; an unnamed column is NoColNameSpecified.
         void AddTable(AENamedRelationalExpr* in_table);
@@ -82,6 +89,13 @@ namespace Kelvo::SQLEngine
         const std::vector<AENamedRelationalExpr*>& GetTables() const
         {
             return m_tables;
+        }
+
+        /// The index the look-ups so far kept for the table, when it is the level's lone base
+        /// table; null otherwise (none kept yet, or not the one table).
+        const AEColumnNameIndex* GetKeptIndexOf(const AENamedRelationalExpr* in_table) const
+        {
+            return ((1 == m_tables.size()) && (m_tables.front() == in_table) && (m_indexedTable == in_table)) ? m_indexedTableIndex : nullptr;
         }
 
     private:
@@ -322,6 +336,9 @@ namespace Kelvo::SQLEngine
 
         void AddTable(AENamedRelationalExpr* in_table)
         {
+            // The tables are compared and searched by the connection's case rules.
+            ReadCaseRules();
+            m_tableSymbols.SetCaseRules(m_caseSensitive, m_quotedCaseSensitive);
             m_tableSymbols.AddTable(in_table);
         }
 
@@ -414,11 +431,13 @@ namespace Kelvo::SQLEngine
 
         bool IsIdentifierCaseSensitive() const
         {
+            ReadCaseRules();
             return m_caseSensitive;
         }
 
         bool IsQuotedIdentifierCaseSensitive() const
         {
+            ReadCaseRules();
             return m_quotedCaseSensitive;
         }
 
@@ -565,8 +584,22 @@ namespace Kelvo::SQLEngine
             return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
         }
 
-        bool m_caseSensitive = false;
-        bool m_quotedCaseSensitive = false;
+        /// Reads the connection's case rules for names the first time they are asked for: a
+        /// statement that names no table (SELECT 1) never needs them.
+        void ReadCaseRules() const
+        {
+            if (!m_caseRulesRead)
+            {
+                ReadConnectionCaseRules();
+            }
+        }
+
+        void ReadConnectionCaseRules() const;
+
+        // Read late (see ReadCaseRules): every table of the scope is registered after they are.
+        mutable bool m_caseSensitive = false;
+        mutable bool m_quotedCaseSensitive = false;
+        mutable bool m_caseRulesRead = true;
         DSIExtDataEngineFrame* m_dataEngine = nullptr;
         DSIExtDataEngineContext* m_context = nullptr;
         Support::SharedPtr<AEQueryScope> m_parent;

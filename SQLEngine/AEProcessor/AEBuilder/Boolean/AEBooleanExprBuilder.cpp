@@ -29,13 +29,23 @@ namespace Kelvo::SQLEngine
 
     AEBooleanExprPtr AEBooleanExprBuilder::Build(PSParseNode* in_node)
     {
+        if ((nullptr != in_node) && in_node->IsInterior())
+        {
+            // A condition is a non-terminal: built without the visit, which would only tell
+            // that.
+            m_nodePtr = AEBooleanExprPtr();
+            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
+            KELVO_ASSERT(m_nodePtr);
+            return std::move(m_nodePtr);
+        }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 
     void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        switch (in_node->GetNonTerminalType())
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        switch (kind)
         {
             case PS_NT_AND:
             case PS_NT_OR:
@@ -43,14 +53,17 @@ namespace Kelvo::SQLEngine
                 m_nodePtr = BuildConnectives(in_node);
                 return;
             default:
-                m_nodePtr = BuildPredicate(*in_node);
+            {
+                std::optional<AEValueExprBuilder> values;
+                m_nodePtr = BuildPredicate(*in_node, kind, values);
                 return;
+            }
         }
     }
 
-    AEBooleanExprPtr AEBooleanExprBuilder::BuildPredicate(PSParseNode& in_node)
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildPredicate(PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values)
     {
-        switch (in_node.GetNonTerminalType())
+        switch (in_kind)
         {
             case PS_NT_BETWEEN:
                 return AEBetweenPredicateBuilder::Build(in_node, m_queryScope);
@@ -60,7 +73,11 @@ namespace Kelvo::SQLEngine
             case PS_NT_GREATER_THAN_OR_EQUALS_OP:
             case PS_NT_LESS_THAN_OP:
             case PS_NT_LESS_THAN_OR_EQUALS_OP:
-                return AEComparisonPredicateBuilder::Build(in_node, m_queryScope);
+                if (!io_values)
+                {
+                    io_values.emplace(m_queryScope);
+                }
+                return AEComparisonPredicateBuilder::Build(in_node, m_queryScope, *io_values);
             case PS_NT_EXISTS:
                 return AEExistsPredicateBuilder::Build(in_node, m_queryScope);
             case PS_NT_IN:
@@ -98,12 +115,14 @@ namespace Kelvo::SQLEngine
         pending.push_back({in_root, false, false});
         std::pmr::vector<AEBooleanExprPtr> results(&arena);
         results.reserve(EXPECTED_DEPTH);
+        std::optional<AEValueExprBuilder> values;
         while (!pending.empty())
         {
             const Pending current = pending.back();
             pending.pop_back();
             PSParseNode& node = *current.m_node;
-            const std::int32_t kind = (PS_DT_PARENT == node.GetDataType()) ? node.GetNonTerminalType() : -1;
+            // A non-terminal's kind and parts are read from it in place.
+            const std::int32_t kind = node.IsInterior() ? static_cast<const PSNonTerminalParseNode&>(node).GetNonTerminalType() : -1;
             const bool isAnd = (PS_NT_AND == kind);
             const bool isOr = (PS_NT_OR == kind);
             const bool isNot = (PS_NT_NOT == kind);
@@ -111,7 +130,7 @@ namespace Kelvo::SQLEngine
             {
                 // A predicate is built by this builder, as a visit of the node would have it
                 // built; a node no condition may be is refused by the visit (DefaultVisit).
-                results.push_back((-1 != kind) ? BuildPredicate(node) : AEBooleanExprBuilder(m_queryScope).Build(&node));
+                results.push_back((-1 != kind) ? BuildPredicate(node, kind, values) : AEBooleanExprBuilder(m_queryScope).Build(&node));
                 continue;
             }
             if (!current.m_operandsBuilt)
@@ -123,9 +142,14 @@ namespace Kelvo::SQLEngine
                     pending.push_back({node.GetChild(0), false, false});
                     continue;
                 }
-                CheckChildren(node, 2, 2);
-                PSParseNode* left = node.GetChild(0);
-                PSParseNode* right = node.GetChild(1);
+                const auto& connective = static_cast<const PSNonTerminalParseNode&>(node);
+                PSParseNode* const* const operands = connective.GetChildren();
+                if ((2 != connective.GetChildCount()) || IsNull(operands[0]) || IsNull(operands[1]))
+                {
+                    CheckChildren(node, 2, 2);
+                }
+                PSParseNode* left = operands[0];
+                PSParseNode* right = operands[1];
                 const bool leftAnd = IsParentOfKind(*left, PS_NT_AND);
                 const bool rightAnd = IsParentOfKind(*right, PS_NT_AND);
                 // Beside an AND on the left, the right operand is built first and leads.
@@ -176,6 +200,14 @@ namespace Kelvo::SQLEngine
 
     AEBooleanExprPtr AEWhereSearchCondBuilder::Build(PSParseNode* in_node)
     {
+        if ((nullptr != in_node) && in_node->IsInterior())
+        {
+            // The clause is a non-terminal: built without the visit, which would only tell that.
+            m_nodePtr = AEBooleanExprPtr();
+            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
+            KELVO_ASSERT(m_nodePtr);
+            return std::move(m_nodePtr);
+        }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "Support/SharedPtr.h"
 
@@ -29,9 +33,10 @@ namespace Kelvo::SQLEngine
         /// The connectives from the node down to their predicates.
         AEBooleanExprPtr BuildConnectives(PSParseNode* in_root);
 
-        /// One predicate by the builder of its kind; a kind that is no predicate is
-        /// SEInvalidParseTreeException.
-        AEBooleanExprPtr BuildPredicate(PSParseNode& in_node);
+        /// One predicate of the kind by the builder of its kind; a kind that is no predicate
+        /// is SEInvalidParseTreeException. io_values is made for the first comparison and
+        /// builds the rows of every comparison of the condition.
+        AEBooleanExprPtr BuildPredicate(PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values);
 
         AEBooleanExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;

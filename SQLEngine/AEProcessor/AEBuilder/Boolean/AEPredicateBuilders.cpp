@@ -20,6 +20,7 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -58,18 +59,21 @@ namespace Kelvo::SQLEngine
         /// prepared for where the condition stands. The rows of one predicate share a builder.
         std::unique_ptr<AEValueList> BuildRow(const PSParseNode& in_row, AEValueExprBuilder& in_builder)
         {
-            const std::uint32_t count = IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST) ? in_row.GetChildCount() : 0;
+            // A row is a non-terminal: told and read in place, without a virtual call.
+            const auto& row = static_cast<const PSNonTerminalParseNode&>(in_row);
+            const std::uint32_t count = IsParentOfKind(in_row, PS_NT_ROW_VALUE_LIST) ? row.GetChildCount() : 0;
             if (0 == count)
             {
                 PS_THROW_INVALID_PT(PREDICATE_UNIT);
             }
             // The values in the list's own block: a comparison's rows are mostly of one value.
-            std::unique_ptr<AEValueList> row = AEValueList::MakeWithRoom(count);
+            std::unique_ptr<AEValueList> values = AEValueList::MakeWithRoom(count);
+            PSParseNode* const* const children = row.GetChildren();
             for (std::uint32_t i = 0; i < count; ++i)
             {
-                row->AddValue(in_builder.Build(in_row.GetChild(i)));
+                values->AddValue(in_builder.Build(children[i]));
             }
-            return row;
+            return values;
         }
 
         AEBooleanExprPtr NegatedIf(bool in_negated, AEBooleanExprPtr in_condition)
@@ -170,17 +174,29 @@ namespace Kelvo::SQLEngine
         return std::make_unique<AEAnd>(std::move(fromLow), std::move(toHigh));
     }
 
-    AEBooleanExprPtr AEComparisonPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    AEBooleanExprPtr AEComparisonPredicateBuilder::Build(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEValueExprBuilder& io_values)
     {
-        CheckChildren(in_node, 2, 2);
-        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(0)->GetNonTerminalType());
-        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(1)->GetNonTerminalType());
-        AEValueExprBuilder builder(in_scope);
-        std::unique_ptr<AEValueList> left = BuildConditionRow(*in_node.GetChild(0), in_scope, builder);
-        std::unique_ptr<AEValueList> right = BuildConditionRow(*in_node.GetChild(1), in_scope, builder);
+        // A comparison of two present rows, as the parser makes it, is read in place; any
+        // other node meets the full check's refusal.
+        const auto& comparison = static_cast<const PSNonTerminalParseNode&>(in_node);
+        if (!in_node.IsInterior() || (2 != comparison.GetChildCount()) || IsNull(comparison.GetChildren()[0]) ||
+            IsNull(comparison.GetChildren()[1]))
+        {
+            CheckChildren(in_node, 2, 2);
+        }
+        const PSParseNode& leftRow = *comparison.GetChildren()[0];
+        const PSParseNode& rightRow = *comparison.GetChildren()[1];
+        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == KindOf(leftRow));
+        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == KindOf(rightRow));
+        KELVO_ASSERT(io_values.GetQueryScope() == in_scope);
+        std::unique_ptr<AEValueList> left = BuildConditionRow(leftRow, in_scope, io_values);
+        std::unique_ptr<AEValueList> right = BuildConditionRow(rightRow, in_scope, io_values);
         return std::make_unique<AEComparison>(
             in_scope->GetDataEngineContext(),
-            AEUtils::TranslatePTComparisonType(in_node.GetNonTerminalType()),
+            AEUtils::TranslatePTComparisonType(comparison.GetNonTerminalType()),
             std::move(left),
             std::move(right));
     }

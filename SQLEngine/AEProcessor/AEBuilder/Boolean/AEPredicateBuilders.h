@@ -9,6 +9,7 @@
 namespace Kelvo::SQLEngine
 {
     class AEQueryScope;
+    class AEValueExprBuilder;
     class AEValueList;
     class PSParseNode;
 
@@ -43,7 +44,9 @@ namespace Kelvo::SQLEngine
     class AEComparisonPredicateBuilder
     {
     public:
-        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+        /// io_values is the value builder of the condition's scope, shared by the rows of
+        /// every comparison of the condition.
+        static AEBooleanExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope, AEValueExprBuilder& io_values);
     };
 
     /// EXISTS over a subquery of any width.

@@ -108,33 +108,34 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AEQuerySpecBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if ((PS_NT_SELECT_STATEMENT != in_node.GetNonTerminalType()) || (QS_CHILD_COUNT != in_node.GetChildCount()))
+        if ((PS_NT_SELECT_STATEMENT != KindOf(in_node)) || !in_node.IsInterior() ||
+            (QS_CHILD_COUNT != static_cast<const PSNonTerminalParseNode&>(in_node).GetChildCount()))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
+        // Only a non-terminal has children: the clauses are read in place.
+        PSParseNode* const* const clauses = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         in_scope->SetCurrentClause(AE_QS_FROM);
         // A SELECT without FROM reads one row of no columns.
-        AERelationalExprPtr source = IsNull(in_node.GetChild(QS_FROM))
-                                         ? std::make_unique<AEDummyTable>()
-                                         : AETableRefListBuilder::Build(*in_node.GetChild(QS_FROM), in_scope);
-        if (!IsNull(in_node.GetChild(QS_WHERE)))
+        AERelationalExprPtr source = IsNull(clauses[QS_FROM]) ? std::make_unique<AEDummyTable>()
+                                                               : AETableRefListBuilder::Build(*clauses[QS_FROM], in_scope);
+        if (!IsNull(clauses[QS_WHERE]))
         {
             in_scope->SetCurrentClause(AE_QS_WHERE);
-            source = std::make_unique<AESelect>(
-                std::move(source), AEWhereSearchCondBuilder(in_scope).Build(in_node.GetChild(QS_WHERE)));
+            source = std::make_unique<AESelect>(std::move(source), AEWhereSearchCondBuilder(in_scope).Build(clauses[QS_WHERE]));
         }
         AEGroupingClauses grouping = ProcessGroupingClauses(in_node, in_scope);
-        in_scope->SetHasDistinct(IsDistinct(*in_node.GetChild(QS_QUANTIFIER)));
-        std::unique_ptr<AEValueList> list = ProcessSelectList(*in_node.GetChild(QS_SELECT_LIST), in_scope);
+        in_scope->SetHasDistinct(IsDistinct(*clauses[QS_QUANTIFIER]));
+        std::unique_ptr<AEValueList> list = ProcessSelectList(*clauses[QS_SELECT_LIST], in_scope);
         in_scope->SetCurrentClause(AE_QS_NONE);
         AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), std::move(grouping), in_scope);
         if (in_scope->HasDistinct())
         {
             result = std::make_unique<AEDistinct>(std::move(result));
         }
-        if (!IsNull(in_node.GetChild(QS_LIMIT)))
+        if (!IsNull(clauses[QS_LIMIT]))
         {
-            result = ProcessSelectLimit(*in_node.GetChild(QS_LIMIT), std::move(result), in_scope);
+            result = ProcessSelectLimit(*clauses[QS_LIMIT], std::move(result), in_scope);
         }
         return result;
     }
@@ -182,20 +183,23 @@ namespace Kelvo::SQLEngine
         }
         // The items as built are known to be columns, unless a subquery's list is rewritten.
         std::size_t first = shape.m_everyItemIsReference ? built : 0;
+        bool namedAsBuilt = shape.m_everyItemNamed;
         if (!in_scope->GetParent().IsNull())
         {
             // A subquery's reads of a grouped enclosing query go through that query's output,
             // hidden sort keys included.
             list = AEValueExprOuterRefProcessor::Process(std::move(list), in_scope);
             first = 0;
+            namedAsBuilt = false;
         }
         bool aggregates = in_scope->HasAggregation();
         for (std::size_t i = first; (i < list->GetSize()) && !aggregates; ++i)
         {
             AEValueExpr* const item = list->GetElement(i);
-            if (AE_NT_VX_COLUMN == item->GetNodeType())
+            const AENodeType type = item->GetNodeType();
+            if ((AE_NT_VX_COLUMN == type) || (AE_NT_VX_LITERAL == type))
             {
-                // A plain column holds no aggregate and is refused beside none.
+                // A plain column or a literal holds no aggregate and is refused beside none.
                 continue;
             }
             // An aggregate beside a column of this level in one item is NonGroupingColInSelList.
@@ -207,13 +211,20 @@ namespace Kelvo::SQLEngine
             // The level aggregates: its select list reads the aggregation's output.
             list = AEValueExprComposer::Compose(*list, in_scope);
         }
+        if (namedAsBuilt && !aggregates)
+        {
+            // The items stand as built, each a column its table names: none to rename.
+            return list;
+        }
         return NameUnnamedExpressions(std::move(list), in_scope);
     }
 
     AEGroupingClauses AEQuerySpecBuilder::ProcessGroupingClauses(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         AEGroupingClauses grouping;
-        const PSParseNode* groupBy = in_node.GetChild(QS_GROUP_BY);
+        // The caller found the node a query specification of all its clauses.
+        PSParseNode* const* const clauses = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        const PSParseNode* groupBy = clauses[QS_GROUP_BY];
         if (!IsNull(groupBy))
         {
             if (!IsParentOfKind(*groupBy, PS_NT_GROUP_BY))
@@ -228,7 +239,7 @@ namespace Kelvo::SQLEngine
             grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
             grouping.m_positionMap = builder.GetPositionMap();
         }
-        const PSParseNode* having = in_node.GetChild(QS_HAVING);
+        const PSParseNode* having = clauses[QS_HAVING];
         if (!IsNull(having))
         {
             if (!IsParentOfKind(*having, PS_NT_HAVING))
@@ -335,6 +346,33 @@ namespace Kelvo::SQLEngine
         return value;
     }
 
+    inline bool AESelectListBuilder::FindPlainColumnItem(
+        const PSNonTerminalParseNode& in_item,
+        const AEQueryScope& in_scope,
+        AENamedRelationalExpr*& out_table,
+        std::uint16_t& out_column)
+    {
+        // The item and its expression are read in place, their kinds without a virtual call.
+        if (2 != in_item.GetChildCount())
+        {
+            return false;
+        }
+        PSParseNode* const* const children = in_item.GetChildren();
+        const PSParseNode* const expression = children[0];
+        if ((nullptr == expression) || !expression->IsInterior())
+        {
+            return false;
+        }
+        const auto& reference = static_cast<const PSNonTerminalParseNode&>(*expression);
+        if ((PS_NT_COLUMN_REFERENCE != reference.GetNonTerminalType()) || !IsNull(children[1]))
+        {
+            return false;
+        }
+        bool delimited = false;
+        const std::string_view plain = AEColumnBuilder::ReadPlainNameOf(reference, delimited);
+        return !plain.empty() && in_scope.FindOwnColumn(plain, delimited, out_table, out_column);
+    }
+
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(
         const PSParseNode& in_node,
         const SharedPtr<AEQueryScope>& in_scope,
@@ -353,15 +391,30 @@ namespace Kelvo::SQLEngine
         PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(items);
         std::size_t count = 0;
+        // The plain column items made on the short road, and the one relation of all of them
+        // (null once two differ).
+        const AEQueryScope& scope = *in_scope;
+        std::size_t plainItems = 0;
+        const AENamedRelationalExpr* plainTable = nullptr;
         for (std::uint32_t i = 0; i < items; ++i)
         {
             // Told apart here, in the one loop over the items, rather than by a call per item.
             PSParseNode* const item = children[i];
             KELVO_ASSERT(item);
-            switch (item->GetNonTerminalType())
+            switch (KindOf(*item))
             {
                 case PS_NT_DERIVED_COLUMN:
                 {
+                    AENamedRelationalExpr* table = nullptr;
+                    std::uint16_t column = 0;
+                    if (item->IsInterior() && FindPlainColumnItem(static_cast<const PSNonTerminalParseNode&>(*item), scope, table, column))
+                    {
+                        // The column made as a reference to it is, without an alias to look at.
+                        AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));
+                        plainTable = ((0 == plainItems) || (plainTable == table)) ? table : nullptr;
+                        ++plainItems;
+                        break;
+                    }
                     bool isReference = false;
                     AddSelectColumn(*list, count, BuildDerivedColumn(*item, in_scope, isReference));
                     everyItemIsReference = everyItemIsReference && isReference;
@@ -374,7 +427,16 @@ namespace Kelvo::SQLEngine
                     PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
             }
         }
-        if (everyItemIsReference && (0 < count))
+        if ((plainItems == count) && (0 < count))
+        {
+            // Every item a plain column: what they are is known from the loop. The index the
+            // look-ups kept tells whether any column of their one table says it is unnamed.
+            out_shape.m_everyItemIsReference = true;
+            out_shape.m_tableOfEveryItem = plainTable;
+            const AEColumnNameIndex* const index = scope.GetTableSymbols().GetKeptIndexOf(plainTable);
+            out_shape.m_everyItemNamed = (nullptr != index) && !index->HasColumnSayingUnnamed();
+        }
+        else if (everyItemIsReference && (0 < count))
         {
             // Read off the columns made, without asking each item what it is.
             const AENamedRelationalExpr* table = static_cast<const AEColumn*>(list->GetElement(0))->GetNamedRelationalExpr();

@@ -17,6 +17,7 @@ namespace Kelvo::SQLEngine
     class AEQueryScope;
     class DSIExtDataEngineContext;
     class DSIExtResultSet;
+    class PSNonTerminalParseNode;
     class PSParseNode;
 
     /// The WITH definition an unqualified table name denotes, searched from the scope outward;
@@ -64,6 +65,9 @@ namespace Kelvo::SQLEngine
         /// With every item a reference: the one relation every item is a column of, null when
         /// they are columns of several.
         const AENamedRelationalExpr* m_tableOfEveryItem = nullptr;
+        /// Every item is a plain column of that one relation, none of whose columns says it is
+        /// unnamed: no item as built needs a made-up name. False says nothing.
+        bool m_everyItemNamed = false;
     };
 
     /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables] [WHERE
@@ -154,6 +158,16 @@ namespace Kelvo::SQLEngine
             const PSParseNode& in_node,
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool& out_isReference);
+
+        /// Whether the derived column item is the usual one, a plain column name without alias that a column
+        /// of the level's own tables answers as a reference to it would be answered; then
+        /// out_table and out_column are that column. False for any other item, which is then
+        /// built in full. (Forced in line in Build, its one caller.)
+        [[gnu::always_inline]] inline static bool FindPlainColumnItem(
+            const PSNonTerminalParseNode& in_item,
+            const AEQueryScope& in_scope,
+            AENamedRelationalExpr*& out_table,
+            std::uint16_t& out_column);
 
         static void BuildStarColumns(
             const PSParseNode& in_node,

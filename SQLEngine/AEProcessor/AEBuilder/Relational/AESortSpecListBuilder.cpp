@@ -14,6 +14,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -66,17 +67,23 @@ namespace Kelvo::SQLEngine
 
         /// Whether every sort specification of the list is a column reference and its
         /// direction: then no parameter marker can stand in it.
-        bool SortsByColumnsAlone(const PSParseNode& in_list)
+        bool SortsByColumnsAlone(const PSNonTerminalParseNode& in_list)
         {
+            // The list and its specifications are non-terminals: read in place.
             for (std::uint32_t i = 0; i < in_list.GetChildCount(); ++i)
             {
-                const PSParseNode* spec = in_list.GetChild(i);
-                if ((nullptr == spec) || (PS_DT_PARENT != spec->GetDataType()) || (2 != spec->GetChildCount()) ||
-                    (nullptr == spec->GetChild(0)) || !IsParentOfKind(*spec->GetChild(0), PS_NT_COLUMN_REFERENCE))
+                const PSParseNode* spec = in_list.GetChildren()[i];
+                if ((nullptr == spec) || !spec->IsInterior())
                 {
                     return false;
                 }
-                const PSParseNode* direction = spec->GetChild(1);
+                PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode*>(spec)->GetChildren();
+                if ((2 != static_cast<const PSNonTerminalParseNode*>(spec)->GetChildCount()) || (nullptr == parts[0]) ||
+                    !IsParentOfKind(*parts[0], PS_NT_COLUMN_REFERENCE))
+                {
+                    return false;
+                }
+                const PSParseNode* direction = parts[1];
                 if ((nullptr == direction) || ((PS_DT_NULL != direction->GetDataType()) && (PS_DT_FLAG != direction->GetDataType())))
                 {
                     return false;
@@ -108,12 +115,14 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(SORT_SPEC_UNIT);
         }
         KELVO_ASSERT(!m_hasSortSpecs);
-        if ((PS_DT_PARENT != in_node->GetDataType()) || (PS_NT_SORT_SPECIFICATION_LIST != in_node->GetNonTerminalType()) ||
-            (0 == in_node->GetChildCount()))
+        if (!IsParentOfKind(*in_node, PS_NT_SORT_SPECIFICATION_LIST) || (0 == in_node->GetChildCount()))
         {
             PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
         }
-        if (!SortsByColumnsAlone(*in_node))
+        // The list and its specifications are non-terminals: their parts are read in place.
+        const auto& list = static_cast<const PSNonTerminalParseNode&>(*in_node);
+        const std::uint32_t count = list.GetChildCount();
+        if (!SortsByColumnsAlone(list))
         {
             // Searched for parameter markers only where one may stand: walking the keys'
             // trees cost more than building a key that names a column.
@@ -121,24 +130,27 @@ namespace Kelvo::SQLEngine
             AESemantics::RejectDynParamsInList(in_node, s_clause);
         }
         std::pmr::vector<AEValueExprPtr> keys(&m_itemArena);
-        keys.reserve(in_node->GetChildCount());
+        keys.reserve(count);
         std::vector<AESortSpec> specs;
-        specs.reserve(in_node->GetChildCount());
+        specs.reserve(count);
         AEValueExprBuilder builder(m_scope);
-        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        for (std::uint32_t i = 0; i < count; ++i)
         {
-            PSParseNode* spec = in_node->GetChild(i);
-            if ((nullptr == spec) || (PS_DT_PARENT != spec->GetDataType()) || (2 != spec->GetChildCount()) ||
-                (nullptr == spec->GetChild(0)))
+            PSParseNode* spec = list.GetChildren()[i];
+            if ((nullptr == spec) || !spec->IsInterior() || (2 != static_cast<const PSNonTerminalParseNode*>(spec)->GetChildCount()))
             {
                 PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
             }
-            PSParseNode* key = spec->GetChild(0);
+            PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode*>(spec)->GetChildren();
+            if (nullptr == parts[0])
+            {
+                PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
+            }
+            PSParseNode* key = parts[0];
             std::uint16_t column = SE_INVALID_COLUMN_NUMBER;
             AEValueExprPtr expression;
             bool checked = false;
-            if ((PS_DT_PARENT == key->GetDataType()) && (PS_NT_COLUMN_REFERENCE == key->GetNonTerminalType()) &&
-                FindColumnInSelList(*key, column))
+            if (IsParentOfKind(*key, PS_NT_COLUMN_REFERENCE) && FindColumnInSelList(*key, column))
             {
                 // A named select-list column is sorted by its position. A plain column was
                 // checked when it was found (its sortability is all a sort key of a column is
@@ -165,7 +177,7 @@ namespace Kelvo::SQLEngine
                 AESemantics::CheckSortKey(m_selectList, expression);
                 AESemantics::RejectLongVarBinInValExpr(expression.Get());
             }
-            specs.push_back(AESortSpec{column, IsOrderSpecAscending(spec->GetChild(1))});
+            specs.push_back(AESortSpec{column, IsOrderSpecAscending(parts[1])});
             keys.push_back(std::move(expression));
         }
         m_sortSpecs = std::move(specs);
@@ -329,7 +341,9 @@ namespace Kelvo::SQLEngine
             return std::nullopt;
         }
         bool delimited = false;
-        const std::string_view plain = AEColumnBuilder::ReadPlainName(in_node, delimited);
+        const std::string_view plain =
+            in_node.IsInterior() ? AEColumnBuilder::ReadPlainNameOf(static_cast<const PSNonTerminalParseNode&>(in_node), delimited)
+                                 : std::string_view();
         if (plain.empty())
         {
             return std::nullopt;

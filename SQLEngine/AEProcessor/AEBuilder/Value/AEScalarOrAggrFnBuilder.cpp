@@ -130,7 +130,7 @@ namespace Kelvo::SQLEngine
 
     AEValueExprPtr AEScalarOrAggrFnCallBuilder::Build(PSParseNode* in_node)
     {
-        if ((nullptr == in_node) || (PS_DT_PARENT != in_node->GetDataType()))
+        if ((nullptr == in_node) || !in_node->IsInterior())
         {
             // A null node is refused as an argument, a node of another kind by the visit.
             return VisitForResult(in_node, *this, m_nodePtr);
@@ -145,12 +145,14 @@ namespace Kelvo::SQLEngine
     void AEScalarOrAggrFnCallBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
+        // The call's parts are read in place: its one child, and that child's name and
+        // arguments when it is a non-terminal, as the parser makes it.
         if ((PS_NT_SCALAR_OR_AGGR_FN != in_node->GetNonTerminalType()) || (1 != in_node->GetChildCount()) ||
-            (nullptr == in_node->GetChild(0)) || IsNull(in_node->GetChild(0)))
+            (nullptr == in_node->GetChildren()[0]) || IsNull(in_node->GetChildren()[0]))
         {
             PS_THROW_INVALID_PT(FN_UNIT);
         }
-        PSParseNode* funcNode = in_node->GetChild(0);
+        PSParseNode* funcNode = in_node->GetChildren()[0];
         DSIExtDataEngineFrame* dataEngine = m_queryScope->GetDataEngine();
         KELVO_ASSERT_MSG(nullptr != dataEngine, "%s", "dataEngine");
 
@@ -173,14 +175,20 @@ namespace Kelvo::SQLEngine
             return;
         }
 
-        if ((2 != funcNode->GetChildCount()) || (nullptr == funcNode->GetChild(FN_NAME)) || (nullptr == funcNode->GetChild(FN_ARGUMENTS)))
+        if (!funcNode->IsInterior() || (2 != static_cast<const PSNonTerminalParseNode*>(funcNode)->GetChildCount()))
         {
             PS_THROW_INVALID_PT(FN_UNIT);
         }
-        PSParseNode* identNode = funcNode->GetChild(FN_NAME);
-        PSParseNode* argsList = funcNode->GetChild(FN_ARGUMENTS);
+        PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode*>(funcNode)->GetChildren();
+        if ((nullptr == parts[FN_NAME]) || (nullptr == parts[FN_ARGUMENTS]))
+        {
+            PS_THROW_INVALID_PT(FN_UNIT);
+        }
+        PSParseNode* identNode = parts[FN_NAME];
+        PSParseNode* argsList = parts[FN_ARGUMENTS];
         const std::uint32_t count = ArgumentCount(*argsList);
-        const kelvo_wstring name = identNode->ToString();
+        // The name node's own text: the parse tree outlives the call's building.
+        const kelvo_wstring& name = identNode->ToString();
         // The data engine's functions come before the built-in ones of the same name.
         SharedPtr<DSIExtCustomScalarFunction> scalar = dataEngine->OpenScalarFunction(name, count);
         if (!scalar.IsNull())
@@ -203,8 +211,11 @@ namespace Kelvo::SQLEngine
     void AEScalarOrAggrFnCallBuilder::BuildScalarFn(PSNonTerminalParseNode& in_node, const kelvo_wstring& in_name)
     {
         KELVO_ASSERT(PS_NT_SCALAR_OR_AGGR_FN == in_node.GetNonTerminalType());
-        PSParseNode* funcNode = in_node.GetChild(0);
-        PSParseNode* argsList = funcNode->GetChild(FN_ARGUMENTS);
+        // Read in place: the call's visit found its child a non-terminal of a name and an
+        // argument list.
+        const auto* const funcNode = static_cast<const PSNonTerminalParseNode*>(in_node.GetChildren()[0]);
+        KELVO_ASSERT(funcNode->IsInterior() && (2 == funcNode->GetChildCount()));
+        PSParseNode* argsList = funcNode->GetChildren()[FN_ARGUMENTS];
         std::uint32_t count = ArgumentCount(*argsList);
         const std::int32_t functionId = AEScalarOrAggrFnBuilder::GetScalarFnID(in_name, count);
         if (IsCastOrConvert(functionId) && (count < 2))
@@ -288,9 +299,12 @@ namespace Kelvo::SQLEngine
         // took three allocations.
         std::unique_ptr<AEValueList> argsList = AEValueList::MakeWithRoom(in_argumentCount);
         AEValueExprBuilder builder(m_queryScope);
+        // The parser's argument list is a non-terminal: its arguments are read in place.
+        PSParseNode* const* const arguments =
+            in_argsList->IsInterior() ? static_cast<const PSNonTerminalParseNode*>(in_argsList)->GetChildren() : nullptr;
         for (std::uint32_t i = 0; i < in_argumentCount; ++i)
         {
-            PSParseNode* argument = in_argsList->GetChild(i);
+            PSParseNode* argument = (nullptr != arguments) ? arguments[i] : in_argsList->GetChild(i);
             if ((nullptr == argument) || IsNull(argument))
             {
                 PS_THROW_INVALID_ARG(FN_UNIT);

@@ -214,11 +214,11 @@ namespace Kelvo::SQLEngine
         if (nullptr != in_node)
         {
             // Most values are column references, literals or function calls: built without the
-            // visit, which would only tell the node's kind.
-            const PSDataType dataType = in_node->GetDataType();
-            if (PS_DT_PARENT == dataType)
+            // visit, which would only tell the node's kind. A non-terminal is told without a
+            // virtual call, and its kind read from it.
+            if (in_node->IsInterior())
             {
-                const std::int32_t kind = in_node->GetNonTerminalType();
+                const std::int32_t kind = static_cast<const PSNonTerminalParseNode*>(in_node)->GetNonTerminalType();
                 if (PS_NT_COLUMN_REFERENCE == kind)
                 {
                     return AEColumnBuilder::BuildReference(*in_node, m_queryScope);
@@ -228,7 +228,7 @@ namespace Kelvo::SQLEngine
                     return AEScalarOrAggrFnCallBuilder(m_queryScope).Build(in_node);
                 }
             }
-            if (PS_DT_LITERAL == dataType)
+            else if (PS_DT_LITERAL == in_node->GetDataType())
             {
                 return BuildLiteral(*in_node, true);
             }
@@ -282,17 +282,20 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(VALUE_UNIT);
         }
-        if (PS_LITERAL_NULL == in_node.GetLiteralType())
+        // A literal's kind is read from the literal node itself, once, without a virtual call.
+        const auto& literal = static_cast<const PSLiteralParseNode&>(in_node);
+        const std::int32_t kind = literal.GetLiteralType();
+        if (PS_LITERAL_NULL == kind)
         {
             return AEValueExprPtr(new AENull());
         }
-        const std::string_view shortText = static_cast<const PSLiteralParseNode&>(in_node).GetShortText();
+        const std::string_view shortText = literal.GetShortText();
         if (!shortText.empty())
         {
             // Read from the lexed bytes: the node's text would be made as a string first.
-            return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), shortText, IsWide(), in_isUnsigned));
+            return AEValueExprPtr(new AELiteral(kind, shortText, IsWide(), in_isUnsigned));
         }
-        return AEValueExprPtr(new AELiteral(in_node.GetLiteralType(), in_node.ToString(), IsWide(), in_isUnsigned));
+        return AEValueExprPtr(new AELiteral(kind, in_node.ToString(), IsWide(), in_isUnsigned));
     }
 
     void AEValueExprBuilder::VisitLiteralParseNode(PSLiteralParseNode* in_node)
@@ -676,33 +679,11 @@ namespace Kelvo::SQLEngine
 
     inline std::string_view AEColumnBuilder::ReadPlainNameInLine(const PSParseNode& in_node, bool& out_delimited)
     {
-        if (PS_DT_PARENT != in_node.GetDataType())
+        if (!in_node.IsInterior())
         {
             return {};
         }
-        // Asked of the non-terminal itself, its count and parts are read without a virtual
-        // call; the parts in place, without the checked child access per part.
-        const auto& reference = static_cast<const PSNonTerminalParseNode&>(in_node);
-        if (4 != reference.GetChildCount())
-        {
-            return {};
-        }
-        PSParseNode* const* const parts = reference.GetChildren();
-        // The parser gives the missing parts of a reference one null node, so an unqualified
-        // reference is told by one look at its kind; parts that differ are asked one by one.
-        const bool oneNode = (parts[0] == parts[1]) && (parts[1] == parts[2]);
-        if (oneNode ? !IsNull(parts[0]) : (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2])))
-        {
-            return {};
-        }
-        const PSParseNode* const part = parts[3];
-        if (PS_DT_IDENTIFIER != part->GetDataType())
-        {
-            return {};
-        }
-        const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
-        out_delimited = identifier.IsQuoted();
-        return identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+        return ReadPlainNameOf(static_cast<const PSNonTerminalParseNode&>(in_node), out_delimited);
     }
 
     std::string_view AEColumnBuilder::ReadPlainName(const PSParseNode& in_node, bool& out_delimited)
@@ -744,7 +725,7 @@ namespace Kelvo::SQLEngine
     AEValueExprPtr AEColumnBuilder::BuildReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         AEQueryScope& scope = *in_scope;
-        KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == in_node.GetNonTerminalType());
+        KELVO_ASSERT(PS_NT_COLUMN_REFERENCE == KindOf(in_node));
         // Most references are a plain name of a column of this level: found from the lexed
         // name as it is, without the name read into a string of each part.
         bool delimited = false;

@@ -7,6 +7,8 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/Parser/PSNonTerminalParseNode.h"
+#include "SQLEngine/Parser/PSParseNode.h"
 #include "Support/SharedPtr.h"
 
 namespace Kelvo::SQLEngine
@@ -114,6 +116,34 @@ namespace Kelvo::SQLEngine
         /// whether it is delimited; empty for any other reference (qualified, made as a
         /// string), which is read in full.
         static std::string_view ReadPlainName(const PSParseNode& in_node, bool& out_delimited);
+
+        /// ReadPlainName of a node known to be a non-terminal, forced in line where every
+        /// plain reference is read: asked of the non-terminal itself, its count and parts are
+        /// read without a virtual call, the parts in place.
+        [[gnu::always_inline]] inline static std::string_view ReadPlainNameOf(const PSNonTerminalParseNode& in_reference, bool& out_delimited)
+        {
+            if (4 != in_reference.GetChildCount())
+            {
+                return {};
+            }
+            PSParseNode* const* const parts = in_reference.GetChildren();
+            // The parser gives the missing parts of a reference one null node, so an
+            // unqualified reference is told by one look at its kind; parts that differ are
+            // asked one by one.
+            const bool oneNode = (parts[0] == parts[1]) && (parts[1] == parts[2]);
+            if (oneNode ? !IsNull(parts[0]) : (!IsNull(parts[0]) || !IsNull(parts[1]) || !IsNull(parts[2])))
+            {
+                return {};
+            }
+            const PSParseNode* const part = parts[3];
+            if (PS_DT_IDENTIFIER != part->GetDataType())
+            {
+                return {};
+            }
+            const auto& identifier = static_cast<const PSIdentifierParseNode&>(*part);
+            out_delimited = identifier.IsQuoted();
+            return identifier.HasLexedName() ? identifier.GetLexedName() : std::string_view();
+        }
 
         /// The written name of a column reference, its catalog and schema fitted to the
         /// connection (CatalogNotSupported, SchemaNotSupported); not resolved.

@@ -217,7 +217,9 @@ namespace Kelvo::SQLEngine
         kelvo_wstring copy;
         for (std::uint16_t column = 0; column < m_columnCount; ++column)
         {
-            const kelvo_wstring& name = ColumnName(in_column(column), copy);
+            const DSI::IColumn* const described = in_column(column);
+            m_hasColumnSayingUnnamed = m_hasColumnSayingUnnamed || described->IsUnnamed();
+            const kelvo_wstring& name = ColumnName(described, copy);
             if (0 == name.GetLength())
             {
                 if (!m_firstUnnamed)

@@ -49,6 +49,14 @@ namespace Kelvo::SQLEngine
             return m_firstUnnamed;
         }
 
+        /// Whether a column, named or not, says of itself that it is unnamed (a select item
+        /// of it is then given a made-up name): read with the names, so a list of plain
+        /// columns of the relation is not asked again item by item.
+        bool HasColumnSayingUnnamed() const
+        {
+            return m_hasColumnSayingUnnamed;
+        }
+
         /// The position of the column of the name: exactly with in_caseSensitive, otherwise
         /// folding case alike under every locale. False (out_column untouched) when none
         /// has it; NonUniqueColRef (the second column's name) when two columns have it. The
@@ -119,5 +127,6 @@ namespace Kelvo::SQLEngine
         std::vector<std::uint32_t> m_slots;
         std::uint16_t m_columnCount = 0;
         std::optional<std::uint16_t> m_firstUnnamed;
+        bool m_hasColumnSayingUnnamed = false;
     };
 }

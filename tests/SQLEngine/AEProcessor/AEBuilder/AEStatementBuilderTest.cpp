@@ -35,6 +35,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 
@@ -514,6 +516,49 @@ namespace
             SetConnectionProperty(
                 Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE,
                 Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_quotedCase));
+            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+            std::unique_ptr<AEStatement> statement;
+            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+            if ((nullptr == c.m_error) && (nullptr != top))
+            {
+                EXPECT_EQ(c.m_columns, ColumnNames(*top));
+            }
+        }
+    }
+
+    TEST_F(StatementBuilderTest, TheConnectionsCaseRulesHoldWhereverANameIsFirstCompared)
+    {
+        // The rules are read from the connection only when a name is first compared: by a
+        // table's registration, a WITH name, a subquery's scope, a reference that reaches an
+        // enclosing level. Each place must see the connection's rules.
+        struct Case
+        {
+            std::uint16_t m_identifierCase; // 3: case-sensitive, 4: mixed case
+            const char16_t* m_text;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {3, u"SELECT x.a FROM t x, t X", {"a"}, nullptr},
+            {4, u"SELECT x.a FROM t x, t X", {}, "TableOrCorNameNotUnique"},
+            {3, u"SELECT (SELECT A) FROM t", {}, "ColumnNotFound"},
+            {4, u"SELECT (SELECT A) FROM t", {"EXPR_1"}, nullptr},
+            {3, u"SELECT 1, (SELECT b FROM t WHERE B = 1)", {}, "ColumnNotFound"},
+            {4, u"SELECT 1, (SELECT b FROM t WHERE B = 1)", {"EXPR_1", "EXPR_2"}, nullptr},
+            {3, u"SELECT * FROM (SELECT 1 AS c) d WHERE d.C = 1", {}, "MultiPartColNameNotBound"},
+            {4, u"SELECT * FROM (SELECT 1 AS c) d WHERE D.C = 1", {"c"}, nullptr},
+            {3, u"WITH w AS (SELECT 1 AS c) SELECT c FROM W", {}, "TableOrViewNotFound"},
+            {4, u"WITH w AS (SELECT 1 AS c) SELECT C FROM W", {"c"}, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_identifierCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
+            m_engine.reset();
+            // Quoted names follow the same rule here.
+            for (const std::int32_t property : {Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE, Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE})
+            {
+                SetConnectionProperty(property, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+            }
             Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
             std::unique_ptr<AEStatement> statement;
             const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
@@ -1291,5 +1336,95 @@ namespace
             ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
             EXPECT_EQ(c.m_spine, spine);
         }
+    }
+    /// Every node under in_node in pre-order, a line each indented by its depth: its log text
+    /// and, for a value, its name, whether it says it is unnamed and its SQL type.
+    std::string DumpTree(const AENode* in_node, std::size_t in_depth = 0)
+    {
+        std::string text = std::string(2 * in_depth, ' ') + in_node->GetLogString().GetAsUTF8();
+        if (const auto* value = dynamic_cast<const AEValueExpr*>(in_node))
+        {
+            text += " name=" + value->GetName().GetAsUTF8() + (value->IsUnnamed() ? " unnamed" : "");
+            if (nullptr != value->GetMetadata())
+            {
+                text += " type=" + std::to_string(value->GetMetadata()->GetSqlType());
+            }
+        }
+        text += "\n";
+        for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            if (nullptr != in_node->GetChild(i))
+            {
+                text += DumpTree(in_node->GetChild(i), in_depth + 1);
+            }
+        }
+        return text;
+    }
+
+    TEST_F(StatementBuilderTest, PlainNamesBuildTheTreesTheirQualifiedReferencesBuild)
+    {
+        // A plain name of a column of the level's one table takes a short road (in the select
+        // list, a condition's rows, a function's arguments); the same column named with its
+        // table's qualifier is resolved in full. Both must build the same tree, names and
+        // types included, in every clause and shape around them.
+        Engine().m_tables["w"] = {
+            {u"c1", SQL_INTEGER},
+            {u"c2", SQL_INTEGER},
+            {u"c3", SQL_INTEGER},
+            {u"c4", SQL_VARCHAR},
+            {u"c5", SQL_DOUBLE},
+            {u"MixedCase", SQL_INTEGER},
+            {u"stra\u00dfe", SQL_INTEGER},
+        };
+        Engine().m_tables["v"] = {{u"c1", SQL_INTEGER}, {u"only_v", SQL_INTEGER}};
+        // A table one of whose named columns says it is unnamed: a select item of it is given
+        // a made-up name on either road.
+        Engine().m_tables["u"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}};
+        Engine().m_tableSetups["u"] = [](KelvoTest::EngineTestTable& io_table) {
+            io_table.GetSelectColumns()->GetColumn(1)->GetColumnMetadata()->m_unnamed = true;
+        };
+        struct Pair
+        {
+            const char16_t* m_plain;
+            const char16_t* m_qualified;
+        };
+        const Pair pairs[] = {
+            {u"SELECT c1, c2, C3 FROM w", u"SELECT w.c1, w.c2, w.C3 FROM w"},
+            {u"SELECT \"MixedCase\", mixedcase, STRASSE FROM w", u"SELECT w.\"MixedCase\", w.mixedcase, w.STRASSE FROM w"},
+            {u"SELECT c2, c1, c2 FROM w ORDER BY c2, c1, c3 DESC", u"SELECT w.c2, w.c1, w.c2 FROM w ORDER BY w.c2, w.c1, w.c3 DESC"},
+            {u"SELECT c1, c2, c3, c4, c5 FROM w x WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5",
+             u"SELECT x.c1, x.c2, x.c3, x.c4, x.c5 FROM w x WHERE x.c1 > 0 AND {fn ABS(x.c2)} >= 0 AND {fn MOD(x.c3, 7)} >= 0 "
+             u"ORDER BY x.c4, x.c5"},
+            {u"SELECT c1 FROM w WHERE c4 = 'a' OR c5 < 1.5 OR c2 <> -3 OR (c1, c2) = (1, c3) OR {fn UCASE(c4)} = c4",
+             u"SELECT w.c1 FROM w WHERE w.c4 = 'a' OR w.c5 < 1.5 OR w.c2 <> -3 OR (w.c1, w.c2) = (1, w.c3) OR {fn UCASE(w.c4)} = w.c4"},
+            {u"SELECT c1 FROM w WHERE NOT (c1 = 1) AND c2 BETWEEN 1 AND c3 AND c4 LIKE 'a%' AND c1 IN (1, c2) AND c5 IS NULL "
+             u"AND (c1 = c2 OR NOT c3 >= {fn MOD(c1, c2)})",
+             u"SELECT w.c1 FROM w WHERE NOT (w.c1 = 1) AND w.c2 BETWEEN 1 AND w.c3 AND w.c4 LIKE 'a%' AND w.c1 IN (1, w.c2) "
+             u"AND w.c5 IS NULL AND (w.c1 = w.c2 OR NOT w.c3 >= {fn MOD(w.c1, w.c2)})"},
+            {u"SELECT c1, c1 FROM w GROUP BY c1 HAVING c1 > 0", u"SELECT w.c1, w.c1 FROM w GROUP BY w.c1 HAVING w.c1 > 0"},
+            {u"SELECT DISTINCT c2, c1 FROM w", u"SELECT DISTINCT w.c2, w.c1 FROM w"},
+            {u"SELECT c2, only_v FROM w, v", u"SELECT w.c2, v.only_v FROM w, v"},
+            {u"SELECT a FROM (SELECT c1 AS a FROM w) d", u"SELECT d.a FROM (SELECT w.c1 AS a FROM w) d"},
+            {u"SELECT c2 FROM w WHERE c1 IN (SELECT c1 FROM v WHERE only_v = c3)",
+             u"SELECT w.c2 FROM w WHERE w.c1 IN (SELECT v.c1 FROM v WHERE v.only_v = w.c3)"},
+            {u"SELECT c1, c2 FROM w UNION SELECT c1, only_v FROM v", u"SELECT w.c1, w.c2 FROM w UNION SELECT v.c1, v.only_v FROM v"},
+            {u"SELECT a, b, c FROM u ORDER BY b", u"SELECT u.a, u.b, u.c FROM u ORDER BY u.b"},
+            {u"SELECT a, c FROM u", u"SELECT u.a, u.c FROM u"},
+        };
+        for (const Pair& pair : pairs)
+        {
+            SCOPED_TRACE(kelvo_wstring(pair.m_plain).GetAsUTF8());
+            std::unique_ptr<AEStatement> plain;
+            std::unique_ptr<AEStatement> qualified;
+            const Failure plainFailure = BuildKept(pair.m_plain, plain);
+            const Failure qualifiedFailure = BuildKept(pair.m_qualified, qualified);
+            ASSERT_FALSE(plainFailure.m_thrown) << plainFailure.m_keyOrText;
+            ASSERT_FALSE(qualifiedFailure.m_thrown) << qualifiedFailure.m_keyOrText;
+            EXPECT_EQ(DumpTree(qualified.get()), DumpTree(plain.get()));
+        }
+        std::unique_ptr<AEStatement> statement;
+        const AERelationalExpr* top = BuildQueryOrRefusal(u"SELECT a, b, c, b FROM u", nullptr, statement);
+        ASSERT_NE(nullptr, top);
+        EXPECT_EQ((std::vector<std::string>{"a", "EXPR_1", "c", "EXPR_2"}), ColumnNames(*top));
     }
 }

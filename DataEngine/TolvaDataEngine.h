@@ -292,6 +292,8 @@ namespace Kelvo::Tolva
         bool m_isTranslationOnly = false;
         /// Made by GetMetadataCache, from the parts below taken when the engine was made.
         mutable std::unique_ptr<TolvaMetadataCache> m_metadataCache;
+        /// The kept tables OpenTable served before the cache was made; the cache takes them.
+        mutable TolvaBorrowedTables m_borrowedTables;
         TolvaTemporaryTableManager* m_temporaryTables = nullptr;
         ITolvaHiveClient* m_client = nullptr;
         /// Made on the first tree logged.

@@ -239,6 +239,49 @@ namespace
         EXPECT_EQ(2, first->GetSelectColumns()->GetColumnCount());
     }
 
+    TEST(TolvaTableColumnsStoreTest, AnEngineReadsTheKeptTablesItServedAsServedWhateverTheStoreDrops)
+    {
+        // An engine serves a kept table from the store before it makes its metadata cache; once
+        // the store dropped the table (and the server's table changed), the engine's second
+        // open, a copy of the table and the cache made afterwards all read what was served,
+        // without asking. The next engine asks again.
+        KeptColumnsFixture fixture;
+        fixture.Translate("SELECT id, name FROM t");
+        const std::size_t lookups = fixture.ColumnLookups();
+        const auto open = [](Kelvo::Tolva::TolvaDataEngine& io_engine) {
+            return io_engine.OpenTable(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"), kelvo_wstring(u"t"), 0);
+        };
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.Engine();
+        const auto first = open(*engine);
+        ASSERT_TRUE(first);
+        Kelvo::DSI::IColumns* const served = first->GetSelectColumns();
+        ASSERT_EQ(2, served->GetColumnCount());
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+
+        fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name", "extra"}));
+        fixture.m_statement->GetTableColumnsStore()->Clear();
+        const auto second = open(*engine);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(served, second->GetSelectColumns());
+        EXPECT_EQ(first->GetColumnNameIndex(), second->GetColumnNameIndex());
+        const auto copy = first->Duplicate();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(served, copy->GetSelectColumns());
+        EXPECT_EQ(first->GetColumnNameIndex(), copy->GetColumnNameIndex());
+        EXPECT_EQ(served, &engine->GetMetadataCache()->GetTableColumns("spark_catalog", "default", "t"));
+        const auto third = open(*engine);
+        ASSERT_TRUE(third);
+        EXPECT_EQ(served, third->GetSelectColumns());
+        EXPECT_EQ(2, served->GetColumnCount());
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> next = fixture.Engine();
+        const auto changed = open(*next);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(3, changed->GetSelectColumns()->GetColumnCount());
+        EXPECT_EQ(lookups + 1, fixture.ColumnLookups());
+    }
+
     TEST(TolvaTableColumnsStoreTest, OnlyQueriesAndRowChangesKeepTheColumns)
     {
         const struct

@@ -254,6 +254,10 @@ namespace Kelvo::Tolva
         /// A helper over the metadata cache with the filters of the last catalog call.
         std::unique_ptr<TolvaMetadataHelper> MakeTolvaMetadataHelper();
 
+        /// The statement's client: made at its first use and never changed after (a statement
+        /// that reads no table leaves the asking to its executor).
+        ITolvaHiveClient* GetClient() const;
+
         /// SQLPrimaryKeys and SQLForeignKeys.
         std::unique_ptr<DSI::IResult> MakeKeysResult(std::int32_t in_tableId,
                                                      const std::vector<Support::Variant>& in_restrictions,
@@ -295,7 +299,8 @@ namespace Kelvo::Tolva
         /// The kept tables OpenTable served before the cache was made; the cache takes them.
         mutable TolvaBorrowedTables m_borrowedTables;
         TolvaTemporaryTableManager* m_temporaryTables = nullptr;
-        ITolvaHiveClient* m_client = nullptr;
+        /// The statement's client, asked for at the first need (GetClient).
+        mutable ITolvaHiveClient* m_client = nullptr;
         /// Made on the first tree logged.
         std::unique_ptr<TolvaAETreeXmlGenerator> m_aeTreeXmlGenerator;
         Support::ILogger* m_logger;

@@ -576,8 +576,7 @@ namespace Kelvo::Tolva
             }
         }
 
-        // The statement's client never changes once made: the one taken with the engine.
-        ITolvaHiveClient* const client = m_client;
+        ITolvaHiveClient* const client = GetClient();
         Support::SharedPtr<TolvaTable> opened;
         try
         {

@@ -520,7 +520,11 @@ namespace Kelvo::Tolva
 
     bool TolvaMetadataCache::IsSharedTable(const TolvaSettings& in_settings, const std::string& in_schema, const std::string& in_table)
     {
-        return !in_table.empty() && ('#' != in_table.front()) && !Support::EqualsNoCase(in_schema, LOCAL_TEMP_SCHEMA) &&
+        // Asked at every table a statement opens: the fixed name is compared as it stands, no
+        // string made of it.
+        constexpr std::string_view localTemp(LOCAL_TEMP_SCHEMA);
+        return !in_table.empty() && ('#' != in_table.front()) &&
+               !Support::EqualsNoCase(in_schema.data(), in_schema.size(), localTemp.data(), localTemp.size()) &&
                !Support::EqualsNoCase(in_schema, in_settings.m_globalTempViewSchemaName);
     }
 

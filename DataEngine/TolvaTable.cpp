@@ -204,14 +204,19 @@ namespace Kelvo::Tolva
 
     std::string TolvaTable::GetColumnsCatalog() const
     {
-        std::string catalog = m_catalog;
-        const bool isSystemTable = Support::EqualsNoCase(m_catalog, "SPARK") &&
-                                   Support::EqualsNoCase(m_schema, TolvaMetadataCache::SYSTEM_ENV_NAME) &&
-                                   Support::EqualsNoCase(m_table, TolvaMetadataCache::SYSTEM_ENV_NAME);
-        if (!isSystemTable)
+        // Asked at every table a statement opens: the fixed names are compared as they stand,
+        // no string made of them.
+        const auto isNamed = [](const std::string& in_name, std::string_view in_fixed) {
+            return Support::EqualsNoCase(in_name.data(), in_name.size(), in_fixed.data(), in_fixed.size());
+        };
+        constexpr std::string_view systemEnv(TolvaMetadataCache::SYSTEM_ENV_NAME);
+        if (isNamed(m_catalog, "SPARK") && isNamed(m_schema, systemEnv) && isNamed(m_table, systemEnv))
         {
-            TolvaUtils::RectifyCatalogName(m_catalog, m_currentCatalog, catalog, *GetSettings(), GetLogger());
+            return m_catalog;
         }
+        // Always set by the rectification.
+        std::string catalog;
+        TolvaUtils::RectifyCatalogName(m_catalog, m_currentCatalog, catalog, *GetSettings(), GetLogger());
         return catalog;
     }
 

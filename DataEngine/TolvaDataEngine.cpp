@@ -168,7 +168,7 @@ namespace Kelvo::Tolva
             m_metadataCache = TolvaMetadataCache::Create(GetClient(), m_settings, m_logger, m_currentCatalog,
                                                          m_statement->GetDSIStatement()->GetWarningListener(), m_temporaryTables);
             m_metadataCache->ShareColumnsThrough(m_statement->GetTableColumnsStore(), m_currentDatabase);
-            m_metadataCache->AdoptBorrowed(std::move(m_borrowedTables));
+            m_metadataCache->AdoptBorrowed(m_borrowedTables);
         }
         return m_metadataCache.get();
     }

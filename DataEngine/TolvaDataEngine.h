@@ -197,8 +197,9 @@ namespace Kelvo::Tolva
         }
 
         /// The statement's metadata cache: the temporary-table one when EnableTempTable is on.
-        /// Made at the first request (a statement that opens no table and runs no catalog
-        /// function never needs one), on the statement's thread.
+        /// Made at the first request (a statement that runs no catalog function and opens no
+        /// table, or only tables the connection keeps, never needs one), on the statement's
+        /// thread; it takes the kept tables served before.
         TolvaMetadataCache* GetMetadataCache() const;
 
         /// The server's functions the engine has no node of its own for (ODBC's BIT_LENGTH,

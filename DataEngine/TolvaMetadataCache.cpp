@@ -370,7 +370,7 @@ namespace Kelvo::Tolva
         {
             // Held beside the tree until something reads the tree (SettleBorrowed): a
             // statement whose tables are all kept makes no node for them.
-            if (TolvaBorrowedTables::MAX_TABLES == m_unsettled.m_tables.size())
+            if (m_unsettled.IsFull())
             {
                 SettleEachBorrowed();
             }
@@ -445,26 +445,38 @@ namespace Kelvo::Tolva
     {
         // From the end, each taken off once in the tree (the tree's maps keep no order of
         // insertion): a failure on the way leaves the others where a later settle finds them.
-        std::vector<TolvaBorrowedTables::Table>& held = m_unsettled.m_tables;
-        while (!held.empty())
+        while (!m_unsettled.IsEmpty())
         {
-            TolvaBorrowedTables::Table& last = held.back();
+            TolvaBorrowedTables::Table& last = m_unsettled.GetLast();
             Borrow(MakeTablesNode(MakeSchemasNode(last.m_catalog), last.m_schema), last.m_table, last.m_kept);
-            held.pop_back();
+            m_unsettled.DropLast();
         }
     }
 
-    void TolvaMetadataCache::AdoptBorrowed(TolvaBorrowedTables&& in_borrowed)
+    void TolvaMetadataCache::AdoptBorrowed(TolvaBorrowedTables& io_borrowed)
     {
-        m_unsettled = std::move(in_borrowed);
+        m_unsettled.TakeAll(io_borrowed);
+    }
+
+    void TolvaBorrowedTables::TakeAll(TolvaBorrowedTables& io_other)
+    {
+        // Moved one by one (nothing of a move can fail), each let go in the other at once.
+        for (std::size_t index = 0; index < io_other.m_count; ++index)
+        {
+            new (m_storage + (index * sizeof(Table))) Table(std::move(*io_other.At(index)));
+            io_other.At(index)->~Table();
+        }
+        m_count = io_other.m_count;
+        io_other.m_count = 0;
     }
 
     const TolvaKeptTableColumns* TolvaBorrowedTables::Find(const std::string& in_catalog,
                                                            const std::string& in_schema,
                                                            const std::string& in_table) const
     {
-        for (const Table& held : m_tables)
+        for (std::size_t index = 0; index < m_count; ++index)
         {
+            const Table& held = *At(index);
             if ((held.m_table == in_table) && (held.m_schema == in_schema) && (held.m_catalog == in_catalog))
             {
                 return held.m_kept.get();
@@ -482,9 +494,11 @@ namespace Kelvo::Tolva
         {
             return nullptr;
         }
-        m_tables.push_back(Table{std::string(in_key.m_catalog), std::string(in_key.m_schema), std::string(in_key.m_table),
-                                 std::move(kept)});
-        return m_tables.back().m_kept.get();
+        // Counted once made: a failure on the way holds nothing more.
+        const Table* const held = new (m_storage + (m_count * sizeof(Table)))
+            Table{std::string(in_key.m_catalog), std::string(in_key.m_schema), std::string(in_key.m_table), std::move(kept)};
+        ++m_count;
+        return held->m_kept.get();
     }
 
     const TolvaKeptTableColumns* TolvaMetadataCache::FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <tuple>
@@ -62,8 +63,9 @@ namespace Kelvo::Tolva
     /// for the rest of the statement, whatever the store drops meanwhile. Held beside the
     /// statement's metadata cache's tree, or by its data engine until the engine makes the
     /// cache (most statements read kept tables only and need no cache).
-    struct TolvaBorrowedTables
+    class TolvaBorrowedTables
     {
+    public:
         struct Table
         {
             std::string m_catalog;
@@ -75,18 +77,68 @@ namespace Kelvo::Tolva
         /// The most held: each lookup reads them all.
         static constexpr std::size_t MAX_TABLES = 8;
 
+        TolvaBorrowedTables() = default;
+        TolvaBorrowedTables(const TolvaBorrowedTables&) = delete;
+        TolvaBorrowedTables& operator=(const TolvaBorrowedTables&) = delete;
+
+        ~TolvaBorrowedTables()
+        {
+            while (!IsEmpty())
+            {
+                DropLast();
+            }
+        }
+
         /// The table's kept entry when held, else null.
         const TolvaKeptTableColumns* Find(const std::string& in_catalog,
                                           const std::string& in_schema,
                                           const std::string& in_table) const;
 
         /// The store's entry of the table, held from now on; null when the store keeps none.
-        /// There must be room (fewer than MAX_TABLES held). out_generation as FindByNames.
+        /// There must be room (IsFull false). out_generation as FindByNames.
         const TolvaKeptTableColumns* Borrow(const TolvaTableColumnsStore& in_store,
                                             const TolvaTableColumnsStore::KeyView& in_key,
                                             std::uint64_t* out_generation);
 
-        std::vector<Table> m_tables;
+        bool IsEmpty() const
+        {
+            return 0 == m_count;
+        }
+
+        bool IsFull() const
+        {
+            return MAX_TABLES == m_count;
+        }
+
+        /// The table held last; there must be one.
+        Table& GetLast()
+        {
+            return *At(m_count - 1);
+        }
+
+        /// Lets go of the table held last; there must be one.
+        void DropLast()
+        {
+            At(--m_count)->~Table();
+        }
+
+        /// Takes every table the other holds (which then holds none); this one must hold none.
+        void TakeAll(TolvaBorrowedTables& io_other);
+
+    private:
+        Table* At(std::size_t in_index)
+        {
+            return std::launder(reinterpret_cast<Table*>(m_storage + (in_index * sizeof(Table))));
+        }
+        const Table* At(std::size_t in_index) const
+        {
+            return std::launder(reinterpret_cast<const Table*>(m_storage + (in_index * sizeof(Table))));
+        }
+
+        // Made in place, not on the heap, and only as far as used: every statement that opens
+        // a kept table holds one, and one that opens none only sets the count.
+        alignas(Table) unsigned char m_storage[MAX_TABLES * sizeof(Table)];
+        std::size_t m_count = 0;
     };
 
     /// The metadata cache of one statement's data engine: a tree of catalog, schema, table
@@ -205,7 +257,7 @@ namespace Kelvo::Tolva
         /// The kept tables the statement found before it made the cache, looked up under the
         /// cache's current catalog and schema; read as the cache's own from now on. Only a
         /// cache that has borrowed none takes them.
-        void AdoptBorrowed(TolvaBorrowedTables&& in_borrowed);
+        void AdoptBorrowed(TolvaBorrowedTables& io_borrowed);
 
         /// Whether a table's columns may be kept for the connection: tables of the temporary
         /// schemas and "#" tables never are, their definitions following the session's own
@@ -309,7 +361,7 @@ namespace Kelvo::Tolva
         /// would be had each lookup borrowed at once.
         void SettleBorrowed()
         {
-            if (!m_unsettled.m_tables.empty())
+            if (!m_unsettled.IsEmpty())
             {
                 SettleEachBorrowed();
             }

@@ -230,7 +230,7 @@ namespace Kelvo::Tolva
         }
         const std::string catalog = GetColumnsCatalog();
         const TolvaKeptTableColumns* kept = io_borrowed.Find(catalog, m_schema, m_table);
-        if ((nullptr == kept) && (io_borrowed.m_tables.size() < TolvaBorrowedTables::MAX_TABLES))
+        if ((nullptr == kept) && !io_borrowed.IsFull())
         {
             kept = io_borrowed.Borrow(in_store,
                                       TolvaTableColumnsStore::KeyView{m_currentCatalog, in_currentSchema, catalog, m_schema, m_table},

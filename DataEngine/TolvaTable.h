@@ -26,7 +26,7 @@ namespace Kelvo::Tolva
     class TolvaKeptTableColumns;
     class TolvaMetadataCache;
     class TolvaTableColumnsStore;
-    struct TolvaBorrowedTables;
+    class TolvaBorrowedTables;
     class TolvaQueryExecutionContext;
     class TolvaSettings;
 

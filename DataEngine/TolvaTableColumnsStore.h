@@ -85,6 +85,14 @@ namespace Kelvo::Tolva
                 return CompareLeading(in_left, in_right, NAME_COUNT) < 0;
             }
 
+            /// Whether every name is the same (the table's first: it differs most often).
+            static bool IsSame(const KeyView& in_left, const KeyView& in_right)
+            {
+                return (in_left.m_table == in_right.m_table) && (in_left.m_schema == in_right.m_schema) &&
+                       (in_left.m_catalog == in_right.m_catalog) && (in_left.m_currentSchema == in_right.m_currentSchema) &&
+                       (in_left.m_currentCatalog == in_right.m_currentCatalog);
+            }
+
             /// The three-way order of the first in_count names in order (the table's last).
             static int CompareLeading(const KeyView& in_left, const KeyView& in_right, std::size_t in_count)
             {
@@ -186,8 +194,14 @@ namespace Kelvo::Tolva
         static Entry Copy(const TolvaTableColumnsMetadata& in_source);
 
     private:
+        using Tables = std::map<Key, Entry, TableFirst>;
+
         mutable std::mutex m_mutex;
         std::uint64_t m_generation = 0;
-        std::map<Key, Entry, TableFirst> m_tables;
+        Tables m_tables;
+        /// The table the last lookup found, or the end: a connection's statements mostly ask
+        /// for the table asked for last, which its names alone then find (a search of the
+        /// tables compares them about twice).
+        mutable Tables::const_iterator m_lastFound = m_tables.end();
     };
 }

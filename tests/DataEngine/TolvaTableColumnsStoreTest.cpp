@@ -155,6 +155,91 @@ namespace
         EXPECT_EQ(store.GetGeneration(), generation);
     }
 
+    TEST(TolvaTableColumnsStoreTest, AnEngineOfManyKeptTablesReadsEachAsServed)
+    {
+        // More kept tables than an engine holds before it makes its cache, and than the cache
+        // holds beside its tree: each is read as first served after the store dropped them.
+        constexpr int TABLES = 20;
+        const auto nameOf = [](int in_index) { return "t" + std::to_string(in_index); };
+        KeptColumnsFixture fixture;
+        KelvoTest::ServiceCatalogModel model = KelvoTest::EngineTableCatalog({"name"});
+        const KelvoTest::ServiceCatalogTable table = model.m_tables.front();
+        model.m_tables.clear();
+        for (int index = 0; index < TABLES; ++index)
+        {
+            model.m_tables.push_back(table);
+            model.m_tables.back().m_name = nameOf(index);
+        }
+        fixture.m_server.SetCatalog(model);
+        const auto openAll = [&nameOf](Kelvo::Tolva::TolvaDataEngine& io_engine) {
+            std::vector<Kelvo::DSI::IColumns*> columns;
+            for (int index = 0; index < TABLES; ++index)
+            {
+                const auto opened = io_engine.OpenTable(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"),
+                                                        kelvo_wstring::CreateFromUTF8(nameOf(index)), 0);
+                EXPECT_TRUE(opened) << nameOf(index);
+                columns.push_back(opened ? opened->GetSelectColumns() : nullptr);
+            }
+            return columns;
+        };
+        openAll(*fixture.Engine());
+        const std::size_t lookups = fixture.ColumnLookups();
+        ASSERT_EQ(static_cast<std::size_t>(TABLES), lookups);
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.Engine();
+        const std::vector<Kelvo::DSI::IColumns*> served = openAll(*engine);
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+        fixture.m_statement->GetTableColumnsStore()->Clear();
+        EXPECT_EQ(served, openAll(*engine));
+        for (int index = 0; index < TABLES; ++index)
+        {
+            EXPECT_EQ(served[static_cast<std::size_t>(index)],
+                      &engine->GetMetadataCache()->GetTableColumns("spark_catalog", "default", nameOf(index)));
+        }
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+    }
+
+    // The table found last is found again as the store holds it now: after a drop none, after
+    // it was kept again the new entry, after another read replaced it the replacement; a key
+    // that differs from it in any one name is not taken for it.
+    TEST(TolvaTableColumnsStoreTest, TheTableFoundLastIsFoundAsTheStoreHoldsIt)
+    {
+        using Key = TolvaTableColumnsStore::Key;
+        const auto entryOf = [](int in_columns) {
+            auto entry = std::make_shared<Kelvo::Tolva::TolvaKeptTableColumns>();
+            for (int i = 0; i < in_columns; ++i)
+            {
+                entry->m_columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(
+                    Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_INTEGER, false),
+                    std::make_unique<Kelvo::DSI::DSIColumnMetadata>()));
+            }
+            return TolvaTableColumnsStore::Entry(entry);
+        };
+        const Key key{"spark", "db", "spark", "db", "t"};
+        TolvaTableColumnsStore store;
+        const TolvaTableColumnsStore::Entry first = entryOf(1);
+        store.Keep(key, first, store.GetGeneration());
+        EXPECT_EQ(first, store.Find(key));
+        EXPECT_EQ(first, store.Find(key));
+        for (const Key& other : {Key{"spark", "db", "spark", "db", "u"}, Key{"spark", "db", "spark", "dc", "t"},
+                                 Key{"spark", "db", "sparx", "db", "t"}, Key{"spark", "dc", "spark", "db", "t"},
+                                 Key{"sparx", "db", "spark", "db", "t"}, Key{"spark", "db", "spark", "db", "tt"}})
+        {
+            EXPECT_EQ(nullptr, store.Find(other)) << other.m_currentCatalog << other.m_currentSchema << other.m_catalog
+                                                  << other.m_schema << other.m_table;
+            EXPECT_EQ(first, store.Find(key));
+        }
+        store.Clear();
+        EXPECT_EQ(nullptr, store.Find(key));
+        const TolvaTableColumnsStore::Entry second = entryOf(2);
+        store.Keep(key, second, store.GetGeneration());
+        EXPECT_EQ(second, store.Find(key));
+        const TolvaTableColumnsStore::Entry third = entryOf(3);
+        store.Keep(key, third, store.GetGeneration());
+        EXPECT_EQ(third, store.Find(key));
+        store.Clear();
+        EXPECT_EQ(nullptr, store.Find(key));
+    }
+
     TEST(TolvaTableColumnsStoreTest, RepeatedStatementsAskForATableOnce)
     {
         KeptColumnsFixture fixture;

@@ -147,7 +147,6 @@ namespace Kelvo::Tolva
         // Asked for now, as the metadata cache's parts are: the connection makes it at the first
         // request, with the catalog current then.
         m_temporaryTables = m_settings->m_isEnableTempTable ? in_statement->GetTemporaryTableManager() : nullptr;
-        m_client = in_statement->GetClient();
         m_catalogFunctionHelper = std::make_unique<TolvaCatalogFunctionHelper>(in_statement->GetDSIStatement()->GetParentConnection(), m_settings);
         // Every engine of the driver starts from the same values: the first engine's list,
         // shared by the others instead of a copy made and freed per statement (and never
@@ -166,11 +165,21 @@ namespace Kelvo::Tolva
     {
         if (!m_metadataCache)
         {
-            m_metadataCache = TolvaMetadataCache::Create(m_client, m_settings, m_logger, m_currentCatalog,
+            m_metadataCache = TolvaMetadataCache::Create(GetClient(), m_settings, m_logger, m_currentCatalog,
                                                          m_statement->GetDSIStatement()->GetWarningListener(), m_temporaryTables);
             m_metadataCache->ShareColumnsThrough(m_statement->GetTableColumnsStore(), m_currentDatabase);
+            m_metadataCache->AdoptBorrowed(m_borrowedTables);
         }
         return m_metadataCache.get();
+    }
+
+    ITolvaHiveClient* TolvaDataEngine::GetClient() const
+    {
+        if (nullptr == m_client)
+        {
+            m_client = m_statement->GetClient();
+        }
+        return m_client;
     }
 
     TolvaDataEngine::~TolvaDataEngine()

@@ -197,8 +197,9 @@ namespace Kelvo::Tolva
         }
 
         /// The statement's metadata cache: the temporary-table one when EnableTempTable is on.
-        /// Made at the first request (a statement that opens no table and runs no catalog
-        /// function never needs one), on the statement's thread.
+        /// Made at the first request (a statement that runs no catalog function and opens no
+        /// table, or only tables the connection keeps, never needs one), on the statement's
+        /// thread; it takes the kept tables served before.
         TolvaMetadataCache* GetMetadataCache() const;
 
         /// The server's functions the engine has no node of its own for (ODBC's BIT_LENGTH,
@@ -254,6 +255,10 @@ namespace Kelvo::Tolva
         /// A helper over the metadata cache with the filters of the last catalog call.
         std::unique_ptr<TolvaMetadataHelper> MakeTolvaMetadataHelper();
 
+        /// The statement's client: made at its first use and never changed after (a statement
+        /// that reads no table leaves the asking to its executor).
+        ITolvaHiveClient* GetClient() const;
+
         /// SQLPrimaryKeys and SQLForeignKeys.
         std::unique_ptr<DSI::IResult> MakeKeysResult(std::int32_t in_tableId,
                                                      const std::vector<Support::Variant>& in_restrictions,
@@ -292,8 +297,11 @@ namespace Kelvo::Tolva
         bool m_isTranslationOnly = false;
         /// Made by GetMetadataCache, from the parts below taken when the engine was made.
         mutable std::unique_ptr<TolvaMetadataCache> m_metadataCache;
+        /// The kept tables OpenTable served before the cache was made; the cache takes them.
+        mutable TolvaBorrowedTables m_borrowedTables;
         TolvaTemporaryTableManager* m_temporaryTables = nullptr;
-        ITolvaHiveClient* m_client = nullptr;
+        /// The statement's client, asked for at the first need (GetClient).
+        mutable ITolvaHiveClient* m_client = nullptr;
         /// Made on the first tree logged.
         std::unique_ptr<TolvaAETreeXmlGenerator> m_aeTreeXmlGenerator;
         Support::ILogger* m_logger;

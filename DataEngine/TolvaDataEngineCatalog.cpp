@@ -576,7 +576,7 @@ namespace Kelvo::Tolva
             }
         }
 
-        ITolvaHiveClient* const client = m_statement->GetClient();
+        ITolvaHiveClient* const client = GetClient();
         Support::SharedPtr<TolvaTable> opened;
         try
         {
@@ -606,13 +606,24 @@ namespace Kelvo::Tolva
             else
             {
                 opened = Support::SharedPtr<TolvaTable>(
-                    new TolvaTable(client, m_logger, m_settings, GetMetadataCache(), catalog, m_currentCatalog, schema, table));
+                    new TolvaTable(client, m_logger, m_settings, m_metadataCache.get(), catalog, m_currentCatalog, schema, table));
                 if (m_isPrepared)
                 {
                     // The statement's generator asks the names again: the engine's texts are
                     // them where the names were taken as given. (A catalog function's table
                     // is never asked.)
                     opened->KeepGivenNames(&in_catalogName, &in_schemaName, &in_tableName);
+                }
+                // Until the statement needs its cache, a table the connection keeps is served from
+                // the store as the cache would serve it (the cache takes what was served): a
+                // statement of kept tables alone makes none.
+                if (!m_metadataCache)
+                {
+                    TolvaTableColumnsStore* const store = m_statement->GetTableColumnsStore();
+                    if ((nullptr == store) || !opened->TakeKeptColumns(m_borrowedTables, *store, m_currentDatabase))
+                    {
+                        opened->SetMetadataCache(GetMetadataCache());
+                    }
                 }
             }
             opened->GetSelectColumns();

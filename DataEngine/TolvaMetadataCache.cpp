@@ -221,12 +221,8 @@ namespace Kelvo::Tolva
 
     TolvaSchemasMetadataCache& TolvaMetadataCache::GetSchemasMetaCache(const std::string& in_catalog)
     {
-        std::unique_ptr<TolvaSchemasMetadataCache>& schemas = m_catalogCache.m_catalogs[in_catalog];
-        if (!schemas)
-        {
-            schemas = std::make_unique<TolvaSchemasMetadataCache>();
-        }
-        return *schemas;
+        SettleBorrowed();
+        return MakeSchemasNode(in_catalog);
     }
 
     TolvaTablesMetadataCache& TolvaMetadataCache::GetTablesMetaCache(const std::string& in_catalog, const std::string& in_schema)
@@ -236,6 +232,23 @@ namespace Kelvo::Tolva
 
     TolvaTablesMetadataCache& TolvaMetadataCache::GetTablesMetaCache(TolvaSchemasMetadataCache& io_schemas,
                                                                      const std::string& in_schema)
+    {
+        // The node was handed out after a settle: nothing to settle here.
+        return MakeTablesNode(io_schemas, in_schema);
+    }
+
+    TolvaSchemasMetadataCache& TolvaMetadataCache::MakeSchemasNode(const std::string& in_catalog)
+    {
+        std::unique_ptr<TolvaSchemasMetadataCache>& schemas = m_catalogCache.m_catalogs[in_catalog];
+        if (!schemas)
+        {
+            schemas = std::make_unique<TolvaSchemasMetadataCache>();
+        }
+        return *schemas;
+    }
+
+    TolvaTablesMetadataCache& TolvaMetadataCache::MakeTablesNode(TolvaSchemasMetadataCache& io_schemas,
+                                                                 const std::string& in_schema)
     {
         std::unique_ptr<TolvaTablesMetadataCache>& tables = io_schemas.m_schemas[in_schema];
         if (!tables)
@@ -331,15 +344,22 @@ namespace Kelvo::Tolva
                                                                   const TolvaKeptTableColumns** out_kept)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, METADATA_CACHE_NAMESPACE, METADATA_CACHE_CLASS);
-        TolvaTablesMetadataCache& tables = GetTablesMetaCache(in_catalog, in_schema);
-        const auto found = tables.m_tableColumns.find(in_table);
-        if (found != tables.m_tableColumns.end())
+        // A table is either among the unsettled kept ones or in the tree, never in both.
+        if (const TolvaKeptTableColumns* const held = m_unsettled.Find(in_catalog, in_schema, in_table))
         {
             if (nullptr != out_kept)
             {
-                *out_kept = FindBorrowed(*found->second);
+                *out_kept = held;
             }
-            return *found->second->m_columns;
+            return *held->m_columns;
+        }
+        if (TolvaTableColumnsMetadata* const found = FindTableColumnsNode(in_catalog, in_schema, in_table))
+        {
+            if (nullptr != out_kept)
+            {
+                *out_kept = FindBorrowed(*found);
+            }
+            return *found->m_columns;
         }
         // The entry is registered only once the server answered: a failed read leaves no
         // entry without columns, and the next request asks again.
@@ -348,17 +368,25 @@ namespace Kelvo::Tolva
         std::uint64_t generation = 0;
         if (isShared)
         {
-            if (TolvaTableColumnsStore::Entry kept = m_sharedColumns->FindByNames(
+            // Held beside the tree until something reads the tree (SettleBorrowed): a
+            // statement whose tables are all kept makes no node for them.
+            if (m_unsettled.IsFull())
+            {
+                SettleEachBorrowed();
+            }
+            if (const TolvaKeptTableColumns* const held = m_unsettled.Borrow(
+                    *m_sharedColumns,
                     TolvaTableColumnsStore::KeyView{m_currentCatalog, m_currentSchema, in_catalog, in_schema, in_table},
                     &generation))
             {
                 if (nullptr != out_kept)
                 {
-                    *out_kept = kept.get();
+                    *out_kept = held;
                 }
-                return *Borrow(tables, in_table, std::move(kept)).m_columns;
+                return *held->m_columns;
             }
         }
+        TolvaTablesMetadataCache& tables = GetTablesMetaCache(in_catalog, in_schema);
         // A table shared through the store is read into the kind of entry the store keeps.
         std::shared_ptr<TolvaKeptTableColumns> shared;
         std::unique_ptr<TolvaTableColumnsMetadata> own;
@@ -413,6 +441,66 @@ namespace Kelvo::Tolva
         return *slot;
     }
 
+    void TolvaMetadataCache::SettleEachBorrowed()
+    {
+        // From the end, each taken off once in the tree (the tree's maps keep no order of
+        // insertion): a failure on the way leaves the others where a later settle finds them.
+        while (!m_unsettled.IsEmpty())
+        {
+            TolvaBorrowedTables::Table& last = m_unsettled.GetLast();
+            Borrow(MakeTablesNode(MakeSchemasNode(last.m_catalog), last.m_schema), last.m_table, last.m_kept);
+            m_unsettled.DropLast();
+        }
+    }
+
+    void TolvaMetadataCache::AdoptBorrowed(TolvaBorrowedTables& io_borrowed)
+    {
+        m_unsettled.TakeAll(io_borrowed);
+    }
+
+    void TolvaBorrowedTables::TakeAll(TolvaBorrowedTables& io_other)
+    {
+        // Moved one by one (nothing of a move can fail), each let go in the other at once.
+        for (std::size_t index = 0; index < io_other.m_count; ++index)
+        {
+            new (m_storage + (index * sizeof(Table))) Table(std::move(*io_other.At(index)));
+            io_other.At(index)->~Table();
+        }
+        m_count = io_other.m_count;
+        io_other.m_count = 0;
+    }
+
+    const TolvaKeptTableColumns* TolvaBorrowedTables::Find(const std::string& in_catalog,
+                                                           const std::string& in_schema,
+                                                           const std::string& in_table) const
+    {
+        for (std::size_t index = 0; index < m_count; ++index)
+        {
+            const Table& held = *At(index);
+            if ((held.m_table == in_table) && (held.m_schema == in_schema) && (held.m_catalog == in_catalog))
+            {
+                return held.m_kept.get();
+            }
+        }
+        return nullptr;
+    }
+
+    const TolvaKeptTableColumns* TolvaBorrowedTables::Borrow(const TolvaTableColumnsStore& in_store,
+                                                             const TolvaTableColumnsStore::KeyView& in_key,
+                                                             std::uint64_t* out_generation)
+    {
+        TolvaTableColumnsStore::Entry kept = in_store.FindByNames(in_key, out_generation);
+        if (!kept)
+        {
+            return nullptr;
+        }
+        // Counted once made: a failure on the way holds nothing more.
+        const Table* const held = new (m_storage + (m_count * sizeof(Table)))
+            Table{std::string(in_key.m_catalog), std::string(in_key.m_schema), std::string(in_key.m_table), std::move(kept)};
+        ++m_count;
+        return held->m_kept.get();
+    }
+
     const TolvaKeptTableColumns* TolvaMetadataCache::FindBorrowed(const TolvaTableColumnsMetadata& in_entry) const
     {
         // Only Borrow sets the entry beneath, always to a kept one.
@@ -441,8 +529,17 @@ namespace Kelvo::Tolva
 
     bool TolvaMetadataCache::IsShared(const std::string& in_schema, const std::string& in_table) const
     {
-        return (nullptr != m_sharedColumns) && !Support::EqualsNoCase(in_schema, LOCAL_TEMP_SCHEMA) &&
-               !IsGlobalTempSchema(in_schema) && !in_table.empty() && ('#' != in_table.front());
+        return (nullptr != m_sharedColumns) && IsSharedTable(*m_settings, in_schema, in_table);
+    }
+
+    bool TolvaMetadataCache::IsSharedTable(const TolvaSettings& in_settings, const std::string& in_schema, const std::string& in_table)
+    {
+        // Asked at every table a statement opens: the fixed name is compared as it stands, no
+        // string made of it.
+        constexpr std::string_view localTemp(LOCAL_TEMP_SCHEMA);
+        return !in_table.empty() && ('#' != in_table.front()) &&
+               !Support::EqualsNoCase(in_schema.data(), in_schema.size(), localTemp.data(), localTemp.size()) &&
+               !Support::EqualsNoCase(in_schema, in_settings.m_globalTempViewSchemaName);
     }
 
     TolvaTableColumnsStore::Key TolvaMetadataCache::MakeSharedKey(const std::string& in_catalog,
@@ -465,6 +562,7 @@ namespace Kelvo::Tolva
         bool isSuccess = true;
         if (in_isCatalogCanMatch && !isIgnored)
         {
+            SettleBorrowed();
             isSuccess = m_client->GetTables(GetPrefetchCatalog(in_catalog), in_schemaPattern, in_tablePattern, m_catalogCache);
         }
         else if (isIgnored)
@@ -576,6 +674,7 @@ namespace Kelvo::Tolva
 
     void TolvaMetadataCache::FinishPrefetch(bool in_isSuccess)
     {
+        SettleBorrowed();
         const TolvaSettings& s = *m_settings;
         if (!s.m_isServerSupportsCatalogs || s.m_isSyntheticCatalogValidServerSideCurrentCatalog)
         {
@@ -624,6 +723,20 @@ namespace Kelvo::Tolva
 
     TolvaTablesMetadataCache* TolvaMetadataCache::FindTables(const std::string& in_catalog, const std::string& in_schema)
     {
+        SettleBorrowed();
+        return FindTablesNode(in_catalog, in_schema);
+    }
+
+    TolvaTableColumnsMetadata* TolvaMetadataCache::FindTableColumns(const std::string& in_catalog,
+                                                                    const std::string& in_schema,
+                                                                    const std::string& in_table)
+    {
+        SettleBorrowed();
+        return FindTableColumnsNode(in_catalog, in_schema, in_table);
+    }
+
+    TolvaTablesMetadataCache* TolvaMetadataCache::FindTablesNode(const std::string& in_catalog, const std::string& in_schema)
+    {
         const auto schemas = m_catalogCache.m_catalogs.find(in_catalog);
         if ((schemas == m_catalogCache.m_catalogs.end()) || !schemas->second)
         {
@@ -633,11 +746,11 @@ namespace Kelvo::Tolva
         return ((tables == schemas->second->m_schemas.end()) || !tables->second) ? nullptr : tables->second.get();
     }
 
-    TolvaTableColumnsMetadata* TolvaMetadataCache::FindTableColumns(const std::string& in_catalog,
-                                                                    const std::string& in_schema,
-                                                                    const std::string& in_table)
+    TolvaTableColumnsMetadata* TolvaMetadataCache::FindTableColumnsNode(const std::string& in_catalog,
+                                                                        const std::string& in_schema,
+                                                                        const std::string& in_table)
     {
-        TolvaTablesMetadataCache* const tables = FindTables(in_catalog, in_schema);
+        TolvaTablesMetadataCache* const tables = FindTablesNode(in_catalog, in_schema);
         if (nullptr == tables)
         {
             return nullptr;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <tuple>
@@ -56,6 +57,88 @@ namespace Kelvo::Tolva
             m_procedures.clear();
             m_procedureList.clear();
         }
+    };
+
+    /// The kept tables a statement found in its connection's store, each read as it was found
+    /// for the rest of the statement, whatever the store drops meanwhile. Held beside the
+    /// statement's metadata cache's tree, or by its data engine until the engine makes the
+    /// cache (most statements read kept tables only and need no cache).
+    class TolvaBorrowedTables
+    {
+    public:
+        struct Table
+        {
+            std::string m_catalog;
+            std::string m_schema;
+            std::string m_table;
+            TolvaTableColumnsStore::Entry m_kept;
+        };
+
+        /// The most held: each lookup reads them all.
+        static constexpr std::size_t MAX_TABLES = 8;
+
+        TolvaBorrowedTables() = default;
+        TolvaBorrowedTables(const TolvaBorrowedTables&) = delete;
+        TolvaBorrowedTables& operator=(const TolvaBorrowedTables&) = delete;
+
+        ~TolvaBorrowedTables()
+        {
+            while (!IsEmpty())
+            {
+                DropLast();
+            }
+        }
+
+        /// The table's kept entry when held, else null.
+        const TolvaKeptTableColumns* Find(const std::string& in_catalog,
+                                          const std::string& in_schema,
+                                          const std::string& in_table) const;
+
+        /// The store's entry of the table, held from now on; null when the store keeps none.
+        /// There must be room (IsFull false). out_generation as FindByNames.
+        const TolvaKeptTableColumns* Borrow(const TolvaTableColumnsStore& in_store,
+                                            const TolvaTableColumnsStore::KeyView& in_key,
+                                            std::uint64_t* out_generation);
+
+        bool IsEmpty() const
+        {
+            return 0 == m_count;
+        }
+
+        bool IsFull() const
+        {
+            return MAX_TABLES == m_count;
+        }
+
+        /// The table held last; there must be one.
+        Table& GetLast()
+        {
+            return *At(m_count - 1);
+        }
+
+        /// Lets go of the table held last; there must be one.
+        void DropLast()
+        {
+            At(--m_count)->~Table();
+        }
+
+        /// Takes every table the other holds (which then holds none); this one must hold none.
+        void TakeAll(TolvaBorrowedTables& io_other);
+
+    private:
+        Table* At(std::size_t in_index)
+        {
+            return std::launder(reinterpret_cast<Table*>(m_storage + (in_index * sizeof(Table))));
+        }
+        const Table* At(std::size_t in_index) const
+        {
+            return std::launder(reinterpret_cast<const Table*>(m_storage + (in_index * sizeof(Table))));
+        }
+
+        // Made in place, not on the heap, and only as far as used: every statement that opens
+        // a kept table holds one, and one that opens none only sets the count.
+        alignas(Table) unsigned char m_storage[MAX_TABLES * sizeof(Table)];
+        std::size_t m_count = 0;
     };
 
     /// The metadata cache of one statement's data engine: a tree of catalog, schema, table
@@ -171,6 +254,16 @@ namespace Kelvo::Tolva
         /// session's own statements.
         void ShareColumnsThrough(TolvaTableColumnsStore* in_store, const std::string& in_currentSchema);
 
+        /// The kept tables the statement found before it made the cache, looked up under the
+        /// cache's current catalog and schema; read as the cache's own from now on. Only a
+        /// cache that has borrowed none takes them.
+        void AdoptBorrowed(TolvaBorrowedTables& io_borrowed);
+
+        /// Whether a table's columns may be kept for the connection: tables of the temporary
+        /// schemas and "#" tables never are, their definitions following the session's own
+        /// statements.
+        static bool IsSharedTable(const TolvaSettings& in_settings, const std::string& in_schema, const std::string& in_table);
+
         /// The table's columns, loading them when needed; out_kept (when given) is set to the
         /// connection's kept entry they are, held as long as the cache, or null when the
         /// statement's own.
@@ -256,11 +349,23 @@ namespace Kelvo::Tolva
                           TolvaTableColumnsStore* io_store,
                           std::uint64_t in_generation);
 
-        /// The node, or null when absent; nothing is created.
+        /// The node, or null when absent; nothing is created (the kept tables looked up so far
+        /// are put into the tree first).
         TolvaTablesMetadataCache* FindTables(const std::string& in_catalog, const std::string& in_schema);
         TolvaTableColumnsMetadata* FindTableColumns(const std::string& in_catalog,
                                                     const std::string& in_schema,
                                                     const std::string& in_table);
+
+        /// Puts the kept tables looked up since the last call into the tree, as Borrow entries.
+        /// Every reader and writer of the tree calls it first, so that the tree is what it
+        /// would be had each lookup borrowed at once.
+        void SettleBorrowed()
+        {
+            if (!m_unsettled.IsEmpty())
+            {
+                SettleEachBorrowed();
+            }
+        }
 
         /// Makes the table's entry list the columns of the kept entry (held by the statement's
         /// entry from now on) without copying them; the entry's remarks start empty and stand
@@ -284,6 +389,7 @@ namespace Kelvo::Tolva
                                                 const std::string& in_table) const;
 
         ITolvaHiveClient* m_client;
+        /// Read and written after SettleBorrowed only.
         TolvaCatalogMetadataCache m_catalogCache;
         TolvaStoredProcSet m_storedProcSet;
         TolvaSettings* m_settings;
@@ -292,6 +398,24 @@ namespace Kelvo::Tolva
         Support::IWarningListener* m_warningListener;
         TolvaTableColumnsStore* m_sharedColumns = nullptr;
         std::string m_currentSchema;
+
+    private:
+        void SettleEachBorrowed();
+
+        /// The node or entry, or null when absent; neither settles nor creates anything.
+        TolvaTablesMetadataCache* FindTablesNode(const std::string& in_catalog, const std::string& in_schema);
+        TolvaTableColumnsMetadata* FindTableColumnsNode(const std::string& in_catalog,
+                                                        const std::string& in_schema,
+                                                        const std::string& in_table);
+
+        /// The nodes, made when absent, without settling.
+        TolvaSchemasMetadataCache& MakeSchemasNode(const std::string& in_catalog);
+        static TolvaTablesMetadataCache& MakeTablesNode(TolvaSchemasMetadataCache& io_schemas, const std::string& in_schema);
+
+        /// The kept tables GetTableColumns found in the connection's store since the last
+        /// settle, none of them in the tree: most statements read only such tables, and the
+        /// tree's nodes for them would be made and freed for nothing.
+        TolvaBorrowedTables m_unsettled;
     };
 
     /// The cache of a statement whose connection emulates temporary tables: "#" tables are

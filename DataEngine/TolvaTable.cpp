@@ -135,9 +135,16 @@ namespace Kelvo::Tolva
 
     Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaTable::Duplicate()
     {
-        return Support::SharedPtr<SQLEngine::DSIExtResultSet>(new TolvaTable(GetClient(), GetLogger(), GetSettings(), m_metadataCache,
-                                                                             m_catalog, m_currentCatalog, m_schema, m_table,
-                                                                             m_retrievalStatement));
+        TolvaTable* const copy = new TolvaTable(GetClient(), GetLogger(), GetSettings(), m_metadataCache, m_catalog,
+                                                m_currentCatalog, m_schema, m_table, m_retrievalStatement);
+        Support::SharedPtr<SQLEngine::DSIExtResultSet> duplicate(copy);
+        if (nullptr == m_metadataCache)
+        {
+            // Served before the statement made its cache: the copy takes the kept entry the
+            // statement holds, as the cache would hand it.
+            copy->UseKeptColumns(*m_keptColumns);
+        }
+        return duplicate;
     }
 
     TolvaQueryExecutionContext* TolvaTable::MakeContext()
@@ -182,14 +189,7 @@ namespace Kelvo::Tolva
         {
             return holder.m_currentColumns;
         }
-        std::string catalog = m_catalog;
-        const bool isSystemTable = Support::EqualsNoCase(m_catalog, "SPARK") &&
-                                   Support::EqualsNoCase(m_schema, TolvaMetadataCache::SYSTEM_ENV_NAME) &&
-                                   Support::EqualsNoCase(m_table, TolvaMetadataCache::SYSTEM_ENV_NAME);
-        if (!isSystemTable)
-        {
-            TolvaUtils::RectifyCatalogName(m_catalog, m_currentCatalog, catalog, *GetSettings(), GetLogger());
-        }
+        const std::string catalog = GetColumnsCatalog();
         DSI::DSIResultSetColumns& columns = m_metadataCache->GetTableColumns(catalog, m_schema, m_table, &m_keptColumns);
         if (0 == columns.GetColumnCount())
         {
@@ -200,6 +200,57 @@ namespace Kelvo::Tolva
         holder.m_callerColumns = &columns;
         holder.m_currentColumns = &columns;
         return &columns;
+    }
+
+    std::string TolvaTable::GetColumnsCatalog() const
+    {
+        // Asked at every table a statement opens: the fixed names are compared as they stand,
+        // no string made of them.
+        const auto isNamed = [](const std::string& in_name, std::string_view in_fixed) {
+            return Support::EqualsNoCase(in_name.data(), in_name.size(), in_fixed.data(), in_fixed.size());
+        };
+        constexpr std::string_view systemEnv(TolvaMetadataCache::SYSTEM_ENV_NAME);
+        if (isNamed(m_catalog, "SPARK") && isNamed(m_schema, systemEnv) && isNamed(m_table, systemEnv))
+        {
+            return m_catalog;
+        }
+        // Always set by the rectification.
+        std::string catalog;
+        TolvaUtils::RectifyCatalogName(m_catalog, m_currentCatalog, catalog, *GetSettings(), GetLogger());
+        return catalog;
+    }
+
+    bool TolvaTable::TakeKeptColumns(TolvaBorrowedTables& io_borrowed,
+                                     const TolvaTableColumnsStore& in_store,
+                                     const std::string& in_currentSchema)
+    {
+        if (!TolvaMetadataCache::IsSharedTable(*GetSettings(), m_schema, m_table))
+        {
+            return false;
+        }
+        const std::string catalog = GetColumnsCatalog();
+        const TolvaKeptTableColumns* kept = io_borrowed.Find(catalog, m_schema, m_table);
+        if ((nullptr == kept) && !io_borrowed.IsFull())
+        {
+            kept = io_borrowed.Borrow(in_store,
+                                      TolvaTableColumnsStore::KeyView{m_currentCatalog, in_currentSchema, catalog, m_schema, m_table},
+                                      nullptr);
+        }
+        if (nullptr == kept)
+        {
+            return false;
+        }
+        UseKeptColumns(*kept);
+        return true;
+    }
+
+    void TolvaTable::UseKeptColumns(const TolvaKeptTableColumns& in_kept)
+    {
+        // Never empty: the store keeps no table without columns.
+        TolvaResultColumnsHolder& holder = m_tableColumns;
+        holder.m_callerColumns = in_kept.m_columns.get();
+        holder.m_currentColumns = in_kept.m_columns.get();
+        m_keptColumns = &in_kept;
     }
 
     const SQLEngine::AEColumnNameIndex* TolvaTable::GetColumnNameIndex() const

@@ -25,6 +25,8 @@ namespace Kelvo::Tolva
     class ITolvaHiveClient;
     class TolvaKeptTableColumns;
     class TolvaMetadataCache;
+    class TolvaTableColumnsStore;
+    class TolvaBorrowedTables;
     class TolvaQueryExecutionContext;
     class TolvaSettings;
 
@@ -69,6 +71,21 @@ namespace Kelvo::Tolva
         /// The columns the metadata cache has for the table; "TolvaTableNoLongerExistError"
         /// (42S02) when it has none.
         DSI::IColumns* GetSelectColumns() override;
+
+        /// Takes the connection's kept columns of the table as its select columns, when the
+        /// store keeps them (or the statement holds them already) and the table's columns may
+        /// be kept: looked up, and held, as the metadata cache would, under the current schema
+        /// given. False otherwise, and when the statement holds as many kept tables as it may
+        /// beside a cache; the metadata cache then serves the table.
+        bool TakeKeptColumns(TolvaBorrowedTables& io_borrowed,
+                             const TolvaTableColumnsStore& in_store,
+                             const std::string& in_currentSchema);
+
+        /// The cache of a table made before its statement's cache, for the columns.
+        void SetMetadataCache(TolvaMetadataCache* in_metadataCache)
+        {
+            m_metadataCache = in_metadataCache;
+        }
 
         /// The name index of the connection's kept columns when the select columns are those;
         /// null before GetSelectColumns and for columns of this statement alone.
@@ -149,6 +166,12 @@ namespace Kelvo::Tolva
         bool m_isRetrievalSent = false;
 
     private:
+        /// The catalog the metadata cache knows the table's columns under.
+        std::string GetColumnsCatalog() const;
+
+        /// The kept columns as the select columns.
+        void UseKeptColumns(const TolvaKeptTableColumns& in_kept);
+
         /// The given text when it is the name as it stands, else the name decoded.
         static Support::kelvo_wstring WideName(const Support::kelvo_wstring& in_given, const std::string& in_name);
 

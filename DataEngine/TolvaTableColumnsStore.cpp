@@ -50,8 +50,17 @@ namespace Kelvo::Tolva
         {
             *out_generation = m_generation;
         }
+        if ((m_lastFound != m_tables.end()) && KeyView::IsSame(m_lastFound->first.View(), in_key))
+        {
+            return m_lastFound->second;
+        }
         const auto found = m_tables.find(in_key);
-        return (found == m_tables.end()) ? Entry() : found->second;
+        if (found == m_tables.end())
+        {
+            return Entry();
+        }
+        m_lastFound = found;
+        return found->second;
     }
 
     std::uint64_t TolvaTableColumnsStore::GetGeneration() const
@@ -80,11 +89,12 @@ namespace Kelvo::Tolva
 
     void TolvaTableColumnsStore::Clear()
     {
-        std::map<Key, Entry, TableFirst> dropped;
+        Tables dropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
         // Freed after the lock is given back.
         dropped.swap(m_tables);
+        m_lastFound = m_tables.end();
     }
 
     bool TolvaTableColumnsStore::MayChangeDefinitions(const std::string& in_text)

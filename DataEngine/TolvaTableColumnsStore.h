@@ -76,19 +76,37 @@ namespace Kelvo::Tolva
             std::string_view m_schema;
             std::string_view m_table;
 
+            static constexpr std::size_t NAME_COUNT = 5;
+
             /// The names in order, each compared once (a store's keys mostly share all but the
             /// table: a pairwise less-than would compare each shared name twice).
             static bool IsLess(const KeyView& in_left, const KeyView& in_right)
             {
-                for (const std::string_view KeyView::*part : {&KeyView::m_currentCatalog, &KeyView::m_currentSchema,
-                                                              &KeyView::m_catalog, &KeyView::m_schema, &KeyView::m_table})
+                return CompareLeading(in_left, in_right, NAME_COUNT) < 0;
+            }
+
+            /// Whether every name is the same (the table's first: it differs most often).
+            static bool IsSame(const KeyView& in_left, const KeyView& in_right)
+            {
+                return (in_left.m_table == in_right.m_table) && (in_left.m_schema == in_right.m_schema) &&
+                       (in_left.m_catalog == in_right.m_catalog) && (in_left.m_currentSchema == in_right.m_currentSchema) &&
+                       (in_left.m_currentCatalog == in_right.m_currentCatalog);
+            }
+
+            /// The three-way order of the first in_count names in order (the table's last).
+            static int CompareLeading(const KeyView& in_left, const KeyView& in_right, std::size_t in_count)
+            {
+                static constexpr std::string_view KeyView::*NAMES[NAME_COUNT] = {
+                    &KeyView::m_currentCatalog, &KeyView::m_currentSchema, &KeyView::m_catalog, &KeyView::m_schema,
+                    &KeyView::m_table};
+                for (std::size_t name = 0; name < in_count; ++name)
                 {
-                    if (const int order = (in_left.*part).compare(in_right.*part); 0 != order)
+                    if (const int order = (in_left.*NAMES[name]).compare(in_right.*NAMES[name]); 0 != order)
                     {
-                        return order < 0;
+                        return order;
                     }
                 }
-                return false;
+                return 0;
             }
         };
 
@@ -132,7 +150,8 @@ namespace Kelvo::Tolva
                 {
                     return order < 0;
                 }
-                return KeyView::IsLess(in_left, in_right);
+                // The tables' names are equal: the others in order, the table's not again.
+                return KeyView::CompareLeading(in_left, in_right, KeyView::NAME_COUNT - 1) < 0;
             }
             bool operator()(const Key& in_left, const Key& in_right) const
             {
@@ -175,8 +194,14 @@ namespace Kelvo::Tolva
         static Entry Copy(const TolvaTableColumnsMetadata& in_source);
 
     private:
+        using Tables = std::map<Key, Entry, TableFirst>;
+
         mutable std::mutex m_mutex;
         std::uint64_t m_generation = 0;
-        std::map<Key, Entry, TableFirst> m_tables;
+        Tables m_tables;
+        /// The table the last lookup found, or the end: a connection's statements mostly ask
+        /// for the table asked for last, which its names alone then find (a search of the
+        /// tables compares them about twice).
+        mutable Tables::const_iterator m_lastFound = m_tables.end();
     };
 }

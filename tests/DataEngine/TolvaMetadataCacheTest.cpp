@@ -4,6 +4,7 @@
 #include "DataEngine/TolvaMetadataCache.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -494,6 +495,98 @@ namespace
                       SessionColumnNames(third->GetTableColumns("spark_catalog", "default", "orders")));
             EXPECT_EQ(2u, fixture.Calls("GetColumns"));
             EXPECT_TRUE(fixture.m_listener.Take().empty());
+        }
+    }
+
+    TEST(TolvaMetadataCache, AStatementsKeptTablesStayItsOwnWhateverReadsTheTreeBetween)
+    {
+        // A statement holds each kept table it looked up as it first found it: after the store
+        // drops them, and whatever reads or fills its tree meanwhile (remarks, a column
+        // prefetch that must not append a second copy of their columns, a table list), it
+        // reads the same columns again without asking. Twelve tables: more than a statement
+        // keeps beside its tree.
+        const auto tableName = [](int in_index) { return "t" + std::to_string(in_index); };
+        constexpr int TABLES = 12;
+        const struct
+        {
+            const char* m_label;
+            std::function<void(TolvaMetadataCache&)> m_read;
+            std::size_t m_asks;
+        } cases[] = {
+            {"nothing", [](TolvaMetadataCache&) {}, 0},
+            {"column remarks",
+             [](TolvaMetadataCache& io_cache) {
+                 EXPECT_EQ("the key", io_cache
+                                          .GetColumnRemarks(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"),
+                                                            kelvo_wstring(u"t3"), kelvo_wstring(u"id"), 1)
+                                          .GetAsUTF8());
+             },
+             0},
+            {"a column prefetch",
+             [](TolvaMetadataCache& io_cache) {
+                 ASSERT_TRUE(io_cache.PrefetchColumnsMetadata(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"),
+                                                              kelvo_wstring(u"%"), kelvo_wstring(), true));
+             },
+             1},
+            {"a table list",
+             [](TolvaMetadataCache& io_cache) {
+                 EXPECT_EQ(static_cast<std::size_t>(TABLES), io_cache.GetSortedTableList("spark_catalog", "default").m_tables.size());
+             },
+             1},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            MetadataCacheFixture fixture(true);
+            ServiceCatalogModel model = MetadataCacheModel();
+            model.m_tables.clear();
+            for (int index = 0; index < TABLES; ++index)
+            {
+                model.m_tables.push_back(SessionCatalogTable("spark_catalog", "default", tableName(index)));
+            }
+            fixture.m_server.SetCatalog(model);
+            fixture.m_settings.m_isGetColumnsWithQuery = false;
+            fixture.m_settings.m_isGetTablesWithQuery = false;
+            Kelvo::Tolva::TolvaTableColumnsStore store;
+            fixture.Cache().ShareColumnsThrough(&store, "default");
+            for (int index = 0; index < TABLES; ++index)
+            {
+                fixture.Cache().GetTableColumns("spark_catalog", "default", tableName(index));
+            }
+            const std::size_t asked = fixture.ServerAsks();
+            ASSERT_EQ(static_cast<std::size_t>(TABLES), asked);
+
+            std::unique_ptr<TolvaMetadataCache> statement = TolvaMetadataCache::Create(
+                fixture.m_client.get(), &fixture.m_settings, &fixture.m_logger, "spark_catalog", &fixture.m_listener);
+            statement->ShareColumnsThrough(&store, "default");
+            std::vector<const Kelvo::DSI::DSIResultSetColumns*> first;
+            std::vector<const Kelvo::Tolva::TolvaKeptTableColumns*> firstKept;
+            for (int index = 0; index < TABLES; ++index)
+            {
+                const Kelvo::Tolva::TolvaKeptTableColumns* kept = nullptr;
+                first.push_back(&statement->GetTableColumns("spark_catalog", "default", tableName(index), &kept));
+                ASSERT_NE(nullptr, kept);
+                EXPECT_EQ(kept->m_columns.get(), first.back());
+                firstKept.push_back(kept);
+            }
+            EXPECT_EQ(asked, fixture.ServerAsks());
+            store.Clear();
+            c.m_read(*statement);
+            EXPECT_EQ(asked + c.m_asks, fixture.ServerAsks());
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                for (int index = 0; index < TABLES; ++index)
+                {
+                    SCOPED_TRACE(tableName(index));
+                    const Kelvo::Tolva::TolvaKeptTableColumns* kept = nullptr;
+                    const Kelvo::DSI::DSIResultSetColumns& columns =
+                        statement->GetTableColumns("spark_catalog", "default", tableName(index), &kept);
+                    EXPECT_EQ(first[static_cast<std::size_t>(index)], &columns);
+                    EXPECT_EQ(firstKept[static_cast<std::size_t>(index)], kept);
+                    EXPECT_EQ((std::vector<std::string>{"id", "name"}), SessionColumnNames(columns));
+                }
+            }
+            EXPECT_EQ(asked + c.m_asks, fixture.ServerAsks());
         }
     }
 

@@ -155,6 +155,91 @@ namespace
         EXPECT_EQ(store.GetGeneration(), generation);
     }
 
+    TEST(TolvaTableColumnsStoreTest, AnEngineOfManyKeptTablesReadsEachAsServed)
+    {
+        // More kept tables than an engine holds before it makes its cache, and than the cache
+        // holds beside its tree: each is read as first served after the store dropped them.
+        constexpr int TABLES = 20;
+        const auto nameOf = [](int in_index) { return "t" + std::to_string(in_index); };
+        KeptColumnsFixture fixture;
+        KelvoTest::ServiceCatalogModel model = KelvoTest::EngineTableCatalog({"name"});
+        const KelvoTest::ServiceCatalogTable table = model.m_tables.front();
+        model.m_tables.clear();
+        for (int index = 0; index < TABLES; ++index)
+        {
+            model.m_tables.push_back(table);
+            model.m_tables.back().m_name = nameOf(index);
+        }
+        fixture.m_server.SetCatalog(model);
+        const auto openAll = [&nameOf](Kelvo::Tolva::TolvaDataEngine& io_engine) {
+            std::vector<Kelvo::DSI::IColumns*> columns;
+            for (int index = 0; index < TABLES; ++index)
+            {
+                const auto opened = io_engine.OpenTable(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"),
+                                                        kelvo_wstring::CreateFromUTF8(nameOf(index)), 0);
+                EXPECT_TRUE(opened) << nameOf(index);
+                columns.push_back(opened ? opened->GetSelectColumns() : nullptr);
+            }
+            return columns;
+        };
+        openAll(*fixture.Engine());
+        const std::size_t lookups = fixture.ColumnLookups();
+        ASSERT_EQ(static_cast<std::size_t>(TABLES), lookups);
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.Engine();
+        const std::vector<Kelvo::DSI::IColumns*> served = openAll(*engine);
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+        fixture.m_statement->GetTableColumnsStore()->Clear();
+        EXPECT_EQ(served, openAll(*engine));
+        for (int index = 0; index < TABLES; ++index)
+        {
+            EXPECT_EQ(served[static_cast<std::size_t>(index)],
+                      &engine->GetMetadataCache()->GetTableColumns("spark_catalog", "default", nameOf(index)));
+        }
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+    }
+
+    // The table found last is found again as the store holds it now: after a drop none, after
+    // it was kept again the new entry, after another read replaced it the replacement; a key
+    // that differs from it in any one name is not taken for it.
+    TEST(TolvaTableColumnsStoreTest, TheTableFoundLastIsFoundAsTheStoreHoldsIt)
+    {
+        using Key = TolvaTableColumnsStore::Key;
+        const auto entryOf = [](int in_columns) {
+            auto entry = std::make_shared<Kelvo::Tolva::TolvaKeptTableColumns>();
+            for (int i = 0; i < in_columns; ++i)
+            {
+                entry->m_columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(
+                    Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_INTEGER, false),
+                    std::make_unique<Kelvo::DSI::DSIColumnMetadata>()));
+            }
+            return TolvaTableColumnsStore::Entry(entry);
+        };
+        const Key key{"spark", "db", "spark", "db", "t"};
+        TolvaTableColumnsStore store;
+        const TolvaTableColumnsStore::Entry first = entryOf(1);
+        store.Keep(key, first, store.GetGeneration());
+        EXPECT_EQ(first, store.Find(key));
+        EXPECT_EQ(first, store.Find(key));
+        for (const Key& other : {Key{"spark", "db", "spark", "db", "u"}, Key{"spark", "db", "spark", "dc", "t"},
+                                 Key{"spark", "db", "sparx", "db", "t"}, Key{"spark", "dc", "spark", "db", "t"},
+                                 Key{"sparx", "db", "spark", "db", "t"}, Key{"spark", "db", "spark", "db", "tt"}})
+        {
+            EXPECT_EQ(nullptr, store.Find(other)) << other.m_currentCatalog << other.m_currentSchema << other.m_catalog
+                                                  << other.m_schema << other.m_table;
+            EXPECT_EQ(first, store.Find(key));
+        }
+        store.Clear();
+        EXPECT_EQ(nullptr, store.Find(key));
+        const TolvaTableColumnsStore::Entry second = entryOf(2);
+        store.Keep(key, second, store.GetGeneration());
+        EXPECT_EQ(second, store.Find(key));
+        const TolvaTableColumnsStore::Entry third = entryOf(3);
+        store.Keep(key, third, store.GetGeneration());
+        EXPECT_EQ(third, store.Find(key));
+        store.Clear();
+        EXPECT_EQ(nullptr, store.Find(key));
+    }
+
     TEST(TolvaTableColumnsStoreTest, RepeatedStatementsAskForATableOnce)
     {
         KeptColumnsFixture fixture;
@@ -237,6 +322,49 @@ namespace
         EXPECT_EQ(2, position);
         EXPECT_FALSE(index->Find(kelvo_wstring(u"extra"), position, true));
         EXPECT_EQ(2, first->GetSelectColumns()->GetColumnCount());
+    }
+
+    TEST(TolvaTableColumnsStoreTest, AnEngineReadsTheKeptTablesItServedAsServedWhateverTheStoreDrops)
+    {
+        // An engine serves a kept table from the store before it makes its metadata cache; once
+        // the store dropped the table (and the server's table changed), the engine's second
+        // open, a copy of the table and the cache made afterwards all read what was served,
+        // without asking. The next engine asks again.
+        KeptColumnsFixture fixture;
+        fixture.Translate("SELECT id, name FROM t");
+        const std::size_t lookups = fixture.ColumnLookups();
+        const auto open = [](Kelvo::Tolva::TolvaDataEngine& io_engine) {
+            return io_engine.OpenTable(kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"), kelvo_wstring(u"t"), 0);
+        };
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.Engine();
+        const auto first = open(*engine);
+        ASSERT_TRUE(first);
+        Kelvo::DSI::IColumns* const served = first->GetSelectColumns();
+        ASSERT_EQ(2, served->GetColumnCount());
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+
+        fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name", "extra"}));
+        fixture.m_statement->GetTableColumnsStore()->Clear();
+        const auto second = open(*engine);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(served, second->GetSelectColumns());
+        EXPECT_EQ(first->GetColumnNameIndex(), second->GetColumnNameIndex());
+        const auto copy = first->Duplicate();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(served, copy->GetSelectColumns());
+        EXPECT_EQ(first->GetColumnNameIndex(), copy->GetColumnNameIndex());
+        EXPECT_EQ(served, &engine->GetMetadataCache()->GetTableColumns("spark_catalog", "default", "t"));
+        const auto third = open(*engine);
+        ASSERT_TRUE(third);
+        EXPECT_EQ(served, third->GetSelectColumns());
+        EXPECT_EQ(2, served->GetColumnCount());
+        EXPECT_EQ(lookups, fixture.ColumnLookups());
+
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> next = fixture.Engine();
+        const auto changed = open(*next);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(3, changed->GetSelectColumns()->GetColumnCount());
+        EXPECT_EQ(lookups + 1, fixture.ColumnLookups());
     }
 
     TEST(TolvaTableColumnsStoreTest, OnlyQueriesAndRowChangesKeepTheColumns)

@@ -166,15 +166,40 @@ namespace Kelvo::SQLEngine
             /// a scanner started afresh).
             [[gnu::noinline]] int Scan()
             {
-                const PSQuickCut cut = PSCutQuickToken(m_cursor, m_textEnd);
-                if (PS_SCAN_BY_RULES == cut.m_token)
+                return TokenOfCut(PSCutQuickToken(m_cursor, m_textEnd));
+            }
+
+            /// The code and value of a cut token, read past. A word's or a number's value is made
+            /// out of line, and so is a token of the rules: the signs between them then take a
+            /// call that saves no registers.
+            [[gnu::always_inline]] int TokenOfCut(const PSQuickCut& in_cut)
+            {
+                if ((T_IDENTIFIER == in_cut.m_token) || (T_USINT_LIT == in_cut.m_token))
                 {
-                    return ScanByRules(cut.m_start);
+                    return ScanText(in_cut.m_start, in_cut.m_end, in_cut.m_token);
                 }
-                m_cursor = cut.m_end;
-                m_wordLength = static_cast<std::size_t>(cut.m_end - cut.m_start);
+                if (PS_SCAN_BY_RULES == in_cut.m_token)
+                {
+                    return ScanByRules(in_cut.m_start);
+                }
+                // The end and the signs, whose text is none.
+                m_cursor = in_cut.m_end;
+                m_value.m_text = nullptr;
+                return ('{' == in_cut.m_token) ? PSEscapeToken(m_builder, '{') : in_cut.m_token;
+            }
+
+            [[gnu::noinline]] int ScanText(char* in_start, char* in_end, int in_token)
+            {
+                return TextToken(in_start, in_end, in_token);
+            }
+
+            /// A cut word's or number's code and value, read past.
+            [[gnu::always_inline]] int TextToken(char* in_start, char* in_end, int in_token)
+            {
+                m_cursor = in_end;
+                m_wordLength = static_cast<std::size_t>(in_end - in_start);
                 // The text is followed by two NULs, which may be read.
-                return PSQuickTokenValue(m_builder, &m_value, cut, m_textEnd + 2);
+                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, m_textEnd + 2);
             }
 
             [[gnu::noinline]] int ScanByRules(char* in_start)
@@ -206,7 +231,21 @@ namespace Kelvo::SQLEngine
                 PSParseNode* list = nullptr;
                 for (;;)
                 {
-                    PSParseNode* const item = SelectItem();
+                    // A word alone before a comma, the most frequent column: the comma is read
+                    // past here, and the word after it cut here too (see NextInList).
+                    const char* const comma = CommaAfterWord();
+                    PSParseNode* item = nullptr;
+                    if (nullptr != comma)
+                    {
+                        item = PSGWordColumn(m_builder, std::string_view(m_value.m_text, m_wordLength));
+                        m_cursor = const_cast<char*>(comma) + 1;
+                        m_value.m_text = nullptr;
+                        m_token = ',';
+                    }
+                    else
+                    {
+                        item = SelectItem();
+                    }
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
                     {
                         return nullptr;
@@ -225,8 +264,33 @@ namespace Kelvo::SQLEngine
                     {
                         return Gathered(list, items, count);
                     }
-                    Next();
+                    NextInList();
                 }
+            }
+
+            /// Where the comma after the token at hand is, when the token is a word cut here and
+            /// only blanks come between them (the comma the quick cut would find next); null
+            /// otherwise.
+            [[gnu::always_inline]] const char* CommaAfterWord() const
+            {
+                if ((T_IDENTIFIER != m_token) || (0 == m_wordLength))
+                {
+                    return nullptr;
+                }
+                const char* next = m_cursor;
+                while (PSHasByteClass(next, PS_BYTE_SPACE))
+                {
+                    ++next;
+                }
+                return (',' == *next) ? next : nullptr;
+            }
+
+            /// Next for the item after a comma of the select list: the usual word is cut and read
+            /// here, without a call per token; any other token as Scan reads it.
+            [[gnu::always_inline]] void NextInList()
+            {
+                const PSQuickCut cut = PSCutQuickToken(m_cursor, m_textEnd);
+                m_token = (T_IDENTIFIER == cut.m_token) ? TextToken(cut.m_start, cut.m_end, T_IDENTIFIER) : TokenOfCut(cut);
             }
 
             /// The select list with the items gathered after those it has (a new list when
@@ -871,8 +935,8 @@ namespace Kelvo::SQLEngine
             PSSTYPE m_value{};
             /// Where the next token's cut starts, and the text's end.
             char* m_cursor = nullptr;
-            /// The bytes of the plain word at hand when it was cut here (its text is then the
-            /// arena's); 0 when the scanner's rules read it.
+            /// While the token at hand is T_IDENTIFIER: the bytes of the plain word when it was cut
+            /// here (its text is then the arena's); 0 when the scanner's rules read it.
             std::size_t m_wordLength = 0;
             const char* m_textEnd = nullptr;
             int m_token = PSEOF;

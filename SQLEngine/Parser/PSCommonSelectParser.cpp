@@ -227,39 +227,46 @@ namespace Kelvo::SQLEngine
             {
                 constexpr std::uint32_t GATHERED_ITEMS = 32;
                 PSParseNode* items[GATHERED_ITEMS];
+                // The words of the items from runStart on, each a word alone before a comma (the
+                // most frequent column), whose nodes are made together when the run ends.
+                std::string_view words[GATHERED_ITEMS];
+                std::uint32_t runStart = 0;
                 std::uint32_t count = 0;
                 PSParseNode* list = nullptr;
+                const auto endRun = [&]() {
+                    const bool isMade = PSGWordColumns(m_builder, words + runStart, count - runStart, items + runStart);
+                    runStart = count;
+                    return isMade;
+                };
                 for (;;)
                 {
-                    // A word alone before a comma, the most frequent column: the comma is read
-                    // past here, and the word after it cut here too (see NextInList).
-                    const char* const comma = CommaAfterWord();
-                    PSParseNode* item = nullptr;
-                    if (nullptr != comma)
-                    {
-                        item = PSGWordColumn(m_builder, std::string_view(m_value.m_text, m_wordLength));
-                        m_cursor = const_cast<char*>(comma) + 1;
-                        m_value.m_text = nullptr;
-                        m_token = ',';
-                    }
-                    else
-                    {
-                        item = SelectItem();
-                    }
-                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
-                    {
-                        return nullptr;
-                    }
                     if (GATHERED_ITEMS == count)
                     {
-                        list = Gathered(list, items, count);
+                        list = endRun() ? Gathered(list, items, count) : nullptr;
                         if (nullptr == list)
                         {
                             return nullptr;
                         }
                         count = 0;
+                        runStart = 0;
+                    }
+                    // Such a word's comma is read past here, and the word after it cut here too
+                    // (see NextInList).
+                    if (char* const comma = CommaAfterWord(); nullptr != comma)
+                    {
+                        words[count++] = std::string_view(m_value.m_text, m_wordLength);
+                        m_cursor = comma + 1;
+                        m_value.m_text = nullptr;
+                        NextInList();
+                        continue;
+                    }
+                    PSParseNode* const item = endRun() ? SelectItem() : nullptr;
+                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
                     }
                     items[count++] = item;
+                    runStart = count;
                     if (',' != m_token)
                     {
                         return Gathered(list, items, count);
@@ -271,13 +278,13 @@ namespace Kelvo::SQLEngine
             /// Where the comma after the token at hand is, when the token is a word cut here and
             /// only blanks come between them (the comma the quick cut would find next); null
             /// otherwise.
-            [[gnu::always_inline]] const char* CommaAfterWord() const
+            [[gnu::always_inline]] char* CommaAfterWord() const
             {
                 if ((T_IDENTIFIER != m_token) || (0 == m_wordLength))
                 {
                     return nullptr;
                 }
-                const char* next = m_cursor;
+                char* next = m_cursor;
                 while (PSHasByteClass(next, PS_BYTE_SPACE))
                 {
                     ++next;

@@ -127,6 +127,9 @@ namespace Kelvo::SQLEngine
     /// A select-list column that is such a word alone, without an alias: PSGDerivedColumn
     /// over PSGWordColumnReference, in one step.
     PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word);
+    /// PSGWordColumn of each word into out_columns, in order; false at the first that could
+    /// not be made. A run of such columns takes one test of the arena's room.
+    bool PSGWordColumns(PSBuilder* in_builder, const std::string_view* in_words, std::uint32_t in_count, PSParseNode** out_columns);
     PSParseNode* PSGLimitColumnName(PSBuilder* in_builder, const char* in_text);
     PSParseNode* PSGCorrelationName(PSBuilder* in_builder, PSParseNode* in_name);
 

@@ -229,12 +229,12 @@ namespace Kelvo::SQLEngine
                 PSParseNode* items[GATHERED_ITEMS];
                 // The words of the items from runStart on, each a word alone before a comma (the
                 // most frequent column), whose nodes are made together when the run ends.
-                std::string_view words[GATHERED_ITEMS];
+                PSArenaWord words[GATHERED_ITEMS];
                 std::uint32_t runStart = 0;
                 std::uint32_t count = 0;
                 PSParseNode* list = nullptr;
                 const auto endRun = [&]() {
-                    const bool isMade = PSGWordColumns(m_builder, words + runStart, count - runStart, items + runStart);
+                    const bool isMade = (runStart == count) || PSGWordColumns(m_builder, words + runStart, count - runStart, items + runStart);
                     runStart = count;
                     return isMade;
                 };
@@ -254,7 +254,7 @@ namespace Kelvo::SQLEngine
                     // (see NextInList).
                     if (char* const comma = CommaAfterWord(); nullptr != comma)
                     {
-                        words[count++] = std::string_view(m_value.m_text, m_wordLength);
+                        words[count++] = PSArenaWord{m_value.m_text, m_wordLength};
                         m_cursor = comma + 1;
                         m_value.m_text = nullptr;
                         NextInList();
@@ -464,7 +464,13 @@ namespace Kelvo::SQLEngine
                 }
                 const char* const first = m_value.m_text;
                 const bool isFirstQuoted = (T_QIDENTIFIER == m_token);
+                const std::size_t firstWordLength = isFirstQuoted ? 0 : m_wordLength;
                 Next();
+                if ((0 != firstWordLength) && IsClauseAfterTable(m_token))
+                {
+                    // A word alone, the most frequent table: its four nodes in one step.
+                    return PSGWordTableReference(m_builder, std::string_view(first, firstWordLength));
+                }
                 const char* second = nullptr;
                 bool isSecondQuoted = false;
                 if ('.' == m_token)

@@ -930,6 +930,37 @@ namespace Kelvo::SQLEngine
             in_builder, PS_NT_TABLE_NAME, {PSGBuildOpt(in_builder, PS_NT_SCHEMA_NAME, {in_catalog, in_schema}), in_table});
     }
 
+    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word)
+    {
+        PSNodeArena& arena = in_builder->GetArena();
+        PSLimitChecker& checker = in_builder->GetLimitChecker();
+        try
+        {
+            PSIdentifierParseNode* const name = arena.Make<PSIdentifierParseNode>(in_word, false);
+            checker.CheckLexedTableName(name->GetLexedName());
+            PSParseNode* const null = &arena.SharedNull();
+            char* room = static_cast<char*>(arena.AllocateBytes(3 * PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+            // No catalog nor schema: the schema's node of two null nodes, as PSGTableName makes it.
+            PSNonTerminalParseNode* const schema = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_SCHEMA_NAME);
+            PSNonTerminalParseNode* const table = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_TABLE_NAME);
+            checker.CountTableInSelect();
+            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_TABLE_REFERENCE);
+            PSParseNode* const schemaChildren[] = {null, null};
+            PSParseNode* const tableChildren[] = {schema, name};
+            PSParseNode* const referenceChildren[] = {table, null, null};
+            // Nodes just made take their few children into their own room.
+            if (!schema->TryAssign(schemaChildren, 2) || !table->TryAssign(tableChildren, 2) || !reference->TryAssign(referenceChildren, 3))
+            {
+                return Fail(APPEND_FAILURE);
+            }
+            return reference;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return Fail("Node was NULL");
+        }
+    }
+
     PSParseNode* PSGColumnReference(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table, PSParseNode* in_column)
     {
         CheckTableQualifiers(in_builder, in_catalog, in_schema, in_table);
@@ -1000,7 +1031,7 @@ namespace Kelvo::SQLEngine
         return WordColumnAt(in_builder, room, in_word, null);
     }
 
-    bool PSGWordColumns(PSBuilder* in_builder, const std::string_view* in_words, std::uint32_t in_count, PSParseNode** out_columns)
+    bool PSGWordColumns(PSBuilder* in_builder, const PSArenaWord* in_words, std::uint32_t in_count, PSParseNode** out_columns)
     {
         PSNodeArena& arena = in_builder->GetArena();
         PSParseNode* null = nullptr;
@@ -1016,7 +1047,8 @@ namespace Kelvo::SQLEngine
         char* room = arena.TakeRoomForNodes(std::size_t{in_count} * WORD_COLUMN_BYTES);
         for (std::uint32_t i = 0; i < in_count; ++i)
         {
-            out_columns[i] = (nullptr == room) ? PSGWordColumn(in_builder, in_words[i]) : WordColumnAt(in_builder, room, in_words[i], null);
+            const std::string_view word(in_words[i].m_text, in_words[i].m_length);
+            out_columns[i] = (nullptr == room) ? PSGWordColumn(in_builder, word) : WordColumnAt(in_builder, room, word, null);
             if (nullptr == out_columns[i])
             {
                 return false;

@@ -112,6 +112,20 @@ namespace
         "SELECT a FROM t WHERE {fn ABS(a)}=1 AND {fn MOD(b,7)}>=0 ORDER BY a",
         "SELECT a, \"t\".b FROM t WHERE t.a IS NOT NULL;",
         "SELECT a FROM t WHERE a = 1 -- the end",
+        // Words alone before commas (their columns made together) next to other items, with
+        // blanks and comments before the commas; a table of a word before each clause.
+        "SELECT a , b,c ,\td\r\n,e FROM t",
+        "SELECT a, 1, b, *, c, 'x', d, ?, e, {fn ABS(f)}, g FROM t",
+        "SELECT a /* x */, b -- y\n, c, d FROM t",
+        "SELECT a, b AS x, c y, d, t.e, \"f\", g FROM t",
+        "SELECT a, b FROM t;",
+        "SELECT a, b FROM t WHERE a = 1",
+        "SELECT a, b FROM t GROUP BY a",
+        "SELECT a, b FROM t HAVING a = 1",
+        "SELECT a, b FROM t ORDER BY a",
+        "SELECT a, b FROM t LIMIT 1",
+        "SELECT a FROM \"t\" WHERE a = 1",
+        "SELECT a FROM t AS u WHERE u.a = 1",
     };
 
     /// Near misses: a token past the forms, anywhere in the statement. Each is left to the
@@ -244,7 +258,8 @@ namespace
         SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 2);
         SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_ORDER_BY, 1);
         for (const char* text : {"SELECT abcd FROM t", "SELECT a, b, c FROM t", "SELECT a FROM t ORDER BY a, b",
-                                 "SELECT a FROM t WHERE abcd = 1", "SELECT a FROM tabc", "SELECT {fn f(abcd)} FROM t"})
+                                 "SELECT a FROM t WHERE abcd = 1", "SELECT a FROM tabc", "SELECT {fn f(abcd)} FROM t",
+                                 "SELECT a, abcd, b FROM t", "SELECT a, b, c, d, e FROM t", "SELECT a FROM tabc WHERE a = 1"})
         {
             EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
             EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
@@ -260,13 +275,40 @@ namespace
         // are each checked against the connection's keywords as the grammar checks them.
         SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, u"foo,bar");
         for (const char* text : {"SELECT foo FROM t", "SELECT a, FOO, b FROM t", "SELECT a FROM t WHERE bar = 1",
-                                 "SELECT a FROM t ORDER BY foo", "SELECT {fn ABS(bar)} FROM t"})
+                                 "SELECT a FROM t ORDER BY foo", "SELECT {fn ABS(bar)} FROM t", "SELECT a, b, foo, c FROM t",
+                                 "SELECT a FROM bar", "SELECT a FROM Bar WHERE a = 1"})
         {
             EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
             EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
         }
         // A delimited name is never a keyword, and a longer word is another word.
         EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT \"foo\", foobar, fo FROM t"));
+    }
+
+    TEST_F(CommonSelectTest, WideListsOfWordsMakeTheGrammarsTrees)
+    {
+        // Lists of words at and around the reader's groups of items and long enough to run
+        // past an arena block, some with another item now and then, and under a column limit
+        // that refuses the widest.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 600);
+        struct Row
+        {
+            int m_columns;
+            int m_otherEvery;
+            bool m_isTaken;
+        };
+        for (const Row& row : {Row{31, 0, true}, Row{32, 0, true}, Row{33, 0, true}, Row{64, 0, true}, Row{65, 0, true},
+                               Row{64, 32, true}, Row{70, 7, true}, Row{500, 0, true}, Row{500, 33, true},
+                               Row{601, 0, false}})
+        {
+            std::string text = "SELECT ";
+            for (int i = 1; i <= row.m_columns; ++i)
+            {
+                const bool isOther = (0 != row.m_otherEvery) && (0 == i % row.m_otherEvery);
+                text += (isOther ? "t.c" : "c") + std::to_string(i) + ((i < row.m_columns) ? ", " : " FROM t");
+            }
+            EXPECT_EQ(row.m_isTaken && !PSGStartRuleTrace(), ExpectSameOnBothRoads(text)) << row.m_columns << " " << row.m_otherEvery;
+        }
     }
 
     TEST_F(CommonSelectTest, AThreadsFirstStatementMakesTheGrammarsTree)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,54 @@ namespace
             }
             EXPECT_EQ(row.m_isTaken && !PSGStartRuleTrace(), ExpectSameOnBothRoads(text)) << row.m_columns << " " << row.m_otherEvery;
         }
+    }
+
+    TEST_F(CommonSelectTest, AFunctionsNameIsTheOneWrittenWhateverTheThreadCalledBefore)
+    {
+        // More names than a thread keeps, again and in other orders, in other cases, at and
+        // past the length of a kept name and not ASCII, on both roads and in a new thread: each
+        // tree's function is named as written, also once the names after it replaced its own.
+        const std::vector<std::string> names = {
+            "ABS", "abs", "MOD", "Mod", "NOW", "CONCAT", "UCASE", "LCASE", "LENGTH", "f", "g1", "h_2",
+            "abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwxyz_0123456789", "f\xC3\xA9"};
+        const auto buildAll = [&](bool in_commonRoad) {
+            std::vector<std::pair<std::string, std::unique_ptr<PSRootParseNode>>> trees;
+            for (int round = 0; round < 3; ++round)
+            {
+                for (std::size_t i = 0; i < names.size(); ++i)
+                {
+                    const std::string& name = names[(i * (round + 1)) % names.size()];
+                    PSLimitChecker checker(m_connection.get(), true, false);
+                    PSParseTreeBuilder builder(m_connection.get(), checker, kelvo_wstring::CreateFromUTF8("SELECT {fn " + name + "(a)} FROM t"));
+                    builder.SetCommonSelectRoad(in_commonRoad);
+                    trees.emplace_back(name, builder.Build());
+                }
+            }
+            for (const auto& [name, root] : trees)
+            {
+                ASSERT_TRUE(root) << name;
+                std::vector<const PSParseNode*> pending{root->GetRootNode()};
+                std::size_t functions = 0;
+                while (!pending.empty())
+                {
+                    const PSParseNode* node = pending.back();
+                    pending.pop_back();
+                    if (PS_DT_SCALARORAGGRFN == node->GetDataType())
+                    {
+                        EXPECT_EQ(name, node->ToString().GetAsUTF8()) << in_commonRoad;
+                        ++functions;
+                    }
+                    for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                    {
+                        pending.push_back(node->GetChild(i));
+                    }
+                }
+                EXPECT_EQ(1u, functions) << name;
+            }
+        };
+        buildAll(true);
+        buildAll(false);
+        std::thread([&] { buildAll(true); }).join();
     }
 
     TEST_F(CommonSelectTest, AThreadsFirstStatementMakesTheGrammarsTree)

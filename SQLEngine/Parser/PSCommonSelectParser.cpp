@@ -12,6 +12,7 @@
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSLexer.h"
 #include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -673,11 +674,24 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                // The grammar makes the comparison's node empty and gives it both rows: the same
-                // node as one made with them.
-                PSParseNode* const leftRow = Node(PS_NT_ROW_VALUE_LIST, {left});
-                PSParseNode* const rightRow = (nullptr == leftRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {right});
-                return (nullptr == rightRow) ? nullptr : Node(kind, {leftRow, rightRow});
+                return Comparison(kind, left, right);
+            }
+
+            /// The comparison's node of the kind over the two values' rows. The grammar makes the
+            /// comparison's node empty and gives it both rows: the same node as one made with
+            /// them. The three nodes take one test of the arena's room.
+            PSParseNode* Comparison(std::int32_t in_kind, PSParseNode* in_left, PSParseNode* in_right)
+            {
+                constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
+                PSNodeArena& arena = m_builder->GetArena();
+                char* room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
+                PSNonTerminalParseNode* const leftRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
+                PSNonTerminalParseNode* const rightRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
+                PSNonTerminalParseNode* const comparison = arena.MakeAt<PSNonTerminalParseNode>(room, in_kind);
+                PSParseNode* const rows[] = {leftRow, rightRow};
+                // Nodes just made take their one or two children into their own room.
+                const bool isMade = leftRow->TryAssign(&in_left, 1) && rightRow->TryAssign(&in_right, 1) && comparison->TryAssign(rows, 2);
+                return isMade ? comparison : nullptr;
             }
 
             /// [NOT] LIKE and the pattern after the value, without an escape character.

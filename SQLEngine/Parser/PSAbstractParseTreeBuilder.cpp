@@ -184,8 +184,6 @@ namespace Kelvo::SQLEngine
             ThrowParsingFailure();
         }
 
-        StartScanner();
-
         int result = 0;
         {
             const auto freeBuffers = [this] { m_tokenTexts.Clear(); };
@@ -251,9 +249,11 @@ namespace Kelvo::SQLEngine
             ForgetParse();
             m_tokenTexts.Clear();
             GetArena().Clear();
-            StartScanner();
         }
 #endif
+        // The scanner gets the text only here: the common road reads the statement where it
+        // lies, and hands it to the scanner only for a token it leaves to the rules.
+        StartScanner();
         return psparse(this);
     }
 

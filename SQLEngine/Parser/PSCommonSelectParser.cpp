@@ -95,8 +95,12 @@ namespace Kelvo::SQLEngine
             {
                 // The grammar's action before its first token.
                 m_builder->GetLimitChecker().ResetCounters();
-                m_cursor = m_lexer.GetTextStart();
-                m_textEnd = m_lexer.GetTextEnd();
+                // The statement is read where the builder holds it, followed by its string's NUL;
+                // the scanner gets a copy of its own only when the rules are to read a token.
+                std::string& text = m_builder->GetSqlTextToRead();
+                m_textStart = text.data();
+                m_cursor = m_textStart;
+                m_textEnd = m_textStart + text.size();
                 // The statement was taken for the word SELECT at its start, the scanner's first
                 // token: it is read past as such, without its keyword looked up again.
                 KELVO_ASSERT((0 != m_selectEnd) && (m_selectEnd <= static_cast<std::size_t>(m_textEnd - m_cursor)));
@@ -199,12 +203,23 @@ namespace Kelvo::SQLEngine
             {
                 m_cursor = in_end;
                 m_wordLength = static_cast<std::size_t>(in_end - in_start);
-                // The text is followed by two NULs, which may be read.
-                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, m_textEnd + 2);
+                // Either text is followed by a NUL, which may be read.
+                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, m_textEnd + 1);
             }
 
             [[gnu::noinline]] int ScanByRules(char* in_start)
             {
+                if (!m_isScannersCopy)
+                {
+                    // The first token for the rules: from here on the statement is read in the
+                    // scanner's copy, at the same place.
+                    m_lexer.SetStringToParse(m_builder->GetSqlText());
+                    char* const copy = m_lexer.GetTextStart();
+                    in_start = copy + (in_start - m_textStart);
+                    m_textStart = copy;
+                    m_textEnd = m_lexer.GetTextEnd();
+                    m_isScannersCopy = true;
+                }
                 m_cursor = in_start;
                 m_wordLength = 0;
                 return PSScanByRulesAt(&m_cursor, &m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
@@ -960,7 +975,9 @@ namespace Kelvo::SQLEngine
             PSAbstractParseTreeBuilder* m_builder;
             PSLexer& m_lexer;
             PSSTYPE m_value{};
-            /// Where the next token's cut starts, and the text's end.
+            /// The text read (the builder's statement, or once the rules read a token the
+            /// scanner's copy of it), where the next token's cut starts, and the text's end.
+            char* m_textStart = nullptr;
             char* m_cursor = nullptr;
             /// While the token at hand is T_IDENTIFIER: the bytes of the plain word when it was cut
             /// here (its text is then the arena's); 0 when the scanner's rules read it.
@@ -968,6 +985,8 @@ namespace Kelvo::SQLEngine
             const char* m_textEnd = nullptr;
             int m_token = PSEOF;
             int m_nestedEscapes = 0;
+            /// Whether the text read is the scanner's copy.
+            bool m_isScannersCopy = false;
         };
     }
 

@@ -127,6 +127,12 @@ namespace
         "SELECT a, b FROM t LIMIT 1",
         "SELECT a FROM \"t\" WHERE a = 1",
         "SELECT a FROM t AS u WHERE u.a = 1",
+        // The first token for the scanner's rules at the statement's start, amid the words
+        // cut before and after it, and last.
+        "SELECT 'x'",
+        "SELECT \"a\", b, c FROM t",
+        "SELECT a, b FROM t WHERE b = 'x' AND c = d ORDER BY a",
+        "SELECT a, b FROM t WHERE b = 1 AND c = 2.5",
         "SELECT c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20 "
         "FROM cost_wide WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5",
     };

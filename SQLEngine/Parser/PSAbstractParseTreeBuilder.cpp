@@ -171,19 +171,6 @@ namespace Kelvo::SQLEngine
     {
         ForgetParse();
 
-        // Token values are NUL-terminated texts: a NUL inside the statement would cut a
-        // literal or name short, so such a statement is refused before it is scanned.
-        const std::string::size_type nul = m_sqlText.find('\0');
-        if (std::string::npos != nul)
-        {
-            SetError(kelvo_wstring(u"NulCharacterInStatement"), static_cast<std::int32_t>(nul + 1));
-            if (m_badAlloc)
-            {
-                KELVO_THROW(std::bad_alloc());
-            }
-            ThrowParsingFailure();
-        }
-
         int result = 0;
         {
             const auto freeBuffers = [this] { m_tokenTexts.Clear(); };
@@ -251,6 +238,20 @@ namespace Kelvo::SQLEngine
             GetArena().Clear();
         }
 #endif
+        // Token values are NUL-terminated texts: a NUL inside the statement would cut a
+        // literal or name short, so such a statement is refused before it is scanned. (The
+        // common road cuts no NUL before the end: it leaves such a byte to the rules, and
+        // declines before it gives the rules a text with one.)
+        const std::string::size_type nul = m_sqlText.find('\0');
+        if (std::string::npos != nul)
+        {
+            SetError(kelvo_wstring(u"NulCharacterInStatement"), static_cast<std::int32_t>(nul + 1));
+            if (m_badAlloc)
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+            ThrowParsingFailure();
+        }
         // The scanner gets the text only here: the common road reads the statement where it
         // lies, and hands it to the scanner only for a token it leaves to the rules.
         StartScanner();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
@@ -211,6 +212,11 @@ namespace Kelvo::SQLEngine
             {
                 if (!m_isScannersCopy)
                 {
+                    // A NUL inside the text is the grammar's to refuse, before any token is read.
+                    if (std::string::npos != m_builder->GetSqlText().find('\0'))
+                    {
+                        return T_INVALID_CHAR;
+                    }
                     // The first token for the rules: from here on the statement is read in the
                     // scanner's copy, at the same place.
                     m_lexer.SetStringToParse(m_builder->GetSqlText());

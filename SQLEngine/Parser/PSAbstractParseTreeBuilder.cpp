@@ -20,6 +20,7 @@
 #include "SQLEngine/Parser/PSParseTreeBuilder.h"
 #include "Support/Assertions.h"
 #include "Support/MessageComponents.h"
+#include "Support/ThreadKept.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
 
@@ -37,6 +38,63 @@ namespace Kelvo::SQLEngine
 
         /// The largest number a "?" marker gets; the next number is the default marker's.
         constexpr std::uint16_t LAST_PARAMETER_INDEX = PS_DEFAULT_PARAMETER_INDEX - 1;
+
+        /// A function's name of its lexed bytes, decoded as UTF-8; std::bad_alloc when memory
+        /// ran out.
+        kelvo_wstring DecodedName(std::string_view in_bytes)
+        {
+            kelvo_wstring name;
+            name.SetFromUTF8(in_bytes);
+            return name;
+        }
+
+        /// The names of the functions a thread's statements called last, each decoded once:
+        /// most statements call a few functions again and again, whose nodes then share the
+        /// kept name (a string holds its text with a count) instead of each decoding it into
+        /// memory of its own. Only short names are kept, in bytes that need no memory.
+        class KeptFunctionNames
+        {
+        public:
+            /// The name of the bytes, decoded as UTF-8; std::bad_alloc when memory ran out.
+            kelvo_wstring NameOf(std::string_view in_bytes)
+            {
+                if (in_bytes.size() > LONGEST_KEPT)
+                {
+                    return DecodedName(in_bytes);
+                }
+                for (Entry& entry : m_entries)
+                {
+                    if (std::string_view(entry.m_bytes, entry.m_length) == in_bytes)
+                    {
+                        return entry.m_name;
+                    }
+                }
+                Entry& entry = m_entries[m_nextEntry];
+                m_nextEntry = (m_nextEntry + 1) % KEPT_NAMES;
+                // Forgotten first, so a failed decoding leaves no entry of other bytes' name.
+                entry.m_length = NOT_KEPT;
+                entry.m_name = DecodedName(in_bytes);
+                std::memcpy(entry.m_bytes, in_bytes.data(), in_bytes.size());
+                entry.m_length = in_bytes.size();
+                return entry.m_name;
+            }
+
+        private:
+            static constexpr std::size_t KEPT_NAMES = 8;
+            static constexpr std::size_t LONGEST_KEPT = 23;
+            /// The length of an entry that holds no name: longer than any kept name.
+            static constexpr std::size_t NOT_KEPT = LONGEST_KEPT + 1;
+
+            struct Entry
+            {
+                char m_bytes[LONGEST_KEPT] = {};
+                std::size_t m_length = NOT_KEPT;
+                kelvo_wstring m_name;
+            };
+
+            Entry m_entries[KEPT_NAMES];
+            std::size_t m_nextEntry = 0;
+        };
 
         bool IsContinuationByte(char in_byte)
         {
@@ -113,21 +171,6 @@ namespace Kelvo::SQLEngine
     {
         ForgetParse();
 
-        // Token values are NUL-terminated texts: a NUL inside the statement would cut a
-        // literal or name short, so such a statement is refused before it is scanned.
-        const std::string::size_type nul = m_sqlText.find('\0');
-        if (std::string::npos != nul)
-        {
-            SetError(kelvo_wstring(u"NulCharacterInStatement"), static_cast<std::int32_t>(nul + 1));
-            if (m_badAlloc)
-            {
-                KELVO_THROW(std::bad_alloc());
-            }
-            ThrowParsingFailure();
-        }
-
-        StartScanner();
-
         int result = 0;
         {
             const auto freeBuffers = [this] { m_tokenTexts.Clear(); };
@@ -193,9 +236,25 @@ namespace Kelvo::SQLEngine
             ForgetParse();
             m_tokenTexts.Clear();
             GetArena().Clear();
-            StartScanner();
         }
 #endif
+        // Token values are NUL-terminated texts: a NUL inside the statement would cut a
+        // literal or name short, so such a statement is refused before it is scanned. (The
+        // common road cuts no NUL before the end: it leaves such a byte to the rules, and
+        // declines before it gives the rules a text with one.)
+        const std::string::size_type nul = m_sqlText.find('\0');
+        if (std::string::npos != nul)
+        {
+            SetError(kelvo_wstring(u"NulCharacterInStatement"), static_cast<std::int32_t>(nul + 1));
+            if (m_badAlloc)
+            {
+                KELVO_THROW(std::bad_alloc());
+            }
+            ThrowParsingFailure();
+        }
+        // The scanner gets the text only here: the common road reads the statement where it
+        // lies, and hands it to the scanner only for a token it leaves to the rules.
+        StartScanner();
         return psparse(this);
     }
 
@@ -390,10 +449,11 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(nullptr != in_functionName);
         try
         {
-            // Decoded from the lexed bytes where they lie, and handed to the node.
-            kelvo_wstring name;
-            name.SetFromUTF8(std::string_view(in_functionName));
-            return MakeNode<PSScalarOrAggrFnParseNode>(std::move(name));
+            // Decoded from the lexed bytes where they lie, and handed to the node; in a thread's
+            // exit, once its kept names are gone, decoded for the node alone.
+            const std::string_view bytes(in_functionName);
+            KeptFunctionNames* const kept = Support::ThreadKept<KeptFunctionNames>::Get();
+            return MakeNode<PSScalarOrAggrFnParseNode>((nullptr != kept) ? kept->NameOf(bytes) : DecodedName(bytes));
         }
         catch (const std::bad_alloc&)
         {

@@ -203,6 +203,13 @@ namespace Kelvo::SQLEngine
             return m_sqlText;
         }
 
+        /// The same, for a reader that cuts tokens from it in place (pointers into it that the
+        /// scanner's rules take are not const); it is not changed.
+        std::string& GetSqlTextToRead()
+        {
+            return m_sqlText;
+        }
+
         /// The statement with "<<< ??? >>>" at a 1-based byte position (clamped to the text
         /// and moved back to the start of a character), at most 1,000 characters of the
         /// statement on each side.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "SQLEngine/Parser/Generated/PSParseTreeGrammar.hpp"
@@ -12,6 +13,7 @@
 #include "SQLEngine/Parser/PSGrammarActions.h"
 #include "SQLEngine/Parser/PSLexer.h"
 #include "SQLEngine/Parser/PSLimitChecker.h"
+#include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -94,8 +96,12 @@ namespace Kelvo::SQLEngine
             {
                 // The grammar's action before its first token.
                 m_builder->GetLimitChecker().ResetCounters();
-                m_cursor = m_lexer.GetTextStart();
-                m_textEnd = m_lexer.GetTextEnd();
+                // The statement is read where the builder holds it, followed by its string's NUL;
+                // the scanner gets a copy of its own only when the rules are to read a token.
+                std::string& text = m_builder->GetSqlTextToRead();
+                m_textStart = text.data();
+                m_cursor = m_textStart;
+                m_textEnd = m_textStart + text.size();
                 // The statement was taken for the word SELECT at its start, the scanner's first
                 // token: it is read past as such, without its keyword looked up again.
                 KELVO_ASSERT((0 != m_selectEnd) && (m_selectEnd <= static_cast<std::size_t>(m_textEnd - m_cursor)));
@@ -166,19 +172,60 @@ namespace Kelvo::SQLEngine
             /// a scanner started afresh).
             [[gnu::noinline]] int Scan()
             {
-                const PSQuickCut cut = PSCutQuickToken(m_cursor, m_textEnd);
-                if (PS_SCAN_BY_RULES == cut.m_token)
+                return TokenOfCut(PSCutQuickToken(m_cursor, m_textEnd));
+            }
+
+            /// The code and value of a cut token, read past. A word's or a number's value is made
+            /// out of line, and so is a token of the rules: the signs between them then take a
+            /// call that saves no registers.
+            [[gnu::always_inline]] int TokenOfCut(const PSQuickCut& in_cut)
+            {
+                if ((T_IDENTIFIER == in_cut.m_token) || (T_USINT_LIT == in_cut.m_token))
                 {
-                    return ScanByRules(cut.m_start);
+                    return ScanText(in_cut.m_start, in_cut.m_end, in_cut.m_token);
                 }
-                m_cursor = cut.m_end;
-                m_wordLength = static_cast<std::size_t>(cut.m_end - cut.m_start);
-                // The text is followed by two NULs, which may be read.
-                return PSQuickTokenValue(m_builder, &m_value, cut, m_textEnd + 2);
+                if (PS_SCAN_BY_RULES == in_cut.m_token)
+                {
+                    return ScanByRules(in_cut.m_start);
+                }
+                // The end and the signs, whose text is none.
+                m_cursor = in_cut.m_end;
+                m_value.m_text = nullptr;
+                return ('{' == in_cut.m_token) ? PSEscapeToken(m_builder, '{') : in_cut.m_token;
+            }
+
+            [[gnu::noinline]] int ScanText(char* in_start, char* in_end, int in_token)
+            {
+                return TextToken(in_start, in_end, in_token);
+            }
+
+            /// A cut word's or number's code and value, read past.
+            [[gnu::always_inline]] int TextToken(char* in_start, char* in_end, int in_token)
+            {
+                m_cursor = in_end;
+                m_wordLength = static_cast<std::size_t>(in_end - in_start);
+                // Either text is followed by a NUL, which may be read.
+                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, m_textEnd + 1);
             }
 
             [[gnu::noinline]] int ScanByRules(char* in_start)
             {
+                if (!m_isScannersCopy)
+                {
+                    // A NUL inside the text is the grammar's to refuse, before any token is read.
+                    if (std::string::npos != m_builder->GetSqlText().find('\0'))
+                    {
+                        return T_INVALID_CHAR;
+                    }
+                    // The first token for the rules: from here on the statement is read in the
+                    // scanner's copy, at the same place.
+                    m_lexer.SetStringToParse(m_builder->GetSqlText());
+                    char* const copy = m_lexer.GetTextStart();
+                    in_start = copy + (in_start - m_textStart);
+                    m_textStart = copy;
+                    m_textEnd = m_lexer.GetTextEnd();
+                    m_isScannersCopy = true;
+                }
                 m_cursor = in_start;
                 m_wordLength = 0;
                 return PSScanByRulesAt(&m_cursor, &m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
@@ -202,31 +249,77 @@ namespace Kelvo::SQLEngine
             {
                 constexpr std::uint32_t GATHERED_ITEMS = 32;
                 PSParseNode* items[GATHERED_ITEMS];
+                // The words of the items from runStart on, each a word alone before a comma (the
+                // most frequent column), whose nodes are made together when the run ends.
+                PSArenaWord words[GATHERED_ITEMS];
+                std::uint32_t runStart = 0;
                 std::uint32_t count = 0;
                 PSParseNode* list = nullptr;
+                const auto endRun = [&]() {
+                    const bool isMade = (runStart == count) || PSGWordColumns(m_builder, words + runStart, count - runStart, items + runStart);
+                    runStart = count;
+                    return isMade;
+                };
                 for (;;)
                 {
-                    PSParseNode* const item = SelectItem();
-                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
-                    {
-                        return nullptr;
-                    }
                     if (GATHERED_ITEMS == count)
                     {
-                        list = Gathered(list, items, count);
+                        list = endRun() ? Gathered(list, items, count) : nullptr;
                         if (nullptr == list)
                         {
                             return nullptr;
                         }
                         count = 0;
+                        runStart = 0;
+                    }
+                    // Such a word's comma is read past here, and the word after it cut here too
+                    // (see NextInList).
+                    if (char* const comma = CommaAfterWord(); nullptr != comma)
+                    {
+                        words[count++] = PSArenaWord{m_value.m_text, m_wordLength};
+                        m_cursor = comma + 1;
+                        m_value.m_text = nullptr;
+                        NextInList();
+                        continue;
+                    }
+                    PSParseNode* const item = endRun() ? SelectItem() : nullptr;
+                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
+                    {
+                        return nullptr;
                     }
                     items[count++] = item;
+                    runStart = count;
                     if (',' != m_token)
                     {
                         return Gathered(list, items, count);
                     }
-                    Next();
+                    NextInList();
                 }
+            }
+
+            /// Where the comma after the token at hand is, when the token is a word cut here and
+            /// only blanks come between them (the comma the quick cut would find next); null
+            /// otherwise.
+            [[gnu::always_inline]] char* CommaAfterWord() const
+            {
+                if ((T_IDENTIFIER != m_token) || (0 == m_wordLength))
+                {
+                    return nullptr;
+                }
+                char* next = m_cursor;
+                while (PSHasByteClass(next, PS_BYTE_SPACE))
+                {
+                    ++next;
+                }
+                return (',' == *next) ? next : nullptr;
+            }
+
+            /// Next for the item after a comma of the select list: the usual word is cut and read
+            /// here, without a call per token; any other token as Scan reads it.
+            [[gnu::always_inline]] void NextInList()
+            {
+                const PSQuickCut cut = PSCutQuickToken(m_cursor, m_textEnd);
+                m_token = (T_IDENTIFIER == cut.m_token) ? TextToken(cut.m_start, cut.m_end, T_IDENTIFIER) : TokenOfCut(cut);
             }
 
             /// The select list with the items gathered after those it has (a new list when
@@ -393,7 +486,13 @@ namespace Kelvo::SQLEngine
                 }
                 const char* const first = m_value.m_text;
                 const bool isFirstQuoted = (T_QIDENTIFIER == m_token);
+                const std::size_t firstWordLength = isFirstQuoted ? 0 : m_wordLength;
                 Next();
+                if ((0 != firstWordLength) && IsClauseAfterTable(m_token))
+                {
+                    // A word alone, the most frequent table: its four nodes in one step.
+                    return PSGWordTableReference(m_builder, std::string_view(first, firstWordLength));
+                }
                 const char* second = nullptr;
                 bool isSecondQuoted = false;
                 if ('.' == m_token)
@@ -596,11 +695,24 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                // The grammar makes the comparison's node empty and gives it both rows: the same
-                // node as one made with them.
-                PSParseNode* const leftRow = Node(PS_NT_ROW_VALUE_LIST, {left});
-                PSParseNode* const rightRow = (nullptr == leftRow) ? nullptr : Node(PS_NT_ROW_VALUE_LIST, {right});
-                return (nullptr == rightRow) ? nullptr : Node(kind, {leftRow, rightRow});
+                return Comparison(kind, left, right);
+            }
+
+            /// The comparison's node of the kind over the two values' rows. The grammar makes the
+            /// comparison's node empty and gives it both rows: the same node as one made with
+            /// them. The three nodes take one test of the arena's room.
+            PSParseNode* Comparison(std::int32_t in_kind, PSParseNode* in_left, PSParseNode* in_right)
+            {
+                constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
+                PSNodeArena& arena = m_builder->GetArena();
+                char* room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
+                PSNonTerminalParseNode* const leftRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
+                PSNonTerminalParseNode* const rightRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
+                PSNonTerminalParseNode* const comparison = arena.MakeAt<PSNonTerminalParseNode>(room, in_kind);
+                PSParseNode* const rows[] = {leftRow, rightRow};
+                // Nodes just made take their one or two children into their own room.
+                const bool isMade = leftRow->TryAssign(&in_left, 1) && rightRow->TryAssign(&in_right, 1) && comparison->TryAssign(rows, 2);
+                return isMade ? comparison : nullptr;
             }
 
             /// [NOT] LIKE and the pattern after the value, without an escape character.
@@ -869,14 +981,18 @@ namespace Kelvo::SQLEngine
             PSAbstractParseTreeBuilder* m_builder;
             PSLexer& m_lexer;
             PSSTYPE m_value{};
-            /// Where the next token's cut starts, and the text's end.
+            /// The text read (the builder's statement, or once the rules read a token the
+            /// scanner's copy of it), where the next token's cut starts, and the text's end.
+            char* m_textStart = nullptr;
             char* m_cursor = nullptr;
-            /// The bytes of the plain word at hand when it was cut here (its text is then the
-            /// arena's); 0 when the scanner's rules read it.
+            /// While the token at hand is T_IDENTIFIER: the bytes of the plain word when it was cut
+            /// here (its text is then the arena's); 0 when the scanner's rules read it.
             std::size_t m_wordLength = 0;
             const char* m_textEnd = nullptr;
             int m_token = PSEOF;
             int m_nestedEscapes = 0;
+            /// Whether the text read is the scanner's copy.
+            bool m_isScannersCopy = false;
         };
     }
 

@@ -31,8 +31,9 @@ namespace Kelvo::SQLEngine
         /// does not start so, the statements MayTake leaves to the grammar.
         static std::size_t SelectWordEnd(std::string_view in_text) noexcept;
 
-        /// Builds the tree of the builder's statement, whose scanner was just set to its start,
-        /// and makes it the builder's root; in_selectEnd is SelectWordEnd of the statement (not
+        /// Builds the tree of the builder's statement, read where the builder holds it (the
+        /// scanner is given the text only for a token left to its rules), and makes it the
+        /// builder's root; in_selectEnd is SelectWordEnd of the statement (not
         /// 0), its first token taken as read. False when the statement was declined: the
         /// builder's scanner, nodes, markers and errors are then to be reset before the grammar
         /// runs.

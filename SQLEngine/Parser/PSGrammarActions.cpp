@@ -295,6 +295,33 @@ namespace Kelvo::SQLEngine
             return ReferenceOfName(in_builder, name);
         }
 
+        /// The arena's bytes of a word column's three nodes.
+        constexpr std::size_t WORD_COLUMN_BYTES =
+            PSNodeArena::NodeBytes<PSIdentifierParseNode>() + (2 * PSNodeArena::NodeBytes<PSNonTerminalParseNode>());
+
+        /// A select-list column of a word alone (its bytes the arena's), its three nodes made
+        /// one after another at io_room (WORD_COLUMN_BYTES of the arena), in_null the arena's
+        /// null node: the nodes, checks and count of the name's reference and the column without
+        /// an alias, each node's room already there.
+        [[gnu::always_inline]] inline PSParseNode* WordColumnAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
+        {
+            PSNodeArena& arena = in_builder->GetArena();
+            PSLimitChecker& checker = in_builder->GetLimitChecker();
+            PSIdentifierParseNode* const name = arena.MakeAt<PSIdentifierParseNode>(io_room, in_word, false);
+            checker.CheckLexedColumnName(name->GetLexedName(), false);
+            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_COLUMN_REFERENCE);
+            PSParseNode* const referenceChildren[] = {in_null, in_null, in_null, name};
+            PSNonTerminalParseNode* const column = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_DERIVED_COLUMN);
+            PSParseNode* const columnChildren[] = {reference, in_null};
+            // A node just made takes four children into its own room.
+            if (!reference->TryAssign(referenceChildren, 4) || !column->TryAssign(columnChildren, 2))
+            {
+                return Fail(APPEND_FAILURE);
+            }
+            checker.CountSelectColumn();
+            return column;
+        }
+
         /// A select-list column of a value without an alias (the arena's null node in its
         /// place), counted as one: what BuildWithNulls makes of the two, without the loop.
         [[gnu::always_inline]] inline PSParseNode* DerivedColumnWithoutAlias(PSBuilder* in_builder, PSParseNode* in_value)
@@ -903,6 +930,37 @@ namespace Kelvo::SQLEngine
             in_builder, PS_NT_TABLE_NAME, {PSGBuildOpt(in_builder, PS_NT_SCHEMA_NAME, {in_catalog, in_schema}), in_table});
     }
 
+    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word)
+    {
+        PSNodeArena& arena = in_builder->GetArena();
+        PSLimitChecker& checker = in_builder->GetLimitChecker();
+        try
+        {
+            PSIdentifierParseNode* const name = arena.Make<PSIdentifierParseNode>(in_word, false);
+            checker.CheckLexedTableName(name->GetLexedName());
+            PSParseNode* const null = &arena.SharedNull();
+            char* room = static_cast<char*>(arena.AllocateBytes(3 * PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+            // No catalog nor schema: the schema's node of two null nodes, as PSGTableName makes it.
+            PSNonTerminalParseNode* const schema = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_SCHEMA_NAME);
+            PSNonTerminalParseNode* const table = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_TABLE_NAME);
+            checker.CountTableInSelect();
+            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_TABLE_REFERENCE);
+            PSParseNode* const schemaChildren[] = {null, null};
+            PSParseNode* const tableChildren[] = {schema, name};
+            PSParseNode* const referenceChildren[] = {table, null, null};
+            // Nodes just made take their few children into their own room.
+            if (!schema->TryAssign(schemaChildren, 2) || !table->TryAssign(tableChildren, 2) || !reference->TryAssign(referenceChildren, 3))
+            {
+                return Fail(APPEND_FAILURE);
+            }
+            return reference;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return Fail("Node was NULL");
+        }
+    }
+
     PSParseNode* PSGColumnReference(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table, PSParseNode* in_column)
     {
         CheckTableQualifiers(in_builder, in_catalog, in_schema, in_table);
@@ -958,8 +1016,45 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word)
     {
-        PSParseNode* const reference = WordColumnReference(in_builder, in_word);
-        return (nullptr == reference) ? nullptr : DerivedColumnWithoutAlias(in_builder, reference);
+        PSNodeArena& arena = in_builder->GetArena();
+        PSParseNode* null = nullptr;
+        char* room = nullptr;
+        try
+        {
+            null = &arena.SharedNull();
+            room = static_cast<char*>(arena.AllocateBytes(WORD_COLUMN_BYTES));
+        }
+        catch (const std::bad_alloc&)
+        {
+            return Fail("Node was NULL");
+        }
+        return WordColumnAt(in_builder, room, in_word, null);
+    }
+
+    bool PSGWordColumns(PSBuilder* in_builder, const PSArenaWord* in_words, std::uint32_t in_count, PSParseNode** out_columns)
+    {
+        PSNodeArena& arena = in_builder->GetArena();
+        PSParseNode* null = nullptr;
+        try
+        {
+            null = &arena.SharedNull();
+        }
+        catch (const std::bad_alloc&)
+        {
+            Fail("Node was NULL");
+            return false;
+        }
+        char* room = arena.TakeRoomForNodes(std::size_t{in_count} * WORD_COLUMN_BYTES);
+        for (std::uint32_t i = 0; i < in_count; ++i)
+        {
+            const std::string_view word(in_words[i].m_text, in_words[i].m_length);
+            out_columns[i] = (nullptr == room) ? PSGWordColumn(in_builder, word) : WordColumnAt(in_builder, room, word, null);
+            if (nullptr == out_columns[i])
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name)

@@ -113,6 +113,11 @@ namespace Kelvo::SQLEngine
 
     // Names.
     PSParseNode* PSGTableName(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table);
+    /// The table reference of a table named by a plain word alone (its bytes, of its length
+    /// with a NUL after them, the tree's arena's), without a correlation name: what
+    /// PSGTableReference makes of PSGTableName of the word's identifier, checks and count
+    /// included, in one step.
+    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word);
     PSParseNode* PSGColumnReference(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table, PSParseNode* in_column);
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name);
     /// The column reference of a name alone: the name checked as a column's, no qualifiers
@@ -127,6 +132,16 @@ namespace Kelvo::SQLEngine
     /// A select-list column that is such a word alone, without an alias: PSGDerivedColumn
     /// over PSGWordColumnReference, in one step.
     PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word);
+    /// A plain word's bytes as the scanner put them in the tree's arena (a NUL after them).
+    /// No constructor: a reader's array of them costs nothing until filled.
+    struct PSArenaWord
+    {
+        const char* m_text;
+        std::size_t m_length;
+    };
+    /// PSGWordColumn of each word into out_columns, in order; false at the first that could
+    /// not be made. A run of such columns takes one test of the arena's room.
+    bool PSGWordColumns(PSBuilder* in_builder, const PSArenaWord* in_words, std::uint32_t in_count, PSParseNode** out_columns);
     PSParseNode* PSGLimitColumnName(PSBuilder* in_builder, const char* in_text);
     PSParseNode* PSGCorrelationName(PSBuilder* in_builder, PSParseNode* in_name);
 

@@ -94,15 +94,14 @@ namespace Kelvo::SQLEngine
         /// only a name either check may refuse is checked out of line.
         void CheckLexedColumnName(std::string_view in_name, bool in_isQuoted) const
         {
-            const Limits& limits = *m_limits;
-            if (IsLimitActive(limits.m_maxColumnNameLen) && (in_name.size() > limits.m_maxColumnNameLen))
-            {
-                CheckColumnNameLength(PSNameText(in_name));
-            }
-            if (!in_isQuoted && (nullptr != limits.m_keywordSet) && limits.m_keywordSet->MayBeUtf8Word(in_name))
-            {
-                CheckKeywordViolation(PSNameText(in_name));
-            }
+            CheckLexedName(in_name, in_isQuoted, m_limits->m_maxColumnNameLen, &PSLimitChecker::CheckColumnNameLength);
+        }
+
+        /// The same for a table's name that is a plain word as lexed: CheckTableNameLength and
+        /// CheckKeywordViolation.
+        void CheckLexedTableName(std::string_view in_name) const
+        {
+            CheckLexedName(in_name, false, m_limits->m_maxTableNameLen, &PSLimitChecker::CheckTableNameLength);
         }
 
         void CheckCatalogNameLength(const PSNameText& in_name) const;
@@ -166,6 +165,21 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// A lexed name's length check (of the limit) and its keyword check unless delimited,
+        /// each made out of line only when it may refuse the name.
+        [[gnu::always_inline]] void CheckLexedName(std::string_view in_name, bool in_isQuoted, std::uint16_t in_limit, void (PSLimitChecker::*in_checkLength)(const PSNameText&) const) const
+        {
+            if (IsLimitActive(in_limit) && (in_name.size() > in_limit))
+            {
+                (this->*in_checkLength)(PSNameText(in_name));
+            }
+            const Limits& limits = *m_limits;
+            if (!in_isQuoted && (nullptr != limits.m_keywordSet) && limits.m_keywordSet->MayBeUtf8Word(in_name))
+            {
+                CheckKeywordViolation(PSNameText(in_name));
+            }
+        }
+
         /// True when the check with this limit is to run.
         bool IsLimitActive(std::uint32_t in_limit) const
         {

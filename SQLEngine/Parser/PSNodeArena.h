@@ -87,13 +87,44 @@ namespace Kelvo::SQLEngine
         template <typename TNode, typename... TArgs>
         TNode* Make(TArgs&&... in_args)
         {
+            char* memory = static_cast<char*>(Allocate(NodeBytes<TNode>()));
+            return MakeAt<TNode>(memory, std::forward<TArgs>(in_args)...);
+        }
+
+        /// The bytes a node of the class takes in the arena, its slot with it.
+        template <typename TNode>
+        static constexpr std::size_t NodeBytes()
+        {
+            return RoundUp(sizeof(Slot) + sizeof(TNode));
+        }
+
+        /// Room for nodes of in_bytes together (the sum of their NodeBytes), made by MakeAt
+        /// one after another: a run of nodes then takes one test of the block's room. Null
+        /// when the newest block has not that much room left (the nodes are then to be made
+        /// one by one, and the block is left as Make leaves it).
+        char* TakeRoomForNodes(std::size_t in_bytes) noexcept
+        {
+            if (static_cast<std::size_t>(m_end - m_next) < in_bytes)
+            {
+                return nullptr;
+            }
+            char* const room = m_next;
+            m_next += in_bytes;
+            return room;
+        }
+
+        /// A node of the class made at io_memory (room Allocate or TakeRoomForNodes gave, of
+        /// at least its NodeBytes), which is moved past it; what the node's constructor throws.
+        template <typename TNode, typename... TArgs>
+        TNode* MakeAt(char*& io_memory, TArgs&&... in_args)
+        {
             static_assert(alignof(TNode) <= NODE_ALIGNMENT, "a node needs no more than a pointer's alignment");
-            void* const memory = Allocate(sizeof(Slot) + sizeof(TNode));
-            TNode* const node = ::new (static_cast<char*>(memory) + sizeof(Slot)) TNode(std::forward<TArgs>(in_args)...);
+            TNode* const node = ::new (io_memory + sizeof(Slot)) TNode(std::forward<TArgs>(in_args)...);
             // The teardown finds each node right after its slot: a node class deriving from
             // more than the node base would break that.
             KELVO_ASSERT(static_cast<void*>(static_cast<PSParseNode*>(node)) == static_cast<void*>(node));
-            Link(static_cast<Slot*>(memory), node);
+            Link(reinterpret_cast<Slot*>(io_memory), node);
+            io_memory += NodeBytes<TNode>();
             return node;
         }
 

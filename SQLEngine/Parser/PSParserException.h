@@ -8,12 +8,16 @@
 
 namespace Kelvo::SQLEngine
 {
+    /// The empty message, made once: every parse's error data starts with a copy of it, which
+    /// takes no text of its own.
+    const Support::kelvo_wstring& PSEmptyErrorMessage();
+
     /// The first error of one parse: its message and the 1-based byte position just past
     /// the offending token in the statement's UTF-8 text.
     struct PSParserErrorData
     {
         bool m_hasError = false;
-        Support::kelvo_wstring m_message{u""};
+        Support::kelvo_wstring m_message{PSEmptyErrorMessage()};
         std::int32_t m_errorPosition = 0;
     };
 

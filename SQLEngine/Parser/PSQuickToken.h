@@ -182,8 +182,9 @@ namespace Kelvo::SQLEngine
 
     /// A word: a reserved keyword has no value; any other word is checked as an identifier
     /// and keeps its text (std::bad_alloc when memory ran out). in_readableEnd as for
-    /// PSCopyTokenToTree.
-    inline int PSScanWord(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const char* in_word, int in_length, const char* in_readableEnd = nullptr)
+    /// PSCopyTokenToTree. Always inline: the common SELECT reader reads most words of a
+    /// statement with it, each call of its own otherwise.
+    [[gnu::always_inline]] inline int PSScanWord(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const char* in_word, int in_length, const char* in_readableEnd = nullptr)
     {
         const PSKeyword* keyword = PSFindKeyword(in_word, in_length);
         if ((nullptr != keyword) && keyword->m_isReserved)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,28 @@ namespace
         "SELECT a FROM t WHERE {fn ABS(a)}=1 AND {fn MOD(b,7)}>=0 ORDER BY a",
         "SELECT a, \"t\".b FROM t WHERE t.a IS NOT NULL;",
         "SELECT a FROM t WHERE a = 1 -- the end",
+        // Words alone before commas (their columns made together) next to other items, with
+        // blanks and comments before the commas; a table of a word before each clause.
+        "SELECT a , b,c ,\td\r\n,e FROM t",
+        "SELECT a, 1, b, *, c, 'x', d, ?, e, {fn ABS(f)}, g FROM t",
+        "SELECT a /* x */, b -- y\n, c, d FROM t",
+        "SELECT a, b AS x, c y, d, t.e, \"f\", g FROM t",
+        "SELECT a, b FROM t;",
+        "SELECT a, b FROM t WHERE a = 1",
+        "SELECT a, b FROM t GROUP BY a",
+        "SELECT a, b FROM t HAVING a = 1",
+        "SELECT a, b FROM t ORDER BY a",
+        "SELECT a, b FROM t LIMIT 1",
+        "SELECT a FROM \"t\" WHERE a = 1",
+        "SELECT a FROM t AS u WHERE u.a = 1",
+        // The first token for the scanner's rules at the statement's start, amid the words
+        // cut before and after it, and last.
+        "SELECT 'x'",
+        "SELECT \"a\", b, c FROM t",
+        "SELECT a, b FROM t WHERE b = 'x' AND c = d ORDER BY a",
+        "SELECT a, b FROM t WHERE b = 1 AND c = 2.5",
+        "SELECT c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20 "
+        "FROM cost_wide WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5",
     };
 
     /// Near misses: a token past the forms, anywhere in the statement. Each is left to the
@@ -244,7 +267,8 @@ namespace
         SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 2);
         SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_ORDER_BY, 1);
         for (const char* text : {"SELECT abcd FROM t", "SELECT a, b, c FROM t", "SELECT a FROM t ORDER BY a, b",
-                                 "SELECT a FROM t WHERE abcd = 1", "SELECT a FROM tabc", "SELECT {fn f(abcd)} FROM t"})
+                                 "SELECT a FROM t WHERE abcd = 1", "SELECT a FROM tabc", "SELECT {fn f(abcd)} FROM t",
+                                 "SELECT a, abcd, b FROM t", "SELECT a, b, c, d, e FROM t", "SELECT a FROM tabc WHERE a = 1"})
         {
             EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
             EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
@@ -260,13 +284,88 @@ namespace
         // are each checked against the connection's keywords as the grammar checks them.
         SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, u"foo,bar");
         for (const char* text : {"SELECT foo FROM t", "SELECT a, FOO, b FROM t", "SELECT a FROM t WHERE bar = 1",
-                                 "SELECT a FROM t ORDER BY foo", "SELECT {fn ABS(bar)} FROM t"})
+                                 "SELECT a FROM t ORDER BY foo", "SELECT {fn ABS(bar)} FROM t", "SELECT a, b, foo, c FROM t",
+                                 "SELECT a FROM bar", "SELECT a FROM Bar WHERE a = 1"})
         {
             EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
             EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
         }
         // A delimited name is never a keyword, and a longer word is another word.
         EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT \"foo\", foobar, fo FROM t"));
+    }
+
+    TEST_F(CommonSelectTest, WideListsOfWordsMakeTheGrammarsTrees)
+    {
+        // Lists of words at and around the reader's groups of items and long enough to run
+        // past an arena block, some with another item now and then, and under a column limit
+        // that refuses the widest.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 600);
+        struct Row
+        {
+            int m_columns;
+            int m_otherEvery;
+            bool m_isTaken;
+        };
+        for (const Row& row : {Row{31, 0, true}, Row{32, 0, true}, Row{33, 0, true}, Row{64, 0, true}, Row{65, 0, true},
+                               Row{64, 32, true}, Row{70, 7, true}, Row{500, 0, true}, Row{500, 33, true},
+                               Row{601, 0, false}})
+        {
+            std::string text = "SELECT ";
+            for (int i = 1; i <= row.m_columns; ++i)
+            {
+                const bool isOther = (0 != row.m_otherEvery) && (0 == i % row.m_otherEvery);
+                text += (isOther ? "t.c" : "c") + std::to_string(i) + ((i < row.m_columns) ? ", " : " FROM t");
+            }
+            EXPECT_EQ(row.m_isTaken && !PSGStartRuleTrace(), ExpectSameOnBothRoads(text)) << row.m_columns << " " << row.m_otherEvery;
+        }
+    }
+
+    TEST_F(CommonSelectTest, AFunctionsNameIsTheOneWrittenWhateverTheThreadCalledBefore)
+    {
+        // More names than a thread keeps, again and in other orders, in other cases, at and
+        // past the length of a kept name and not ASCII, on both roads and in a new thread: each
+        // tree's function is named as written, also once the names after it replaced its own.
+        const std::vector<std::string> names = {
+            "ABS", "abs", "MOD", "Mod", "NOW", "CONCAT", "UCASE", "LCASE", "LENGTH", "f", "g1", "h_2",
+            "abcdefghijklmnopqrstuvw", "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwxyz_0123456789", "f\xC3\xA9"};
+        const auto buildAll = [&](bool in_commonRoad) {
+            std::vector<std::pair<std::string, std::unique_ptr<PSRootParseNode>>> trees;
+            for (int round = 0; round < 3; ++round)
+            {
+                for (std::size_t i = 0; i < names.size(); ++i)
+                {
+                    const std::string& name = names[(i * (round + 1)) % names.size()];
+                    PSLimitChecker checker(m_connection.get(), true, false);
+                    PSParseTreeBuilder builder(m_connection.get(), checker, kelvo_wstring::CreateFromUTF8("SELECT {fn " + name + "(a)} FROM t"));
+                    builder.SetCommonSelectRoad(in_commonRoad);
+                    trees.emplace_back(name, builder.Build());
+                }
+            }
+            for (const auto& [name, root] : trees)
+            {
+                ASSERT_TRUE(root) << name;
+                std::vector<const PSParseNode*> pending{root->GetRootNode()};
+                std::size_t functions = 0;
+                while (!pending.empty())
+                {
+                    const PSParseNode* node = pending.back();
+                    pending.pop_back();
+                    if (PS_DT_SCALARORAGGRFN == node->GetDataType())
+                    {
+                        EXPECT_EQ(name, node->ToString().GetAsUTF8()) << in_commonRoad;
+                        ++functions;
+                    }
+                    for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                    {
+                        pending.push_back(node->GetChild(i));
+                    }
+                }
+                EXPECT_EQ(1u, functions) << name;
+            }
+        };
+        buildAll(true);
+        buildAll(false);
+        std::thread([&] { buildAll(true); }).join();
     }
 
     TEST_F(CommonSelectTest, AThreadsFirstStatementMakesTheGrammarsTree)

@@ -201,6 +201,61 @@ namespace
         }
     }
 
+    TEST(NodeArena, NodesMadeInRoomTakenTogetherAreCountedAndTornDownAsOthersAre)
+    {
+        // Runs of nodes carved out of one room taken at once, between nodes made one by one:
+        // each is counted, and torn down once if it holds something (from the start or
+        // later), as a node Make made. A run that does not fit the newest block takes nothing.
+        int destroyed = 0;
+        int expected = 0;
+        PSNodeArena arena;
+        std::vector<CountedNode*> late;
+        constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<CountedNode>();
+        constexpr int RUNS = 200;
+        constexpr int RUN_NODES = 7;
+        std::size_t made = 0;
+        for (int run = 0; run < RUNS; ++run)
+        {
+            arena.Make<CountedNode>(destroyed, true);
+            ++made;
+            char* room = arena.TakeRoomForNodes(RUN_NODES * NODE_BYTES);
+            for (int single = 0; (nullptr == room) && (single <= RUN_NODES); ++single)
+            {
+                // The block's end: single nodes fill it until one starts a block, which the
+                // run then fits.
+                arena.Make<CountedNode>(destroyed, true);
+                ++made;
+                room = arena.TakeRoomForNodes(RUN_NODES * NODE_BYTES);
+            }
+            ASSERT_NE(nullptr, room) << run;
+            char* const end = room + (RUN_NODES * NODE_BYTES);
+            for (int i = 0; i < RUN_NODES; ++i)
+            {
+                const bool startsEmpty = (0 != i % 2);
+                CountedNode* node = arena.MakeAt<CountedNode>(room, destroyed, startsEmpty);
+                expected += startsEmpty ? 0 : 1;
+                if (1 == i % 4)
+                {
+                    late.push_back(node);
+                    ++expected;
+                }
+            }
+            EXPECT_EQ(end, room) << run;
+        }
+        made += RUNS * RUN_NODES;
+        ASSERT_GT(arena.GetReservedBytes(), 2U * 16 * 1024);
+        EXPECT_EQ(made, arena.GetNodeCount());
+        EXPECT_EQ(nullptr, arena.TakeRoomForNodes(arena.GetReservedBytes()));
+        EXPECT_EQ(made, arena.GetNodeCount());
+        for (CountedNode* node : late)
+        {
+            node->TakeSomething();
+        }
+        EXPECT_EQ(0, destroyed);
+        arena.Clear();
+        EXPECT_EQ(expected, destroyed);
+    }
+
     TEST(NodeArena, AListGrownInTheArenaKeepsItsChildrenInOrderThroughEveryMove)
     {
         // A list's children move from the node to arrays of the arena and, once long, to the

@@ -233,6 +233,38 @@ namespace
         EXPECT_EQ("SELECT 'a<<< ??? >>>\xEF\xBF\xBD" "b'", failure.m_parameters[1]);
     }
 
+    TEST_F(BuilderTest, ANulAnywhereIsRefusedAtItsPlaceOnBothRoads)
+    {
+        // Wherever the NUL is (where the common SELECT road would cut a token, leave one to the
+        // rules, or end), the statement is refused for it, marked where it is.
+        struct Row
+        {
+            std::u16string m_text;
+            const char* m_marked;
+        };
+        const Row rows[] = {
+            {std::u16string(u"SELECT \0", 8), "SELECT <<< ??? >>>\xEF\xBF\xBD"},
+            {std::u16string(u"SELECT 1\0", 9), "SELECT 1<<< ??? >>>\xEF\xBF\xBD"},
+            {std::u16string(u"SELECT a\0, b FROM t", 19), "SELECT a<<< ??? >>>\xEF\xBF\xBD, b FROM t"},
+            {std::u16string(u"SELECT a, b FROM t WHERE a = 'x' AND b = '\0'", 44), "SELECT a, b FROM t WHERE a = 'x' AND b = '<<< ??? >>>\xEF\xBF\xBD'"},
+            {std::u16string(u"SELECT a /* \0 */ FROM t", 23), "SELECT a /* <<< ??? >>>\xEF\xBF\xBD */ FROM t"},
+            {std::u16string(u"UPDATE t SET a = \0", 18), "UPDATE t SET a = <<< ??? >>>\xEF\xBF\xBD"},
+        };
+        for (const Row& row : rows)
+        {
+            for (const bool commonRoad : {true, false})
+            {
+                const auto builder = std::make_unique<PSParseTreeBuilder>(m_connection.get(), m_checker, kelvo_wstring(row.m_text));
+                builder->SetCommonSelectRoad(commonRoad);
+                const Failure failure = CaptureFailure([&] { builder->Build(); });
+                EXPECT_EQ("ParsingFailure", failure.m_keyOrText) << row.m_marked;
+                ASSERT_EQ(2U, failure.m_parameters.size()) << row.m_marked;
+                EXPECT_EQ(row.m_marked, failure.m_parameters[1]) << commonRoad;
+                EXPECT_FALSE(builder->TookCommonSelectRoad()) << row.m_marked;
+            }
+        }
+    }
+
     TEST_F(BuilderTest, StatementLengthIsCheckedBeforeScanning)
     {
         SetUInt32Property(Kelvo::DSI::DSI_CONN_MAX_STATEMENT_LEN, 5);

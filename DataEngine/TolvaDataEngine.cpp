@@ -327,11 +327,12 @@ namespace Kelvo::Tolva
         const bool isRewritten = TolvaStatementText::RewriteOffsetFetch(prepared);
         const kelvo_wstring rewrittenText = isRewritten ? kelvo_wstring::CreateFromUTF8(prepared) : kelvo_wstring();
         const kelvo_wstring& engineText = isRewritten ? rewrittenText : *in_preparedWide;
-        // The narrow form is read again only when the engine refuses the text: it is not held
-        // while the engine builds its trees, and comes back from the wide one (its decoding of
-        // valid UTF-8, so the same bytes) when needed.
-        kelvo_string().swap(prepared);
-        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(engineText, true, false))
+        // The narrow form is the engine text's UTF-8 form (the wide text given is read whole by
+        // its UTF-8 form, and a decoded one is the decoding of valid UTF-8): the parser scans it
+        // instead of converting the wide text again, and frees it before the trees are built.
+        // It is read again only when the engine refuses the text, and comes back from the wide
+        // one then.
+        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(engineText, true, false, std::move(prepared)))
         {
             return executor;
         }
@@ -417,11 +418,12 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::TryPrepareWithSqlEngine(const kelvo_wstring& in_text,
                                                                                    bool in_isAutoIPD,
-                                                                                   bool in_isSubQuery)
+                                                                                   bool in_isSubQuery,
+                                                                                   kelvo_string&& in_utf8Text)
     {
         try
         {
-            return PrepareWithSqlEngine(in_text, in_isAutoIPD);
+            return PrepareWithSqlEngine(in_text, in_isAutoIPD, std::move(in_utf8Text));
         }
         catch (const Support::ErrorException& e)
         {
@@ -473,9 +475,11 @@ namespace Kelvo::Tolva
         return TolvaServerScalarFunction::Open(in_name, in_argumentCount);
     }
 
-    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring& in_text, bool in_isAutoIPD)
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareWithSqlEngine(const kelvo_wstring& in_text,
+                                                                                bool,
+                                                                                kelvo_string&& in_utf8Text)
     {
-        return DSIExtSqlDataEngine::Prepare(in_text, in_isAutoIPD);
+        return DSIExtSqlDataEngine::PrepareUtf8(in_text, std::move(in_utf8Text));
     }
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::CreateQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements)

@@ -211,9 +211,11 @@ namespace Kelvo::Tolva
         /// The SQL engine's part of preparation: the executor of the text the engine has
         /// parsed (CreateQueryExecutor). An ErrorException says why the engine failed;
         /// preparation rethrows the errors that end it and falls back to native text on the
-        /// others.
+        /// others. in_utf8Text: the text's UTF-8 form (its GetAsUTF8 bytes) when preparation
+        /// holds it, which the parser takes over instead of converting the text again; else empty.
         virtual std::unique_ptr<DSI::IQueryExecutor> PrepareWithSqlEngine(const Support::kelvo_wstring& in_text,
-                                                                          bool in_isAutoIPD);
+                                                                          bool in_isAutoIPD,
+                                                                          kelvo_string&& in_utf8Text = kelvo_string());
 
         /// The native executor of a cleaned text; the one place preparation makes it.
         virtual std::unique_ptr<TolvaQueryExecutor> CreateNativeExecutor(const kelvo_string& in_text, bool in_isCall);
@@ -242,10 +244,12 @@ namespace Kelvo::Tolva
 
         /// One attempt of the SQL engine on the text (which nothing changes while the engine
         /// reads it); null when it failed with an error that lets preparation go on (logged
-        /// with the given format), else the error is rethrown.
+        /// with the given format), else the error is rethrown. in_utf8Text as for
+        /// PrepareWithSqlEngine.
         std::unique_ptr<DSI::IQueryExecutor> TryPrepareWithSqlEngine(const Support::kelvo_wstring& in_text,
                                                                      bool in_isAutoIPD,
-                                                                     bool in_isSubQuery);
+                                                                     bool in_isSubQuery,
+                                                                     kelvo_string&& in_utf8Text = kelvo_string());
 
         /// Rethrows the errors of the SQL engine that end preparation (among them its limit
         /// refusals: too many markers, a name or text too long, a tree nesting too deep);

@@ -48,12 +48,6 @@ namespace Kelvo::SQLEngine
         /// The catalog table id of SQLGetTypeInfo.
         constexpr std::int32_t TYPE_INFO_TABLE_ID = 13;
 
-        DSI::IStatement* RequireContextStatement(DSI::IStatement* in_statement)
-        {
-            KELVO_ASSERT(in_statement);
-            return in_statement;
-        }
-
         /// Whether an identifier case and a quoted identifier case fit together.
         bool IdentifierCasesAgree(std::uint16_t identifierCase, std::uint16_t quotedIdentifierCase)
         {
@@ -79,29 +73,82 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine) :
-        m_dataEngine(in_dataEngine),
-        m_statement(RequireContextStatement(in_statement))
+    namespace
     {
+        /// The context let go last, emptied, for the next Make of any thread: one slot, taken
+        /// and filled by atomic exchanges (whoever takes it owns it alone), so that a statement
+        /// reuses the one before it without a lock or a thread's storage; a context let go
+        /// while the slot is full is deleted. Never emptied at exit, as the process-wide
+        /// tables are not.
+        std::atomic<DSIExtDataEngineContext*> s_spareContext{nullptr};
+    }
+
+    DSIExtDataEngineContext::DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine)
+    {
+        Begin(in_statement, in_dataEngine);
+    }
+
+    Support::SharedPtr<DSIExtDataEngineContext> DSIExtDataEngineContext::Make(DSI::IStatement* in_statement,
+                                                                              DSIExtDataEngineFrame* in_dataEngine)
+    {
+        DSIExtDataEngineContext* const kept =
+            (nullptr == s_spareContext.load(std::memory_order_relaxed)) ? nullptr : s_spareContext.exchange(nullptr, std::memory_order_acquire);
+        if (nullptr == kept)
+        {
+            return Support::SharedPtr<DSIExtDataEngineContext>(new DSIExtDataEngineContext(in_statement, in_dataEngine));
+        }
+        try
+        {
+            kept->Begin(in_statement, in_dataEngine);
+        }
+        catch (...)
+        {
+            // What a refused set-up left is not kept for another statement.
+            delete kept;
+            throw;
+        }
+        return Support::SharedPtr<DSIExtDataEngineContext>(kept);
+    }
+
+    void DSIExtDataEngineContext::Begin(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine)
+    {
+        KELVO_ASSERT(in_statement);
         KELVO_ASSERT(in_statement->GetParentConnection());
         KELVO_ASSERT(in_dataEngine);
+        m_statement = in_statement;
+        m_dataEngine = in_dataEngine;
+        m_warningListener = in_statement->GetWarningListener();
 
+        // A property list is never written once a holder shares it (this context holds it), so
+        // the same list is the same values, and the flag read from it stands.
+        const DSIExtPropertyList* const properties = in_dataEngine->PeekProperties();
+        if ((nullptr == properties) || (properties != m_dataEngineProperties.get()))
+        {
+            m_dataEngineProperties = in_dataEngine->GetProperties();
+            m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+        }
+
+        const DSI::IConnection* const connection = in_statement->GetParentConnection();
+        const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
+        if ((0 != generation) && (connection == m_keptConnection) && (generation == m_keptGeneration))
+        {
+            // Read under this very generation (numbers no other connection is given), for a
+            // statement before: what the connection answers now, checked then.
+            return;
+        }
         // The connection properties every context reads are read once while the connection's
         // properties stay; a later request of another one reads the connection as before.
         thread_local SEConnectionKept<PropertyList> t_kept;
-        const DSI::IConnection* const connection = in_statement->GetParentConnection();
-        const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
+        m_keptConnection = nullptr;
+        m_keptGeneration = 0;
         m_keptConnectionProperties = t_kept.Find(connection, generation, 0);
-
-        m_dataEngineProperties = in_dataEngine->GetProperties();
-        m_warningListener = in_statement->GetWarningListener();
-        m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
-
         if (m_keptConnectionProperties)
         {
             // The kept values passed the checks below when they were read, and are what the
             // connection would answer now.
             m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
+            m_keptConnection = connection;
+            m_keptGeneration = generation;
             return;
         }
 
@@ -125,28 +172,89 @@ namespace Kelvo::SQLEngine
             "DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) || ((identifierCase == DSI_IC_SENSITIVE || "
             "identifierCase == DSI_IC_MIXED) && (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase "
             "== DSI_IC_MIXED))");
-        t_kept.Keep(connection, generation, 0, std::make_shared<const PropertyList>(m_connectionProperties));
+        if (0 == generation)
+        {
+            // Nothing is kept of a connection whose changes are not counted.
+            return;
+        }
+        // The values read become the kept ones, shared with the thread's later contexts.
+        auto read = std::make_shared<const PropertyList>(std::move(m_connectionProperties));
+        m_connectionProperties.clear();
+        t_kept.Keep(connection, generation, 0, read);
+        m_keptConnectionProperties = std::move(read);
+        m_keptConnection = connection;
+        m_keptGeneration = generation;
     }
 
     DSIExtDataEngineContext::~DSIExtDataEngineContext()
     {
-        if (DSI::StatementMemoryContext* const memoryContext = m_memoryContext.load(std::memory_order_acquire))
+        End();
+    }
+
+    void DSIExtDataEngineContext::End() noexcept
+    {
+        if (DSI::StatementMemoryContext* const memoryContext = m_memoryContext.exchange(nullptr, std::memory_order_acq_rel))
         {
             memoryContext->Release();
+        }
+        if (m_ownedProvider)
+        {
+            m_customBehaviorProvider.store(nullptr, std::memory_order_release);
+            m_ownedProvider.reset();
+        }
+        m_connectionProperties.clear();
+        // A map a failed build left half filled is emptied too.
+        if (!m_typeNameMap.empty() || !m_sqlTypeNameMap.empty())
+        {
+            m_typeNameMap.clear();
+            m_sqlTypeNameMap.clear();
+        }
+        m_isTypeMapBuilt = false;
+        // A parameter is referenced before it is listed.
+        if (!m_parameterReferences.empty())
+        {
+            m_allParameters.clear();
+            m_nonDefaultParameters.clear();
+            m_defaultParameters.clear();
+            m_parameterReferences.clear();
+        }
+        m_nextCteScopeId = 1;
+        m_statement = nullptr;
+        m_dataEngine = nullptr;
+        m_warningListener = nullptr;
+    }
+
+    void DSIExtDataEngineContext::Destroy() const noexcept
+    {
+        // The last holder let go: no other thread can reach the context, and it may be kept.
+        DSIExtDataEngineContext* const self = const_cast<DSIExtDataEngineContext*>(this);
+        if (nullptr != s_spareContext.load(std::memory_order_relaxed))
+        {
+            delete self;
+            return;
+        }
+        self->End();
+        DSIExtDataEngineContext* empty = nullptr;
+        if (!s_spareContext.compare_exchange_strong(empty, self, std::memory_order_release, std::memory_order_relaxed))
+        {
+            delete self;
         }
     }
 
     DSIExtCustomBehaviorProvider* DSIExtDataEngineContext::MakeCustomBehaviorProvider() const
     {
-        std::call_once(m_providerMade, [this] {
-            std::unique_ptr<DSIExtCustomBehaviorProvider> provider = m_dataEngine->CreateCustomBehaviorProvider();
-            KELVO_ASSERT(provider);
-            provider->InitializeBehaviors(m_dataEngine);
-            provider->CreateSupportedConversions();
-            m_ownedProvider = std::move(provider);
-            m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
-        });
-        return m_customBehaviorProvider.load(std::memory_order_acquire);
+        const std::lock_guard<std::mutex> lock(m_providerLock);
+        if (DSIExtCustomBehaviorProvider* const made = m_customBehaviorProvider.load(std::memory_order_acquire))
+        {
+            return made;
+        }
+        std::unique_ptr<DSIExtCustomBehaviorProvider> provider = m_dataEngine->CreateCustomBehaviorProvider();
+        KELVO_ASSERT(provider);
+        provider->InitializeBehaviors(m_dataEngine);
+        provider->CreateSupportedConversions();
+        m_ownedProvider = std::move(provider);
+        m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
+        return m_ownedProvider.get();
     }
 
     const std::atomic<bool>& DSIExtDataEngineContext::GetCancelFlag() const
@@ -195,16 +303,8 @@ namespace Kelvo::SQLEngine
         return value;
     }
 
-    const AttributeData* DSIExtDataEngineContext::GetConnectionProperty(std::int32_t in_key)
+    const AttributeData* DSIExtDataEngineContext::ReadConnectionProperty(std::int32_t in_key)
     {
-        if (m_keptConnectionProperties)
-        {
-            const auto kept = FindPropertySlot(*m_keptConnectionProperties, in_key);
-            if ((m_keptConnectionProperties->end() != kept) && (kept->first == in_key))
-            {
-                return kept->second.get();
-            }
-        }
         const auto found = FindPropertySlot(m_connectionProperties, in_key);
         if ((m_connectionProperties.end() != found) && (found->first == in_key))
         {

@@ -54,7 +54,12 @@ namespace Kelvo::SQLEngine
     ///
     /// Used by the statement's calling thread; only the cancel flag (in the memory context)
     /// is written from other threads.
-    class DSIExtDataEngineContext : public DSI::IMemoryContext
+    ///
+    /// A context whose last holder lets go is emptied of its statement and kept for the next
+    /// context made (Make), with what it read of the connection and the engine's properties:
+    /// every statement makes one, and the allocation, the members' set-up and the reads of an
+    /// unchanged connection and property list need not be redone.
+    class DSIExtDataEngineContext final : public DSI::IMemoryContext
     {
     public:
         /// Caches the catalog properties, keeps the engine's properties and checks the
@@ -62,6 +67,10 @@ namespace Kelvo::SQLEngine
         /// context and the custom behaviour provider are made at the first request for them
         /// (most statements the server runs whole never ask).
         DSIExtDataEngineContext(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
+
+        /// A context as the constructor makes it: the one kept, if any, set up for the
+        /// statement, else a new one.
+        static Support::SharedPtr<DSIExtDataEngineContext> Make(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
 
         const std::atomic<bool>& GetCancelFlag() const override;
         const void* GetQueryID() const override;
@@ -77,7 +86,21 @@ namespace Kelvo::SQLEngine
         /// The connection property, read from the connection at the first request and cached
         /// (those the construction reads come from what this thread read last from the
         /// connection, while its properties are unchanged).
-        const Support::AttributeData* GetConnectionProperty(std::int32_t in_key);
+        const Support::AttributeData* GetConnectionProperty(std::int32_t in_key)
+        {
+            // The kept few (read by every statement, some several times) are looked at in place.
+            if (nullptr != m_keptConnectionProperties)
+            {
+                for (const auto& [id, value] : *m_keptConnectionProperties)
+                {
+                    if (id == in_key)
+                    {
+                        return value.get();
+                    }
+                }
+            }
+            return ReadConnectionProperty(in_key);
+        }
 
         /// The next common-table-expression scope id (1, 2, 3 ...).
         std::uint32_t GenerateCommonTableExprScopeID();
@@ -162,6 +185,9 @@ namespace Kelvo::SQLEngine
     protected:
         ~DSIExtDataEngineContext() override;
 
+        /// Keeps the emptied context for the next Make, or deletes it.
+        void Destroy() const noexcept override;
+
     private:
         /// Properties by id, in id order: a context is made per statement, and a dozen nodes
         /// of a map cost more to make and free than the look-ups they speed up.
@@ -169,12 +195,28 @@ namespace Kelvo::SQLEngine
 
         void InitializeStringToDataTypeMap();
 
+        /// Sets the context up for the statement (the constructor's work): what it still holds
+        /// of the same connection under the same generation, and of the same property list, is
+        /// not read again.
+        void Begin(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
+
+        /// Lets go of the statement's objects (memory context, provider, parameters, type maps,
+        /// properties read apart), keeping what Begin may use again.
+        void End() noexcept;
+
+        /// A connection property the kept ones do not hold: cached at the first read.
+        const Support::AttributeData* ReadConnectionProperty(std::int32_t in_key);
+
         /// Makes the provider once, whichever thread asks first, and hands it out.
         DSIExtCustomBehaviorProvider* MakeCustomBehaviorProvider() const;
 
         /// What this thread read of the connection before, under its present properties
         /// (shared, not copied); the properties read since go to m_connectionProperties.
         std::shared_ptr<const PropertyList> m_keptConnectionProperties;
+        /// The connection and the generation m_keptConnectionProperties was read under (null
+        /// and 0 while none is kept).
+        const DSI::IConnection* m_keptConnection = nullptr;
+        std::uint64_t m_keptGeneration = 0;
         PropertyList m_connectionProperties;
         /// The engine's list as it stood when the context was made (shared, not copied).
         std::shared_ptr<const DSIExtPropertyList> m_dataEngineProperties;
@@ -186,13 +228,14 @@ namespace Kelvo::SQLEngine
         std::vector<AEParameter*> m_allParameters;
         std::vector<AEParameter*> m_nonDefaultParameters;
         std::vector<AEParameter*> m_defaultParameters;
-        DSIExtDataEngineFrame* m_dataEngine;
+        DSIExtDataEngineFrame* m_dataEngine = nullptr;
         Support::IWarningListener* m_warningListener = nullptr;
         /// Owns the provider once made; m_customBehaviorProvider publishes it to the readers.
         mutable std::unique_ptr<DSIExtCustomBehaviorProvider> m_ownedProvider;
         mutable std::atomic<DSIExtCustomBehaviorProvider*> m_customBehaviorProvider{nullptr};
-        mutable std::once_flag m_providerMade;
-        DSI::IStatement* m_statement;
+        /// Held while the provider is made (a once-flag could not serve the next statement).
+        mutable std::mutex m_providerLock;
+        DSI::IStatement* m_statement = nullptr;
         /// Holds one reference once joined; set once, by whichever thread asks first.
         mutable std::atomic<DSI::StatementMemoryContext*> m_memoryContext{nullptr};
         std::uint32_t m_nextCteScopeId = 1;

@@ -217,7 +217,7 @@ namespace Kelvo::SQLEngine
     {
         if (m_context.IsNull())
         {
-            m_context = Support::SharedPtr<DSIExtDataEngineContext>(new DSIExtDataEngineContext(GetStatement(), this));
+            m_context = DSIExtDataEngineContext::Make(GetStatement(), this);
         }
         return m_context;
     }

@@ -103,6 +103,13 @@ namespace Kelvo::SQLEngine
         /// The stored values as they stand; a later SetProperty leaves this list as it is.
         std::shared_ptr<const DSIExtPropertyList> GetProperties() const;
 
+        /// The stored list itself, or null while none is stored: to tell whether a list held
+        /// from GetProperties is still the one stored (a held list is never written).
+        const DSIExtPropertyList* PeekProperties() const
+        {
+            return m_properties.get();
+        }
+
         /// Takes ownership; a previous value of the id is released (a context that holds it
         /// keeps it).
         virtual void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value);

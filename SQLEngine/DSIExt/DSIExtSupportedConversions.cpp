@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -120,18 +121,41 @@ namespace Kelvo::SQLEngine
             {SQL_LONGVARBINARY, CONVERT_FROM_BINARY},
         };
 
-        template <std::size_t N>
-        const ConversionEntry* FindConversionEntry(const ConversionEntry (&in_table)[N], std::int16_t in_sqlType)
+        /// The tables read by type: every statement that compares or converts asks several times,
+        /// and a search of the tables' rows cost about sixty instructions an answer. 0 (no entry
+        /// holds it) for a type the table lacks; where a type is listed twice the first row counts.
+        class ConversionIndex
         {
-            for (const ConversionEntry& entry : in_table)
+        public:
+            template <std::size_t N>
+            constexpr explicit ConversionIndex(const ConversionEntry (&in_table)[N])
             {
-                if (entry.m_sqlType == in_sqlType)
+                for (std::size_t row = N; row > 0; --row)
                 {
-                    return &entry;
+                    const ConversionEntry& entry = in_table[row - 1];
+                    m_values[static_cast<std::size_t>(entry.m_sqlType - LOWEST_TYPE)] = entry.m_value;
                 }
             }
-            return nullptr;
-        }
+
+            constexpr std::uint32_t Find(std::int16_t in_sqlType) const
+            {
+                const int at = in_sqlType - LOWEST_TYPE;
+                return ((at < 0) || (at >= TYPE_SPAN)) ? 0 : m_values[static_cast<std::size_t>(at)];
+            }
+
+        private:
+            /// SQL_GUID (-11) to SQL_INTERVAL_MINUTE_TO_SECOND (113): every type of the tables.
+            static constexpr int LOWEST_TYPE = SQL_GUID;
+            static constexpr int TYPE_SPAN = SQL_INTERVAL_MINUTE_TO_SECOND - SQL_GUID + 1;
+
+            std::array<std::uint32_t, TYPE_SPAN> m_values{};
+        };
+
+        constexpr ConversionIndex TYPE_BITS_BY_TYPE(CONVERSION_TYPE_BITS);
+        constexpr ConversionIndex CONVERSIONS_BY_SOURCE(CONVERSION_MATRIX);
+
+        static_assert((0 != TYPE_BITS_BY_TYPE.Find(SQL_GUID)) && (0 != TYPE_BITS_BY_TYPE.Find(SQL_INTERVAL_MINUTE_TO_SECOND)) &&
+                      (0 == TYPE_BITS_BY_TYPE.Find(SQL_GUID - 1)) && (0 == TYPE_BITS_BY_TYPE.Find(SQL_INTERVAL_MINUTE_TO_SECOND + 1)));
 
         [[noreturn]] void ThrowInvalidConversionType(std::int16_t in_sqlType, const char* in_file, int in_line)
         {
@@ -149,9 +173,8 @@ namespace Kelvo::SQLEngine
 
     bool DSIExtSupportedConversions::IsSupportedConversion(std::int16_t in_sourceSqlType, std::int16_t in_targetSqlType)
     {
-        const ConversionEntry* source =
-            FindConversionEntry(CONVERSION_MATRIX, in_sourceSqlType);
-        if (nullptr == source)
+        const std::uint32_t targets = CONVERSIONS_BY_SOURCE.Find(in_sourceSqlType);
+        if (0 == targets)
         {
             if (in_sourceSqlType == in_targetSqlType)
             {
@@ -159,17 +182,16 @@ namespace Kelvo::SQLEngine
             }
             ThrowInvalidConversionType(in_sourceSqlType, __FILE__, __LINE__);
         }
-        return 0 != (source->m_value & SqlTypeToBitMask(in_targetSqlType));
+        return 0 != (targets & SqlTypeToBitMask(in_targetSqlType));
     }
 
     std::uint32_t DSIExtSupportedConversions::SqlTypeToBitMask(std::int16_t in_sqlType)
     {
-        const ConversionEntry* entry =
-            FindConversionEntry(CONVERSION_TYPE_BITS, in_sqlType);
-        if (nullptr == entry)
+        const std::uint32_t bit = TYPE_BITS_BY_TYPE.Find(in_sqlType);
+        if (0 == bit)
         {
             ThrowInvalidConversionType(in_sqlType, __FILE__, __LINE__);
         }
-        return entry->m_value;
+        return bit;
     }
 }

@@ -153,11 +153,13 @@ namespace Kelvo::SQLEngine
     PSAbstractParseTreeBuilder::PSAbstractParseTreeBuilder(
         DSI::IConnection* in_connection,
         PSLimitChecker& in_limitChecker,
-        const kelvo_wstring& in_sqlText) :
+        const kelvo_wstring& in_sqlText,
+        std::string&& in_utf8Text) :
         m_connection(in_connection),
         m_lexer(PSLexer::Take()),
         m_limitChecker(&in_limitChecker),
-        m_sqlText(in_sqlText.GetAsUTF8())
+        // Only an empty text has an empty UTF-8 form, so an empty one given is no form given.
+        m_sqlText(in_utf8Text.empty() ? in_sqlText.GetAsUTF8() : std::move(in_utf8Text))
     {
         in_limitChecker.CheckStatementLength(static_cast<std::uint32_t>(in_sqlText.GetLength()));
     }

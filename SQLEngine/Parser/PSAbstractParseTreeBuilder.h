@@ -36,11 +36,14 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// Converts the text to UTF-8 and checks its length against the data source's
-        /// maximum statement length (SESqlErrorException) before anything is scanned.
+        /// maximum statement length (SESqlErrorException) before anything is scanned. A caller
+        /// that holds the text's UTF-8 form already (its GetAsUTF8 bytes) hands it over as
+        /// in_utf8Text, which is scanned instead of a conversion of its own; empty converts.
         PSAbstractParseTreeBuilder(
             DSI::IConnection* in_connection,
             PSLimitChecker& in_limitChecker,
-            const Support::kelvo_wstring& in_sqlText);
+            const Support::kelvo_wstring& in_sqlText,
+            std::string&& in_utf8Text = std::string());
 
         PSAbstractParseTreeBuilder(const PSAbstractParseTreeBuilder&) = delete;
         PSAbstractParseTreeBuilder& operator=(const PSAbstractParseTreeBuilder&) = delete;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "SQLEngine/Parser/PSAbstractParseTreeBuilder.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
@@ -15,8 +17,9 @@ namespace Kelvo::SQLEngine
         PSParseTreeBuilder(
             DSI::IConnection* in_connection,
             PSLimitChecker& in_limitChecker,
-            const Support::kelvo_wstring& in_sqlText) :
-            PSAbstractParseTreeBuilder(in_connection, in_limitChecker, in_sqlText)
+            const Support::kelvo_wstring& in_sqlText,
+            std::string&& in_utf8Text = std::string()) :
+            PSAbstractParseTreeBuilder(in_connection, in_limitChecker, in_sqlText, std::move(in_utf8Text))
         {
             SetArena(m_arena);
         }

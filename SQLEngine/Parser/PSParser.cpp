@@ -319,8 +319,17 @@ namespace Kelvo::SQLEngine
         const Support::kelvo_wstring& in_sqlText,
         bool in_skipLimits)
     {
+        return Parse(in_connection, in_sqlText, std::string(), in_skipLimits);
+    }
+
+    std::unique_ptr<PSRootParseNode> PSParser::Parse(
+        DSI::IConnection* in_connection,
+        const Support::kelvo_wstring& in_sqlText,
+        std::string&& in_utf8Text,
+        bool in_skipLimits)
+    {
         PSLimitChecker checker(in_connection, true, in_skipLimits);
-        PSParseTreeBuilder builder(in_connection, checker, in_sqlText);
+        PSParseTreeBuilder builder(in_connection, checker, in_sqlText, std::move(in_utf8Text));
         std::unique_ptr<PSRootParseNode> root = builder.Build();
         // The limit named is the one the tree passed: the engine's own depth first, else the
         // nesting the stack of this thread allows.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Support/kelvo_wstring.h"
 
@@ -26,6 +27,14 @@ namespace Kelvo::SQLEngine
         static std::unique_ptr<PSRootParseNode> Parse(
             DSI::IConnection* in_connection,
             const Support::kelvo_wstring& in_sqlText,
+            bool in_skipLimits);
+
+        /// The same, scanning in_utf8Text: the text's UTF-8 form (its GetAsUTF8 bytes) that the
+        /// caller holds already, taken over instead of converted again; empty converts.
+        static std::unique_ptr<PSRootParseNode> Parse(
+            DSI::IConnection* in_connection,
+            const Support::kelvo_wstring& in_sqlText,
+            std::string&& in_utf8Text,
             bool in_skipLimits);
     };
 }

@@ -146,10 +146,15 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::Prepare(const kelvo_wstring& in_sqlQuery, bool)
     {
+        return PrepareUtf8(in_sqlQuery, std::string());
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::PrepareUtf8(const kelvo_wstring& in_sqlQuery, std::string&& in_utf8Text)
+    {
         const bool skipLimits = IsExactlyYes(GetProperty(DEP_SKIP_SQL_LIMIT_CHECKS));
         // The root owns every node of the tree until the statement is built.
         std::unique_ptr<PSRootParseNode> parseTree =
-            PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, skipLimits);
+            PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, std::move(in_utf8Text), skipLimits);
         if (!parseTree || (nullptr == parseTree->GetRootNode()))
         {
             // Text the grammar accepts without a statement is no statement of the engine.

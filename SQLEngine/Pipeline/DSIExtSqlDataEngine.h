@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
@@ -43,6 +44,11 @@ namespace Kelvo::SQLEngine
         /// Parses the text, builds the algebraic statement and returns the executor of
         /// CreateQueryExecutor. The flag is not used here.
         std::unique_ptr<DSI::IQueryExecutor> Prepare(const Support::kelvo_wstring& in_sqlQuery, bool in_isAutoIPD) override;
+
+        /// Prepare, with the parser scanning in_utf8Text: the text's UTF-8 form (its GetAsUTF8
+        /// bytes) that the caller holds already, taken over instead of converted again; empty
+        /// converts.
+        std::unique_ptr<DSI::IQueryExecutor> PrepareUtf8(const Support::kelvo_wstring& in_sqlQuery, std::string&& in_utf8Text);
 
         /// The catalog result: the source (the default one when none is given) filtered, then
         /// sorted in the function's ODBC order. An id above 21 raises

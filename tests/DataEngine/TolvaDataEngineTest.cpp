@@ -292,6 +292,55 @@ namespace
         }
     }
 
+    // The engine parses the prepared text's narrow form where preparation holds it (the text as
+    // received, its semicolons blanked, its temporary qualifiers quoted, its OFFSET/FETCH
+    // rewritten): whichever of those a text takes, the server text is the one of the same
+    // statement written plainly, whatever characters it holds.
+    TEST(TolvaDataEngineTest, TheEngineReadsEveryPreparedFormOfATextAsTheTextItself)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}});
+        KelvoTest::ServiceCatalogModel model;
+        KelvoTest::ServiceCatalogTable table;
+        table.m_catalog = "spark_catalog";
+        table.m_schema = "default";
+        table.m_name = "t";
+        table.m_columns.emplace_back();
+        table.m_columns.back().m_name = "id";
+        table.m_columns.back().m_type = KelvoTest::engine_thrift::TTypeId::INT_TYPE;
+        table.m_columns.back().m_typeName = "INT";
+        model.m_tables.push_back(table);
+        fixture.m_server.SetCatalog(model);
+        const auto sent = [&](const Kelvo::Support::kelvo_wstring& in_text) {
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = fixture.Engine()->Prepare(in_text, true);
+            auto* const tolva = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            return (nullptr == tolva) ? std::string("(no executor)") : tolva->GetStatementString();
+        };
+        struct Case
+        {
+            const char16_t* m_text;
+            const char16_t* m_plain;
+        };
+        const Case cases[] = {
+            {u"SELECT 'caf\u00e9 \u6f22 \U0001F600' AS x", u"SELECT 'caf\u00e9 \u6f22 \U0001F600' AS x"},
+            {u"SELECT 'caf\u00e9' AS x;", u"SELECT 'caf\u00e9' AS x "},
+            {u"SELECT 'caf\u00e9' AS x ;; ", u"SELECT 'caf\u00e9' AS x"},
+            // A lone surrogate has no UTF-8 form: the text goes on as its replacement.
+            {u"SELECT '\xD800' AS x", u"SELECT '\uFFFD' AS x"},
+            {u"SELECT '\xDC00\u00e9' AS x;", u"SELECT '\uFFFD\u00e9' AS x"},
+            {u"SELECT 'caf\u00e9' AS x, id FROM t OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY",
+             u"SELECT 'caf\u00e9' AS x, id FROM t LIMIT 2, 3"},
+            {u"SELECT 'caf\u00e9' AS x, id FROM t WHERE id > 1 ORDER BY id;", u"SELECT 'caf\u00e9' AS x, id FROM t WHERE id > 1 ORDER BY id"},
+        };
+        for (const Case& c : cases)
+        {
+            const std::string plain = sent(Kelvo::Support::kelvo_wstring(c.m_plain));
+            SCOPED_TRACE(plain);
+            // Written by the engine (its own column names), not sent as written.
+            EXPECT_NE(std::string::npos, plain.find("`C_"));
+            EXPECT_EQ(plain, sent(Kelvo::Support::kelvo_wstring(c.m_text)));
+        }
+    }
+
     TEST(TolvaDataEngineTest, MegabyteTextsArePreparedWhole)
     {
         DataEngineFixture fixture;

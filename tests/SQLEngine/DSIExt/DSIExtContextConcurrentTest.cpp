@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -58,5 +59,47 @@ namespace
             EXPECT_TRUE(other.GetContext()->GetCancelFlag().load());
             context->SetCanceled(false);
         }
+    }
+
+    // Contexts let go on any thread are kept for any thread's next one: threads making and
+    // letting go contexts of their own engines at once, some let go by another thread, each
+    // get a context of their own engine that starts empty.
+    TEST_F(EngineContextJoinTest, ContextsLetGoOnAnyThreadServeAnyThreadsNextStatement)
+    {
+        constexpr int ROUNDS = 200;
+        constexpr std::size_t MAKERS = 4;
+        std::atomic<int> failures{0};
+        std::vector<std::thread> makers;
+        for (std::size_t m = 0; m < MAKERS; ++m)
+        {
+            makers.emplace_back([&] {
+                for (int round = 0; round < ROUNDS; ++round)
+                {
+                    auto engine = std::make_unique<KelvoTest::TestSqlEngine>(m_statement.get(), std::vector<KelvoTest::Row>{});
+                    Kelvo::Support::SharedPtr<DSIExtDataEngineContext> context = engine->GetContext();
+                    const bool isFresh = (engine.get() == context->GetDataEngine()) && context->GetParameters().empty() &&
+                                         (1U == context->GenerateCommonTableExprScopeID());
+                    if (!isFresh)
+                    {
+                        failures.fetch_add(1);
+                    }
+                    {
+                        Kelvo::Support::SharedPtr<AEParameter> parameter(new AEParameter(1, false, context.Get()));
+                        context->RegisterParameter(parameter.Get());
+                    }
+                    engine.reset();
+                    if (0 == (round % 3))
+                    {
+                        // The last holder lets go on another thread.
+                        std::thread([held = std::move(context)]() mutable { held = Kelvo::Support::SharedPtr<DSIExtDataEngineContext>(); }).join();
+                    }
+                }
+            });
+        }
+        for (std::thread& maker : makers)
+        {
+            maker.join();
+        }
+        EXPECT_EQ(0, failures.load());
     }
 }

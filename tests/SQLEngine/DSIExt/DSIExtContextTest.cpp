@@ -117,6 +117,111 @@ namespace
         }
     }
 
+    // A context let go is kept for the next statement's: nothing the statement before put in
+    // it (parameters, scope ids, type names, provider, properties read, the engine's flags)
+    // reaches the next one, which reads its own engine and the connection as they are now.
+    TEST_F(EngineContextTest, AContextLetGoCarriesNothingOfItsStatementIntoTheNext)
+    {
+        // Whatever an earlier context left for reuse is taken first: the one let go below is
+        // then the one the next statement gets.
+        KelvoTest::TestSqlEngine holder(m_statement.get(), {});
+        const auto held = holder.GetContext();
+        int made = 0;
+        const auto countingMaker = [&made](Kelvo::DSI::IConnection* in_connection) {
+            ++made;
+            return std::make_unique<DSIExtCustomBehaviorProvider>(in_connection);
+        };
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_NULL_COLLATION, AttributeData::MakeNewUInt16AttributeData(SQL_NC_HIGH));
+        const void* first = nullptr;
+        {
+            KelvoTest::TestSqlEngine engine(m_statement.get(), {{{16, std::u16string(u"INT")}, {15, std::int16_t{4}}}});
+            engine.m_providerMaker = countingMaker;
+            engine.SetProperty(DEP_PREDICATE_MODE, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+            const auto context = engine.GetContext();
+            first = context.Get();
+            ASSERT_TRUE(context->GetPredicateModeFlag());
+            Kelvo::Support::SharedPtr<AEParameter> parameter(new AEParameter(1, false, context.Get()));
+            context->RegisterParameter(parameter.Get());
+            EXPECT_EQ(1U, context->GenerateCommonTableExprScopeID());
+            EXPECT_EQ(2U, context->GenerateCommonTableExprScopeID());
+            EXPECT_EQ(4, context->GetSqlTypeFromString(kelvo_wstring(u"INT")));
+            ASSERT_NE(nullptr, context->GetCustomBehaviorProvider());
+            EXPECT_EQ(SQL_NC_HIGH, context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value());
+            static_cast<void>(context->GetCancelFlag());
+        }
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_NULL_COLLATION, AttributeData::MakeNewUInt16AttributeData(SQL_NC_LOW));
+
+        KelvoTest::TestSqlEngine next(m_statement.get(), {{{16, std::u16string(u"INT")}, {15, std::int16_t{5}}}});
+        next.m_providerMaker = countingMaker;
+        const auto context = next.GetContext();
+        ASSERT_EQ(first, context.Get()) << "the context let go serves the next statement";
+        EXPECT_EQ(&next, context->GetDataEngine());
+        EXPECT_EQ(m_statement.get(), context->GetStatement());
+        EXPECT_FALSE(context->GetPredicateModeFlag());
+        EXPECT_TRUE(context->GetParameters().empty());
+        EXPECT_TRUE(context->GetNonDefaultParameters().empty());
+        EXPECT_TRUE(context->GetDefaultParameters().empty());
+        EXPECT_EQ(1U, context->GenerateCommonTableExprScopeID());
+        EXPECT_EQ(5, context->GetSqlTypeFromString(kelvo_wstring(u"INT")));
+        EXPECT_EQ(1, next.m_typeInfoRequests);
+        EXPECT_EQ(SQL_NC_LOW, context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_NULL_COLLATION)->GetUInt16Value());
+        DSIExtCustomBehaviorProvider* const provider = context->GetCustomBehaviorProvider();
+        EXPECT_EQ(2, made);
+        ASSERT_NE(nullptr, provider);
+        EXPECT_EQ(&next, provider->GetDataEngine());
+    }
+
+    // The connection and the engine's properties as each statement's context reads them, with
+    // every context let go before the next is made (and so set up again): a change of either
+    // reaches the next context, a refused identifier-case pair is refused again, and the
+    // context after a refusal reads the connection afresh.
+    TEST_F(EngineContextTest, ContextsOfLaterStatementsReadWhatChangedBeforeThem)
+    {
+        struct Step
+        {
+            std::int32_t m_ansi;
+            const char16_t* m_catalog;
+            std::uint16_t m_quotedCase;
+            const char16_t* m_predicateMode;  // null: the default
+            bool m_isRefused;
+        };
+        const Step steps[] = {
+            {0, u"first", DSI_IC_UPPER, nullptr, false},  {1, u"second", DSI_IC_UPPER, u"Y", false},
+            {1, u"second", DSI_IC_LOWER, nullptr, true}, {1, u"third", DSI_IC_UPPER, u"y", false},
+            {0, u"third", DSI_IC_UPPER, nullptr, false},
+        };
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_CATALOG_NAME, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+        SetConnectionProperty(Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(DSI_IC_UPPER));
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(kelvo_wstring(step.m_catalog).GetAsUTF8() + "/" + std::to_string(step.m_quotedCase));
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_ANSI_APP, AttributeData::MakeNewInt32AttributeData(step.m_ansi));
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(step.m_catalog)));
+            SetConnectionProperty(Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE, AttributeData::MakeNewUInt16AttributeData(step.m_quotedCase));
+            for (int twice = 0; twice < 2; ++twice)
+            {
+                KelvoTest::TestSqlEngine engine(m_statement.get(), {});
+                if (nullptr != step.m_predicateMode)
+                {
+                    engine.SetProperty(DEP_PREDICATE_MODE, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(step.m_predicateMode)));
+                }
+                if (step.m_isRefused)
+                {
+                    EXPECT_THROW(engine.GetContext(), std::runtime_error);
+                    continue;
+                }
+                const auto context = engine.GetContext();
+                EXPECT_EQ(0 == step.m_ansi, context->IsUnicodeApplication());
+                EXPECT_EQ(kelvo_wstring(step.m_catalog),
+                          context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_CURRENT_CATALOG)->GetWStringValue());
+                EXPECT_EQ(step.m_quotedCase,
+                          context->GetConnectionProperty(Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value());
+                EXPECT_EQ(nullptr != step.m_predicateMode, context->GetPredicateModeFlag());
+            }
+        }
+    }
+
     TEST_F(EngineContextTest, TypeNamesComeFromTypeInfoAndTheFirstRowWins)
     {
         std::vector<KelvoTest::Row> rows = {

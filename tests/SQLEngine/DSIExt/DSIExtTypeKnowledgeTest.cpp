@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,30 @@ namespace
             ASSERT_TRUE(failure.m_thrown);
             EXPECT_EQ("InvalidSqlDataType", failure.m_keyOrText);
             ASSERT_EQ(3u, failure.m_parameters.size());
+        }
+    }
+
+    // The types between and around the listed ones (the matrix is read by type) are unknown as
+    // any other: each converts only to itself and has no conversion bit.
+    TEST(SupportedConversions, TypesBetweenAndAroundTheListedOnesAreUnknown)
+    {
+        Kelvo::Support::Testing::InstallTypedDataServices();
+        DSIExtSupportedConversions conversions;
+        for (const std::int16_t type : {std::int16_t{SQL_GUID - 1}, std::int16_t{0}, std::int16_t{13}, std::int16_t{50},
+                                        std::int16_t{90}, std::int16_t{100}, std::int16_t{SQL_INTERVAL_MINUTE_TO_SECOND + 1},
+                                        std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()})
+        {
+            EXPECT_TRUE(conversions.IsSupportedConversion(type, type)) << type;
+            for (const std::function<void()>& call : std::vector<std::function<void()>>{
+                     [&] { conversions.IsSupportedConversion(type, SQL_CHAR); },
+                     [&] { conversions.IsSupportedConversion(SQL_CHAR, type); },
+                     [&] { DSIExtSupportedConversions::SqlTypeToBitMask(type); },
+                 })
+            {
+                const Failure failure = CaptureFailure(call);
+                EXPECT_TRUE(failure.m_thrown) << type;
+                EXPECT_EQ("InvalidSqlDataType", failure.m_keyOrText) << type;
+            }
         }
     }
 

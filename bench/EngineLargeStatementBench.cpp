@@ -1,8 +1,9 @@
 // The SQL engine on large statements of the shapes ORMs and report tools write: each size is
 // parsed, built into a tree, written back as server text and freed in one process (marker
 // lists by the generic generator, join chains and lists of references to one column by the
-// server's dialect, which is where derived tables come from), and the cost per
-// element (marker or join) is printed for every size beside the smallest's, which is the
+// server's dialect, which is where derived tables come from; ORDER BY lists over a table of
+// as many columns as the size by the generic generator), and the cost per
+// element (marker, join or sort key) is printed for every size beside the smallest's, which is the
 // baseline of the run: a cost per element that grows with the size is a cost that grows
 // faster than the statement. Counters: us_per_element at each size, text_bytes_per_element
 // (the written text per element) and growth, the largest size's cost per element over the
@@ -29,9 +30,33 @@ namespace
     class LargeStatementEnvironment : public KelvoTest::SQLizerFixture
     {
     public:
-        LargeStatementEnvironment()
+        /// in_wideColumns: the table w gets that many integer columns c1, c2, ...
+        explicit LargeStatementEnvironment(std::uint32_t in_wideColumns = 0)
         {
             SetUp();
+            if (0 != in_wideColumns)
+            {
+                const std::vector<std::u16string>& names = WideColumnNames(in_wideColumns);
+                std::vector<KelvoTest::TestColumnSpec>& columns = Engine().m_tables["w"];
+                columns.reserve(in_wideColumns);
+                for (std::uint32_t column = 0; column < in_wideColumns; ++column)
+                {
+                    columns.push_back({names[column].c_str(), SQL_INTEGER});
+                }
+            }
+        }
+
+        /// c1 ... cN, kept for the process: the test tables hold their columns' names by
+        /// pointer. The first call for the largest size makes them before any size is timed.
+        static const std::vector<std::u16string>& WideColumnNames(std::uint32_t in_count)
+        {
+            static std::vector<std::u16string> s_names;
+            while (s_names.size() < in_count)
+            {
+                const std::string name = "c" + std::to_string(s_names.size() + 1);
+                s_names.emplace_back(name.begin(), name.end());
+            }
+            return s_names;
         }
 
         void TestBody() override
@@ -99,10 +124,60 @@ namespace
         return std::u16string(text.begin(), text.end());
     }
 
-    /// Runs every size once per iteration, smallest first, and prints the costs per element.
-    void RunSizes(benchmark::State& io_state, const std::vector<std::uint32_t>& in_sizes,
-                  const std::function<std::u16string(std::uint32_t)>& in_text, bool in_dialect, const char* in_unit)
+    /// `SELECT c1, ..., cN FROM w ORDER BY cN, ..., c1`: every key a select-list column.
+    std::u16string OrderByEveryColumn(std::uint32_t in_count)
     {
+        std::string text = "SELECT ";
+        for (std::uint32_t column = 1; column <= in_count; ++column)
+        {
+            text += ((1 == column) ? "c" : ", c") + std::to_string(column);
+        }
+        text += " FROM w ORDER BY ";
+        for (std::uint32_t column = in_count; column >= 1; --column)
+        {
+            text += ((in_count == column) ? "c" : ", c") + std::to_string(column);
+        }
+        return std::u16string(text.begin(), text.end());
+    }
+
+    /// `SELECT c1 FROM w ORDER BY cN, ..., c2`: every key a hidden column.
+    std::u16string OrderByHiddenColumns(std::uint32_t in_count)
+    {
+        std::string text = "SELECT c1 FROM w ORDER BY ";
+        for (std::uint32_t column = in_count; column >= 2; --column)
+        {
+            text += ((in_count == column) ? "c" : ", c") + std::to_string(column);
+        }
+        return std::u16string(text.begin(), text.end());
+    }
+
+    /// `SELECT c1 AS k1, ..., cN AS kN FROM w ORDER BY kN, ..., k1`: every key an alias.
+    std::u16string OrderByEveryAlias(std::uint32_t in_count)
+    {
+        std::string text = "SELECT ";
+        for (std::uint32_t column = 1; column <= in_count; ++column)
+        {
+            const std::string number = std::to_string(column);
+            text += ((1 == column) ? "c" : ", c") + number + " AS k" + number;
+        }
+        text += " FROM w ORDER BY ";
+        for (std::uint32_t column = in_count; column >= 1; --column)
+        {
+            text += ((in_count == column) ? "k" : ", k") + std::to_string(column);
+        }
+        return std::u16string(text.begin(), text.end());
+    }
+
+    /// Runs every size once per iteration, smallest first, and prints the costs per element.
+    /// in_wideTable: the statement of each size reads a table w of that many columns.
+    void RunSizes(benchmark::State& io_state, const std::vector<std::uint32_t>& in_sizes,
+                  const std::function<std::u16string(std::uint32_t)>& in_text, bool in_dialect, const char* in_unit,
+                  bool in_wideTable = false)
+    {
+        if (in_wideTable)
+        {
+            LargeStatementEnvironment::WideColumnNames(in_sizes.back());
+        }
         std::vector<double> seconds(in_sizes.size(), 0);
         std::vector<double> bytes(in_sizes.size(), 0);
         for (auto _ : io_state)
@@ -115,7 +190,7 @@ namespace
                 const auto start = std::chrono::steady_clock::now();
                 {
                     // The tree's teardown counts too: a statement's cost ends when its memory is given back.
-                    LargeStatementEnvironment environment;
+                    LargeStatementEnvironment environment(in_wideTable ? in_sizes[size] : 0);
                     if (!environment.Run(text, in_dialect, written))
                     {
                         io_state.SkipWithError("the engine refused the statement");
@@ -160,4 +235,24 @@ namespace
         RunSizes(io_state, {1000, 10000, 50000}, &ColumnList, true, "_references");
     }
     BENCHMARK(BM_ColumnReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+    // The ORDER BY keys are matched against the select list: a look-up per key that reads the
+    // whole list makes the cost per key grow with the statement.
+    void BM_OrderByEveryColumn(benchmark::State& io_state)
+    {
+        RunSizes(io_state, {1000, 10000, 50000}, &OrderByEveryColumn, false, "_keys", true);
+    }
+    BENCHMARK(BM_OrderByEveryColumn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+    void BM_OrderByEveryAlias(benchmark::State& io_state)
+    {
+        RunSizes(io_state, {1000, 10000, 50000}, &OrderByEveryAlias, false, "_keys", true);
+    }
+    BENCHMARK(BM_OrderByEveryAlias)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+    void BM_OrderByHiddenColumns(benchmark::State& io_state)
+    {
+        RunSizes(io_state, {1000, 10000, 50000}, &OrderByHiddenColumns, false, "_keys", true);
+    }
+    BENCHMARK(BM_OrderByHiddenColumns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -1,6 +1,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
@@ -76,6 +78,101 @@ namespace Kelvo::SQLEngine
             }
             io_list.AddValue(std::move(in_value));
             ++io_count;
+        }
+
+        /// Whether the select-list entry is the sort key: the entry itself, or the expression a
+        /// renamed entry renames.
+        bool IsEntryOfSortKey(AEValueExpr* in_entry, const AEValueExpr* in_key)
+        {
+            AEValueExpr* renamed = (AE_NT_VX_RENAME == in_entry->GetNodeType()) ? in_entry->GetAsUnaryValueExpr()->GetOperand() : nullptr;
+            return in_entry->IsEquivalent(in_key) || ((nullptr != renamed) && renamed->IsEquivalent(in_key));
+        }
+
+        /// The select-list entries that may be a column key, by the column's relation and
+        /// number: only a column is equivalent to a column (every node's equality asks for its
+        /// own kind first), so a column key can be the entries that are that column or rename
+        /// it, and no other. Looking each unresolved key up in the whole list cost keys times
+        /// entries; the candidates found here are checked as the scan checks an entry.
+        class ColumnKeyIndex
+        {
+        public:
+            /// The first entry that is the column key; none when no entry is. Entries appended
+            /// since the last look-up are indexed first.
+            std::optional<std::size_t> Find(const AEValueList& in_list, const AEColumn& in_key)
+            {
+                for (; m_indexed < in_list.GetSize(); ++m_indexed)
+                {
+                    AEValueExpr* entry = in_list.GetElement(m_indexed);
+                    if (AE_NT_VX_RENAME == entry->GetNodeType())
+                    {
+                        entry = entry->GetAsUnaryValueExpr()->GetOperand();
+                    }
+                    if ((nullptr != entry) && (AE_NT_VX_COLUMN == entry->GetNodeType()))
+                    {
+                        m_entries[KeyOf(*static_cast<const AEColumn*>(entry))].push_back(m_indexed);
+                    }
+                }
+                const auto chain = m_entries.find(KeyOf(in_key));
+                if (m_entries.end() != chain)
+                {
+                    for (const std::size_t index : chain->second)
+                    {
+                        if (IsEntryOfSortKey(in_list.GetElement(index), &in_key))
+                        {
+                            return index;
+                        }
+                    }
+                }
+                return std::nullopt;
+            }
+
+        private:
+            struct Key
+            {
+                const AENamedRelationalExpr* m_relation;
+                std::uint16_t m_column;
+
+                bool operator==(const Key& in_other) const
+                {
+                    return (m_relation == in_other.m_relation) && (m_column == in_other.m_column);
+                }
+            };
+
+            struct KeyHash
+            {
+                std::size_t operator()(const Key& in_key) const
+                {
+                    return std::hash<const void*>()(in_key.m_relation) ^ (static_cast<std::size_t>(in_key.m_column) * 0x9E3779B97F4A7C15ull);
+                }
+            };
+
+            static Key KeyOf(const AEColumn& in_column)
+            {
+                return Key{in_column.GetNamedRelationalExpr(), in_column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr()};
+            }
+
+            std::unordered_map<Key, std::vector<std::size_t>, KeyHash> m_entries;
+            std::size_t m_indexed = 0;
+        };
+
+        /// The position a key no entry is takes: refused under DISTINCT or over a set
+        /// operation, otherwise appended as a hidden column behind the restricted count.
+        std::uint16_t AppendSortKey(
+            const AEValueExprPtr& in_sortExpr, AEValueList& io_selectList, const AEQueryScope& in_scope, bool in_isDistinct)
+        {
+            if (in_isDistinct)
+            {
+                // A hidden key would take part in telling rows apart.
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_DIST));
+            }
+            if (in_scope.IsSetOperationOrderBy())
+            {
+                // The set operation's rows have only the select-list columns.
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_LIST));
+            }
+            std::size_t count = io_selectList.GetSize();
+            AddSelectColumn(io_selectList, count, AEValueExprPtr(in_sortExpr));
+            return static_cast<std::uint16_t>(count - 1);
         }
     }
 
@@ -735,12 +832,27 @@ namespace Kelvo::SQLEngine
         const std::pmr::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
         std::vector<AESortSpec> specs = builder.TakeSortSpecs();
         KELVO_ASSERT(specs.size() == keys.size());
+        // The first few unresolved keys are looked for in the whole list, as a short ORDER BY
+        // costs least that way; past them the column keys are found by their column.
+        constexpr std::size_t SCANNED_KEYS = 4;
+        std::size_t unresolved = 0;
+        std::optional<ColumnKeyIndex> columns;
         for (std::size_t i = 0; i < specs.size(); ++i)
         {
             if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
             {
                 KELVO_ASSERT(!keys[i].IsNull());
-                specs[i].m_columnNumber = ResolveSortSpec(keys[i], io_selectList, in_scope, in_isDistinct);
+                if ((++unresolved <= SCANNED_KEYS) || (AE_NT_VX_COLUMN != keys[i]->GetNodeType()))
+                {
+                    specs[i].m_columnNumber = ResolveSortSpec(keys[i], io_selectList, in_scope, in_isDistinct);
+                    continue;
+                }
+                if (!columns)
+                {
+                    columns.emplace();
+                }
+                const std::optional<std::size_t> found = columns->Find(io_selectList, *static_cast<const AEColumn*>(keys[i].Get()));
+                specs[i].m_columnNumber = found ? static_cast<std::uint16_t>(*found) : AppendSortKey(keys[i], io_selectList, *in_scope, in_isDistinct);
             }
         }
         in_scope->SetSortSpec(std::move(specs));
@@ -754,28 +866,13 @@ namespace Kelvo::SQLEngine
     {
         for (std::size_t i = 0; i < io_selectList.GetSize(); ++i)
         {
-            AEValueExpr* entry = io_selectList.GetElement(i);
-            // A renamed entry is the expression it renames.
-            AEValueExpr* renamed = (AE_NT_VX_RENAME == entry->GetNodeType()) ? entry->GetAsUnaryValueExpr()->GetOperand() : nullptr;
-            if (entry->IsEquivalent(in_sortExpr.Get()) || ((nullptr != renamed) && renamed->IsEquivalent(in_sortExpr.Get())))
+            if (IsEntryOfSortKey(io_selectList.GetElement(i), in_sortExpr.Get()))
             {
                 return static_cast<std::uint16_t>(i);
             }
         }
-        if (in_isDistinct)
-        {
-            // A hidden key would take part in telling rows apart.
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_DIST));
-        }
-        if (in_scope->IsSetOperationOrderBy())
-        {
-            // The set operation's rows have only the select-list columns.
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_ORDER_BY_EXPR_NOT_IN_SEL_LIST));
-        }
         // Sorted on without being shown: a hidden column behind the restricted count.
-        std::size_t count = io_selectList.GetSize();
-        AddSelectColumn(io_selectList, count, AEValueExprPtr(in_sortExpr));
-        return static_cast<std::uint16_t>(count - 1);
+        return AppendSortKey(in_sortExpr, io_selectList, *in_scope, in_isDistinct);
     }
 
     AERelationalExprPtr AEQuerySpecBuilder::ProcessSelectLimit(

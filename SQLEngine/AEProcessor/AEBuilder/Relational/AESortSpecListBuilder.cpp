@@ -65,6 +65,19 @@ namespace Kelvo::SQLEngine
             return true;
         }
 
+        /// A hash of an ASCII name with its letters lowered: equal for names equal as the
+        /// lowered ASCII compare.
+        template <typename TUnit>
+        std::uint64_t LoweredAsciiHash(const TUnit* in_units, std::size_t in_length)
+        {
+            std::uint64_t hash = 14695981039346656037ull;
+            for (std::size_t index = 0; index < in_length; ++index)
+            {
+                hash = (hash ^ LowerAscii(static_cast<char16_t>(static_cast<std::make_unsigned_t<TUnit>>(in_units[index])))) * 1099511628211ull;
+            }
+            return hash;
+        }
+
         /// Whether every sort specification of the list is a column reference and its
         /// direction: then no parameter marker can stand in it.
         bool SortsByColumnsAlone(const PSNonTerminalParseNode& in_list)
@@ -207,6 +220,10 @@ namespace Kelvo::SQLEngine
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
         if (m_itemNames.size() != m_selectList.GetSize())
         {
+            if (m_indexes)
+            {
+                m_indexes->m_names.reset();
+            }
             m_itemNames.clear();
             m_itemNames.reserve(m_selectList.GetSize());
             for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
@@ -254,8 +271,7 @@ namespace Kelvo::SQLEngine
         }
         const bool columnCaseSensitive = delimited ? quoted : plain;
         bool found = false;
-        for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
-        {
+        const auto consider = [&](std::size_t i) {
             // An item whose kept name differs from the column part cannot match; the others
             // are matched in full, qualifiers included.
             const ItemName& item = m_itemNames[i];
@@ -263,25 +279,98 @@ namespace Kelvo::SQLEngine
             {
                 if (wantedAscii && item.m_isAscii && (wantedLength != item.m_length))
                 {
-                    continue;
+                    return;
                 }
                 const bool equal = (!lexed.empty() && item.m_isAscii)
                                        ? AsciiUnitsEqual(item.m_units, lexed, columnCaseSensitive)
                                        : AEUtils::NamesEqual(name().m_column, *item.m_name, columnCaseSensitive);
                 if (!equal)
                 {
-                    continue;
+                    return;
                 }
             }
             // Without qualifiers the kept name just compared is all the name match compares.
             if (!(unqualified && (nullptr != item.m_name)) && !m_selectList.GetElement(i)->MatchName(name(), plain, quoted))
             {
-                continue;
+                return;
             }
             TakeMatch(in_node, i, found, out_position);
+        };
+        constexpr std::size_t SCANNED_KEYS = 4;
+        if (!wantedAscii || (++m_nameLookups <= SCANNED_KEYS))
+        {
+            // A key that is not ASCII may equal a name of any length with case folded.
+            for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
+            {
+                consider(i);
+            }
+        }
+        else
+        {
+            // The items of the key's lowered name and those without an ASCII name, in list
+            // order: the others differ from the key.
+            const NameIndex& index = IndexOfNames();
+            const std::uint64_t hash = lexed.empty() ? LoweredAsciiHash(name().m_column.GetConstBuffer(), wantedLength)
+                                                     : LoweredAsciiHash(lexed.data(), lexed.size());
+            const auto chain = index.m_chains.find(hash);
+            std::uint32_t named = (index.m_chains.end() == chain) ? NO_ITEM : chain->second.first;
+            std::size_t unhashed = 0;
+            while ((NO_ITEM != named) || (unhashed < index.m_unhashed.size()))
+            {
+                if ((unhashed < index.m_unhashed.size()) && ((NO_ITEM == named) || (index.m_unhashed[unhashed] < named)))
+                {
+                    consider(index.m_unhashed[unhashed++]);
+                }
+                else
+                {
+                    consider(named);
+                    named = index.m_nextOfName[named];
+                }
+            }
         }
         KELVO_ASSERT(!found || (SE_INVALID_COLUMN_NUMBER != out_position));
         return found;
+    }
+
+    const AESortSpecListBuilder::NameIndex& AESortSpecListBuilder::IndexOfNames() const
+    {
+        std::optional<NameIndex>& names = Indexes().m_names;
+        if (!names)
+        {
+            NameIndex& index = names.emplace();
+            index.m_nextOfName.assign(m_itemNames.size(), NO_ITEM);
+            for (std::size_t i = 0; i < m_itemNames.size(); ++i)
+            {
+                const ItemName& item = m_itemNames[i];
+                if ((nullptr == item.m_name) || !item.m_isAscii)
+                {
+                    index.m_unhashed.push_back(static_cast<std::uint32_t>(i));
+                    continue;
+                }
+                const auto [chain, added] = index.m_chains.try_emplace(
+                    LoweredAsciiHash(item.m_units, item.m_length), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i));
+                if (!added)
+                {
+                    index.m_nextOfName[chain->second.second] = static_cast<std::uint32_t>(i);
+                    chain->second.second = static_cast<std::uint32_t>(i);
+                }
+            }
+        }
+        return *names;
+    }
+
+    AESortSpecListBuilder::KeyIndexes& AESortSpecListBuilder::Indexes() const
+    {
+        if (!m_indexes)
+        {
+            m_indexes.reset(new KeyIndexes());
+        }
+        return *m_indexes;
+    }
+
+    void AESortSpecListBuilder::KeyIndexesDeleter::operator()(KeyIndexes* in_indexes) const
+    {
+        delete in_indexes;
     }
 
     void AESortSpecListBuilder::TakeMatch(const PSParseNode& in_key, std::size_t in_index, bool& io_found, std::uint16_t& io_position) const
@@ -311,9 +400,19 @@ namespace Kelvo::SQLEngine
     {
         if (m_itemsTableCount != m_selectList.GetSize())
         {
+            // Items appended behind the ones already told are the only ones to ask: a list
+            // that had no one table keeps having none.
+            std::size_t first = 0;
+            if ((m_itemsTableCount < m_selectList.GetSize()) && (0 != m_itemsTableCount))
+            {
+                first = (nullptr == m_itemsTable) ? m_selectList.GetSize() : m_itemsTableCount;
+            }
+            else
+            {
+                m_itemsTable = nullptr;
+            }
             m_itemsTableCount = m_selectList.GetSize();
-            m_itemsTable = nullptr;
-            for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
+            for (std::size_t i = first; i < m_selectList.GetSize(); ++i)
             {
                 const AEValueExpr* const item = m_selectList.GetElement(i);
                 if (AE_NT_VX_COLUMN != item->GetNodeType())
@@ -366,6 +465,17 @@ namespace Kelvo::SQLEngine
             // is ambiguous among them.
             return std::nullopt;
         }
+        constexpr std::size_t SCANNED_KEYS = 4;
+        if (SCANNED_KEYS < ++m_columnLookups)
+        {
+            const std::uint32_t position = FindItemsOfColumn(in_node, column);
+            if (NO_ITEM == position)
+            {
+                return false;
+            }
+            out_position = static_cast<std::uint16_t>(position);
+            return true;
+        }
         bool found = false;
         for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
         {
@@ -376,6 +486,55 @@ namespace Kelvo::SQLEngine
             }
         }
         return found;
+    }
+
+    std::uint32_t AESortSpecListBuilder::FindItemsOfColumn(const PSParseNode& in_key, std::uint16_t in_column) const
+    {
+        bool found = false;
+        std::uint16_t position = SE_INVALID_COLUMN_NUMBER;
+        std::vector<ColumnItems>& columnItems = Indexes().m_columnItems;
+        std::vector<std::uint32_t>& nextOfItem = m_indexes->m_nextOfItem;
+        if (nextOfItem.size() > m_selectList.GetSize())
+        {
+            nextOfItem.clear();
+            columnItems.clear();
+        }
+        // Items appended since the chains were made join their column's chain, and that
+        // column's match is taken again.
+        for (std::size_t i = nextOfItem.size(); i < m_selectList.GetSize(); ++i)
+        {
+            const auto* const item = static_cast<const AEColumn*>(m_selectList.GetElement(i));
+            const std::uint16_t column = item->GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
+            if (columnItems.size() <= column)
+            {
+                columnItems.resize(static_cast<std::size_t>(column) + 1);
+            }
+            ColumnItems& items = columnItems[column];
+            nextOfItem.push_back(NO_ITEM);
+            (NO_ITEM == items.m_last ? items.m_first : nextOfItem[items.m_last]) = static_cast<std::uint32_t>(i);
+            items.m_last = static_cast<std::uint32_t>(i);
+            items.m_position = NO_ITEM;
+        }
+        if (columnItems.size() <= in_column)
+        {
+            return NO_ITEM;
+        }
+        ColumnItems& items = columnItems[in_column];
+        if (NO_ITEM == items.m_position)
+        {
+            // What the match makes of the items depends on them alone (a refusal ends the
+            // statement): a second key of the column takes the same position.
+            for (std::uint32_t i = items.m_first; NO_ITEM != i; i = nextOfItem[i])
+            {
+                TakeMatch(in_key, i, found, position);
+            }
+            if (found)
+            {
+                items.m_position = position;
+            }
+            return found ? position : NO_ITEM;
+        }
+        return items.m_position;
     }
 
     std::uint16_t AESortSpecListBuilder::DecodeColumnNumber(const AEValueExpr& in_valueExpr)

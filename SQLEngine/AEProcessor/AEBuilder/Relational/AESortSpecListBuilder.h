@@ -3,8 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -90,6 +93,56 @@ namespace Kelvo::SQLEngine
         /// TableOfEveryItem's answer for the list's first m_itemsTableCount items.
         mutable const AENamedRelationalExpr* m_itemsTable;
         mutable std::size_t m_itemsTableCount;
+
+        /// The items of one column of the one table, in list order (a chain through
+        /// m_nextOfItem), and the position a key of that column was found to be.
+        struct ColumnItems
+        {
+            std::uint32_t m_first = NO_ITEM;
+            std::uint32_t m_last = NO_ITEM;
+            std::uint32_t m_position = NO_ITEM;
+        };
+        static constexpr std::uint32_t NO_ITEM = UINT32_MAX;
+
+        /// The match the items of the column a key names make, found by the column's chain
+        /// (NO_ITEM: none). A long ORDER BY over a long list of one table's columns looked at
+        /// every item per key; its first few keys still do, which costs less than the chains.
+        std::uint32_t FindItemsOfColumn(const PSParseNode& in_key, std::uint16_t in_column) const;
+
+        /// The items whose kept names are ASCII, by the hash of the name with its letters
+        /// lowered (in list order, a chain through m_nextOfName), and the items without such a
+        /// name, which every key is compared with: an ASCII key can equal an ASCII name, with
+        /// case folded or not, only where the lowered names are the same.
+        struct NameIndex
+        {
+            std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> m_chains;
+            std::vector<std::uint32_t> m_nextOfName;
+            std::vector<std::uint32_t> m_unhashed;
+        };
+
+        /// The index of the names in m_itemNames, made when a key past the first few looks
+        /// for a name.
+        const NameIndex& IndexOfNames() const;
+
+        /// Made by a long ORDER BY alone: a short one neither makes nor frees them.
+        struct KeyIndexes
+        {
+            std::optional<NameIndex> m_names;
+            std::vector<ColumnItems> m_columnItems;
+            std::vector<std::uint32_t> m_nextOfItem;
+        };
+
+        /// Frees them out of line: the builder's own teardown stays small enough to be inlined.
+        struct KeyIndexesDeleter
+        {
+            void operator()(KeyIndexes* in_indexes) const;
+        };
+
+        KeyIndexes& Indexes() const;
+
+        mutable std::unique_ptr<KeyIndexes, KeyIndexesDeleter> m_indexes;
+        mutable std::size_t m_nameLookups = 0;
+        mutable std::size_t m_columnLookups = 0;
         std::vector<AESortSpec> m_sortSpecs;
         bool m_hasSortSpecs = false;
     };

@@ -806,6 +806,117 @@ namespace
         });
     }
 
+    TEST_F(StatementBuilderTest, OrderByKeysPastTheFirstFewResolveAsTheFirstOnes)
+    {
+        // Past its first few keys a long ORDER BY finds its keys by column or by name instead
+        // of reading the whole select list: each case's leading keys written six times, then
+        // its last ones, must give what the keys written once give (the same positions, each
+        // round again; the same hidden columns; the same refusal and the name in it).
+        struct Case
+        {
+            std::uint16_t m_identifierCase; // of plain names: 3 case-sensitive, 4 mixed case
+            const char16_t* m_select;
+            const char16_t* m_lead; // written six times
+            const char16_t* m_tail; // once, behind them; null: none
+        };
+        const Case cases[] = {
+            // Plain columns of one table: repeated columns, a key naming none of the items, the
+            // column two names fold to.
+            {4, u"SELECT c1, c2, c3 FROM w", u"C3, c1, c2 DESC", u"c3"},
+            {4, u"SELECT c2, c1, c2 FROM w", u"c2, c1", u"C2"},
+            {4, u"SELECT c1 FROM w", u"c3, C1", u"c2, c3"},
+            {4, u"SELECT \"Dup\", c1 FROM w", u"\"Dup\", c1", u"dup"},
+            {4, u"SELECT c1, \"Dup\", \"DUP\" FROM w", u"c1, \"DUP\"", u"dup"},
+            {4, u"SELECT x.c1, c2 FROM w x", u"C2, x.c1", u"x.c2"},
+            {3, u"SELECT c1, MixedCase FROM w", u"MixedCase, c1", u"mixedcase"},
+            // Names compared: items that are no plain columns, aliases, qualifiers, two tables,
+            // names that fold to another length.
+            {4, u"SELECT c1 + 0, c2, c1 AS k FROM w", u"c2, K, k", u"c1"},
+            {4, u"SELECT c1 + 0, \"Dup\", \"DUP\" FROM w", u"\"Dup\", \"DUP\"", u"dup"},
+            {3, u"SELECT c1 + 0, c2 AS Kk, c3 AS kK FROM w", u"Kk, kK, \"Kk\"", u"kk"},
+            {3, u"SELECT c1 + 0, c2 AS Kk FROM w", u"Kk", u"KK"},
+            {4, u"SELECT b AS xy, a AS X, b FROM t", u"x DESC, B, xy", u"XY"},
+            {4, u"SELECT b AS y, a AS \"Stra\u00dfe\" FROM t", u"y", u"STRASSE"},
+            {4, u"SELECT b AS y, a AS \"Stra\u00dfe\", b AS strasse FROM t", u"y", u"STRASSE"},
+            {4, u"SELECT b AS y, a AS STRASSE FROM t", u"y", u"STRA\u00dfE"},
+            {4, u"SELECT t.a, u.a, c FROM t, u", u"t.a, u.a, C, u.c", u"a"},
+            {4, u"SELECT t.a, u.a FROM t, u", u"T.A, u.a", u"u.b"},
+            {4, u"SELECT a AS n1, a AS n2, a AS n3, a AS n4, a AS n5, a AS n6 FROM t", u"N6, n1, n5", u"n2, n3"},
+            // Keys that are no item's name: found among the items as built, or appended once.
+            {4, u"SELECT a AS x, b FROM t", u"a, b, t.a", u"t.b"},
+            {4, u"SELECT a FROM t", u"b, t.b, a + 1", u"a + 1, b"},
+            {4, u"SELECT t.a AS x, b AS y FROM t, u", u"t.a, c, u.a", u"t.b"},
+            {4, u"SELECT DISTINCT a AS x FROM t", u"a, t.a", u"b"},
+            {4, u"SELECT DISTINCT a AS x, b AS y FROM t", u"a, t.b", u"a + 1"},
+            {4, u"SELECT a AS x, b AS y FROM t UNION SELECT c, c FROM u", u"a, b", u"x"},
+            {4, u"SELECT a AS x, b AS y FROM t UNION SELECT c, c FROM u", u"t.a, b", u"a + 0"},
+            {4, u"SELECT t.a AS x FROM t, u UNION SELECT c FROM u", u"t.a", u"c"},
+            {4, u"SELECT a FROM t", u"b", u"z"},
+        };
+        const auto sortOf = [](const AERelationalExpr& in_top) -> const AESort* {
+            return dynamic_cast<const AESort*>(&in_top);
+        };
+        for (const Case& c : cases)
+        {
+            const std::u16string tail = (nullptr == c.m_tail) ? std::u16string() : u", " + std::u16string(c.m_tail);
+            const std::u16string once = std::u16string(c.m_select) + u" ORDER BY " + c.m_lead + tail;
+            std::u16string rounds = std::u16string(c.m_select) + u" ORDER BY " + c.m_lead;
+            for (int round = 1; round < 6; ++round)
+            {
+                rounds += u", " + std::u16string(c.m_lead);
+            }
+            rounds += tail;
+            SCOPED_TRACE(kelvo_wstring(rounds).GetAsUTF8());
+            m_engine.reset();
+            SetConnectionProperty(
+                Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+            Engine().m_tables["w"] = {
+                {u"c1", SQL_INTEGER}, {u"c2", SQL_INTEGER}, {u"c3", SQL_INTEGER}, {u"MixedCase", SQL_INTEGER}, {u"Dup", SQL_INTEGER}, {u"DUP", SQL_INTEGER}};
+            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
+            Engine().m_tables["u"] = {{u"a", SQL_INTEGER}, {u"c", SQL_INTEGER}, {u"u2", SQL_INTEGER}};
+            std::unique_ptr<AEStatement> onceStatement;
+            std::unique_ptr<AEStatement> roundsStatement;
+            const Failure onceFailure = BuildKept(once.c_str(), onceStatement);
+            const Failure roundsFailure = BuildKept(rounds.c_str(), roundsStatement);
+            EXPECT_EQ(onceFailure.m_thrown, roundsFailure.m_thrown);
+            EXPECT_EQ(onceFailure.m_keyOrText, roundsFailure.m_keyOrText);
+            EXPECT_EQ(onceFailure.m_parameters, roundsFailure.m_parameters);
+            if (onceFailure.m_thrown || roundsFailure.m_thrown)
+            {
+                continue;
+            }
+            const AESort* onceSort = sortOf(*dynamic_cast<const AERelationalExpr*>(onceStatement->GetChild(0)));
+            const AESort* roundsSort = sortOf(*dynamic_cast<const AERelationalExpr*>(roundsStatement->GetChild(0)));
+            ASSERT_NE(nullptr, onceSort);
+            ASSERT_NE(nullptr, roundsSort);
+            const std::vector<AESortSpec>& onceSpecs = onceSort->GetSortSpecs();
+            std::vector<std::pair<std::uint16_t, bool>> expected;
+            std::vector<std::pair<std::uint16_t, bool>> built;
+            // The tail's keys are the last specifications (no key of a tail holds a comma).
+            const std::size_t tailCount =
+                (nullptr == c.m_tail) ? 0 : 1 + std::count(c.m_tail, c.m_tail + std::char_traits<char16_t>::length(c.m_tail), u',');
+            for (int round = 0; round < 6; ++round)
+            {
+                for (std::size_t i = 0; i + tailCount < onceSpecs.size(); ++i)
+                {
+                    expected.emplace_back(onceSpecs[i].m_columnNumber, onceSpecs[i].m_isAscending);
+                }
+            }
+            for (std::size_t i = onceSpecs.size() - tailCount; i < onceSpecs.size(); ++i)
+            {
+                expected.emplace_back(onceSpecs[i].m_columnNumber, onceSpecs[i].m_isAscending);
+            }
+            for (const AESortSpec& spec : roundsSort->GetSortSpecs())
+            {
+                built.emplace_back(spec.m_columnNumber, spec.m_isAscending);
+            }
+            EXPECT_EQ(expected, built);
+            EXPECT_EQ(ColumnNames(*onceSort), ColumnNames(*roundsSort));
+            EXPECT_EQ(dynamic_cast<const AERelationalExpr*>(onceSort->GetChild(0))->GetColumnCount(),
+                      dynamic_cast<const AERelationalExpr*>(roundsSort->GetChild(0))->GetColumnCount());
+        }
+    }
+
     TEST_F(StatementBuilderTest, AnOrderByExpressionOutsideTheSelectListIsAppendedOnlyWhereAllowed)
     {
         struct Case

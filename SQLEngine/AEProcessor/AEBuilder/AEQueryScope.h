@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
 #include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
@@ -283,6 +284,10 @@ namespace Kelvo::SQLEngine
     class AEQueryScope : public Support::UnsafeSharedObject
     {
     public:
+        // Every statement makes at least one and frees it with its nodes, and a node may
+        // hold it past the builder: cut where the nodes are, not a heap block of its own.
+        KELVO_AE_NODE_ALLOCATION
+
         /// A bare scope over a context (or none), compared by identity; it resolves nothing
         /// until tables are added, and compares names without regard to case.
         explicit AEQueryScope(DSIExtDataEngineContext* in_context = nullptr, std::int32_t in_scopeKind = 0);

@@ -228,6 +228,45 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        using KeptPlainRecord = std::atomic<const Support::SqlTypeMetadata*>;
+
+        /// The records literals share (see AELiteral::ReadTypeRecord), by shape.
+        struct SharedLiteralRecords
+        {
+            using Shape = std::tuple<std::int16_t, bool, std::int16_t, std::int16_t>;
+
+            /// The SQL types a shape of the type alone is found for without the lock (the
+            /// standard ones and the intervals).
+            static constexpr std::int16_t LEAST_PLAIN_TYPE = -16;
+            static constexpr std::size_t PLAIN_TYPES = 144;
+
+            std::mutex m_lock;
+            std::map<Shape, std::unique_ptr<Support::SqlTypeMetadata>> m_records;
+            /// The records of the shapes of a type alone, by signedness and type, once kept.
+            KeptPlainRecord m_plain[2][PLAIN_TYPES] = {};
+        };
+
+        SharedLiteralRecords* SharedRecords()
+        {
+            // Never destroyed: nodes may outlive the statics of the process at exit. A record
+            // once kept is never changed nor removed, so a reference to it stays valid unlocked.
+            static SharedLiteralRecords* const s_shared = new SharedLiteralRecords();
+            return s_shared;
+        }
+
+        /// The slot of the kept record of a type alone (no precision, no scale), or null for a
+        /// type outside the slots. Only a type that is neither character nor binary is ever
+        /// kept in one.
+        KeptPlainRecord* PlainSlot(std::int16_t in_sqlType, bool in_isUnsigned)
+        {
+            const std::size_t slot =
+                static_cast<std::size_t>(static_cast<std::int32_t>(in_sqlType) - SharedLiteralRecords::LEAST_PLAIN_TYPE);
+            return (slot < SharedLiteralRecords::PLAIN_TYPES) ? &SharedRecords()->m_plain[in_isUnsigned ? 1 : 0][slot] : nullptr;
+        }
+    }
+
     // A large IN or VALUES list holds a node per literal: one more byte moves every node into
     // the next allocation size.
     static_assert(sizeof(AELiteral) <= 72, "a literal node outgrew its allocation size");
@@ -561,8 +600,25 @@ namespace Kelvo::SQLEngine
     {
         if (!m_typeMetadata)
         {
-            // The literal itself is never const: only its record is made late.
-            const_cast<AELiteral*>(this)->SetTypeMetadata(MakeTypeRecord());
+            // The literal itself is never const: only its record is made late. A type whose
+            // record owes nothing to the text, precision or scale is copied from the one its
+            // literals share (see ReadTypeRecord), which is that very record, instead of asking
+            // the factory and the type's kind each time; the shared one is never handed out.
+            const Support::SqlTypeMetadata* kept = nullptr;
+            if ((0 == m_precision) && (0 == m_scale) && (SQL_DECIMAL != m_sqlType) && (SQL_NUMERIC != m_sqlType))
+            {
+                if (const KeptPlainRecord* const plain = PlainSlot(m_sqlType, m_isUnsigned))
+                {
+                    kept = plain->load(std::memory_order_acquire);
+                    const Support::SqlDataTypeUtilities& types = TypeUtilities();
+                    if ((nullptr == kept) && !types.IsAnyCharacterType(m_sqlType) && !types.IsBinaryType(m_sqlType))
+                    {
+                        // The first literal of its type keeps the record for those after.
+                        kept = &ReadTypeRecord();
+                    }
+                }
+            }
+            const_cast<AELiteral*>(this)->SetTypeMetadata((nullptr != kept) ? kept->Clone() : MakeTypeRecord());
         }
         return m_typeMetadata.get();
     }
@@ -591,24 +647,8 @@ namespace Kelvo::SQLEngine
         {
             precision = m_precision;
         }
-        using Shape = std::tuple<std::int16_t, bool, std::int16_t, std::int16_t>;
-        // The SQL types a shape of the type alone is found for without the lock (the standard
-        // ones and the intervals).
-        constexpr std::int16_t LEAST_PLAIN_TYPE = -16;
-        constexpr std::size_t PLAIN_TYPES = 144;
-        struct SharedRecords
-        {
-            std::mutex m_lock;
-            std::map<Shape, std::unique_ptr<Support::SqlTypeMetadata>> m_records;
-            /// The records of the shapes of a type alone, by signedness and type, once kept.
-            std::atomic<const Support::SqlTypeMetadata*> m_plain[2][PLAIN_TYPES] = {};
-        };
-        // Never destroyed: nodes may outlive the statics of the process at exit. A record once
-        // kept is never changed nor removed, so a reference to it stays valid unlocked.
-        static SharedRecords* const s_shared = new SharedRecords();
-        const std::size_t plainSlot = static_cast<std::size_t>(static_cast<std::int32_t>(m_sqlType) - LEAST_PLAIN_TYPE);
-        std::atomic<const Support::SqlTypeMetadata*>* const plain =
-            ((0 == precision) && (0 == scale) && (plainSlot < PLAIN_TYPES)) ? &s_shared->m_plain[m_isUnsigned ? 1 : 0][plainSlot] : nullptr;
+        SharedLiteralRecords* const shared = SharedRecords();
+        KeptPlainRecord* const plain = ((0 == precision) && (0 == scale)) ? PlainSlot(m_sqlType, m_isUnsigned) : nullptr;
         if (nullptr != plain)
         {
             // Only a type that is neither character nor binary is ever kept (they are refused
@@ -627,9 +667,9 @@ namespace Kelvo::SQLEngine
         {
             return *GetMetadata();
         }
-        const Shape shape{m_sqlType, m_isUnsigned, precision, scale};
-        std::lock_guard<std::mutex> guard(s_shared->m_lock);
-        std::unique_ptr<Support::SqlTypeMetadata>& record = s_shared->m_records[shape];
+        const SharedLiteralRecords::Shape shape{m_sqlType, m_isUnsigned, precision, scale};
+        std::lock_guard<std::mutex> guard(shared->m_lock);
+        std::unique_ptr<Support::SqlTypeMetadata>& record = shared->m_records[shape];
         if (!record)
         {
             record = MakeTypeRecord();

@@ -244,6 +244,74 @@ namespace
         EXPECT_EQ(2, finer->GetAsLiteral()->ReadTypeRecord().GetScale());
     }
 
+    // A literal's own record of a type its literals share one of is a copy of the shared one:
+    // it must say what the shared one says, and writing to it must reach neither the shared
+    // record nor another literal's.
+    TEST_F(AELiteralTest, OwnRecordOfASharedTypeIsAWritableCopy)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::u16string m_first;
+            std::u16string m_second;
+            bool m_unsigned;
+            std::int16_t m_retype;  // 0: kept as typed
+        };
+        const std::vector<Case> cases = {
+            {PS_LITERAL_USINT, u"1", u"42", true, 0},
+            {PS_LITERAL_USINT, u"-7", u"100", false, 0},
+            {PS_LITERAL_USINT, u"70000", u"123456", true, 0},
+            {PS_LITERAL_USINT, u"3", u"4", true, SQL_DOUBLE},
+            {PS_LITERAL_DATE, u"'2024-02-29'", u"'1999-12-31'", true, 0},
+            {PS_LITERAL_TIME, u"'10:11:12'", u"'23:59:59'", true, 0},
+            {PS_LITERAL_GUID, u"'6F9619FF-8B86-D011-B42D-00C04FC964FF'", u"'00000000-0000-0000-0000-000000000001'", true, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_first).GetAsUTF8());
+            const AEValueExprPtr one(new AELiteral(c.m_kind, kelvo_wstring(c.m_first), false, c.m_unsigned));
+            const AEValueExprPtr two(new AELiteral(c.m_kind, kelvo_wstring(c.m_second), false, c.m_unsigned));
+            const AEValueExprPtr three(new AELiteral(c.m_kind, kelvo_wstring(c.m_second), false, c.m_unsigned));
+            if (0 != c.m_retype)
+            {
+                one->GetAsLiteral()->UpdateSqlType(c.m_retype);
+                two->GetAsLiteral()->UpdateSqlType(c.m_retype);
+                three->GetAsLiteral()->UpdateSqlType(c.m_retype);
+            }
+            // The first asks before any record of the type is shared, the second after.
+            Kelvo::Support::SqlTypeMetadata* const first = one->GetMetadata();
+            const Kelvo::Support::SqlTypeMetadata& shared = three->GetAsLiteral()->ReadTypeRecord();
+            Kelvo::Support::SqlTypeMetadata* const second = two->GetMetadata();
+            ASSERT_NE(first, second);
+            EXPECT_NE(first, &shared);
+            EXPECT_NE(second, &shared);
+            for (const Kelvo::Support::SqlTypeMetadata* record : {first, second})
+            {
+                EXPECT_EQ(shared.GetSqlType(), record->GetSqlType());
+                EXPECT_EQ(shared.GetLength(), record->GetLength());
+                EXPECT_EQ(shared.GetPrecision(), record->GetPrecision());
+                EXPECT_EQ(shared.GetScale(), record->GetScale());
+                EXPECT_EQ(shared.IsUnsigned(), record->IsUnsigned());
+                EXPECT_EQ(shared.GetColumnSize(), record->GetColumnSize());
+                EXPECT_EQ(shared.GetDisplaySize(), record->GetDisplaySize());
+                EXPECT_EQ(shared.GetOctetLength(), record->GetOctetLength());
+                EXPECT_EQ(shared.IsIntervalType(), record->IsIntervalType());
+            }
+            const std::int16_t precision = shared.GetPrecision();
+            const std::int64_t length = shared.GetLength();
+            second->SetPrecision(static_cast<std::int16_t>(precision + 3));
+            second->SetLength(length + 5);
+            EXPECT_EQ(precision, shared.GetPrecision());
+            EXPECT_EQ(length, shared.GetLength());
+            EXPECT_EQ(precision, first->GetPrecision());
+            EXPECT_EQ(precision, three->GetMetadata()->GetPrecision());
+            EXPECT_EQ(length, three->GetMetadata()->GetLength());
+            // The literal keeps the record written to.
+            EXPECT_EQ(second, two->GetMetadata());
+            EXPECT_EQ(static_cast<std::int16_t>(precision + 3), two->GetMetadata()->GetPrecision());
+        }
+    }
+
     TEST_F(AELiteralTest, TakenTextIsKeptAndQuotedTextStripped)
     {
         kelvo_wstring number = W("123");

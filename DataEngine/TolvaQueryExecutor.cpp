@@ -1,5 +1,6 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 
+#include <cstring>
 #include <exception>
 
 #include "DataEngine/ITolvaDataEngineConnection.h"
@@ -169,6 +170,15 @@ namespace Kelvo::Tolva
         }
     }
 
+    namespace
+    {
+        /// Whether the text begins with SELECT in capitals, as the generator writes a query.
+        bool BeginsWithGeneratedSelect(const kelvo_string& in_text)
+        {
+            return (in_text.size() >= 6) && (0 == std::memcmp(in_text.data(), "SELECT", 6));
+        }
+    }
+
     TolvaQueryExecutor::DeferredResultColumns::DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query,
                                                                      const TolvaSettings& in_settings,
                                                                      Support::ILogger* in_logger) :
@@ -305,7 +315,11 @@ namespace Kelvo::Tolva
         m_paramCount = static_cast<std::uint16_t>(parameters);
         SQLEngine::AEStatement* const statement =
             (m_aeStatements && (m_aeStatements->GetCount() > 0)) ? m_aeStatements->GetStatement(0) : nullptr;
-        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
+        // A text beginning with SELECT (how the generator writes a query) is one the
+        // classification takes for a result's at its first keyword: only other texts, such as
+        // an insert's clause before its query, are read.
+        m_isRowCountOnly = !BeginsWithGeneratedSelect(m_statementText) &&
+                           TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
         if ((nullptr != statement) && (SQLEngine::AE_NT_STMT_QUERY == statement->GetNodeType()) && !m_isRowCountOnly)
         {
             ITolvaDataEngineConnection* const connection = in_statement->GetDataEngineConnection();

@@ -573,7 +573,25 @@ namespace Kelvo::Tolva
         // The clause ends the text, with only blanks after it: a text that does not end with
         // ONLY, ROW or ROWS is not read word by word.
         const std::size_t last = io_text.find_last_not_of(" \t\r\n");
-        const std::size_t length = (std::string::npos == last) ? 0 : last + 1;
+        if (std::string::npos == last)
+        {
+            return false;
+        }
+        // ONLY, ROW and ROWS end in Y, W or S: any other last letter ends none of them, and
+        // the common statement is not compared word against word.
+        switch (io_text[last])
+        {
+            case 'Y':
+            case 'y':
+            case 'W':
+            case 'w':
+            case 'S':
+            case 's':
+                break;
+            default:
+                return false;
+        }
+        const std::size_t length = last + 1;
         const auto endsWith = [&](std::string_view in_word) {
             return (length >= in_word.size()) && Support::EqualsNoCase(io_text.data() + length - in_word.size(), in_word.size(),
                                                                         in_word.data(), in_word.size());

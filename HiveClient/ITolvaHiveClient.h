@@ -51,7 +51,8 @@ namespace Kelvo::Tolva
         virtual TolvaTCLIServiceIf* Connect();
 
         /// A new execution context owned by the caller. The holder and the original text may
-        /// be null.
+        /// be null; the context reads the original text where it stands, so the caller keeps
+        /// it while the context lives.
         virtual std::unique_ptr<TolvaQueryExecutionContext> CreateQueryExecutionContext(
             const std::string& in_statementText,
             std::atomic<bool>& in_cancelFlag,

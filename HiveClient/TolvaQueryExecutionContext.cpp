@@ -29,15 +29,12 @@ namespace Kelvo::Tolva
                                                            TolvaResultColumnsHolder* in_holder,
                                                            const kelvo_string* in_originalQuery)
         : m_isNoResultSet(in_isNoResultSet),
+          m_originalQuery(in_originalQuery),
           m_ownHolder((nullptr == in_holder) ? std::make_unique<TolvaResultColumnsHolder>() : nullptr),
           m_holder((nullptr == in_holder) ? m_ownHolder.get() : in_holder),
           m_cancelFlag(in_cancelFlag),
           m_statement(in_statement)
     {
-        if (nullptr != in_originalQuery)
-        {
-            m_originalQuery = *in_originalQuery;
-        }
     }
 
     TolvaQueryExecutionContext::~TolvaQueryExecutionContext() = default;

@@ -69,7 +69,9 @@ namespace Kelvo::Tolva
     class TolvaQueryExecutionContext
     {
     public:
-        /// The holder may be null (the context makes its own); the original text too.
+        /// The holder may be null (the context makes its own); the original text too. The
+        /// original text is read where it stands, not copied: the caller keeps it while the
+        /// context lives, as it keeps the cancel flag.
         TolvaQueryExecutionContext(
             std::atomic<bool>& in_cancelFlag,
             bool in_isNoResultSet,
@@ -95,7 +97,7 @@ namespace Kelvo::Tolva
         /// The untranslated text, when the caller gave one.
         const kelvo_string* GetOriginalQuery() const
         {
-            return m_originalQuery ? &*m_originalQuery : nullptr;
+            return m_originalQuery;
         }
 
         std::atomic<bool>& GetCancelFlag()
@@ -157,7 +159,7 @@ namespace Kelvo::Tolva
         std::optional<kelvo_string> m_describeTable;
 
     private:
-        std::optional<kelvo_string> m_originalQuery;
+        const kelvo_string* m_originalQuery;
         std::unique_ptr<TolvaResultColumnsHolder> m_ownHolder;
         TolvaResultColumnsHolder* m_holder;
         std::atomic<bool>& m_cancelFlag;

@@ -207,6 +207,13 @@ namespace
             {"select rows, only from t", "select rows, only from t"},
             {"fetch first 3 rows only", "fetch first 3 rows only"},
             {"select a from t order by a OFFSET 2 ROWS \r\n\t ", "select a from t order by a LIMIT 2, 2147483645"},
+            // Each last letter of the clause's last word, in either case.
+            {"select a from t fetch next 1 row onlY", "select a from t LIMIT 1"},
+            {"select a from t offset 1 roW", "select a from t LIMIT 1, 2147483646"},
+            {"select a from t offset 1 RoWs\n", "select a from t LIMIT 1, 2147483646"},
+            {"select a from t fetch first 3 rows only1", "select a from t fetch first 3 rows only1"},
+            {"select a from t fetch first 3 rows onlz", "select a from t fetch first 3 rows onlz"},
+            {"y", "y"},
             {"select a from t fetch first 3 rows onlyx", "select a from t fetch first 3 rows onlyx"},
             {"select a from t fetch first 3 rows only;", "select a from t fetch first 3 rows only;"},
             {" \n", " \n"},

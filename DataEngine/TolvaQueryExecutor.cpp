@@ -191,7 +191,8 @@ namespace Kelvo::Tolva
     {
     }
 
-    DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::NamingColumn(std::uint16_t in_column) const
+    DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::NamingColumn(std::uint16_t in_column,
+                                                                          const SQLEngine::AEValueExpr** out_expression) const
     {
         if ((nullptr == m_resultList) || (in_column >= m_count))
         {
@@ -206,6 +207,10 @@ namespace Kelvo::Tolva
             {
                 return answering;
             }
+        }
+        if (nullptr != out_expression)
+        {
+            *out_expression = expression;
         }
         return expression;
     }
@@ -229,8 +234,13 @@ namespace Kelvo::Tolva
 
     DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::Names::GetColumn(std::uint16_t in_column) const
     {
-        DSI::IColumn* const column = m_owner.NamingColumn(in_column);
-        return column->GetMetadata()->IsIntervalType() ? m_owner.GetColumns()->GetColumn(in_column) : column;
+        const SQLEngine::AEValueExpr* expression = nullptr;
+        DSI::IColumn* const column = m_owner.NamingColumn(in_column, &expression);
+        // An expression of the list tells its type without making a record it need not have
+        // (a literal's, which only the description would otherwise make).
+        const bool isInterval =
+            (nullptr != expression) ? expression->IsIntervalValue() : column->GetMetadata()->IsIntervalType();
+        return isInterval ? m_owner.GetColumns()->GetColumn(in_column) : column;
     }
 
     std::uint16_t TolvaQueryExecutor::DeferredResultColumns::Names::GetColumnCount() const

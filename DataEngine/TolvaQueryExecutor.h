@@ -40,6 +40,7 @@ namespace Kelvo::SQLEngine
     class AEQueryOperation;
     class AEStatements;
     class AEValueList;
+    class AEValueExpr;
     class DSIExtDataEngineContext;
 }
 
@@ -189,8 +190,9 @@ namespace Kelvo::Tolva
                 DeferredResultColumns& m_owner;
             };
 
-            /// The column the names view hands out for the query's column.
-            DSI::IColumn* NamingColumn(std::uint16_t in_column) const;
+            /// The column the names view hands out for the query's column; out_expression is
+            /// set to it when that column is the list's own expression (else null).
+            DSI::IColumn* NamingColumn(std::uint16_t in_column, const SQLEngine::AEValueExpr** out_expression = nullptr) const;
 
             const SQLEngine::AEQueryOperation& m_query;
             /// The expressions of the query's columns when the query is a projection (under

@@ -195,6 +195,11 @@ namespace Kelvo::SQLEngine
         return m_typeMetadata.get();
     }
 
+    bool AEValueExpr::IsIntervalValue() const
+    {
+        return GetMetadata()->IsIntervalType();
+    }
+
     DSI::DSIColumnMetadata* AEValueExpr::GetColumnMetadata() const
     {
         if (!m_colMetadata)

@@ -101,6 +101,10 @@ namespace Kelvo::SQLEngine
         /// record is made on demand may answer the attributes it would be made with and
         /// make none (a predicate reading a literal operand's attributes keeps it small).
         virtual const DSI::DSIColumnMetadata& ReadColumnMetadata() const;
+        /// Whether the type is an interval type: GetMetadata()->IsIntervalType(), with its
+        /// exceptions. A node that can read its type from a record it need not make (a literal,
+        /// an alias of one) answers without making its own.
+        virtual bool IsIntervalValue() const;
         std::int32_t GetUpdatable() const override;
         void LogColumn(Support::ILogger* in_log) const override;
         bool IsAutoUnique() const override;

@@ -623,6 +623,11 @@ namespace Kelvo::SQLEngine
         return m_typeMetadata.get();
     }
 
+    bool AELiteral::IsIntervalValue() const
+    {
+        return ReadTypeRecord().IsIntervalType();
+    }
+
     const Support::SqlTypeMetadata& AELiteral::ReadTypeRecord() const
     {
         if (m_typeMetadata)

@@ -91,6 +91,9 @@ namespace Kelvo::SQLEngine
         /// comparison with a number then makes no record.
         const Support::SqlTypeMetadata& ReadTypeRecord() const;
 
+        /// Read from ReadTypeRecord: asking makes no record of the literal's own.
+        bool IsIntervalValue() const override;
+
         /// The record once made, else the defaults it would be made from.
         const DSI::DSIColumnMetadata& ReadColumnMetadata() const override
         {

@@ -128,4 +128,12 @@ namespace Kelvo::SQLEngine
     {
         return false;
     }
+
+    bool AERename::IsIntervalValue() const
+    {
+        // The type is the operand's, as GetMetadata answers it; without an operand that asks
+        // the same way and fails the same way.
+        const AEValueExpr* const operand = GetOperand();
+        return (nullptr == operand) ? AEUnaryValueExpr::IsIntervalValue() : operand->IsIntervalValue();
+    }
 }

@@ -37,6 +37,8 @@ namespace Kelvo::SQLEngine
         const Support::kelvo_wstring* GetKeptName() const override;
         Support::kelvo_wstring GetLabel() const override;
         bool IsUnnamed() const override;
+        /// The operand's answer: its type is the operand's.
+        bool IsIntervalValue() const override;
 
     private:
         AERename(const AERename& in_other) = default;

@@ -8,6 +8,7 @@
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 #include "DSI/ConnectionTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -490,5 +491,54 @@ namespace
         }
         EXPECT_EQ("InvalidArgument",
                   CaptureFailure([&] { AEValueExprPtr bad(new AEIntervalLiteral(14, W(""), 2, 0)); }).m_keyOrText);
+    }
+
+    TEST_F(AELiteralTest, IntervalQuestionAnswersAsTheRecordAndMakesNone)
+    {
+        struct Case
+        {
+            std::int32_t m_kind;
+            std::u16string m_text;
+            std::int16_t m_retype;  // 0: kept as typed
+        };
+        const std::vector<Case> cases = {
+            {PS_LITERAL_USINT, u"1", 0},          {PS_LITERAL_USINT, u"7", SQL_DOUBLE},
+            {PS_LITERAL_APPROXNUM, u"2.25", 0},  {PS_LITERAL_DECIMAL, u"12.50", 0},
+            {PS_LITERAL_CHARSTR, u"'abc'", 0},    {PS_LITERAL_DATE, u"'2024-02-29'", 0},
+            {PS_LITERAL_TIME, u"'10:11:12'", 0},  {PS_LITERAL_TIMESTAMP, u"'2024-02-29 10:11:12.125'", 0},
+            {PS_LITERAL_HEXSTR, u"0x0A0B", 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text).GetAsUTF8());
+            const AEValueExprPtr asked(new AELiteral(c.m_kind, kelvo_wstring(c.m_text), false, true));
+            const AEValueExprPtr other(new AELiteral(c.m_kind, kelvo_wstring(c.m_text), false, true));
+            const AEValueExprPtr third(new AELiteral(c.m_kind, kelvo_wstring(c.m_text), false, true));
+            const AEValueExprPtr recorded(new AELiteral(c.m_kind, kelvo_wstring(c.m_text), false, true));
+            if (0 != c.m_retype)
+            {
+                for (const AEValueExprPtr* literal : {&asked, &other, &third, &recorded})
+                {
+                    (*literal)->GetAsLiteral()->UpdateSqlType(c.m_retype);
+                }
+            }
+            const bool expected = recorded->GetMetadata()->IsIntervalType();
+            const AEValueExprPtr alias(new AERename(asked, W("EXPR_1")));
+            EXPECT_EQ(expected, alias->IsIntervalValue());
+            EXPECT_EQ(expected, asked->IsIntervalValue());
+            // Asking made no record of the literal's own: where two literals never asked read
+            // one shared record, the one asked reads it too (a text's literal has its own).
+            const bool shared = (&other->GetAsLiteral()->ReadTypeRecord() == &third->GetAsLiteral()->ReadTypeRecord());
+            EXPECT_EQ(shared, &asked->GetAsLiteral()->ReadTypeRecord() == &other->GetAsLiteral()->ReadTypeRecord());
+            EXPECT_EQ(expected, asked->GetMetadata()->IsIntervalType());
+            EXPECT_EQ(expected, alias->IsIntervalValue());
+        }
+        for (std::int32_t kind : {PS_LITERAL_INTERVAL_YEAR, PS_LITERAL_INTERVAL_DAY_TO_SECOND, PS_LITERAL_INTERVAL_SECOND})
+        {
+            const AEValueExprPtr interval(new AEIntervalLiteral(kind, W("5"), 4, 3));
+            const AEValueExprPtr alias(new AERename(interval, W("EXPR_1")));
+            EXPECT_TRUE(interval->IsIntervalValue()) << kind;
+            EXPECT_TRUE(alias->IsIntervalValue()) << kind;
+        }
     }
 }

@@ -16,129 +16,111 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        /// The server's dialect generator as the road uses it: a handle on the dialect
-        /// generator its thread keeps from statement to statement, bound to this one.
+        /// What the dialect generator's constructor takes, and a kept one is bound to.
+        auto Arguments(TolvaPushdownStatement& io_statement)
+        {
+            return std::forward_as_tuple(io_statement.m_dataEngine,
+                                         io_statement.m_statement,
+                                         std::move(io_statement.m_parseTree),
+                                         io_statement.m_logger,
+                                         io_statement.m_metadataCache,
+                                         *io_statement.m_settings,
+                                         std::move(io_statement.m_insertClause),
+                                         std::move(io_statement.m_catalog));
+        }
+
+        /// The server's dialect generator as the road uses it. A thread makes and drops one
+        /// generator per statement: the one it dropped last is kept, released of its
+        /// statement, and bound to the next, not destroyed and made again (nor its memory
+        /// given back and asked for again).
         class TolvaDialectGenerator final : public TolvaPushdownGenerator
         {
         public:
-            // A thread makes and drops one generator per statement: the memory of the last one
-            // dropped is kept by its thread for the next, not given back to the allocator and
-            // asked for again. Under AddressSanitizer every generator goes to the allocator, so
-            // that a use after its drop is still seen.
-            static void* operator new(std::size_t in_size)
-            {
-                KeptBlock* const kept = KEEP_MEMORY ? Support::ThreadKept<KeptBlock>::Get() : nullptr;
-                if ((nullptr != kept) && (nullptr != kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
-                {
-                    void* const block = kept->m_block;
-                    kept->m_block = nullptr;
-                    return block;
-                }
-                return ::operator new(in_size);
-            }
-
-            static void operator delete(void* in_block, std::size_t in_size) noexcept
-            {
-                KeptBlock* const kept = KEEP_MEMORY ? Support::ThreadKept<KeptBlock>::Get() : nullptr;
-                if ((nullptr != kept) && (nullptr == kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
-                {
-                    kept->m_block = in_block;
-                    return;
-                }
-                ::operator delete(in_block, in_size);
-            }
-
             // Taken by reference: the statement's parts are moved once, into the generator.
             explicit TolvaDialectGenerator(TolvaPushdownStatement&& in_statement) :
-                m_sqlizer(TakeSQLizer(std::move(in_statement)))
+                m_sqlizer(std::make_from_tuple<TolvaSQLizer>(Arguments(in_statement)))
             {
             }
 
-            // The dialect generator is kept by the thread for its next statement, released
-            // of this one, unless a call of it raised (it may stand half way through a walk)
-            // or another generator of the thread is kept already.
-            ~TolvaDialectGenerator() override
+            /// The thread's kept generator bound to the statement, or a new one. One whose
+            /// binding raises is deleted.
+            static std::unique_ptr<TolvaPushdownGenerator> Make(TolvaPushdownStatement&& in_statement)
             {
-                std::unique_ptr<TolvaSQLizer>* const kept = (KEEP_MEMORY && !m_hasRaised) ? KeptSQLizer() : nullptr;
-                if ((nullptr != kept) && !*kept && m_sqlizer->Release())
+                Kept* const kept = KEEP_MEMORY ? Support::ThreadKept<Kept>::Get() : nullptr;
+                if ((nullptr == kept) || (nullptr == kept->m_generator))
                 {
-                    *kept = std::move(m_sqlizer);
+                    return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
                 }
+                std::unique_ptr<TolvaDialectGenerator> generator(std::exchange(kept->m_generator, nullptr));
+                generator->Call([&]() {
+                    std::apply([&](auto&&... in_arguments) { generator->m_sqlizer.Rebind(std::forward<decltype(in_arguments)>(in_arguments)...); },
+                               Arguments(in_statement));
+                });
+                return generator;
+            }
+
+            // A dropped generator is kept by its thread for the next statement, released of
+            // this one, unless a call of it raised (it may stand half way through a walk), the
+            // thread keeps one already, or it grew too large to be kept. Under
+            // AddressSanitizer every generator is destroyed and its memory freed, so that a
+            // use after its drop is still seen.
+            static void operator delete(TolvaDialectGenerator* in_generator, std::destroying_delete_t)
+            {
+                Kept* const kept = (KEEP_MEMORY && !in_generator->m_hasRaised) ? Support::ThreadKept<Kept>::Get() : nullptr;
+                if ((nullptr != kept) && (nullptr == kept->m_generator) && in_generator->m_sqlizer.Release())
+                {
+                    kept->m_generator = in_generator;
+                    return;
+                }
+                Destroy(in_generator);
             }
 
             void Generate(std::string& out_text) override
             {
-                Call([&]() { m_sqlizer->Generate(out_text); });
+                Call([&]() { m_sqlizer.Generate(out_text); });
             }
 
             bool IsSysEnvTableQuery() override
             {
-                return m_sqlizer->IsSysEnvTableQuery();
+                return m_sqlizer.IsSysEnvTableQuery();
             }
 
             bool IsInsertValues() override
             {
-                return m_sqlizer->IsInsertValues();
+                return m_sqlizer.IsInsertValues();
             }
 
             void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources) override
             {
-                Call([&]() { m_sqlizer->SetParamSources(in_sources); });
+                Call([&]() { m_sqlizer.SetParamSources(in_sources); });
             }
 
             void GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets, std::vector<std::string>& out_statements) override
             {
-                Call([&]() { out_statements = m_sqlizer->GenerateInsertValues(in_parameterSets); });
+                Call([&]() { out_statements = m_sqlizer.GenerateInsertValues(in_parameterSets); });
             }
 
         private:
             static constexpr bool KEEP_MEMORY = (0 == KELVO_ADDRESS_SANITIZED);
 
-            /// The memory of a dropped generator its thread keeps (given back when the thread
-            /// ends).
-            struct KeptBlock
+            /// The generator a thread keeps (destroyed when the thread ends).
+            struct Kept
             {
-                void* m_block = nullptr;
+                TolvaDialectGenerator* m_generator = nullptr;
 
-                ~KeptBlock()
+                ~Kept()
                 {
-                    ::operator delete(m_block, sizeof(TolvaDialectGenerator));
+                    if (nullptr != m_generator)
+                    {
+                        Destroy(m_generator);
+                    }
                 }
             };
 
-            /// The dialect generator its thread keeps between statements (deleted when the
-            /// thread ends).
-            static std::unique_ptr<TolvaSQLizer>* KeptSQLizer()
+            static void Destroy(TolvaDialectGenerator* in_generator)
             {
-                return Support::ThreadKept<std::unique_ptr<TolvaSQLizer>, TolvaDialectGenerator>::Get();
-            }
-
-            /// The thread's kept dialect generator bound to the statement, or a new one. One
-            /// whose binding raises is deleted.
-            static std::unique_ptr<TolvaSQLizer> TakeSQLizer(TolvaPushdownStatement&& in_statement)
-            {
-                std::unique_ptr<TolvaSQLizer>* const kept = KEEP_MEMORY ? KeptSQLizer() : nullptr;
-                std::unique_ptr<TolvaSQLizer> sqlizer = ((nullptr != kept) && *kept) ? std::move(*kept) : nullptr;
-                // What the constructor takes, and a kept generator is bound to.
-                auto arguments = std::forward_as_tuple(in_statement.m_dataEngine,
-                                                       in_statement.m_statement,
-                                                       std::move(in_statement.m_parseTree),
-                                                       in_statement.m_logger,
-                                                       in_statement.m_metadataCache,
-                                                       *in_statement.m_settings,
-                                                       std::move(in_statement.m_insertClause),
-                                                       std::move(in_statement.m_catalog));
-                if (!sqlizer)
-                {
-                    return std::apply(
-                        [](auto&&... in_arguments) {
-                            return std::make_unique<TolvaSQLizer>(std::forward<decltype(in_arguments)>(in_arguments)...);
-                        },
-                        std::move(arguments));
-                }
-                std::apply([&](auto&&... in_arguments) { sqlizer->Rebind(std::forward<decltype(in_arguments)>(in_arguments)...); },
-                           std::move(arguments));
-                return sqlizer;
+                in_generator->~TolvaDialectGenerator();
+                ::operator delete(in_generator, sizeof(TolvaDialectGenerator));
             }
 
             /// Runs a call of the dialect generator; one that raises leaves it never kept.
@@ -156,7 +138,7 @@ namespace Kelvo::Tolva
                 }
             }
 
-            std::unique_ptr<TolvaSQLizer> m_sqlizer;
+            TolvaSQLizer m_sqlizer;
             bool m_hasRaised = false;
         };
 
@@ -164,12 +146,11 @@ namespace Kelvo::Tolva
         // allocated: one that fits the allocator's small per-thread cache costs some tens of
         // instructions to allocate, a larger one some thousands. Members a plain statement
         // never uses are made on first use instead.
-        static_assert(sizeof(TolvaSQLizer) <= 1024, "the per-statement generator outgrew a quick allocation");
-        static_assert(alignof(TolvaDialectGenerator) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a kept block is the plain allocator's");
+        static_assert(sizeof(TolvaDialectGenerator) <= 1024, "the per-statement generator outgrew a quick allocation");
     }
 
     std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement&& in_statement)
     {
-        return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
+        return TolvaDialectGenerator::Make(std::move(in_statement));
     }
 }

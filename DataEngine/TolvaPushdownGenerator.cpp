@@ -1,7 +1,9 @@
 #include "DataEngine/TolvaPushdownGenerator.h"
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 
 #include "DriverCommon/TolvaSettings.h"
@@ -14,54 +16,68 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        /// The server's dialect generator as the road uses it: the generator is made in the
-        /// same allocation as its road's handle.
+        /// What the dialect generator's constructor takes, and a kept one is bound to.
+        auto Arguments(TolvaPushdownStatement& io_statement)
+        {
+            return std::forward_as_tuple(io_statement.m_dataEngine,
+                                         io_statement.m_statement,
+                                         std::move(io_statement.m_parseTree),
+                                         io_statement.m_logger,
+                                         io_statement.m_metadataCache,
+                                         *io_statement.m_settings,
+                                         std::move(io_statement.m_insertClause),
+                                         std::move(io_statement.m_catalog));
+        }
+
+        /// The server's dialect generator as the road uses it. A thread makes and drops one
+        /// generator per statement: the one it dropped last is kept, released of its
+        /// statement, and bound to the next, not destroyed and made again (nor its memory
+        /// given back and asked for again).
         class TolvaDialectGenerator final : public TolvaPushdownGenerator
         {
         public:
-            // A thread makes and drops one generator per statement: the memory of the last one
-            // dropped is kept by its thread for the next, not given back to the allocator and
-            // asked for again. Under AddressSanitizer every generator goes to the allocator, so
-            // that a use after its drop is still seen.
-            static void* operator new(std::size_t in_size)
-            {
-                KeptBlock* const kept = KEEP_MEMORY ? Support::ThreadKept<KeptBlock>::Get() : nullptr;
-                if ((nullptr != kept) && (nullptr != kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
-                {
-                    void* const block = kept->m_block;
-                    kept->m_block = nullptr;
-                    return block;
-                }
-                return ::operator new(in_size);
-            }
-
-            static void operator delete(void* in_block, std::size_t in_size) noexcept
-            {
-                KeptBlock* const kept = KEEP_MEMORY ? Support::ThreadKept<KeptBlock>::Get() : nullptr;
-                if ((nullptr != kept) && (nullptr == kept->m_block) && (sizeof(TolvaDialectGenerator) == in_size))
-                {
-                    kept->m_block = in_block;
-                    return;
-                }
-                ::operator delete(in_block, in_size);
-            }
-
             // Taken by reference: the statement's parts are moved once, into the generator.
             explicit TolvaDialectGenerator(TolvaPushdownStatement&& in_statement) :
-                m_sqlizer(in_statement.m_dataEngine,
-                            in_statement.m_statement,
-                            std::move(in_statement.m_parseTree),
-                            in_statement.m_logger,
-                            in_statement.m_metadataCache,
-                            *in_statement.m_settings,
-                            std::move(in_statement.m_insertClause),
-                            std::move(in_statement.m_catalog))
+                m_sqlizer(std::make_from_tuple<TolvaSQLizer>(Arguments(in_statement)))
             {
+            }
+
+            /// The thread's kept generator bound to the statement, or a new one. One whose
+            /// binding raises is deleted.
+            static std::unique_ptr<TolvaPushdownGenerator> Make(TolvaPushdownStatement&& in_statement)
+            {
+                Kept* const kept = KEEP_MEMORY ? Support::ThreadKept<Kept>::Get() : nullptr;
+                if ((nullptr == kept) || (nullptr == kept->m_generator))
+                {
+                    return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
+                }
+                std::unique_ptr<TolvaDialectGenerator> generator(std::exchange(kept->m_generator, nullptr));
+                generator->Call([&]() {
+                    std::apply([&](auto&&... in_arguments) { generator->m_sqlizer.Rebind(std::forward<decltype(in_arguments)>(in_arguments)...); },
+                               Arguments(in_statement));
+                });
+                return generator;
+            }
+
+            // A dropped generator is kept by its thread for the next statement, released of
+            // this one, unless a call of it raised (it may stand half way through a walk), the
+            // thread keeps one already, or it grew too large to be kept. Under
+            // AddressSanitizer every generator is destroyed and its memory freed, so that a
+            // use after its drop is still seen.
+            static void operator delete(TolvaDialectGenerator* in_generator, std::destroying_delete_t)
+            {
+                Kept* const kept = (KEEP_MEMORY && !in_generator->m_hasRaised) ? Support::ThreadKept<Kept>::Get() : nullptr;
+                if ((nullptr != kept) && (nullptr == kept->m_generator) && in_generator->m_sqlizer.Release())
+                {
+                    kept->m_generator = in_generator;
+                    return;
+                }
+                Destroy(in_generator);
             }
 
             void Generate(std::string& out_text) override
             {
-                m_sqlizer.Generate(out_text);
+                Call([&]() { m_sqlizer.Generate(out_text); });
             }
 
             bool IsSysEnvTableQuery() override
@@ -76,41 +92,65 @@ namespace Kelvo::Tolva
 
             void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources) override
             {
-                m_sqlizer.SetParamSources(in_sources);
+                Call([&]() { m_sqlizer.SetParamSources(in_sources); });
             }
 
             void GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets, std::vector<std::string>& out_statements) override
             {
-                out_statements = m_sqlizer.GenerateInsertValues(in_parameterSets);
+                Call([&]() { out_statements = m_sqlizer.GenerateInsertValues(in_parameterSets); });
             }
 
         private:
             static constexpr bool KEEP_MEMORY = (0 == KELVO_ADDRESS_SANITIZED);
 
-            /// The memory of a dropped generator its thread keeps (given back when the thread
-            /// ends).
-            struct KeptBlock
+            /// The generator a thread keeps (destroyed when the thread ends).
+            struct Kept
             {
-                void* m_block = nullptr;
+                TolvaDialectGenerator* m_generator = nullptr;
 
-                ~KeptBlock()
+                ~Kept()
                 {
-                    ::operator delete(m_block, sizeof(TolvaDialectGenerator));
+                    if (nullptr != m_generator)
+                    {
+                        Destroy(m_generator);
+                    }
                 }
             };
 
+            static void Destroy(TolvaDialectGenerator* in_generator)
+            {
+                in_generator->~TolvaDialectGenerator();
+                ::operator delete(in_generator, sizeof(TolvaDialectGenerator));
+            }
+
+            /// Runs a call of the dialect generator; one that raises leaves it never kept.
+            template <typename TCall>
+            void Call(const TCall& in_call)
+            {
+                try
+                {
+                    in_call();
+                }
+                catch (...)
+                {
+                    m_hasRaised = true;
+                    throw;
+                }
+            }
+
             TolvaSQLizer m_sqlizer;
+            bool m_hasRaised = false;
         };
 
-        // A generator is made and dropped per statement: one that fits the allocator's small
-        // per-thread cache costs some tens of instructions to allocate, a larger one some
-        // thousands. Members a plain statement never uses are made on first use instead.
+        // A thread's first generator, or one made while the thread's kept one is in use, is
+        // allocated: one that fits the allocator's small per-thread cache costs some tens of
+        // instructions to allocate, a larger one some thousands. Members a plain statement
+        // never uses are made on first use instead.
         static_assert(sizeof(TolvaDialectGenerator) <= 1024, "the per-statement generator outgrew a quick allocation");
-        static_assert(alignof(TolvaDialectGenerator) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a kept block is the plain allocator's");
     }
 
     std::unique_ptr<TolvaPushdownGenerator> CreatePushdownGenerator(TolvaPushdownStatement&& in_statement)
     {
-        return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
+        return TolvaDialectGenerator::Make(std::move(in_statement));
     }
 }

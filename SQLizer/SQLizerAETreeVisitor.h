@@ -33,6 +33,13 @@ namespace Kelvo::SQLizer
         /// Whether the node is the select item being visited whose alias is still to follow
         /// its text; if so, its operation writes the alias with its text, and the visit after
         /// it no longer does.
+        /// The visitor as made, for the generator to be bound to another statement.
+        void Reset()
+        {
+            m_output = nullptr;
+            m_pendingAliasItem = nullptr;
+        }
+
         bool TakePendingAlias(const SQLEngine::AENode* in_node)
         {
             if (in_node != m_pendingAliasItem)

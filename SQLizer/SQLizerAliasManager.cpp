@@ -132,11 +132,15 @@ namespace Kelvo::SQLizer
         }
     }
 
+    namespace
+    {
+        /// A set grown by one huge statement is not kept for the life of the thread.
+        constexpr std::size_t MAX_KEPT_NAME_SLOTS = std::size_t{1} << 16;
+    }
+
     SQLizerAliasManager::~SQLizerAliasManager()
     {
-        // A set grown by one huge statement is not kept for the life of the thread.
-        constexpr std::size_t MAX_KEPT_SLOTS = std::size_t{1} << 16;
-        if ((nullptr != m_scopeManager) && (m_usedNames->GetSlotCount() <= MAX_KEPT_SLOTS))
+        if ((nullptr != m_scopeManager) && (m_usedNames->GetSlotCount() <= MAX_KEPT_NAME_SLOTS))
         {
             m_usedNames->Clear();
             m_scopeManager->KeepNames(std::move(m_usedNames));
@@ -777,6 +781,12 @@ namespace Kelvo::SQLizer
         m_classAliases.clear();
         m_counter = 0;
         m_itemBaseTaken = false;
+    }
+
+    bool SQLizerAliasManager::ReleaseStatement()
+    {
+        Reset();
+        return m_usedNames->GetSlotCount() <= MAX_KEPT_NAME_SLOTS;
     }
 
     const AENode* SQLizerAliasManager::StripProxies(const AENode* in_node)

@@ -78,6 +78,10 @@ namespace Kelvo::SQLizer
 
         void Reset();
 
+        /// Reset, for the generator to be bound to another statement: false when the name set
+        /// grew too large to be kept (the generator is then deleted, not bound again).
+        bool ReleaseStatement();
+
         /// The node a value stands for once its proxies are looked through. Asked for most
         /// values written, which are no proxies: those are answered here.
         static const SQLEngine::AENode* StripProxy(const SQLEngine::AENode* in_node)

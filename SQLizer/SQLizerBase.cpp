@@ -199,7 +199,6 @@ namespace Kelvo::SQLizer
     {
         // The room a qualifier took is kept for the thread's next generator (see
         // WriteColumnQualifier), unless the name was very long.
-        constexpr std::size_t MAX_KEPT_QUALIFIER = 256;
         std::string& text = m_lastQualifier.m_text;
         if ((text.capacity() <= IN_PLACE_CAPACITY) || (text.capacity() > MAX_KEPT_QUALIFIER))
         {
@@ -211,6 +210,38 @@ namespace Kelvo::SQLizer
             text.clear();
             kept->swap(text);
         }
+    }
+
+    bool SQLizerBase::ReleaseStatement()
+    {
+        // Both tables are emptied whatever the other's answer; the rest is made as new when
+        // the generator is bound again.
+        const bool isScopeKeepable = m_scopeManager.ReleaseStatement();
+        const bool isAliasKeepable = m_aliasManager.ReleaseStatement();
+        return isScopeKeepable && isAliasKeepable && (m_lastQualifier.m_text.capacity() <= MAX_KEPT_QUALIFIER);
+    }
+
+    void SQLizerBase::RebindStatement(void* in_opaque,
+                                      AEStatement* in_root,
+                                      Support::ILogger* in_logger,
+                                      const Tolva::TolvaSettings* in_settings,
+                                      std::string in_catalogName)
+    {
+        m_scopeManager.RebindStatement(in_root);
+        m_visitor.Reset();
+        m_clauses.Reset();
+        m_lastQualifier.m_relation = nullptr;
+        m_lastQualifier.m_scope = nullptr;
+        m_lastQualifier.m_build = 0;
+        m_lastQualifier.m_text.clear();
+        m_catalogName = std::move(in_catalogName);
+        m_root = in_root;
+        m_opaque = in_opaque;
+        m_logger = in_logger;
+        m_settings = in_settings;
+        m_qualifyDefaultSchema = true;
+        m_lastTextLength = 0;
+        m_isShortRoads = true;
     }
 
     std::string* SQLizerBase::KeptQualifierText()

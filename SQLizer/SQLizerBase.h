@@ -99,6 +99,20 @@ namespace Kelvo::SQLizer
         SQLizerBase(const SQLizerBase&) = delete;
         SQLizerBase& operator=(const SQLizerBase&) = delete;
 
+        /// Forgets the statement, for the generator to be bound to another one: the tables
+        /// that hold its nodes' addresses are emptied (the rest is set by RebindStatement). False
+        /// when the tables grew too large to be kept (the generator is then deleted, not
+        /// bound again).
+        bool ReleaseStatement();
+
+        /// After ReleaseStatement: the generator as the constructor makes it for the statement
+        /// (the options and the analyzer are the generator's own and stay).
+        void RebindStatement(void* in_opaque,
+                             SQLEngine::AEStatement* in_root,
+                             Support::ILogger* in_logger,
+                             const Tolva::TolvaSettings* in_settings,
+                             std::string in_catalogName);
+
         /// The statement's text; generating again gives the same text.
         virtual void Generate(std::string& out_text);
 
@@ -600,6 +614,10 @@ namespace Kelvo::SQLizer
 
         /// What a string holds without room of its own.
         static constexpr std::size_t IN_PLACE_CAPACITY = std::string().capacity();
+
+        /// The most room of a qualifier text kept for a later statement: a very long name's
+        /// room goes with its generator.
+        static constexpr std::size_t MAX_KEPT_QUALIFIER = 256;
 
         /// The alias AppendColumnAlias writes for a node that is no rename; null for none.
         const std::string* SelectItemAlias(const SQLEngine::AENode* in_node);

@@ -1,5 +1,6 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
@@ -280,6 +281,33 @@ namespace Kelvo::SQLizer
             }
             *spare = std::move(m_room);
         }
+    }
+
+    bool SQLizerQueryScopeManager::ReleaseStatement()
+    {
+        // The rest is made as new when the manager is bound again.
+        if (!m_roomIsEmpty)
+        {
+            m_room->Clear();
+            m_roomIsEmpty = true;
+        }
+        return m_room->m_nodeScopes.GetSlotCount() <= MAX_KEPT_SLOTS;
+    }
+
+    void SQLizerQueryScopeManager::RebindStatement(AEStatement* in_root)
+    {
+        m_rootStatement = in_root;
+        m_root = nullptr;
+        m_current = nullptr;
+        m_unnamedItemsLevel = nullptr;
+        m_nodeCount = 0;
+        m_lastColumnRelation = nullptr;
+        m_lastRelationIsJoined = false;
+        m_buildNumber = 0;
+        m_hasSyntheticScope = false;
+        std::fill(std::begin(m_shortKinds), std::end(m_shortKinds), 0);
+        m_lastItemScope = nullptr;
+        m_lastItem = 0;
     }
 
     void SQLizerQueryScopeManager::Reset()

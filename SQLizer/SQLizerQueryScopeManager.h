@@ -43,6 +43,15 @@ namespace Kelvo::SQLizer
         /// Drops every scope and builds them again from the root statement.
         void Reset();
 
+        /// Forgets the statement, for the generator to be bound to another one: the tables,
+        /// which hold its nodes' addresses, are emptied (the rest is set by RebindStatement). False when they grew too large to be
+        /// kept (the generator is then deleted, not bound again).
+        bool ReleaseStatement();
+
+        /// After ReleaseStatement: the manager as made for the statement (its clause set and
+        /// alias manager are the generator's own and stay).
+        void RebindStatement(SQLEngine::AEStatement* in_root);
+
         /// Asks for a derived table around the node; ignored for kinds that cannot have one.
         void RequestSyntheticScope(SQLEngine::AENode* in_node);
 

@@ -54,7 +54,7 @@ namespace Kelvo::Tolva
         }
     }
 
-    TolvaAETreeAnalyzer::TolvaAETreeAnalyzer(const TolvaSettings& in_settings) : m_settings(in_settings)
+    TolvaAETreeAnalyzer::TolvaAETreeAnalyzer(const TolvaSettings& in_settings) : m_settings(&in_settings)
     {
         // The node hooks look at unions and joins only.
         SetAnalyzedKinds({AE_NT_RX_UNION, AE_NT_RX_JOIN});
@@ -77,10 +77,10 @@ namespace Kelvo::Tolva
             case AE_NT_RX_UNION:
             {
                 const bool isTopLevel = (AE_NT_STMT_QUERY == parentKind) || (AE_NT_STMT_INSERT == parentKind);
-                const bool hasUnionDistinct = IsHiveVersionAbove(m_settings, 1, 1);
+                const bool hasUnionDistinct = IsHiveVersionAbove(*m_settings, 1, 1);
                 const bool canStay = static_cast<AEUnion*>(in_node)->IsAllOptPresent() || hasUnionDistinct;
                 // Hive 0.12 and older take UNION ALL only inside a derived table.
-                const bool needsDerivedTable = !IsHiveVersionAbove(m_settings, 0, 12);
+                const bool needsDerivedTable = !IsHiveVersionAbove(*m_settings, 0, 12);
                 if (!canStay || (isTopLevel && needsDerivedTable))
                 {
                     m_scopeManager->RequestSyntheticScope(in_node);

@@ -32,6 +32,13 @@ namespace Kelvo::Tolva
 
         ~TolvaAETreeAnalyzer() override;
 
+        /// The analyzer as made with the settings, for its generator's next statement.
+        void Rebind(const TolvaSettings& in_settings)
+        {
+            m_settings = &in_settings;
+            m_holdsRestrictedJoin.reset();
+        }
+
         /// A UNION the server cannot write as it stands (no ALL on Hive 1.1 and older), a
         /// top-level UNION on Hive 0.12 and older, and a join that is an operand of a join
         /// where it cannot stay in place (see NeedsDerivedTable) each get a derived table.
@@ -71,7 +78,7 @@ namespace Kelvo::Tolva
         /// restricted; remembered per join.
         bool HoldsRestrictedJoin(const SQLEngine::AEJoin& in_join);
 
-        const TolvaSettings& m_settings;
+        const TolvaSettings* m_settings;
         /// The answers of HoldsRestrictedJoin for the joins of the tree being written; made at
         /// the first question (the analyzer lives in its generator, which a statement without
         /// joins keeps small).

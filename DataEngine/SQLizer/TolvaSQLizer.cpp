@@ -53,6 +53,20 @@ namespace Kelvo::Tolva
         
 #define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
 
+// The entrance of a function logged under another function's name: a kept generator's
+// release and new binding are logged as the destructor and constructor they stand for.
+#define TOLVA_SQLIZER_ENTRANCE_AS(in_function)                                                                      \
+    do                                                                                                               \
+    {                                                                                                                \
+        if (::Kelvo::Support::Impl::ShouldLogOrTr4ce(m_logger, ::Kelvo::Support::Impl::ToLogLevel(                   \
+                                                                   ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE)))   \
+        {                                                                                                            \
+            ::Kelvo::Support::Impl::LogAndOrTr4ce(m_logger, ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE, true,      \
+                                                  __FILE__, SQLIZER_NAMESPACE, SQLIZER_CLASS, (in_function),         \
+                                                  __LINE__, "unused");                                               \
+        }                                                                                                            \
+    } while (0)
+
         /// Writes the name between backquotes at io_at, when it fits before in_end and is
         /// ASCII and holds no backquote or NUL (the general quoting's plain case: nothing
         /// inside it changes), read straight from its units (UTF-16 ones with no UTF-8 copy
@@ -203,7 +217,7 @@ namespace Kelvo::Tolva
         SQLizerBase(in_dataEngine, in_root, m_treeAnalyzer, in_logger, &in_settings, std::move(in_catalogName)),
         m_insertClause(std::move(in_insertClause)),
         m_metadataCache(in_metadataCache),
-        m_tolvaSettings(in_settings),
+        m_tolvaSettings(&in_settings),
         // The one question put to the parse tree: the tree goes with the argument, before any
         // text is written (a large statement's parse tree outweighs its text many times).
         m_isStarOfOneTable(!IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get()))
@@ -217,6 +231,11 @@ namespace Kelvo::Tolva
         GetOptions().Enable(SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
         GetOptions().Enable(SQLizer::SQLIZER_OPT_SET_OPERATION_CLASS_ALIAS);
         GetScopeManager().SetClauseSet({SQLizer::SQLIZER_CLAUSE_TOP, SQLizer::SQLIZER_CLAUSE_ORDER_BY});
+        BindStatement(in_root);
+    }
+
+    void TolvaSQLizer::BindStatement(AEStatement* in_root)
+    {
         if (m_isStarOfOneTable && (nullptr != in_root) && (AE_NT_STMT_QUERY == in_root->GetNodeType()) &&
             (0 != in_root->GetChildCount()) && (nullptr != in_root->GetChild(0)) &&
             (AE_NT_RX_PROJECT == in_root->GetChild(0)->GetNodeType()))
@@ -230,7 +249,53 @@ namespace Kelvo::Tolva
 
     TolvaSQLizer::~TolvaSQLizer()
     {
-        TOLVA_SQLIZER_ENTRANCE();
+        if (!m_isReleased)
+        {
+            TOLVA_SQLIZER_ENTRANCE();
+        }
+    }
+
+    bool TolvaSQLizer::Release()
+    {
+        // Logged as the destructor logs: to the log, the statement's generator ends here.
+        TOLVA_SQLIZER_ENTRANCE_AS("~TolvaSQLizer");
+        m_isReleased = true;
+        m_paramSources.clear();
+        m_valueWork.reset();
+        return ReleaseStatement();
+    }
+
+    void TolvaSQLizer::Rebind(void* in_dataEngine,
+                              AEStatement* in_root,
+                              std::unique_ptr<PSRootParseNode> in_parseTree,
+                              Support::ILogger* in_logger,
+                              TolvaMetadataCache* in_metadataCache,
+                              const TolvaSettings& in_settings,
+                              std::string in_insertClause,
+                              std::string in_catalogName)
+    {
+        // Every member as the constructor leaves it; the options and clause set it chose are
+        // the same for every statement, and stay.
+        m_treeAnalyzer.Rebind(in_settings);
+        RebindStatement(in_dataEngine, in_root, in_logger, &in_settings, std::move(in_catalogName));
+        m_insertColumnTypes.clear();
+        m_insertClause = std::move(in_insertClause);
+        m_metadataCache = in_metadataCache;
+        m_tolvaSettings = &in_settings;
+        m_isStarOfOneTable = !IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get());
+        m_currentSchema.clear();
+        m_insertValuePosition = 0;
+        m_parameterMode = ParameterMode::Marker;
+        m_templateState = TemplateState::Unknown;
+        m_rewriteDepth = 0;
+        m_templateHitRewrite = false;
+        m_insertTemplateState = TemplateState::Unknown;
+        m_isTableRenamed = false;
+        m_isSysEnvTable = false;
+        // Logged as the constructor logs.
+        TOLVA_SQLIZER_ENTRANCE_AS("TolvaSQLizer");
+        m_isReleased = false;
+        BindStatement(in_root);
     }
 
     void TolvaSQLizer::Generate(std::string& out_text)
@@ -378,7 +443,7 @@ namespace Kelvo::Tolva
             return;
         }
         // Parameter values are the application's data: they reach the log only when asked for.
-        if (in_hasValues && !m_tolvaSettings.m_enableLogParameters)
+        if (in_hasValues && !m_tolvaSettings->m_enableLogParameters)
         {
             const std::string marker = in_markerText();
             KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", marker.c_str());
@@ -785,7 +850,7 @@ namespace Kelvo::Tolva
             }
             if (!isTableOrder)
             {
-                if (!TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings))
+                if (!TolvaInsertValuesWriter::SendsColumnList(*m_tolvaSettings))
                 {
                     ThrowDialectError(u"TolvaInsertColumnListNotSupported");
                 }
@@ -807,9 +872,9 @@ namespace Kelvo::Tolva
         auto* insert = static_cast<AEInsert*>(static_cast<AENode*>(m_root));
         const bool hasSets = (nullptr != in_parameterSets) && !in_parameterSets->IsEmpty() &&
                              (0 != in_parameterSets->GetParameterSetCount());
-        const std::size_t maxBytes = TolvaInsertValuesWriter::MaxStatementBytes(m_tolvaSettings);
-        if (hasSets && (std::make_tuple(maxBytes, m_tolvaSettings.m_isSupportsInsertValues,
-                                        TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings)) != GetValueWork().m_insertWriterKey))
+        const std::size_t maxBytes = TolvaInsertValuesWriter::MaxStatementBytes(*m_tolvaSettings);
+        if (hasSets && (std::make_tuple(maxBytes, m_tolvaSettings->m_isSupportsInsertValues,
+                                        TolvaInsertValuesWriter::SendsColumnList(*m_tolvaSettings)) != GetValueWork().m_insertWriterKey))
         {
             m_insertTemplateState = TemplateState::Unknown;
         }
@@ -848,8 +913,8 @@ namespace Kelvo::Tolva
                                                              std::size_t in_maxStatementBytes)
     {
         auto* rows = static_cast<AEInsertionTable*>(in_insert->GetChild(1));
-        TolvaInsertValuesWriter writer(InsertTargetOf(in_insert), m_tolvaSettings.m_isSupportsInsertValues,
-                                       TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
+        TolvaInsertValuesWriter writer(InsertTargetOf(in_insert), m_tolvaSettings->m_isSupportsInsertValues,
+                                       TolvaInsertValuesWriter::SendsColumnList(*m_tolvaSettings), in_maxStatementBytes);
         std::vector<std::string> values;
         const auto writeRows = [&]() {
             for (std::uint32_t r = 0; r < rows->GetChildCount(); ++r)
@@ -993,10 +1058,10 @@ namespace Kelvo::Tolva
             {
                 return;
             }
-            work.m_insertWriter.emplace(std::move(target), m_tolvaSettings.m_isSupportsInsertValues,
-                                        TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings), in_maxStatementBytes);
-            work.m_insertWriterKey = std::make_tuple(in_maxStatementBytes, m_tolvaSettings.m_isSupportsInsertValues,
-                                                     TolvaInsertValuesWriter::SendsColumnList(m_tolvaSettings));
+            work.m_insertWriter.emplace(std::move(target), m_tolvaSettings->m_isSupportsInsertValues,
+                                        TolvaInsertValuesWriter::SendsColumnList(*m_tolvaSettings), in_maxStatementBytes);
+            work.m_insertWriterKey = std::make_tuple(in_maxStatementBytes, m_tolvaSettings->m_isSupportsInsertValues,
+                                                     TolvaInsertValuesWriter::SendsColumnList(*m_tolvaSettings));
             work.m_insertRowTemplates = std::move(rowTemplates);
             m_insertTemplateState = TemplateState::Ready;
         }
@@ -1151,7 +1216,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
     {
-        GenerateParameterSourceLiteral(m_paramSources, number, m_isInsertValues, m_tolvaSettings, out_text);
+        GenerateParameterSourceLiteral(m_paramSources, number, m_isInsertValues, *m_tolvaSettings, out_text);
     }
 
     void TolvaSQLizer::AppendScalarFnName(AEScalarFn* in_node, std::string& io_text)
@@ -1285,7 +1350,7 @@ namespace Kelvo::Tolva
             length = ToUTF8(static_cast<const AELiteral*>(arguments->GetChild(2))->GetLiteralValue());
             target.m_length = &length;
         }
-        GenerateCastFunction(TextOf(arguments->GetChild(0)), target, m_tolvaSettings, io_text);
+        GenerateCastFunction(TextOf(arguments->GetChild(0)), target, *m_tolvaSettings, io_text);
     }
 
     std::int32_t TolvaSQLizer::TimePrecisionOf(AEScalarFn* in_node)
@@ -1313,7 +1378,7 @@ namespace Kelvo::Tolva
     {
         TOLVA_SQLIZER_ENTRANCE();
         const RewriteScope rewrite(*this);
-        if (m_tolvaSettings.m_isSupportsAtan2ScalarFuncNatively)
+        if (m_tolvaSettings->m_isSupportsAtan2ScalarFuncNatively)
         {
             SQLizerBase::HandleAtan2(in_node, out_text);
             return;
@@ -1326,7 +1391,7 @@ namespace Kelvo::Tolva
     {
         TOLVA_SQLIZER_ENTRANCE();
         const RewriteScope rewrite(*this);
-        if (m_tolvaSettings.m_isSupportsLeftScalarFuncNatively)
+        if (m_tolvaSettings->m_isSupportsLeftScalarFuncNatively)
         {
             SQLizerBase::HandleLeft(in_node, out_text);
             return;
@@ -1339,7 +1404,7 @@ namespace Kelvo::Tolva
     {
         TOLVA_SQLIZER_ENTRANCE();
         const RewriteScope rewrite(*this);
-        if (m_tolvaSettings.m_isSupportsRightScalarFuncNatively)
+        if (m_tolvaSettings->m_isSupportsRightScalarFuncNatively)
         {
             SQLizerBase::HandleRight(in_node, out_text);
             return;
@@ -1352,7 +1417,7 @@ namespace Kelvo::Tolva
     {
         TOLVA_SQLIZER_ENTRANCE();
         const RewriteScope rewrite(*this);
-        if (m_tolvaSettings.m_isSupportsCharScalarFuncNatively)
+        if (m_tolvaSettings->m_isSupportsCharScalarFuncNatively)
         {
             SQLizerBase::HandleChar(in_node, out_text);
             return;
@@ -1372,7 +1437,7 @@ namespace Kelvo::Tolva
         const Support::SqlTypeMetadata* type = (nullptr == timestamp) ? nullptr : timestamp->GetMetadata();
         const std::int16_t sqlType = (nullptr == type) ? SQL_TYPE_TIMESTAMP : type->GetSqlType();
         const bool isTimestamp = (SQL_TYPE_TIMESTAMP == sqlType) || (SQL_TIMESTAMP == sqlType);
-        GenerateTimestampAdd(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text, isTimestamp);
+        GenerateTimestampAdd(arguments[0], arguments[1], arguments[2], *m_tolvaSettings, out_text, isTimestamp);
     }
 
     void TolvaSQLizer::HandleTimestampDiff(AEScalarFn* in_node, std::string& out_text)
@@ -1380,7 +1445,7 @@ namespace Kelvo::Tolva
         TOLVA_SQLIZER_ENTRANCE();
         const RewriteScope rewrite(*this);
         const std::vector<std::string> arguments = ArgumentTexts(in_node, 3);
-        GenerateTimestampDiff(arguments[0], arguments[1], arguments[2], m_tolvaSettings, out_text);
+        GenerateTimestampDiff(arguments[0], arguments[1], arguments[2], *m_tolvaSettings, out_text);
     }
 
     void TolvaSQLizer::HandleWeek(AEScalarFn* in_node, std::string& out_text)
@@ -1394,20 +1459,20 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::GenerateTimestampLiteral(const std::string& in_value, std::string& io_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        Tolva::GenerateTimestampLiteral(in_value, m_isInsertValues, m_tolvaSettings, io_text);
+        Tolva::GenerateTimestampLiteral(in_value, m_isInsertValues, *m_tolvaSettings, io_text);
     }
 
     void TolvaSQLizer::GenerateDateLiteral(const std::string& in_value, std::string& io_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        if (!m_isInsertValues && (m_tolvaSettings.m_hiveVersionLevel < 3))
+        if (!m_isInsertValues && (m_tolvaSettings->m_hiveVersionLevel < 3))
         {
             // Older servers have no DATE literal: midnight of the day, through the slot so a
             // derived dialect's timestamp form applies.
             GenerateTimestampLiteral(in_value + " 00:00:00", io_text);
             return;
         }
-        Tolva::GenerateDateLiteral(in_value, m_isInsertValues, m_tolvaSettings, io_text);
+        Tolva::GenerateDateLiteral(in_value, m_isInsertValues, *m_tolvaSettings, io_text);
     }
 
     std::unique_ptr<TolvaSQLizer> CreateTolvaSQLizer(AEStatement* in_root,

@@ -66,6 +66,22 @@ namespace Kelvo::Tolva
 
         ~TolvaSQLizer() override;
 
+        /// Forgets the statement, for the generator to be bound to another one (its end is
+        /// logged as the destructor's): the tables that hold its nodes' addresses are emptied
+        /// and its values and parameter sources dropped. False when the generator is to be deleted rather
+        /// than bound again (a table grew too large to be kept).
+        bool Release();
+
+        /// After Release: the generator as the constructor makes it, for the statement.
+        void Rebind(void* in_dataEngine,
+                    SQLEngine::AEStatement* in_root,
+                    std::unique_ptr<SQLEngine::PSRootParseNode> in_parseTree,
+                    Support::ILogger* in_logger,
+                    TolvaMetadataCache* in_metadataCache,
+                    const TolvaSettings& in_settings,
+                    std::string in_insertClause,
+                    std::string in_catalogName);
+
         /// The statement's text, after the insert clause when there is one. Parameter values
         /// are written in when SetParamSources was called for this generation (the sources
         /// serve this one generation only); otherwise parameters are written "?". The text is
@@ -253,6 +269,9 @@ namespace Kelvo::Tolva
         /// Refuses the node ("InvalidOperation").
         [[noreturn]] void Refuse(SQLEngine::AENode* in_node);
 
+        /// What the constructor and Rebind set from the statement once the rest is made.
+        void BindStatement(SQLEngine::AEStatement* in_root);
+
         /// Readies the scopes, aliases and clauses for a walk of the statement outside Generate.
         void ResetWalk();
 
@@ -295,7 +314,7 @@ namespace Kelvo::Tolva
         std::vector<std::int16_t> m_insertColumnTypes;
         std::string m_insertClause;
         TolvaMetadataCache* m_metadataCache;
-        const TolvaSettings& m_tolvaSettings;
+        const TolvaSettings* m_tolvaSettings;
         bool m_isStarOfOneTable;
         /// The schema of the table being written, for RectifyBaseTableName.
         std::string m_currentSchema;
@@ -347,6 +366,8 @@ namespace Kelvo::Tolva
         bool m_isTableRenamed = false;
         bool m_isSysEnvTable = false;
         bool m_isInsertValues = false;
+        /// Released and not bound again: its end was logged.
+        bool m_isReleased = false;
     };
 
     /// The dialect generator of one pushed-down statement: in_root is the prepared statement

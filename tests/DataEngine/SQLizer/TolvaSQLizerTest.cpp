@@ -4,6 +4,8 @@
 #include <regex>
 #include <limits>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"
+#include "DataEngine/TolvaPushdownGenerator.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
 #include "SQLizer/SQLizerTestSupport.h"
@@ -932,6 +935,134 @@ namespace
                   KelvoTest::CaptureFailure([&] { statements = m_dialect->GenerateInsertValues(&empty); }).m_keyOrText);
         // Generating the statement text alone writes the markers.
         EXPECT_EQ("INSERT INTO TABLE `n` VALUES (?, ?, NULL)", Generated());
+    }
+
+    // A thread's pushdown generators share one dialect generator, released after each
+    // statement and bound to the next. Whatever statement came before it (one written with
+    // values, an INSERT of parameter sets, one refused half way, one left holding values it
+    // never wrote, one on another server), each statement's texts are a new generator's: its
+    // text, its text with values and without again, and its INSERT statements.
+    TEST_F(TolvaSQLizerParameterTest, AThreadsKeptGeneratorWritesEveryStatementAsANewOne)
+    {
+        enum class Use
+        {
+            Text,
+            Values,
+            InsertSets
+        };
+        struct Step
+        {
+            const char16_t* m_query;
+            Profile m_profile;
+            Use m_use;
+        };
+        const Step STEPS[] = {
+            {u"SELECT 1", SERVER_3_0_1, Use::Text},
+            {u"SELECT * FROM t", SERVER_3_0_1, Use::Text},
+            {u"SELECT a, b FROM t WHERE a = ? ORDER BY b", SERVER_3_0_1, Use::Values},
+            {u"SELECT a FROM t WHERE a = ? UNION SELECT c FROM u", SERVER_1_6_HIVE_1_1, Use::Values},
+            {u"SELECT a FROM t JOIN u ON a < c RIGHT OUTER JOIN s ON v = w WHERE b = 1", SERVER_3_0_1, Use::Text},
+            {u"SELECT a FROM {oj t LEFT OUTER JOIN u ON a = c}", SERVER_3_0_1, Use::Text},
+            {u"SELECT MYFN(a) FROM t", SERVER_3_0_1, Use::Text},
+            {u"INSERT INTO n (y, x) VALUES (?, ?)", SERVER_3_0_1, Use::InsertSets},
+            {u"SELECT x AS q, COUNT(*) FROM (SELECT a AS x FROM t) d GROUP BY x ORDER BY 2", SERVER_2_2, Use::Text},
+            {u"SELECT TOP 3 a + b AS e, a FROM t WHERE b IN (?, 2) ORDER BY e", SERVER_3_0_1, Use::Values},
+        };
+        // The step's texts through the generator's calls, each text or refusal on a line;
+        // values are given at the end and never written.
+        const auto texts = [&](const Step& in_step,
+                               const std::function<void(std::string&)>& in_generate,
+                               const std::function<void(const std::vector<Kelvo::DSI::IParameterSource*>&)>& in_setSources,
+                               const std::function<std::vector<std::string>(Kelvo::DSI::IParameterSetIter*)>& in_insertValues) {
+            std::string all;
+            const auto generated = [&]() {
+                std::string text;
+                const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { in_generate(text); });
+                all += (failure.m_thrown ? "error " + failure.m_keyOrText : text) + "\n";
+            };
+            generated();
+            if (Use::Values == in_step.m_use)
+            {
+                in_setSources(Sources({Value(SQL_INTEGER, std::int32_t{7})}));
+                generated();
+                generated();
+            }
+            if (Use::InsertSets == in_step.m_use)
+            {
+                ValueSets sets({{Chars("a"), Value(SQL_DOUBLE, 1.5)}, {nullptr, Value(SQL_DOUBLE, 3.0)}});
+                std::vector<std::string> statements;
+                const KelvoTest::Failure failure =
+                    KelvoTest::CaptureFailure([&] { statements = in_insertValues(&sets); });
+                all += failure.m_thrown ? "error " + failure.m_keyOrText + "\n" : "";
+                for (const std::string& statement : statements)
+                {
+                    all += statement + "\n";
+                }
+            }
+            if (Use::Text != in_step.m_use)
+            {
+                in_setSources(Sources({Value(SQL_INTEGER, std::int32_t{8}), Value(SQL_INTEGER, std::int32_t{9})}));
+            }
+            return all;
+        };
+        // Every step's texts from a generator made for it alone.
+        std::vector<std::string> fresh;
+        for (const Step& step : STEPS)
+        {
+            On(step.m_profile);
+            EXPECT_TRUE(PrepareDialect(step.m_query));
+            fresh.push_back(texts(
+                step, [&](std::string& out_text) { m_dialect->Generate(out_text); },
+                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { m_dialect->SetParamSources(in_sources); },
+                [&](Kelvo::DSI::IParameterSetIter* in_sets) { return m_dialect->GenerateInsertValues(in_sets); }));
+            m_dialect.reset();
+        }
+        EXPECT_NE(std::string::npos, fresh[6].find("error TolvaCustomScalarFnNotPushed")) << fresh[6];
+        // The step's texts through the pushdown road, its generator dropped before the next.
+        const auto pushed = [&](std::size_t in_step) {
+            const Step& step = STEPS[in_step];
+            On(step.m_profile);
+            m_dialect.reset();
+            if (!Prepare(step.m_query))
+            {
+                return std::string("not built");
+            }
+            Kelvo::Tolva::TolvaPushdownStatement statement;
+            statement.m_statement = m_statementTree.get();
+            statement.m_parseTree = KelvoTest::ParseText(Engine(), step.m_query);
+            statement.m_settings = &m_settings;
+            std::unique_ptr<Kelvo::Tolva::TolvaPushdownGenerator> generator =
+                Kelvo::Tolva::CreatePushdownGenerator(std::move(statement));
+            return texts(
+                step, [&](std::string& out_text) { generator->Generate(out_text); },
+                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { generator->SetParamSources(in_sources); },
+                [&](Kelvo::DSI::IParameterSetIter* in_sets) {
+                    std::vector<std::string> statements;
+                    generator->GenerateInsertValues(in_sets, statements);
+                    return statements;
+                });
+        };
+        const std::size_t count = std::size(STEPS);
+        for (std::size_t before = 0; before < count; ++before)
+        {
+            for (std::size_t step = 0; step < count; ++step)
+            {
+                SCOPED_TRACE(kelvo_wstring(STEPS[before].m_query).GetAsUTF8() + " then " +
+                             kelvo_wstring(STEPS[step].m_query).GetAsUTF8());
+                EXPECT_EQ(fresh[before], pushed(before));
+                EXPECT_EQ(fresh[step], pushed(step));
+            }
+        }
+        // A longer run, each statement after the one before it in turn.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (std::size_t step = 0; step < count; ++step)
+            {
+                const std::size_t at = (0 == pass) ? step : (count - 1 - step);
+                SCOPED_TRACE(kelvo_wstring(STEPS[at].m_query).GetAsUTF8());
+                EXPECT_EQ(fresh[at], pushed(at));
+            }
+        }
     }
 
     // A prepared INSERT executed again writes only the new values into what its first

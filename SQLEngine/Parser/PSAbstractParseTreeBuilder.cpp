@@ -156,7 +156,6 @@ namespace Kelvo::SQLEngine
         const kelvo_wstring& in_sqlText,
         std::string&& in_utf8Text) :
         m_connection(in_connection),
-        m_lexer(PSLexer::Take()),
         m_limitChecker(&in_limitChecker),
         // Only an empty text has an empty UTF-8 form, so an empty one given is no form given.
         m_sqlText(in_utf8Text.empty() ? in_sqlText.GetAsUTF8() : std::move(in_utf8Text))
@@ -166,7 +165,15 @@ namespace Kelvo::SQLEngine
 
     PSAbstractParseTreeBuilder::~PSAbstractParseTreeBuilder()
     {
-        PSLexer::Keep(std::move(m_lexer));
+        if (m_lexer)
+        {
+            PSLexer::Keep(std::move(m_lexer));
+        }
+    }
+
+    void PSAbstractParseTreeBuilder::TakeLexer()
+    {
+        m_lexer = PSLexer::Take();
     }
 
     void PSAbstractParseTreeBuilder::Parse()
@@ -210,7 +217,7 @@ namespace Kelvo::SQLEngine
     {
         try
         {
-            m_lexer->SetStringToParse(m_sqlText);
+            GetLexer().SetStringToParse(m_sqlText);
         }
         catch (...)
         {

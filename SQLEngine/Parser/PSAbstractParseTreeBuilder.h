@@ -190,8 +190,14 @@ namespace Kelvo::SQLEngine
             return m_tookCommonSelectRoad;
         }
 
+        /// The scanner, taken on the first call of the parse: a statement the common SELECT
+        /// reader cuts whole never needs one.
         PSLexer& GetLexer()
         {
+            if (!m_lexer)
+            {
+                TakeLexer();
+            }
             return *m_lexer;
         }
 
@@ -241,6 +247,10 @@ namespace Kelvo::SQLEngine
 
         [[noreturn]] void ThrowParsingFailure() const;
 
+        /// Takes the thread's kept scanner, or makes one (PSParserLogicException
+        /// "LexerScannerInitFail" when it cannot).
+        void TakeLexer();
+
         /// The root, the markers' numbering and the errors as before any parse.
         void ForgetParse();
 
@@ -254,6 +264,7 @@ namespace Kelvo::SQLEngine
         int BuildTree();
 
         DSI::IConnection* m_connection;
+        /// Null until the parse first asks for the scanner.
         std::unique_ptr<PSLexer> m_lexer;
         PSLimitChecker* m_limitChecker;
         std::string m_sqlText;

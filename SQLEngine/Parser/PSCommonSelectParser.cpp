@@ -87,8 +87,7 @@ namespace Kelvo::SQLEngine
         public:
             Reader(PSAbstractParseTreeBuilder& io_builder, std::size_t in_selectEnd) :
                 m_selectEnd(in_selectEnd),
-                m_builder(&io_builder),
-                m_lexer(io_builder.GetLexer())
+                m_builder(&io_builder)
             {
             }
 
@@ -219,16 +218,18 @@ namespace Kelvo::SQLEngine
                     }
                     // The first token for the rules: from here on the statement is read in the
                     // scanner's copy, at the same place.
-                    m_lexer.SetStringToParse(m_builder->GetSqlText());
-                    char* const copy = m_lexer.GetTextStart();
+                    PSLexer& lexer = m_builder->GetLexer();
+                    lexer.SetStringToParse(m_builder->GetSqlText());
+                    char* const copy = lexer.GetTextStart();
                     in_start = copy + (in_start - m_textStart);
                     m_textStart = copy;
-                    m_textEnd = m_lexer.GetTextEnd();
+                    m_textEnd = lexer.GetTextEnd();
                     m_isScannersCopy = true;
                 }
                 m_cursor = in_start;
                 m_wordLength = 0;
-                return PSScanByRulesAt(&m_cursor, &m_value, m_lexer.StartToken(), m_lexer.GetScanner(), m_builder);
+                PSLexer& lexer = m_builder->GetLexer();
+                return PSScanByRulesAt(&m_cursor, &m_value, lexer.StartToken(), lexer.GetScanner(), m_builder);
             }
 
             /// Reads past the token when it is the one expected; false (nothing read) otherwise.
@@ -413,7 +414,7 @@ namespace Kelvo::SQLEngine
                 {
                     // The simple table's LIMIT, moved into the statement as the grammar does.
                     PSParseNode* const limit = Limit();
-                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, m_lexer.GetRulePlace(true));
+                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, m_builder->GetLexer().GetRulePlace(true));
                 }
                 Next();
                 if (!Expect(T_BY))
@@ -432,7 +433,7 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_lexer.GetRulePlace(true)));
+                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_builder->GetLexer().GetRulePlace(true)));
             }
 
             /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned
@@ -455,7 +456,7 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                return PSGLimit(m_builder, count, skip, m_lexer.GetRulePlace(true));
+                return PSGLimit(m_builder, count, skip, m_builder->GetLexer().GetRulePlace(true));
             }
 
             /// An unsigned integer or a marker, the values the grammar's LIMIT takes without an
@@ -979,7 +980,6 @@ namespace Kelvo::SQLEngine
             /// Where the statement's first token, SELECT, ends.
             std::size_t m_selectEnd;
             PSAbstractParseTreeBuilder* m_builder;
-            PSLexer& m_lexer;
             PSSTYPE m_value{};
             /// The text read (the builder's statement, or once the rules read a token the
             /// scanner's copy of it), where the next token's cut starts, and the text's end.

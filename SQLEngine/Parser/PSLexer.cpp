@@ -5,7 +5,7 @@
 #include "SQLEngine/Parser/Generated/PSFlexScanner.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "Support/Assertions.h"
-#include "Support/ThreadKept.h"
+#include "SQLEngine/Parser/PSThreadKept.h"
 
 /// Puts the scanner back into its normal start state (defined with the scanner's rules).
 void PSResetScannerState(yyscan_t in_scanner);
@@ -41,50 +41,12 @@ namespace Kelvo::SQLEngine
         /// The copy of a statement's text a kept scanner may hold on to for the next one: a
         /// usual statement's, not a large one's.
         constexpr std::size_t KEPT_TEXT_CAPACITY = 16 * 1024;
-
-        /// The scanner a thread keeps between its statements: making one costs several
-        /// allocations, more than scanning a short statement.
-        class KeptLexer
-        {
-        public:
-            KeptLexer() = default;
-            KeptLexer(const KeptLexer&) = delete;
-            KeptLexer& operator=(const KeptLexer&) = delete;
-
-            ~KeptLexer() = default;
-
-            std::unique_ptr<PSLexer> Take() noexcept
-            {
-                return std::move(m_lexer);
-            }
-
-            /// Gives the scanner back when it cannot be kept.
-            std::unique_ptr<PSLexer> Keep(std::unique_ptr<PSLexer> in_lexer) noexcept
-            {
-                if (m_lexer)
-                {
-                    return in_lexer;
-                }
-                m_lexer = std::move(in_lexer);
-                return nullptr;
-            }
-
-        private:
-            std::unique_ptr<PSLexer> m_lexer;
-        };
-
-        /// The thread's kept scanner; null once it is gone in the thread's exit (a builder torn
-        /// down later deletes its scanner itself).
-        KeptLexer* ThreadLexer() noexcept
-        {
-            return Support::ThreadKept<KeptLexer>::Get();
-        }
     }
 
     std::unique_ptr<PSLexer> PSLexer::Take()
     {
-        KeptLexer* const kept = ThreadLexer();
-        std::unique_ptr<PSLexer> lexer = (nullptr != kept) ? kept->Take() : nullptr;
+        PSThreadKept* const kept = PSGetThreadKept();
+        std::unique_ptr<PSLexer> lexer = (nullptr != kept) ? std::move(kept->m_lexer) : nullptr;
         return lexer ? std::move(lexer) : std::make_unique<PSLexer>();
     }
 
@@ -93,10 +55,12 @@ namespace Kelvo::SQLEngine
         if (in_lexer)
         {
             in_lexer->DropText();
-            // What cannot be kept is deleted here.
-            if (KeptLexer* const kept = ThreadLexer())
+            // Kept when the thread keeps none yet (a nested statement's builder gives its
+            // scanner back first); what cannot be kept is deleted here.
+            PSThreadKept* const kept = PSGetThreadKept();
+            if ((nullptr != kept) && !kept->m_lexer)
             {
-                (void)kept->Keep(std::move(in_lexer));
+                kept->m_lexer = std::move(in_lexer);
             }
         }
     }

@@ -1,5 +1,5 @@
 #include "SQLEngine/Parser/PSNodeArena.h"
-#include "Support/ThreadKept.h"
+#include "SQLEngine/Parser/PSThreadKept.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,64 +16,21 @@ namespace Kelvo::SQLEngine
         constexpr std::size_t FIRST_BLOCK_SIZE = 16 * 1024;
         constexpr std::size_t LARGEST_BLOCK_SIZE = 1024 * 1024;
 
-        /// First blocks kept by a thread for its next parses: a block of this size is no
-        /// small allocation, and asking the allocator for one on every statement costs more
-        /// than building the tree (it tidies its small free lists first). A parse uses two at
-        /// a time (the tree's and the token texts'), a nested statement two more.
-        constexpr std::size_t KEPT_BLOCKS = 4;
-
-        class KeptBlocks
-        {
-        public:
-            KeptBlocks() = default;
-            KeptBlocks(const KeptBlocks&) = delete;
-            KeptBlocks& operator=(const KeptBlocks&) = delete;
-
-            ~KeptBlocks()
-            {
-                for (std::size_t i = 0; i < m_count; ++i)
-                {
-                    std::free(m_blocks[i]);
-                }
-            }
-
-            void* Take() noexcept
-            {
-                return (0 == m_count) ? nullptr : m_blocks[--m_count];
-            }
-
-            /// False when full: the caller frees the block.
-            bool Keep(void* in_block) noexcept
-            {
-                if (KEPT_BLOCKS == m_count)
-                {
-                    return false;
-                }
-                m_blocks[m_count++] = in_block;
-                return true;
-            }
-
-        private:
-            void* m_blocks[KEPT_BLOCKS] = {};
-            std::size_t m_count = 0;
-        };
-
-        /// The thread's kept blocks; null once they are gone in its exit (a tree torn down
-        /// later frees its blocks itself).
-        KeptBlocks* ThreadBlocks() noexcept
-        {
-            return Support::ThreadKept<KeptBlocks>::Get();
-        }
-
         void* AllocateBlock(std::size_t in_size)
         {
             if (in_size >= PS_MAPPED_BYTES)
             {
                 return PSMapPages(in_size);
             }
-            KeptBlocks* const kept = (FIRST_BLOCK_SIZE == in_size) ? ThreadBlocks() : nullptr;
-            void* block = (nullptr != kept) ? kept->Take() : nullptr;
-            return (nullptr != block) ? block : std::malloc(in_size);
+            if (FIRST_BLOCK_SIZE == in_size)
+            {
+                PSThreadKept* const kept = PSGetThreadKept();
+                if ((nullptr != kept) && (0 != kept->m_blockCount))
+                {
+                    return kept->m_blocks[--kept->m_blockCount];
+                }
+            }
+            return std::malloc(in_size);
         }
 
         void FreeBlock(void* in_block, std::size_t in_size) noexcept
@@ -82,8 +39,14 @@ namespace Kelvo::SQLEngine
             {
                 PSUnmapPages(in_block, in_size);
             }
-            else if (KeptBlocks* const kept = (FIRST_BLOCK_SIZE == in_size) ? ThreadBlocks() : nullptr; (nullptr == kept) || !kept->Keep(in_block))
+            else if (PSThreadKept* const kept = (FIRST_BLOCK_SIZE == in_size) ? PSGetThreadKept() : nullptr;
+                     (nullptr != kept) && (PSThreadKept::KEPT_BLOCKS != kept->m_blockCount))
             {
+                kept->m_blocks[kept->m_blockCount++] = in_block;
+            }
+            else
+            {
+                // A thread that keeps enough, or whose record is gone, frees it.
                 std::free(in_block);
             }
         }

@@ -25,7 +25,7 @@ namespace Kelvo::SQLEngine
         {
             return nullptr;
         }
-        auto root = std::make_unique<PSRootParseNode>(*m_rootNode, std::move(m_arena));
+        auto root = PSRootParseNode::MakeInArena(*m_rootNode, std::move(m_arena));
         m_rootNode = nullptr;
         return root;
     }

@@ -54,4 +54,37 @@ namespace Kelvo::SQLEngine
     }
 
     PSRootParseNode::~PSRootParseNode() = default;
+
+    std::unique_ptr<PSRootParseNode> PSRootParseNode::MakeInArena(PSParseNode& in_rootNode, PSNodeArena&& in_arena)
+    {
+        static_assert(0 == sizeof(PSRootParseNode) % alignof(void*), "the arena's room stays aligned after a root");
+        void* const room = in_arena.TakeRoomForNodes(sizeof(PSRootParseNode));
+        if (nullptr == room)
+        {
+            return std::make_unique<PSRootParseNode>(in_rootNode, std::move(in_arena));
+        }
+        // Nothing below throws: the room taken is the arena's either way.
+        auto* const root = ::new (room) PSRootParseNode(in_rootNode, std::move(in_arena));
+        root->m_isInOwnArena = true;
+        return std::unique_ptr<PSRootParseNode>(root);
+    }
+
+    void* PSRootParseNode::operator new(std::size_t in_size)
+    {
+        return ::operator new(in_size);
+    }
+
+    void PSRootParseNode::operator delete(PSRootParseNode* in_root, std::destroying_delete_t) noexcept
+    {
+        if (!in_root->m_isInOwnArena)
+        {
+            in_root->~PSRootParseNode();
+            ::operator delete(in_root, sizeof(PSRootParseNode));
+            return;
+        }
+        // The blocks are taken out first: the root's own memory is freed with them, once it
+        // is destroyed (its nodes made by hand first, then the arena's, as a root on the heap).
+        PSNodeArena blocks(std::move(in_root->m_arena));
+        in_root->~PSRootParseNode();
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "SQLEngine/Parser/PSNodeArena.h"
@@ -33,6 +35,19 @@ namespace Kelvo::SQLEngine
 
         ~PSRootParseNode();
 
+        /// The root of a parse's arena (taken over as the constructor does), made in the room
+        /// the arena's newest block has left when there is some: a statement's tree then
+        /// costs no allocation of its own. Else on the heap; std::bad_alloc when memory ran out.
+        static std::unique_ptr<PSRootParseNode> MakeInArena(PSParseNode& in_rootNode, PSNodeArena&& in_arena);
+
+        /// A root on the heap, as the global operator makes one (the pair of the operator
+        /// below).
+        static void* operator new(std::size_t in_size);
+
+        /// Destroys a root, whichever way it was made: one in its arena's room goes with the
+        /// arena's blocks, after everything else it holds.
+        void operator delete(PSRootParseNode* in_root, std::destroying_delete_t) noexcept;
+
         PSParseNode* GetRootNode() const
         {
             return m_rootNode;
@@ -54,5 +69,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* m_rootNode;
         PSNodeArena m_arena;
         std::vector<std::unique_ptr<PSParseNode>> m_heapNodes;
+        /// Whether the root lies in one of its arena's blocks (MakeInArena).
+        bool m_isInOwnArena = false;
     };
 }

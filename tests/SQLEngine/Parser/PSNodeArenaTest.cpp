@@ -256,6 +256,39 @@ namespace
         EXPECT_EQ(expected, destroyed);
     }
 
+    TEST(NodeArena, ARootMadeInItsArenaTakesNoBlockAndGoesWithItsNodes)
+    {
+        // With room left in the newest block the root lies there, else on the heap: either
+        // way the arena takes no block more, the root holds every node, and its teardown
+        // destroys each node that holds something once.
+        struct Case
+        {
+            const char* m_name;
+            bool m_fillsTheBlock;
+        };
+        const Case cases[] = {{"room left", false}, {"block full", true}};
+        for (const Case& row : cases)
+        {
+            int destroyed = 0;
+            PSNodeArena arena;
+            CountedNode* top = arena.Make<CountedNode>(destroyed, false);
+            arena.Make<CountedNode>(destroyed, true)->TakeSomething();
+            arena.Make<CountedNode>(destroyed, true);
+            while (row.m_fillsTheBlock && (nullptr != arena.TakeRoomForNodes(sizeof(void*))))
+            {
+            }
+            const std::size_t reserved = arena.GetReservedBytes();
+            std::unique_ptr<PSRootParseNode> root = PSRootParseNode::MakeInArena(*top, std::move(arena));
+            EXPECT_EQ(0U, arena.GetNodeCount()) << row.m_name;
+            EXPECT_EQ(top, root->GetRootNode()) << row.m_name;
+            EXPECT_EQ(3U, root->GetNodeCount()) << row.m_name;
+            EXPECT_EQ(reserved, root->GetArenaBytes()) << row.m_name;
+            EXPECT_EQ(0, destroyed) << row.m_name;
+            root.reset();
+            EXPECT_EQ(2, destroyed) << row.m_name;
+        }
+    }
+
     TEST(NodeArena, AListGrownInTheArenaKeepsItsChildrenInOrderThroughEveryMove)
     {
         // A list's children move from the node to arrays of the arena and, once long, to the

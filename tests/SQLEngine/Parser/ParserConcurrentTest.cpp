@@ -70,6 +70,51 @@ namespace
         return texts;
     }
 
+    /// The names of the corpus's statements whose tree is not the expected one.
+    std::vector<std::string> CorpusMismatches(Kelvo::DSI::IConnection* in_connection)
+    {
+        std::vector<std::string> mismatches;
+        for (const KelvoTest::GoldenCase& row : KelvoTest::GOLDEN_CASES)
+        {
+            std::string tree;
+            const std::unique_ptr<PSRootParseNode> root =
+                PSParser::Parse(in_connection, kelvo_wstring::CreateFromUTF8(row.m_sql), false);
+            KelvoTest::AppendDump(root->GetRootNode(), 0, tree);
+            if (tree != row.m_tree)
+            {
+                mismatches.push_back(row.m_name);
+            }
+        }
+        return mismatches;
+    }
+
+    /// Every tree of the corpus, as parsed now.
+    std::vector<std::unique_ptr<PSRootParseNode>> ParseCorpus(Kelvo::DSI::IConnection* in_connection)
+    {
+        std::vector<std::unique_ptr<PSRootParseNode>> roots;
+        for (const KelvoTest::GoldenCase& row : KelvoTest::GOLDEN_CASES)
+        {
+            roots.push_back(PSParser::Parse(in_connection, kelvo_wstring::CreateFromUTF8(row.m_sql), false));
+        }
+        return roots;
+    }
+
+    TEST_F(ParserConcurrentTest, TreesTornDownOnAnotherThreadLeaveBothThreadsParsing)
+    {
+        // A tree's blocks, and the tree's root in them, go to the thread that tears it down,
+        // which parses with them next; the thread that made them parses on with others.
+        std::vector<std::unique_ptr<PSRootParseNode>> roots = ParseCorpus(m_connection.get());
+        std::vector<std::string> other;
+        std::thread teardown([&] {
+            roots.clear();
+            other = CorpusMismatches(m_connection.get());
+        });
+        teardown.join();
+        EXPECT_TRUE(other.empty()) << other.front();
+        const std::vector<std::string> own = CorpusMismatches(m_connection.get());
+        EXPECT_TRUE(own.empty()) << own.front();
+    }
+
     TEST_F(ParserConcurrentTest, TwoThreadsWriteTheSameTreesAtOnce)
     {
         // A tree is only read while it is written, and generators share only constant texts.

@@ -11,6 +11,7 @@
 #include "SQLEngine/Common/SEInvalidParseTreeException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParseNode.h"
+#include "SQLEngine/Parser/PSThreadKept.h"
 #include "Support/AttributeData.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoStringUtils.h"
@@ -169,11 +170,16 @@ namespace Kelvo::SQLEngine
 
     std::shared_ptr<const PSLimitChecker::Limits> PSLimitChecker::CurrentLimits(DSI::IConnection* in_connection, bool in_limitsDisabled)
     {
-        thread_local SEConnectionKept<Limits> t_kept;
+        // Kept in the thread's one record of the parser: once it is gone in the thread's exit,
+        // the limits are read anew and kept nowhere.
+        PSThreadKept* const threadKept = PSGetThreadKept();
         const std::uint64_t generation = SEConnectionKept<Limits>::GenerationOf(in_connection);
-        if (std::shared_ptr<const Limits> kept = t_kept.Find(in_connection, generation, in_limitsDisabled ? 1 : 0))
+        if (nullptr != threadKept)
         {
-            return kept;
+            if (std::shared_ptr<const Limits> kept = threadKept->m_limits.Find(in_connection, generation, in_limitsDisabled ? 1 : 0))
+            {
+                return kept;
+            }
         }
 
         auto limits = std::make_shared<Limits>();
@@ -207,7 +213,10 @@ namespace Kelvo::SQLEngine
         {
             limits->m_keywordSet = SharedKeywordSet(limits->m_keywords);
         }
-        t_kept.Keep(in_connection, generation, in_limitsDisabled ? 1 : 0, limits);
+        if (nullptr != threadKept)
+        {
+            threadKept->m_limits.Keep(in_connection, generation, in_limitsDisabled ? 1 : 0, limits);
+        }
         return limits;
     }
 

@@ -17,6 +17,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class PSParseNode;
+    struct PSThreadKept;
 
     /// A name to check: a string, or the UTF-8 bytes of a name as lexed, which the checks read
     /// without making a string unless they refuse the name. Refers to its text, which must
@@ -165,6 +166,9 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// Keeps the limits of the thread's last connections.
+        friend struct PSThreadKept;
+
         /// A lexed name's length check (of the limit) and its keyword check unless delimited,
         /// each made out of line only when it may refuse the name.
         [[gnu::always_inline]] void CheckLexedName(std::string_view in_name, bool in_isQuoted, std::uint16_t in_limit, void (PSLimitChecker::*in_checkLength)(const PSNameText&) const) const

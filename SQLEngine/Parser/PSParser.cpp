@@ -19,6 +19,7 @@
 #include "SQLEngine/Parser/PSParseTreeBuilder.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/Parser/PSThreadKept.h"
 #include "tools/kelvo_trace.h"
 #include "Support/MessageComponents.h"
 #include "Support/ThreadKept.h"
@@ -243,42 +244,56 @@ namespace Kelvo::SQLEngine
             return reach;
         }
 
-        /// The lowest address and size of this thread's stack; a size of 0 when unknown. Asked
-        /// once per thread: for the main thread the C library reads the process's memory map,
-        /// which costs more than parsing a short statement.
+        /// The lowest address and size of this thread's stack; a size of 0 when unknown.
         struct PSThreadStack
         {
             std::uintptr_t m_lowest = 0;
             std::size_t m_size = 0;
         };
 
-        const PSThreadStack& PSGetThreadStack()
+        PSThreadStack PSReadThreadStack()
         {
-            thread_local const PSThreadStack s_stack = [] {
-                PSThreadStack stack;
-                pthread_attr_t attributes;
-                if (0 != pthread_getattr_np(pthread_self(), &attributes))
-                {
-                    return stack;
-                }
-                void* lowest = nullptr;
-                std::size_t size = 0;
-                if (0 == pthread_attr_getstack(&attributes, &lowest, &size))
-                {
-                    stack.m_lowest = reinterpret_cast<std::uintptr_t>(lowest);
-                    stack.m_size = size;
-                }
-                pthread_attr_destroy(&attributes);
+            PSThreadStack stack;
+            pthread_attr_t attributes;
+            if (0 != pthread_getattr_np(pthread_self(), &attributes))
+            {
                 return stack;
-            }();
-            return s_stack;
+            }
+            void* lowest = nullptr;
+            std::size_t size = 0;
+            if (0 == pthread_attr_getstack(&attributes, &lowest, &size))
+            {
+                stack.m_lowest = reinterpret_cast<std::uintptr_t>(lowest);
+                stack.m_size = size;
+            }
+            pthread_attr_destroy(&attributes);
+            return stack;
+        }
+
+        /// This thread's stack, asked once per thread and kept in its record of the parser
+        /// (asked anew once the record is gone in the thread's exit).
+        PSThreadStack PSGetThreadStack()
+        {
+            PSThreadKept* const kept = PSGetThreadKept();
+            if (nullptr == kept)
+            {
+                return PSReadThreadStack();
+            }
+            if (!kept->m_isStackKnown)
+            {
+                const PSThreadStack stack = PSReadThreadStack();
+                kept->m_stackLowest = stack.m_lowest;
+                kept->m_stackSize = stack.m_size;
+                kept->m_isStackKnown = true;
+            }
+            return PSThreadStack{kept->m_stackLowest, kept->m_stackSize};
         }
 
         /// The stack left on this thread for the later stages; SIZE_MAX when the thread's
         /// stack is unknown.
         std::size_t PSStackTheThreadLeaves()
         {
-            const PSThreadStack& stack = PSGetThreadStack();
+            const PSThreadStack stack = PSGetThreadStack();
             // The frame's own address, not a local's: a sanitizer may keep locals on a stack
             // of its own, outside the thread's.
             const auto position = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));

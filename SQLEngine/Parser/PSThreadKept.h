@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+#include "SQLEngine/Common/SEConnectionKept.h"
+#include "SQLEngine/Parser/PSLimitChecker.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -30,6 +34,17 @@ namespace Kelvo::SQLEngine
         /// The scanner of the thread's last statement: making one costs several allocations,
         /// more than scanning a short statement.
         std::unique_ptr<PSLexer> m_lexer;
+
+        /// The limits the thread's last connections were read with: reading them is a score
+        /// of property look-ups, more than checking a short statement.
+        SEConnectionKept<PSLimitChecker::Limits> m_limits;
+
+        /// The lowest address and size of the thread's stack (a size of 0 when unknown), once
+        /// m_isStackKnown: for the main thread the C library reads the process's memory map to
+        /// tell, which costs more than parsing a short statement.
+        std::uintptr_t m_stackLowest = 0;
+        std::size_t m_stackSize = 0;
+        bool m_isStackKnown = false;
     };
 
     /// This thread's record; null once it is gone in the thread's exit (an object torn down

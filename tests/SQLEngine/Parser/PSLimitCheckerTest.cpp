@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,49 @@ namespace
         other.reset();
         other = MakeConnection();
         EXPECT_EQ("", refusal(*other, 40));
+    }
+
+    /// Runs its call when the thread's storage is torn down.
+    struct AtThreadExit
+    {
+        std::function<void()> m_call;
+
+        ~AtThreadExit()
+        {
+            if (m_call)
+            {
+                m_call();
+            }
+        }
+    };
+
+    TEST_F(LimitCheckerTest, AParseFromTheThreadsExitReadsTheLimitsAfterWhatTheThreadKeptIsGone)
+    {
+        // Made before the thread's first parse, the object is torn down after what that parse
+        // kept for the next ones: a parse from its teardown must read the limits as they stand
+        // then and use nothing the thread kept (a sanitizer build shows a use of freed memory).
+        const std::string refused = "MaxColumnsInSelectExceeded";
+        SetUInt16Property(DSI_CONN_MAX_COLUMNS_IN_SELECT, 2);
+        std::vector<std::string> seen;
+        const std::function<void()> parseBoth = [&] {
+            for (const char* text : {"SELECT 1, 1", "SELECT 1, 1, 1"})
+            {
+                seen.push_back(CaptureFailure([&] {
+                                   PSParser::Parse(m_connection.get(), kelvo_wstring::CreateFromUTF8(text), false);
+                               }).m_keyOrText);
+            }
+        };
+        std::thread([&] {
+            thread_local AtThreadExit t_atExit;
+            t_atExit.m_call = [&] {
+                parseBoth();
+                SetUInt16Property(DSI_CONN_MAX_COLUMNS_IN_SELECT, 3);
+                parseBoth();
+            };
+            parseBoth();
+        }).join();
+        const std::vector<std::string> expected = {"", refused, "", refused, "", ""};
+        EXPECT_EQ(expected, seen);
     }
 
     /// RETURN escape trees as the grammar builds them.

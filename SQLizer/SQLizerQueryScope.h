@@ -47,6 +47,13 @@ namespace Kelvo::SQLizer
             m_index.Added(m_nodes.size(), KeyAt());
         }
 
+        /// AddNew by another append of the list (see SQLizerQueryScope::AppendNewSelectItem).
+        void AppendNew(TNode* in_node)
+        {
+            m_nodes.emplace_back(in_node);
+            m_index.Added(m_nodes.size(), KeyAt());
+        }
+
         bool Contains(const TNode* in_node) const
         {
             return SQLizerNodeIndex::NOT_FOUND != Find(in_node);
@@ -170,6 +177,13 @@ namespace Kelvo::SQLizer
 
         /// Room for in_count select items more: a select list says how long it is before its
         /// items are added one by one.
+        /// AddNewSelectItem for the scope walk's road of a statement over no table: an add of
+        /// its own, so that the walk's stays the one caller of its list's append, and in line.
+        void AppendNewSelectItem(SQLEngine::AEValueExpr* in_item)
+        {
+            m_selectItems.AppendNew(in_item);
+        }
+
         void ReserveSelectItems(std::size_t in_count)
         {
             m_selectItems.Reserve(m_selectItems.GetSize() + in_count);

@@ -572,6 +572,10 @@ namespace Kelvo::SQLizer
             m_root = m_room->MakeScope(this, m_current);
             m_current = m_root;
         }
+        if (BuildOneLevelWithoutTable(in_root))
+        {
+            return;
+        }
         PushBuiltNode(in_root, false);
         while (!frames.empty())
         {
@@ -626,6 +630,103 @@ namespace Kelvo::SQLizer
             }
             frames.pop_back();
         }
+    }
+
+    bool SQLizerQueryScopeManager::BuildOneLevelWithoutTable(AENode* in_root)
+    {
+        // The shape: a query over a projection of the one-row table, whose items are plain
+        // values with at most plain leaves below them (a literal, a literal renamed). Anything
+        // else, or anything the analyzer or an invented level asks for, takes the walk.
+        if ((AE_NT_STMT_QUERY != in_root->GetNodeType()) || (1 != in_root->GetChildCount()) || !m_room->m_syntheticNodes.empty())
+        {
+            return false;
+        }
+        AENode* const project = in_root->GetChild(0);
+        if ((nullptr == project) || (AE_NT_RX_PROJECT != project->GetNodeType()) || (2 != project->GetChildCount()) ||
+            m_analyzer->IsAnalyzedKind(AE_NT_STMT_QUERY) || m_analyzer->IsAnalyzedKind(AE_NT_RX_PROJECT))
+        {
+            return false;
+        }
+        AENode* const table = project->GetChild(0);
+        AENode* const list = project->GetChild(1);
+        if ((nullptr == table) || (nullptr == list) || (AE_NT_RX_DUMMYTABLE != table->GetNodeType()) || !IsShortKind(AE_NT_RX_DUMMYTABLE) ||
+            (0 != table->GetChildCount()) || (AE_NT_VALUELIST != list->GetNodeType()) || !IsShortKind(AE_NT_VALUELIST) ||
+            (list->GetParent() != project))
+        {
+            return false;
+        }
+        // A plain kind is one the walk records and looks no further at, but a column or a list
+        // of its own.
+        const auto isPlainValue = [this](AENodeType in_kind) __attribute__((always_inline)) {
+            return IsShortKind(in_kind) && (AE_NT_VX_COLUMN != in_kind) && (AE_NT_VALUELIST != in_kind);
+        };
+        const std::uint32_t itemCount = list->GetChildCount();
+        for (std::uint32_t i = 0; i < itemCount; ++i)
+        {
+            const AENode* const item = list->GetChild(i);
+            if (nullptr == item)
+            {
+                continue;
+            }
+            if (!isPlainValue(item->GetNodeType()) || !item->IsValueExpr())
+            {
+                return false;
+            }
+            const std::uint32_t childCount = item->GetChildCount();
+            for (std::uint32_t j = 0; j < childCount; ++j)
+            {
+                const AENode* const child = item->GetChild(j);
+                if ((nullptr != child) && (!isPlainValue(child->GetNodeType()) || (0 != child->GetChildCount())))
+                {
+                    return false;
+                }
+            }
+        }
+        // The records of the walk, in its order: the query in the outer level and opening the
+        // statement's own, which holds the rest.
+        m_nodeCount += 4;
+        SQLizerNodeMap<SQLizerQueryScope*>& scopes = m_room->m_nodeScopes;
+        scopes.Set(in_root, m_current);
+        SQLizerQueryScope* const outer = m_current;
+        SQLizerQueryScope* const scope = m_room->MakeScope(this, outer);
+        m_room->SetOpened(in_root, scope);
+        outer->AddChildScope(scope);
+        m_current = scope;
+        scopes.Set(project, scope);
+        scope->SetHasSelectList();
+        scopes.Set(table, scope);
+        scopes.Set(list, scope);
+        scope->ReserveSelectItems(itemCount);
+        for (std::uint32_t i = 0; i < itemCount; ++i)
+        {
+            AENode* const item = list->GetChild(i);
+            if (nullptr == item)
+            {
+                continue;
+            }
+            ++m_nodeCount;
+            auto* const value = static_cast<AEValueExpr*>(item);
+            if (scopes.Set(item, scope))
+            {
+                scope->AppendNewSelectItem(value);
+            }
+            else
+            {
+                scope->AddSelectItem(value);
+            }
+            const std::uint32_t childCount = item->GetChildCount();
+            for (std::uint32_t j = 0; j < childCount; ++j)
+            {
+                if (AENode* const child = item->GetChild(j))
+                {
+                    ++m_nodeCount;
+                    scopes.Set(child, scope);
+                }
+            }
+        }
+        LeaveBuiltScope(scope);
+        m_current = outer;
+        return true;
     }
 
     bool SQLizerQueryScopeManager::NextExtraChild(const BuildFrame& in_frame, std::uint32_t in_extra, AENode*& out_child)

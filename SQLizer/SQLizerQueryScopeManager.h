@@ -258,6 +258,12 @@ namespace Kelvo::SQLizer
         /// reference into the stack would die with the push.
         [[gnu::always_inline]] bool PushBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
 
+        /// BuildScopes' road for a statement of one level over no table (a select list of
+        /// literals and plain expressions, the common probe): the walk's records made without
+        /// its frames and its questions for kinds that cannot occur. False, with nothing
+        /// recorded, for any other statement.
+        bool BuildOneLevelWithoutTable(SQLEngine::AENode* in_root);
+
         /// PushBuiltNode's entry of a node of a kind that may open or name a level, or that the
         /// analyzer looks at.
         void EnterSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame);

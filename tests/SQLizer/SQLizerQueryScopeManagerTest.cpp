@@ -276,8 +276,14 @@ namespace
             {
                 line += " " + std::to_string(nodePlace.at(item));
             }
+            line += " children";
+            for (const SQLizerQueryScope* child : scope->GetChildScopes())
+            {
+                line += " " + levelPlace(child);
+            }
             lines.push_back(line);
         }
+        lines.push_back("walked " + std::to_string(in_manager.GetNodeCount()));
         return lines;
     }
 
@@ -304,6 +310,17 @@ namespace
             u"SELECT a FROM t WHERE b IN (1, 2, 3) GROUP BY a ORDER BY a",
             u"SELECT x, y FROM (SELECT a AS x, {fn MOD(b, 2)} AS y FROM t WHERE a IN (1, 2)) q WHERE y = 0",
             u"SELECT c, v, a FROM t JOIN u ON a = c LEFT OUTER JOIN s ON v = 'x' WHERE d IN (SELECT b FROM t)",
+            // Select lists over no table: recorded without the walk when the analyzer looks
+            // at none of their kinds, unless more than a leaf stands below an item (a
+            // function's arguments, a subquery).
+            u"SELECT 'x', 2.5, -3, NULL, {d '2020-01-02'}, {ts '2020-01-02 03:04:05'}",
+            u"SELECT 1 AS a, 'b' AS b, 3",
+            u"SELECT 1 + 2, 1 + 2 * 3, (1 + 2) * 3, -(1 + 2)",
+            u"SELECT {fn ABS(-1)}, {fn UCASE('a')} AS u, {fn NOW()}",
+            u"SELECT CAST(1 AS VARCHAR(3)), CASE WHEN 1 = 1 THEN 'y' ELSE 'n' END",
+            u"SELECT (SELECT 1), 2",
+            u"SELECT 1 AS x, (SELECT MAX(a) FROM t) AS y",
+            u"SELECT 1 FROM t",
         };
         for (const char16_t* text : texts)
         {

@@ -221,11 +221,22 @@ namespace Kelvo::SQLEngine
             in_scope->SetCurrentClause(AE_QS_WHERE);
             source = std::make_unique<AESelect>(std::move(source), AEWhereSearchCondBuilder(in_scope).Build(clauses[QS_WHERE]));
         }
-        AEGroupingClauses grouping = ProcessGroupingClauses(in_node, in_scope);
-        in_scope->SetHasDistinct(IsDistinct(*clauses[QS_QUANTIFIER]));
+        // Most levels have neither GROUP BY nor HAVING, nor a set quantifier: told here from
+        // the placeholders, without the calls.
+        AEGroupingClauses grouping;
+        if (!IsNull(clauses[QS_GROUP_BY]) || !IsNull(clauses[QS_HAVING]))
+        {
+            ProcessGroupingClauses(in_node, in_scope, grouping);
+        }
+        in_scope->SetHasDistinct(!IsNull(clauses[QS_QUANTIFIER]) && IsDistinct(*clauses[QS_QUANTIFIER]));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*clauses[QS_SELECT_LIST], in_scope);
         in_scope->SetCurrentClause(AE_QS_NONE);
-        AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), std::move(grouping), in_scope);
+        if (in_scope->HasAggregation())
+        {
+            source = BuildAggregation(std::move(source), *list, grouping, in_scope);
+        }
+        KELVO_ASSERT(in_scope->IsProjectionNeeded());
+        AERelationalExprPtr result = std::make_unique<AEProject>(std::move(source), std::move(list));
         if (in_scope->HasDistinct())
         {
             result = std::make_unique<AEDistinct>(std::move(result));
@@ -316,9 +327,11 @@ namespace Kelvo::SQLEngine
         return NameUnnamedExpressions(std::move(list), in_scope);
     }
 
-    AEGroupingClauses AEQuerySpecBuilder::ProcessGroupingClauses(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    void AEQuerySpecBuilder::ProcessGroupingClauses(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEGroupingClauses& io_grouping)
     {
-        AEGroupingClauses grouping;
         // The caller found the node a query specification of all its clauses.
         PSParseNode* const* const clauses = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         const PSParseNode* groupBy = clauses[QS_GROUP_BY];
@@ -333,8 +346,8 @@ namespace Kelvo::SQLEngine
             static const kelvo_wstring s_clause(u"GROUP BY");
             AESemantics::RejectDynParamsInList(groupBy->GetChild(0), s_clause);
             AEGroupListBuilder builder(in_scope, in_node.GetChild(QS_SELECT_LIST));
-            grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
-            grouping.m_positionMap = builder.GetPositionMap();
+            io_grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
+            io_grouping.m_positionMap = builder.GetPositionMap();
         }
         const PSParseNode* having = clauses[QS_HAVING];
         if (!IsNull(having))
@@ -348,43 +361,38 @@ namespace Kelvo::SQLEngine
             // A HAVING clause makes the level aggregate even without GROUP BY or aggregates;
             // its values read the aggregation's output.
             in_scope->SetHasHaving();
-            grouping.m_having = AEBooleanExprBuilder(in_scope).Build(having->GetChild(0));
+            io_grouping.m_having = AEBooleanExprBuilder(in_scope).Build(having->GetChild(0));
         }
-        return grouping;
     }
 
-    AERelationalExprPtr AEQuerySpecBuilder::BuildProjection(
+    AERelationalExprPtr AEQuerySpecBuilder::BuildAggregation(
         AERelationalExprPtr in_source,
-        std::unique_ptr<AEValueList> in_selectList,
-        AEGroupingClauses&& in_grouping,
+        AEValueList& io_selectList,
+        AEGroupingClauses& io_grouping,
         const SharedPtr<AEQueryScope>& in_scope)
     {
-        if (in_scope->HasAggregation())
+        std::unique_ptr<AEValueList> outputs = in_scope->TakeAggrList();
+        if (!outputs)
         {
-            std::unique_ptr<AEValueList> outputs = in_scope->TakeAggrList();
-            if (!outputs)
-            {
-                // HAVING over constants alone: one group, no output column of its own.
-                outputs = std::make_unique<AEValueList>();
-            }
-            if (!in_grouping.m_groupingList)
-            {
-                in_grouping.m_groupingList = std::make_unique<AEValueList>();
-            }
-            AEValueList* groupingList = in_grouping.m_groupingList.get();
-            auto aggregate = std::make_unique<AEAggregate>(
-                std::move(in_source), std::move(in_grouping.m_groupingList), in_grouping.m_positionMap, std::move(outputs), in_scope);
-            AETreeManipulator::UpdateProxyColumns(in_selectList.get(), aggregate.get(), in_scope);
-            AETreeManipulator::UpdateProxyColumns(groupingList, aggregate.get(), in_scope);
-            in_source = std::move(aggregate);
-            if (in_grouping.m_having)
-            {
-                AETreeManipulator::UpdateProxyColumns(in_grouping.m_having.get(), in_source.get(), in_scope);
-                in_source = std::make_unique<AESelect>(std::move(in_source), std::move(in_grouping.m_having));
-            }
+            // HAVING over constants alone: one group, no output column of its own.
+            outputs = std::make_unique<AEValueList>();
         }
-        KELVO_ASSERT(in_scope->IsProjectionNeeded());
-        return std::make_unique<AEProject>(std::move(in_source), std::move(in_selectList));
+        if (!io_grouping.m_groupingList)
+        {
+            io_grouping.m_groupingList = std::make_unique<AEValueList>();
+        }
+        AEValueList* groupingList = io_grouping.m_groupingList.get();
+        auto aggregate = std::make_unique<AEAggregate>(
+            std::move(in_source), std::move(io_grouping.m_groupingList), io_grouping.m_positionMap, std::move(outputs), in_scope);
+        AETreeManipulator::UpdateProxyColumns(&io_selectList, aggregate.get(), in_scope);
+        AETreeManipulator::UpdateProxyColumns(groupingList, aggregate.get(), in_scope);
+        in_source = std::move(aggregate);
+        if (io_grouping.m_having)
+        {
+            AETreeManipulator::UpdateProxyColumns(io_grouping.m_having.get(), in_source.get(), in_scope);
+            in_source = std::make_unique<AESelect>(std::move(in_source), std::move(io_grouping.m_having));
+        }
+        return in_source;
     }
 
     std::unique_ptr<AEValueList> AEQuerySpecBuilder::NameUnnamedExpressions(
@@ -425,8 +433,13 @@ namespace Kelvo::SQLEngine
         PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         PSParseNode* const expression = children[0];
         const bool isReference = (nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE);
-        AEValueExprPtr value =
-            isReference ? AEColumnBuilder::BuildReference(*expression, in_scope) : AEValueExprBuilder(in_scope).Build(expression);
+        // A literal, the usual item of a level without tables, is made without a value builder
+        // either, as that builder would make it.
+        const bool isLiteral = !isReference && (nullptr != expression) && !expression->IsInterior() &&
+                               (PS_DT_LITERAL == expression->GetDataType());
+        AEValueExprPtr value = isReference ? AEColumnBuilder::BuildReference(*expression, in_scope)
+                               : isLiteral ? AEValueExprBuilder::BuildLiteral(*expression, *in_scope, true)
+                                           : AEValueExprBuilder(in_scope).Build(expression);
         if (IsNull(children[1]))
         {
             out_isReference = isReference;

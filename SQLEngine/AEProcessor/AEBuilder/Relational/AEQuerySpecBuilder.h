@@ -118,18 +118,22 @@ namespace Kelvo::SQLEngine
         /// over the aggregation's output when the level aggregates, every shown item named.
         static std::unique_ptr<AEValueList> ProcessSelectList(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
-        /// The projection of the select list over the source, or over an aggregation of the
-        /// source (under the HAVING selection) when the level aggregates; the proxy columns of
-        /// the level then read that aggregation. The grouping clauses are read where the
-        /// caller holds them, not moved into a parameter of their own first.
-        static AERelationalExprPtr BuildProjection(
+        /// The aggregation of the source (under the HAVING selection) for a level that
+        /// aggregates; the level's proxy columns in the select list, the grouping list and
+        /// HAVING then read that aggregation. The grouping clauses are taken from where the
+        /// caller holds them.
+        static AERelationalExprPtr BuildAggregation(
             AERelationalExprPtr in_source,
-            std::unique_ptr<AEValueList> in_selectList,
-            AEGroupingClauses&& in_grouping,
+            AEValueList& io_selectList,
+            AEGroupingClauses& io_grouping,
             const Support::SharedPtr<AEQueryScope>& in_scope);
 
-        /// GROUP BY and HAVING in the scope, each in its own clause, in that order.
-        static AEGroupingClauses ProcessGroupingClauses(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+        /// GROUP BY and HAVING in the scope, each in its own clause, in that order, into the
+        /// caller's clauses.
+        static void ProcessGroupingClauses(
+            const PSParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            AEGroupingClauses& io_grouping);
 
         /// Renames each unnamed item EXPR_1, EXPR_2, ... in the scope's order, or raises
         /// NoColumnNameSpecifiedRelationNameUnknown where names may not be made up.

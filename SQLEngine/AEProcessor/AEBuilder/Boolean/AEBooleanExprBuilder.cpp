@@ -33,10 +33,7 @@ namespace Kelvo::SQLEngine
         {
             // A condition is a non-terminal: built without the visit, which would only tell
             // that.
-            m_nodePtr = AEBooleanExprPtr();
-            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
-            KELVO_ASSERT(m_nodePtr);
-            return std::move(m_nodePtr);
+            return BuildNonTerminal(*static_cast<PSNonTerminalParseNode*>(in_node));
         }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
@@ -44,19 +41,22 @@ namespace Kelvo::SQLEngine
     void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        const std::int32_t kind = in_node->GetNonTerminalType();
+        m_nodePtr = BuildNonTerminal(*in_node);
+    }
+
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildNonTerminal(PSNonTerminalParseNode& in_node)
+    {
+        const std::int32_t kind = in_node.GetNonTerminalType();
         switch (kind)
         {
             case PS_NT_AND:
             case PS_NT_OR:
             case PS_NT_NOT:
-                m_nodePtr = BuildConnectives(in_node);
-                return;
+                return BuildConnectives(&in_node);
             default:
             {
                 std::optional<AEValueExprBuilder> values;
-                m_nodePtr = BuildPredicate(*in_node, kind, values);
-                return;
+                return BuildPredicate(in_node, kind, values);
             }
         }
     }
@@ -203,10 +203,7 @@ namespace Kelvo::SQLEngine
         if ((nullptr != in_node) && in_node->IsInterior())
         {
             // The clause is a non-terminal: built without the visit, which would only tell that.
-            m_nodePtr = AEBooleanExprPtr();
-            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
-            KELVO_ASSERT(m_nodePtr);
-            return std::move(m_nodePtr);
+            return BuildClause(*static_cast<const PSNonTerminalParseNode*>(in_node), m_queryScope);
         }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
@@ -214,11 +211,22 @@ namespace Kelvo::SQLEngine
     void AEWhereSearchCondBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        if (PS_NT_WHERE_CLAUSE != in_node->GetNonTerminalType())
+        m_nodePtr = BuildClause(*in_node, m_queryScope);
+    }
+
+    AEBooleanExprPtr AEWhereSearchCondBuilder::BuildClause(const PSNonTerminalParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (PS_NT_WHERE_CLAUSE != in_node.GetNonTerminalType())
         {
             PS_THROW_INVALID_PT(BOOLEAN_UNIT);
         }
-        CheckChildren(*in_node, 1, 1);
-        m_nodePtr = AEBooleanExprBuilder(m_queryScope).Build(in_node->GetChild(0));
+        // The clause's one condition is read in place; any other shape is refused as the
+        // check of its children refuses it.
+        PSParseNode* const* const children = in_node.GetChildren();
+        if ((1 != in_node.GetChildCount()) || IsNull(children[0]))
+        {
+            CheckChildren(in_node, 1, 1);
+        }
+        return AEBooleanExprBuilder(in_scope).Build(children[0]);
     }
 }

@@ -219,7 +219,12 @@ namespace Kelvo::SQLEngine
         if (!IsNull(clauses[QS_WHERE]))
         {
             in_scope->SetCurrentClause(AE_QS_WHERE);
-            source = std::make_unique<AESelect>(std::move(source), AEWhereSearchCondBuilder(in_scope).Build(clauses[QS_WHERE]));
+            // A WHERE clause is a non-terminal, built without a builder object of its own.
+            PSParseNode* const where = clauses[QS_WHERE];
+            AEBooleanExprPtr condition = where->IsInterior()
+                                             ? AEWhereSearchCondBuilder::BuildClause(static_cast<const PSNonTerminalParseNode&>(*where), in_scope)
+                                             : AEWhereSearchCondBuilder(in_scope).Build(where);
+            source = std::make_unique<AESelect>(std::move(source), std::move(condition));
         }
         // Most levels have neither GROUP BY nor HAVING, nor a set quantifier: told here from
         // the placeholders, without the calls.
@@ -833,40 +838,39 @@ namespace Kelvo::SQLEngine
         const SharedPtr<AEQueryScope>& in_scope,
         bool in_isDistinct)
     {
-        if ((PS_DT_PARENT != in_sortSpecList.GetDataType()) || (PS_NT_SORT_SPECIFICATION_LIST != in_sortSpecList.GetNonTerminalType()))
+        // Only a non-terminal is a parent: told by its flag and kind, without virtual calls.
+        if (!IsParentOfKind(in_sortSpecList, PS_NT_SORT_SPECIFICATION_LIST))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
-        AESortSpecListBuilder builder(
-            in_scope,
-            io_selectList,
-            in_shape.m_everyItemIsReference ? std::optional<const AENamedRelationalExpr*>(in_shape.m_tableOfEveryItem) : std::nullopt);
-        const std::pmr::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
-        std::vector<AESortSpec> specs = builder.TakeSortSpecs();
-        KELVO_ASSERT(specs.size() == keys.size());
+        std::vector<AESortSpec> specs;
+        const std::vector<AEUnresolvedSortKey> keys =
+            AESortSpecListBuilder(
+                in_scope,
+                io_selectList,
+                in_shape.m_everyItemIsReference ? std::optional<const AENamedRelationalExpr*>(in_shape.m_tableOfEveryItem) : std::nullopt)
+                .Build(&in_sortSpecList, specs);
         // The first few unresolved keys are looked for in the whole list, as a short ORDER BY
         // costs least that way; past them the column keys are found by their column.
         constexpr std::size_t SCANNED_KEYS = 4;
         std::size_t unresolved = 0;
         std::optional<ColumnKeyIndex> columns;
-        for (std::size_t i = 0; i < specs.size(); ++i)
+        for (const AEUnresolvedSortKey& key : keys)
         {
-            if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
+            AESortSpec& spec = specs[key.m_index];
+            KELVO_ASSERT(SE_INVALID_COLUMN_NUMBER == spec.m_columnNumber);
+            if ((++unresolved <= SCANNED_KEYS) || (AE_NT_VX_COLUMN != key.m_key->GetNodeType()))
             {
-                KELVO_ASSERT(!keys[i].IsNull());
-                if ((++unresolved <= SCANNED_KEYS) || (AE_NT_VX_COLUMN != keys[i]->GetNodeType()))
-                {
-                    specs[i].m_columnNumber = ResolveSortSpec(keys[i], io_selectList, in_scope, in_isDistinct);
-                    continue;
-                }
-                if (!columns)
-                {
-                    columns.emplace();
-                }
-                const std::optional<std::size_t> found = columns->Find(io_selectList, *static_cast<const AEColumn*>(keys[i].Get()));
-                specs[i].m_columnNumber = found ? static_cast<std::uint16_t>(*found) : AppendSortKey(keys[i], io_selectList, *in_scope, in_isDistinct);
+                spec.m_columnNumber = ResolveSortSpec(key.m_key, io_selectList, in_scope, in_isDistinct);
+                continue;
             }
+            if (!columns)
+            {
+                columns.emplace();
+            }
+            const std::optional<std::size_t> found = columns->Find(io_selectList, *static_cast<const AEColumn*>(key.m_key.Get()));
+            spec.m_columnNumber = found ? static_cast<std::uint16_t>(*found) : AppendSortKey(key.m_key, io_selectList, *in_scope, in_isDistinct);
         }
         in_scope->SetSortSpec(std::move(specs));
     }

@@ -45,7 +45,16 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(BUILDER_UNIT);
         }
         m_nodePtr.reset();
-        in_node->AcceptVisitor(this);
+        if (in_node->IsInterior())
+        {
+            // A statement is a non-terminal: visited as such without the node's own dispatch,
+            // which would only tell that.
+            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
+        }
+        else
+        {
+            in_node->AcceptVisitor(this);
+        }
         KELVO_ASSERT(m_nodePtr);
         return std::move(m_nodePtr);
     }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <memory_resource>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
@@ -21,6 +20,60 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* BOOLEAN_UNIT = "AEBooleanExprBuilder.cpp";
+
+        /// A stack with room for its first N entries in place and a vector of the heap for
+        /// those past them: a short condition's stacks cost no allocation and no memory
+        /// resource, a deep one grows as far as it needs.
+        template <typename T, std::size_t N>
+        class ShortStack
+        {
+        public:
+            bool empty() const noexcept
+            {
+                return 0 == m_size;
+            }
+
+            std::size_t size() const noexcept
+            {
+                return m_size;
+            }
+
+            T& back() noexcept
+            {
+                return (m_size <= N) ? m_room[m_size - 1] : m_more.back();
+            }
+
+            void push_back(T&& in_value)
+            {
+                if (m_size < N)
+                {
+                    m_room[m_size] = std::move(in_value);
+                }
+                else
+                {
+                    m_more.push_back(std::move(in_value));
+                }
+                ++m_size;
+            }
+
+            void pop_back()
+            {
+                if (m_size > N)
+                {
+                    m_more.pop_back();
+                }
+                else
+                {
+                    m_room[m_size - 1] = T();
+                }
+                --m_size;
+            }
+
+        private:
+            std::array<T, N> m_room{};
+            std::vector<T> m_more;
+            std::size_t m_size = 0;
+        };
     }
 
     AEBooleanExprBuilder::AEBooleanExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
@@ -103,18 +156,13 @@ namespace Kelvo::SQLEngine
             bool m_operandsBuilt;
             bool m_bothAnd;
         };
-        // Room for a few connectives up front: grown one by one, the stacks were reallocated
-        // at nearly every node of a short condition. That room is on this call's stack: two
-        // blocks made and freed for the stacks of every condition cost as much as combining
-        // its connectives; a deeper condition grows past it into blocks of the heap.
+        // Room for a few connectives on this call's stack: blocks made and freed for the
+        // stacks of every condition cost as much as combining its connectives; a deeper
+        // condition grows past the room into the heap.
         constexpr std::size_t EXPECTED_DEPTH = 8;
-        alignas(std::max_align_t) std::array<std::byte, 256> room;
-        std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-        std::pmr::vector<Pending> pending(&arena);
-        pending.reserve(EXPECTED_DEPTH);
+        ShortStack<Pending, EXPECTED_DEPTH> pending;
         pending.push_back({in_root, false, false});
-        std::pmr::vector<AEBooleanExprPtr> results(&arena);
-        results.reserve(EXPECTED_DEPTH);
+        ShortStack<AEBooleanExprPtr, EXPECTED_DEPTH> results;
         std::optional<AEValueExprBuilder> values;
         while (!pending.empty())
         {

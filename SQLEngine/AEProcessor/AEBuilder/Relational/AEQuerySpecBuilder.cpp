@@ -228,10 +228,10 @@ namespace Kelvo::SQLEngine
         }
         // Most levels have neither GROUP BY nor HAVING, nor a set quantifier: told here from
         // the placeholders, without the calls.
-        AEGroupingClauses grouping;
+        std::optional<AEGroupingClauses> grouping;
         if (!IsNull(clauses[QS_GROUP_BY]) || !IsNull(clauses[QS_HAVING]))
         {
-            ProcessGroupingClauses(in_node, in_scope, grouping);
+            ProcessGroupingClauses(in_node, in_scope, grouping.emplace());
         }
         in_scope->SetHasDistinct(!IsNull(clauses[QS_QUANTIFIER]) && IsDistinct(*clauses[QS_QUANTIFIER]));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*clauses[QS_SELECT_LIST], in_scope);
@@ -274,7 +274,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    std::unique_ptr<AEValueList> AEQuerySpecBuilder::ProcessSelectList(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    inline std::unique_ptr<AEValueList> AEQuerySpecBuilder::ProcessSelectList(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         if (IsNull(&in_node))
         {
@@ -324,12 +324,13 @@ namespace Kelvo::SQLEngine
             // The level aggregates: its select list reads the aggregation's output.
             list = AEValueExprComposer::Compose(*list, in_scope);
         }
-        if (namedAsBuilt && !aggregates)
+        if (!namedAsBuilt || aggregates)
         {
-            // The items stand as built, each a column its table names: none to rename.
-            return list;
+            // Unless the items stand as built, each a column its table names, the unnamed
+            // ones get names.
+            NameUnnamedExpressions(*list, in_scope);
         }
-        return NameUnnamedExpressions(std::move(list), in_scope);
+        return list;
     }
 
     void AEQuerySpecBuilder::ProcessGroupingClauses(
@@ -373,9 +374,11 @@ namespace Kelvo::SQLEngine
     AERelationalExprPtr AEQuerySpecBuilder::BuildAggregation(
         AERelationalExprPtr in_source,
         AEValueList& io_selectList,
-        AEGroupingClauses& io_grouping,
+        std::optional<AEGroupingClauses>& io_clauses,
         const SharedPtr<AEQueryScope>& in_scope)
     {
+        // Aggregates alone make a level aggregate without GROUP BY or HAVING.
+        AEGroupingClauses& io_grouping = io_clauses ? *io_clauses : io_clauses.emplace();
         std::unique_ptr<AEValueList> outputs = in_scope->TakeAggrList();
         if (!outputs)
         {
@@ -400,16 +403,14 @@ namespace Kelvo::SQLEngine
         return in_source;
     }
 
-    std::unique_ptr<AEValueList> AEQuerySpecBuilder::NameUnnamedExpressions(
-        std::unique_ptr<AEValueList> in_selectList,
-        const SharedPtr<AEQueryScope>& in_scope)
+    void AEQuerySpecBuilder::NameUnnamedExpressions(AEValueList& io_selectList, const SharedPtr<AEQueryScope>& in_scope)
     {
         // Hidden sort keys behind the shown columns go unnamed. A named item is left where it
         // stands: the list is renamed in place rather than copied.
         const std::size_t shown = in_scope->GetRestrictedColumnCount();
-        for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
+        for (std::size_t i = 0; i < io_selectList.GetSize(); ++i)
         {
-            AEValueExpr* const item = in_selectList->GetElement(i);
+            AEValueExpr* const item = io_selectList.GetElement(i);
             if (item->IsUnnamed() && (i < shown))
             {
                 if (!in_scope->GetGenerateNames())
@@ -418,10 +419,9 @@ namespace Kelvo::SQLEngine
                         SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED_RELATION_NAME_UNKNOWN),
                         AEMakeTextParams({kelvo_wstring(std::to_string(i + 1))}));
                 }
-                in_selectList->ReplaceNode(i, AEValueExprPtr(new AERename(AEValueExprPtr(item), in_scope->GenerateExprName())));
+                io_selectList.ReplaceNode(i, AEValueExprPtr(new AERename(AEValueExprPtr(item), in_scope->GenerateExprName())));
             }
         }
-        return in_selectList;
     }
 
     inline AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
@@ -648,6 +648,17 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AETableRefBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
+        // A table reference, the usual one, is no join, pivot or unpivot: told from its kind
+        // alone, without asking for those.
+        if (!IsParentOfKind(in_node, PS_NT_TABLE_REFERENCE))
+        {
+            return BuildOtherReference(in_node, in_scope);
+        }
+        return BuildTableReference(in_node, in_scope);
+    }
+
+    AERelationalExprPtr AETableRefBuilder::BuildOtherReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
         if (IsJoinedTableNode(in_node))
         {
             return AEJoinedTableBuilder(in_scope).Build(in_node);
@@ -664,6 +675,11 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
+        return BuildTableReference(in_node, in_scope);
+    }
+
+    AERelationalExprPtr AETableRefBuilder::BuildTableReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
         if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||
             (nullptr == in_node.GetChild(2)))
         {
@@ -803,9 +819,10 @@ namespace Kelvo::SQLEngine
         kelvo_wstring name;
         GetIdentifier(in_node.GetChild(1), name);
         const bool qualified = IsQualifiedTableReference(in_node);
-        if (!qualified)
+        if (!qualified && ((nullptr != in_scope->GetWithClause()) || !in_scope->GetParent().IsNull()))
         {
-            // An unqualified name may name a WITH definition of this query or an enclosing one.
+            // An unqualified name may name a WITH definition of this query or an enclosing one;
+            // a root scope without a WITH clause has none in reach.
             const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
                                                                        : in_scope->IsIdentifierCaseSensitive();
             const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, name, caseSensitive);
@@ -851,6 +868,23 @@ namespace Kelvo::SQLEngine
                 io_selectList,
                 in_shape.m_everyItemIsReference ? std::optional<const AENamedRelationalExpr*>(in_shape.m_tableOfEveryItem) : std::nullopt)
                 .Build(&in_sortSpecList, specs);
+        if (!keys.empty())
+        {
+            // Most lists name select-list columns alone: the others are matched apart.
+            ResolveSortKeys(keys, specs, io_selectList, in_scope, in_isDistinct);
+        }
+        in_scope->SetSortSpec(std::move(specs));
+    }
+
+    void AEQuerySpecBuilder::ResolveSortKeys(
+        const std::vector<AEUnresolvedSortKey>& in_keys,
+        std::vector<AESortSpec>& io_specs,
+        AEValueList& io_selectList,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool in_isDistinct)
+    {
+        const std::vector<AEUnresolvedSortKey>& keys = in_keys;
+        std::vector<AESortSpec>& specs = io_specs;
         // The first few unresolved keys are looked for in the whole list, as a short ORDER BY
         // costs least that way; past them the column keys are found by their column.
         constexpr std::size_t SCANNED_KEYS = 4;
@@ -872,7 +906,6 @@ namespace Kelvo::SQLEngine
             const std::optional<std::size_t> found = columns->Find(io_selectList, *static_cast<const AEColumn*>(key.m_key.Get()));
             spec.m_columnNumber = found ? static_cast<std::uint16_t>(*found) : AppendSortKey(key.m_key, io_selectList, *in_scope, in_isDistinct);
         }
-        in_scope->SetSortSpec(std::move(specs));
     }
 
     std::uint16_t AEQuerySpecBuilder::ResolveSortSpec(

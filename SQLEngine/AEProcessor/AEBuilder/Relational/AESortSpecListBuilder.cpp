@@ -194,7 +194,8 @@ namespace Kelvo::SQLEngine
                 AESemantics::CheckSortKey(m_selectList, expression);
                 AESemantics::RejectLongVarBinInValExpr(expression.Get());
             }
-            specs.push_back(AESortSpec{column, IsOrderSpecAscending(parts[1])});
+            // Most keys give no direction: ascending, told from the placeholder.
+            specs.push_back(AESortSpec{column, IsNull(parts[1]) || IsOrderSpecAscending(parts[1])});
             if (SE_INVALID_COLUMN_NUMBER == column)
             {
                 KELVO_ASSERT(!expression.IsNull());

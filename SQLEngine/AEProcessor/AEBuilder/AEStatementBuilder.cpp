@@ -45,7 +45,16 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(BUILDER_UNIT);
         }
         m_nodePtr.reset();
-        in_node->AcceptVisitor(this);
+        if (in_node->IsInterior())
+        {
+            // A statement is a non-terminal: visited as such without the node's own dispatch,
+            // which would only tell that.
+            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
+        }
+        else
+        {
+            in_node->AcceptVisitor(this);
+        }
         KELVO_ASSERT(m_nodePtr);
         return std::move(m_nodePtr);
     }
@@ -65,7 +74,9 @@ namespace Kelvo::SQLEngine
             case PS_NT_INTERSECT_ALL:
             case PS_NT_NATIVE_QUERY:
             case PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE:
-                BuildQuery(in_node);
+                // The node is a non-terminal already: the query builder's own visit of it is
+                // entered straight.
+                m_nodePtr = AEQueryBuilder::BuildQueryStatement(*in_node, *m_dataEngine);
                 return;
             case PS_NT_TABLE_VALUE_LIST:
                 BuildTableValueListQuery(in_node);
@@ -132,6 +143,24 @@ namespace Kelvo::SQLEngine
         BuildQuery(in_node);
     }
 
+    namespace
+    {
+        /// The query expression of the node built in the scope itself. A query specification,
+        /// the usual query, goes straight to its builder, as the relational builder would send
+        /// it there; the caller tells it by the node's data type and kind.
+        AERelationalExprPtr BuildQueryInScope(
+            const PSParseNode* in_node,
+            bool in_isQuerySpecification,
+            const Support::SharedPtr<AEQueryScope>& in_scope)
+        {
+            if (in_isQuerySpecification)
+            {
+                return AEQuerySpecBuilder::Build(*in_node, in_scope);
+            }
+            return AERelationalExprBuilder(in_scope, false).Build(in_node);
+        }
+    }
+
     void AEQueryBuilder::CheckTopLevelSelectStatement(const PSParseNode& in_node)
     {
         KELVO_ASSERT(PS_NT_TOP_LEVEL_SELECT_STATEMENT == in_node.GetNonTerminalType());
@@ -157,9 +186,10 @@ namespace Kelvo::SQLEngine
         in_scope->SetPtSortSpecList(in_node.GetChild(1)->GetChild(0));
         in_scope->SetHasOrderBy(true);
         const PSParseNode* query = in_node.GetChild(0);
-        AERelationalExprPtr sorted = AERelationalExprBuilder(in_scope, false).Build(query);
-        if ((PS_DT_PARENT == query->GetDataType()) && (PS_NT_SELECT_STATEMENT == query->GetNonTerminalType()) &&
-            (1 < query->GetChildCount()) && !IsNull(query->GetChild(1)))
+        const bool isQuerySpecification = (nullptr != query) && (PS_DT_PARENT == query->GetDataType()) &&
+                                          (PS_NT_SELECT_STATEMENT == query->GetNonTerminalType());
+        AERelationalExprPtr sorted = BuildQueryInScope(query, isQuerySpecification, in_scope);
+        if (isQuerySpecification && (1 < query->GetChildCount()) && !IsNull(query->GetChild(1)))
         {
             return BuildTopNSortNode(*query->GetChild(1), std::move(sorted), in_scope);
         }
@@ -169,19 +199,24 @@ namespace Kelvo::SQLEngine
     void AEQueryBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
+        m_nodePtr = BuildQueryStatement(*in_node, *m_dataEngine);
+    }
+
+    std::unique_ptr<AEStatement> AEQueryBuilder::BuildQueryStatement(PSNonTerminalParseNode& in_node, DSIExtDataEngineFrame& in_dataEngine)
+    {
         // The statement owns its scopes through the registry, which breaks the links between
         // scopes and proxy columns when the statement goes. It is made and freed with the
         // statement's nodes, so it is cut where they are.
         auto registry = std::allocate_shared<AEQueryScopeRegistry>(AENodeBlocks::Allocator<AEQueryScopeRegistry>());
-        const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(*m_dataEngine));
+        const Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(in_dataEngine));
         AEQueryScopeRegistry::Register(registry, scope);
         AEScopeLinksGuard clearRoot(*scope);
-        const std::int32_t kind = in_node->GetNonTerminalType();
+        const std::int32_t kind = in_node.GetNonTerminalType();
         if (PS_NT_TOP_LEVEL_SELECT_STATEMENT == kind)
         {
-            m_nodePtr = std::make_unique<AEQuery>(BuildTopLevelSelectStatement(*in_node, scope));
-            m_nodePtr->RetainScopeRegistry(std::move(registry));
-            return;
+            std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(BuildTopLevelSelectStatement(in_node, scope));
+            query->RetainScopeRegistry(std::move(registry));
+            return query;
         }
         if (PS_NT_TABLE_VALUE_LIST == kind)
         {
@@ -189,15 +224,16 @@ namespace Kelvo::SQLEngine
             // where nothing else is built, hands out EXPR_1, EXPR_2, ... over its rows.
             const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
             AEScopeLinksGuard clearChild(*child);
-            m_nodePtr = std::make_unique<AEQuery>(AETableConstructorListBuilder::Build(*in_node, child, scope.Get()));
-            m_nodePtr->RetainScopeRegistry(std::move(registry));
-            return;
+            std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(AETableConstructorListBuilder::Build(in_node, child, scope.Get()));
+            query->RetainScopeRegistry(std::move(registry));
+            return query;
         }
         // A query specification is built in the root scope, as a sorted one is: a child of a
         // scope with no tables would only be searched past on every column reference and
         // make the select list and the conditions look like a subquery's.
-        const bool childScope = (PS_NT_SELECT_STATEMENT != kind);
-        m_nodePtr = std::make_unique<AEQuery>(AERelationalExprBuilder(scope, childScope).Build(in_node));
-        m_nodePtr->RetainScopeRegistry(std::move(registry));
+        std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(
+            (PS_NT_SELECT_STATEMENT == kind) ? AEQuerySpecBuilder::Build(in_node, scope) : AERelationalExprBuilder(scope, true).Build(&in_node));
+        query->RetainScopeRegistry(std::move(registry));
+        return query;
     }
 }

@@ -61,6 +61,11 @@ namespace Kelvo::SQLEngine
 
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
 
+        /// The AEQuery of a query node, as Build makes it, without a builder object of its own
+        /// or a second dispatch on the node's class: what the statement builder calls for the
+        /// query kinds.
+        static std::unique_ptr<AEStatement> BuildQueryStatement(PSNonTerminalParseNode& in_node, DSIExtDataEngineFrame& in_dataEngine);
+
         /// Checks the shape of a query followed by ORDER BY (two children, the second an ORDER
         /// BY with one sort list); a malformed node is SEInvalidParseTreeException.
         static void CheckTopLevelSelectStatement(const PSParseNode& in_node);

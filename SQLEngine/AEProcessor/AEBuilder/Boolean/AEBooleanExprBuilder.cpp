@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <memory_resource>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
@@ -21,6 +20,60 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* BOOLEAN_UNIT = "AEBooleanExprBuilder.cpp";
+
+        /// A stack with room for its first N entries in place and a vector of the heap for
+        /// those past them: a short condition's stacks cost no allocation and no memory
+        /// resource, a deep one grows as far as it needs.
+        template <typename T, std::size_t N>
+        class ShortStack
+        {
+        public:
+            bool empty() const noexcept
+            {
+                return 0 == m_size;
+            }
+
+            std::size_t size() const noexcept
+            {
+                return m_size;
+            }
+
+            T& back() noexcept
+            {
+                return (m_size <= N) ? m_room[m_size - 1] : m_more.back();
+            }
+
+            void push_back(T&& in_value)
+            {
+                if (m_size < N)
+                {
+                    m_room[m_size] = std::move(in_value);
+                }
+                else
+                {
+                    m_more.push_back(std::move(in_value));
+                }
+                ++m_size;
+            }
+
+            void pop_back()
+            {
+                if (m_size > N)
+                {
+                    m_more.pop_back();
+                }
+                else
+                {
+                    m_room[m_size - 1] = T();
+                }
+                --m_size;
+            }
+
+        private:
+            std::array<T, N> m_room{};
+            std::vector<T> m_more;
+            std::size_t m_size = 0;
+        };
     }
 
     AEBooleanExprBuilder::AEBooleanExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
@@ -33,10 +86,7 @@ namespace Kelvo::SQLEngine
         {
             // A condition is a non-terminal: built without the visit, which would only tell
             // that.
-            m_nodePtr = AEBooleanExprPtr();
-            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
-            KELVO_ASSERT(m_nodePtr);
-            return std::move(m_nodePtr);
+            return BuildNonTerminal(*static_cast<PSNonTerminalParseNode*>(in_node));
         }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
@@ -44,19 +94,22 @@ namespace Kelvo::SQLEngine
     void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        const std::int32_t kind = in_node->GetNonTerminalType();
+        m_nodePtr = BuildNonTerminal(*in_node);
+    }
+
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildNonTerminal(PSNonTerminalParseNode& in_node)
+    {
+        const std::int32_t kind = in_node.GetNonTerminalType();
         switch (kind)
         {
             case PS_NT_AND:
             case PS_NT_OR:
             case PS_NT_NOT:
-                m_nodePtr = BuildConnectives(in_node);
-                return;
+                return BuildConnectives(&in_node);
             default:
             {
                 std::optional<AEValueExprBuilder> values;
-                m_nodePtr = BuildPredicate(*in_node, kind, values);
-                return;
+                return BuildPredicate(in_node, kind, values);
             }
         }
     }
@@ -103,18 +156,13 @@ namespace Kelvo::SQLEngine
             bool m_operandsBuilt;
             bool m_bothAnd;
         };
-        // Room for a few connectives up front: grown one by one, the stacks were reallocated
-        // at nearly every node of a short condition. That room is on this call's stack: two
-        // blocks made and freed for the stacks of every condition cost as much as combining
-        // its connectives; a deeper condition grows past it into blocks of the heap.
+        // Room for a few connectives on this call's stack: blocks made and freed for the
+        // stacks of every condition cost as much as combining its connectives; a deeper
+        // condition grows past the room into the heap.
         constexpr std::size_t EXPECTED_DEPTH = 8;
-        alignas(std::max_align_t) std::array<std::byte, 256> room;
-        std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-        std::pmr::vector<Pending> pending(&arena);
-        pending.reserve(EXPECTED_DEPTH);
+        ShortStack<Pending, EXPECTED_DEPTH> pending;
         pending.push_back({in_root, false, false});
-        std::pmr::vector<AEBooleanExprPtr> results(&arena);
-        results.reserve(EXPECTED_DEPTH);
+        ShortStack<AEBooleanExprPtr, EXPECTED_DEPTH> results;
         std::optional<AEValueExprBuilder> values;
         while (!pending.empty())
         {
@@ -203,10 +251,7 @@ namespace Kelvo::SQLEngine
         if ((nullptr != in_node) && in_node->IsInterior())
         {
             // The clause is a non-terminal: built without the visit, which would only tell that.
-            m_nodePtr = AEBooleanExprPtr();
-            VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
-            KELVO_ASSERT(m_nodePtr);
-            return std::move(m_nodePtr);
+            return BuildClause(*static_cast<const PSNonTerminalParseNode*>(in_node), m_queryScope);
         }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
@@ -214,11 +259,22 @@ namespace Kelvo::SQLEngine
     void AEWhereSearchCondBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        if (PS_NT_WHERE_CLAUSE != in_node->GetNonTerminalType())
+        m_nodePtr = BuildClause(*in_node, m_queryScope);
+    }
+
+    AEBooleanExprPtr AEWhereSearchCondBuilder::BuildClause(const PSNonTerminalParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        if (PS_NT_WHERE_CLAUSE != in_node.GetNonTerminalType())
         {
             PS_THROW_INVALID_PT(BOOLEAN_UNIT);
         }
-        CheckChildren(*in_node, 1, 1);
-        m_nodePtr = AEBooleanExprBuilder(m_queryScope).Build(in_node->GetChild(0));
+        // The clause's one condition is read in place; any other shape is refused as the
+        // check of its children refuses it.
+        PSParseNode* const* const children = in_node.GetChildren();
+        if ((1 != in_node.GetChildCount()) || IsNull(children[0]))
+        {
+            CheckChildren(in_node, 1, 1);
+        }
+        return AEBooleanExprBuilder(in_scope).Build(children[0]);
     }
 }

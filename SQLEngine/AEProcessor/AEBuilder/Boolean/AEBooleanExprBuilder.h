@@ -30,6 +30,9 @@ namespace Kelvo::SQLEngine
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
 
     private:
+        /// The condition of a non-terminal: its connectives or its one predicate.
+        AEBooleanExprPtr BuildNonTerminal(PSNonTerminalParseNode& in_node);
+
         /// The connectives from the node down to their predicates.
         AEBooleanExprPtr BuildConnectives(PSParseNode* in_root);
 
@@ -54,6 +57,10 @@ namespace Kelvo::SQLEngine
         AEBooleanExprPtr Build(PSParseNode* in_node);
 
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
+
+        /// The condition of a non-terminal node in the scope, as Build makes it, without a
+        /// builder object of its own: what a query specification calls for its WHERE clause.
+        static AEBooleanExprPtr BuildClause(const PSNonTerminalParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
 
     private:
         AEBooleanExprPtr m_nodePtr;

@@ -219,13 +219,29 @@ namespace Kelvo::SQLEngine
         if (!IsNull(clauses[QS_WHERE]))
         {
             in_scope->SetCurrentClause(AE_QS_WHERE);
-            source = std::make_unique<AESelect>(std::move(source), AEWhereSearchCondBuilder(in_scope).Build(clauses[QS_WHERE]));
+            // A WHERE clause is a non-terminal, built without a builder object of its own.
+            PSParseNode* const where = clauses[QS_WHERE];
+            AEBooleanExprPtr condition = where->IsInterior()
+                                             ? AEWhereSearchCondBuilder::BuildClause(static_cast<const PSNonTerminalParseNode&>(*where), in_scope)
+                                             : AEWhereSearchCondBuilder(in_scope).Build(where);
+            source = std::make_unique<AESelect>(std::move(source), std::move(condition));
         }
-        AEGroupingClauses grouping = ProcessGroupingClauses(in_node, in_scope);
-        in_scope->SetHasDistinct(IsDistinct(*clauses[QS_QUANTIFIER]));
+        // Most levels have neither GROUP BY nor HAVING, nor a set quantifier: told here from
+        // the placeholders, without the calls.
+        std::optional<AEGroupingClauses> grouping;
+        if (!IsNull(clauses[QS_GROUP_BY]) || !IsNull(clauses[QS_HAVING]))
+        {
+            ProcessGroupingClauses(in_node, in_scope, grouping.emplace());
+        }
+        in_scope->SetHasDistinct(!IsNull(clauses[QS_QUANTIFIER]) && IsDistinct(*clauses[QS_QUANTIFIER]));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*clauses[QS_SELECT_LIST], in_scope);
         in_scope->SetCurrentClause(AE_QS_NONE);
-        AERelationalExprPtr result = BuildProjection(std::move(source), std::move(list), std::move(grouping), in_scope);
+        if (in_scope->HasAggregation())
+        {
+            source = BuildAggregation(std::move(source), *list, grouping, in_scope);
+        }
+        KELVO_ASSERT(in_scope->IsProjectionNeeded());
+        AERelationalExprPtr result = std::make_unique<AEProject>(std::move(source), std::move(list));
         if (in_scope->HasDistinct())
         {
             result = std::make_unique<AEDistinct>(std::move(result));
@@ -258,7 +274,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    std::unique_ptr<AEValueList> AEQuerySpecBuilder::ProcessSelectList(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    inline std::unique_ptr<AEValueList> AEQuerySpecBuilder::ProcessSelectList(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         if (IsNull(&in_node))
         {
@@ -308,17 +324,20 @@ namespace Kelvo::SQLEngine
             // The level aggregates: its select list reads the aggregation's output.
             list = AEValueExprComposer::Compose(*list, in_scope);
         }
-        if (namedAsBuilt && !aggregates)
+        if (!namedAsBuilt || aggregates)
         {
-            // The items stand as built, each a column its table names: none to rename.
-            return list;
+            // Unless the items stand as built, each a column its table names, the unnamed
+            // ones get names.
+            NameUnnamedExpressions(*list, in_scope);
         }
-        return NameUnnamedExpressions(std::move(list), in_scope);
+        return list;
     }
 
-    AEGroupingClauses AEQuerySpecBuilder::ProcessGroupingClauses(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    void AEQuerySpecBuilder::ProcessGroupingClauses(
+        const PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEGroupingClauses& io_grouping)
     {
-        AEGroupingClauses grouping;
         // The caller found the node a query specification of all its clauses.
         PSParseNode* const* const clauses = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         const PSParseNode* groupBy = clauses[QS_GROUP_BY];
@@ -333,8 +352,8 @@ namespace Kelvo::SQLEngine
             static const kelvo_wstring s_clause(u"GROUP BY");
             AESemantics::RejectDynParamsInList(groupBy->GetChild(0), s_clause);
             AEGroupListBuilder builder(in_scope, in_node.GetChild(QS_SELECT_LIST));
-            grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
-            grouping.m_positionMap = builder.GetPositionMap();
+            io_grouping.m_groupingList = builder.Build(groupBy->GetChild(0));
+            io_grouping.m_positionMap = builder.GetPositionMap();
         }
         const PSParseNode* having = clauses[QS_HAVING];
         if (!IsNull(having))
@@ -348,55 +367,50 @@ namespace Kelvo::SQLEngine
             // A HAVING clause makes the level aggregate even without GROUP BY or aggregates;
             // its values read the aggregation's output.
             in_scope->SetHasHaving();
-            grouping.m_having = AEBooleanExprBuilder(in_scope).Build(having->GetChild(0));
+            io_grouping.m_having = AEBooleanExprBuilder(in_scope).Build(having->GetChild(0));
         }
-        return grouping;
     }
 
-    AERelationalExprPtr AEQuerySpecBuilder::BuildProjection(
+    AERelationalExprPtr AEQuerySpecBuilder::BuildAggregation(
         AERelationalExprPtr in_source,
-        std::unique_ptr<AEValueList> in_selectList,
-        AEGroupingClauses&& in_grouping,
+        AEValueList& io_selectList,
+        std::optional<AEGroupingClauses>& io_clauses,
         const SharedPtr<AEQueryScope>& in_scope)
     {
-        if (in_scope->HasAggregation())
+        // Aggregates alone make a level aggregate without GROUP BY or HAVING.
+        AEGroupingClauses& io_grouping = io_clauses ? *io_clauses : io_clauses.emplace();
+        std::unique_ptr<AEValueList> outputs = in_scope->TakeAggrList();
+        if (!outputs)
         {
-            std::unique_ptr<AEValueList> outputs = in_scope->TakeAggrList();
-            if (!outputs)
-            {
-                // HAVING over constants alone: one group, no output column of its own.
-                outputs = std::make_unique<AEValueList>();
-            }
-            if (!in_grouping.m_groupingList)
-            {
-                in_grouping.m_groupingList = std::make_unique<AEValueList>();
-            }
-            AEValueList* groupingList = in_grouping.m_groupingList.get();
-            auto aggregate = std::make_unique<AEAggregate>(
-                std::move(in_source), std::move(in_grouping.m_groupingList), in_grouping.m_positionMap, std::move(outputs), in_scope);
-            AETreeManipulator::UpdateProxyColumns(in_selectList.get(), aggregate.get(), in_scope);
-            AETreeManipulator::UpdateProxyColumns(groupingList, aggregate.get(), in_scope);
-            in_source = std::move(aggregate);
-            if (in_grouping.m_having)
-            {
-                AETreeManipulator::UpdateProxyColumns(in_grouping.m_having.get(), in_source.get(), in_scope);
-                in_source = std::make_unique<AESelect>(std::move(in_source), std::move(in_grouping.m_having));
-            }
+            // HAVING over constants alone: one group, no output column of its own.
+            outputs = std::make_unique<AEValueList>();
         }
-        KELVO_ASSERT(in_scope->IsProjectionNeeded());
-        return std::make_unique<AEProject>(std::move(in_source), std::move(in_selectList));
+        if (!io_grouping.m_groupingList)
+        {
+            io_grouping.m_groupingList = std::make_unique<AEValueList>();
+        }
+        AEValueList* groupingList = io_grouping.m_groupingList.get();
+        auto aggregate = std::make_unique<AEAggregate>(
+            std::move(in_source), std::move(io_grouping.m_groupingList), io_grouping.m_positionMap, std::move(outputs), in_scope);
+        AETreeManipulator::UpdateProxyColumns(&io_selectList, aggregate.get(), in_scope);
+        AETreeManipulator::UpdateProxyColumns(groupingList, aggregate.get(), in_scope);
+        in_source = std::move(aggregate);
+        if (io_grouping.m_having)
+        {
+            AETreeManipulator::UpdateProxyColumns(io_grouping.m_having.get(), in_source.get(), in_scope);
+            in_source = std::make_unique<AESelect>(std::move(in_source), std::move(io_grouping.m_having));
+        }
+        return in_source;
     }
 
-    std::unique_ptr<AEValueList> AEQuerySpecBuilder::NameUnnamedExpressions(
-        std::unique_ptr<AEValueList> in_selectList,
-        const SharedPtr<AEQueryScope>& in_scope)
+    void AEQuerySpecBuilder::NameUnnamedExpressions(AEValueList& io_selectList, const SharedPtr<AEQueryScope>& in_scope)
     {
         // Hidden sort keys behind the shown columns go unnamed. A named item is left where it
         // stands: the list is renamed in place rather than copied.
         const std::size_t shown = in_scope->GetRestrictedColumnCount();
-        for (std::size_t i = 0; i < in_selectList->GetSize(); ++i)
+        for (std::size_t i = 0; i < io_selectList.GetSize(); ++i)
         {
-            AEValueExpr* const item = in_selectList->GetElement(i);
+            AEValueExpr* const item = io_selectList.GetElement(i);
             if (item->IsUnnamed() && (i < shown))
             {
                 if (!in_scope->GetGenerateNames())
@@ -405,10 +419,9 @@ namespace Kelvo::SQLEngine
                         SESqlError(SE_ERR_NO_COL_NAME_SPECIFIED_RELATION_NAME_UNKNOWN),
                         AEMakeTextParams({kelvo_wstring(std::to_string(i + 1))}));
                 }
-                in_selectList->ReplaceNode(i, AEValueExprPtr(new AERename(AEValueExprPtr(item), in_scope->GenerateExprName())));
+                io_selectList.ReplaceNode(i, AEValueExprPtr(new AERename(AEValueExprPtr(item), in_scope->GenerateExprName())));
             }
         }
-        return in_selectList;
     }
 
     inline AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
@@ -425,8 +438,13 @@ namespace Kelvo::SQLEngine
         PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         PSParseNode* const expression = children[0];
         const bool isReference = (nullptr != expression) && IsParentOfKind(*expression, PS_NT_COLUMN_REFERENCE);
-        AEValueExprPtr value =
-            isReference ? AEColumnBuilder::BuildReference(*expression, in_scope) : AEValueExprBuilder(in_scope).Build(expression);
+        // A literal, the usual item of a level without tables, is made without a value builder
+        // either, as that builder would make it.
+        const bool isLiteral = !isReference && (nullptr != expression) && !expression->IsInterior() &&
+                               (PS_DT_LITERAL == expression->GetDataType());
+        AEValueExprPtr value = isReference ? AEColumnBuilder::BuildReference(*expression, in_scope)
+                               : isLiteral ? AEValueExprBuilder::BuildLiteral(*expression, *in_scope, true)
+                                           : AEValueExprBuilder(in_scope).Build(expression);
         if (IsNull(children[1]))
         {
             out_isReference = isReference;
@@ -630,6 +648,17 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AETableRefBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
+        // A table reference, the usual one, is no join, pivot or unpivot: told from its kind
+        // alone, without asking for those.
+        if (!IsParentOfKind(in_node, PS_NT_TABLE_REFERENCE))
+        {
+            return BuildOtherReference(in_node, in_scope);
+        }
+        return BuildTableReference(in_node, in_scope);
+    }
+
+    AERelationalExprPtr AETableRefBuilder::BuildOtherReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
         if (IsJoinedTableNode(in_node))
         {
             return AEJoinedTableBuilder(in_scope).Build(in_node);
@@ -646,6 +675,11 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
+        return BuildTableReference(in_node, in_scope);
+    }
+
+    AERelationalExprPtr AETableRefBuilder::BuildTableReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
         if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||
             (nullptr == in_node.GetChild(2)))
         {
@@ -785,9 +819,10 @@ namespace Kelvo::SQLEngine
         kelvo_wstring name;
         GetIdentifier(in_node.GetChild(1), name);
         const bool qualified = IsQualifiedTableReference(in_node);
-        if (!qualified)
+        if (!qualified && ((nullptr != in_scope->GetWithClause()) || !in_scope->GetParent().IsNull()))
         {
-            // An unqualified name may name a WITH definition of this query or an enclosing one.
+            // An unqualified name may name a WITH definition of this query or an enclosing one;
+            // a root scope without a WITH clause has none in reach.
             const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
                                                                        : in_scope->IsIdentifierCaseSensitive();
             const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, name, caseSensitive);
@@ -820,42 +855,57 @@ namespace Kelvo::SQLEngine
         const SharedPtr<AEQueryScope>& in_scope,
         bool in_isDistinct)
     {
-        if ((PS_DT_PARENT != in_sortSpecList.GetDataType()) || (PS_NT_SORT_SPECIFICATION_LIST != in_sortSpecList.GetNonTerminalType()))
+        // Only a non-terminal is a parent: told by its flag and kind, without virtual calls.
+        if (!IsParentOfKind(in_sortSpecList, PS_NT_SORT_SPECIFICATION_LIST))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
-        AESortSpecListBuilder builder(
-            in_scope,
-            io_selectList,
-            in_shape.m_everyItemIsReference ? std::optional<const AENamedRelationalExpr*>(in_shape.m_tableOfEveryItem) : std::nullopt);
-        const std::pmr::vector<AEValueExprPtr> keys = builder.Build(&in_sortSpecList);
-        std::vector<AESortSpec> specs = builder.TakeSortSpecs();
-        KELVO_ASSERT(specs.size() == keys.size());
+        std::vector<AESortSpec> specs;
+        const std::vector<AEUnresolvedSortKey> keys =
+            AESortSpecListBuilder(
+                in_scope,
+                io_selectList,
+                in_shape.m_everyItemIsReference ? std::optional<const AENamedRelationalExpr*>(in_shape.m_tableOfEveryItem) : std::nullopt)
+                .Build(&in_sortSpecList, specs);
+        if (!keys.empty())
+        {
+            // Most lists name select-list columns alone: the others are matched apart.
+            ResolveSortKeys(keys, specs, io_selectList, in_scope, in_isDistinct);
+        }
+        in_scope->SetSortSpec(std::move(specs));
+    }
+
+    void AEQuerySpecBuilder::ResolveSortKeys(
+        const std::vector<AEUnresolvedSortKey>& in_keys,
+        std::vector<AESortSpec>& io_specs,
+        AEValueList& io_selectList,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool in_isDistinct)
+    {
+        const std::vector<AEUnresolvedSortKey>& keys = in_keys;
+        std::vector<AESortSpec>& specs = io_specs;
         // The first few unresolved keys are looked for in the whole list, as a short ORDER BY
         // costs least that way; past them the column keys are found by their column.
         constexpr std::size_t SCANNED_KEYS = 4;
         std::size_t unresolved = 0;
         std::optional<ColumnKeyIndex> columns;
-        for (std::size_t i = 0; i < specs.size(); ++i)
+        for (const AEUnresolvedSortKey& key : keys)
         {
-            if (SE_INVALID_COLUMN_NUMBER == specs[i].m_columnNumber)
+            AESortSpec& spec = specs[key.m_index];
+            KELVO_ASSERT(SE_INVALID_COLUMN_NUMBER == spec.m_columnNumber);
+            if ((++unresolved <= SCANNED_KEYS) || (AE_NT_VX_COLUMN != key.m_key->GetNodeType()))
             {
-                KELVO_ASSERT(!keys[i].IsNull());
-                if ((++unresolved <= SCANNED_KEYS) || (AE_NT_VX_COLUMN != keys[i]->GetNodeType()))
-                {
-                    specs[i].m_columnNumber = ResolveSortSpec(keys[i], io_selectList, in_scope, in_isDistinct);
-                    continue;
-                }
-                if (!columns)
-                {
-                    columns.emplace();
-                }
-                const std::optional<std::size_t> found = columns->Find(io_selectList, *static_cast<const AEColumn*>(keys[i].Get()));
-                specs[i].m_columnNumber = found ? static_cast<std::uint16_t>(*found) : AppendSortKey(keys[i], io_selectList, *in_scope, in_isDistinct);
+                spec.m_columnNumber = ResolveSortSpec(key.m_key, io_selectList, in_scope, in_isDistinct);
+                continue;
             }
+            if (!columns)
+            {
+                columns.emplace();
+            }
+            const std::optional<std::size_t> found = columns->Find(io_selectList, *static_cast<const AEColumn*>(key.m_key.Get()));
+            spec.m_columnNumber = found ? static_cast<std::uint16_t>(*found) : AppendSortKey(key.m_key, io_selectList, *in_scope, in_isDistinct);
         }
-        in_scope->SetSortSpec(std::move(specs));
     }
 
     std::uint16_t AEQuerySpecBuilder::ResolveSortSpec(

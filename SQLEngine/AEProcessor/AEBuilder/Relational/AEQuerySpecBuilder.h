@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
@@ -19,6 +20,8 @@ namespace Kelvo::SQLEngine
     class DSIExtResultSet;
     class PSNonTerminalParseNode;
     class PSParseNode;
+    struct AESortSpec;
+    struct AEUnresolvedSortKey;
 
     /// The WITH definition an unqualified table name denotes, searched from the scope outward;
     /// not found when no WITH clause in reach has it.
@@ -97,6 +100,15 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool in_isDistinct);
 
+        /// Matches the keys the sort list left unresolved against the select list, or appends
+        /// them as ProcessOrderBy says, into their specifications.
+        static void ResolveSortKeys(
+            const std::vector<AEUnresolvedSortKey>& in_keys,
+            std::vector<AESortSpec>& io_specs,
+            AEValueList& io_selectList,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool in_isDistinct);
+
         /// The select-list position of an ORDER BY expression, appending it when allowed.
         static std::uint16_t ResolveSortSpec(
             const AEValueExprPtr& in_sortExpr,
@@ -116,26 +128,31 @@ namespace Kelvo::SQLEngine
 
         /// The select list in the select-list clause with the ORDER BY keys resolved against it,
         /// over the aggregation's output when the level aggregates, every shown item named.
-        static std::unique_ptr<AEValueList> ProcessSelectList(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
-
-        /// The projection of the select list over the source, or over an aggregation of the
-        /// source (under the HAVING selection) when the level aggregates; the proxy columns of
-        /// the level then read that aggregation. The grouping clauses are read where the
-        /// caller holds them, not moved into a parameter of their own first.
-        static AERelationalExprPtr BuildProjection(
-            AERelationalExprPtr in_source,
-            std::unique_ptr<AEValueList> in_selectList,
-            AEGroupingClauses&& in_grouping,
+        /// (Forced in line in Build, its one caller.)
+        [[gnu::always_inline]] inline static std::unique_ptr<AEValueList> ProcessSelectList(
+            const PSParseNode& in_node,
             const Support::SharedPtr<AEQueryScope>& in_scope);
 
-        /// GROUP BY and HAVING in the scope, each in its own clause, in that order.
-        static AEGroupingClauses ProcessGroupingClauses(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+        /// The aggregation of the source (under the HAVING selection) for a level that
+        /// aggregates; the level's proxy columns in the select list, the grouping list and
+        /// HAVING then read that aggregation. The grouping clauses are taken from where the
+        /// caller holds them.
+        static AERelationalExprPtr BuildAggregation(
+            AERelationalExprPtr in_source,
+            AEValueList& io_selectList,
+            std::optional<AEGroupingClauses>& io_clauses,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// GROUP BY and HAVING in the scope, each in its own clause, in that order, into the
+        /// caller's clauses.
+        static void ProcessGroupingClauses(
+            const PSParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            AEGroupingClauses& io_grouping);
 
         /// Renames each unnamed item EXPR_1, EXPR_2, ... in the scope's order, or raises
         /// NoColumnNameSpecifiedRelationNameUnknown where names may not be made up.
-        static std::unique_ptr<AEValueList> NameUnnamedExpressions(
-            std::unique_ptr<AEValueList> in_selectList,
-            const Support::SharedPtr<AEQueryScope>& in_scope);
+        static void NameUnnamedExpressions(AEValueList& io_selectList, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
     /// Builds the select list: derived columns (an aliased one renamed by an AERename) and
@@ -219,6 +236,13 @@ namespace Kelvo::SQLEngine
 
         /// Gives the table the correlation name of the identifier and registers it.
         static void AddCorrName(AENamedRelationalExpr& io_table, const PSParseNode& in_identifier, AEQueryScope& io_scope);
+
+    private:
+        /// A joined table, a pivot or an unpivot; any other node is SEInvalidParseTreeException.
+        static AERelationalExprPtr BuildOtherReference(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// A table reference: a table name or a derived table, with its correlation name.
+        static AERelationalExprPtr BuildTableReference(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
     };
 
     /// An unqualified name of a WITH definition in reach refers to it (DmlOnCteNotSupported

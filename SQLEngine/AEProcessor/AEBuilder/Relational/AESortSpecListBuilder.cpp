@@ -121,13 +121,12 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    std::pmr::vector<AEValueExprPtr> AESortSpecListBuilder::Build(PSParseNode* in_node)
+    std::vector<AEUnresolvedSortKey> AESortSpecListBuilder::Build(PSParseNode* in_node, std::vector<AESortSpec>& out_specs)
     {
         if (nullptr == in_node)
         {
             PS_THROW_INVALID_ARG(SORT_SPEC_UNIT);
         }
-        KELVO_ASSERT(!m_hasSortSpecs);
         if (!IsParentOfKind(*in_node, PS_NT_SORT_SPECIFICATION_LIST) || (0 == in_node->GetChildCount()))
         {
             PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
@@ -142,11 +141,12 @@ namespace Kelvo::SQLEngine
             static const kelvo_wstring s_clause(u"ORDER BY");
             AESemantics::RejectDynParamsInList(in_node, s_clause);
         }
-        std::pmr::vector<AEValueExprPtr> keys(&m_itemArena);
-        keys.reserve(count);
-        std::vector<AESortSpec> specs;
+        std::vector<AEUnresolvedSortKey> unresolved;
+        std::vector<AESortSpec>& specs = out_specs;
+        specs.clear();
         specs.reserve(count);
-        AEValueExprBuilder builder(m_scope);
+        // Made by the first key that is no select-list column, which most lists lack.
+        std::optional<AEValueExprBuilder> builder;
         for (std::uint32_t i = 0; i < count; ++i)
         {
             PSParseNode* spec = list.GetChildren()[i];
@@ -179,7 +179,11 @@ namespace Kelvo::SQLEngine
             }
             else
             {
-                expression = builder.Build(key);
+                if (!builder)
+                {
+                    builder.emplace(m_scope);
+                }
+                expression = builder->Build(key);
                 if (AE_NT_VX_LITERAL == expression->GetNodeType())
                 {
                     column = DecodeColumnNumber(*expression);
@@ -190,22 +194,19 @@ namespace Kelvo::SQLEngine
                 AESemantics::CheckSortKey(m_selectList, expression);
                 AESemantics::RejectLongVarBinInValExpr(expression.Get());
             }
-            specs.push_back(AESortSpec{column, IsOrderSpecAscending(parts[1])});
-            keys.push_back(std::move(expression));
+            // Most keys give no direction: ascending, told from the placeholder.
+            specs.push_back(AESortSpec{column, IsNull(parts[1]) || IsOrderSpecAscending(parts[1])});
+            if (SE_INVALID_COLUMN_NUMBER == column)
+            {
+                KELVO_ASSERT(!expression.IsNull());
+                if (unresolved.empty())
+                {
+                    unresolved.reserve(count - i);
+                }
+                unresolved.push_back(AEUnresolvedSortKey{i, std::move(expression)});
+            }
         }
-        m_sortSpecs = std::move(specs);
-        m_hasSortSpecs = true;
-        return keys;
-    }
-
-    std::vector<AESortSpec> AESortSpecListBuilder::TakeSortSpecs()
-    {
-        if (!m_hasSortSpecs)
-        {
-            PS_THROW_INVALID_OPR("TakeSortSpecs", SORT_SPEC_UNIT);
-        }
-        m_hasSortSpecs = false;
-        return std::move(m_sortSpecs);
+        return unresolved;
     }
 
     bool AESortSpecListBuilder::FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const
@@ -218,14 +219,15 @@ namespace Kelvo::SQLEngine
         }
         const bool plain = m_scope->IsIdentifierCaseSensitive();
         const bool quoted = m_scope->IsQuotedIdentifierCaseSensitive();
-        if (m_itemNames.size() != m_selectList.GetSize())
+        std::pmr::vector<ItemName>& itemNames = ItemNames();
+        if (itemNames.size() != m_selectList.GetSize())
         {
             if (m_indexes)
             {
                 m_indexes->m_names.reset();
             }
-            m_itemNames.clear();
-            m_itemNames.reserve(m_selectList.GetSize());
+            itemNames.clear();
+            itemNames.reserve(m_selectList.GetSize());
             for (std::size_t i = 0; i < m_selectList.GetSize(); ++i)
             {
                 const kelvo_wstring* const kept = m_selectList.GetElement(i)->GetKeptName();
@@ -236,7 +238,7 @@ namespace Kelvo::SQLEngine
                     item.m_length = static_cast<std::size_t>(kept->GetLength());
                     item.m_isAscii = IsAscii(item.m_units, item.m_length);
                 }
-                m_itemNames.push_back(item);
+                itemNames.push_back(item);
             }
         }
         // A plain ASCII name, the usual key, is compared as lexed (its bytes are its units).
@@ -274,7 +276,7 @@ namespace Kelvo::SQLEngine
         const auto consider = [&](std::size_t i) {
             // An item whose kept name differs from the column part cannot match; the others
             // are matched in full, qualifiers included.
-            const ItemName& item = m_itemNames[i];
+            const ItemName& item = itemNames[i];
             if (nullptr != item.m_name)
             {
                 if (wantedAscii && item.m_isAscii && (wantedLength != item.m_length))
@@ -337,11 +339,12 @@ namespace Kelvo::SQLEngine
         std::optional<NameIndex>& names = Indexes().m_names;
         if (!names)
         {
+            const std::pmr::vector<ItemName>& itemNames = ItemNames();
             NameIndex& index = names.emplace();
-            index.m_nextOfName.assign(m_itemNames.size(), NO_ITEM);
-            for (std::size_t i = 0; i < m_itemNames.size(); ++i)
+            index.m_nextOfName.assign(itemNames.size(), NO_ITEM);
+            for (std::size_t i = 0; i < itemNames.size(); ++i)
             {
-                const ItemName& item = m_itemNames[i];
+                const ItemName& item = itemNames[i];
                 if ((nullptr == item.m_name) || !item.m_isAscii)
                 {
                     index.m_unhashed.push_back(static_cast<std::uint32_t>(i));

@@ -20,6 +20,14 @@ namespace Kelvo::SQLEngine
     class AEQueryScope;
     class PSParseNode;
 
+    /// An ORDER BY key no select-list position was found for: the index of its sort
+    /// specification and the key built.
+    struct AEUnresolvedSortKey
+    {
+        std::size_t m_index;
+        AEValueExprPtr m_key;
+    };
+
     /// Builds an ORDER BY list into its keys and one sort specification per key. A key that
     /// names a select-list entry (by its name or alias) or gives its 1-based position becomes
     /// that position; any other key is built as an expression and left unresolved
@@ -36,15 +44,14 @@ namespace Kelvo::SQLEngine
             const AEValueList& in_selectList,
             std::optional<const AENamedRelationalExpr*> in_tableOfEveryItem = std::nullopt);
 
-        /// The keys in ORDER BY order, null for a key naming a plain select column (its
-        /// specification holds its position). A parameter key is DynParamNotAllowed; position
-        /// 0 or past 65535 OrderByPositionNumberOutOfRange; any other literal
-        /// InvalidOrderByExpression; a name matching two different entries NonUniqueColRef.
-        /// The keys are kept in the builder's own room: they are read while it lives.
-        std::pmr::vector<AEValueExprPtr> Build(PSParseNode* in_node);
-
-        /// Hands the specifications of the last Build over; none is SEInvalidOperationException.
-        std::vector<AESortSpec> TakeSortSpecs();
+        /// The sort specifications in ORDER BY order into out_specs (emptied first), and the
+        /// keys left unresolved (SE_INVALID_COLUMN_NUMBER) in that order with their
+        /// expressions, for the caller to match or append: a key that names a select-list
+        /// entry or gives a position is resolved, and the common list of such keys builds
+        /// no list of keys at all. A parameter key is DynParamNotAllowed; position 0 or past
+        /// 65535 OrderByPositionNumberOutOfRange; any other literal InvalidOrderByExpression;
+        /// a name matching two different entries NonUniqueColRef.
+        std::vector<AEUnresolvedSortKey> Build(PSParseNode* in_node, std::vector<AESortSpec>& out_specs);
 
     private:
         /// Whether the column reference names a select-list entry, and its position.
@@ -82,14 +89,30 @@ namespace Kelvo::SQLEngine
             bool m_isAscii;
         };
 
-        /// Room for the keys and the names of a select list of a few dozen items in the builder
-        /// itself, which lives while one ORDER BY is built: a longer list's names take a block.
-        alignas(std::max_align_t) mutable std::array<std::byte, 1024> m_itemRoom;
-        mutable std::pmr::monotonic_buffer_resource m_itemArena{m_itemRoom.data(), m_itemRoom.size()};
+        /// Room for the names of a select list of a few dozen items, made by the first key
+        /// whose items' names are compared and kept while the builder lives: a longer list's
+        /// names take a block. A list of plain columns of one table never makes it.
+        struct ItemNameRoom
+        {
+            alignas(std::max_align_t) std::array<std::byte, 1024> m_room;
+            std::pmr::monotonic_buffer_resource m_arena{m_room.data(), m_room.size()};
+            /// The select items' names, read once for every key of the list: asking each item
+            /// for its name and comparing it again per key cost more than the rest of the
+            /// look-up.
+            std::pmr::vector<ItemName> m_names{&m_arena};
+        };
+        mutable std::optional<ItemNameRoom> m_itemNameRoom;
 
-        /// The select items' names, read once for every key of the list: asking each item for
-        /// its name and comparing it again per key cost more than the rest of the look-up.
-        mutable std::pmr::vector<ItemName> m_itemNames{&m_itemArena};
+        /// The names read so far, in the room made on first use.
+        std::pmr::vector<ItemName>& ItemNames() const
+        {
+            if (!m_itemNameRoom)
+            {
+                m_itemNameRoom.emplace();
+            }
+            return m_itemNameRoom->m_names;
+        }
+
         /// TableOfEveryItem's answer for the list's first m_itemsTableCount items.
         mutable const AENamedRelationalExpr* m_itemsTable;
         mutable std::size_t m_itemsTableCount;
@@ -143,7 +166,5 @@ namespace Kelvo::SQLEngine
         mutable std::unique_ptr<KeyIndexes, KeyIndexesDeleter> m_indexes;
         mutable std::size_t m_nameLookups = 0;
         mutable std::size_t m_columnLookups = 0;
-        std::vector<AESortSpec> m_sortSpecs;
-        bool m_hasSortSpecs = false;
     };
 }

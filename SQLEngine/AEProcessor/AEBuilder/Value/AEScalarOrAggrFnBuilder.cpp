@@ -136,23 +136,25 @@ namespace Kelvo::SQLEngine
             return VisitForResult(in_node, *this, m_nodePtr);
         }
         // A call is a non-terminal: built without the visit, which would only tell that.
-        m_nodePtr = AEValueExprPtr();
-        VisitNonTerminalParseNode(static_cast<PSNonTerminalParseNode*>(in_node));
-        KELVO_ASSERT(!m_nodePtr.IsNull());
-        return std::exchange(m_nodePtr, AEValueExprPtr());
+        return BuildCall(*static_cast<PSNonTerminalParseNode*>(in_node));
     }
 
     void AEScalarOrAggrFnCallBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
+        m_nodePtr = BuildCall(*in_node);
+    }
+
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildCall(PSNonTerminalParseNode& in_node)
+    {
         // The call's parts are read in place: its one child, and that child's name and
         // arguments when it is a non-terminal, as the parser makes it.
-        if ((PS_NT_SCALAR_OR_AGGR_FN != in_node->GetNonTerminalType()) || (1 != in_node->GetChildCount()) ||
-            (nullptr == in_node->GetChildren()[0]) || IsNull(in_node->GetChildren()[0]))
+        if ((PS_NT_SCALAR_OR_AGGR_FN != in_node.GetNonTerminalType()) || (1 != in_node.GetChildCount()) ||
+            (nullptr == in_node.GetChildren()[0]) || IsNull(in_node.GetChildren()[0]))
         {
             PS_THROW_INVALID_PT(FN_UNIT);
         }
-        PSParseNode* funcNode = in_node->GetChildren()[0];
+        PSParseNode* funcNode = in_node.GetChildren()[0];
         DSIExtDataEngineFrame* dataEngine = m_queryScope->GetDataEngine();
         KELVO_ASSERT_MSG(nullptr != dataEngine, "%s", "dataEngine");
 
@@ -171,8 +173,7 @@ namespace Kelvo::SQLEngine
             {
                 SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SET_FN), AEMakeTextParams({name}));
             }
-            BuildCustomAggregateFn(aggregate, *argsList);
-            return;
+            return BuildCustomAggregateFn(aggregate, *argsList);
         }
 
         if (!funcNode->IsInterior() || (2 != static_cast<const PSNonTerminalParseNode*>(funcNode)->GetChildCount()))
@@ -193,22 +194,20 @@ namespace Kelvo::SQLEngine
         SharedPtr<DSIExtCustomScalarFunction> scalar = dataEngine->OpenScalarFunction(name, count);
         if (!scalar.IsNull())
         {
-            BuildCustomScalarFn(scalar, argsList);
-            return;
+            return BuildCustomScalarFn(scalar, argsList);
         }
         if (1 == count)
         {
             SharedPtr<DSIExtCustomAggregateFunction> aggregate = dataEngine->OpenAggregateFunction(name, SE_SQ_ALL, 1);
             if (!aggregate.IsNull())
             {
-                BuildCustomAggregateFn(aggregate, *argsList);
-                return;
+                return BuildCustomAggregateFn(aggregate, *argsList);
             }
         }
-        BuildScalarFn(*in_node, name);
+        return BuildScalarFn(in_node, name);
     }
 
-    void AEScalarOrAggrFnCallBuilder::BuildScalarFn(PSNonTerminalParseNode& in_node, const kelvo_wstring& in_name)
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildScalarFn(PSNonTerminalParseNode& in_node, const kelvo_wstring& in_name)
     {
         KELVO_ASSERT(PS_NT_SCALAR_OR_AGGR_FN == in_node.GetNonTerminalType());
         // Read in place: the call's visit found its child a non-terminal of a name and an
@@ -270,7 +269,7 @@ namespace Kelvo::SQLEngine
                 types.m_unmadeArguments));
         }
         AEScalarFnMetadataFactory::ValidateMetadata(context, in_name, functionId, builtArguments);
-        m_nodePtr = std::move(node);
+        return node;
     }
 
     std::unique_ptr<AEValueList> AEScalarOrAggrFnCallBuilder::BuildArguments(PSParseNode* in_argsList, std::int32_t in_functionId, std::uint32_t in_argumentCount)
@@ -321,15 +320,15 @@ namespace Kelvo::SQLEngine
         return argsList;
     }
 
-    void AEScalarOrAggrFnCallBuilder::BuildCustomScalarFn(const SharedPtr<DSIExtCustomScalarFunction>& in_scalarFn, PSParseNode* in_argsList)
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildCustomScalarFn(const SharedPtr<DSIExtCustomScalarFunction>& in_scalarFn, PSParseNode* in_argsList)
     {
         KELVO_ASSERT(!in_scalarFn.IsNull());
         std::unique_ptr<AEValueList> arguments = BuildArguments(in_argsList, AE_SCALAR_FN_BY_NAME, ArgumentCount(*in_argsList));
         in_scalarFn->UpdateMetadata(ArgumentTypesOf(arguments.get()), true);
-        m_nodePtr = AEValueExprPtr(new AECustomScalarFn(in_scalarFn, std::move(arguments)));
+        return AEValueExprPtr(new AECustomScalarFn(in_scalarFn, std::move(arguments)));
     }
 
-    void AEScalarOrAggrFnCallBuilder::BuildCustomAggregateFn(const SharedPtr<DSIExtCustomAggregateFunction>& in_aggrFn, PSParseNode& in_argsList)
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildCustomAggregateFn(const SharedPtr<DSIExtCustomAggregateFunction>& in_aggrFn, PSParseNode& in_argsList)
     {
         KELVO_ASSERT(!in_aggrFn.IsNull());
         KELVO_ASSERT(1 == in_argsList.GetChildCount());
@@ -341,6 +340,6 @@ namespace Kelvo::SQLEngine
         SharedPtr<AEQueryScope> owner;
         AESemantics::CheckAggrFnColRefs(owner, argument.Get(), m_queryScope);
         in_aggrFn->UpdateMetadata({argument->GetMetadata()}, true);
-        m_nodePtr = AEValueExprPtr(new AECustomAggregateFn(in_aggrFn, std::move(argument)));
+        return AEValueExprPtr(new AECustomAggregateFn(in_aggrFn, std::move(argument)));
     }
 }

@@ -45,9 +45,11 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<AEValueList> BuildArguments(PSParseNode* in_argsList, std::int32_t in_functionId, std::uint32_t in_argumentCount);
 
     private:
-        void BuildScalarFn(PSNonTerminalParseNode& in_node, const Support::kelvo_wstring& in_name);
-        void BuildCustomScalarFn(const Support::SharedPtr<DSIExtCustomScalarFunction>& in_scalarFn, PSParseNode* in_argsList);
-        void BuildCustomAggregateFn(const Support::SharedPtr<DSIExtCustomAggregateFunction>& in_aggrFn, PSParseNode& in_argsList);
+        /// The call of a non-terminal, as the visit builds it.
+        AEValueExprPtr BuildCall(PSNonTerminalParseNode& in_node);
+        AEValueExprPtr BuildScalarFn(PSNonTerminalParseNode& in_node, const Support::kelvo_wstring& in_name);
+        AEValueExprPtr BuildCustomScalarFn(const Support::SharedPtr<DSIExtCustomScalarFunction>& in_scalarFn, PSParseNode* in_argsList);
+        AEValueExprPtr BuildCustomAggregateFn(const Support::SharedPtr<DSIExtCustomAggregateFunction>& in_aggrFn, PSParseNode& in_argsList);
 
         AEValueExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;

@@ -277,6 +277,11 @@ namespace Kelvo::SQLEngine
 
     AEValueExprPtr AEValueExprBuilder::BuildLiteral(const PSParseNode& in_node, bool in_isUnsigned)
     {
+        return BuildLiteral(in_node, *m_queryScope, in_isUnsigned);
+    }
+
+    AEValueExprPtr AEValueExprBuilder::BuildLiteral(const PSParseNode& in_node, const AEQueryScope& in_scope, bool in_isUnsigned)
+    {
         KELVO_ASSERT(PS_DT_LITERAL == in_node.GetDataType());
         if (0 != in_node.GetChildCount())
         {
@@ -289,13 +294,15 @@ namespace Kelvo::SQLEngine
         {
             return AEValueExprPtr(new AENull());
         }
+        const DSIExtDataEngineContext* context = in_scope.GetDataEngineContext();
+        const bool isWide = (nullptr != context) && context->IsUnicodeApplication();
         const std::string_view shortText = literal.GetShortText();
         if (!shortText.empty())
         {
             // Read from the lexed bytes: the node's text would be made as a string first.
-            return AEValueExprPtr(new AELiteral(kind, shortText, IsWide(), in_isUnsigned));
+            return AEValueExprPtr(new AELiteral(kind, shortText, isWide, in_isUnsigned));
         }
-        return AEValueExprPtr(new AELiteral(kind, in_node.ToString(), IsWide(), in_isUnsigned));
+        return AEValueExprPtr(new AELiteral(kind, in_node.ToString(), isWide, in_isUnsigned));
     }
 
     void AEValueExprBuilder::VisitLiteralParseNode(PSLiteralParseNode* in_node)

@@ -42,6 +42,11 @@ namespace Kelvo::SQLEngine
         /// after it is built: a literal written there hands its text over to the literal built.
         AEValueExprPtr BuildListValue(PSParseNode* in_node);
 
+        /// The value of a literal node (no children, SEInvalidParseTreeException otherwise), as
+        /// Build makes it, without a builder of its own: what a select list calls for its
+        /// literal items. The scope tells whether the application reads wide text.
+        static AEValueExprPtr BuildLiteral(const PSParseNode& in_node, const AEQueryScope& in_scope, bool in_isUnsigned);
+
         const Support::SharedPtr<AEQueryScope>& GetQueryScope() const
         {
             return m_queryScope;

@@ -133,6 +133,61 @@ namespace
         }
     }
 
+    TEST_F(BooleanExprBuilderTest, ConditionsDeeperThanTheirStacksRoomBuildTheSameShapes)
+    {
+        // The connectives and their built operands are stacked in a few entries of room and
+        // past them in the heap: nestings of every connective both within and past that room
+        // build the shapes the short ones do, and the deep ones free what they stacked.
+        const char16_t* const columns[] = {u"a", u"b", u"c", u"d"};
+        const char* const names[] = {"a", "b", "c", "d"};
+        const auto wide = [](const std::string& in_ascii) { return std::u16string(in_ascii.begin(), in_ascii.end()); };
+        for (const std::uint32_t levels : {2u, 7u, 8u, 9u, 17u})
+        {
+            SCOPED_TRACE(levels);
+            // a = 1 OR (b = 2 OR (... )): every left operand waits on the stack for the right.
+            std::u16string orText;
+            std::string orShape;
+            // NOT (NOT (... a = 1)): every NOT waits for its operand.
+            std::u16string notText;
+            std::string notShape;
+            // (c = 1 OR c = 2) AND ((c = 1 OR c = 2) AND (...)): disjunctions under a right run
+            // of ANDs.
+            std::u16string andText;
+            std::string andShape;
+            for (std::uint32_t i = 0; i < levels; ++i)
+            {
+                const std::u16string term = std::u16string(columns[i % 4]) + u" = " + wide(std::to_string(i + 1));
+                const std::string termShape = "EQ(" + std::string(names[i % 4]) + ";" + std::to_string(i + 1) + ")";
+                const bool last = (i + 1 == levels);
+                orText += last ? term : term + u" OR (";
+                orShape += last ? termShape : "OR(" + termShape + ",";
+                notText += u"NOT (";
+                notShape += "NOT(";
+                const std::u16string pair = u"(" + term + u" OR " + term + u")";
+                const std::string pairShape = "OR(" + termShape + "," + termShape + ")";
+                andText += last ? pair : pair + u" AND (";
+                andShape += last ? pairShape : "AND(" + pairShape + ",";
+            }
+            notText += u"a = 1";
+            notShape += "EQ(a;1)";
+            for (std::uint32_t i = 0; i + 1 < levels; ++i)
+            {
+                orText += u")";
+                orShape += ")";
+                andText += u")";
+                andShape += ")";
+            }
+            for (std::uint32_t i = 0; i < levels; ++i)
+            {
+                notText += u")";
+                notShape += ")";
+            }
+            EXPECT_EQ(orShape, WhereShape(orText));
+            EXPECT_EQ(notShape, WhereShape(notText));
+            EXPECT_EQ(andShape, WhereShape(andText));
+        }
+    }
+
     TEST_F(BooleanExprBuilderTest, InOverMoreLiteralsThanAColumnCountHolds)
     {
         // 70,000 values: past what a 16-bit column count could number.

@@ -9,6 +9,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
@@ -1537,5 +1538,46 @@ namespace
         const AERelationalExpr* top = BuildQueryOrRefusal(u"SELECT a, b, c, b FROM u", nullptr, statement);
         ASSERT_NE(nullptr, top);
         EXPECT_EQ((std::vector<std::string>{"a", "EXPR_1", "c", "EXPR_2"}), ColumnNames(*top));
+    }
+
+    TEST_F(StatementBuilderTest, LiteralSelectItemsAreTheValuesTheValueBuilderMakes)
+    {
+        // A literal select item is made without a value builder of its own: it must be the
+        // value that builder makes of the same literal node, type and text included, named
+        // by its alias or a made-up name.
+        Engine().m_tables["w"] = {{u"c1", SQL_INTEGER}};
+        const char16_t* const texts[] = {
+            u"SELECT 1",
+            u"SELECT 4294967296",
+            u"SELECT 1.5",
+            u"SELECT 2.5E3",
+            u"SELECT 'text'",
+            u"SELECT ''",
+            u"SELECT NULL",
+            u"SELECT 1 AS one",
+            u"SELECT 'x' x FROM w",
+        };
+        for (const char16_t* text : texts)
+        {
+            SCOPED_TRACE(kelvo_wstring(text).GetAsUTF8());
+            std::unique_ptr<PSRootParseNode> tree = PSParser::Parse(Engine().GetStatement()->GetParentConnection(), kelvo_wstring(text), false);
+            ASSERT_TRUE(tree && tree->GetRootNode());
+            // The query specification's select list, its one item and the item's value.
+            PSParseNode* const literal = tree->GetRootNode()->GetChild(2)->GetChild(0)->GetChild(0);
+            ASSERT_EQ(PS_DT_LITERAL, literal->GetDataType());
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = CaptureFailure([&] { statement = AEStatementBuilder(&Engine()).Build(tree->GetRootNode()); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            const AENode* project = statement->GetChild(0);
+            ASSERT_EQ(AE_NT_RX_PROJECT, project->GetNodeType());
+            const AENode* item = project->GetChild(1)->GetChild(0);
+            // Unnamed or aliased, the item renames the literal.
+            ASSERT_EQ(AE_NT_VX_RENAME, item->GetNodeType());
+            const Kelvo::Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+            AEValueExprPtr expected;
+            const Failure valueFailure = CaptureFailure([&] { expected = AEValueExprBuilder(scope).Build(literal); });
+            ASSERT_FALSE(valueFailure.m_thrown) << valueFailure.m_keyOrText;
+            EXPECT_EQ(DumpTree(expected.Get()), DumpTree(item->GetChild(0)));
+        }
     }
 }

@@ -145,7 +145,9 @@ namespace Kelvo::SQLEngine
     public:
         /// SEInvalidArgumentException for a null operand.
         template <typename... TArgs>
-        explicit AEUnaryExprT(TPtr in_operand, TArgs&&... in_baseArgs)
+        // The operand is taken by reference: a moved pointer passed down a node's
+        // constructors is then one pointer, with no emptied copy to destroy at each level.
+        explicit AEUnaryExprT(TPtr&& in_operand, TArgs&&... in_baseArgs)
             : TBase(std::forward<TArgs>(in_baseArgs)...),
               m_operand(AETemplateDetail::Attach(std::move(in_operand), this))
         {

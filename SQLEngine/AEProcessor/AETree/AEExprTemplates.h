@@ -230,7 +230,8 @@ namespace Kelvo::SQLEngine
     {
     public:
         template <typename... TArgs>
-        AEBinaryExprT(TLeftPtr in_left, TRightPtr in_right, TArgs&&... in_baseArgs)
+        // By reference, as a unary node's operand.
+        AEBinaryExprT(TLeftPtr&& in_left, TRightPtr&& in_right, TArgs&&... in_baseArgs)
             : TBase(std::forward<TArgs>(in_baseArgs)...),
               m_left(AETemplateDetail::Attach(std::move(in_left), this)),
               m_right(AETemplateDetail::Attach(std::move(in_right), this))

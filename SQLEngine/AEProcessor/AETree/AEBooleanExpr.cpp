@@ -92,7 +92,7 @@ namespace Kelvo::SQLEngine
         m_materializedExpr = in_expr;
     }
 
-    AEBinaryBooleanExpr::AEBinaryBooleanExpr(AEBooleanExprPtr in_left, AEBooleanExprPtr in_right)
+    AEBinaryBooleanExpr::AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right)
         : AEBinaryBooleanExprBase(std::move(in_left), std::move(in_right))
     {
     }

@@ -137,7 +137,7 @@ namespace Kelvo::SQLEngine
 
     protected:
         /// SEInvalidArgumentException for a null operand; nothing is kept.
-        AEBinaryBooleanExpr(AEBooleanExprPtr in_left, AEBooleanExprPtr in_right);
+        AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right);
 
         AEBinaryBooleanExpr(const AEBinaryBooleanExpr& in_other) = default;
     };

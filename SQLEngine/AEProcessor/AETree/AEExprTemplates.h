@@ -145,7 +145,9 @@ namespace Kelvo::SQLEngine
     public:
         /// SEInvalidArgumentException for a null operand.
         template <typename... TArgs>
-        explicit AEUnaryExprT(TPtr in_operand, TArgs&&... in_baseArgs)
+        // The operand is taken by reference: a moved pointer passed down a node's
+        // constructors is then one pointer, with no emptied copy to destroy at each level.
+        explicit AEUnaryExprT(TPtr&& in_operand, TArgs&&... in_baseArgs)
             : TBase(std::forward<TArgs>(in_baseArgs)...),
               m_operand(AETemplateDetail::Attach(std::move(in_operand), this))
         {
@@ -228,7 +230,8 @@ namespace Kelvo::SQLEngine
     {
     public:
         template <typename... TArgs>
-        AEBinaryExprT(TLeftPtr in_left, TRightPtr in_right, TArgs&&... in_baseArgs)
+        // By reference, as a unary node's operand.
+        AEBinaryExprT(TLeftPtr&& in_left, TRightPtr&& in_right, TArgs&&... in_baseArgs)
             : TBase(std::forward<TArgs>(in_baseArgs)...),
               m_left(AETemplateDetail::Attach(std::move(in_left), this)),
               m_right(AETemplateDetail::Attach(std::move(in_right), this))

@@ -36,11 +36,36 @@ namespace Kelvo::SQLEngine
 
     AEStatement::~AEStatement()
     {
-        m_dataNeededRelations.clear();
-        m_retainedExprs.clear();
-        m_ownedNodes.clear();
+        if (m_attachments)
+        {
+            ReleaseAttachments();
+        }
+    }
+
+    void AEStatement::ReleaseAttachments() noexcept
+    {
+        m_attachments->m_dataNeededRelations.clear();
+        m_attachments->m_retainedExprs.clear();
+        m_attachments->m_ownedNodes.clear();
         m_scopeRegistry.reset();
-        m_parameterData.clear();
+        m_attachments->m_parameterData.clear();
+        m_attachments.reset();
+    }
+
+    AEStatement::Attachments& AEStatement::Attached()
+    {
+        if (!m_attachments)
+        {
+            m_attachments = std::make_unique<Attachments>();
+        }
+        return *m_attachments;
+    }
+
+    const std::map<std::uint16_t, Support::SharedPtr<ETParameterData>>& AEStatement::GetParameterData() const
+    {
+        // Never destroyed: a statement may outlive the statics of the process at exit.
+        static const auto* const s_none = new std::map<std::uint16_t, Support::SharedPtr<ETParameterData>>();
+        return m_attachments ? m_attachments->m_parameterData : *s_none;
     }
 
     const AEInsertTarget* AEStatement::GetAsInsertTarget() const
@@ -57,18 +82,19 @@ namespace Kelvo::SQLEngine
     {
         if (in_node)
         {
-            m_ownedNodes.push_back(std::move(in_node));
+            Attached().m_ownedNodes.push_back(std::move(in_node));
         }
     }
 
     void AEStatement::RetainValueExpr(const Support::SharedPtr<AEValueExpr>& in_expr)
     {
-        m_retainedExprs.push_back(in_expr);
+        Attached().m_retainedExprs.push_back(in_expr);
     }
 
     std::vector<AENamedRelationalExpr*>& AEStatement::GetDataNeededRelations()
     {
-        m_dataNeededRelations.clear();
+        std::vector<AENamedRelationalExpr*>& relations = Attached().m_dataNeededRelations;
+        relations.clear();
         AETreeWalker walker(this);
         while (walker.HasMore())
         {
@@ -83,18 +109,21 @@ namespace Kelvo::SQLEngine
                 AENamedRelationalExpr* named = relation->GetAsNamedRelationalExpr();
                 if (!named->GetRegisteredColumns().empty())
                 {
-                    m_dataNeededRelations.push_back(named);
+                    relations.push_back(named);
                 }
             }
         }
-        return m_dataNeededRelations;
+        return relations;
     }
 
     void AEStatement::ResetForExecution()
     {
-        m_ownedNodes.clear();
-        m_retainedExprs.clear();
-        m_parameterData.clear();
+        if (m_attachments)
+        {
+            m_attachments->m_ownedNodes.clear();
+            m_attachments->m_retainedExprs.clear();
+            m_attachments->m_parameterData.clear();
+        }
         for (AENode* node : AECollectNodesWithHeldExprs(this))
         {
             if (AE_NT_VX_PARAMETER == node->GetNodeType())
@@ -118,7 +147,7 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_ARG();
         }
-        Support::SharedPtr<ETParameterData>& data = m_parameterData[in_paramNumber];
+        Support::SharedPtr<ETParameterData>& data = Attached().m_parameterData[in_paramNumber];
         if (data.IsNull())
         {
             data = Support::SharedPtr<ETParameterData>(new ETParameterData(nullptr, 0, false, nullptr));

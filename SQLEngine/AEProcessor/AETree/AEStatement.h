@@ -110,10 +110,7 @@ namespace Kelvo::SQLEngine
 
         /// The datums made so far, by parameter number (read after materialization to pour
         /// in the values of further parameter sets).
-        const std::map<std::uint16_t, Support::SharedPtr<ETParameterData>>& GetParameterData() const
-        {
-            return m_parameterData;
-        }
+        const std::map<std::uint16_t, Support::SharedPtr<ETParameterData>>& GetParameterData() const;
 
     protected:
         AEStatement();
@@ -124,10 +121,26 @@ namespace Kelvo::SQLEngine
         AEStatement(const AEStatement& in_other);
 
     private:
-        std::vector<std::unique_ptr<AENode>> m_ownedNodes;
-        std::vector<Support::SharedPtr<AEValueExpr>> m_retainedExprs;
-        std::vector<AENamedRelationalExpr*> m_dataNeededRelations;
-        std::map<std::uint16_t, Support::SharedPtr<ETParameterData>> m_parameterData;
+        /// What the materializer and the executor attach to the statement. Most statements
+        /// get none of it before they die (a query pushed down whole): the record is made by
+        /// the first attachment, and a statement without one is torn down without a look at it.
+        struct Attachments
+        {
+            KELVO_AE_NODE_ALLOCATION
+
+            std::vector<std::unique_ptr<AENode>> m_ownedNodes;
+            std::vector<Support::SharedPtr<AEValueExpr>> m_retainedExprs;
+            std::vector<AENamedRelationalExpr*> m_dataNeededRelations;
+            std::map<std::uint16_t, Support::SharedPtr<ETParameterData>> m_parameterData;
+        };
+
+        Attachments& Attached();
+
+        /// The teardown of a statement with attachments: they go in the order they always
+        /// went, the scope registry between the owned nodes and the parameter data.
+        [[gnu::noinline]] void ReleaseAttachments() noexcept;
+
+        std::unique_ptr<Attachments> m_attachments;
         std::shared_ptr<AEQueryScopeRegistry> m_scopeRegistry;
     };
 }

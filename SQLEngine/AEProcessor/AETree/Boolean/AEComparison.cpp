@@ -85,6 +85,66 @@ namespace Kelvo::SQLEngine
             return (side(in_left, in_isLeftCharLiteral) << 32) | side(in_right, in_isRightCharLiteral);
         }
 
+        /// A shape a thread met lately, with the kept type it found.
+        struct RecentType
+        {
+            std::uint64_t m_key;
+            const Support::SqlTypeMetadata* m_type;
+        };
+
+        // The shapes a thread met last, with the kept types they found. A kept type is never
+        // changed nor freed, so it is read without the lock; a statement's comparisons are
+        // mostly of a shape or two, found here without the lock and the search.
+        constexpr std::size_t RECENT_TYPES = 4;
+        thread_local std::array<RecentType, RECENT_TYPES> t_recent{};
+        thread_local std::size_t t_nextRecent = 0;
+
+        /// EngineComparisonType for a pair of kept-shape operands whose shape the thread did
+        /// not meet lately: the kept types' search, and the making (and keeping) of a new one.
+        /// Apart, so that a comparison of a recent shape runs through few code lines.
+        [[gnu::noinline]] const Support::SqlTypeMetadata& FindOrKeepComparisonType(
+            std::uint64_t in_key,
+            const Support::SqlTypeMetadata& in_left,
+            const Support::SqlTypeMetadata& in_right,
+            bool in_isLeftCharLiteral,
+            bool in_isRightCharLiteral,
+            std::unique_ptr<Support::SqlTypeMetadata>& out_made)
+        {
+            constexpr std::size_t MOST_KEPT_TYPES = 512;
+            struct KeptTypes
+            {
+                std::mutex m_lock;
+                std::map<std::uint64_t, std::unique_ptr<Support::SqlTypeMetadata>> m_types;
+            };
+            // Never destroyed: comparisons may be made while the statics of the process go.
+            static KeptTypes* const s_kept = new KeptTypes();
+            const auto remember = [in_key](const Support::SqlTypeMetadata* in_kept) {
+                t_recent[t_nextRecent] = RecentType{in_key, in_kept};
+                t_nextRecent = (t_nextRecent + 1) % RECENT_TYPES;
+            };
+            {
+                std::lock_guard<std::mutex> guard(s_kept->m_lock);
+                const auto found = s_kept->m_types.find(in_key);
+                if (s_kept->m_types.end() != found)
+                {
+                    remember(found->second.get());
+                    return *found->second;
+                }
+            }
+            std::unique_ptr<Support::SqlTypeMetadata> type =
+                AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
+            std::lock_guard<std::mutex> guard(s_kept->m_lock);
+            if (s_kept->m_types.size() < MOST_KEPT_TYPES)
+            {
+                // Another thread may have kept the shape meanwhile: its record is the one read.
+                const auto kept = s_kept->m_types.emplace(in_key, std::move(type));
+                remember(kept.first->second.get());
+                return *kept.first->second;
+            }
+            out_made = std::move(type);
+            return *out_made;
+        }
+
         /// The engine's type for comparing two operands: a kept record (never changed nor
         /// freed) or, when none is kept for their shape, out_made. For two integer operands
         /// it is made once per shape of the pair (the types, signedness, precisions and the
@@ -103,27 +163,6 @@ namespace Kelvo::SQLEngine
                 out_made = AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
                 return *out_made;
             }
-            constexpr std::size_t MOST_KEPT_TYPES = 512;
-            struct KeptTypes
-            {
-                std::mutex m_lock;
-                std::map<std::uint64_t, std::unique_ptr<Support::SqlTypeMetadata>> m_types;
-            };
-            // Never destroyed: comparisons may be made while the statics of the process go.
-            static KeptTypes* const s_kept = new KeptTypes();
-            // The shapes a thread met last, with the kept types they found. A kept type is
-            // never changed nor freed, so it is read without the lock; a statement's
-            // comparisons are mostly of a shape or two, found here without the lock and the
-            // search.
-            struct RecentType
-            {
-                std::uint64_t m_key;
-                const Support::SqlTypeMetadata* m_type;
-            };
-            constexpr std::size_t RECENT_TYPES = 4;
-            thread_local std::array<RecentType, RECENT_TYPES> t_recent{};
-            thread_local std::size_t t_nextRecent = 0;
-
             const std::uint64_t key = KeptShapeKey(in_left, in_isLeftCharLiteral, in_right, in_isRightCharLiteral);
             for (const RecentType& recent : t_recent)
             {
@@ -132,31 +171,7 @@ namespace Kelvo::SQLEngine
                     return *recent.m_type;
                 }
             }
-            const auto remember = [key](const Support::SqlTypeMetadata* in_kept) {
-                t_recent[t_nextRecent] = RecentType{key, in_kept};
-                t_nextRecent = (t_nextRecent + 1) % RECENT_TYPES;
-            };
-            {
-                std::lock_guard<std::mutex> guard(s_kept->m_lock);
-                const auto found = s_kept->m_types.find(key);
-                if (s_kept->m_types.end() != found)
-                {
-                    remember(found->second.get());
-                    return *found->second;
-                }
-            }
-            std::unique_ptr<Support::SqlTypeMetadata> type =
-                AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
-            std::lock_guard<std::mutex> guard(s_kept->m_lock);
-            if (s_kept->m_types.size() < MOST_KEPT_TYPES)
-            {
-                // Another thread may have kept the shape meanwhile: its record is the one read.
-                const auto kept = s_kept->m_types.emplace(key, std::move(type));
-                remember(kept.first->second.get());
-                return *kept.first->second;
-            }
-            out_made = std::move(type);
-            return *out_made;
+            return FindOrKeepComparisonType(key, in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral, out_made);
         }
     }
 

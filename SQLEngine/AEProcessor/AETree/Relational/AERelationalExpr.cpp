@@ -242,6 +242,14 @@ namespace Kelvo::SQLEngine
 
     AERelationalExpr::~AERelationalExpr()
     {
+        if (!m_registeredColumns.empty())
+        {
+            NotifyRegisteredColumns();
+        }
+    }
+
+    void AERelationalExpr::NotifyRegisteredColumns() noexcept
+    {
         // The registry is moved out first: a column told here must not find it again.
         const std::vector<AEColumn*> columns = std::move(m_registeredColumns);
         m_registeredColumns.clear();

@@ -277,6 +277,9 @@ namespace Kelvo::SQLEngine
         /// null column.
         void RegisterFirstColumn(AEColumn* in_column);
 
+        /// The teardown's telling of the registered columns, apart: most relations have none.
+        [[gnu::noinline]] void NotifyRegisteredColumns() noexcept;
+
         std::unique_ptr<DSIExtIndexMetadataList> m_indexes;
         bool m_isRescanned = false;
         ETRelationalExpr* m_executionNode = nullptr;

@@ -233,15 +233,14 @@ namespace Kelvo::SQLEngine
         // One block of holders rather than one allocation each: a statement opens every
         // column of its tables. The block never grows, so the holders' addresses stay; it is
         // the list of the table's columns too (a list of their addresses grew by steps, an
-        // allocation per step, for every table of every statement).
+        // allocation per step, for every table of every statement). Only a constructor calls
+        // this, with no holders yet: they are made in place.
         const std::uint16_t count = columns->GetColumnCount();
-        std::vector<AEColumnHolder> holders;
-        holders.reserve(count);
+        m_holders.reserve(count);
         for (std::uint16_t index = 0; index < count; ++index)
         {
-            holders.emplace_back(columns->GetColumn(index));
+            m_holders.emplace_back(columns->GetColumn(index));
         }
-        m_holders = std::move(holders);
         SetBaseColumnBlock(m_holders.data(), count);
         ForgetColumnNames();
     }

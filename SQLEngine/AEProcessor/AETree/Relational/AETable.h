@@ -84,7 +84,8 @@ namespace Kelvo::SQLEngine
         /// The alias when aliased.
         void GetTableName(Support::kelvo_wstring& out_name) const override;
 
-        /// Rebuilds the holders over the table's columns; InvalidAET when it has none.
+        /// Makes the holders over the table's columns (a constructor, with none made yet);
+        /// InvalidAET when the table has no column list.
         void InitializeColumns();
 
         /// Puts another table under the existing holders; SEInvalidArgumentException for

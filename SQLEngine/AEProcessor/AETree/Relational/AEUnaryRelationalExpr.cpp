@@ -4,7 +4,7 @@
 
 namespace Kelvo::SQLEngine
 {
-    AEUnaryRelationalExpr::AEUnaryRelationalExpr(AERelationalExprPtr in_operand) : AEUnaryRelationalExprBase(std::move(in_operand))
+    AEUnaryRelationalExpr::AEUnaryRelationalExpr(AERelationalExprPtr&& in_operand) : AEUnaryRelationalExprBase(std::move(in_operand))
     {
     }
 

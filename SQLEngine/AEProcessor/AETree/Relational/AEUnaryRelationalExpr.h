@@ -24,7 +24,7 @@ namespace Kelvo::SQLEngine
 
     protected:
         /// SEInvalidArgumentException for a null operand.
-        explicit AEUnaryRelationalExpr(AERelationalExprPtr in_operand);
+        explicit AEUnaryRelationalExpr(AERelationalExprPtr&& in_operand);
 
         AEUnaryRelationalExpr(const AEUnaryRelationalExpr& in_other) = default;
 

@@ -293,10 +293,19 @@ namespace Kelvo::SQLEngine
           m_isShortText(true),
           m_shortText{}
     {
-        const bool isAscii = std::all_of(in_asciiText.begin(), in_asciiText.end(), [](char in_byte) { return (in_byte > 0); });
-        if ((PS_LITERAL_USINT != in_literalKind) || !isAscii || in_asciiText.empty() || (in_asciiText.size() > SHORT_TEXT_SIZE) ||
-            ('\'' == in_asciiText.front()))
+        const std::size_t size = in_asciiText.size();
+        bool isShortInteger = (PS_LITERAL_USINT == in_literalKind) && (0 != size) && (size <= SHORT_TEXT_SIZE) &&
+                              ('\'' != in_asciiText.front());
+        // The bytes are kept as they are looked at, in one plain pass over a few bytes.
+        for (std::size_t index = 0; isShortInteger && (index < size); ++index)
         {
+            const char byte = in_asciiText[index];
+            isShortInteger = (byte > 0);
+            m_shortText[index] = byte;
+        }
+        if (!isShortInteger)
+        {
+            std::fill(std::begin(m_shortText), std::end(m_shortText), '\0');
             Init(in_literalKind, kelvo_wstring::CreateFromUTF8(std::string(in_asciiText)), in_isWide);
             return;
         }
@@ -304,7 +313,6 @@ namespace Kelvo::SQLEngine
         // is an integer type of no precision and no scale, so the kind stays an integer's
         // and no record is there to drop: what UpdateSqlType would set is set already.
         m_sqlType = IntegerLiteralType(in_asciiText, in_isUnsigned);
-        std::copy(in_asciiText.begin(), in_asciiText.end(), m_shortText);
     }
 
     void AELiteral::Init(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide)
@@ -424,7 +432,13 @@ namespace Kelvo::SQLEngine
         {
             return m_value.GetLength();
         }
-        return static_cast<std::int32_t>(std::find(std::begin(m_shortText), std::end(m_shortText), '\0') - std::begin(m_shortText));
+        // A plain loop: the text is a few bytes, read once per question.
+        std::int32_t length = 0;
+        while ((length < static_cast<std::int32_t>(SHORT_TEXT_SIZE)) && ('\0' != m_shortText[length]))
+        {
+            ++length;
+        }
+        return length;
     }
 
     const DSI::DSIColumnMetadata& AELiteral::DefaultColumnMetadata() const
@@ -634,6 +648,26 @@ namespace Kelvo::SQLEngine
         {
             return *m_typeMetadata;
         }
+        // A type alone (no precision, no scale) is answered from its slot once kept: the
+        // common literal's question, asked ahead of the shapes' search it needs no part of.
+        const bool isDecimal = (SQL_DECIMAL == m_sqlType) || (SQL_NUMERIC == m_sqlType);
+        const bool isTime = (SQL_TYPE_TIMESTAMP == m_sqlType) || (SQL_TIMESTAMP == m_sqlType) ||
+                            (SQL_TYPE_TIME == m_sqlType) || (SQL_TIME == m_sqlType);
+        if (!isDecimal && (!isTime || (0 == m_precision)))
+        {
+            if (const KeptPlainRecord* const plain = PlainSlot(m_sqlType, m_isUnsigned))
+            {
+                if (const Support::SqlTypeMetadata* const kept = plain->load(std::memory_order_acquire))
+                {
+                    return *kept;
+                }
+            }
+        }
+        return ReadSharedTypeRecord();
+    }
+
+    const Support::SqlTypeMetadata& AELiteral::ReadSharedTypeRecord() const
+    {
         // The shape holds what the record is made from (see MakeTypeRecord): a decimal's
         // precision (at least the least one kept) and scale, a time's precision, else nothing
         // but the type. The records are kept for the whole process, so only the shapes of the

@@ -111,6 +111,10 @@ namespace Kelvo::SQLEngine
         /// A new record of the literal's type, precision, scale and text.
         std::unique_ptr<Support::SqlTypeMetadata> MakeTypeRecord() const;
 
+        /// ReadTypeRecord past the look at the kept record of a plain type: the shared
+        /// records' search, and the record of the literal's own.
+        [[gnu::noinline]] const Support::SqlTypeMetadata& ReadSharedTypeRecord() const;
+
         /// Types the text and keeps it (the constructors' work).
         void Init(std::int32_t in_literalKind, Support::kelvo_wstring&& in_text, bool in_isWide);
 

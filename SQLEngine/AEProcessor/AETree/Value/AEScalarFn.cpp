@@ -101,8 +101,9 @@ namespace Kelvo::SQLEngine
         }
         SetTypeMetadata(std::move(in_metadata));
         TakeColumnRecord(std::move(in_colMetadata));
-        m_argumentMetadata = std::move(io_argumentMetadata);
-        io_argumentMetadata.clear();
+        // Nothing is in the new node's list yet: a swap takes the types and leaves the
+        // caller's list empty, with no pass over either list.
+        m_argumentMetadata.swap(io_argumentMetadata);
     }
 
     AEScalarFn::AEScalarFn(const AEScalarFn& in_other)

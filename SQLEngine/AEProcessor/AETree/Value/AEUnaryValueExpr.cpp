@@ -11,11 +11,11 @@ namespace Kelvo::SQLEngine
 
     AE_DEFINE_THROWING_CAST(AEUnaryValueExpr, Rename, UNARY_VALUE_UNIT)
 
-    AEUnaryValueExpr::AEUnaryValueExpr(AEValueExprPtr in_operand) : AEUnaryValueExprBase(std::move(in_operand))
+    AEUnaryValueExpr::AEUnaryValueExpr(AEValueExprPtr&& in_operand) : AEUnaryValueExprBase(std::move(in_operand))
     {
     }
 
-    AEUnaryValueExpr::AEUnaryValueExpr(AEValueExprPtr in_operand, ColumnRecord in_columnRecord)
+    AEUnaryValueExpr::AEUnaryValueExpr(AEValueExprPtr&& in_operand, ColumnRecord in_columnRecord)
         : AEUnaryValueExprBase(std::move(in_operand), in_columnRecord)
     {
     }

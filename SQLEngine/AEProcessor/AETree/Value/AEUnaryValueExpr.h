@@ -36,10 +36,10 @@ namespace Kelvo::SQLEngine
 
     protected:
         /// SEInvalidArgumentException for a null operand.
-        explicit AEUnaryValueExpr(AEValueExprPtr in_operand);
+        explicit AEUnaryValueExpr(AEValueExprPtr&& in_operand);
 
         /// As above, with the column record made as in_columnRecord says.
-        AEUnaryValueExpr(AEValueExprPtr in_operand, ColumnRecord in_columnRecord);
+        AEUnaryValueExpr(AEValueExprPtr&& in_operand, ColumnRecord in_columnRecord);
 
         AEUnaryValueExpr(const AEUnaryValueExpr& in_other) = default;
 

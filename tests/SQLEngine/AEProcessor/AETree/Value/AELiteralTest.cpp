@@ -399,6 +399,40 @@ namespace
         EXPECT_TRUE(CaptureFailure([] { AELiteral(PS_LITERAL_USINT, std::string_view(""), false, true); }).m_thrown);
     }
 
+    // Texts at the edges of the in-place road (the short text's length, one past it, a byte
+    // that is not ASCII after digits, a NUL byte) end as the string's text ends: the same
+    // literal, or the same refusal.
+    TEST_F(AELiteralTest, ALiteralFromUtf8TextAtTheInPlaceRoadsEdgesIsTheLiteralFromTheString)
+    {
+        const std::size_t shortSize = sizeof(kelvo_wstring);
+        const std::vector<std::string> texts = {
+            std::string(shortSize - 1, '0') + "7", std::string(shortSize, '0') + "7", "12\xC3\xA9", std::string("1\0" "2", 3),
+            "-5", "' 1'",
+        };
+        for (const std::string& text : texts)
+        {
+            SCOPED_TRACE(testing::PrintToString(text));
+            AEValueExprPtr fromText;
+            AEValueExprPtr fromString;
+            const KelvoTest::Failure textFailure =
+                CaptureFailure([&] { fromText = AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view(text), false, true)); });
+            const KelvoTest::Failure stringFailure = CaptureFailure(
+                [&] { fromString = AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, kelvo_wstring::CreateFromUTF8(text), false, true)); });
+            ASSERT_EQ(stringFailure.m_thrown, textFailure.m_thrown);
+            if (stringFailure.m_thrown)
+            {
+                EXPECT_EQ(stringFailure.m_keyOrText, textFailure.m_keyOrText);
+                continue;
+            }
+            EXPECT_EQ(fromString->GetAsLiteral()->GetLiteralValue(), fromText->GetAsLiteral()->GetLiteralValue());
+            EXPECT_EQ(fromString->GetAsLiteral()->GetSqlType(), fromText->GetAsLiteral()->GetSqlType());
+            EXPECT_EQ(fromString->GetMetadata()->GetLength(), fromText->GetMetadata()->GetLength());
+            EXPECT_TRUE(fromString->IsEqual(fromText.Get()));
+            std::string shortText;
+            EXPECT_EQ(fromString->GetAsLiteral()->AppendShortText(shortText), fromText->GetAsLiteral()->AppendShortText(shortText));
+        }
+    }
+
     TEST_F(AELiteralTest, UpdateSqlTypeRetypesAndRekinds)
     {
         const AEValueExprPtr holder(new AELiteral(PS_LITERAL_CHARSTR, W("'12.50'"), false, true));

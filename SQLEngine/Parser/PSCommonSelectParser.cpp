@@ -283,7 +283,29 @@ namespace Kelvo::SQLEngine
                         NextInList();
                         continue;
                     }
-                    PSParseNode* const item = endRun() ? SelectItem() : nullptr;
+                    PSParseNode* item = nullptr;
+                    if ((T_IDENTIFIER == m_token) && (0 != m_wordLength))
+                    {
+                        // Any other word cut here: alone (before a comma, FROM or the end) it
+                        // joins the run too, so the list's last column is made with the others.
+                        const PSArenaWord word{m_value.m_text, m_wordLength};
+                        Next();
+                        if ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token))
+                        {
+                            words[count++] = word;
+                            if (',' == m_token)
+                            {
+                                NextInList();
+                                continue;
+                            }
+                            return endRun() ? Gathered(list, items, count) : nullptr;
+                        }
+                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false)) : nullptr;
+                    }
+                    else
+                    {
+                        item = endRun() ? SelectItem() : nullptr;
+                    }
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
                     {
                         return nullptr;
@@ -343,7 +365,7 @@ namespace Kelvo::SQLEngine
                 return io_list;
             }
 
-            /// One column of the list, or *.
+            /// One column of the list, or *; not a word the reader cut (SelectList reads those).
             PSParseNode* SelectItem()
             {
                 if ('*' == m_token)
@@ -351,26 +373,21 @@ namespace Kelvo::SQLEngine
                     Next();
                     return PSGStar(m_builder, nullptr, nullptr, nullptr);
                 }
-                PSParseNode* value = nullptr;
                 if (IsName(m_token))
                 {
                     const char* const text = m_value.m_text;
                     const bool isQuoted = (T_QIDENTIFIER == m_token);
-                    const std::size_t wordLength = isQuoted ? 0 : m_wordLength;
                     Next();
-                    // A word alone, the most frequent column: its three nodes in one step.
-                    if ((0 != wordLength) && ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token)))
-                    {
-                        return PSGWordColumn(m_builder, std::string_view(text, wordLength));
-                    }
-                    value = NameValue(text, wordLength, isQuoted);
+                    return ItemOfValue(NameValue(text, 0, isQuoted));
                 }
-                else
-                {
-                    value = Value();
-                }
+                return ItemOfValue(Value());
+            }
+
+            /// The column of a value read (null when it was not), with its alias when one follows.
+            PSParseNode* ItemOfValue(PSParseNode* in_value)
+            {
                 PSParseNode* alias = nullptr;
-                if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
+                if ((nullptr != in_value) && ((T_AS == m_token) || IsName(m_token)))
                 {
                     alias = ColumnAlias();
                     if (nullptr == alias)
@@ -378,7 +395,7 @@ namespace Kelvo::SQLEngine
                         return nullptr;
                     }
                 }
-                return (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
+                return (nullptr == in_value) ? nullptr : PSGDerivedColumn(m_builder, in_value, alias);
             }
 
             /// FROM and what follows it up to the statement's end; the select statement, or
@@ -414,7 +431,7 @@ namespace Kelvo::SQLEngine
                 {
                     // The simple table's LIMIT, moved into the statement as the grammar does.
                     PSParseNode* const limit = Limit();
-                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, m_builder->GetLexer().GetRulePlace(true));
+                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, &m_rulePlace);
                 }
                 Next();
                 if (!Expect(T_BY))
@@ -433,7 +450,7 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_builder->GetLexer().GetRulePlace(true)));
+                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, &m_rulePlace));
             }
 
             /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned
@@ -456,7 +473,7 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                return PSGLimit(m_builder, count, skip, m_builder->GetLexer().GetRulePlace(true));
+                return PSGLimit(m_builder, count, skip, &m_rulePlace);
             }
 
             /// An unsigned integer or a marker, the values the grammar's LIMIT takes without an
@@ -993,6 +1010,10 @@ namespace Kelvo::SQLEngine
             int m_nestedEscapes = 0;
             /// Whether the text read is the scanner's copy.
             bool m_isScannersCopy = false;
+            /// The place the actions that may report an error are given. An error declines the
+            /// statement, and the grammar then reports it at the place its own scanner gives:
+            /// no place of the reader's is ever shown, so the scanner is not taken for one.
+            PSLTYPE m_rulePlace{1, 1, 1, 1};
         };
     }
 

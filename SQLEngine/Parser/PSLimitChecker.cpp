@@ -181,7 +181,15 @@ namespace Kelvo::SQLEngine
                 return kept;
             }
         }
+        return ReadLimits(in_connection, in_limitsDisabled, threadKept, generation);
+    }
 
+    std::shared_ptr<const PSLimitChecker::Limits> PSLimitChecker::ReadLimits(
+        DSI::IConnection* in_connection,
+        bool in_limitsDisabled,
+        PSThreadKept* io_threadKept,
+        std::uint64_t in_generation)
+    {
         auto limits = std::make_shared<Limits>();
         using namespace DSI;
         if (!in_limitsDisabled)
@@ -213,9 +221,9 @@ namespace Kelvo::SQLEngine
         {
             limits->m_keywordSet = SharedKeywordSet(limits->m_keywords);
         }
-        if (nullptr != threadKept)
+        if (nullptr != io_threadKept)
         {
-            threadKept->m_limits.Keep(in_connection, generation, in_limitsDisabled ? 1 : 0, limits);
+            io_threadKept->m_limits.Keep(in_connection, in_generation, in_limitsDisabled ? 1 : 0, limits);
         }
         return limits;
     }

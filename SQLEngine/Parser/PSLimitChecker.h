@@ -267,6 +267,16 @@ namespace Kelvo::SQLEngine
         /// The limits of the connection as its properties stand now.
         static std::shared_ptr<const Limits> CurrentLimits(DSI::IConnection* in_connection, bool in_limitsDisabled);
 
+        /// CurrentLimits of limits not kept: read from the connection, and kept in the thread's
+        /// record (when there is one) under the generation they were read with. Out of line,
+        /// so that the limits found kept, every statement but a connection's first, take a few
+        /// lines of code.
+        [[gnu::noinline]] static std::shared_ptr<const Limits> ReadLimits(
+            DSI::IConnection* in_connection,
+            bool in_limitsDisabled,
+            PSThreadKept* io_threadKept,
+            std::uint64_t in_generation);
+
         std::shared_ptr<const Limits> m_limits;
         DSI::IConnection* m_connection;
         std::uint16_t m_selectColumnCount = 0;

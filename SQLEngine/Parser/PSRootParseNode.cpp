@@ -44,8 +44,6 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    PSRootParseNode::~PSRootParseNode() = default;
-
     std::unique_ptr<PSRootParseNode> PSRootParseNode::MakeOnHeap(PSParseNode& in_rootNode, PSNodeArena&& in_arena)
     {
         return std::make_unique<PSRootParseNode>(in_rootNode, std::move(in_arena));

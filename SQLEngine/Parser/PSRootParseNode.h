@@ -42,7 +42,9 @@ namespace Kelvo::SQLEngine
         PSRootParseNode(const PSRootParseNode&) = delete;
         PSRootParseNode& operator=(const PSRootParseNode&) = delete;
 
-        ~PSRootParseNode();
+        /// Inline: a statement's root is torn down by its operator delete, with the arena's
+        /// blocks.
+        ~PSRootParseNode() = default;
 
         /// The root of a parse's arena (taken over as the constructor does), made in the room
         /// the arena's newest block has left when there is some: a statement's tree then

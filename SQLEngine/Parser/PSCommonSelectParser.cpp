@@ -440,12 +440,20 @@ namespace Kelvo::SQLEngine
                 }
                 PSParseNode* const keys = SortList();
                 PSParseNode* const orderBy = (nullptr == keys) ? nullptr : Node(PS_NT_ORDER_BY, {keys});
-                // Without LIMIT the grammar's empty clause.
-                PSParseNode* limit = nullptr;
-                if (nullptr != orderBy)
+                if (nullptr == orderBy)
                 {
-                    limit = (T_LIMIT == m_token) ? Limit() : PSGNull(m_builder);
+                    return nullptr;
                 }
+                if (T_LIMIT != m_token)
+                {
+                    // What the grammar's merge of its empty LIMIT and the top level's rewrite make
+                    // of the statement and its ORDER BY: the sorted statement of the two, then the
+                    // top level's statement of the same two in its place (the sorted one stays
+                    // in the arena unused, as the rewrite leaves it).
+                    PSParseNode* const sorted = Node(PS_NT_SORTED_SELECT_STATEMENT, {select, orderBy});
+                    return (nullptr == sorted) ? nullptr : Node(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {select, orderBy});
+                }
+                PSParseNode* const limit = Limit();
                 if (nullptr == limit)
                 {
                     return nullptr;
@@ -849,7 +857,9 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    PSParseNode* const specification = PSGSortSpecification(m_builder, key, ordering);
+                    // What the grammar's action makes of the key: counted, and its node.
+                    m_builder->GetLimitChecker().CountOrderByColumn();
+                    PSParseNode* const specification = Node(PS_NT_SORT_SPECIFICATION, {key, ordering});
                     if (nullptr == specification)
                     {
                         return nullptr;
@@ -969,7 +979,9 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                PSParseNode* const function = PSGFunction(m_builder, name, arguments);
+                // The function's node of its name and arguments, as the grammar's action makes it.
+                PSParseNode* const functionName = m_builder->BuildScalarOrAggrFnNode(name);
+                PSParseNode* const function = (nullptr == functionName) ? nullptr : Node(PS_NT_FUNC, {functionName, arguments});
                 return (nullptr == function) ? nullptr : Node(PS_NT_SCALAR_OR_AGGR_FN, {function});
             }
 

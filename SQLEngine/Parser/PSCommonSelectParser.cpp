@@ -151,6 +151,13 @@ namespace Kelvo::SQLEngine
                 return node;
             }
 
+            /// The literal's node of a token's text, as the grammar's action makes it, made in the
+            /// arena at once: a failure, memory's included, declines the statement either way.
+            PSParseNode* Literal(const char* in_text, std::int32_t in_literalType)
+            {
+                return (nullptr == in_text) ? nullptr : m_builder->GetArena().Make<PSLiteralParseNode>(in_text, in_literalType);
+            }
+
             /// One more item of a list the reader made (an interior node with an item): what
             /// PSGAppend does with it, without asking again what the list is.
             [[gnu::always_inline]] PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
@@ -492,7 +499,7 @@ namespace Kelvo::SQLEngine
                 if (T_USINT_LIT == m_token)
                 {
                     Next();
-                    return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                    return Literal(text, PS_LITERAL_USINT);
                 }
                 if ('?' == m_token)
                 {
@@ -891,16 +898,16 @@ namespace Kelvo::SQLEngine
                     }
                     case T_USINT_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                        return Literal(text, PS_LITERAL_USINT);
                     case T_DECNUM_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_DECIMAL);
+                        return Literal(text, PS_LITERAL_DECIMAL);
                     case T_APPROX_NUM_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_APPROXNUM);
+                        return Literal(text, PS_LITERAL_APPROXNUM);
                     case T_CHAR_STR_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_CHARSTR);
+                        return Literal(text, PS_LITERAL_CHARSTR);
                     case '?':
                         Next();
                         return PSGParameter(m_builder);

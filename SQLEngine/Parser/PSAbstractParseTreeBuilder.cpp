@@ -201,18 +201,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void PSAbstractParseTreeBuilder::ForgetParse()
-    {
-        m_rootNode = nullptr;
-        m_nextParamIndex = 1;
-        m_badAlloc = false;
-        // Only an error recorded changes the error data: a parse after none starts from it.
-        if (m_errorData.m_hasError)
-        {
-            m_errorData = PSParserErrorData();
-        }
-    }
-
     void PSAbstractParseTreeBuilder::StartScanner()
     {
         try
@@ -233,20 +221,27 @@ namespace Kelvo::SQLEngine
         // outer one's): a declined statement then leaves it as it was.
         const std::size_t selectEnd =
             (m_commonSelectRoad && (0 == GetArena().GetReservedBytes())) ? PSCommonSelectParser::SelectWordEnd(m_sqlText) : 0;
-        if (0 != selectEnd)
+        if ((0 != selectEnd) && PSCommonSelectParser::Parse(*this, selectEnd))
         {
-            if (PSCommonSelectParser::Parse(*this, selectEnd))
-            {
-                m_tookCommonSelectRoad = true;
-                return 0;
-            }
+            m_tookCommonSelectRoad = true;
+            return 0;
+        }
+        return BuildTreeByGrammar(0 != selectEnd);
+#else
+        return BuildTreeByGrammar(false);
+#endif
+    }
+
+    int PSAbstractParseTreeBuilder::BuildTreeByGrammar(bool in_isDeclined)
+    {
+        if (in_isDeclined)
+        {
             // What the declined road made and read is forgotten: the grammar starts as if it
             // had never run.
             ForgetParse();
             m_tokenTexts.Clear();
             GetArena().Clear();
         }
-#endif
         // Token values are NUL-terminated texts: a NUL inside the statement would cut a
         // literal or name short, so such a statement is refused before it is scanned. (The
         // common road cuts no NUL before the end: it leaves such a byte to the rules, and

@@ -251,8 +251,19 @@ namespace Kelvo::SQLEngine
         /// "LexerScannerInitFail" when it cannot).
         void TakeLexer();
 
-        /// The root, the markers' numbering and the errors as before any parse.
-        void ForgetParse();
+        /// The root, the markers' numbering and the errors as before any parse. Inline: every
+        /// parse starts so.
+        void ForgetParse()
+        {
+            m_rootNode = nullptr;
+            m_nextParamIndex = 1;
+            m_badAlloc = false;
+            // Only an error recorded changes the error data: a parse after none starts from it.
+            if (m_errorData.m_hasError)
+            {
+                m_errorData = PSParserErrorData();
+            }
+        }
 
         /// Points the scanner at the statement's start; PSParserLogicException
         /// "LexerScannerInitFail" when it cannot.
@@ -262,6 +273,10 @@ namespace Kelvo::SQLEngine
         /// statement (and one the common road declined, from its start again) by the grammar.
         /// The grammar's result.
         int BuildTree();
+
+        /// BuildTree's grammar road, out of line: a common SELECT runs none of it. After the
+        /// common road declined, what it made and read is forgotten first.
+        [[gnu::noinline]] int BuildTreeByGrammar(bool in_isDeclined);
 
         DSI::IConnection* m_connection;
         /// Null until the parse first asks for the scanner.

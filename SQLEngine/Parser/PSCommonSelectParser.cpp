@@ -151,6 +151,13 @@ namespace Kelvo::SQLEngine
                 return node;
             }
 
+            /// The literal's node of a token's text, as the grammar's action makes it, made in the
+            /// arena at once: a failure, memory's included, declines the statement either way.
+            PSParseNode* Literal(const char* in_text, std::int32_t in_literalType)
+            {
+                return (nullptr == in_text) ? nullptr : m_builder->GetArena().Make<PSLiteralParseNode>(in_text, in_literalType);
+            }
+
             /// One more item of a list the reader made (an interior node with an item): what
             /// PSGAppend does with it, without asking again what the list is.
             [[gnu::always_inline]] PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
@@ -283,7 +290,29 @@ namespace Kelvo::SQLEngine
                         NextInList();
                         continue;
                     }
-                    PSParseNode* const item = endRun() ? SelectItem() : nullptr;
+                    PSParseNode* item = nullptr;
+                    if ((T_IDENTIFIER == m_token) && (0 != m_wordLength))
+                    {
+                        // Any other word cut here: alone (before a comma, FROM or the end) it
+                        // joins the run too, so the list's last column is made with the others.
+                        const PSArenaWord word{m_value.m_text, m_wordLength};
+                        Next();
+                        if ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token))
+                        {
+                            words[count++] = word;
+                            if (',' == m_token)
+                            {
+                                NextInList();
+                                continue;
+                            }
+                            return endRun() ? Gathered(list, items, count) : nullptr;
+                        }
+                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false)) : nullptr;
+                    }
+                    else
+                    {
+                        item = endRun() ? SelectItem() : nullptr;
+                    }
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
                     {
                         return nullptr;
@@ -343,7 +372,7 @@ namespace Kelvo::SQLEngine
                 return io_list;
             }
 
-            /// One column of the list, or *.
+            /// One column of the list, or *; not a word the reader cut (SelectList reads those).
             PSParseNode* SelectItem()
             {
                 if ('*' == m_token)
@@ -351,26 +380,21 @@ namespace Kelvo::SQLEngine
                     Next();
                     return PSGStar(m_builder, nullptr, nullptr, nullptr);
                 }
-                PSParseNode* value = nullptr;
                 if (IsName(m_token))
                 {
                     const char* const text = m_value.m_text;
                     const bool isQuoted = (T_QIDENTIFIER == m_token);
-                    const std::size_t wordLength = isQuoted ? 0 : m_wordLength;
                     Next();
-                    // A word alone, the most frequent column: its three nodes in one step.
-                    if ((0 != wordLength) && ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token)))
-                    {
-                        return PSGWordColumn(m_builder, std::string_view(text, wordLength));
-                    }
-                    value = NameValue(text, wordLength, isQuoted);
+                    return ItemOfValue(NameValue(text, 0, isQuoted));
                 }
-                else
-                {
-                    value = Value();
-                }
+                return ItemOfValue(Value());
+            }
+
+            /// The column of a value read (null when it was not), with its alias when one follows.
+            PSParseNode* ItemOfValue(PSParseNode* in_value)
+            {
                 PSParseNode* alias = nullptr;
-                if ((nullptr != value) && ((T_AS == m_token) || IsName(m_token)))
+                if ((nullptr != in_value) && ((T_AS == m_token) || IsName(m_token)))
                 {
                     alias = ColumnAlias();
                     if (nullptr == alias)
@@ -378,7 +402,7 @@ namespace Kelvo::SQLEngine
                         return nullptr;
                     }
                 }
-                return (nullptr == value) ? nullptr : PSGDerivedColumn(m_builder, value, alias);
+                return (nullptr == in_value) ? nullptr : PSGDerivedColumn(m_builder, in_value, alias);
             }
 
             /// FROM and what follows it up to the statement's end; the select statement, or
@@ -414,7 +438,7 @@ namespace Kelvo::SQLEngine
                 {
                     // The simple table's LIMIT, moved into the statement as the grammar does.
                     PSParseNode* const limit = Limit();
-                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, m_builder->GetLexer().GetRulePlace(true));
+                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, &m_rulePlace);
                 }
                 Next();
                 if (!Expect(T_BY))
@@ -423,17 +447,25 @@ namespace Kelvo::SQLEngine
                 }
                 PSParseNode* const keys = SortList();
                 PSParseNode* const orderBy = (nullptr == keys) ? nullptr : Node(PS_NT_ORDER_BY, {keys});
-                // Without LIMIT the grammar's empty clause.
-                PSParseNode* limit = nullptr;
-                if (nullptr != orderBy)
+                if (nullptr == orderBy)
                 {
-                    limit = (T_LIMIT == m_token) ? Limit() : PSGNull(m_builder);
+                    return nullptr;
                 }
+                if (T_LIMIT != m_token)
+                {
+                    // What the grammar's merge of its empty LIMIT and the top level's rewrite make
+                    // of the statement and its ORDER BY: the sorted statement of the two, then the
+                    // top level's statement of the same two in its place (the sorted one stays
+                    // in the arena unused, as the rewrite leaves it).
+                    PSParseNode* const sorted = Node(PS_NT_SORTED_SELECT_STATEMENT, {select, orderBy});
+                    return (nullptr == sorted) ? nullptr : Node(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {select, orderBy});
+                }
+                PSParseNode* const limit = Limit();
                 if (nullptr == limit)
                 {
                     return nullptr;
                 }
-                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, m_builder->GetLexer().GetRulePlace(true)));
+                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, &m_rulePlace));
             }
 
             /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned
@@ -456,7 +488,7 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                return PSGLimit(m_builder, count, skip, m_builder->GetLexer().GetRulePlace(true));
+                return PSGLimit(m_builder, count, skip, &m_rulePlace);
             }
 
             /// An unsigned integer or a marker, the values the grammar's LIMIT takes without an
@@ -467,7 +499,7 @@ namespace Kelvo::SQLEngine
                 if (T_USINT_LIT == m_token)
                 {
                     Next();
-                    return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                    return Literal(text, PS_LITERAL_USINT);
                 }
                 if ('?' == m_token)
                 {
@@ -832,7 +864,9 @@ namespace Kelvo::SQLEngine
                     {
                         return nullptr;
                     }
-                    PSParseNode* const specification = PSGSortSpecification(m_builder, key, ordering);
+                    // What the grammar's action makes of the key: counted, and its node.
+                    m_builder->GetLimitChecker().CountOrderByColumn();
+                    PSParseNode* const specification = Node(PS_NT_SORT_SPECIFICATION, {key, ordering});
                     if (nullptr == specification)
                     {
                         return nullptr;
@@ -864,16 +898,16 @@ namespace Kelvo::SQLEngine
                     }
                     case T_USINT_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_USINT);
+                        return Literal(text, PS_LITERAL_USINT);
                     case T_DECNUM_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_DECIMAL);
+                        return Literal(text, PS_LITERAL_DECIMAL);
                     case T_APPROX_NUM_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_APPROXNUM);
+                        return Literal(text, PS_LITERAL_APPROXNUM);
                     case T_CHAR_STR_LIT:
                         Next();
-                        return PSGLiteral(m_builder, text, PS_LITERAL_CHARSTR);
+                        return Literal(text, PS_LITERAL_CHARSTR);
                     case '?':
                         Next();
                         return PSGParameter(m_builder);
@@ -952,7 +986,9 @@ namespace Kelvo::SQLEngine
                 {
                     return nullptr;
                 }
-                PSParseNode* const function = PSGFunction(m_builder, name, arguments);
+                // The function's node of its name and arguments, as the grammar's action makes it.
+                PSParseNode* const functionName = m_builder->BuildScalarOrAggrFnNode(name);
+                PSParseNode* const function = (nullptr == functionName) ? nullptr : Node(PS_NT_FUNC, {functionName, arguments});
                 return (nullptr == function) ? nullptr : Node(PS_NT_SCALAR_OR_AGGR_FN, {function});
             }
 
@@ -993,6 +1029,10 @@ namespace Kelvo::SQLEngine
             int m_nestedEscapes = 0;
             /// Whether the text read is the scanner's copy.
             bool m_isScannersCopy = false;
+            /// The place the actions that may report an error are given. An error declines the
+            /// statement, and the grammar then reports it at the place its own scanner gives:
+            /// no place of the reader's is ever shown, so the scanner is not taken for one.
+            PSLTYPE m_rulePlace{1, 1, 1, 1};
         };
     }
 

@@ -174,14 +174,45 @@ namespace Kelvo::SQLEngine
         // the limits are read anew and kept nowhere.
         PSThreadKept* const threadKept = PSGetThreadKept();
         const std::uint64_t generation = SEConnectionKept<Limits>::GenerationOf(in_connection);
-        if (nullptr != threadKept)
+        if (nullptr == threadKept)
         {
-            if (std::shared_ptr<const Limits> kept = threadKept->m_limits.Find(in_connection, generation, in_limitsDisabled ? 1 : 0))
-            {
-                return kept;
-            }
+            return ReadLimits(in_connection, in_limitsDisabled, nullptr, generation);
         }
+        // A generation of 0 does not count: such limits are never kept.
+        const int variant = in_limitsDisabled ? 1 : 0;
+        if ((0 != generation) && (threadKept->m_lastLimitsConnection == in_connection) &&
+            (threadKept->m_lastLimitsGeneration == generation) && (threadKept->m_lastLimitsVariant == variant))
+        {
+            return threadKept->m_lastLimits;
+        }
+        return FindLimits(in_connection, in_limitsDisabled, *threadKept, generation);
+    }
 
+    std::shared_ptr<const PSLimitChecker::Limits> PSLimitChecker::FindLimits(
+        DSI::IConnection* in_connection,
+        bool in_limitsDisabled,
+        PSThreadKept& io_threadKept,
+        std::uint64_t in_generation)
+    {
+        const int variant = in_limitsDisabled ? 1 : 0;
+        std::shared_ptr<const Limits> limits = io_threadKept.m_limits.Find(in_connection, in_generation, variant);
+        if (!limits)
+        {
+            limits = ReadLimits(in_connection, in_limitsDisabled, &io_threadKept, in_generation);
+        }
+        io_threadKept.m_lastLimitsConnection = in_connection;
+        io_threadKept.m_lastLimitsGeneration = in_generation;
+        io_threadKept.m_lastLimitsVariant = variant;
+        io_threadKept.m_lastLimits = limits;
+        return limits;
+    }
+
+    std::shared_ptr<const PSLimitChecker::Limits> PSLimitChecker::ReadLimits(
+        DSI::IConnection* in_connection,
+        bool in_limitsDisabled,
+        PSThreadKept* io_threadKept,
+        std::uint64_t in_generation)
+    {
         auto limits = std::make_shared<Limits>();
         using namespace DSI;
         if (!in_limitsDisabled)
@@ -213,9 +244,9 @@ namespace Kelvo::SQLEngine
         {
             limits->m_keywordSet = SharedKeywordSet(limits->m_keywords);
         }
-        if (nullptr != threadKept)
+        if (nullptr != io_threadKept)
         {
-            threadKept->m_limits.Keep(in_connection, generation, in_limitsDisabled ? 1 : 0, limits);
+            io_threadKept->m_limits.Keep(in_connection, in_generation, in_limitsDisabled ? 1 : 0, limits);
         }
         return limits;
     }
@@ -341,12 +372,9 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void PSLimitChecker::CheckStatementLength(std::uint32_t in_length) const
+    void PSLimitChecker::ThrowStatementTooLong(std::uint32_t in_limit)
     {
-        if (IsLimitActive(m_limits->m_maxStatementLen) && (in_length > m_limits->m_maxStatementLen))
-        {
-            ThrowLimitError(SE_ERR_MAX_STATEMENT_LEN_EXCEEDED, {LimitParam(m_limits->m_maxStatementLen)});
-        }
+        ThrowLimitError(SE_ERR_MAX_STATEMENT_LEN_EXCEEDED, {LimitParam(in_limit)});
     }
 
     void PSLimitChecker::ThrowCountExceeded(std::uint16_t in_limit, std::int32_t in_errorCode)

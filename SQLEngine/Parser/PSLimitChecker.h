@@ -130,8 +130,16 @@ namespace Kelvo::SQLEngine
         /// The literal's UTF-8 bytes as written (quotes and doubled quotes included).
         void CheckCharLiteralLength(const char* in_literal) const;
 
-        /// The statement's length in UTF-16 code units.
-        void CheckStatementLength(std::uint32_t in_length) const;
+        /// The statement's length in UTF-16 code units. Inline: every statement is checked,
+        /// and only one too long is refused out of line.
+        void CheckStatementLength(std::uint32_t in_length) const
+        {
+            const std::uint32_t limit = m_limits->m_maxStatementLen;
+            if (IsLimitActive(limit) && (in_length > limit))
+            {
+                ThrowStatementTooLong(limit);
+            }
+        }
 
         // One more column or table of the statement: inline, the grammar counts every column.
         void CountSelectColumn()
@@ -211,6 +219,9 @@ namespace Kelvo::SQLEngine
         /// The error of a count past its limit.
         [[noreturn]] static void ThrowCountExceeded(std::uint16_t in_limit, std::int32_t in_errorCode);
 
+        /// The error of a statement longer than the limit.
+        [[noreturn]] static void ThrowStatementTooLong(std::uint32_t in_limit);
+
         struct KeywordSet
         {
             std::set<Support::kelvo_wstring> m_words;
@@ -266,6 +277,24 @@ namespace Kelvo::SQLEngine
 
         /// The limits of the connection as its properties stand now.
         static std::shared_ptr<const Limits> CurrentLimits(DSI::IConnection* in_connection, bool in_limitsDisabled);
+
+        /// CurrentLimits of limits other than the thread's last: those kept for the connection
+        /// (read when there are none), remembered as the thread's last.
+        [[gnu::noinline]] static std::shared_ptr<const Limits> FindLimits(
+            DSI::IConnection* in_connection,
+            bool in_limitsDisabled,
+            PSThreadKept& io_threadKept,
+            std::uint64_t in_generation);
+
+        /// CurrentLimits of limits not kept: read from the connection, and kept in the thread's
+        /// record (when there is one) under the generation they were read with. Out of line,
+        /// so that the limits found kept, every statement but a connection's first, take a few
+        /// lines of code.
+        [[gnu::noinline]] static std::shared_ptr<const Limits> ReadLimits(
+            DSI::IConnection* in_connection,
+            bool in_limitsDisabled,
+            PSThreadKept* io_threadKept,
+            std::uint64_t in_generation);
 
         std::shared_ptr<const Limits> m_limits;
         DSI::IConnection* m_connection;

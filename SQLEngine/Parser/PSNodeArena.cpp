@@ -65,21 +65,6 @@ namespace Kelvo::SQLEngine
         (void)::munmap(in_pages, in_size);
     }
 
-    PSNodeArena::PSNodeArena(PSNodeArena&& in_other) noexcept :
-        m_block(std::exchange(in_other.m_block, nullptr)),
-        m_next(std::exchange(in_other.m_next, nullptr)),
-        m_end(std::exchange(in_other.m_end, nullptr)),
-        m_nodeCount(std::exchange(in_other.m_nodeCount, 0)),
-        m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0)),
-        m_null(std::exchange(in_other.m_null, nullptr))
-    {
-    }
-
-    PSNodeArena::~PSNodeArena()
-    {
-        Clear();
-    }
-
     void PSNodeArena::ClearBlocks() noexcept
     {
         for (Block* block = m_block; nullptr != block;)

@@ -43,14 +43,26 @@ namespace Kelvo::SQLEngine
     public:
         PSNodeArena() noexcept = default;
 
-        /// Takes every node and block of the other arena, which is left empty.
-        PSNodeArena(PSNodeArena&& in_other) noexcept;
+        /// Takes every node and block of the other arena, which is left empty. Inline, as the
+        /// teardown of an empty arena is: a statement's tree moves its arena twice.
+        PSNodeArena(PSNodeArena&& in_other) noexcept :
+            m_block(std::exchange(in_other.m_block, nullptr)),
+            m_next(std::exchange(in_other.m_next, nullptr)),
+            m_end(std::exchange(in_other.m_end, nullptr)),
+            m_nodeCount(std::exchange(in_other.m_nodeCount, 0)),
+            m_reservedBytes(std::exchange(in_other.m_reservedBytes, 0)),
+            m_null(std::exchange(in_other.m_null, nullptr))
+        {
+        }
 
         PSNodeArena& operator=(PSNodeArena&&) = delete;
         PSNodeArena(const PSNodeArena&) = delete;
         PSNodeArena& operator=(const PSNodeArena&) = delete;
 
-        ~PSNodeArena();
+        ~PSNodeArena()
+        {
+            Clear();
+        }
 
         /// Destroys every node and frees every block; the arena is empty and usable again.
         /// Inline for an arena that has no block (a tree's builder after the root took its

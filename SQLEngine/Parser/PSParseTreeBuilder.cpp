@@ -18,18 +18,6 @@ namespace Kelvo::SQLEngine
         return PSNodeArena::IsArenaNode(*in_node) ? std::unique_ptr<PSParseNode>(in_node) : nullptr;
     }
 
-    std::unique_ptr<PSRootParseNode> PSParseTreeBuilder::Build()
-    {
-        Parse();
-        if (nullptr == m_rootNode)
-        {
-            return nullptr;
-        }
-        auto root = PSRootParseNode::MakeInArena(*m_rootNode, std::move(m_arena));
-        m_rootNode = nullptr;
-        return root;
-    }
-
     PSNestedParseTreeBuilder::PSNestedParseTreeBuilder(
         PSAbstractParseTreeBuilder& in_parentBuilder,
         DSI::IConnection* in_connection,

@@ -34,8 +34,18 @@ namespace Kelvo::SQLEngine
         }
 
         /// Parses and hands every node to a new root; null when the statement produced no
-        /// top node.
-        std::unique_ptr<PSRootParseNode> Build();
+        /// top node. Inline, as the root's making is: every statement's parse ends here.
+        std::unique_ptr<PSRootParseNode> Build()
+        {
+            Parse();
+            if (nullptr == m_rootNode)
+            {
+                return nullptr;
+            }
+            auto root = PSRootParseNode::MakeInArena(*m_rootNode, std::move(m_arena));
+            m_rootNode = nullptr;
+            return root;
+        }
 
         /// How many nodes the builder holds.
         std::size_t GetNodeCount() const

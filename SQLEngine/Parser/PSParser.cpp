@@ -353,7 +353,7 @@ namespace Kelvo::SQLEngine
         if (root)
         {
             const std::size_t left = PSStackTheThreadLeaves();
-            if (PSIsSurelyShallow(root->GetNodeCount(), left))
+            if (PSIsSurelyShallow(root->GetNodeCount(), left)) [[likely]]
             {
                 return root;
             }

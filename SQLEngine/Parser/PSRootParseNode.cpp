@@ -30,15 +30,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    PSRootParseNode::PSRootParseNode(PSParseNode& in_rootNode, PSNodeArena&& in_arena) :
-        m_rootNode(&in_rootNode),
-        m_arena(std::move(in_arena))
-    {
-        // A parse's arena holds only the nodes of that parse: a top node made in an arena is
-        // taken to be this one's.
-        KELVO_ASSERT(PSNodeArena::IsArenaNode(in_rootNode));
-    }
-
     PSRootParseNode::PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection) :
         m_rootNode(&in_rootNode),
         m_heapNodes(TakeAll(in_rootNode, in_parseNodeCollection))
@@ -53,20 +44,9 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    PSRootParseNode::~PSRootParseNode() = default;
-
-    std::unique_ptr<PSRootParseNode> PSRootParseNode::MakeInArena(PSParseNode& in_rootNode, PSNodeArena&& in_arena)
+    std::unique_ptr<PSRootParseNode> PSRootParseNode::MakeOnHeap(PSParseNode& in_rootNode, PSNodeArena&& in_arena)
     {
-        static_assert(0 == sizeof(PSRootParseNode) % alignof(void*), "the arena's room stays aligned after a root");
-        void* const room = in_arena.TakeRoomForNodes(sizeof(PSRootParseNode));
-        if (nullptr == room)
-        {
-            return std::make_unique<PSRootParseNode>(in_rootNode, std::move(in_arena));
-        }
-        // Nothing below throws: the room taken is the arena's either way.
-        auto* const root = ::new (room) PSRootParseNode(in_rootNode, std::move(in_arena));
-        root->m_isInOwnArena = true;
-        return std::unique_ptr<PSRootParseNode>(root);
+        return std::make_unique<PSRootParseNode>(in_rootNode, std::move(in_arena));
     }
 
     void* PSRootParseNode::operator new(std::size_t in_size)

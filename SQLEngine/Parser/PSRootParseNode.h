@@ -4,10 +4,12 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "SQLEngine/Parser/PSNodeArena.h"
 #include "SQLEngine/Parser/PSParseNode.h"
+#include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -21,8 +23,15 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// Takes over the arena of a parse (it is left empty). The top node must be one of its
-        /// nodes (assertion).
-        PSRootParseNode(PSParseNode& in_rootNode, PSNodeArena&& in_arena);
+        /// nodes (assertion). Inline, as MakeInArena is: every statement's tree is made so.
+        PSRootParseNode(PSParseNode& in_rootNode, PSNodeArena&& in_arena) :
+            m_rootNode(&in_rootNode),
+            m_arena(std::move(in_arena))
+        {
+            // A parse's arena holds only the nodes of that parse: a top node made in an arena is
+            // taken to be this one's.
+            KELVO_ASSERT(PSNodeArena::IsArenaNode(in_rootNode));
+        }
 
         /// The same from nodes made by hand: takes the collection over (it is left empty).
         PSRootParseNode(PSParseNode& in_rootNode, PSParseNodeList& in_parseNodeCollection);
@@ -33,12 +42,26 @@ namespace Kelvo::SQLEngine
         PSRootParseNode(const PSRootParseNode&) = delete;
         PSRootParseNode& operator=(const PSRootParseNode&) = delete;
 
-        ~PSRootParseNode();
+        /// Inline: a statement's root is torn down by its operator delete, with the arena's
+        /// blocks.
+        ~PSRootParseNode() = default;
 
         /// The root of a parse's arena (taken over as the constructor does), made in the room
         /// the arena's newest block has left when there is some: a statement's tree then
         /// costs no allocation of its own. Else on the heap; std::bad_alloc when memory ran out.
-        static std::unique_ptr<PSRootParseNode> MakeInArena(PSParseNode& in_rootNode, PSNodeArena&& in_arena);
+        static std::unique_ptr<PSRootParseNode> MakeInArena(PSParseNode& in_rootNode, PSNodeArena&& in_arena)
+        {
+            static_assert(0 == sizeof(PSRootParseNode) % alignof(void*), "the arena's room stays aligned after a root");
+            void* const room = in_arena.TakeRoomForNodes(sizeof(PSRootParseNode));
+            if (nullptr == room)
+            {
+                return MakeOnHeap(in_rootNode, std::move(in_arena));
+            }
+            // Nothing below throws: the room taken is the arena's either way.
+            auto* const root = ::new (room) PSRootParseNode(in_rootNode, std::move(in_arena));
+            root->m_isInOwnArena = true;
+            return std::unique_ptr<PSRootParseNode>(root);
+        }
 
         /// A root on the heap, as the global operator makes one (the pair of the operator
         /// below).
@@ -66,6 +89,9 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// MakeInArena's root when the arena's newest block has no room left for it.
+        static std::unique_ptr<PSRootParseNode> MakeOnHeap(PSParseNode& in_rootNode, PSNodeArena&& in_arena);
+
         PSParseNode* m_rootNode;
         PSNodeArena m_arena;
         std::vector<std::unique_ptr<PSParseNode>> m_heapNodes;

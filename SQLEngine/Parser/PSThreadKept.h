@@ -39,6 +39,15 @@ namespace Kelvo::SQLEngine
         /// of property look-ups, more than checking a short statement.
         SEConnectionKept<PSLimitChecker::Limits> m_limits;
 
+        /// The limits the thread's last statement was checked with, and what they were read
+        /// for (a connection, its property generation, whether limits were disabled): the next
+        /// statement is mostly one of the same connection, whose limits are then taken without a
+        /// search of m_limits.
+        const DSI::IConnection* m_lastLimitsConnection = nullptr;
+        std::uint64_t m_lastLimitsGeneration = 0;
+        int m_lastLimitsVariant = 0;
+        std::shared_ptr<const PSLimitChecker::Limits> m_lastLimits;
+
         /// The lowest address and size of the thread's stack (a size of 0 when unknown), once
         /// m_isStackKnown: for the main thread the C library reads the process's memory map to
         /// tell, which costs more than parsing a short statement.

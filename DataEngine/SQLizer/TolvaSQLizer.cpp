@@ -325,7 +325,7 @@ namespace Kelvo::Tolva
                 }
                 text += work.m_templatePieces.back();
             }
-            else
+            else if (!WriteLiteralSelect(text))
             {
                 SQLizerBase::Generate(text);
             }
@@ -652,6 +652,77 @@ namespace Kelvo::Tolva
         const AENode* project = in_root->GetChild(0);
         return (nullptr != project) && (AE_NT_RX_PROJECT == project->GetNodeType()) && (0 != project->GetChildCount()) &&
                (nullptr != project->GetChild(0)) && (AE_NT_RX_DUMMYTABLE == project->GetChild(0)->GetNodeType());
+    }
+
+    bool TolvaSQLizer::WriteLiteralSelect(std::string& out_text)
+    {
+        // The shape: a query over a projection of the one-row table whose items are literals,
+        // each maybe renamed. Such a statement opens one level with no relation, and the
+        // dialect's analyzer asks for nothing in it: its items are named in their order, and
+        // its text is "SELECT ", the items (each literal and its alias) joined by ", ", the
+        // space after the list, the exposed columns' (none) and the one after the FROM item
+        // (none either, with no join filters).
+        AENode* const root = m_root;
+        if (!m_isShortRoads || (nullptr == root) || (AE_NT_STMT_QUERY != root->GetNodeType()) || (1 != root->GetChildCount()))
+        {
+            return false;
+        }
+        AENode* const project = root->GetChild(0);
+        if ((nullptr == project) || (AE_NT_RX_PROJECT != project->GetNodeType()) || (2 != project->GetChildCount()))
+        {
+            return false;
+        }
+        AENode* const table = project->GetChild(0);
+        AENode* const list = project->GetChild(1);
+        if ((nullptr == table) || (AE_NT_RX_DUMMYTABLE != table->GetNodeType()) || (nullptr == list) ||
+            (AE_NT_VALUELIST != list->GetNodeType()) || (list->GetParent() != project))
+        {
+            return false;
+        }
+        const std::uint32_t count = list->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            const AENode* const item = list->GetChild(i);
+            const AENode* const literal =
+                ((nullptr != item) && (AE_NT_VX_RENAME == item->GetNodeType()) && (0 != item->GetChildCount())) ? item->GetChild(0) : item;
+            if ((nullptr == literal) || (AE_NT_VX_LITERAL != literal->GetNodeType()) || (item->GetParent() != list))
+            {
+                return false;
+            }
+        }
+        // The names as the level's walk gives them; only a rename is named when not every item is.
+        m_aliasManager.Reset();
+        m_clauses.Reset();
+        const bool namesEveryItem = m_options.IsEnabled(SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+        std::string text;
+        text.reserve(m_lastTextLength);
+        text += std::string_view("SELECT ");
+        {
+            SQLizer::SQLizerClauseGuard clause(m_clauses, SQLizer::SQLIZER_CLAUSE_SELECT_LIST);
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                if (0 != i)
+                {
+                    text += std::string_view(", ");
+                }
+                AENode* const item = list->GetChild(i);
+                const bool isRename = AE_NT_VX_RENAME == item->GetNodeType();
+                HandleLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), text);
+                if (!isRename && !namesEveryItem)
+                {
+                    continue;
+                }
+                const std::string_view alias = m_aliasManager.TakeItemAlias(item);
+                if (!AppendIfPlainName(alias.data(), alias.size(), text, " AS "))
+                {
+                    AppendAliasClause(std::string(alias), text);
+                }
+            }
+        }
+        text += std::string_view("   ");
+        m_lastTextLength = text.size();
+        out_text = std::move(text);
+        return true;
     }
 
     bool TolvaSQLizer::IsStarOfOneTable(const PSRootParseNode* in_parseTree)

@@ -225,7 +225,7 @@ namespace Kelvo::SQLizer
                                       AEStatement* in_root,
                                       Support::ILogger* in_logger,
                                       const Tolva::TolvaSettings* in_settings,
-                                      std::string in_catalogName)
+                                      std::string&& in_catalogName)
     {
         m_scopeManager.RebindStatement(in_root);
         m_visitor.Reset();

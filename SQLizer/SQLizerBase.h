@@ -111,7 +111,7 @@ namespace Kelvo::SQLizer
                              SQLEngine::AEStatement* in_root,
                              Support::ILogger* in_logger,
                              const Tolva::TolvaSettings* in_settings,
-                             std::string in_catalogName);
+                             std::string&& in_catalogName);
 
         /// The statement's text; generating again gives the same text.
         virtual void Generate(std::string& out_text);

@@ -51,15 +51,19 @@ namespace Kelvo::Tolva
         constexpr const char* SQLIZER_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* SQLIZER_CLASS = "QOSQLizer";
         
-#define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
+// A function's entrance, logged as the logging macros log it. The log is mostly off: its call
+// is kept out of the function's common road (the generator's code is cold at every
+// statement, and its cost is the code it runs through).
+#define TOLVA_SQLIZER_ENTRANCE() TOLVA_SQLIZER_ENTRANCE_AS(__func__)
 
 // The entrance of a function logged under another function's name: a kept generator's
 // release and new binding are logged as the destructor and constructor they stand for.
 #define TOLVA_SQLIZER_ENTRANCE_AS(in_function)                                                                      \
     do                                                                                                               \
     {                                                                                                                \
-        if (::Kelvo::Support::Impl::ShouldLogOrTr4ce(m_logger, ::Kelvo::Support::Impl::ToLogLevel(                   \
-                                                                   ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE)))   \
+        if (__builtin_expect(::Kelvo::Support::Impl::ShouldLogOrTr4ce(m_logger, ::Kelvo::Support::Impl::ToLogLevel(  \
+                                 ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE)),                                     \
+                             0))                                                                                     \
         {                                                                                                            \
             ::Kelvo::Support::Impl::LogAndOrTr4ce(m_logger, ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE, true,      \
                                                   __FILE__, SQLIZER_NAMESPACE, SQLIZER_CLASS, (in_function),         \
@@ -261,28 +265,32 @@ namespace Kelvo::Tolva
         TOLVA_SQLIZER_ENTRANCE_AS("~TolvaSQLizer");
         m_isReleased = true;
         m_paramSources.clear();
-        m_valueWork.reset();
+        if (__builtin_expect(nullptr != m_valueWork, 0))
+        {
+            DropValueWork();
+        }
         return ReleaseStatement();
     }
 
-    void TolvaSQLizer::Rebind(void* in_dataEngine,
-                              AEStatement* in_root,
-                              std::unique_ptr<PSRootParseNode> in_parseTree,
-                              Support::ILogger* in_logger,
-                              TolvaMetadataCache* in_metadataCache,
-                              const TolvaSettings& in_settings,
-                              std::string in_insertClause,
-                              std::string in_catalogName)
+    void TolvaSQLizer::DropValueWork()
+    {
+        m_valueWork.reset();
+    }
+
+    void TolvaSQLizer::Rebind(TolvaPushdownStatement& io_statement)
     {
         // Every member as the constructor leaves it; the options and clause set it chose are
-        // the same for every statement, and stay.
-        m_treeAnalyzer.Rebind(in_settings);
-        RebindStatement(in_dataEngine, in_root, in_logger, &in_settings, std::move(in_catalogName));
+        // the same for every statement, and stay. The parts are read from the road's record,
+        // with no copy of them made for the call.
+        AEStatement* const root = io_statement.m_statement;
+        const TolvaSettings& settings = *io_statement.m_settings;
+        m_treeAnalyzer.Rebind(settings);
+        RebindStatement(io_statement.m_dataEngine, root, io_statement.m_logger, &settings, std::move(io_statement.m_catalog));
         m_insertColumnTypes.clear();
-        m_insertClause = std::move(in_insertClause);
-        m_metadataCache = in_metadataCache;
-        m_tolvaSettings = &in_settings;
-        m_isStarOfOneTable = !IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get());
+        m_insertClause = std::move(io_statement.m_insertClause);
+        m_metadataCache = io_statement.m_metadataCache;
+        m_tolvaSettings = &settings;
+        m_isStarOfOneTable = !IsSelectWithoutFrom(root) && IsStarOfOneTable(io_statement.m_parseTree.get());
         m_currentSchema.clear();
         m_insertValuePosition = 0;
         m_parameterMode = ParameterMode::Marker;
@@ -295,12 +303,53 @@ namespace Kelvo::Tolva
         // Logged as the constructor logs.
         TOLVA_SQLIZER_ENTRANCE_AS("TolvaSQLizer");
         m_isReleased = false;
-        BindStatement(in_root);
+        BindStatement(root);
+        // Read: freed now, as the constructor frees it.
+        io_statement.m_parseTree.reset();
+    }
+
+    template <typename TMarkerText>
+    void TolvaSQLizer::LogTransformedText(const std::string& in_text, bool in_hasValues, const TMarkerText& in_markerText)
+    {
+        if (__builtin_expect(!Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_INFO)), 1))
+        {
+            return;
+        }
+        // Parameter values are the application's data: they reach the log only when asked for.
+        if (in_hasValues && !m_tolvaSettings->m_enableLogParameters)
+        {
+            const std::string marker = in_markerText();
+            KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", marker.c_str());
+            return;
+        }
+        KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", in_text.c_str());
     }
 
     void TolvaSQLizer::Generate(std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        if (__builtin_expect(!m_paramSources.empty() || !m_insertClause.empty() || (nullptr != m_valueWork), 0))
+        {
+            GenerateWithValues(out_text);
+            return;
+        }
+        // The common statement: no parameter values to write in, no insert clause before it
+        // and no kept buffer of a parameter set's text.
+        std::string text;
+        {
+            ParameterScope parameters(*this, ParameterMode::Marker);
+            if (!WriteLiteralSelect(text))
+            {
+                SQLizerBase::Generate(text);
+            }
+        }
+        // Without values the text is the one logged: no other is ever made.
+        LogTransformedText(text, false, []() { return std::string(); });
+        out_text = std::move(text);
+    }
+
+    void TolvaSQLizer::GenerateWithValues(std::string& out_text)
+    {
         const bool hasValues = !m_paramSources.empty();
         std::string text;
         {
@@ -432,24 +481,6 @@ namespace Kelvo::Tolva
             at = end + 1;
         }
         return true;
-    }
-
-    void TolvaSQLizer::LogTransformedText(const std::string& in_text,
-                                          bool in_hasValues,
-                                          const std::function<std::string()>& in_markerText)
-    {
-        if (!Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_INFO)))
-        {
-            return;
-        }
-        // Parameter values are the application's data: they reach the log only when asked for.
-        if (in_hasValues && !m_tolvaSettings->m_enableLogParameters)
-        {
-            const std::string marker = in_markerText();
-            KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", marker.c_str());
-            return;
-        }
-        KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", in_text.c_str());
     }
 
     void TolvaSQLizer::SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources)

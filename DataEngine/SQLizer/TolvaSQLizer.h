@@ -5,7 +5,6 @@
 // VALUES statements covering every parameter set.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
+#include "DataEngine/TolvaPushdownGenerator.h"
 #include "SQLizer/SQLizerBase.h"
 
 namespace Kelvo::DSI
@@ -72,15 +72,9 @@ namespace Kelvo::Tolva
         /// than bound again (a table grew too large to be kept).
         bool Release();
 
-        /// After Release: the generator as the constructor makes it, for the statement.
-        void Rebind(void* in_dataEngine,
-                    SQLEngine::AEStatement* in_root,
-                    std::unique_ptr<SQLEngine::PSRootParseNode> in_parseTree,
-                    Support::ILogger* in_logger,
-                    TolvaMetadataCache* in_metadataCache,
-                    const TolvaSettings& in_settings,
-                    std::string in_insertClause,
-                    std::string in_catalogName);
+        /// After Release: the generator as the constructor makes it, for the road's statement
+        /// (its parts moved in, and its parse tree read and freed).
+        void Rebind(TolvaPushdownStatement& io_statement);
 
         /// The statement's text, after the insert clause when there is one. Parameter values
         /// are written in when SetParamSources was called for this generation (the sources
@@ -312,9 +306,14 @@ namespace Kelvo::Tolva
         /// The texts of one VALUES row, the current insert value position following them.
         void WriteInsertionRow(SQLEngine::AEValueList* in_row, std::vector<std::string>& io_values);
 
-        /// Logs the text at INFO; without EnableLogParameters, in_markerText (the text with
+        /// Logs the text at INFO; without EnableLogParameters, in_markerText() (the text with
         /// "?" in place of values) is made and logged instead.
-        void LogTransformedText(const std::string& in_text, bool in_hasValues, const std::function<std::string()>& in_markerText);
+        template <typename TMarkerText>
+        void LogTransformedText(const std::string& in_text, bool in_hasValues, const TMarkerText& in_markerText);
+
+        /// Generate for a statement with parameter values, an insert clause or a kept buffer
+        /// of a parameter set's text.
+        [[gnu::noinline]] void GenerateWithValues(std::string& out_text);
 
         /// The type of every value position of an INSERT row (per listed column, or per table
         /// column without a list).
@@ -359,6 +358,9 @@ namespace Kelvo::Tolva
             std::string m_setText;
         };
         std::unique_ptr<ValueWork> m_valueWork;
+
+        /// Frees the value work of a statement with parameter values (out of the common road).
+        [[gnu::noinline, gnu::cold]] void DropValueWork();
 
         ValueWork& GetValueWork()
         {

@@ -50,6 +50,15 @@ namespace Kelvo::SQLizer
         SQLIZER_CHAIN_AFTER_RIGHT
     };
 
+    /// Appends the part to the text. Out of line: the string's append made in line is some
+    /// tens of bytes of code at every place a keyword, a name or a separator is written, and
+    /// the generator's code is cold at every statement (what it costs is the code it runs
+    /// through, more than the instructions).
+    [[gnu::noinline]] void AppendText(std::string& io_text, std::string_view in_part);
+
+    /// AppendText of one character.
+    [[gnu::noinline]] void AppendText(std::string& io_text, char in_character);
+
     /// Text written around the node of a derived table the generator invents, kept from the
     /// part before the node's text to the part after it.
     struct SQLizerSyntheticText

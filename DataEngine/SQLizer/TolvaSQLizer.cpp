@@ -44,6 +44,7 @@
 namespace Kelvo::Tolva
 {
     using namespace Kelvo::SQLEngine;
+    using SQLizer::AppendText;
     using SQLizer::SQLizerBase;
 
     namespace
@@ -582,14 +583,14 @@ namespace Kelvo::Tolva
         // place, as they stand: no rewrite looks at their texts.
         if ((AE_NT_VX_ADD == kind) && static_cast<AEAdd*>(in_link)->IsConcatenation())
         {
-            io_text += CONCAT_PARTS[in_part];
+            AppendText(io_text, CONCAT_PARTS[in_part]);
             return;
         }
         if (SQLizer::SQLIZER_CHAIN_BETWEEN == in_part)
         {
             if (AE_NT_RX_CROSSJOIN == kind)
             {
-                io_text += " JOIN ";
+                AppendText(io_text, " JOIN ");
                 return;
             }
             // A UNION whose derived table applies DISTINCT is written UNION ALL; the tree
@@ -597,7 +598,7 @@ namespace Kelvo::Tolva
             if ((AE_NT_RX_UNION == kind) && !static_cast<const AEUnion*>(in_link)->IsAllOptPresent() &&
                 TolvaAETreeAnalyzer::IsUnionWrittenWithAll(*static_cast<const AEUnion*>(in_link), GetScopeManager()))
             {
-                io_text += " UNION ALL ";
+                AppendText(io_text, " UNION ALL ");
                 return;
             }
         }
@@ -642,7 +643,7 @@ namespace Kelvo::Tolva
             ThrowDialectError(u"TolvaTopPercentUsed");
         }
         GenerateTopOperand(in_operand, io_text);
-        io_text += " LIMIT ";
+        AppendText(io_text, " LIMIT ");
         GenerateTopValue(in_count, io_text);
         // LIMIT skip, count (and OFFSET ... FETCH): the rows skipped must be skipped on the
         // server too, or the first rows come back in their place.
@@ -657,7 +658,7 @@ namespace Kelvo::Tolva
         }
         if (nullptr != skip)
         {
-            io_text += "OFFSET ";
+            AppendText(io_text, "OFFSET ");
             GenerateTopValue(skip, io_text);
         }
         AppendSpace(io_text);
@@ -670,7 +671,7 @@ namespace Kelvo::Tolva
             SQLizerBase::GenerateTopLevelSelectList(in_node, io_text);
             return;
         }
-        io_text += "* ";
+        AppendText(io_text, "* ");
     }
 
     bool TolvaSQLizer::IsSelectWithoutFrom(const AEStatement* in_root)
@@ -727,14 +728,14 @@ namespace Kelvo::Tolva
         const bool namesEveryItem = m_options.IsEnabled(SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
         std::string text;
         text.reserve(m_lastTextLength);
-        text += std::string_view("SELECT ");
+        AppendText(text, std::string_view("SELECT "));
         {
             SQLizer::SQLizerClauseGuard clause(m_clauses, SQLizer::SQLIZER_CLAUSE_SELECT_LIST);
             for (std::uint32_t i = 0; i < count; ++i)
             {
                 if (0 != i)
                 {
-                    text += std::string_view(", ");
+                    AppendText(text, std::string_view(", "));
                 }
                 AENode* const item = list->GetChild(i);
                 const bool isRename = AE_NT_VX_RENAME == item->GetNodeType();
@@ -750,7 +751,7 @@ namespace Kelvo::Tolva
                 }
             }
         }
-        text += std::string_view("   ");
+        AppendText(text, std::string_view("   "));
         m_lastTextLength = text.size();
         out_text = std::move(text);
         return true;
@@ -856,7 +857,7 @@ namespace Kelvo::Tolva
         if ((nullptr == units) ||
             !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text, in_qualifier))
         {
-            io_text += in_qualifier;
+            AppendText(io_text, in_qualifier);
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
         }
     }
@@ -921,7 +922,7 @@ namespace Kelvo::Tolva
             // One statement: the rows come from the application's own text.
             const std::vector<std::string> statements =
                 WriteInsertValues(in_node, nullptr, std::numeric_limits<std::size_t>::max());
-            out_text += statements.empty() ? std::string() : statements.front();
+            AppendText(out_text, statements.empty() ? std::string() : statements.front());
             return;
         }
         AEValueList* columns = in_node->GetInsertColumns();
@@ -961,7 +962,7 @@ namespace Kelvo::Tolva
         }
         text += ' ';
         AppendNode(in_node->GetChild(1), text);
-        out_text += text;
+        AppendText(out_text, text);
     }
 
     std::vector<std::string> TolvaSQLizer::GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets)
@@ -1221,7 +1222,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        out_text += "COUNT(1)";
+        AppendText(out_text, "COUNT(1)");
     }
 
     void TolvaSQLizer::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
@@ -1285,7 +1286,7 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        io_text += BooleanKeywordOfLiteral(ToUTF8(in_node->GetLiteralValue()));
+        AppendText(io_text, BooleanKeywordOfLiteral(ToUTF8(in_node->GetLiteralValue())));
         return true;
     }
 
@@ -1302,11 +1303,11 @@ namespace Kelvo::Tolva
                 ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), "0"});
             case ParameterMode::Template:
                 m_templateHitRewrite = m_templateHitRewrite || (0 != m_rewriteDepth);
-                out_text += '\x01';
+                AppendText(out_text, '\x01');
                 {
                     std::vector<std::uint16_t>& marks = GetValueWork().m_templateMarks;
-                    out_text += std::to_string(marks.size());
-                    out_text += '\x02';
+                    AppendText(out_text, std::to_string(marks.size()));
+                    AppendText(out_text, '\x02');
                     marks.push_back(number);
                 }
                 return;
@@ -1325,7 +1326,7 @@ namespace Kelvo::Tolva
     {
         if (SE_FN_MOD == in_node->GetScalarFnId())
         {
-            io_text += "PMOD";
+            AppendText(io_text, "PMOD");
             return;
         }
         SQLizerBase::AppendScalarFnName(in_node, io_text);
@@ -1384,7 +1385,7 @@ namespace Kelvo::Tolva
             }
             case SE_FN_DATABASE:
                 // The schema the session stands in, as the server names it.
-                out_text += "current_database()";
+                AppendText(out_text, "current_database()");
                 return;
             case SE_FN_CURTIME:
             case SE_FN_CURRENT_TIME:
@@ -1407,11 +1408,11 @@ namespace Kelvo::Tolva
                 {
                     Refuse(in_node);
                 }
-                out_text += '(';
+                AppendText(out_text, '(');
                 AppendOperand(arguments->GetChild(0), out_text);
-                out_text += std::string_view(" % ");
+                AppendText(out_text, std::string_view(" % "));
                 AppendOperand(arguments->GetChild(1), out_text);
-                out_text += ')';
+                AppendText(out_text, ')');
                 return;
             }
             case SE_FN_CONVERT:

@@ -160,11 +160,6 @@ namespace Kelvo::SQLizer
         io_text.append(in_part);
     }
 
-    void AppendText(std::string& io_text, char in_character)
-    {
-        io_text.push_back(in_character);
-    }
-
     SQLizerBase::SQLizerBase(
         void* in_opaque,
         AEStatement* in_root,

@@ -56,8 +56,11 @@ namespace Kelvo::SQLizer
     /// through, more than the instructions).
     [[gnu::noinline]] void AppendText(std::string& io_text, std::string_view in_part);
 
-    /// AppendText of one character.
-    [[gnu::noinline]] void AppendText(std::string& io_text, char in_character);
+    /// AppendText of one character, in line: as short as the call.
+    inline void AppendText(std::string& io_text, char in_character)
+    {
+        io_text.push_back(in_character);
+    }
 
     /// Text written around the node of a derived table the generator invents, kept from the
     /// part before the node's text to the part after it.

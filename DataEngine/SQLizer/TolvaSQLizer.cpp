@@ -223,9 +223,10 @@ namespace Kelvo::Tolva
         m_insertClause(std::move(in_insertClause)),
         m_metadataCache(in_metadataCache),
         m_tolvaSettings(&in_settings),
+        m_isSelectWithoutFrom(IsSelectWithoutFrom(in_root)),
         // The one question put to the parse tree: the tree goes with the argument, before any
         // text is written (a large statement's parse tree outweighs its text many times).
-        m_isStarOfOneTable(!IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get()))
+        m_isStarOfOneTable(!m_isSelectWithoutFrom && IsStarOfOneTable(in_parseTree.get()))
     {
         TOLVA_SQLIZER_ENTRANCE();
         // The server takes no AS before a correlation name, and every select item and set
@@ -291,7 +292,8 @@ namespace Kelvo::Tolva
         m_insertClause = std::move(io_statement.m_insertClause);
         m_metadataCache = io_statement.m_metadataCache;
         m_tolvaSettings = &settings;
-        m_isStarOfOneTable = !IsSelectWithoutFrom(root) && IsStarOfOneTable(io_statement.m_parseTree.get());
+        m_isSelectWithoutFrom = IsSelectWithoutFrom(root);
+        m_isStarOfOneTable = !m_isSelectWithoutFrom && IsStarOfOneTable(io_statement.m_parseTree.get());
         m_currentSchema.clear();
         m_insertValuePosition = 0;
         m_parameterMode = ParameterMode::Marker;
@@ -339,7 +341,8 @@ namespace Kelvo::Tolva
         std::string text;
         {
             ParameterScope parameters(*this, ParameterMode::Marker);
-            if (!WriteLiteralSelect(text))
+            // Only a statement without FROM can be a select list of literals: no other is asked.
+            if (!m_isSelectWithoutFrom || !WriteLiteralSelect(text))
             {
                 SQLizerBase::Generate(text);
             }
@@ -375,7 +378,7 @@ namespace Kelvo::Tolva
                 }
                 text += work.m_templatePieces.back();
             }
-            else if (!WriteLiteralSelect(text))
+            else if (!m_isSelectWithoutFrom || !WriteLiteralSelect(text))
             {
                 SQLizerBase::Generate(text);
             }

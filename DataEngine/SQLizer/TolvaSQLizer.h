@@ -321,6 +321,8 @@ namespace Kelvo::Tolva
         std::string m_insertClause;
         TolvaMetadataCache* m_metadataCache;
         const TolvaSettings* m_tolvaSettings;
+        /// IsSelectWithoutFrom of the statement, asked as it is bound.
+        bool m_isSelectWithoutFrom;
         bool m_isStarOfOneTable;
         /// The schema of the table being written, for RectifyBaseTableName.
         std::string m_currentSchema;

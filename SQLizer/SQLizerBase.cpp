@@ -256,6 +256,15 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::Generate(std::string& out_text)
     {
+        // Written into a text of its own: a refused statement leaves the caller's text as
+        // it was, with no part written.
+        std::string text;
+        WriteStatement(text);
+        out_text = std::move(text);
+    }
+
+    void SQLizerBase::WriteStatement(std::string& io_text)
+    {
         if (nullptr == m_root)
         {
             PS_THROW_INVALID_ARG(SQLIZER_BASE_UNIT);
@@ -263,9 +272,6 @@ namespace Kelvo::SQLizer
         m_aliasManager.Reset();
         m_scopeManager.Reset();
         m_clauses.Reset();
-        // Written into a text of its own: a refused statement leaves the caller's text as
-        // it was, with no part written.
-        std::string text;
         // A first text gets room by the tree's size (some ten to twenty bytes per node in the statements
         // seen, a name or a value and its punctuation): no step of growth per few nodes. The
         // room stays within the allocator's per-thread cache of freed blocks (requests up to
@@ -275,11 +281,10 @@ namespace Kelvo::SQLizer
         // against writing it.
         constexpr std::size_t BYTES_PER_NODE = 24;
         constexpr std::size_t MAX_FIRST_ROOM = 1024;
-        text.reserve((0 != m_lastTextLength) ? m_lastTextLength
-                                             : std::min(BYTES_PER_NODE * m_scopeManager.GetNodeCount(), MAX_FIRST_ROOM));
-        AppendNode(m_root, text);
-        m_lastTextLength = text.size();
-        out_text = std::move(text);
+        io_text.reserve((0 != m_lastTextLength) ? m_lastTextLength
+                                                : std::min(BYTES_PER_NODE * m_scopeManager.GetNodeCount(), MAX_FIRST_ROOM));
+        AppendNode(m_root, io_text);
+        m_lastTextLength = io_text.size();
     }
 
     // Kinds the generic generator writes no text for refuse the whole statement.

@@ -128,6 +128,10 @@ namespace Kelvo::SQLizer
         /// The statement's text; generating again gives the same text.
         virtual void Generate(std::string& out_text);
 
+        /// Generate's text written into io_text, which is empty and the generator's own (a
+        /// refused statement leaves part of a text in it).
+        void WriteStatement(std::string& io_text);
+
         // Boolean expressions.
         virtual void HandleAnd(SQLEngine::AEAnd* in_node, std::string& out_text);
         virtual void HandleBooleanTrue(SQLEngine::AEBooleanTrue* in_node, std::string& out_text);

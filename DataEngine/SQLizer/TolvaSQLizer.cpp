@@ -342,9 +342,10 @@ namespace Kelvo::Tolva
         {
             ParameterScope parameters(*this, ParameterMode::Marker);
             // Only a statement without FROM can be a select list of literals: no other is asked.
+            // The text is this call's own: a refused statement leaves the caller's as it was.
             if (!m_isSelectWithoutFrom || !WriteLiteralSelect(text))
             {
-                SQLizerBase::Generate(text);
+                WriteStatement(text);
             }
         }
         // Without values the text is the one logged: no other is ever made.
@@ -380,7 +381,7 @@ namespace Kelvo::Tolva
             }
             else if (!m_isSelectWithoutFrom || !WriteLiteralSelect(text))
             {
-                SQLizerBase::Generate(text);
+                WriteStatement(text);
             }
         }
         if (!m_insertClause.empty())
@@ -689,7 +690,7 @@ namespace Kelvo::Tolva
                (nullptr != project->GetChild(0)) && (AE_NT_RX_DUMMYTABLE == project->GetChild(0)->GetNodeType());
     }
 
-    bool TolvaSQLizer::WriteLiteralSelect(std::string& out_text)
+    bool TolvaSQLizer::WriteLiteralSelect(std::string& io_text)
     {
         // The shape: a query over a projection of the one-row table whose items are literals,
         // each maybe renamed. Such a statement opens one level with no relation, and the
@@ -729,34 +730,32 @@ namespace Kelvo::Tolva
         m_aliasManager.Reset();
         m_clauses.Reset();
         const bool namesEveryItem = m_options.IsEnabled(SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
-        std::string text;
-        text.reserve(m_lastTextLength);
-        AppendText(text, std::string_view("SELECT "));
+        io_text.reserve(m_lastTextLength);
+        AppendText(io_text, std::string_view("SELECT "));
         {
             SQLizer::SQLizerClauseGuard clause(m_clauses, SQLizer::SQLIZER_CLAUSE_SELECT_LIST);
             for (std::uint32_t i = 0; i < count; ++i)
             {
                 if (0 != i)
                 {
-                    AppendText(text, std::string_view(", "));
+                    AppendText(io_text, std::string_view(", "));
                 }
                 AENode* const item = list->GetChild(i);
                 const bool isRename = AE_NT_VX_RENAME == item->GetNodeType();
-                HandleLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), text);
+                HandleLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), io_text);
                 if (!isRename && !namesEveryItem)
                 {
                     continue;
                 }
                 const std::string_view alias = m_aliasManager.TakeItemAlias(item);
-                if (!AppendIfPlainName(alias.data(), alias.size(), text, " AS "))
+                if (!AppendIfPlainName(alias.data(), alias.size(), io_text, " AS "))
                 {
-                    AppendAliasClause(std::string(alias), text);
+                    AppendAliasClause(std::string(alias), io_text);
                 }
             }
         }
-        AppendText(text, std::string_view("   "));
-        m_lastTextLength = text.size();
-        out_text = std::move(text);
+        AppendText(io_text, std::string_view("   "));
+        m_lastTextLength = io_text.size();
         return true;
     }
 

@@ -294,9 +294,10 @@ namespace Kelvo::Tolva
         /// Writes the text of a select list of literals over no table (SELECT 1, the common
         /// probe; a literal or a renamed literal an item) as the walk writes it, without the
         /// statement's levels built or visited: the items' names are taken in their order, and
-        /// each literal is written with its alias. False, writing nothing, for any other
+        /// each literal is written with its alias. The text is written into io_text, empty and
+        /// the caller's own (as WriteStatement's). False, writing nothing, for any other
         /// statement, or with the short roads off.
-        bool WriteLiteralSelect(std::string& out_text);
+        bool WriteLiteralSelect(std::string& io_text);
 
         /// The INSERT VALUES statements of the insert; without sets the rows are written once.
         std::vector<std::string> WriteInsertValues(SQLEngine::AEInsert* in_insert,

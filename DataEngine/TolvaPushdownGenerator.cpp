@@ -16,7 +16,7 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        /// What the dialect generator's constructor takes, and a kept one is bound to.
+        /// What the dialect generator's constructor takes.
         auto Arguments(TolvaPushdownStatement& io_statement)
         {
             return std::forward_as_tuple(io_statement.m_dataEngine,
@@ -52,10 +52,7 @@ namespace Kelvo::Tolva
                     return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
                 }
                 std::unique_ptr<TolvaDialectGenerator> generator(std::exchange(kept->m_generator, nullptr));
-                generator->Call([&]() {
-                    std::apply([&](auto&&... in_arguments) { generator->m_sqlizer.Rebind(std::forward<decltype(in_arguments)>(in_arguments)...); },
-                               Arguments(in_statement));
-                });
+                generator->Call([&]() { generator->m_sqlizer.Rebind(in_statement); });
                 return generator;
             }
 

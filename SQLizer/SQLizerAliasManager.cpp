@@ -541,24 +541,14 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming, SQLizerQueryScope* in_scope)
     {
         // The name as the set keeps it: copied once, into the level's record.
-        std::string_view name;
         // The kind asked once: a rename is named after its alias, and only a proxy stands for
         // another node.
         const AENodeType kind = in_node->GetNodeType();
-        if (AE_NT_VX_RENAME == kind)
+        if ((AE_NT_VX_RENAME != kind) && !in_naming.m_aliasEveryItem)
         {
-            // The alias read in place (a rename keeps its label), and an ASCII one without the
-            // general converter.
-            name = TakeUniqueNameOf(*static_cast<const AERename*>(in_node)->GetKeptName());
+            return;
         }
-        else
-        {
-            if (!in_naming.m_aliasEveryItem)
-            {
-                return;
-            }
-            name = TakeItemName();
-        }
+        std::string_view name = TakeItemAlias(in_node);
         if (in_naming.m_setOperationClassAlias)
         {
             const void* columnClass = m_scopeManager->GetSetOperationColumnClass(in_node);
@@ -581,6 +571,17 @@ namespace Kelvo::SQLizer
         {
             in_scope->SetName((AE_NT_VX_PROXY_COLUMN == kind) ? StripProxies(in_node) : in_node, name);
         }
+    }
+
+    std::string_view SQLizerAliasManager::TakeItemAlias(const AENode* in_item)
+    {
+        // A rename's alias is read in place (a rename keeps its label), and an ASCII one
+        // without the general converter.
+        if (AE_NT_VX_RENAME == in_item->GetNodeType())
+        {
+            return TakeUniqueNameOf(*static_cast<const AERename*>(in_item)->GetKeptName());
+        }
+        return TakeItemName();
     }
 
     void SQLizerAliasManager::AssignGeneratedColumnAlias(SQLizerQueryScope* in_scope, AENode* in_node)

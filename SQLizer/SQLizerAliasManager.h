@@ -49,6 +49,12 @@ namespace Kelvo::SQLizer
         /// options).
         void AssignColumnAliases(const std::vector<SQLEngine::AEValueExpr*>& in_items);
 
+        /// The name AssignColumnAliases gives the select item (no proxy) in its turn when every
+        /// item is named and no set operation names a column: a rename's alias made unique, or
+        /// else the next item name. Recorded in no level, for a list written without its levels
+        /// built; valid until the next name is made.
+        std::string_view TakeItemAlias(const SQLEngine::AENode* in_item);
+
         /// Gives the expression a generated alias in the scope.
         void AssignGeneratedColumnAlias(SQLizerQueryScope* in_scope, SQLEngine::AENode* in_node);
 

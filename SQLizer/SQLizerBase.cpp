@@ -149,10 +149,15 @@ namespace Kelvo::SQLizer
         {
             std::string escaped;
             Support::EscapeString(Support::GetStringLiteralEscapeMap(), in_text, escaped);
-            io_text += '\'';
-            io_text += escaped;
-            io_text += '\'';
+            AppendText(io_text, '\'');
+            AppendText(io_text, escaped);
+            AppendText(io_text, '\'');
         }
+    }
+
+    void AppendText(std::string& io_text, std::string_view in_part)
+    {
+        io_text.append(in_part);
     }
 
     SQLizerBase::SQLizerBase(
@@ -225,7 +230,7 @@ namespace Kelvo::SQLizer
                                       AEStatement* in_root,
                                       Support::ILogger* in_logger,
                                       const Tolva::TolvaSettings* in_settings,
-                                      std::string in_catalogName)
+                                      std::string&& in_catalogName)
     {
         m_scopeManager.RebindStatement(in_root);
         m_visitor.Reset();
@@ -251,6 +256,15 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::Generate(std::string& out_text)
     {
+        // Written into a text of its own: a refused statement leaves the caller's text as
+        // it was, with no part written.
+        std::string text;
+        WriteStatement(text);
+        out_text = std::move(text);
+    }
+
+    void SQLizerBase::WriteStatement(std::string& io_text)
+    {
         if (nullptr == m_root)
         {
             PS_THROW_INVALID_ARG(SQLIZER_BASE_UNIT);
@@ -258,9 +272,6 @@ namespace Kelvo::SQLizer
         m_aliasManager.Reset();
         m_scopeManager.Reset();
         m_clauses.Reset();
-        // Written into a text of its own: a refused statement leaves the caller's text as
-        // it was, with no part written.
-        std::string text;
         // A first text gets room by the tree's size (some ten to twenty bytes per node in the statements
         // seen, a name or a value and its punctuation): no step of growth per few nodes. The
         // room stays within the allocator's per-thread cache of freed blocks (requests up to
@@ -270,11 +281,10 @@ namespace Kelvo::SQLizer
         // against writing it.
         constexpr std::size_t BYTES_PER_NODE = 24;
         constexpr std::size_t MAX_FIRST_ROOM = 1024;
-        text.reserve((0 != m_lastTextLength) ? m_lastTextLength
-                                             : std::min(BYTES_PER_NODE * m_scopeManager.GetNodeCount(), MAX_FIRST_ROOM));
-        AppendNode(m_root, text);
-        m_lastTextLength = text.size();
-        out_text = std::move(text);
+        io_text.reserve((0 != m_lastTextLength) ? m_lastTextLength
+                                                : std::min(BYTES_PER_NODE * m_scopeManager.GetNodeCount(), MAX_FIRST_ROOM));
+        AppendNode(m_root, io_text);
+        m_lastTextLength = io_text.size();
     }
 
     // Kinds the generic generator writes no text for refuse the whole statement.
@@ -308,9 +318,9 @@ namespace Kelvo::SQLizer
     void SQLizerBase::GenerateBinaryOperation(AENode* in_left, AENode* in_right, std::string_view in_operator, std::string& out_text)
     {
         AppendOperand(in_left, out_text);
-        out_text += ' ';
-        out_text += in_operator;
-        out_text += ' ';
+        AppendText(out_text, ' ');
+        AppendText(out_text, in_operator);
+        AppendText(out_text, ' ');
         AppendOperand(in_right, out_text);
     }
 
@@ -318,14 +328,14 @@ namespace Kelvo::SQLizer
     {
         if (in_isPrefix)
         {
-            out_text += in_operator;
-            out_text += ' ';
+            AppendText(out_text, in_operator);
+            AppendText(out_text, ' ');
             AppendNode(in_operand, out_text);
             return;
         }
         AppendNode(in_operand, out_text);
-        out_text += ' ';
-        out_text += in_operator;
+        AppendText(out_text, ' ');
+        AppendText(out_text, in_operator);
     }
 
     void SQLizerBase::HandleAdd(AEAdd* in_node, std::string& out_text)
@@ -350,9 +360,9 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleNegate(AENegate* in_node, std::string& out_text)
     {
-        out_text += '(';
+        AppendText(out_text, '(');
         GenerateUnaryOperation(in_node->GetChild(0), "-", true, out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleColumn(AEColumn* in_node, std::string& out_text)
@@ -370,12 +380,12 @@ namespace Kelvo::SQLizer
                        : ((nullptr != current) && m_aliasManager.FindAliasInScopes(relation, current, qualifier)))
             {
                 QuoteCorrIdentifier(qualifier);
-                out_text += qualifier;
-                out_text += '.';
+                AppendText(out_text, qualifier);
+                AppendText(out_text, '.');
             }
             else
             {
-                out_text += ColumnQualifier(relation);
+                AppendText(out_text, ColumnQualifier(relation));
             }
             // Above it, the name the derived table exports the column by: the level just
             // below this one; this level's own alias of a select item is not a column of it.
@@ -431,7 +441,7 @@ namespace Kelvo::SQLizer
                 if (nullptr != correlation)
                 {
                     AppendQuotedCorrIdentifier(*correlation, out_text);
-                    out_text += '.';
+                    AppendText(out_text, '.');
                 }
                 else
                 {
@@ -547,12 +557,12 @@ namespace Kelvo::SQLizer
         {
             // The digits alone would read as a number or a name: the standard binary form,
             // which the digits (checked by the lexer) cannot break out of.
-            out_text += "X'";
+            AppendText(out_text, "X'");
             if (!in_node->AppendShortText(out_text))
             {
                 AppendUTF8(in_node->GetLiteralValue(), out_text);
             }
-            out_text += '\'';
+            AppendText(out_text, '\'');
             return;
         }
         if (!in_node->AppendShortText(out_text))
@@ -569,20 +579,20 @@ namespace Kelvo::SQLizer
         {
             PS_THROW_INVALID_OPR("SQLizerBase::HandleIntervalLiteral", SQLIZER_BASE_UNIT);
         }
-        out_text += "INTERVAL ";
+        AppendText(out_text, "INTERVAL ");
         AppendQuotedLiteral(ToUTF8(in_node->GetLiteralValue()), out_text);
-        out_text += ' ';
-        out_text += INTERVAL_QUALIFIERS[index];
+        AppendText(out_text, ' ');
+        AppendText(out_text, INTERVAL_QUALIFIERS[index]);
     }
 
     void SQLizerBase::HandleParameter(AEParameter* /* in_node */, std::string& out_text)
     {
-        out_text += '?';
+        AppendText(out_text, '?');
     }
 
     void SQLizerBase::HandleNull(AENull* /* in_node */, std::string& out_text)
     {
-        out_text += "NULL";
+        AppendText(out_text, "NULL");
     }
 
     void SQLizerBase::HandleProxyColumn(AEProxyColumn* in_node, std::string& out_text)
@@ -607,9 +617,9 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleValueSubQuery(AEValueSubQuery* in_node, std::string& out_text)
     {
-        out_text += '(';
+        AppendText(out_text, '(');
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += ") ";
+        AppendText(out_text, ") ");
     }
 
     void SQLizerBase::HandleValueList(AEValueList* in_node, std::string& out_text)
@@ -640,7 +650,7 @@ namespace Kelvo::SQLizer
         const std::string_view separator = isWhenList ? std::string_view(" ") : std::string_view(", ");
         for (std::uint32_t i = 1; i < count; ++i)
         {
-            io_text += separator;
+            AppendText(io_text, separator);
             AppendOperand(in_list->GetChild(i), io_text);
         }
     }
@@ -770,10 +780,10 @@ namespace Kelvo::SQLizer
         switch (in_quantifier)
         {
             case SE_SQ_ALL:
-                io_text += "ALL ";
+                AppendText(io_text, "ALL ");
                 return;
             case SE_SQ_DISTINCT:
-                io_text += "DISTINCT ";
+                AppendText(io_text, "DISTINCT ");
                 return;
             default:
                 PS_THROW_INVALID_OPR("SQLizerBase::GenerateSetQuantifier", SQLIZER_BASE_UNIT);
@@ -787,16 +797,16 @@ namespace Kelvo::SQLizer
         {
             PS_THROW_INVALID_OPR("SQLizerBase::HandleAggrFunction", SQLIZER_BASE_UNIT);
         }
-        out_text += AGGREGATE_NAMES[code];
-        out_text += '(';
+        AppendText(out_text, AGGREGATE_NAMES[code]);
+        AppendText(out_text, '(');
         GenerateSetQuantifier(in_node->GetSetQuantifier(), out_text);
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
     {
-        out_text += "COUNT(*)";
+        AppendText(out_text, "COUNT(*)");
     }
 
     void SQLizerBase::AppendScalarFnName(AEScalarFn* in_node, std::string& io_text)
@@ -806,12 +816,12 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendArguments(AEValueList* in_arguments, std::string& io_text)
     {
-        io_text += '(';
+        AppendText(io_text, '(');
         if ((nullptr != in_arguments) && (0 != in_arguments->GetChildCount()))
         {
             AppendOperand(in_arguments, io_text);
         }
-        io_text += ')';
+        AppendText(io_text, ')');
     }
 
     void SQLizerBase::HandleScalarFn(AEScalarFn* in_node, std::string& out_text)
@@ -833,15 +843,15 @@ namespace Kelvo::SQLizer
         {
             DefaultHandle(in_node, io_text);
         }
-        io_text += ' ';
-        io_text += in_name;
-        io_text += '(';
+        AppendText(io_text, ' ');
+        AppendText(io_text, in_name);
+        AppendText(io_text, '(');
         for (std::uint32_t i = 0; i < in_arguments; ++i)
         {
-            io_text += (0 == i) ? "" : ",";
+            AppendText(io_text, (0 == i) ? "" : ",");
             AppendNode(arguments->GetChild(i), io_text);
         }
-        io_text += ") ";
+        AppendText(io_text, ") ");
     }
 
     void SQLizerBase::HandleAtan2(AEScalarFn* in_node, std::string& out_text)
@@ -892,35 +902,35 @@ namespace Kelvo::SQLizer
             PS_THROW_INVALID_OPR("SQLizerBase::HandleExtract", SQLIZER_BASE_UNIT);
         }
         AppendScalarFnName(in_node, out_text);
-        out_text += '(';
-        out_text += name;
-        out_text += " FROM ";
+        AppendText(out_text, '(');
+        AppendText(out_text, name);
+        AppendText(out_text, " FROM ");
         AppendNode(arguments->GetChild(1), out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::GenerateCase(std::string& out_text, AENode* in_whenList, AENode* in_else, AENode* in_operand)
     {
-        out_text += "CASE ";
+        AppendText(out_text, "CASE ");
         if (nullptr != in_operand)
         {
             AppendNode(in_operand, out_text);
-            out_text += ' ';
+            AppendText(out_text, ' ');
         }
         AppendNode(in_whenList, out_text);
         if (nullptr != in_else)
         {
-            out_text += " ELSE ";
+            AppendText(out_text, " ELSE ");
             AppendNode(in_else, out_text);
         }
-        out_text += " END";
+        AppendText(out_text, " END");
     }
 
     void SQLizerBase::GenerateWhenClause(std::string& out_text, AENode* in_clause)
     {
-        out_text += "WHEN ";
+        AppendText(out_text, "WHEN ");
         AppendNode(in_clause->GetChild(0), out_text);
-        out_text += " THEN ";
+        AppendText(out_text, " THEN ");
         AppendNode(in_clause->GetChild(1), out_text);
     }
 
@@ -956,13 +966,13 @@ namespace Kelvo::SQLizer
         // With an ELSE the CASE form stays: COALESCE would drop the ELSE value.
         if ((nullptr == elseExpr) && IsCoalescePattern(whenList, texts))
         {
-            out_text += "COALESCE(";
+            AppendText(out_text, "COALESCE(");
             for (std::size_t i = 0; i < texts.size(); ++i)
             {
-                out_text += (0 == i) ? "" : ", ";
-                out_text += texts[i];
+                AppendText(out_text, (0 == i) ? "" : ", ");
+                AppendText(out_text, texts[i]);
             }
-            out_text += ')';
+            AppendText(out_text, ')');
             return;
         }
         GenerateCase(out_text, whenList, elseExpr, nullptr);
@@ -989,18 +999,18 @@ namespace Kelvo::SQLizer
     {
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
-        out_text += parenthesize ? "(" : "";
+        AppendText(out_text, parenthesize ? "(" : "");
         GenerateConnectiveChain(in_node, " AND ", out_text);
-        out_text += parenthesize ? ")" : "";
+        AppendText(out_text, parenthesize ? ")" : "");
     }
 
     void SQLizerBase::HandleOr(AEOr* in_node, std::string& out_text)
     {
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
-        out_text += parenthesize ? "(" : "";
+        AppendText(out_text, parenthesize ? "(" : "");
         GenerateConnectiveChain(in_node, " OR ", out_text);
-        out_text += parenthesize ? ")" : "";
+        AppendText(out_text, parenthesize ? ")" : "");
     }
 
     void SQLizerBase::GenerateConnectiveChain(AENode* in_node, std::string_view in_separator, std::string& io_text)
@@ -1034,7 +1044,7 @@ namespace Kelvo::SQLizer
             }
             if (!first)
             {
-                io_text += in_separator;
+                AppendText(io_text, in_separator);
             }
             first = false;
             AppendOperand(operand, io_text);
@@ -1142,9 +1152,9 @@ namespace Kelvo::SQLizer
         // comparison.
         const std::string_view op = ComparisonOperator(in_node->GetComparisonType());
         PrefixNotIfNegated(in_node, out_text);
-        out_text += '(';
+        AppendText(out_text, '(');
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleQuantifiedComparison(AEQuantifiedComparison* in_node, std::string& out_text)
@@ -1162,64 +1172,64 @@ namespace Kelvo::SQLizer
                 PS_THROW_INVALID_OPR("SQLizerBase::HandleQuantifiedComparison", SQLIZER_BASE_UNIT);
         }
         PrefixNotIfNegated(in_node, out_text);
-        out_text += '(';
+        AppendText(out_text, '(');
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += ' ';
-        out_text += op;
-        out_text += ' ';
+        AppendText(out_text, ' ');
+        AppendText(out_text, op);
+        AppendText(out_text, ' ');
         // The subquery needs its parentheses to stand after the quantifier.
         const std::size_t subquery = out_text.size();
         AppendNode(in_node->GetChild(1), out_text);
         if ((out_text.size() == subquery) || ('(' != out_text[subquery]))
         {
             out_text.insert(subquery, 1, '(');
-            out_text += ')';
+            AppendText(out_text, ')');
         }
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleLikePredicate(AELikePredicate* in_node, std::string& out_text)
     {
-        out_text += '(';
+        AppendText(out_text, '(');
         GenerateBinaryOperation(
             in_node->GetChild(0), in_node->GetChild(1), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "NOT LIKE" : "LIKE", out_text);
         if (2 < in_node->GetChildCount())
         {
-            out_text += " ESCAPE ";
+            AppendText(out_text, " ESCAPE ");
             AppendNode(in_node->GetChild(2), out_text);
         }
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleNullPredicate(AENullPredicate* in_node, std::string& out_text)
     {
-        out_text += '(';
+        AppendText(out_text, '(');
         GenerateUnaryOperation(in_node->GetChild(0), HasParentOfKind(in_node, AE_NT_BX_NOT) ? "IS NOT NULL " : "IS NULL ", false, out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleInPredicate(AEInPredicate* in_node, std::string& out_text)
     {
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += ' ';
+        AppendText(out_text, ' ');
         if (HasParentOfKind(in_node, AE_NT_BX_NOT))
         {
-            out_text += "NOT ";
+            AppendText(out_text, "NOT ");
         }
-        out_text += "IN (";
+        AppendText(out_text, "IN (");
         AppendNode(in_node->GetChild(1), out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleExistsPredicate(AEExistsPredicate* in_node, std::string& out_text)
     {
         if (HasParentOfKind(in_node, AE_NT_BX_NOT))
         {
-            out_text += "NOT ";
+            AppendText(out_text, "NOT ");
         }
-        out_text += "EXISTS (";
+        AppendText(out_text, "EXISTS (");
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleNot(AENot* in_node, std::string& out_text)
@@ -1230,9 +1240,9 @@ namespace Kelvo::SQLizer
         // negated form of its own.
         if ((AE_NT_BX_NOT == kind) || (AE_NT_BX_BOOLEAN_TRUE == kind))
         {
-            out_text += "(NOT ";
+            AppendText(out_text, "(NOT ");
             AppendNode(operand, out_text);
-            out_text += ')';
+            AppendText(out_text, ')');
             return;
         }
         AppendNode(operand, out_text);
@@ -1240,7 +1250,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleBooleanTrue(AEBooleanTrue* /* in_node */, std::string& out_text)
     {
-        out_text += "TRUE";
+        AppendText(out_text, "TRUE");
     }
 
     // Relational expressions and query blocks.
@@ -1293,7 +1303,7 @@ namespace Kelvo::SQLizer
         // Keywords of a known length: no length measured per statement.
         if (NeedsSelectKeyword(in_node))
         {
-            out_text += std::string_view("SELECT ");
+            AppendText(out_text, std::string_view("SELECT "));
         }
         {
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SELECT_LIST);
@@ -1309,7 +1319,7 @@ namespace Kelvo::SQLizer
         AENode* operand = in_node->GetChild(0);
         if (AE_NT_RX_DUMMYTABLE != operand->GetNodeType())
         {
-            out_text += std::string_view("FROM ");
+            AppendText(out_text, std::string_view("FROM "));
         }
         SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
         const bool hadWhere = (nullptr != scope) && scope->GetHasWhere();
@@ -1340,10 +1350,10 @@ namespace Kelvo::SQLizer
             if ((out_text.size() == operandStart) || ('(' != out_text[operandStart]))
             {
                 out_text.insert(operandStart, 1, '(');
-                out_text += ')';
+                AppendText(out_text, ')');
             }
         }
-        out_text += ' ';
+        AppendText(out_text, ' ');
         if (!isSelect && !hadWhere)
         {
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_WHERE);
@@ -1371,7 +1381,7 @@ namespace Kelvo::SQLizer
         {
             AppendNode(list, io_text);
         }
-        io_text += ' ';
+        AppendText(io_text, ' ');
         AppendExposedColumns(0 != list->GetChildCount(), io_text);
     }
 
@@ -1384,12 +1394,12 @@ namespace Kelvo::SQLizer
         {
             for (AEColumn* column : scope->GetExposedColumns().GetNodes())
             {
-                io_text += written ? ", " : " ";
+                AppendText(io_text, written ? ", " : " ");
                 written = true;
                 AppendNode(column, io_text);
             }
         }
-        io_text += ' ';
+        AppendText(io_text, ' ');
     }
 
     bool SQLizerBase::IsExpandSyntheticQueryScopeSelectList(AENode* /* in_relation */)
@@ -1401,7 +1411,7 @@ namespace Kelvo::SQLizer
     {
         if (!IsExpandSyntheticQueryScopeSelectList(in_relation))
         {
-            io_text += '*';
+            AppendText(io_text, '*');
             return;
         }
         AEValueList* list = DefiningSelectList(in_relation);
@@ -1411,15 +1421,15 @@ namespace Kelvo::SQLizer
         for (std::uint32_t i = 0; (nullptr != list) && (i < list->GetChildCount()); ++i)
         {
             AENode* item = list->GetChild(i);
-            io_text += written ? ", " : " ";
+            AppendText(io_text, written ? ", " : " ");
             written = true;
-            io_text += in_correlationName;
-            io_text += '.';
+            AppendText(io_text, in_correlationName);
+            AppendText(io_text, '.');
             std::string name;
             if ((nullptr != current) && m_aliasManager.FindAliasInScopes(item, current, name))
             {
                 QuoteCorrIdentifier(name);
-                io_text += name;
+                AppendText(io_text, name);
             }
             else
             {
@@ -1429,8 +1439,8 @@ namespace Kelvo::SQLizer
             if (m_aliasManager.FindAlias(item, alias))
             {
                 QuoteCorrIdentifier(alias);
-                io_text += ' ';
-                io_text += alias;
+                AppendText(io_text, ' ');
+                AppendText(io_text, alias);
             }
         }
         AppendExposedColumns(written, io_text);
@@ -1466,13 +1476,13 @@ namespace Kelvo::SQLizer
                 clause.emplace(m_clauses, SQLIZER_CLAUSE_FROM_ITEM);
             }
             AppendFromItem(operand, out_text);
-            out_text += ' ';
+            AppendText(out_text, ' ');
         }
-        out_text += overAggregate ? std::string_view("HAVING") : std::string_view("WHERE");
+        AppendText(out_text, overAggregate ? std::string_view("HAVING") : std::string_view("WHERE"));
         SQLizerClauseGuard clause(m_clauses, overAggregate ? SQLIZER_CLAUSE_HAVING : SQLIZER_CLAUSE_WHERE);
-        out_text += ' ';
+        AppendText(out_text, ' ');
         AppendOperand(in_node->GetSelectCond(), out_text);
-        out_text += ' ';
+        AppendText(out_text, ' ');
         if (!overAggregate)
         {
             GenerateRestrictedJoinFilters(out_text);
@@ -1502,10 +1512,10 @@ namespace Kelvo::SQLizer
         if ((nullptr != grouping) && (0 != grouping->GetChildCount()))
         {
             SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_GROUP_BY);
-            out_text += " GROUP BY ";
+            AppendText(out_text, " GROUP BY ");
             AppendNode(grouping, out_text);
         }
-        out_text += ' ';
+        AppendText(out_text, ' ');
     }
 
     void SQLizerBase::GenerateRestrictedJoinFilters(std::string& io_text)
@@ -1520,16 +1530,16 @@ namespace Kelvo::SQLizer
         {
             if (first)
             {
-                io_text += scope->GetHasWhere() ? "AND " : "WHERE ";
+                AppendText(io_text, scope->GetHasWhere() ? "AND " : "WHERE ");
                 scope->SetHasWhere();
                 first = false;
             }
             else
             {
-                io_text += "AND ";
+                AppendText(io_text, "AND ");
             }
             AppendNode(static_cast<const AEJoin*>(join)->GetJoinCond(), io_text);
-            io_text += ' ';
+            AppendText(io_text, ' ');
         }
         scope->SetFiltersWritten();
     }
@@ -1538,45 +1548,45 @@ namespace Kelvo::SQLizer
     {
         if (NeedsSelectKeyword(in_node))
         {
-            out_text += "SELECT ";
+            AppendText(out_text, "SELECT ");
         }
         if (IsGenerateDistinct(in_node))
         {
-            out_text += "DISTINCT ";
+            AppendText(out_text, "DISTINCT ");
         }
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += ' ';
+        AppendText(out_text, ' ');
     }
 
     void SQLizerBase::HandleTop(AETop* in_node, std::string& out_text)
     {
         GenerateTopInternal(in_node->GetRowCountExpr(), in_node->GetChild(0), in_node->IsPercent(), IsGenerateDistinct(in_node), out_text);
-        out_text += ' ';
+        AppendText(out_text, ' ');
     }
 
     void SQLizerBase::HandleTopNSort(AETopNSort* in_node, std::string& out_text)
     {
         GenerateTopInternal(in_node->GetRowCountExpr().Get(), in_node, in_node->IsPercent(), IsGenerateDistinct(in_node), out_text);
-        out_text += ' ';
+        AppendText(out_text, ' ');
     }
 
     void SQLizerBase::GenerateTopInternal(AENode* in_count, AENode* in_operand, bool in_isPercent, bool in_isDistinct, std::string& io_text)
     {
-        io_text += "SELECT ";
+        AppendText(io_text, "SELECT ");
         if (in_isDistinct)
         {
-            io_text += "DISTINCT ";
+            AppendText(io_text, "DISTINCT ");
         }
         GenerateTopInternal2(in_count, in_operand, in_isPercent, io_text);
     }
 
     void SQLizerBase::GenerateTopInternal2(AENode* in_count, AENode* in_operand, bool in_isPercent, std::string& io_text)
     {
-        io_text += "TOP ";
+        AppendText(io_text, "TOP ");
         GenerateTopValue(in_count, io_text);
         if (in_isPercent)
         {
-            io_text += "PERCENT ";
+            AppendText(io_text, "PERCENT ");
         }
         GenerateTopOperand(in_operand, io_text);
     }
@@ -1585,7 +1595,7 @@ namespace Kelvo::SQLizer
     {
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TOP);
         AppendNode(in_count, io_text);
-        io_text += ' ';
+        AppendText(io_text, ' ');
     }
 
     void SQLizerBase::GenerateTopOperand(AENode* in_operand, std::string& io_text)
@@ -1611,16 +1621,16 @@ namespace Kelvo::SQLizer
             {
                 DefaultHandle(in_node, out_text);
             }
-            out_text += first ? std::string_view(" ORDER BY ") : std::string_view(", ");
+            AppendText(out_text, first ? std::string_view(" ORDER BY ") : std::string_view(", "));
             first = false;
             AENode* item = columns->GetChild(spec.m_columnNumber);
             if (!TryWriteNamedSortItem(item, out_text))
             {
                 AppendNode(item, out_text);
             }
-            out_text += spec.m_isAscending ? std::string_view(" ASC") : std::string_view(" DESC");
+            AppendText(out_text, spec.m_isAscending ? std::string_view(" ASC") : std::string_view(" DESC"));
         }
-        out_text += ' ';
+        AppendText(out_text, ' ');
     }
 
     bool SQLizerBase::TryWriteNamedSortItem(AENode* in_item, std::string& io_text)
@@ -1698,17 +1708,17 @@ namespace Kelvo::SQLizer
             case SQLIZER_CHAIN_BEFORE_LEFT:
                 if (isArithmetic)
                 {
-                    io_text += '(';
+                    AppendText(io_text, '(');
                 }
                 return;
             case SQLIZER_CHAIN_BETWEEN:
             {
-                io_text += ' ';
+                AppendText(io_text, ' ');
                 if (AE_NT_RX_JOIN == kind)
                 {
                     std::string op;
                     GenerateJoinOperator(static_cast<std::int32_t>(static_cast<AEJoin*>(in_link)->GetJoinType()), op);
-                    io_text += op;
+                    AppendText(io_text, op);
                 }
                 else
                 {
@@ -1717,13 +1727,13 @@ namespace Kelvo::SQLizer
                     {
                         PS_THROW_INVALID_OPR("SQLizerBase::GenerateChainPart", SQLIZER_BASE_UNIT);
                     }
-                    io_text += op;
+                    AppendText(io_text, op);
                     if (IsSetOperationKind(kind) && static_cast<AESetOperation*>(in_link)->IsAllOptPresent())
                     {
-                        io_text += " ALL";
+                        AppendText(io_text, " ALL");
                     }
                 }
-                io_text += ' ';
+                AppendText(io_text, ' ');
                 return;
             }
             case SQLIZER_CHAIN_AFTER_RIGHT:
@@ -1731,7 +1741,7 @@ namespace Kelvo::SQLizer
         }
         if (isArithmetic)
         {
-            io_text += ')';
+            AppendText(io_text, ')');
             return;
         }
         if (AE_NT_RX_JOIN == kind)
@@ -1741,11 +1751,11 @@ namespace Kelvo::SQLizer
             if ((nullptr != join->GetJoinCond()) && ((nullptr == scope) || !scope->IsRestrictedJoin(join)))
             {
                 SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_JOIN_CONDITION);
-                io_text += " ON ";
+                AppendText(io_text, " ON ");
                 AppendNode(join->GetJoinCond(), io_text);
             }
         }
-        io_text += ' ';
+        AppendText(io_text, ' ');
     }
 
     void SQLizerBase::HandleSubQuery(AESubQuery* in_node, std::string& out_text)
@@ -1753,9 +1763,9 @@ namespace Kelvo::SQLizer
         // A derived table with a correlation name is parenthesized here; the name follows.
         std::string name;
         const bool named = m_aliasManager.FindAlias(in_node, name);
-        out_text += named ? "(" : "";
+        AppendText(out_text, named ? "(" : "");
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += named ? ")" : "";
+        AppendText(out_text, named ? ")" : "");
     }
 
     void SQLizerBase::HandleSyntheticQueryScope(AENode* in_node, std::string& out_text)
@@ -1780,16 +1790,16 @@ namespace Kelvo::SQLizer
         const bool sameScope = (nullptr == parent) || (m_scopeManager.GetScope(parent) == scope);
         if (scope->WrapsJoin())
         {
-            io_text += " (";
+            AppendText(io_text, " (");
         }
         const AENodeType parentKind = (nullptr == parent) ? AE_NT_RX_TABLE : parent->GetNodeType();
         if (sameScope || !(IsTopKind(parent) || (AE_NT_RX_DISTINCT == parentKind) || (AE_NT_RX_PROJECT == parentKind)))
         {
-            io_text += " SELECT ";
+            AppendText(io_text, " SELECT ");
         }
         if (scope->GetApplyDistinct() && (AE_NT_RX_DISTINCT != parentKind))
         {
-            io_text += "DISTINCT ";
+            AppendText(io_text, "DISTINCT ");
         }
         if (AE_NT_RX_JOIN == in_node->GetNodeType())
         {
@@ -1802,31 +1812,31 @@ namespace Kelvo::SQLizer
             GenerateRelationSelectList(in_node, out_wrapper.m_name, io_text);
             m_scopeManager.EnterSyntheticScope(in_node);
         }
-        io_text += " FROM ";
+        AppendText(io_text, " FROM ");
         if (scope->WrapsNonJoin())
         {
-            io_text += " (";
+            AppendText(io_text, " (");
         }
         GenerateRestrictedJoinFilters(out_wrapper.m_filters);
     }
 
     void SQLizerBase::EndSyntheticQueryScope(std::string& io_text, const SQLizerSyntheticText& in_wrapper)
     {
-        io_text += ' ';
+        AppendText(io_text, ' ');
         if (in_wrapper.m_scope->WrapsNonJoin())
         {
-            io_text += " )";
+            AppendText(io_text, " )");
         }
-        io_text += in_wrapper.m_filters;
+        AppendText(io_text, in_wrapper.m_filters);
         if (in_wrapper.m_scope->WrapsJoin())
         {
-            io_text += " )";
+            AppendText(io_text, " )");
         }
         if (m_options.IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE))
         {
-            io_text += "AS ";
+            AppendText(io_text, "AS ");
         }
-        io_text += in_wrapper.m_name;
+        AppendText(io_text, in_wrapper.m_name);
     }
 
     void SQLizerBase::GetBaseTableNames(AETable* in_node,
@@ -1879,16 +1889,16 @@ namespace Kelvo::SQLizer
         {
             // An empty schema is left out: a quoted empty name is no name to the server.
             AppendQuotedIdentifier(schemaText, io_text);
-            io_text += '.';
+            AppendText(io_text, '.');
         }
         AppendQuotedIdentifier(tableText, io_text);
     }
 
     void SQLizerBase::HandleTableConstructor(AETableConstructor* in_node, std::string& out_text)
     {
-        out_text += '(';
+        AppendText(out_text, '(');
         AppendNode(in_node->GetChild(0), out_text);
-        out_text += ')';
+        AppendText(out_text, ')');
     }
 
     void SQLizerBase::HandleDummyTable(AEDummyTable* /* in_node */, std::string& /* out_text */)
@@ -1901,11 +1911,11 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleSearchedDelete(AESearchedDelete* in_node, std::string& out_text)
     {
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TARGET);
-        out_text += "DELETE FROM ";
+        AppendText(out_text, "DELETE FROM ");
         HandleTable(in_node->GetTable(), out_text);
         if (HasRealCondition(in_node->GetCondition()))
         {
-            out_text += " WHERE ";
+            AppendText(out_text, " WHERE ");
             AppendNode(in_node->GetCondition(), out_text);
         }
     }
@@ -1913,13 +1923,13 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleSearchedUpdate(AESearchedUpdate* in_node, std::string& out_text)
     {
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_TARGET);
-        out_text += "UPDATE ";
+        AppendText(out_text, "UPDATE ");
         HandleTable(in_node->GetTable(), out_text);
-        out_text += ' ';
+        AppendText(out_text, ' ');
         AppendNode(in_node->GetSetClauses(), out_text);
         if (HasRealCondition(in_node->GetCondition()))
         {
-            out_text += " WHERE ";
+            AppendText(out_text, " WHERE ");
             AppendNode(in_node->GetCondition(), out_text);
         }
     }
@@ -1929,7 +1939,7 @@ namespace Kelvo::SQLizer
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_SET_LIST);
         for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
         {
-            out_text += (0 == i) ? " SET " : ", ";
+            AppendText(out_text, (0 == i) ? " SET " : ", ");
             AppendNode(in_node->GetChild(i), out_text);
         }
     }
@@ -1937,7 +1947,7 @@ namespace Kelvo::SQLizer
     void SQLizerBase::HandleSetClause(AESetClause* in_node, std::string& out_text)
     {
         AppendNode(in_node->GetColumn(), out_text);
-        out_text += " = ";
+        AppendText(out_text, " = ");
         AppendNode(in_node->GetValue(), out_text);
     }
 
@@ -1951,9 +1961,9 @@ namespace Kelvo::SQLizer
             QuoteIdentifier(schema);
             name = schema + "." + name;
         }
-        out_text += "CREATE TABLE ";
-        out_text += name;
-        out_text += " AS ";
+        AppendText(out_text, "CREATE TABLE ");
+        AppendText(out_text, name);
+        AppendText(out_text, " AS ");
         AppendNode(in_node->GetChild(0), out_text);
     }
 
@@ -1983,19 +1993,19 @@ namespace Kelvo::SQLizer
     {
         std::string quoted = in_name;
         QuoteCorrIdentifier(quoted);
-        io_text += quoted;
+        AppendText(io_text, quoted);
     }
 
     void SQLizerBase::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)
     {
         std::string quoted = in_name;
         QuoteIdentifier(quoted);
-        io_text += quoted;
+        AppendText(io_text, quoted);
     }
 
     void SQLizerBase::AppendQualifiedColumnName(std::string_view in_qualifier, const AEValueExpr& in_expression, std::string& io_text)
     {
-        io_text += in_qualifier;
+        AppendText(io_text, in_qualifier);
         AppendQuotedColumnName(in_expression, io_text);
     }
 
@@ -2122,26 +2132,26 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendSpace(std::string& io_text)
     {
-        io_text += ' ';
+        AppendText(io_text, ' ');
     }
 
     void SQLizerBase::Parenthesize(std::string& io_text)
     {
         io_text.insert(io_text.begin(), '(');
-        io_text += ')';
+        AppendText(io_text, ')');
     }
 
     void SQLizerBase::SingleQuote(std::string& io_text)
     {
         io_text.insert(io_text.begin(), '\'');
-        io_text += '\'';
+        AppendText(io_text, '\'');
     }
 
     void SQLizerBase::PrefixNotIfNegated(const AENode* in_node, std::string& io_text)
     {
         if (HasParentOfKind(in_node, AE_NT_BX_NOT))
         {
-            io_text += "NOT ";
+            AppendText(io_text, "NOT ");
         }
     }
 
@@ -2295,7 +2305,7 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::AppendAliasClause(const std::string& in_alias, std::string& io_text)
     {
-        io_text += std::string_view(" AS ");
+        AppendText(io_text, std::string_view(" AS "));
         AppendQuotedCorrIdentifier(in_alias, io_text);
     }
 
@@ -2306,12 +2316,12 @@ namespace Kelvo::SQLizer
         {
             return;
         }
-        io_text += std::string_view("  ");
+        AppendText(io_text, std::string_view("  "));
         const AENodeType kind = in_relation->GetNodeType();
         if (((AE_NT_RX_SUBQUERY == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_DERIVED_TABLE)) ||
             ((AE_NT_RX_TABLE == kind) && m_options.IsEnabled(SQLIZER_OPT_AS_FOR_TABLE)))
         {
-            io_text += "AS ";
+            AppendText(io_text, "AS ");
         }
         AppendQuotedCorrIdentifier(*name, io_text);
     }

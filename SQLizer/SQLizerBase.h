@@ -50,6 +50,18 @@ namespace Kelvo::SQLizer
         SQLIZER_CHAIN_AFTER_RIGHT
     };
 
+    /// Appends the part to the text. Out of line: the string's append made in line is some
+    /// tens of bytes of code at every place a keyword, a name or a separator is written, and
+    /// the generator's code is cold at every statement (what it costs is the code it runs
+    /// through, more than the instructions).
+    [[gnu::noinline]] void AppendText(std::string& io_text, std::string_view in_part);
+
+    /// AppendText of one character, in line: as short as the call.
+    inline void AppendText(std::string& io_text, char in_character)
+    {
+        io_text.push_back(in_character);
+    }
+
     /// Text written around the node of a derived table the generator invents, kept from the
     /// part before the node's text to the part after it.
     struct SQLizerSyntheticText
@@ -111,10 +123,14 @@ namespace Kelvo::SQLizer
                              SQLEngine::AEStatement* in_root,
                              Support::ILogger* in_logger,
                              const Tolva::TolvaSettings* in_settings,
-                             std::string in_catalogName);
+                             std::string&& in_catalogName);
 
         /// The statement's text; generating again gives the same text.
         virtual void Generate(std::string& out_text);
+
+        /// Generate's text written into io_text, which is empty and the generator's own (a
+        /// refused statement leaves part of a text in it).
+        void WriteStatement(std::string& io_text);
 
         // Boolean expressions.
         virtual void HandleAnd(SQLEngine::AEAnd* in_node, std::string& out_text);

@@ -198,12 +198,12 @@ namespace Kelvo::SQLizer
         m_scopes.clear();
         // Emptied by a fresh container when used: a cleared one keeps its buckets, and each
         // clear would cost the most a statement of the thread ever needed.
-        if (!m_syntheticNodes.empty())
+        if (__builtin_expect(!m_syntheticNodes.empty(), 0))
         {
             m_syntheticNodes = std::unordered_set<const AENode*>();
         }
         m_columnClasses.clear();
-        if (!m_columnClassOf.empty())
+        if (__builtin_expect(!m_columnClassOf.empty(), 0))
         {
             m_columnClassOf = std::unordered_map<const AENode*, const SQLizerColumnClass*>();
         }
@@ -781,7 +781,8 @@ namespace Kelvo::SQLizer
         // Whether the walk meets the node for the first time (its scope is recorded below):
         // then it is no level's select item yet.
         bool isNewNode = false;
-        if (!m_room->m_syntheticNodes.empty() && (0 != m_room->m_syntheticNodes.count(in_node)))
+        // Levels the generator invents are rare: their making is kept off the common road.
+        if (__builtin_expect(!m_room->m_syntheticNodes.empty() && (0 != m_room->m_syntheticNodes.count(in_node)), 0))
         {
             std::string name;
             if (nullptr != m_aliasManager)

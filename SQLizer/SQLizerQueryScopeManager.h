@@ -95,7 +95,7 @@ namespace Kelvo::SQLizer
         /// Asked for every node written; in line, as most statements ask for no invented level.
         bool IsSyntheticScopePending(const SQLEngine::AENode* in_node) const
         {
-            return !m_room->m_syntheticNodes.empty() && IsRequestedSyntheticScopePending(in_node);
+            return __builtin_expect(!m_room->m_syntheticNodes.empty(), 0) && IsRequestedSyntheticScopePending(in_node);
         }
 
         /// Whether the last Reset made a level the generator invents: most statements have

@@ -151,6 +151,11 @@ namespace Kelvo::Tolva
         return ((AE_RIGHT_OUTER_JOIN == parentType) || (AE_FULL_OUTER_JOIN == parentType)) && HoldsRestrictedJoin(in_join);
     }
 
+    void TolvaAETreeAnalyzer::ForgetJoins()
+    {
+        m_holdsRestrictedJoin.reset();
+    }
+
     bool TolvaAETreeAnalyzer::HoldsRestrictedJoin(const AEJoin& in_join)
     {
         // Down the left operands to the first join already known, then the answers back up:

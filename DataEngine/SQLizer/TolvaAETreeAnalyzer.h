@@ -36,7 +36,11 @@ namespace Kelvo::Tolva
         void Rebind(const TolvaSettings& in_settings)
         {
             m_settings = &in_settings;
-            m_holdsRestrictedJoin.reset();
+            // Made by a statement with joins only: its teardown is kept off the common road.
+            if (__builtin_expect(nullptr != m_holdsRestrictedJoin, 0))
+            {
+                ForgetJoins();
+            }
         }
 
         /// A UNION the server cannot write as it stands (no ALL on Hive 1.1 and older), a
@@ -73,6 +77,9 @@ namespace Kelvo::Tolva
         /// moved into the WHERE of the level, would there drop the rows the outer join
         /// extends with NULLs; inside the derived table it filters before the outer join.
         bool NeedsDerivedTable(const SQLEngine::AEJoin& in_join);
+
+        /// Drops the answers of HoldsRestrictedJoin.
+        [[gnu::noinline, gnu::cold]] void ForgetJoins();
 
         /// Whether the join or a join written in the same level down its left operands is
         /// restricted; remembered per join.

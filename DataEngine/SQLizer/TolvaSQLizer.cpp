@@ -44,6 +44,7 @@
 namespace Kelvo::Tolva
 {
     using namespace Kelvo::SQLEngine;
+    using SQLizer::AppendText;
     using SQLizer::SQLizerBase;
 
     namespace
@@ -51,15 +52,19 @@ namespace Kelvo::Tolva
         constexpr const char* SQLIZER_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* SQLIZER_CLASS = "QOSQLizer";
         
-#define TOLVA_SQLIZER_ENTRANCE() KELVO_LOG_FUNCTION_ENTRANCE(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS)
+// A function's entrance, logged as the logging macros log it. The log is mostly off: its call
+// is kept out of the function's common road (the generator's code is cold at every
+// statement, and its cost is the code it runs through).
+#define TOLVA_SQLIZER_ENTRANCE() TOLVA_SQLIZER_ENTRANCE_AS(__func__)
 
 // The entrance of a function logged under another function's name: a kept generator's
 // release and new binding are logged as the destructor and constructor they stand for.
 #define TOLVA_SQLIZER_ENTRANCE_AS(in_function)                                                                      \
     do                                                                                                               \
     {                                                                                                                \
-        if (::Kelvo::Support::Impl::ShouldLogOrTr4ce(m_logger, ::Kelvo::Support::Impl::ToLogLevel(                   \
-                                                                   ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE)))   \
+        if (__builtin_expect(::Kelvo::Support::Impl::ShouldLogOrTr4ce(m_logger, ::Kelvo::Support::Impl::ToLogLevel(  \
+                                 ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE)),                                     \
+                             0))                                                                                     \
         {                                                                                                            \
             ::Kelvo::Support::Impl::LogAndOrTr4ce(m_logger, ::Kelvo::Support::LOG_KIND_FUNCTION_ENTRANCE, true,      \
                                                   __FILE__, SQLIZER_NAMESPACE, SQLIZER_CLASS, (in_function),         \
@@ -218,9 +223,10 @@ namespace Kelvo::Tolva
         m_insertClause(std::move(in_insertClause)),
         m_metadataCache(in_metadataCache),
         m_tolvaSettings(&in_settings),
+        m_isSelectWithoutFrom(IsSelectWithoutFrom(in_root)),
         // The one question put to the parse tree: the tree goes with the argument, before any
         // text is written (a large statement's parse tree outweighs its text many times).
-        m_isStarOfOneTable(!IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get()))
+        m_isStarOfOneTable(!m_isSelectWithoutFrom && IsStarOfOneTable(in_parseTree.get()))
     {
         TOLVA_SQLIZER_ENTRANCE();
         // The server takes no AS before a correlation name, and every select item and set
@@ -261,28 +267,33 @@ namespace Kelvo::Tolva
         TOLVA_SQLIZER_ENTRANCE_AS("~TolvaSQLizer");
         m_isReleased = true;
         m_paramSources.clear();
-        m_valueWork.reset();
+        if (__builtin_expect(nullptr != m_valueWork, 0))
+        {
+            DropValueWork();
+        }
         return ReleaseStatement();
     }
 
-    void TolvaSQLizer::Rebind(void* in_dataEngine,
-                              AEStatement* in_root,
-                              std::unique_ptr<PSRootParseNode> in_parseTree,
-                              Support::ILogger* in_logger,
-                              TolvaMetadataCache* in_metadataCache,
-                              const TolvaSettings& in_settings,
-                              std::string in_insertClause,
-                              std::string in_catalogName)
+    void TolvaSQLizer::DropValueWork()
+    {
+        m_valueWork.reset();
+    }
+
+    void TolvaSQLizer::Rebind(TolvaPushdownStatement& io_statement)
     {
         // Every member as the constructor leaves it; the options and clause set it chose are
-        // the same for every statement, and stay.
-        m_treeAnalyzer.Rebind(in_settings);
-        RebindStatement(in_dataEngine, in_root, in_logger, &in_settings, std::move(in_catalogName));
+        // the same for every statement, and stay. The parts are read from the road's record,
+        // with no copy of them made for the call.
+        AEStatement* const root = io_statement.m_statement;
+        const TolvaSettings& settings = *io_statement.m_settings;
+        m_treeAnalyzer.Rebind(settings);
+        RebindStatement(io_statement.m_dataEngine, root, io_statement.m_logger, &settings, std::move(io_statement.m_catalog));
         m_insertColumnTypes.clear();
-        m_insertClause = std::move(in_insertClause);
-        m_metadataCache = in_metadataCache;
-        m_tolvaSettings = &in_settings;
-        m_isStarOfOneTable = !IsSelectWithoutFrom(in_root) && IsStarOfOneTable(in_parseTree.get());
+        m_insertClause = std::move(io_statement.m_insertClause);
+        m_metadataCache = io_statement.m_metadataCache;
+        m_tolvaSettings = &settings;
+        m_isSelectWithoutFrom = IsSelectWithoutFrom(root);
+        m_isStarOfOneTable = !m_isSelectWithoutFrom && IsStarOfOneTable(io_statement.m_parseTree.get());
         m_currentSchema.clear();
         m_insertValuePosition = 0;
         m_parameterMode = ParameterMode::Marker;
@@ -295,12 +306,55 @@ namespace Kelvo::Tolva
         // Logged as the constructor logs.
         TOLVA_SQLIZER_ENTRANCE_AS("TolvaSQLizer");
         m_isReleased = false;
-        BindStatement(in_root);
+        BindStatement(root);
+        // Read: freed now, as the constructor frees it.
+        io_statement.m_parseTree.reset();
+    }
+
+    template <typename TMarkerText>
+    void TolvaSQLizer::LogTransformedText(const std::string& in_text, bool in_hasValues, const TMarkerText& in_markerText)
+    {
+        if (__builtin_expect(!Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_INFO)), 1))
+        {
+            return;
+        }
+        // Parameter values are the application's data: they reach the log only when asked for.
+        if (in_hasValues && !m_tolvaSettings->m_enableLogParameters)
+        {
+            const std::string marker = in_markerText();
+            KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", marker.c_str());
+            return;
+        }
+        KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", in_text.c_str());
     }
 
     void TolvaSQLizer::Generate(std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
+        if (__builtin_expect(!m_paramSources.empty() || !m_insertClause.empty() || (nullptr != m_valueWork), 0))
+        {
+            GenerateWithValues(out_text);
+            return;
+        }
+        // The common statement: no parameter values to write in, no insert clause before it
+        // and no kept buffer of a parameter set's text.
+        std::string text;
+        {
+            ParameterScope parameters(*this, ParameterMode::Marker);
+            // Only a statement without FROM can be a select list of literals: no other is asked.
+            // The text is this call's own: a refused statement leaves the caller's as it was.
+            if (!m_isSelectWithoutFrom || !WriteLiteralSelect(text))
+            {
+                WriteStatement(text);
+            }
+        }
+        // Without values the text is the one logged: no other is ever made.
+        LogTransformedText(text, false, []() { return std::string(); });
+        out_text = std::move(text);
+    }
+
+    void TolvaSQLizer::GenerateWithValues(std::string& out_text)
+    {
         const bool hasValues = !m_paramSources.empty();
         std::string text;
         {
@@ -325,9 +379,9 @@ namespace Kelvo::Tolva
                 }
                 text += work.m_templatePieces.back();
             }
-            else
+            else if (!m_isSelectWithoutFrom || !WriteLiteralSelect(text))
             {
-                SQLizerBase::Generate(text);
+                WriteStatement(text);
             }
         }
         if (!m_insertClause.empty())
@@ -434,24 +488,6 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    void TolvaSQLizer::LogTransformedText(const std::string& in_text,
-                                          bool in_hasValues,
-                                          const std::function<std::string()>& in_markerText)
-    {
-        if (!Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_INFO)))
-        {
-            return;
-        }
-        // Parameter values are the application's data: they reach the log only when asked for.
-        if (in_hasValues && !m_tolvaSettings->m_enableLogParameters)
-        {
-            const std::string marker = in_markerText();
-            KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", marker.c_str());
-            return;
-        }
-        KELVO_LOG_INFO(m_logger, SQLIZER_NAMESPACE, SQLIZER_CLASS, "Transformed HiveQL: %s", in_text.c_str());
-    }
-
     void TolvaSQLizer::SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources)
     {
         TOLVA_SQLIZER_ENTRANCE();
@@ -551,14 +587,14 @@ namespace Kelvo::Tolva
         // place, as they stand: no rewrite looks at their texts.
         if ((AE_NT_VX_ADD == kind) && static_cast<AEAdd*>(in_link)->IsConcatenation())
         {
-            io_text += CONCAT_PARTS[in_part];
+            AppendText(io_text, CONCAT_PARTS[in_part]);
             return;
         }
         if (SQLizer::SQLIZER_CHAIN_BETWEEN == in_part)
         {
             if (AE_NT_RX_CROSSJOIN == kind)
             {
-                io_text += " JOIN ";
+                AppendText(io_text, " JOIN ");
                 return;
             }
             // A UNION whose derived table applies DISTINCT is written UNION ALL; the tree
@@ -566,7 +602,7 @@ namespace Kelvo::Tolva
             if ((AE_NT_RX_UNION == kind) && !static_cast<const AEUnion*>(in_link)->IsAllOptPresent() &&
                 TolvaAETreeAnalyzer::IsUnionWrittenWithAll(*static_cast<const AEUnion*>(in_link), GetScopeManager()))
             {
-                io_text += " UNION ALL ";
+                AppendText(io_text, " UNION ALL ");
                 return;
             }
         }
@@ -611,7 +647,7 @@ namespace Kelvo::Tolva
             ThrowDialectError(u"TolvaTopPercentUsed");
         }
         GenerateTopOperand(in_operand, io_text);
-        io_text += " LIMIT ";
+        AppendText(io_text, " LIMIT ");
         GenerateTopValue(in_count, io_text);
         // LIMIT skip, count (and OFFSET ... FETCH): the rows skipped must be skipped on the
         // server too, or the first rows come back in their place.
@@ -626,7 +662,7 @@ namespace Kelvo::Tolva
         }
         if (nullptr != skip)
         {
-            io_text += "OFFSET ";
+            AppendText(io_text, "OFFSET ");
             GenerateTopValue(skip, io_text);
         }
         AppendSpace(io_text);
@@ -639,7 +675,7 @@ namespace Kelvo::Tolva
             SQLizerBase::GenerateTopLevelSelectList(in_node, io_text);
             return;
         }
-        io_text += "* ";
+        AppendText(io_text, "* ");
     }
 
     bool TolvaSQLizer::IsSelectWithoutFrom(const AEStatement* in_root)
@@ -652,6 +688,75 @@ namespace Kelvo::Tolva
         const AENode* project = in_root->GetChild(0);
         return (nullptr != project) && (AE_NT_RX_PROJECT == project->GetNodeType()) && (0 != project->GetChildCount()) &&
                (nullptr != project->GetChild(0)) && (AE_NT_RX_DUMMYTABLE == project->GetChild(0)->GetNodeType());
+    }
+
+    bool TolvaSQLizer::WriteLiteralSelect(std::string& io_text)
+    {
+        // The shape: a query over a projection of the one-row table whose items are literals,
+        // each maybe renamed. Such a statement opens one level with no relation, and the
+        // dialect's analyzer asks for nothing in it: its items are named in their order, and
+        // its text is "SELECT ", the items (each literal and its alias) joined by ", ", the
+        // space after the list, the exposed columns' (none) and the one after the FROM item
+        // (none either, with no join filters).
+        AENode* const root = m_root;
+        if (!m_isShortRoads || (nullptr == root) || (AE_NT_STMT_QUERY != root->GetNodeType()) || (1 != root->GetChildCount()))
+        {
+            return false;
+        }
+        AENode* const project = root->GetChild(0);
+        if ((nullptr == project) || (AE_NT_RX_PROJECT != project->GetNodeType()) || (2 != project->GetChildCount()))
+        {
+            return false;
+        }
+        AENode* const table = project->GetChild(0);
+        AENode* const list = project->GetChild(1);
+        if ((nullptr == table) || (AE_NT_RX_DUMMYTABLE != table->GetNodeType()) || (nullptr == list) ||
+            (AE_NT_VALUELIST != list->GetNodeType()) || (list->GetParent() != project))
+        {
+            return false;
+        }
+        const std::uint32_t count = list->GetChildCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            const AENode* const item = list->GetChild(i);
+            const AENode* const literal =
+                ((nullptr != item) && (AE_NT_VX_RENAME == item->GetNodeType()) && (0 != item->GetChildCount())) ? item->GetChild(0) : item;
+            if ((nullptr == literal) || (AE_NT_VX_LITERAL != literal->GetNodeType()) || (item->GetParent() != list))
+            {
+                return false;
+            }
+        }
+        // The names as the level's walk gives them; only a rename is named when not every item is.
+        m_aliasManager.Reset();
+        m_clauses.Reset();
+        const bool namesEveryItem = m_options.IsEnabled(SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+        io_text.reserve(m_lastTextLength);
+        AppendText(io_text, std::string_view("SELECT "));
+        {
+            SQLizer::SQLizerClauseGuard clause(m_clauses, SQLizer::SQLIZER_CLAUSE_SELECT_LIST);
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                if (0 != i)
+                {
+                    AppendText(io_text, std::string_view(", "));
+                }
+                AENode* const item = list->GetChild(i);
+                const bool isRename = AE_NT_VX_RENAME == item->GetNodeType();
+                HandleLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), io_text);
+                if (!isRename && !namesEveryItem)
+                {
+                    continue;
+                }
+                const std::string_view alias = m_aliasManager.TakeItemAlias(item);
+                if (!AppendIfPlainName(alias.data(), alias.size(), io_text, " AS "))
+                {
+                    AppendAliasClause(std::string(alias), io_text);
+                }
+            }
+        }
+        AppendText(io_text, std::string_view("   "));
+        m_lastTextLength = io_text.size();
+        return true;
     }
 
     bool TolvaSQLizer::IsStarOfOneTable(const PSRootParseNode* in_parseTree)
@@ -754,7 +859,7 @@ namespace Kelvo::Tolva
         if ((nullptr == units) ||
             !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text, in_qualifier))
         {
-            io_text += in_qualifier;
+            AppendText(io_text, in_qualifier);
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
         }
     }
@@ -819,7 +924,7 @@ namespace Kelvo::Tolva
             // One statement: the rows come from the application's own text.
             const std::vector<std::string> statements =
                 WriteInsertValues(in_node, nullptr, std::numeric_limits<std::size_t>::max());
-            out_text += statements.empty() ? std::string() : statements.front();
+            AppendText(out_text, statements.empty() ? std::string() : statements.front());
             return;
         }
         AEValueList* columns = in_node->GetInsertColumns();
@@ -859,7 +964,7 @@ namespace Kelvo::Tolva
         }
         text += ' ';
         AppendNode(in_node->GetChild(1), text);
-        out_text += text;
+        AppendText(out_text, text);
     }
 
     std::vector<std::string> TolvaSQLizer::GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets)
@@ -1119,7 +1224,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleCountStarAggrFunction(AECountStarAggrFunction* /* in_node */, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        out_text += "COUNT(1)";
+        AppendText(out_text, "COUNT(1)");
     }
 
     void TolvaSQLizer::HandleCustomScalarFn(AECustomScalarFn* in_node, std::string& out_text)
@@ -1183,7 +1288,7 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        io_text += BooleanKeywordOfLiteral(ToUTF8(in_node->GetLiteralValue()));
+        AppendText(io_text, BooleanKeywordOfLiteral(ToUTF8(in_node->GetLiteralValue())));
         return true;
     }
 
@@ -1200,11 +1305,11 @@ namespace Kelvo::Tolva
                 ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), "0"});
             case ParameterMode::Template:
                 m_templateHitRewrite = m_templateHitRewrite || (0 != m_rewriteDepth);
-                out_text += '\x01';
+                AppendText(out_text, '\x01');
                 {
                     std::vector<std::uint16_t>& marks = GetValueWork().m_templateMarks;
-                    out_text += std::to_string(marks.size());
-                    out_text += '\x02';
+                    AppendText(out_text, std::to_string(marks.size()));
+                    AppendText(out_text, '\x02');
                     marks.push_back(number);
                 }
                 return;
@@ -1223,7 +1328,7 @@ namespace Kelvo::Tolva
     {
         if (SE_FN_MOD == in_node->GetScalarFnId())
         {
-            io_text += "PMOD";
+            AppendText(io_text, "PMOD");
             return;
         }
         SQLizerBase::AppendScalarFnName(in_node, io_text);
@@ -1282,7 +1387,7 @@ namespace Kelvo::Tolva
             }
             case SE_FN_DATABASE:
                 // The schema the session stands in, as the server names it.
-                out_text += "current_database()";
+                AppendText(out_text, "current_database()");
                 return;
             case SE_FN_CURTIME:
             case SE_FN_CURRENT_TIME:
@@ -1305,11 +1410,11 @@ namespace Kelvo::Tolva
                 {
                     Refuse(in_node);
                 }
-                out_text += '(';
+                AppendText(out_text, '(');
                 AppendOperand(arguments->GetChild(0), out_text);
-                out_text += std::string_view(" % ");
+                AppendText(out_text, std::string_view(" % "));
                 AppendOperand(arguments->GetChild(1), out_text);
-                out_text += ')';
+                AppendText(out_text, ')');
                 return;
             }
             case SE_FN_CONVERT:

@@ -5,7 +5,6 @@
 // VALUES statements covering every parameter set.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
+#include "DataEngine/TolvaPushdownGenerator.h"
 #include "SQLizer/SQLizerBase.h"
 
 namespace Kelvo::DSI
@@ -72,15 +72,9 @@ namespace Kelvo::Tolva
         /// than bound again (a table grew too large to be kept).
         bool Release();
 
-        /// After Release: the generator as the constructor makes it, for the statement.
-        void Rebind(void* in_dataEngine,
-                    SQLEngine::AEStatement* in_root,
-                    std::unique_ptr<SQLEngine::PSRootParseNode> in_parseTree,
-                    Support::ILogger* in_logger,
-                    TolvaMetadataCache* in_metadataCache,
-                    const TolvaSettings& in_settings,
-                    std::string in_insertClause,
-                    std::string in_catalogName);
+        /// After Release: the generator as the constructor makes it, for the road's statement
+        /// (its parts moved in, and its parse tree read and freed).
+        void Rebind(TolvaPushdownStatement& io_statement);
 
         /// The statement's text, after the insert clause when there is one. Parameter values
         /// are written in when SetParamSources was called for this generation (the sources
@@ -297,6 +291,14 @@ namespace Kelvo::Tolva
         /// answered without the parse tree read.
         static bool IsSelectWithoutFrom(const SQLEngine::AEStatement* in_root);
 
+        /// Writes the text of a select list of literals over no table (SELECT 1, the common
+        /// probe; a literal or a renamed literal an item) as the walk writes it, without the
+        /// statement's levels built or visited: the items' names are taken in their order, and
+        /// each literal is written with its alias. The text is written into io_text, empty and
+        /// the caller's own (as WriteStatement's). False, writing nothing, for any other
+        /// statement, or with the short roads off.
+        bool WriteLiteralSelect(std::string& io_text);
+
         /// The INSERT VALUES statements of the insert; without sets the rows are written once.
         std::vector<std::string> WriteInsertValues(SQLEngine::AEInsert* in_insert,
                                                    DSI::IParameterSetIter* in_parameterSets,
@@ -305,9 +307,14 @@ namespace Kelvo::Tolva
         /// The texts of one VALUES row, the current insert value position following them.
         void WriteInsertionRow(SQLEngine::AEValueList* in_row, std::vector<std::string>& io_values);
 
-        /// Logs the text at INFO; without EnableLogParameters, in_markerText (the text with
+        /// Logs the text at INFO; without EnableLogParameters, in_markerText() (the text with
         /// "?" in place of values) is made and logged instead.
-        void LogTransformedText(const std::string& in_text, bool in_hasValues, const std::function<std::string()>& in_markerText);
+        template <typename TMarkerText>
+        void LogTransformedText(const std::string& in_text, bool in_hasValues, const TMarkerText& in_markerText);
+
+        /// Generate for a statement with parameter values, an insert clause or a kept buffer
+        /// of a parameter set's text.
+        [[gnu::noinline]] void GenerateWithValues(std::string& out_text);
 
         /// The type of every value position of an INSERT row (per listed column, or per table
         /// column without a list).
@@ -315,6 +322,8 @@ namespace Kelvo::Tolva
         std::string m_insertClause;
         TolvaMetadataCache* m_metadataCache;
         const TolvaSettings* m_tolvaSettings;
+        /// IsSelectWithoutFrom of the statement, asked as it is bound.
+        bool m_isSelectWithoutFrom;
         bool m_isStarOfOneTable;
         /// The schema of the table being written, for RectifyBaseTableName.
         std::string m_currentSchema;
@@ -352,6 +361,9 @@ namespace Kelvo::Tolva
             std::string m_setText;
         };
         std::unique_ptr<ValueWork> m_valueWork;
+
+        /// Frees the value work of a statement with parameter values (out of the common road).
+        [[gnu::noinline, gnu::cold]] void DropValueWork();
 
         ValueWork& GetValueWork()
         {

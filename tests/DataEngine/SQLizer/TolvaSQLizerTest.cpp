@@ -637,6 +637,54 @@ namespace
         }
     }
 
+    // A select list of literals over no table is written without its level built: the items'
+    // names (renames made unique against each other and the generated names, long and
+    // non-ASCII aliases, items named or not) and the literals' dialect forms must come out as
+    // the walk writes them, on every server and with the option that names every item off.
+    TEST_F(TolvaSQLizerTest, ASelectOfLiteralsIsWrittenAsItsWalkWritesIt)
+    {
+        const std::u16string longAlias = u"SELECT 1 AS " + std::u16string(60, u'l') + u", 2 AS " + std::u16string(60, u'l');
+        const char16_t* const queries[] = {
+            u"SELECT 1",
+            u"SELECT 1 AS a, 2 AS a, 3 AS A, 4, 5 AS C_61, 6 AS C_0, 7 AS C_43, 8",
+            u"SELECT 'it''s' AS \"a b\", 'x' AS \"`q`\", '' AS e",
+            u"SELECT 1 AS \"Grüße\", 2 AS 名前, 3",
+            longAlias.c_str(),
+            u"SELECT {d '2020-01-02'} AS d, {t '10:11:12'}, {ts '2020-01-02 03:04:05'}, {guid '12345678-1234-1234-1234-123456789012'}",
+            u"SELECT 0x1F, 2.5E3, 1.25, 'a' AS x, -3",
+            u"SELECT 1, 2 + 3",
+            u"SELECT 1, ?",
+            u"SELECT 1 FROM k",
+        };
+        const auto twice = [this]() { return Generated() + "\n" + Generated(); };
+        for (const char16_t* query : queries)
+        {
+            SCOPED_TRACE(kelvo_wstring(query).GetAsUTF8());
+            for (const Profile& profile : {SERVER_3_0_1, SERVER_2_2, SERVER_1_4})
+            {
+                SCOPED_TRACE(profile.m_name);
+                On(profile);
+                for (const bool namesEveryItem : {true, false})
+                {
+                    SCOPED_TRACE(namesEveryItem);
+                    std::string texts[2];
+                    for (const bool shortRoads : {false, true})
+                    {
+                        ASSERT_TRUE(PrepareDialect(query));
+                        m_dialect->SetShortRoads(shortRoads);
+                        if (!namesEveryItem)
+                        {
+                            m_dialect->GetOptions().Disable(Kelvo::SQLizer::SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+                        }
+                        texts[shortRoads] = twice();
+                    }
+                    EXPECT_EQ(texts[0], texts[1]);
+                    EXPECT_EQ(std::string::npos, texts[1].find("error")) << texts[1];
+                }
+            }
+        }
+    }
+
     // A generator's column qualifier takes the room the thread's last generator left: two
     // generators alive at once, written in turns and dropped in either order, and one made
     // after them, each write their own qualifiers (a short, a long and a very long one).

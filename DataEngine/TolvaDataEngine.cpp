@@ -496,8 +496,14 @@ namespace Kelvo::Tolva
         {
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 200, kelvo_wstring(u"TETranslationForCtasDisabled"));
         }
-        LogAETreeXML(statement);
-        if (IsInsertValuesStatement(statement))
+        // The dump is asked for only at the most detailed level: the common statement does
+        // not call out for it.
+        if ((nullptr != m_logger) && (Support::LOG_TRACE <= m_logger->GetLogLevel()))
+        {
+            LogAETreeXML(statement);
+        }
+        // Only an INSERT can be one of VALUES rows.
+        if ((SQLEngine::AE_NT_STMT_INSERT == kind) && IsInsertValuesStatement(statement))
         {
             CheckInsertValuesSupported(*m_settings);
         }

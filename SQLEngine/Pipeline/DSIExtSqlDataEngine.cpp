@@ -207,7 +207,7 @@ namespace Kelvo::SQLEngine
             KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
         }
 
-        const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
+        const Support::SharedPtr<DSIExtDataEngineContext> context = GetContextHolder();
         if (isParseTreeAsked)
         {
             OnSqlParsed(in_sqlQuery, *parseTree);

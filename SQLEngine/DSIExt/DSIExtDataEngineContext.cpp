@@ -197,19 +197,37 @@ namespace Kelvo::SQLEngine
         {
             memoryContext->Release();
         }
+        // Most statements make none of these (their connection values are the kept ones):
+        // the common end does not run through their releases.
+        if (m_ownedProvider || !m_connectionProperties.empty() || !m_typeNameMap.empty() || !m_sqlTypeNameMap.empty() ||
+            !m_parameterReferences.empty())
+        {
+            ReleaseMadeRecords();
+        }
+        m_isTypeMapBuilt = false;
+        m_nextCteScopeId = 1;
+        m_statement = nullptr;
+        m_dataEngine = nullptr;
+        m_warningListener = nullptr;
+    }
+
+    void DSIExtDataEngineContext::ReleaseMadeRecords() noexcept
+    {
         if (m_ownedProvider)
         {
             m_customBehaviorProvider.store(nullptr, std::memory_order_release);
             m_ownedProvider.reset();
         }
-        m_connectionProperties.clear();
+        if (!m_connectionProperties.empty())
+        {
+            m_connectionProperties.clear();
+        }
         // A map a failed build left half filled is emptied too.
         if (!m_typeNameMap.empty() || !m_sqlTypeNameMap.empty())
         {
             m_typeNameMap.clear();
             m_sqlTypeNameMap.clear();
         }
-        m_isTypeMapBuilt = false;
         // A parameter is referenced before it is listed.
         if (!m_parameterReferences.empty())
         {
@@ -218,10 +236,6 @@ namespace Kelvo::SQLEngine
             m_defaultParameters.clear();
             m_parameterReferences.clear();
         }
-        m_nextCteScopeId = 1;
-        m_statement = nullptr;
-        m_dataEngine = nullptr;
-        m_warningListener = nullptr;
     }
 
     void DSIExtDataEngineContext::Destroy() const noexcept

@@ -54,6 +54,13 @@ namespace Kelvo::Tolva
             out_name = (nullptr != in_name) ? *in_name : Support::kelvo_wstring();
         }
 
+        /// Whether the name is all ASCII: one routine for the three names of a table.
+        [[gnu::noinline]] bool TolvaTableIsAsciiName(const std::string& in_name)
+        {
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
+            return in_name.size() == Support::AsciiWidening::CountAsciiPrefix(bytes, in_name.size());
+        }
+
         std::string TolvaTableQuoted(const std::string& in_name)
         {
             std::string quoted;
@@ -354,11 +361,7 @@ namespace Kelvo::Tolva
                                      const std::string*& out_schema,
                                      const std::string*& out_table) const
     {
-        const auto isASCII = [](const std::string& in_name) {
-            const auto* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
-            return in_name.size() == Support::AsciiWidening::CountAsciiPrefix(bytes, in_name.size());
-        };
-        if (!isASCII(m_catalog) || !isASCII(m_schema) || !isASCII(m_table))
+        if (!TolvaTableIsAsciiName(m_catalog) || !TolvaTableIsAsciiName(m_schema) || !TolvaTableIsAsciiName(m_table))
         {
             return false;
         }

@@ -191,8 +191,8 @@ namespace Kelvo::Tolva
     {
     }
 
-    DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::NamingColumn(std::uint16_t in_column,
-                                                                          const SQLEngine::AEValueExpr** out_expression) const
+    inline DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::NamingColumn(std::uint16_t in_column,
+                                                                                 const SQLEngine::AEValueExpr** out_expression) const
     {
         if ((nullptr == m_resultList) || (in_column >= m_count))
         {

@@ -308,13 +308,13 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
         const kelvo_string& in_cleanedText,
-        kelvo_string in_preparedText,
+        kelvo_string&& io_preparedText,
         const kelvo_wstring* in_preparedWide,
         bool in_isCall,
         bool in_isAutoIPD)
     {
-        // The text given is this call's own: rewritten in place.
-        kelvo_string& prepared = in_preparedText;
+        // The text given is the caller's, handed over: rewritten in place.
+        kelvo_string& prepared = io_preparedText;
         const std::size_t unquotedSize = prepared.size();
         TolvaStatementText::QuoteTempSchemaQualifiers(prepared);
         // A quote lengthens the text; without one the wide text the engine reads is the one
@@ -496,7 +496,7 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
         SQLEngine::AEStatement* const statement =
             ((nullptr == in_statements) || (0 == in_statements->GetCount())) ? nullptr : in_statements->GetStatement(0);
-        if (nullptr == statement)
+        if (nullptr == statement) [[unlikely]]
         {
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
@@ -516,7 +516,7 @@ namespace Kelvo::Tolva
         {
             CheckInsertValuesSupported(*m_settings);
         }
-        if ((SQLEngine::AE_NT_STMT_CREATETABLE == kind) || (SQLEngine::AE_NT_STMT_DROPTABLE == kind))
+        if ((SQLEngine::AE_NT_STMT_CREATETABLE == kind) || (SQLEngine::AE_NT_STMT_DROPTABLE == kind)) [[unlikely]]
         {
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
@@ -535,7 +535,7 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaPushdownGenerator> generator = CreatePushdownGenerator(std::move(pushdown));
         kelvo_string text;
         generator->Generate(text);
-        if (generator->IsSysEnvTableQuery())
+        if (generator->IsSysEnvTableQuery()) [[unlikely]]
         {
             generator.reset();
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));

@@ -338,7 +338,7 @@ namespace Kelvo::Tolva
             const bool isUniqueNames = (1 != m_settings->m_serverType) && m_settings->m_isEnableUniqueColumnName &&
                                        (nullptr != unique) && unique->IsUniqueColumnNameEnabled(m_client);
             const SQLEngine::AEQueryOperation& query = *statement->GetAsQuery()->GetOperand();
-            if (isUniqueNames)
+            if (isUniqueNames) [[unlikely]]
             {
                 const QueryExecutorStatementView view(*statement);
                 m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(query),

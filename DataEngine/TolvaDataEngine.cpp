@@ -277,8 +277,12 @@ namespace Kelvo::Tolva
         if (!m_settings->m_useNativeQuery && !isCall)
         {
             // The engine's road reads the received text no more: a large statement's copy
-            // is not held while the engine builds its trees.
-            kelvo_string().swap(received);
+            // is not held while the engine builds its trees (only a counted text kept its
+            // own copy; otherwise it became the cleaned text).
+            if (isMarkerCounted)
+            {
+                kelvo_string().swap(received);
+            }
             // Otherwise the engine reads the received text itself (not copied: it may be the
             // caller's) when its UTF-8 form holds it whole; native text is never scanned for that.
             const kelvo_wstring* const preparedWide =
@@ -304,12 +308,13 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
         const kelvo_string& in_cleanedText,
-        kelvo_string in_preparedText,
+        kelvo_string&& io_preparedText,
         const kelvo_wstring* in_preparedWide,
         bool in_isCall,
         bool in_isAutoIPD)
     {
-        kelvo_string prepared = std::move(in_preparedText);
+        // The text given is the caller's, handed over: rewritten in place.
+        kelvo_string& prepared = io_preparedText;
         const std::size_t unquotedSize = prepared.size();
         TolvaStatementText::QuoteTempSchemaQualifiers(prepared);
         // A quote lengthens the text; without one the wide text the engine reads is the one
@@ -324,9 +329,13 @@ namespace Kelvo::Tolva
         // The engine's grammar knows the row limit as LIMIT; the standard OFFSET/FETCH form
         // becomes that (the server reads neither form as the engine does). The engine reads
         // wide text: the prepared text's, decoded again only when the rewrite changed it.
-        const bool isRewritten = TolvaStatementText::RewriteOffsetFetch(prepared);
-        const kelvo_wstring rewrittenText = isRewritten ? kelvo_wstring::CreateFromUTF8(prepared) : kelvo_wstring();
-        const kelvo_wstring& engineText = isRewritten ? rewrittenText : *in_preparedWide;
+        // The prepared wide text is read no more once rewritten: the rewritten one takes its place.
+        if (TolvaStatementText::RewriteOffsetFetch(prepared))
+        {
+            m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
+            in_preparedWide = &m_preparedText;
+        }
+        const kelvo_wstring& engineText = *in_preparedWide;
         // The narrow form is the engine text's UTF-8 form (the wide text given is read whole by
         // its UTF-8 form, and a decoded one is the decoding of valid UTF-8): the parser scans it
         // instead of converting the wide text again, and frees it before the trees are built.
@@ -487,7 +496,7 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
         SQLEngine::AEStatement* const statement =
             ((nullptr == in_statements) || (0 == in_statements->GetCount())) ? nullptr : in_statements->GetStatement(0);
-        if (nullptr == statement)
+        if (nullptr == statement) [[unlikely]]
         {
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
@@ -496,12 +505,18 @@ namespace Kelvo::Tolva
         {
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 200, kelvo_wstring(u"TETranslationForCtasDisabled"));
         }
-        LogAETreeXML(statement);
-        if (IsInsertValuesStatement(statement))
+        // The dump is asked for only at the most detailed level: the common statement does
+        // not call out for it.
+        if ((nullptr != m_logger) && (Support::LOG_TRACE <= m_logger->GetLogLevel()))
+        {
+            LogAETreeXML(statement);
+        }
+        // Only an INSERT can be one of VALUES rows.
+        if ((SQLEngine::AE_NT_STMT_INSERT == kind) && IsInsertValuesStatement(statement))
         {
             CheckInsertValuesSupported(*m_settings);
         }
-        if ((SQLEngine::AE_NT_STMT_CREATETABLE == kind) || (SQLEngine::AE_NT_STMT_DROPTABLE == kind))
+        if ((SQLEngine::AE_NT_STMT_CREATETABLE == kind) || (SQLEngine::AE_NT_STMT_DROPTABLE == kind)) [[unlikely]]
         {
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
@@ -520,13 +535,13 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaPushdownGenerator> generator = CreatePushdownGenerator(std::move(pushdown));
         kelvo_string text;
         generator->Generate(text);
-        if (generator->IsSysEnvTableQuery())
+        if (generator->IsSysEnvTableQuery()) [[unlikely]]
         {
             generator.reset();
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
         return std::make_unique<TolvaQueryExecutor>(std::move(in_statements), std::move(generator), std::move(text),
-                                                    m_statement, GetContext(), m_settings, m_currentDatabaseManager,
+                                                    m_statement, GetContextHolder(), m_settings, m_currentDatabaseManager,
                                                     m_ansiText);
     }
 

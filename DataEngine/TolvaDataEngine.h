@@ -234,10 +234,11 @@ namespace Kelvo::Tolva
         const char* GetTextLabel() const;
 
         /// Steps 11 of preparation: the SQL engine, its retries and the native fallback.
-        /// in_preparedWide: in_preparedText decoded, when known (else null).
+        /// in_preparedWide: io_preparedText decoded, when known (else null); io_preparedText is rewritten
+        /// in place and handed on to the engine.
         std::unique_ptr<DSI::IQueryExecutor> PrepareThroughSqlEngine(
             const kelvo_string& in_cleanedText,
-            kelvo_string in_preparedText,
+            kelvo_string&& io_preparedText,
             const Support::kelvo_wstring* in_preparedWide,
             bool in_isCall,
             bool in_isAutoIPD);

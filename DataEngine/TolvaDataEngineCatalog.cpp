@@ -580,7 +580,7 @@ namespace Kelvo::Tolva
         Support::SharedPtr<TolvaTable> opened;
         try
         {
-            if (isSysEnv)
+            if (isSysEnv) [[unlikely]]
             {
                 std::string version;
                 const Support::AttributeData* const property =
@@ -592,7 +592,7 @@ namespace Kelvo::Tolva
                 opened = Support::SharedPtr<TolvaTable>(new TolvaSysEnvTable(
                     client, m_logger, m_settings, GetMetadataCache(), m_currentCatalog, version));
             }
-            else if (IsTempTable(table))
+            else if (IsTempTable(table)) [[unlikely]]
             {
                 TolvaTemporaryTableManager* const manager = m_statement->GetTemporaryTableManager();
                 if (!manager->HasTempTable(schema, table))

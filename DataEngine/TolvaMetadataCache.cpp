@@ -32,6 +32,13 @@ namespace Kelvo::Tolva
             return in_pattern.IsNull() || (in_pattern == kelvo_wstring(u"%"));
         }
 
+        /// A borrowed table's name, made through this one routine for the three names (one
+        /// piece of code instead of one inlined construction per name).
+        [[gnu::noinline]] std::string MetadataCacheBorrowedName(std::string_view in_name)
+        {
+            return std::string(in_name);
+        }
+
         std::string MetadataCacheCell(const std::vector<std::optional<std::string>>& in_row, std::size_t in_index)
         {
             return ((in_index < in_row.size()) && in_row[in_index]) ? *in_row[in_index] : std::string();
@@ -496,7 +503,8 @@ namespace Kelvo::Tolva
         }
         // Counted once made: a failure on the way holds nothing more.
         const Table* const held = new (m_storage + (m_count * sizeof(Table)))
-            Table{std::string(in_key.m_catalog), std::string(in_key.m_schema), std::string(in_key.m_table), std::move(kept)};
+            Table{MetadataCacheBorrowedName(in_key.m_catalog), MetadataCacheBorrowedName(in_key.m_schema),
+                  MetadataCacheBorrowedName(in_key.m_table), std::move(kept)};
         ++m_count;
         return held->m_kept.get();
     }

@@ -179,7 +179,7 @@ namespace Kelvo::Tolva
         }
     }
 
-    TolvaQueryExecutor::DeferredResultColumns::DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query,
+    inline TolvaQueryExecutor::DeferredResultColumns::DeferredResultColumns(const SQLEngine::AEQueryOperation& in_query,
                                                                      const TolvaSettings& in_settings,
                                                                      Support::ILogger* in_logger) :
         m_query(in_query),
@@ -191,8 +191,8 @@ namespace Kelvo::Tolva
     {
     }
 
-    DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::NamingColumn(std::uint16_t in_column,
-                                                                          const SQLEngine::AEValueExpr** out_expression) const
+    inline DSI::IColumn* TolvaQueryExecutor::DeferredResultColumns::NamingColumn(std::uint16_t in_column,
+                                                                                 const SQLEngine::AEValueExpr** out_expression) const
     {
         if ((nullptr == m_resultList) || (in_column >= m_count))
         {
@@ -291,11 +291,11 @@ namespace Kelvo::Tolva
         Initialize();
     }
 
-    TolvaQueryExecutor::TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
-                                           std::unique_ptr<TolvaPushdownGenerator> in_generator,
-                                           kelvo_string in_generatedText,
+    TolvaQueryExecutor::TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements>&& in_statements,
+                                           std::unique_ptr<TolvaPushdownGenerator>&& in_generator,
+                                           kelvo_string&& in_generatedText,
                                            ITolvaDataEngineStatement* in_statement,
-                                           Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
+                                           const Support::SharedPtr<SQLEngine::DSIExtDataEngineContext>& in_engineContext,
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            const kelvo_string& in_textBeforeTranslation) :
@@ -306,7 +306,7 @@ namespace Kelvo::Tolva
         m_currentDatabaseManager(in_currentDatabaseManager),
         m_client(in_statement->GetClient()),
         m_logger(in_statement->GetDSIStatement()->GetLog()),
-        m_engineContext(std::move(in_engineContext)),
+        m_engineContext(in_engineContext),
         m_aeStatements(std::move(in_statements)),
         m_generator(std::move(in_generator)),
         m_textBeforeTranslation(in_textBeforeTranslation),
@@ -338,7 +338,7 @@ namespace Kelvo::Tolva
             const bool isUniqueNames = (1 != m_settings->m_serverType) && m_settings->m_isEnableUniqueColumnName &&
                                        (nullptr != unique) && unique->IsUniqueColumnNameEnabled(m_client);
             const SQLEngine::AEQueryOperation& query = *statement->GetAsQuery()->GetOperand();
-            if (isUniqueNames)
+            if (isUniqueNames) [[unlikely]]
             {
                 const QueryExecutorStatementView view(*statement);
                 m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(query),

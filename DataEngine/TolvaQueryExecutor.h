@@ -87,11 +87,13 @@ namespace Kelvo::Tolva
         /// context's. The text before translation is sent instead when the server finds the
         /// generated text semantically wrong (unless DisableTranslatedToOriginalQueryFallback),
         /// only for a statement without parameter values written in.
-        TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements> in_statements,
-                           std::unique_ptr<TolvaPushdownGenerator> in_generator,
-                           kelvo_string in_generatedText,
+        /// The parts taken over are taken from the caller's own holders (no holder of the
+        /// call's own is made and freed).
+        TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements>&& in_statements,
+                           std::unique_ptr<TolvaPushdownGenerator>&& in_generator,
+                           kelvo_string&& in_generatedText,
                            ITolvaDataEngineStatement* in_statement,
-                           Support::SharedPtr<SQLEngine::DSIExtDataEngineContext> in_engineContext,
+                           const Support::SharedPtr<SQLEngine::DSIExtDataEngineContext>& in_engineContext,
                            TolvaSettings* in_settings,
                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                            const kelvo_string& in_textBeforeTranslation);

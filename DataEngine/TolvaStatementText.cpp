@@ -568,30 +568,10 @@ namespace Kelvo::Tolva
         }
     }
 
-    bool TolvaStatementText::RewriteOffsetFetch(kelvo_string& io_text)
+    bool TolvaStatementText::RewriteRowLimitEnding(kelvo_string& io_text, std::size_t in_length)
     {
-        // The clause ends the text, with only blanks after it: a text that does not end with
-        // ONLY, ROW or ROWS is not read word by word.
-        const std::size_t last = io_text.find_last_not_of(" \t\r\n");
-        if (std::string::npos == last)
-        {
-            return false;
-        }
-        // ONLY, ROW and ROWS end in Y, W or S: any other last letter ends none of them, and
-        // the common statement is not compared word against word.
-        switch (io_text[last])
-        {
-            case 'Y':
-            case 'y':
-            case 'W':
-            case 'w':
-            case 'S':
-            case 's':
-                break;
-            default:
-                return false;
-        }
-        const std::size_t length = last + 1;
+        // The clause ends the text, with only blanks after it.
+        const std::size_t length = in_length;
         const auto endsWith = [&](std::string_view in_word) {
             return (length >= in_word.size()) && Support::EqualsNoCase(io_text.data() + length - in_word.size(), in_word.size(),
                                                                         in_word.data(), in_word.size());
@@ -843,10 +823,10 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    void TolvaStatementText::QuoteTempSchemaQualifiers(kelvo_string& io_text)
+    void TolvaStatementText::QuoteTempSchemaQualifiersFrom(kelvo_string& io_text, std::size_t in_firstMark)
     {
-        // Every statement the engine reads passes here, and most hold no "#": the text is
-        // rewritten only when it holds a qualifier, and between qualifiers a run at a time.
+        // The text is rewritten only when it holds a qualifier, and between qualifiers a run
+        // at a time.
         const auto nextQualifier = [&io_text](std::size_t in_from) {
             std::size_t mark = io_text.find('#', in_from);
             while ((kelvo_string::npos != mark) && !StatementTextMatchesAt(io_text, mark, "#temp."))
@@ -855,7 +835,7 @@ namespace Kelvo::Tolva
             }
             return mark;
         };
-        std::size_t mark = nextQualifier(0);
+        std::size_t mark = StatementTextMatchesAt(io_text, in_firstMark, "#temp.") ? in_firstMark : nextQualifier(in_firstMark + 1);
         if (kelvo_string::npos == mark)
         {
             return;

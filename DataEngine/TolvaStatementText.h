@@ -84,7 +84,18 @@ namespace Kelvo::Tolva
         /// nothing but blanks after it), gets the engine's LIMIT in its place: "LIMIT m, n",
         /// "LIMIT n" or, without FETCH, "LIMIT m, <2147483647 - m>" (m digits then). False and
         /// the text unchanged otherwise.
-        static bool RewriteOffsetFetch(kelvo_string& io_text);
+        static bool RewriteOffsetFetch(kelvo_string& io_text)
+        {
+            // ONLY, ROW and ROWS end in Y, W or S: a text whose last letter before the blanks
+            // is any other ends none of them, and is not read word by word (nor called out for).
+            std::size_t length = io_text.size();
+            while ((0 != length) && IsRowLimitBlank(io_text[length - 1]))
+            {
+                --length;
+            }
+            const char last = (0 == length) ? '\0' : static_cast<char>(io_text[length - 1] | 0x20);
+            return (('y' == last) || ('w' == last) || ('s' == last)) && RewriteRowLimitEnding(io_text, length);
+        }
 
         /// Whether the statement is SELECT [DISTINCT|ALL] TOP n [PERCENT] ... (n digits or a
         /// parameter marker, in parentheses or not), a form the server does not read.
@@ -105,10 +116,32 @@ namespace Kelvo::Tolva
         static bool RewriteCreateTableAsSelect(const kelvo_string& in_text, kelvo_string& out_text);
 
         /// Every "#temp." (any case) becomes the identifier #temp in backquotes and a period.
-        static void QuoteTempSchemaQualifiers(kelvo_string& io_text);
+        static void QuoteTempSchemaQualifiers(kelvo_string& io_text)
+        {
+            // Every statement the engine reads passes here, and most hold no "#".
+            const std::size_t mark = io_text.find('#');
+            if (kelvo_string::npos != mark)
+            {
+                QuoteTempSchemaQualifiersFrom(io_text, mark);
+            }
+        }
 
         /// Every "default." (any case) qualifier, with or without a preceding optionally
         /// quoted "SPARK.", becomes the identifier default in backquotes and a period.
         static void QuoteDefaultSchemaQualifiers(kelvo_string& io_text);
+
+    private:
+        /// The blanks that may follow the row limit clause.
+        static bool IsRowLimitBlank(char in_char)
+        {
+            return (' ' == in_char) || ('\t' == in_char) || ('\r' == in_char) || ('\n' == in_char);
+        }
+
+        /// RewriteOffsetFetch of a text whose first in_length characters end in Y, W or S (any
+        /// case), blanks after them.
+        static bool RewriteRowLimitEnding(kelvo_string& io_text, std::size_t in_length);
+
+        /// QuoteTempSchemaQualifiers of a text whose first "#" is at in_firstMark.
+        static void QuoteTempSchemaQualifiersFrom(kelvo_string& io_text, std::size_t in_firstMark);
     };
 }

@@ -40,6 +40,27 @@ namespace Kelvo::Tolva
                 {Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(std::to_string(in_value)))});
         }
 
+        /// Every name a table is opened with is copied through this one routine: the copies
+        /// of a statement's tables run through one piece of code instead of one inlined copy
+        /// per name.
+        [[gnu::noinline]] void TolvaTableKeepName(std::string& out_name, const std::string& in_name)
+        {
+            out_name = in_name;
+        }
+
+        /// As TolvaTableKeepName, for the names as given (none: a null text).
+        [[gnu::noinline]] void TolvaTableKeepGivenName(Support::kelvo_wstring& out_name, const Support::kelvo_wstring* in_name)
+        {
+            out_name = (nullptr != in_name) ? *in_name : Support::kelvo_wstring();
+        }
+
+        /// Whether the name is all ASCII: one routine for the three names of a table.
+        [[gnu::noinline]] bool TolvaTableIsAsciiName(const std::string& in_name)
+        {
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
+            return in_name.size() == Support::AsciiWidening::CountAsciiPrefix(bytes, in_name.size());
+        }
+
         std::string TolvaTableQuoted(const std::string& in_name)
         {
             std::string quoted;
@@ -114,13 +135,16 @@ namespace Kelvo::Tolva
                            const std::string& in_table,
                            const std::string& in_retrievalStatement)
         : TolvaResultSetBase(in_client, in_logger, in_settings, nullptr),
-          m_metadataCache(in_metadataCache),
-          m_catalog(in_catalog),
-          m_currentCatalog(in_currentCatalog),
-          m_schema(in_schema),
-          m_table(in_table),
-          m_retrievalStatement(in_retrievalStatement)
+          m_metadataCache(in_metadataCache)
     {
+        TolvaTableKeepName(m_catalog, in_catalog);
+        TolvaTableKeepName(m_currentCatalog, in_currentCatalog);
+        TolvaTableKeepName(m_schema, in_schema);
+        TolvaTableKeepName(m_table, in_table);
+        if (!in_retrievalStatement.empty())
+        {
+            TolvaTableKeepName(m_retrievalStatement, in_retrievalStatement);
+        }
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
         if (m_schema.empty() || m_table.empty() || (m_catalog.empty() && !in_settings->m_isServerSupportsCatalogs))
         {
@@ -328,20 +352,16 @@ namespace Kelvo::Tolva
     {
         // Compared with the stored names only when a name is asked for: most opened tables
         // never are.
-        m_givenCatalog = (nullptr != in_catalog) ? *in_catalog : Support::kelvo_wstring();
-        m_givenSchema = (nullptr != in_schema) ? *in_schema : Support::kelvo_wstring();
-        m_givenTable = (nullptr != in_table) ? *in_table : Support::kelvo_wstring();
+        TolvaTableKeepGivenName(m_givenCatalog, in_catalog);
+        TolvaTableKeepGivenName(m_givenSchema, in_schema);
+        TolvaTableKeepGivenName(m_givenTable, in_table);
     }
 
     bool TolvaTable::GetNamesIfASCII(const std::string*& out_catalog,
                                      const std::string*& out_schema,
                                      const std::string*& out_table) const
     {
-        const auto isASCII = [](const std::string& in_name) {
-            const auto* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
-            return in_name.size() == Support::AsciiWidening::CountAsciiPrefix(bytes, in_name.size());
-        };
-        if (!isASCII(m_catalog) || !isASCII(m_schema) || !isASCII(m_table))
+        if (!TolvaTableIsAsciiName(m_catalog) || !TolvaTableIsAsciiName(m_schema) || !TolvaTableIsAsciiName(m_table))
         {
             return false;
         }

@@ -85,28 +85,41 @@ namespace Kelvo::Tolva
                 return CompareLeading(in_left, in_right, NAME_COUNT) < 0;
             }
 
-            /// Whether every name is the same (the table's first: it differs most often).
+            /// Whether every name is the same (the table's first: it differs most often). One
+            /// comparison in a loop rather than five written out: the store is asked for every
+            /// table a statement opens.
             static bool IsSame(const KeyView& in_left, const KeyView& in_right)
             {
-                return (in_left.m_table == in_right.m_table) && (in_left.m_schema == in_right.m_schema) &&
-                       (in_left.m_catalog == in_right.m_catalog) && (in_left.m_currentSchema == in_right.m_currentSchema) &&
-                       (in_left.m_currentCatalog == in_right.m_currentCatalog);
+                for (std::size_t name = NAME_COUNT; name-- > 0;)
+                {
+                    if ((in_left.*Names()[name]) != (in_right.*Names()[name]))
+                    {
+                        return false;
+                    }
+                }
+                return true;
             }
 
             /// The three-way order of the first in_count names in order (the table's last).
             static int CompareLeading(const KeyView& in_left, const KeyView& in_right, std::size_t in_count)
             {
-                static constexpr std::string_view KeyView::*NAMES[NAME_COUNT] = {
-                    &KeyView::m_currentCatalog, &KeyView::m_currentSchema, &KeyView::m_catalog, &KeyView::m_schema,
-                    &KeyView::m_table};
                 for (std::size_t name = 0; name < in_count; ++name)
                 {
-                    if (const int order = (in_left.*NAMES[name]).compare(in_right.*NAMES[name]); 0 != order)
+                    if (const int order = (in_left.*Names()[name]).compare(in_right.*Names()[name]); 0 != order)
                     {
                         return order;
                     }
                 }
                 return 0;
+            }
+
+            /// The names in key order.
+            static const std::string_view KeyView::* const* Names()
+            {
+                static constexpr std::string_view KeyView::*NAMES[NAME_COUNT] = {
+                    &KeyView::m_currentCatalog, &KeyView::m_currentSchema, &KeyView::m_catalog, &KeyView::m_schema,
+                    &KeyView::m_table};
+                return NAMES;
             }
         };
 

@@ -122,7 +122,7 @@ namespace Kelvo::SQLEngine
         // A property list is never written once a holder shares it (this context holds it), so
         // the same list is the same values, and the flag read from it stands.
         const DSIExtPropertyList* const properties = in_dataEngine->PeekProperties();
-        if ((nullptr == properties) || (properties != m_dataEngineProperties.get()))
+        if ((nullptr == properties) || (properties != m_dataEngineProperties.get())) [[unlikely]]
         {
             m_dataEngineProperties = in_dataEngine->GetProperties();
             m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
@@ -130,7 +130,7 @@ namespace Kelvo::SQLEngine
 
         const DSI::IConnection* const connection = in_statement->GetParentConnection();
         const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
-        if ((0 != generation) && (connection == m_keptConnection) && (generation == m_keptGeneration))
+        if ((0 != generation) && (connection == m_keptConnection) && (generation == m_keptGeneration)) [[likely]]
         {
             // Read under this very generation (numbers no other connection is given), for a
             // statement before: what the connection answers now, checked then.
@@ -197,19 +197,37 @@ namespace Kelvo::SQLEngine
         {
             memoryContext->Release();
         }
+        // Most statements make none of these (their connection values are the kept ones):
+        // the common end does not run through their releases.
+        if (m_ownedProvider || !m_connectionProperties.empty() || !m_typeNameMap.empty() || !m_sqlTypeNameMap.empty() ||
+            !m_parameterReferences.empty())
+        {
+            ReleaseMadeRecords();
+        }
+        m_isTypeMapBuilt = false;
+        m_nextCteScopeId = 1;
+        m_statement = nullptr;
+        m_dataEngine = nullptr;
+        m_warningListener = nullptr;
+    }
+
+    void DSIExtDataEngineContext::ReleaseMadeRecords() noexcept
+    {
         if (m_ownedProvider)
         {
             m_customBehaviorProvider.store(nullptr, std::memory_order_release);
             m_ownedProvider.reset();
         }
-        m_connectionProperties.clear();
+        if (!m_connectionProperties.empty()) [[unlikely]]
+        {
+            m_connectionProperties.clear();
+        }
         // A map a failed build left half filled is emptied too.
-        if (!m_typeNameMap.empty() || !m_sqlTypeNameMap.empty())
+        if (!m_typeNameMap.empty() || !m_sqlTypeNameMap.empty()) [[unlikely]]
         {
             m_typeNameMap.clear();
             m_sqlTypeNameMap.clear();
         }
-        m_isTypeMapBuilt = false;
         // A parameter is referenced before it is listed.
         if (!m_parameterReferences.empty())
         {
@@ -218,10 +236,6 @@ namespace Kelvo::SQLEngine
             m_defaultParameters.clear();
             m_parameterReferences.clear();
         }
-        m_nextCteScopeId = 1;
-        m_statement = nullptr;
-        m_dataEngine = nullptr;
-        m_warningListener = nullptr;
     }
 
     void DSIExtDataEngineContext::Destroy() const noexcept

@@ -204,6 +204,10 @@ namespace Kelvo::SQLEngine
         /// properties read apart), keeping what Begin may use again.
         void End() noexcept;
 
+        /// End's part for what a statement made beyond the common one: its provider, the
+        /// connection values it read itself, the type-name maps, the parameters.
+        [[gnu::noinline]] void ReleaseMadeRecords() noexcept;
+
         /// A connection property the kept ones do not hold: cached at the first read.
         const Support::AttributeData* ReadConnectionProperty(std::int32_t in_key);
 

@@ -215,11 +215,12 @@ namespace Kelvo::SQLEngine
 
     Support::SharedPtr<DSIExtDataEngineContext> DSIExtDataEngineFrame::GetContext()
     {
-        if (m_context.IsNull())
-        {
-            m_context = DSIExtDataEngineContext::Make(GetStatement(), this);
-        }
-        return m_context;
+        return GetContextHolder();
+    }
+
+    void DSIExtDataEngineFrame::MakeContext()
+    {
+        m_context = DSIExtDataEngineContext::Make(GetStatement(), this);
     }
 
     bool DSIExtDataEngineFrame::HasContext() const

@@ -155,6 +155,17 @@ namespace Kelvo::SQLEngine
         /// The statement's engine context, made on the first call.
         Support::SharedPtr<DSIExtDataEngineContext> GetContext();
 
+        /// GetContext's context as the engine's own holder (valid while the engine keeps it:
+        /// until ForgetContext), without a call out once it is made.
+        const Support::SharedPtr<DSIExtDataEngineContext>& GetContextHolder()
+        {
+            if (m_context.IsNull())
+            {
+                MakeContext();
+            }
+            return m_context;
+        }
+
     protected:
         /// The names the engine's log lines give the data engine: the class drivers derive from.
         static constexpr const char* SQL_ENGINE_NAMESPACE = "Kelvo::SQLEngine";
@@ -178,6 +189,9 @@ namespace Kelvo::SQLEngine
         void ForgetContext();
 
     private:
+        /// Makes the context GetContext hands out.
+        void MakeContext();
+
         /// Written in place only while nobody else holds it (contexts and the shared defaults
         /// do); otherwise a write goes to a copy.
         std::shared_ptr<DSIExtPropertyList> m_properties;

@@ -84,6 +84,42 @@ namespace Kelvo::SQLEngine
             return (1 == value.GetLength()) && (u'Y' == value.GetConstBuffer()[0]);
         }
 
+        /// The values every prepare reads, as one list of the engine's values gives them: read
+        /// once per list instead of looked up three times per statement. The list is held, so
+        /// it is not written in place (a write goes to a copy, another list) nor freed and
+        /// replaced by another at its address.
+        struct PrepareFlags
+        {
+            std::shared_ptr<const DSIExtPropertyList> m_list;
+            bool m_isSkipLimits = false;
+            bool m_isParseTreeLogged = false;
+            std::uint32_t m_treeLogStages = 0;
+        };
+
+        /// The flags of the list, read into io_flags; null when the list lacks one of the values
+        /// or holds one of another type: then each is asked for where it is read, as it would
+        /// be without the flags (and raises there what it raises).
+        const PrepareFlags* ReadPrepareFlags(const DSIExtPropertyList& in_list,
+                                             std::shared_ptr<const DSIExtPropertyList> in_held,
+                                             PrepareFlags& io_flags)
+        {
+            const AttributeData* const skip = DSIExtFindProperty(in_list, DEP_SKIP_SQL_LIMIT_CHECKS);
+            const AttributeData* const logParse = DSIExtFindProperty(in_list, DEP_LOG_PARSE_TREE);
+            const AttributeData* const stages = DSIExtFindProperty(in_list, DEP_TREE_LOG_STAGES);
+            if ((nullptr == skip) || (nullptr == logParse) || (nullptr == stages) ||
+                (Support::ATTR_WSTRING != skip->GetAttributeType()) ||
+                (Support::ATTR_WSTRING != logParse->GetAttributeType()) ||
+                (Support::ATTR_UINT32 != stages->GetAttributeType()))
+            {
+                return nullptr;
+            }
+            io_flags.m_isSkipLimits = IsExactlyYes(skip);
+            io_flags.m_isParseTreeLogged = IsExactlyYes(logParse);
+            io_flags.m_treeLogStages = stages->GetUInt32Value();
+            io_flags.m_list = std::move(in_held);
+            return &io_flags;
+        }
+
         bool HasRestriction(const DSI::DSIMetadataRestrictions& in_restrictions, std::int32_t in_tag)
         {
             const auto found = in_restrictions.find(in_tag);
@@ -151,7 +187,17 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::PrepareUtf8(const kelvo_wstring& in_sqlQuery, std::string&& in_utf8Text)
     {
-        const bool skipLimits = IsExactlyYes(GetProperty(DEP_SKIP_SQL_LIMIT_CHECKS));
+        // The thread's statements nearly always read one list (every engine of the driver
+        // starts from the same one).
+        thread_local PrepareFlags t_flags;
+        const DSIExtPropertyList* const list = PeekProperties();
+        const PrepareFlags* const flags =
+            (nullptr == list) ? nullptr
+                              : ((list == t_flags.m_list.get()) ? &t_flags : ReadPrepareFlags(*list, GetProperties(), t_flags));
+        const bool skipLimits = flags ? flags->m_isSkipLimits : IsExactlyYes(GetProperty(DEP_SKIP_SQL_LIMIT_CHECKS));
+        // Taken now: a prepare the build may start on this thread reads the thread's flags anew.
+        const bool isParseTreeAsked = (nullptr == flags) || flags->m_isParseTreeLogged;
+        const bool isTreeLogAsked = (nullptr == flags) || (0 != (flags->m_treeLogStages & DEP_TREE_LOG_PRE_OPTIMIZE));
         // The root owns every node of the tree until the statement is built.
         std::unique_ptr<PSRootParseNode> parseTree =
             PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, std::move(in_utf8Text), skipLimits);
@@ -161,8 +207,11 @@ namespace Kelvo::SQLEngine
             KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
         }
 
-        const Support::SharedPtr<DSIExtDataEngineContext> context = GetContext();
-        OnSqlParsed(in_sqlQuery, *parseTree);
+        const Support::SharedPtr<DSIExtDataEngineContext> context = GetContextHolder();
+        if (isParseTreeAsked)
+        {
+            OnSqlParsed(in_sqlQuery, *parseTree);
+        }
 
         try
         {
@@ -173,7 +222,10 @@ namespace Kelvo::SQLEngine
                 KELVO_ASSERT(parameter);
                 parameter->GetMetadata();
             }
-            LogTreeBeforeOptimization(*statement);
+            if (isTreeLogAsked)
+            {
+                LogTreeBeforeOptimization(*statement);
+            }
 
             auto statements = std::make_unique<AEStatements>();
             statements->AddStatement(std::move(statement));

@@ -61,8 +61,8 @@ namespace Kelvo::SQLEngine
             std::vector<std::unique_ptr<DSI::DSIMetadataFilter>>& io_filters) override;
 
         /// Called after each parse: writes "ParseTree.log" when DEP_LOG_PARSE_TREE is exactly
-        /// "Y".
-        virtual void OnSqlParsed(const Support::kelvo_wstring& in_sqlQuery, const PSRootParseNode& in_parseTree);
+        /// "Y". Not called when the engine's values, as read before the parse, say no.
+        void OnSqlParsed(const Support::kelvo_wstring& in_sqlQuery, const PSRootParseNode& in_parseTree);
 
         /// What the engine's executors carry for the materializer; null in the base.
         virtual std::unique_ptr<DSIExtExecutorExtension> CreateExecutorExtension();

@@ -222,6 +222,56 @@ namespace
             std::filesystem::status(dot).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
     }
 
+    // A prepare's dump values are kept per list of values on the thread: each prepare must
+    // still read them as its engine holds them then (a write gives the engine a list of its
+    // own, another engine starts from the defaults), and a value of another type is refused
+    // where it is read, after the parse, as before.
+    TEST_F(SqlDataEngineTest, EachPrepareDumpsAsItsEnginesValuesStandThen)
+    {
+        struct Step
+        {
+            const char* m_name;
+            bool m_isOtherEngine;
+            const char16_t* m_logParseTree; // null: left as it is
+            std::uint32_t m_stages;
+            bool m_isParseTreeLogged;
+            bool m_isTreeLogged;
+        };
+        const std::vector<Step> steps = {
+            {"defaults", false, nullptr, 0, false, false},
+            {"parse tree asked", false, u"Y", 0, true, false},
+            {"pre-optimisation tree asked too", false, nullptr, 0x01, true, true},
+            {"another engine, defaults", true, nullptr, 0, false, false},
+            {"first engine again", false, nullptr, 0x01, true, true},
+            {"only other stages", false, u"N", 0x22, false, false},
+            {"lower-case y", false, u"y", 0x01, false, true},
+        };
+        KelvoTest::TestSqlEngine other(m_statement.get(), {});
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.m_name);
+            std::filesystem::remove(m_settings.LogFolder() / "ParseTree.log");
+            std::filesystem::remove(m_settings.LogFolder() / "AETree.log");
+            KelvoTest::TestSqlEngine& engine = step.m_isOtherEngine ? other : Engine();
+            if (!step.m_isOtherEngine)
+            {
+                if (nullptr != step.m_logParseTree)
+                {
+                    SetEngineProperty(DEP_LOG_PARSE_TREE, step.m_logParseTree);
+                }
+                engine.SetProperty(DEP_TREE_LOG_STAGES, AttributeData::MakeNewUInt32AttributeData(step.m_stages));
+            }
+            EXPECT_FALSE(CaptureFailure([&] { engine.Prepare(kelvo_wstring(u"SELECT 1"), false); }).m_thrown);
+            EXPECT_EQ(step.m_isParseTreeLogged, LogFileExists("ParseTree.log"));
+            EXPECT_EQ(step.m_isTreeLogged, LogFileExists("AETree.log"));
+        }
+
+        Engine().SetProperty(DEP_LOG_PARSE_TREE, AttributeData::MakeNewUInt32AttributeData(1));
+        const Failure syntax = CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT FROM t"), false); });
+        EXPECT_EQ("ParsingFailure", syntax.m_keyOrText);
+        EXPECT_TRUE(CaptureFailure([&] { Engine().Prepare(kelvo_wstring(u"SELECT 1"), false); }).m_thrown);
+    }
+
     TEST_F(SqlDataEngineTest, GraphVizDumpFollowsNoLink)
     {
         const std::filesystem::path target = m_settings.Folder().Path() / "elsewhere.txt";

@@ -7,6 +7,16 @@ if(NOT EXISTS "${_kelvo_stub}")
   file(WRITE "${_kelvo_stub}" "// Keeps targets valid while a folder set is empty.\n")
 endif()
 
+# The SQL engine's code (parser, builder, tree, generators) is cold at every statement: the
+# thread waits on the server between statements, and what the engine then costs is mostly the
+# cache lines its code runs through, not its instructions. Each of its functions starts on a
+# line of its own, so that a short one does not straddle two.
+foreach(_kelvo_target IN LISTS KELVO_OBJECT_LIBRARIES)
+  if(_kelvo_target MATCHES "^kelvo_(SQLEngine|SQLizer|DataEngine_SQLizer)")
+    target_compile_options(${_kelvo_target} PRIVATE -falign-functions=64)
+  endif()
+endforeach()
+
 add_library(kelvo_internal SHARED "${_kelvo_stub}")
 set_target_properties(kelvo_internal PROPERTIES
   # Beside the test programs, which find it there, as product code that looks for files

@@ -138,9 +138,9 @@ namespace Kelvo::SQLEngine
         private:
             /// A node of the kind over children the caller knows are there (at most four, the room
             /// a node has): what PSGBuild makes of them, without asking each whether it is null.
-            /// Always inline, as the few steps of reading a token and joining a list item are:
-            /// the reader makes most of the statement's nodes so.
-            [[gnu::always_inline]] PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
+            /// Out of line: the statement's nodes of a dozen kinds then run through one copy of
+            /// these steps, not one each.
+            [[gnu::noinline]] PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
             {
                 KELVO_ASSERT(in_children.size() <= 4);
                 PSNonTerminalParseNode* const node = m_builder->BuildNonTerminalNode(in_kind);
@@ -214,7 +214,7 @@ namespace Kelvo::SQLEngine
                 return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, m_textEnd + 1);
             }
 
-            [[gnu::noinline]] int ScanByRules(char* in_start)
+            [[gnu::noinline, gnu::cold]] int ScanByRules(char* in_start)
             {
                 if (!m_isScannersCopy)
                 {
@@ -280,8 +280,7 @@ namespace Kelvo::SQLEngine
                         count = 0;
                         runStart = 0;
                     }
-                    // Such a word's comma is read past here, and the word after it cut here too
-                    // (see NextInList).
+                    // Such a word's comma is read past here, without its token's value.
                     if (char* const comma = CommaAfterWord(); nullptr != comma)
                     {
                         words[count++] = PSArenaWord{m_value.m_text, m_wordLength};
@@ -344,12 +343,12 @@ namespace Kelvo::SQLEngine
                 return (',' == *next) ? next : nullptr;
             }
 
-            /// Next for the item after a comma of the select list: the usual word is cut and read
-            /// here, without a call per token; any other token as Scan reads it.
-            [[gnu::always_inline]] void NextInList()
+            /// Next for the item after a comma of the select list. The word's steps are not
+            /// inlined here a second time: the list's words then run through the lines every
+            /// other token's reading runs through.
+            void NextInList()
             {
-                const PSQuickCut cut = PSCutQuickToken(m_cursor, m_textEnd);
-                m_token = (T_IDENTIFIER == cut.m_token) ? TextToken(cut.m_start, cut.m_end, T_IDENTIFIER) : TokenOfCut(cut);
+                Next();
             }
 
             /// The select list with the items gathered after those it has (a new list when
@@ -421,7 +420,7 @@ namespace Kelvo::SQLEngine
                 PSParseNode* groupBy = nullptr;
                 PSParseNode* having = nullptr;
                 if (!ConditionClause(T_WHERE, PS_NT_WHERE_CLAUSE, where) || ((T_GROUP == m_token) && (nullptr == (groupBy = GroupBy()))) ||
-                    !ConditionClause(T_HAVING, PS_NT_HAVING, having))
+                    ((T_HAVING == m_token) && (nullptr == (having = Having()))))
                 {
                     return nullptr;
                 }
@@ -470,7 +469,7 @@ namespace Kelvo::SQLEngine
 
             /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned
             /// integer or a marker, up to the statement's end.
-            PSParseNode* Limit()
+            [[gnu::noinline, gnu::cold]] PSParseNode* Limit()
             {
                 Next();
                 PSParseNode* const count = LimitValue();
@@ -526,6 +525,14 @@ namespace Kelvo::SQLEngine
                     // A word alone, the most frequent table: its four nodes in one step.
                     return PSGWordTableReference(m_builder, std::string_view(first, firstWordLength));
                 }
+                return NamedTableReference(first, isFirstQuoted);
+            }
+
+            /// TableReference past the first name, for any table but a word alone: a schema, a
+            /// delimited name or a correlation name. Cold, so that the word alone's road runs
+            /// through few lines of the reader.
+            [[gnu::noinline, gnu::cold]] PSParseNode* NamedTableReference(const char* in_first, bool in_isFirstQuoted)
+            {
                 const char* second = nullptr;
                 bool isSecondQuoted = false;
                 if ('.' == m_token)
@@ -544,7 +551,7 @@ namespace Kelvo::SQLEngine
                     }
                 }
                 // The names as the grammar makes them: the schema's (when there is one) first.
-                PSParseNode* const firstName = PSGIdentifier(m_builder, first, isFirstQuoted);
+                PSParseNode* const firstName = PSGIdentifier(m_builder, in_first, in_isFirstQuoted);
                 PSParseNode* const secondName = ((nullptr == firstName) || (nullptr == second)) ? nullptr : PSGIdentifier(m_builder, second, isSecondQuoted);
                 if ((nullptr == firstName) || ((nullptr != second) && (nullptr == secondName)))
                 {
@@ -595,8 +602,17 @@ namespace Kelvo::SQLEngine
                 return nullptr != out_clause;
             }
 
+            /// HAVING and the condition after it. Cold, as GROUP BY is: the condition is not read
+            /// inline a second time on the road of every statement with a FROM.
+            [[gnu::noinline, gnu::cold]] PSParseNode* Having()
+            {
+                Next();
+                PSParseNode* const condition = Condition();
+                return (nullptr == condition) ? nullptr : Node(PS_NT_HAVING, {condition});
+            }
+
             /// GROUP BY and its values, up to the token after the last.
-            PSParseNode* GroupBy()
+            [[gnu::noinline, gnu::cold]] PSParseNode* GroupBy()
             {
                 Next();
                 if (!Expect(T_BY))
@@ -622,7 +638,7 @@ namespace Kelvo::SQLEngine
             }
 
             /// A column's alias, [AS] name, as the grammar makes it.
-            PSParseNode* ColumnAlias()
+            [[gnu::noinline, gnu::cold]] PSParseNode* ColumnAlias()
             {
                 if (T_AS == m_token)
                 {
@@ -749,7 +765,7 @@ namespace Kelvo::SQLEngine
             }
 
             /// [NOT] LIKE and the pattern after the value, without an escape character.
-            [[gnu::noinline]] PSParseNode* LikePredicate(PSParseNode* in_value)
+            [[gnu::noinline, gnu::cold]] PSParseNode* LikePredicate(PSParseNode* in_value)
             {
                 const std::int32_t flag = (T_NOTLIKE == m_token) ? PS_FLAG_NOT : PS_FLAG_IS;
                 Next();
@@ -765,7 +781,7 @@ namespace Kelvo::SQLEngine
             }
 
             /// [NOT] IN and a list of values, or [NOT] BETWEEN two values, after the value.
-            [[gnu::noinline]] PSParseNode* RangePredicate(PSParseNode* in_value)
+            [[gnu::noinline, gnu::cold]] PSParseNode* RangePredicate(PSParseNode* in_value)
             {
                 const bool isNegated = (T_NOT == m_token);
                 if (isNegated)
@@ -817,7 +833,7 @@ namespace Kelvo::SQLEngine
             }
 
             /// IS [NOT] NULL after the value.
-            PSParseNode* NullPredicate(PSParseNode* in_value)
+            [[gnu::noinline, gnu::cold]] PSParseNode* NullPredicate(PSParseNode* in_value)
             {
                 Next();
                 const bool isNegated = (T_NOT == m_token);
@@ -932,7 +948,7 @@ namespace Kelvo::SQLEngine
 
             /// table.column after the table's name, as the grammar makes it; out of line, as the
             /// escape is.
-            [[gnu::noinline]] PSParseNode* QualifiedColumn(const char* in_table, bool in_isTableQuoted)
+            [[gnu::noinline, gnu::cold]] PSParseNode* QualifiedColumn(const char* in_table, bool in_isTableQuoted)
             {
                 Next();
                 if (!IsName(m_token))

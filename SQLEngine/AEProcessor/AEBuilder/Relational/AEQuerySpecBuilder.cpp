@@ -861,7 +861,11 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
-        std::vector<AESortSpec> specs;
+        // The keys are resolved in the scope's own room, unless keys are kept there already:
+        // then they are resolved apart and refused when kept, as a second list is.
+        const bool inPlace = !in_scope->HasSortSpec();
+        std::vector<AESortSpec> apart;
+        std::vector<AESortSpec>& specs = inPlace ? in_scope->SortSpecRoom() : apart;
         const std::vector<AEUnresolvedSortKey> keys =
             AESortSpecListBuilder(
                 in_scope,
@@ -873,7 +877,12 @@ namespace Kelvo::SQLEngine
             // Most lists name select-list columns alone: the others are matched apart.
             ResolveSortKeys(keys, specs, io_selectList, in_scope, in_isDistinct);
         }
-        in_scope->SetSortSpec(std::move(specs));
+        if (inPlace)
+        {
+            in_scope->KeepSortSpec();
+            return;
+        }
+        in_scope->SetSortSpec(std::move(apart));
     }
 
     void AEQuerySpecBuilder::ResolveSortKeys(

@@ -616,10 +616,12 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        /// The plain engine's answers, made before any code runs: it has no state.
+        constinit AEMetadataContext s_defaultContext;
+
         AEMetadataContext& ContextOrDefault(AEMetadataContext* in_context)
         {
-            static AEMetadataContext s_default;
-            return (nullptr == in_context) ? s_default : *in_context;
+            return (nullptr == in_context) ? s_defaultContext : *in_context;
         }
 
         AEScalarFnTypes MakeNumericOfArgument(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
@@ -1056,7 +1058,8 @@ namespace Kelvo::SQLEngine
                         else
                         {
                             const double value = GetDoubleLiteralValue(operand);
-                            if (AEScalarFnDomain::NonZeroDivisor == in_row.m_domain && 1 == i)
+                            // Only a zero divisor is refused: the check is called for it alone.
+                            if ((AEScalarFnDomain::NonZeroDivisor == in_row.m_domain) && (1 == i) && (0.0 == value))
                             {
                                 AEScalarFnMetadataFactory::ValidateModArgs(value);
                             }
@@ -1312,9 +1315,5 @@ namespace Kelvo::SQLEngine
         ValidateLiterals(context, row, in_arguments);
     }
 
-    AEBuiltInScalarFnCatalog& AEBuiltInScalarFnCatalog::Instance()
-    {
-        static AEBuiltInScalarFnCatalog s_catalog;
-        return s_catalog;
-    }
+    constinit AEBuiltInScalarFnCatalog AEBuiltInScalarFnCatalog::s_instance;
 }

@@ -31,7 +31,13 @@ namespace Kelvo::SQLEngine
             std::int32_t in_functionId,
             const AEValueList* in_arguments) override;
 
-        /// The process-wide instance.
-        static AEBuiltInScalarFnCatalog& Instance();
+        /// The process-wide instance: made before any code runs, as it has no state.
+        static constexpr AEBuiltInScalarFnCatalog& Instance()
+        {
+            return s_instance;
+        }
+
+    private:
+        static AEBuiltInScalarFnCatalog s_instance;
     };
 }

@@ -8,6 +8,7 @@
 
 #include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
+#include "Support/Assertions.h"
 #include "Support/SharedPtr.h"
 #include "Support/UnsafeSharedObject.h"
 #include "Support/kelvo_wstring.h"
@@ -476,6 +477,26 @@ namespace Kelvo::SQLEngine
 
         /// Hands the kept keys over; none kept is SEInvalidOperationException ("TakeSortSpec").
         std::vector<AESortSpec> TakeSortSpec();
+
+        /// Whether ORDER BY keys are kept.
+        bool HasSortSpec() const
+        {
+            return m_hasSortSpecs;
+        }
+
+        /// While no keys are kept: the room the keys are resolved into in place, kept by
+        /// KeepSortSpec as SetSortSpec keeps them, without a vector handed over.
+        std::vector<AESortSpec>& SortSpecRoom()
+        {
+            KELVO_ASSERT(!m_hasSortSpecs);
+            return m_sortSpecs;
+        }
+
+        void KeepSortSpec()
+        {
+            KELVO_ASSERT(!m_hasSortSpecs);
+            m_hasSortSpecs = true;
+        }
 
         /// The ORDER BY of this scope sorts a set operation built in it: its keys must then
         /// be columns of the select list.

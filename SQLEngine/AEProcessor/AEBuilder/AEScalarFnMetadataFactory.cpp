@@ -25,14 +25,6 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        std::atomic<AEScalarFnCatalog*> s_catalog{nullptr};
-
-        AEScalarFnCatalog& Catalog()
-        {
-            AEScalarFnCatalog* catalog = s_catalog.load();
-            return (nullptr == catalog) ? AEBuiltInScalarFnCatalog::Instance() : *catalog;
-        }
-
         char LoweredAsciiUnit(char in_c)
         {
             return ((in_c >= 'A') && (in_c <= 'Z')) ? static_cast<char>(in_c - 'A' + 'a') : in_c;
@@ -244,9 +236,12 @@ namespace Kelvo::SQLEngine
         Catalog().ValidateMetadata(in_context, in_name, in_functionId, in_arguments);
     }
 
+    std::atomic<AEScalarFnCatalog*> AEScalarFnMetadataFactory::s_installed{nullptr};
+    constinit AEScalarFnCatalog* const AEScalarFnMetadataFactory::s_builtIn = &AEBuiltInScalarFnCatalog::Instance();
+
     AEScalarFnCatalog* AEScalarFnMetadataFactory::InstallCatalog(AEScalarFnCatalog* in_catalog)
     {
-        return s_catalog.exchange(in_catalog);
+        return s_installed.exchange(in_catalog);
     }
 
     // The id of a function known by name only follows the built-in ones.

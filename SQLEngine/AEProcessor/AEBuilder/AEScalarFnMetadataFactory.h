@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -120,6 +121,14 @@ namespace Kelvo::SQLEngine
         /// Installed once, before statements are built.
         static AEScalarFnCatalog* InstallCatalog(AEScalarFnCatalog* in_catalog);
 
+        /// The catalogue the calls are typed by: the installed one, else the built-in one. Read
+        /// in line, so that a call's building reaches the catalogue without a call of its own.
+        static AEScalarFnCatalog& Catalog()
+        {
+            AEScalarFnCatalog* const installed = s_installed.load();
+            return (nullptr == installed) ? *s_builtIn : *installed;
+        }
+
         /// The domain checks of the math functions on computed values; each throws
         /// ScalarFnDomainError (DivisionByZero for MOD) naming the function. NaN passes.
         static void ValidateACosArgs(double in_value);
@@ -165,6 +174,11 @@ namespace Kelvo::SQLEngine
         /// The explicit scale of a CAST target: from 0 to the precision, else
         /// InvalidTypeParamForCastOrConvert.
         static std::int16_t ReadCastScale(const Support::kelvo_wstring& in_text, std::int16_t in_precision);
+
+    private:
+        static std::atomic<AEScalarFnCatalog*> s_installed;
+        /// The built-in catalogue, made before any statement (it has no state of its own).
+        static AEScalarFnCatalog* const s_builtIn;
     };
 
     /// The name lookups of the function builder.

@@ -861,19 +861,38 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
-        std::vector<AESortSpec> specs;
+        if (in_scope->HasSortSpec())
+        {
+            // Keys kept already: resolved apart, then refused when kept, as a second list is.
+            std::vector<AESortSpec> apart;
+            ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, apart);
+            in_scope->SetSortSpec(std::move(apart));
+            return;
+        }
+        // Resolved in the scope's own room, without a vector handed over.
+        ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, in_scope->SortSpecRoom());
+        in_scope->KeepSortSpec();
+    }
+
+    void AEQuerySpecBuilder::ResolveOrderBy(
+        PSParseNode& in_sortSpecList,
+        AEValueList& io_selectList,
+        const AESelectListShape& in_shape,
+        const SharedPtr<AEQueryScope>& in_scope,
+        bool in_isDistinct,
+        std::vector<AESortSpec>& out_specs)
+    {
         const std::vector<AEUnresolvedSortKey> keys =
             AESortSpecListBuilder(
                 in_scope,
                 io_selectList,
                 in_shape.m_everyItemIsReference ? std::optional<const AENamedRelationalExpr*>(in_shape.m_tableOfEveryItem) : std::nullopt)
-                .Build(&in_sortSpecList, specs);
+                .Build(&in_sortSpecList, out_specs);
         if (!keys.empty())
         {
             // Most lists name select-list columns alone: the others are matched apart.
-            ResolveSortKeys(keys, specs, io_selectList, in_scope, in_isDistinct);
+            ResolveSortKeys(keys, out_specs, io_selectList, in_scope, in_isDistinct);
         }
-        in_scope->SetSortSpec(std::move(specs));
     }
 
     void AEQuerySpecBuilder::ResolveSortKeys(

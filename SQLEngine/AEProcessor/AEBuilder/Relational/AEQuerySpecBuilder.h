@@ -100,6 +100,15 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool in_isDistinct);
 
+        /// ProcessOrderBy's resolution of the keys into out_specs, wherever they are kept.
+        static void ResolveOrderBy(
+            PSParseNode& in_sortSpecList,
+            AEValueList& io_selectList,
+            const AESelectListShape& in_shape,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool in_isDistinct,
+            std::vector<AESortSpec>& out_specs);
+
         /// Matches the keys the sort list left unresolved against the select list, or appends
         /// them as ProcessOrderBy says, into their specifications.
         static void ResolveSortKeys(

@@ -437,7 +437,9 @@ namespace Kelvo::SQLEngine
 
     std::optional<bool> AESortSpecListBuilder::FindAsTableColumn(const PSParseNode& in_node, std::uint16_t& out_position) const
     {
-        const AENamedRelationalExpr* const itemsTable = TableOfEveryItem();
+        // Told without the call while no item was appended since it was last told.
+        const AENamedRelationalExpr* const itemsTable =
+            (m_itemsTableCount == m_selectList.GetSize()) ? m_itemsTable : TableOfEveryItem();
         if (nullptr == itemsTable)
         {
             return std::nullopt;

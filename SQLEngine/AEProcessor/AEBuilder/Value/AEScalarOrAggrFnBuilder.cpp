@@ -250,7 +250,9 @@ namespace Kelvo::SQLEngine
             metadataContext.emplace(*engineContext);
         }
         AEMetadataContext* context = metadataContext ? &*metadataContext : nullptr;
-        AEScalarFnTypes types = AEScalarFnMetadataFactory::MakeNodeMetadata(context, in_name, functionId, arguments.get());
+        // The catalogue is read once for the typing and the checks.
+        AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
+        AEScalarFnTypes types = catalog.MakeNodeMetadata(context, in_name, functionId, arguments.get());
         const AEValueList* builtArguments = arguments.get();
         AEValueExprPtr node;
         if (AE_CAST_FN_ID == functionId)
@@ -268,7 +270,7 @@ namespace Kelvo::SQLEngine
                 in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments,
                 types.m_unmadeArguments));
         }
-        AEScalarFnMetadataFactory::ValidateMetadata(context, in_name, functionId, builtArguments);
+        catalog.ValidateMetadata(context, in_name, functionId, builtArguments);
         return node;
     }
 

@@ -594,4 +594,25 @@ namespace
         EXPECT_TRUE(copy->TakeSortSpec().empty());
         EXPECT_EQ("TakeSortSpec", CaptureFailure([&] { copy->TakeSortSpec(); }).m_parameters.front());
     }
+
+    TEST_F(QueryScopeTest, SortSpecsResolvedInTheRoomAreKeptAsSetOnes)
+    {
+        SharedPtr<AEQueryScope> scope = Root();
+        EXPECT_FALSE(scope->HasSortSpec());
+        scope->SortSpecRoom().push_back(AESortSpec{1, false});
+        // Filled but not yet kept: nothing to hand over, and a list may still be set.
+        EXPECT_FALSE(scope->HasSortSpec());
+        EXPECT_EQ("TakeSortSpec", CaptureFailure([&] { scope->TakeSortSpec(); }).m_parameters.front());
+        scope->KeepSortSpec();
+        EXPECT_TRUE(scope->HasSortSpec());
+        EXPECT_EQ("SetSortSpec", CaptureFailure([&] { scope->SetSortSpec({}); }).m_parameters.front());
+
+        const std::vector<AESortSpec> specs = scope->TakeSortSpec();
+        ASSERT_EQ(1u, specs.size());
+        EXPECT_EQ(1, specs[0].m_columnNumber);
+        EXPECT_FALSE(specs[0].m_isAscending);
+        // Handed over, the room is empty for the next list.
+        EXPECT_FALSE(scope->HasSortSpec());
+        EXPECT_TRUE(scope->SortSpecRoom().empty());
+    }
 }

@@ -28,12 +28,6 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    AEBooleanExpr::~AEBooleanExpr()
-    {
-        m_coercedColMetadata.reset();
-        m_coercedMetadata.reset();
-    }
-
     void AEBooleanExpr::SetCoercedMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata)
     {
         m_coercedMetadata = std::move(in_metadata);

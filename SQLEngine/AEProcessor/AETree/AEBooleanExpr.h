@@ -5,6 +5,7 @@
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::Support
 {
@@ -36,7 +37,9 @@ namespace Kelvo::SQLEngine
     class AEBooleanExpr : public AENode
     {
     public:
-        ~AEBooleanExpr() override;
+        // In line: a predicate's class folds it into its own deleting destructor. The members
+        // go in the order they always went: the column record, then the type record.
+        ~AEBooleanExpr() override = default;
 
         bool IsBooleanExpr() const override
         {

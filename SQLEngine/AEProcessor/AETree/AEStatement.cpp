@@ -34,14 +34,6 @@ namespace Kelvo::SQLEngine
         m_scopeRegistry = std::move(in_registry);
     }
 
-    AEStatement::~AEStatement()
-    {
-        if (m_attachments)
-        {
-            ReleaseAttachments();
-        }
-    }
-
     void AEStatement::ReleaseAttachments() noexcept
     {
         m_attachments->m_dataNeededRelations.clear();
@@ -49,14 +41,15 @@ namespace Kelvo::SQLEngine
         m_attachments->m_ownedNodes.clear();
         m_scopeRegistry.reset();
         m_attachments->m_parameterData.clear();
-        m_attachments.reset();
+        delete m_attachments;
+        m_attachments = nullptr;
     }
 
     AEStatement::Attachments& AEStatement::Attached()
     {
         if (!m_attachments)
         {
-            m_attachments = std::make_unique<Attachments>();
+            m_attachments = new Attachments();
         }
         return *m_attachments;
     }

@@ -61,7 +61,15 @@ namespace Kelvo::SQLEngine
     class AEStatement : public AENode
     {
     public:
-        ~AEStatement() override;
+        // In line: a statement's class folds it into its own deleting destructor, and a
+        // statement without attachments (the common one) looks at nothing else.
+        ~AEStatement() override
+        {
+            if (nullptr != m_attachments)
+            {
+                ReleaseAttachments();
+            }
+        }
 
         bool IsStatement() const override
         {
@@ -140,7 +148,9 @@ namespace Kelvo::SQLEngine
         /// went, the scope registry between the owned nodes and the parameter data.
         [[gnu::noinline]] void ReleaseAttachments() noexcept;
 
-        std::unique_ptr<Attachments> m_attachments;
+        // Owned; a plain pointer, so that the destructor in line needs not the attachments'
+        // members complete.
+        Attachments* m_attachments = nullptr;
         std::shared_ptr<AEQueryScopeRegistry> m_scopeRegistry;
     };
 }

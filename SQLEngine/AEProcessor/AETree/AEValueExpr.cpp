@@ -111,12 +111,6 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    // The column record then the type record go with the members, in that order.
-    AEValueExpr::~AEValueExpr()
-    {
-        SetExecutionNode(nullptr);
-    }
-
     ETValueExpr* AEValueExpr::GetExecutionNode() const
     {
         return m_hasExecutionNode ? ExecutionLinks::Get().Find(this) : nullptr;

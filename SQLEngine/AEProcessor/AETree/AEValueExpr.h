@@ -7,6 +7,7 @@
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AESharedCount.h"
 #include "Support/SharedPtr.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -62,7 +63,15 @@ namespace Kelvo::SQLEngine
     class AEValueExpr : public AENode, public DSI::IColumn, public AESharedCountT<AEValueExpr>
     {
     public:
-        ~AEValueExpr() override;
+        // In line: an expression's class folds it into its own deleting destructor. The
+        // column record then the type record go with the members, in that order.
+        ~AEValueExpr() override
+        {
+            if (m_hasExecutionNode)
+            {
+                SetExecutionNode(nullptr);
+            }
+        }
 
         bool IsValueExpr() const override
         {

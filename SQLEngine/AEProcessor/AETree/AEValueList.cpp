@@ -29,18 +29,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    // The list's teardown: a value is detached and released in the same pass, where two
-    // passes read every value twice.
-    void AEValueListElements::DetachAndRelease(const AENode* in_parent) noexcept
-    {
-        for (std::uint32_t index = 0; index < m_size; ++index)
-        {
-            AETemplateDetail::Detach(m_values[index], in_parent);
-            m_values[index].~AEValueExprPtr();
-        }
-        m_size = 0;
-    }
-
     void AEValueListElements::UseRoom(AEValueExprPtr* in_room, std::uint32_t in_count)
     {
         KELVO_ASSERT((0 == m_size) && !m_isOnHeap && (in_count <= MOST_VALUES));

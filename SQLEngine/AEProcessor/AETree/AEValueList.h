@@ -42,8 +42,18 @@ namespace Kelvo::SQLEngine
         void reserve(std::size_t in_count);
 
         /// Lets go of every value, clearing the parent of each that points at in_parent
-        /// first (another holder may keep it); the elements are then empty.
-        void DetachAndRelease(const AENode* in_parent) noexcept;
+        /// first (another holder may keep it); the elements are then empty. In line: the
+        /// list's teardown then runs one pass, and the elements' destructor after it sees
+        /// the count of 0 it leaves and runs none.
+        [[gnu::always_inline]] inline void DetachAndRelease(const AENode* in_parent) noexcept
+        {
+            for (std::uint32_t index = 0; index < m_size; ++index)
+            {
+                AETemplateDetail::Detach(m_values[index], in_parent);
+                m_values[index].~AEValueExprPtr();
+            }
+            m_size = 0;
+        }
 
         /// SEInvalidArgumentException past UINT32_MAX / 2 values.
         void push_back(AEValueExprPtr&& in_value)

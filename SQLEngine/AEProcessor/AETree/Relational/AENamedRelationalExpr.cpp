@@ -70,8 +70,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AENamedRelationalExpr::~AENamedRelationalExpr() = default;
-
     DSI::IColumn* AENamedRelationalExpr::GetNamedColumn(std::uint16_t in_column) const
     {
         return GetColumn(in_column);

@@ -36,7 +36,8 @@ namespace Kelvo::SQLEngine
     class AENamedRelationalExpr : public AERelationalExpr
     {
     public:
-        ~AENamedRelationalExpr() override;
+        // In line: a relation's class folds it into its own deleting destructor.
+        ~AENamedRelationalExpr() override = default;
 
         bool IsNamedRelationalExpr() const override
         {

@@ -29,11 +29,6 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    AEProject::~AEProject()
-    {
-        m_operand.reset();
-    }
-
     AEProject::AEProject(const AEProject& in_other)
         : AEUnaryRelationalExpr(in_other), m_list(AETemplateDetail::CloneChild(in_other.m_list, this))
     {

@@ -20,7 +20,10 @@ namespace Kelvo::SQLEngine
 
         /// The operand goes first: its relations tell the references of the node's own
         /// expressions at once that they are gone, instead of each reference unregistering.
-        ~AEProject() override;
+        ~AEProject() override
+        {
+            m_operand.reset();
+        }
 
         AENodeType GetNodeType() const override
         {

@@ -240,14 +240,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AERelationalExpr::~AERelationalExpr()
-    {
-        if (!m_registeredColumns.empty())
-        {
-            NotifyRegisteredColumns();
-        }
-    }
-
     void AERelationalExpr::NotifyRegisteredColumns() noexcept
     {
         // The registry is moved out first: a column told here must not find it again.

@@ -141,8 +141,15 @@ namespace Kelvo::SQLEngine
     class AERelationalExpr : public AEQueryOperation
     {
     public:
-        /// Tells every registered column that the relation is gone.
-        ~AERelationalExpr() override;
+        /// Tells every registered column that the relation is gone. In line: a relation's
+        /// class folds it into its own deleting destructor.
+        ~AERelationalExpr() override
+        {
+            if (!m_registeredColumns.empty())
+            {
+                NotifyRegisteredColumns();
+            }
+        }
 
         bool IsRelationalExpr() const override
         {

@@ -15,11 +15,6 @@ namespace Kelvo::SQLEngine
     {
     }
 
-    AESelect::~AESelect()
-    {
-        m_operand.reset();
-    }
-
     AESelect::AESelect(const AESelect& in_other)
         : AEUnaryRelationalExpr(in_other), m_condition(AETemplateDetail::CloneChild(in_other.m_condition, this))
     {

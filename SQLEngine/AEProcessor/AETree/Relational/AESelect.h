@@ -18,7 +18,11 @@ namespace Kelvo::SQLEngine
 
         /// The operand goes first: its relations tell the references of the node's own
         /// expressions at once that they are gone, instead of each reference unregistering.
-        ~AESelect() override;
+        /// In line: folded into the deleting destructor.
+        ~AESelect() override
+        {
+            m_operand.reset();
+        }
 
         AENodeType GetNodeType() const override
         {

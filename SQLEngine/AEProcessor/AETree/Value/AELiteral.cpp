@@ -361,14 +361,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AELiteral::~AELiteral()
-    {
-        if (!m_isShortText)
-        {
-            m_value.~kelvo_wstring();
-        }
-    }
-
     void AELiteral::KeepText(kelvo_wstring&& in_text)
     {
         const std::int32_t length = in_text.GetLength();

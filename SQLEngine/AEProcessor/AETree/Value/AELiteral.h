@@ -50,7 +50,14 @@ namespace Kelvo::SQLEngine
 
         AE_OVERRIDE_CAST(Literal)
 
-        ~AELiteral() override;
+        // In line: folded into the deleting destructor with the bases'.
+        ~AELiteral() override
+        {
+            if (!m_isShortText)
+            {
+                m_value.~kelvo_wstring();
+            }
+        }
 
         /// The text (a copy: a short text is not kept as a string).
         Support::kelvo_wstring GetLiteralValue() const;

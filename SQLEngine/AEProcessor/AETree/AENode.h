@@ -87,7 +87,12 @@ namespace Kelvo::SQLEngine
         /// A deep copy without parent; the caller owns it.
         virtual AENode* Clone() const = 0;
 
-        virtual AENodeType GetNodeType() const = 0;
+        /// Set while the node is made (AE_NODE_KIND_IS in each concrete class), so reading it is
+        /// a plain load: the tree asks it hundreds of times per statement.
+        AENodeType GetNodeType() const
+        {
+            return m_nodeType;
+        }
 
         virtual Support::kelvo_wstring GetLogString() const = 0;
 
@@ -158,12 +163,39 @@ namespace Kelvo::SQLEngine
     protected:
         AENode() = default;
 
-        /// A copy starts without parent.
-        AENode(const AENode&)
+        /// A copy starts without parent; it is of the same class, so it keeps the kind.
+        AENode(const AENode& in_other) : m_nodeType(in_other.m_nodeType)
         {
         }
 
     private:
+        friend class AENodeKindTag;
+
         AENode* m_parent = nullptr;
+
+        // Fits the padding after m_parent's neighbours in most derived classes; written only
+        // while the node is made, before any other thread can see it.
+        AENodeType m_nodeType = static_cast<AENodeType>(-1);
     };
+
+    /// An empty member of each concrete node class whose initializer records the class's kind
+    /// in the AENode part (already made when the members of the derived class are). A class
+    /// derived from a concrete one runs its own tag later, so the most derived kind wins.
+    class AENodeKindTag
+    {
+    public:
+        AENodeKindTag(AENode& io_node, AENodeType in_kind)
+        {
+            io_node.m_nodeType = in_kind;
+        }
+
+        // A copy made by a defaulted copy constructor: AENode's copy already took the kind.
+        AENodeKindTag(const AENodeKindTag&) = default;
+    };
+
+    /// Declares the concrete class's kind: a constant the class can be checked by, and the
+    /// member that records it in every node made.
+#define AE_NODE_KIND_IS(in_kind)                                                                 \
+    static constexpr ::Kelvo::SQLEngine::AENodeType NODE_KIND = (in_kind);                      \
+    [[no_unique_address]] ::Kelvo::SQLEngine::AENodeKindTag m_nodeKindTag{*this, NODE_KIND};
 }

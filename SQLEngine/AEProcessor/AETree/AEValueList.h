@@ -138,10 +138,7 @@ namespace Kelvo::SQLEngine
         /// The same deep copy, typed as a list.
         AEValueList* CloneList() const;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VALUELIST;
-        }
+        AE_NODE_KIND_IS(AE_NT_VALUELIST)
 
         Support::kelvo_wstring GetLogString() const override;
 

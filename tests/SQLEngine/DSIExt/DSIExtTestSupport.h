@@ -1344,10 +1344,7 @@ namespace KelvoTest
             return new TestAEStatement(*this);
         }
 
-        Kelvo::SQLEngine::AENodeType GetNodeType() const override
-        {
-            return Kelvo::SQLEngine::AE_NT_STMT_INSERT;
-        }
+        AE_NODE_KIND_IS(Kelvo::SQLEngine::AE_NT_STMT_INSERT)
 
         Kelvo::Support::kelvo_wstring GetLogString() const override
         {

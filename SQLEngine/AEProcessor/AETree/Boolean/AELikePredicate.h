@@ -31,10 +31,7 @@ namespace Kelvo::SQLEngine
         /// Copies the coerced metadata; nothing is recomputed.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_BX_LIKE;
-        }
+        AE_NODE_KIND_IS(AE_NT_BX_LIKE)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -17,10 +17,7 @@ namespace Kelvo::SQLEngine
 
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_BX_NOT;
-        }
+        AE_NODE_KIND_IS(AE_NT_BX_NOT)
 
         Support::kelvo_wstring GetLogString() const override;
 

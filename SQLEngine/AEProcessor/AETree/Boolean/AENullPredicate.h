@@ -18,10 +18,7 @@ namespace Kelvo::SQLEngine
 
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_BX_NULL;
-        }
+        AE_NODE_KIND_IS(AE_NT_BX_NULL)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -17,10 +17,7 @@ namespace Kelvo::SQLEngine
 
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_BX_OR;
-        }
+        AE_NODE_KIND_IS(AE_NT_BX_OR)
 
         Support::kelvo_wstring GetLogString() const override;
 

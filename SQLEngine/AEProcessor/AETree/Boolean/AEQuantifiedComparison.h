@@ -34,10 +34,7 @@ namespace Kelvo::SQLEngine
         /// Copies the coerced metadata; the handler is not asked again.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_BX_QUANTIFIED_COMPARISON;
-        }
+        AE_NODE_KIND_IS(AE_NT_BX_QUANTIFIED_COMPARISON)
 
         /// "AEQuantifiedComparison: " and the operator.
         Support::kelvo_wstring GetLogString() const override;

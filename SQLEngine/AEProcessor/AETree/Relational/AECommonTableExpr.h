@@ -19,10 +19,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_COMMON_TABLE_EXPR;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_COMMON_TABLE_EXPR)
 
         /// "AECommonTableExpr: " name " (CTE=" quoted definition name " Scope=" id ")".
         Support::kelvo_wstring GetLogString() const override;

@@ -27,10 +27,7 @@ namespace Kelvo::SQLEngine
         /// The query's references point at the copy's clause.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_COMMON_TABLE_EXPR_SCOPE;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_COMMON_TABLE_EXPR_SCOPE)
 
         /// "AECommonTableExprScope " and the scope id.
         Support::kelvo_wstring GetLogString() const override;

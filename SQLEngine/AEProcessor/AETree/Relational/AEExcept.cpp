@@ -28,11 +28,6 @@ namespace Kelvo::SQLEngine
         return new AEExcept(*this, std::move(in_left), std::move(in_right));
     }
 
-    AENodeType AEExcept::GetNodeType() const
-    {
-        return AE_NT_RX_EXCEPT;
-    }
-
     Support::kelvo_wstring AEExcept::GetLogString() const
     {
         return Support::kelvo_wstring(AEGetNodeLogText(GetNodeType()));

@@ -23,10 +23,7 @@ namespace Kelvo::SQLEngine
         /// The copy holds its own copy of the target columns, so it outlives the source.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_INSERTION_TABLE;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_INSERTION_TABLE)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -28,11 +28,6 @@ namespace Kelvo::SQLEngine
         return new AEIntersect(*this, std::move(in_left), std::move(in_right));
     }
 
-    AENodeType AEIntersect::GetNodeType() const
-    {
-        return AE_NT_RX_INTERSECT;
-    }
-
     Support::kelvo_wstring AEIntersect::GetLogString() const
     {
         return Support::kelvo_wstring(AEGetNodeLogText(GetNodeType()));

@@ -14,7 +14,7 @@ namespace Kelvo::SQLEngine
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
-        AENodeType GetNodeType() const override;
+        AE_NODE_KIND_IS(AE_NT_RX_INTERSECT)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -38,10 +38,7 @@ namespace Kelvo::SQLEngine
         /// The join must have its condition (assertion).
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_JOIN;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_JOIN)
 
         Support::kelvo_wstring GetLogString() const override;
 

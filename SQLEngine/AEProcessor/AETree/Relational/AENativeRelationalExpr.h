@@ -58,10 +58,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_NATIVE;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_NATIVE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -149,10 +146,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_NATIVE;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_NATIVE)
 
         Support::kelvo_wstring GetLogString() const override;
 

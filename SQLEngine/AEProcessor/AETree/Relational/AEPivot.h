@@ -33,10 +33,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_PIVOT_COLUMN;
-        }
+        AE_NODE_KIND_IS(AE_NT_PIVOT_COLUMN)
 
         /// "AEPivotColumn: " and the alias, or "AEPivotColumn" without one.
         Support::kelvo_wstring GetLogString() const override;
@@ -65,10 +62,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_PIVOT_COLUMN_LIST;
-        }
+        AE_NODE_KIND_IS(AE_NT_PIVOT_COLUMN_LIST)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -90,10 +84,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_UNPIVOT_GROUP_DEF;
-        }
+        AE_NODE_KIND_IS(AE_NT_UNPIVOT_GROUP_DEF)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -138,10 +129,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_UNPIVOT_GROUP_DEF_LIST;
-        }
+        AE_NODE_KIND_IS(AE_NT_UNPIVOT_GROUP_DEF_LIST)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -192,10 +180,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_PIVOT;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_PIVOT)
 
         /// "AEPivot: " and the correlation name.
         Support::kelvo_wstring GetLogString() const override;
@@ -305,10 +290,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_UNPIVOT;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_UNPIVOT)
 
         /// AEUnpivot: Alias="u" MeasureCols={"a","b"} UnpivotCols={"n"}
         Support::kelvo_wstring GetLogString() const override;

@@ -59,10 +59,7 @@ namespace Kelvo::SQLEngine
         /// Shares the procedure; the copy is not validated again.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_PROCEDURE;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_PROCEDURE)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -25,10 +25,7 @@ namespace Kelvo::SQLEngine
             m_operand.reset();
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_PROJECT;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_PROJECT)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -24,10 +24,7 @@ namespace Kelvo::SQLEngine
             m_operand.reset();
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_SELECT;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_SELECT)
 
         Support::kelvo_wstring GetLogString() const override;
 

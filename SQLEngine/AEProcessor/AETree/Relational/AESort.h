@@ -26,10 +26,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_SORT;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_SORT)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -26,10 +26,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_SUBQUERY;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_SUBQUERY)
 
         /// "AESubQuery: " and the correlation name.
         Support::kelvo_wstring GetLogString() const override;

@@ -54,10 +54,7 @@ namespace Kelvo::SQLEngine
         /// table gives none.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_TABLE;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_TABLE)
 
         /// "AETable: " and the catalog, schema and table names as referred to.
         Support::kelvo_wstring GetLogString() const override;

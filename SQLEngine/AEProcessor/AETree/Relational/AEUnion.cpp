@@ -28,11 +28,6 @@ namespace Kelvo::SQLEngine
         return new AEUnion(*this, std::move(in_left), std::move(in_right));
     }
 
-    AENodeType AEUnion::GetNodeType() const
-    {
-        return AE_NT_RX_UNION;
-    }
-
     Support::kelvo_wstring AEUnion::GetLogString() const
     {
         return Support::kelvo_wstring(AEGetNodeLogText(GetNodeType()));

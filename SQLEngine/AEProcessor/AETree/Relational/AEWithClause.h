@@ -39,10 +39,7 @@ namespace Kelvo::SQLEngine
         /// Copies every definition and remembers this clause as the copy's origin.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_WITH_CLAUSE;
-        }
+        AE_NODE_KIND_IS(AE_NT_WITH_CLAUSE)
 
         Support::kelvo_wstring GetLogString() const override;
 

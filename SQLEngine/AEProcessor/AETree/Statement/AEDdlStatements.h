@@ -30,10 +30,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_CREATEINDEX;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_CREATEINDEX)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -88,10 +85,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_CREATETABLE;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_CREATETABLE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -121,10 +115,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_DROPINDEX;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_DROPINDEX)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -162,10 +153,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_DROPTABLE;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_DROPTABLE)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -40,10 +40,7 @@ namespace Kelvo::SQLEngine
         /// A strict clone with its own column list; the constructor's checks are not rerun.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_INSERT;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_INSERT)
 
         Support::kelvo_wstring GetLogString() const override;
 

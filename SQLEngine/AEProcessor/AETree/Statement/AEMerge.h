@@ -50,10 +50,7 @@ namespace Kelvo::SQLEngine
         /// A strict, validated clone.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_MERGE;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_MERGE)
 
         Support::kelvo_wstring GetLogString() const override;
 

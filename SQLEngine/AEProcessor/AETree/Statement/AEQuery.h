@@ -27,10 +27,7 @@ namespace Kelvo::SQLEngine
         /// A strict clone: every reference of the copy points into the copy.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_QUERY;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_QUERY)
 
         Support::kelvo_wstring GetLogString() const override;
 

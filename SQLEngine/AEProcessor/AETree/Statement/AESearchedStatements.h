@@ -26,10 +26,7 @@ namespace Kelvo::SQLEngine
         /// A strict clone.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_SEARCHEDDELETE;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_SEARCHEDDELETE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -105,10 +102,7 @@ namespace Kelvo::SQLEngine
         /// A strict clone.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_SEARCHEDUPDATE;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_SEARCHEDUPDATE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -136,10 +130,7 @@ namespace Kelvo::SQLEngine
         /// source.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_SEARCHEDUPSERT;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_SEARCHEDUPSERT)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -164,10 +155,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_INSERTDEFAULTS;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_INSERTDEFAULTS)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -23,10 +23,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_SET_CLAUSE;
-        }
+        AE_NODE_KIND_IS(AE_NT_SET_CLAUSE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -57,10 +54,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_SET_CLAUSE_LIST;
-        }
+        AE_NODE_KIND_IS(AE_NT_SET_CLAUSE_LIST)
 
         Support::kelvo_wstring GetLogString() const override;
 

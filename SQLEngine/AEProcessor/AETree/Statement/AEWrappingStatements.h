@@ -34,10 +34,7 @@ namespace Kelvo::SQLEngine
         /// A strict clone: the returned columns must read the copy's target table.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_MODIFIEDROWS;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_MODIFIEDROWS)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -70,10 +67,7 @@ namespace Kelvo::SQLEngine
         /// A strict clone.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_PROCEDURECALL;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_PROCEDURECALL)
 
         Support::kelvo_wstring GetLogString() const override;
 

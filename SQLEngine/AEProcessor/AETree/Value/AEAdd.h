@@ -17,10 +17,7 @@ namespace Kelvo::SQLEngine
         /// Copies the result metadata; nothing is recomputed.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_ADD;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_ADD)
 
         Support::kelvo_wstring GetLogString() const override;
 

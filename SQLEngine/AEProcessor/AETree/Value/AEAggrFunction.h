@@ -30,10 +30,7 @@ namespace Kelvo::SQLEngine
         /// The operand is cloned; the metadata is copied, not recomputed.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_AGGR_FN;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_AGGR_FN)
 
         /// "AEAggrFunction: ", the name, a space and ALL or DISTINCT.
         Support::kelvo_wstring GetLogString() const override;
@@ -92,10 +89,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_CUSTOM_AGGR_FN;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_CUSTOM_AGGR_FN)
 
         /// "AECustomAggregateFn: ", the name, a space and ALL or DISTINCT.
         Support::kelvo_wstring GetLogString() const override;
@@ -138,10 +132,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_VALUE_SUBQUERY;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_VALUE_SUBQUERY)
 
         Support::kelvo_wstring GetLogString() const override;
 

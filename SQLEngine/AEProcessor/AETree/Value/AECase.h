@@ -32,10 +32,7 @@ namespace Kelvo::SQLEngine
         /// The operands are cloned; the comparison type is not (the CASE gives it again).
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_SIMPLE_WHEN_CLAUSE;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_SIMPLE_WHEN_CLAUSE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -68,10 +65,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_SEARCHED_WHEN_CLAUSE;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_SEARCHED_WHEN_CLAUSE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -101,10 +95,7 @@ namespace Kelvo::SQLEngine
         /// Clones the children and computes the metadata anew.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_SEARCHED_CASE;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_SEARCHED_CASE)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -160,10 +151,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_SIMPLE_CASE;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_SIMPLE_CASE)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -144,10 +144,7 @@ namespace Kelvo::SQLEngine
         /// Registers the copy with the same relation.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_COLUMN;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_COLUMN)
 
         /// "AEColumn: " and the quoted catalog, schema, table and column names.
         Support::kelvo_wstring GetLogString() const override;

@@ -17,10 +17,7 @@ namespace Kelvo::SQLEngine
         /// Copies the metadata of this node.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_COUNTSTAR;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_COUNTSTAR)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -18,10 +18,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_DEFAULT;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_DEFAULT)
 
         Support::kelvo_wstring GetLogString() const override;
 

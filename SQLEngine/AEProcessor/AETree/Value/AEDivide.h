@@ -17,10 +17,7 @@ namespace Kelvo::SQLEngine
         /// Copies the result metadata; nothing is recomputed.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_DIVIDE;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_DIVIDE)
 
         Support::kelvo_wstring GetLogString() const override;
 

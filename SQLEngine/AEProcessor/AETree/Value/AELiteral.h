@@ -39,10 +39,7 @@ namespace Kelvo::SQLEngine
 
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_LITERAL;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_LITERAL)
 
         Support::kelvo_wstring GetLogString() const override;
 
@@ -188,10 +185,7 @@ namespace Kelvo::SQLEngine
 
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_INTERVAL_LITERAL;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_INTERVAL_LITERAL)
 
         Support::kelvo_wstring GetLogString() const override;
 

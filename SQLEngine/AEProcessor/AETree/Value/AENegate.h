@@ -15,10 +15,7 @@ namespace Kelvo::SQLEngine
 
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_NEGATE;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_NEGATE)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -16,10 +16,7 @@ namespace Kelvo::SQLEngine
 
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_NULL;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_NULL)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -40,10 +40,7 @@ namespace Kelvo::SQLEngine
         /// An exact copy, the executor's data and flags included.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_PARAMETER;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_PARAMETER)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -30,10 +30,7 @@ namespace Kelvo::SQLEngine
         /// relation again.
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_PROXY_COLUMN;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_PROXY_COLUMN)
 
         Support::kelvo_wstring GetLogString() const override;
 

@@ -16,10 +16,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_RENAME;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_RENAME)
 
         /// "AERename: " and the label.
         Support::kelvo_wstring GetLogString() const override;

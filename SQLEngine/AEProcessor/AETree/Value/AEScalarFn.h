@@ -36,10 +36,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_SCALAR_FN;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_SCALAR_FN)
 
         /// "AEScalarFn: " and the function name.
         Support::kelvo_wstring GetLogString() const override;
@@ -151,10 +148,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_CAST_FN;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_CAST_FN)
 
         /// "AECastFn: ", then, with a format, FORMAT: and the format quoted with its double
         /// quotes doubled.
@@ -199,10 +193,7 @@ namespace Kelvo::SQLEngine
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_CUSTOM_SCALAR_FN;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_CUSTOM_SCALAR_FN)
 
         /// "AECustomScalarFn: " and the function name.
         Support::kelvo_wstring GetLogString() const override;

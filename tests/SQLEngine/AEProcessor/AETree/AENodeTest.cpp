@@ -31,10 +31,7 @@ namespace
             in_visitor.DefaultVisit(this);
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_WITH_CLAUSE;
-        }
+        AE_NODE_KIND_IS(AE_NT_WITH_CLAUSE)
 
         kelvo_wstring GetLogString() const override
         {

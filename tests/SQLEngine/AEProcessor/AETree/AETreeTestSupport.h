@@ -55,10 +55,7 @@ namespace KelvoTest
             return new TestColumn(*this);
         }
 
-        AE::AENodeType GetNodeType() const override
-        {
-            return AE::AE_NT_VX_COLUMN;
-        }
+        AE_NODE_KIND_IS(AE::AE_NT_VX_COLUMN)
 
         kelvo_wstring GetLogString() const override
         {

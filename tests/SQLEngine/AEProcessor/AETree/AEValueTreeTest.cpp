@@ -80,10 +80,7 @@ namespace
             return new LeafStatement(*this);
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_QUERY;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_QUERY)
 
         kelvo_wstring GetLogString() const override
         {
@@ -105,10 +102,7 @@ namespace
             in_visitor.DefaultVisit(this);
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_PIVOT_COLUMN_LIST;
-        }
+        AE_NODE_KIND_IS(AE_NT_PIVOT_COLUMN_LIST)
 
         kelvo_wstring GetLogString() const override
         {

@@ -72,10 +72,7 @@ namespace
             return new TestRelation(*this);
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_TABLE;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_TABLE)
 
         kelvo_wstring GetLogString() const override
         {

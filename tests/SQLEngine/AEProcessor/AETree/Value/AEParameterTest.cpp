@@ -53,10 +53,7 @@ namespace
             return nullptr;
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_STMT_INSERT;
-        }
+        AE_NODE_KIND_IS(AE_NT_STMT_INSERT)
 
         kelvo_wstring GetLogString() const override
         {
@@ -103,10 +100,7 @@ namespace
             return nullptr;
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_RX_PROCEDURE;
-        }
+        AE_NODE_KIND_IS(AE_NT_RX_PROCEDURE)
 
         kelvo_wstring GetLogString() const override
         {

@@ -34,10 +34,7 @@ namespace
             return new Alias(*this);
         }
 
-        AENodeType GetNodeType() const override
-        {
-            return AE_NT_VX_RENAME;
-        }
+        AE_NODE_KIND_IS(AE_NT_VX_RENAME)
 
         kelvo_wstring GetLogString() const override
         {

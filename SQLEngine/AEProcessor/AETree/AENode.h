@@ -173,8 +173,8 @@ namespace Kelvo::SQLEngine
 
         AENode* m_parent = nullptr;
 
-        // Fits the padding after m_parent's neighbours in most derived classes; written only
-        // while the node is made, before any other thread can see it.
+        // Eight bytes a node (the derived classes' next member is aligned to eight); written
+        // only while the node is made, before any other thread can see it.
         AENodeType m_nodeType = static_cast<AENodeType>(-1);
     };
 

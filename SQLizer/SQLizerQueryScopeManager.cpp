@@ -297,15 +297,20 @@ namespace Kelvo::SQLizer
     void SQLizerQueryScopeManager::RebindStatement(AEStatement* in_root)
     {
         m_rootStatement = in_root;
-        m_root = nullptr;
-        m_current = nullptr;
+        ForgetWalk();
         m_unnamedItemsLevel = nullptr;
-        m_nodeCount = 0;
         m_lastColumnRelation = nullptr;
         m_lastRelationIsJoined = false;
         m_buildNumber = 0;
-        m_hasSyntheticScope = false;
         std::fill(std::begin(m_shortKinds), std::end(m_shortKinds), 0);
+    }
+
+    void SQLizerQueryScopeManager::ForgetWalk()
+    {
+        m_root = nullptr;
+        m_current = nullptr;
+        m_nodeCount = 0;
+        m_hasSyntheticScope = false;
         m_lastItemScope = nullptr;
         m_lastItem = 0;
     }
@@ -318,12 +323,7 @@ namespace Kelvo::SQLizer
             m_room->Clear();
         }
         m_roomIsEmpty = false;
-        m_nodeCount = 0;
-        m_hasSyntheticScope = false;
-        m_lastItemScope = nullptr;
-        m_lastItem = 0;
-        m_root = nullptr;
-        m_current = nullptr;
+        ForgetWalk();
         if (nullptr != m_rootStatement)
         {
             BuildScopes(m_rootStatement);

@@ -202,6 +202,10 @@ namespace Kelvo::SQLizer
         }
 
     private:
+        /// What one walk of the statement leaves behind (its levels, counts and last look-ups),
+        /// back to nothing: before a new walk and when another statement is bound.
+        void ForgetWalk();
+
         /// The clause's bit in m_clauseSet (the clauses number fewer than 32).
         static std::uint32_t ClauseBit(SQLizerClause in_clause)
         {

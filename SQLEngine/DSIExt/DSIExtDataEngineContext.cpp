@@ -191,16 +191,24 @@ namespace Kelvo::SQLEngine
         End();
     }
 
+    inline bool DSIExtDataEngineContext::IsProviderKept() const
+    {
+        return m_isProviderReusable && !m_ownedProvider->HasRareHandlers();
+    }
+
     void DSIExtDataEngineContext::End() noexcept
     {
         if (DSI::StatementMemoryContext* const memoryContext = m_memoryContext.exchange(nullptr, std::memory_order_acq_rel))
         {
             memoryContext->Release();
         }
-        // Most statements make none of these (their connection values are the kept ones):
-        // the common end does not run through their releases.
-        if (m_ownedProvider || !m_connectionProperties.empty() || !m_typeNameMap.empty() || !m_sqlTypeNameMap.empty() ||
-            !m_parameterReferences.empty())
+        // A provider kept for the next statement is no longer handed out: that statement's
+        // first request decides whether it serves (its engine may be of another kind).
+        m_customBehaviorProvider.store(nullptr, std::memory_order_relaxed);
+        // Most statements make none of these (their connection values are the kept ones, their
+        // provider is kept): the common end does not run through their releases.
+        if ((m_ownedProvider && !IsProviderKept()) || !m_connectionProperties.empty() || !m_typeNameMap.empty() ||
+            !m_sqlTypeNameMap.empty() || !m_parameterReferences.empty())
         {
             ReleaseMadeRecords();
         }
@@ -213,9 +221,8 @@ namespace Kelvo::SQLEngine
 
     void DSIExtDataEngineContext::ReleaseMadeRecords() noexcept
     {
-        if (m_ownedProvider)
+        if (m_ownedProvider && !IsProviderKept())
         {
-            m_customBehaviorProvider.store(nullptr, std::memory_order_release);
             m_ownedProvider.reset();
         }
         if (!m_connectionProperties.empty()) [[unlikely]]
@@ -262,10 +269,22 @@ namespace Kelvo::SQLEngine
         {
             return made;
         }
+        if (m_ownedProvider)
+        {
+            // Kept from an earlier statement: it serves when this statement's engine says so.
+            if (m_dataEngine->IsCustomBehaviorProviderReusable(*m_ownedProvider))
+            {
+                m_ownedProvider->RebindEngine(m_dataEngine);
+                m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
+                return m_ownedProvider.get();
+            }
+            m_ownedProvider.reset();
+        }
         std::unique_ptr<DSIExtCustomBehaviorProvider> provider = m_dataEngine->CreateCustomBehaviorProvider();
         KELVO_ASSERT(provider);
         provider->InitializeBehaviors(m_dataEngine);
         provider->CreateSupportedConversions();
+        m_isProviderReusable = m_dataEngine->IsCustomBehaviorProviderReusable(*provider);
         m_ownedProvider = std::move(provider);
         m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
         return m_ownedProvider.get();

@@ -124,31 +124,41 @@ namespace Kelvo::SQLEngine
         const DSIExtPropertyList* const properties = in_dataEngine->PeekProperties();
         if ((nullptr == properties) || (properties != m_dataEngineProperties.get())) [[unlikely]]
         {
-            m_dataEngineProperties = in_dataEngine->GetProperties();
-            m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+            ReadEngineProperties(*in_dataEngine);
         }
 
         const DSI::IConnection* const connection = in_statement->GetParentConnection();
         const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
-        if ((0 != generation) && (connection == m_keptConnection) && (generation == m_keptGeneration)) [[likely]]
+        // Read under this very generation (numbers no other connection is given), for a
+        // statement before: what the connection answers now, checked then. The common set-up
+        // ends here, and runs through no line of the reads below.
+        if ((0 == generation) || (connection != m_keptConnection) || (generation != m_keptGeneration)) [[unlikely]]
         {
-            // Read under this very generation (numbers no other connection is given), for a
-            // statement before: what the connection answers now, checked then.
-            return;
+            ReadConnection(connection, generation);
         }
+    }
+
+    void DSIExtDataEngineContext::ReadEngineProperties(const DSIExtDataEngineFrame& in_dataEngine)
+    {
+        m_dataEngineProperties = in_dataEngine.GetProperties();
+        m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+    }
+
+    void DSIExtDataEngineContext::ReadConnection(const DSI::IConnection* in_connection, std::uint64_t in_generation)
+    {
         // The connection properties every context reads are read once while the connection's
         // properties stay; a later request of another one reads the connection as before.
         thread_local SEConnectionKept<PropertyList> t_kept;
         m_keptConnection = nullptr;
         m_keptGeneration = 0;
-        m_keptConnectionProperties = t_kept.Find(connection, generation, 0);
+        m_keptConnectionProperties = t_kept.Find(in_connection, in_generation, 0);
         if (m_keptConnectionProperties)
         {
             // The kept values passed the checks below when they were read, and are what the
             // connection would answer now.
             m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
-            m_keptConnection = connection;
-            m_keptGeneration = generation;
+            m_keptConnection = in_connection;
+            m_keptGeneration = in_generation;
             return;
         }
 
@@ -172,7 +182,7 @@ namespace Kelvo::SQLEngine
             "DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) || ((identifierCase == DSI_IC_SENSITIVE || "
             "identifierCase == DSI_IC_MIXED) && (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase "
             "== DSI_IC_MIXED))");
-        if (0 == generation)
+        if (0 == in_generation)
         {
             // Nothing is kept of a connection whose changes are not counted.
             return;
@@ -180,10 +190,10 @@ namespace Kelvo::SQLEngine
         // The values read become the kept ones, shared with the thread's later contexts.
         auto read = std::make_shared<const PropertyList>(std::move(m_connectionProperties));
         m_connectionProperties.clear();
-        t_kept.Keep(connection, generation, 0, read);
+        t_kept.Keep(in_connection, in_generation, 0, read);
         m_keptConnectionProperties = std::move(read);
-        m_keptConnection = connection;
-        m_keptGeneration = generation;
+        m_keptConnection = in_connection;
+        m_keptGeneration = in_generation;
     }
 
     DSIExtDataEngineContext::~DSIExtDataEngineContext()

@@ -201,6 +201,13 @@ namespace Kelvo::SQLEngine
         /// not read again.
         void Begin(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
 
+        /// Begin's part for an engine whose property list is not the one the context holds.
+        [[gnu::noinline]] void ReadEngineProperties(const DSIExtDataEngineFrame& in_dataEngine);
+
+        /// Begin's part for a connection (or a generation of it) the context did not read last:
+        /// what this thread kept of it, else the connection itself, checked.
+        [[gnu::noinline]] void ReadConnection(const DSI::IConnection* in_connection, std::uint64_t in_generation);
+
         /// Lets go of the statement's objects (memory context, provider, parameters, type maps,
         /// properties read apart), keeping what Begin may use again.
         void End() noexcept;

@@ -29,11 +29,11 @@ namespace Kelvo::SQLEngine
     /// the builder's and materializer's hooks. A driver overrides the creating operation of a
     /// handler to change it. The data-engine context initialises the provider once and then
     /// makes the supported conversions. The coercion handler, which nearly every statement's
-    /// tree asks for, is made then; the others, which most statements never ask for (a
-    /// provider is made per statement, and only a statement the engine runs itself compares
-    /// cells or evaluates operators), are all made by the first request for any of them after
-    /// the initialisation (from any thread). A provider whose engine calls it reusable serves
-    /// later statements of the connection until one of those is made.
+    /// tree asks for, is made then; the others, which most statements never ask for (only a
+    /// statement the engine runs itself compares cells or evaluates operators), are all made by
+    /// the first request for any of them after the initialisation (from any thread). A
+    /// provider serves one statement, or, when its engine calls it reusable, the statements
+    /// after it on the connection until one of those others is made.
     class DSIExtCustomBehaviorProvider
     {
     public:

@@ -154,6 +154,11 @@ namespace Kelvo::Tolva
         /// The driver's column factory and supported conversions.
         std::unique_ptr<SQLEngine::DSIExtCustomBehaviorProvider> CreateCustomBehaviorProvider() override;
 
+        /// A provider of the driver's own class over this statement's connection: what it makes
+        /// before the first request for its other handlers (the coercion handler, the supported
+        /// conversions) holds nothing of an engine or a statement.
+        bool IsCustomBehaviorProviderReusable(const SQLEngine::DSIExtCustomBehaviorProvider& in_provider) const override;
+
         /// The id of the last catalog function, -1 before the first.
         std::int32_t GetLastMetadataTableId() const
         {

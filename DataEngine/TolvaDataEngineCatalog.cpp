@@ -1,6 +1,8 @@
 // The catalog, table and procedure services of the data engine.
 #include "DataEngine/TolvaDataEngine.h"
 
+#include <typeinfo>
+
 #include "DataEngine/ITolvaDataEngineConnection.h"
 #include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/ITolvaDataEngineStatement.h"
@@ -493,6 +495,12 @@ namespace Kelvo::Tolva
     std::unique_ptr<SQLEngine::DSIExtCustomBehaviorProvider> TolvaDataEngine::CreateCustomBehaviorProvider()
     {
         return std::make_unique<TolvaCustomBehaviorProvider>(m_statement->GetDSIStatement()->GetParentConnection());
+    }
+
+    bool TolvaDataEngine::IsCustomBehaviorProviderReusable(const SQLEngine::DSIExtCustomBehaviorProvider& in_provider) const
+    {
+        return (typeid(in_provider) == typeid(TolvaCustomBehaviorProvider)) &&
+               (in_provider.GetConnection() == m_statement->GetDSIStatement()->GetParentConnection());
     }
 
     Support::SharedPtr<SQLEngine::DSIExtProcedure> TolvaDataEngine::OpenProcedure(const kelvo_wstring& in_catalogName,

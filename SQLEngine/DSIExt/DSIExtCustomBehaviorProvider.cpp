@@ -1,6 +1,7 @@
 #include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 
 #include "DSI/IConnection.h"
+#include "Support/Assertions.h"
 #include "SQLEngine/DSIExt/DSIExtCellComparatorFactory.h"
 #include "SQLEngine/DSIExt/DSIExtColumnFactory.h"
 #include "SQLEngine/DSIExt/DSIExtDefaultHandlers.h"
@@ -28,6 +29,12 @@ namespace Kelvo::SQLEngine
         m_isInitialized = true;
     }
 
+    void DSIExtCustomBehaviorProvider::RebindEngine(DSIExtDataEngineFrame* in_dataEngine)
+    {
+        KELVO_ASSERT(m_isInitialized && !HasRareHandlers());
+        m_dataEngine = in_dataEngine;
+    }
+
     void DSIExtCustomBehaviorProvider::MakeRareHandlers() const
     {
         if (!m_isInitialized)
@@ -47,6 +54,7 @@ namespace Kelvo::SQLEngine
             self.CreateTypeAcceptanceHandler();
             self.CreateCellComparatorFactory();
             self.CreateOperatorFunctorFactory();
+            m_hasRareHandlers.store(true, std::memory_order_release);
         });
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -28,10 +29,11 @@ namespace Kelvo::SQLEngine
     /// the builder's and materializer's hooks. A driver overrides the creating operation of a
     /// handler to change it. The data-engine context initialises the provider once and then
     /// makes the supported conversions. The coercion handler, which nearly every statement's
-    /// tree asks for, is made then; the others, which most statements never ask for (a
-    /// provider is made per statement, and only a statement the engine runs itself compares
-    /// cells or evaluates operators), are all made by the first request for any of them after
-    /// the initialisation (from any thread).
+    /// tree asks for, is made then; the others, which most statements never ask for (only a
+    /// statement the engine runs itself compares cells or evaluates operators), are all made by
+    /// the first request for any of them after the initialisation (from any thread). A
+    /// provider serves one statement, or, when its engine calls it reusable, the statements
+    /// after it on the connection until one of those others is made.
     class DSIExtCustomBehaviorProvider
     {
     public:
@@ -126,6 +128,24 @@ namespace Kelvo::SQLEngine
             return m_dataEngine;
         }
 
+        /// The connection given at construction (null for none).
+        DSI::IConnection* GetConnection() const
+        {
+            return m_connection;
+        }
+
+        /// Whether the handlers made on first request have been made: the column factory then
+        /// holds the engine it was made for.
+        bool HasRareHandlers() const
+        {
+            return m_hasRareHandlers.load(std::memory_order_acquire);
+        }
+
+        /// Hands an initialised provider over to another engine, as InitializeBehaviors would
+        /// have recorded it, keeping the handlers made: only while no handler made on first
+        /// request exists (one would hold the engine before).
+        void RebindEngine(DSIExtDataEngineFrame* in_dataEngine);
+
     protected:
         /// The creating operations; each replaces (and deletes) the handler it made before.
         virtual void CreateOperationHandlerFactory();
@@ -163,5 +183,6 @@ namespace Kelvo::SQLEngine
 
         bool m_isInitialized = false;
         mutable std::once_flag m_rareHandlersMade;
+        mutable std::atomic<bool> m_hasRareHandlers{false};
     };
 }

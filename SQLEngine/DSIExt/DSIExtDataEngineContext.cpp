@@ -124,31 +124,41 @@ namespace Kelvo::SQLEngine
         const DSIExtPropertyList* const properties = in_dataEngine->PeekProperties();
         if ((nullptr == properties) || (properties != m_dataEngineProperties.get())) [[unlikely]]
         {
-            m_dataEngineProperties = in_dataEngine->GetProperties();
-            m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+            ReadEngineProperties(*in_dataEngine);
         }
 
         const DSI::IConnection* const connection = in_statement->GetParentConnection();
         const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
-        if ((0 != generation) && (connection == m_keptConnection) && (generation == m_keptGeneration)) [[likely]]
+        // Read under this very generation (numbers no other connection is given), for a
+        // statement before: what the connection answers now, checked then. The common set-up
+        // ends here, and runs through no line of the reads below.
+        if ((0 == generation) || (connection != m_keptConnection) || (generation != m_keptGeneration)) [[unlikely]]
         {
-            // Read under this very generation (numbers no other connection is given), for a
-            // statement before: what the connection answers now, checked then.
-            return;
+            ReadConnection(connection, generation);
         }
+    }
+
+    void DSIExtDataEngineContext::ReadEngineProperties(const DSIExtDataEngineFrame& in_dataEngine)
+    {
+        m_dataEngineProperties = in_dataEngine.GetProperties();
+        m_predicateMode = IsYesInAnyCase(GetProperty(DEP_PREDICATE_MODE)->GetWStringValue());
+    }
+
+    void DSIExtDataEngineContext::ReadConnection(const DSI::IConnection* in_connection, std::uint64_t in_generation)
+    {
         // The connection properties every context reads are read once while the connection's
         // properties stay; a later request of another one reads the connection as before.
         thread_local SEConnectionKept<PropertyList> t_kept;
         m_keptConnection = nullptr;
         m_keptGeneration = 0;
-        m_keptConnectionProperties = t_kept.Find(connection, generation, 0);
+        m_keptConnectionProperties = t_kept.Find(in_connection, in_generation, 0);
         if (m_keptConnectionProperties)
         {
             // The kept values passed the checks below when they were read, and are what the
             // connection would answer now.
             m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
-            m_keptConnection = connection;
-            m_keptGeneration = generation;
+            m_keptConnection = in_connection;
+            m_keptGeneration = in_generation;
             return;
         }
 
@@ -172,7 +182,7 @@ namespace Kelvo::SQLEngine
             "DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) || ((identifierCase == DSI_IC_SENSITIVE || "
             "identifierCase == DSI_IC_MIXED) && (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase "
             "== DSI_IC_MIXED))");
-        if (0 == generation)
+        if (0 == in_generation)
         {
             // Nothing is kept of a connection whose changes are not counted.
             return;
@@ -180,15 +190,20 @@ namespace Kelvo::SQLEngine
         // The values read become the kept ones, shared with the thread's later contexts.
         auto read = std::make_shared<const PropertyList>(std::move(m_connectionProperties));
         m_connectionProperties.clear();
-        t_kept.Keep(connection, generation, 0, read);
+        t_kept.Keep(in_connection, in_generation, 0, read);
         m_keptConnectionProperties = std::move(read);
-        m_keptConnection = connection;
-        m_keptGeneration = generation;
+        m_keptConnection = in_connection;
+        m_keptGeneration = in_generation;
     }
 
     DSIExtDataEngineContext::~DSIExtDataEngineContext()
     {
         End();
+    }
+
+    inline bool DSIExtDataEngineContext::IsProviderKept() const
+    {
+        return m_isProviderReusable && !m_ownedProvider->HasRareHandlers();
     }
 
     void DSIExtDataEngineContext::End() noexcept
@@ -197,10 +212,13 @@ namespace Kelvo::SQLEngine
         {
             memoryContext->Release();
         }
-        // Most statements make none of these (their connection values are the kept ones):
-        // the common end does not run through their releases.
-        if (m_ownedProvider || !m_connectionProperties.empty() || !m_typeNameMap.empty() || !m_sqlTypeNameMap.empty() ||
-            !m_parameterReferences.empty())
+        // A provider kept for the next statement is no longer handed out: that statement's
+        // first request decides whether it serves (its engine may be of another kind).
+        m_customBehaviorProvider.store(nullptr, std::memory_order_relaxed);
+        // Most statements make none of these (their connection values are the kept ones, their
+        // provider is kept): the common end does not run through their releases.
+        if ((m_ownedProvider && !IsProviderKept()) || !m_connectionProperties.empty() || !m_typeNameMap.empty() ||
+            !m_sqlTypeNameMap.empty() || !m_parameterReferences.empty())
         {
             ReleaseMadeRecords();
         }
@@ -213,9 +231,8 @@ namespace Kelvo::SQLEngine
 
     void DSIExtDataEngineContext::ReleaseMadeRecords() noexcept
     {
-        if (m_ownedProvider)
+        if (m_ownedProvider && !IsProviderKept())
         {
-            m_customBehaviorProvider.store(nullptr, std::memory_order_release);
             m_ownedProvider.reset();
         }
         if (!m_connectionProperties.empty()) [[unlikely]]
@@ -262,10 +279,22 @@ namespace Kelvo::SQLEngine
         {
             return made;
         }
+        if (m_ownedProvider)
+        {
+            // Kept from an earlier statement: it serves when this statement's engine says so.
+            if (m_dataEngine->IsCustomBehaviorProviderReusable(*m_ownedProvider))
+            {
+                m_ownedProvider->RebindEngine(m_dataEngine);
+                m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
+                return m_ownedProvider.get();
+            }
+            m_ownedProvider.reset();
+        }
         std::unique_ptr<DSIExtCustomBehaviorProvider> provider = m_dataEngine->CreateCustomBehaviorProvider();
         KELVO_ASSERT(provider);
         provider->InitializeBehaviors(m_dataEngine);
         provider->CreateSupportedConversions();
+        m_isProviderReusable = m_dataEngine->IsCustomBehaviorProviderReusable(*provider);
         m_ownedProvider = std::move(provider);
         m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
         return m_ownedProvider.get();

@@ -160,7 +160,8 @@ namespace Kelvo::SQLEngine
 
         /// The data engine's provider, made, initialised and given its supported conversions at
         /// the first request from any thread (a statement without an operator, a comparison or
-        /// a conversion never asks); it lives as long as the context. Never null.
+        /// a conversion never asks), or the one an earlier statement's context kept when the
+        /// engine calls it reusable; it lives at least as long as the statement. Never null.
         DSIExtCustomBehaviorProvider* GetCustomBehaviorProvider() const
         {
             DSIExtCustomBehaviorProvider* const made = m_customBehaviorProvider.load(std::memory_order_acquire);
@@ -200,19 +201,31 @@ namespace Kelvo::SQLEngine
         /// not read again.
         void Begin(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine);
 
+        /// Begin's part for an engine whose property list is not the one the context holds.
+        [[gnu::noinline]] void ReadEngineProperties(const DSIExtDataEngineFrame& in_dataEngine);
+
+        /// Begin's part for a connection (or a generation of it) the context did not read last:
+        /// what this thread kept of it, else the connection itself, checked.
+        [[gnu::noinline]] void ReadConnection(const DSI::IConnection* in_connection, std::uint64_t in_generation);
+
         /// Lets go of the statement's objects (memory context, provider, parameters, type maps,
         /// properties read apart), keeping what Begin may use again.
         void End() noexcept;
 
-        /// End's part for what a statement made beyond the common one: its provider, the
-        /// connection values it read itself, the type-name maps, the parameters.
+        /// End's part for what a statement made beyond the common one: its provider (unless it
+        /// is kept for the next statement), the connection values it read itself, the type-name
+        /// maps, the parameters.
         [[gnu::noinline]] void ReleaseMadeRecords() noexcept;
 
         /// A connection property the kept ones do not hold: cached at the first read.
         const Support::AttributeData* ReadConnectionProperty(std::int32_t in_key);
 
-        /// Makes the provider once, whichever thread asks first, and hands it out.
+        /// Makes the provider once, whichever thread asks first (or takes over the one kept from
+        /// an earlier statement), and hands it out.
         DSIExtCustomBehaviorProvider* MakeCustomBehaviorProvider() const;
+
+        /// Whether the owned provider stays for the next statement when this one ends.
+        bool IsProviderKept() const;
 
         /// What this thread read of the connection before, under its present properties
         /// (shared, not copied); the properties read since go to m_connectionProperties.
@@ -235,7 +248,11 @@ namespace Kelvo::SQLEngine
         DSIExtDataEngineFrame* m_dataEngine = nullptr;
         Support::IWarningListener* m_warningListener = nullptr;
         /// Owns the provider once made; m_customBehaviorProvider publishes it to the readers.
+        /// Between statements it may hold, unpublished, the provider of an earlier statement
+        /// that its engine called reusable (m_isProviderReusable): the next statement that asks
+        /// takes it over when its own engine calls it reusable too.
         mutable std::unique_ptr<DSIExtCustomBehaviorProvider> m_ownedProvider;
+        mutable bool m_isProviderReusable = false;
         mutable std::atomic<DSIExtCustomBehaviorProvider*> m_customBehaviorProvider{nullptr};
         /// Held while the provider is made (a once-flag could not serve the next statement).
         mutable std::mutex m_providerLock;

@@ -186,6 +186,11 @@ namespace Kelvo::SQLEngine
         return std::make_unique<DSIExtCustomBehaviorProvider>(GetStatement()->GetParentConnection());
     }
 
+    bool DSIExtDataEngineFrame::IsCustomBehaviorProviderReusable(const DSIExtCustomBehaviorProvider&) const
+    {
+        return false;
+    }
+
     Support::SharedPtr<DSIExtNativeResultSet> DSIExtDataEngineFrame::CreateNativeResultSet(
         const kelvo_wstring&,
         const std::vector<kelvo_wstring>&)

@@ -131,6 +131,14 @@ namespace Kelvo::SQLEngine
         /// A provider with the default handlers over the statement's connection.
         virtual std::unique_ptr<DSIExtCustomBehaviorProvider> CreateCustomBehaviorProvider();
 
+        /// Whether a provider that this engine's CreateCustomBehaviorProvider made, or that an
+        /// engine of the same kind made for an earlier statement, serves this engine's statement
+        /// as a new one would once rebound to this engine (RebindEngine), while none of its
+        /// handlers made on first request exists. A statement's context keeps such a provider
+        /// for the next statement that asks, instead of freeing it and making another. False in
+        /// the base: a driver's provider may hold what its engine or its statement gave it.
+        virtual bool IsCustomBehaviorProviderReusable(const DSIExtCustomBehaviorProvider& in_provider) const;
+
         /// Native result sets and value expressions, given the text and the names of the
         /// values passed to it: "FuncNotSupported" in the base.
         virtual Support::SharedPtr<DSIExtNativeResultSet> CreateNativeResultSet(

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "DataEngine/TolvaColumnFactory.h"
+#include "DataEngine/TolvaCustomBehaviorProvider.h"
 #include "DataEngine/TolvaDataEngineTestSupport.h"
+#include "DataEngine/TolvaSupportedConversions.h"
 #include "DataEngine/TolvaServerScalarFunction.h"
 #include "DataEngine/TolvaStatementText.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PassdownHandlerFactory.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/PushDownInfo.h"
+#include "SQLEngine/DSIExt/DSIExtCustomBehaviorProvider.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
 #include "Support/AttributeData.h"
@@ -195,6 +199,53 @@ namespace
             EXPECT_EQ(0U, c.m_get(se::DEP_TREE_LOG_STAGES)->GetUInt32Value());
         }
         EXPECT_EQ(13U, last->GetProperties()->size());
+    }
+
+    // The driver's provider passes from one statement's engine to the next statement's on the
+    // same connection, bound to the new engine; one of another class or over another connection
+    // is not taken, and one that made its column factory (the engine's) is not kept.
+    TEST(TolvaDataEngineTest, TheDriversProviderPassesToTheNextStatementOfItsConnection)
+    {
+        namespace se = Kelvo::SQLEngine;
+        using Kelvo::Tolva::TolvaCustomBehaviorProvider;
+        using Kelvo::Tolva::TolvaDataEngine;
+        DataEngineFixture fixture;
+        DataEngineFixture other;
+        Kelvo::DSI::IConnection* const connection = fixture.Engine()->GetStatement()->GetParentConnection();
+        Kelvo::DSI::IConnection* const otherConnection = other.Engine()->GetStatement()->GetParentConnection();
+        {
+            const std::unique_ptr<TolvaDataEngine> engine = fixture.Engine();
+            EXPECT_TRUE(engine->IsCustomBehaviorProviderReusable(TolvaCustomBehaviorProvider(connection)));
+            EXPECT_FALSE(engine->IsCustomBehaviorProviderReusable(TolvaCustomBehaviorProvider(otherConnection)));
+            EXPECT_FALSE(engine->IsCustomBehaviorProviderReusable(se::DSIExtCustomBehaviorProvider(connection)));
+        }
+
+        const se::DSIExtCustomBehaviorProvider* first = nullptr;
+        {
+            const std::unique_ptr<TolvaDataEngine> engine = fixture.Engine();
+            first = engine->GetContext()->GetCustomBehaviorProvider();
+            ASSERT_NE(nullptr, first);
+            EXPECT_EQ(engine.get(), first->GetDataEngine());
+        }
+        {
+            const std::unique_ptr<TolvaDataEngine> next = fixture.Engine();
+            se::DSIExtCustomBehaviorProvider* const taken = next->GetContext()->GetCustomBehaviorProvider();
+            EXPECT_EQ(first, taken);
+            EXPECT_EQ(next.get(), taken->GetDataEngine());
+            EXPECT_NE(nullptr, taken->GetCoercionHandler());
+            EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaSupportedConversions*>(taken->GetSupportedConversions()));
+        }
+        {
+            const std::unique_ptr<TolvaDataEngine> elsewhere = other.Engine();
+            se::DSIExtCustomBehaviorProvider* const made = elsewhere->GetContext()->GetCustomBehaviorProvider();
+            EXPECT_EQ(otherConnection, made->GetConnection());
+            EXPECT_EQ(elsewhere.get(), made->GetDataEngine());
+            EXPECT_NE(nullptr, dynamic_cast<Kelvo::Tolva::TolvaColumnFactory*>(made->GetColumnFactory()));
+        }
+        const std::unique_ptr<TolvaDataEngine> last = other.Engine();
+        se::DSIExtCustomBehaviorProvider* const made = last->GetContext()->GetCustomBehaviorProvider();
+        EXPECT_FALSE(made->HasRareHandlers()) << "a provider that made its column factory is made anew";
+        EXPECT_EQ(last.get(), made->GetDataEngine());
     }
 
     TEST(TolvaDataEngineTest, InsertSelectKeepsItsClauseAndRunsAsWritten)

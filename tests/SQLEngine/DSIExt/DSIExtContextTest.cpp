@@ -171,6 +171,81 @@ namespace
         EXPECT_EQ(&next, provider->GetDataEngine());
     }
 
+    // A provider the engines call reusable passes, with the context let go, to the next
+    // statement that asks, bound to that statement's engine; any other is made anew: when
+    // either engine refuses it, or the statement before made the handlers made on first
+    // request (its column factory is its engine's).
+    TEST_F(EngineContextTest, AProviderBothEnginesCallReusablePassesToTheNextStatement)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_isFirstReusable;
+            bool m_isNextReusable;
+            bool m_isRareAsked;
+            bool m_isPassed;
+        };
+        const Case cases[] = {
+            {"both reusable", true, true, false, true},
+            {"the next engine refuses", true, false, false, false},
+            {"the first engine refuses", false, true, false, false},
+            {"the first statement made the rare handlers", true, true, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            // Whatever an earlier context left for reuse is taken first.
+            KelvoTest::TestSqlEngine holder(m_statement.get(), {});
+            const auto held = holder.GetContext();
+            std::vector<const DSIExtCustomBehaviorProvider*> made;
+            const auto maker = [&made](Kelvo::DSI::IConnection* in_connection) {
+                auto provider = std::make_unique<DSIExtCustomBehaviorProvider>(in_connection);
+                made.push_back(provider.get());
+                return provider;
+            };
+            const void* firstContext = nullptr;
+            {
+                KelvoTest::TestSqlEngine first(m_statement.get(), {});
+                first.m_providerMaker = maker;
+                first.m_providerReusable = [&c](const DSIExtCustomBehaviorProvider&) { return c.m_isFirstReusable; };
+                const auto context = first.GetContext();
+                firstContext = context.Get();
+                DSIExtCustomBehaviorProvider* const provider = context->GetCustomBehaviorProvider();
+                ASSERT_NE(nullptr, provider);
+                EXPECT_EQ(&first, provider->GetDataEngine());
+                if (c.m_isRareAsked)
+                {
+                    ASSERT_NE(nullptr, provider->GetColumnFactory());
+                }
+            }
+            KelvoTest::TestSqlEngine next(m_statement.get(), {});
+            next.m_providerMaker = maker;
+            // The providers the next engine is asked about before it made one of its own.
+            int offeredBeforeMaking = 0;
+            next.m_providerReusable = [&c, &made, &offeredBeforeMaking](const DSIExtCustomBehaviorProvider& in_provider) {
+                offeredBeforeMaking += ((1U == made.size()) && (made.front() == &in_provider)) ? 1 : 0;
+                return c.m_isNextReusable;
+            };
+            const auto context = next.GetContext();
+            ASSERT_EQ(firstContext, context.Get());
+            DSIExtCustomBehaviorProvider* const provider = context->GetCustomBehaviorProvider();
+            ASSERT_NE(nullptr, provider);
+            EXPECT_EQ(c.m_isPassed ? 1U : 2U, made.size());
+            EXPECT_EQ(made.back(), provider);
+            EXPECT_EQ(&next, provider->GetDataEngine());
+            EXPECT_EQ(m_statement->GetParentConnection(), provider->GetConnection());
+            EXPECT_FALSE(provider->HasRareHandlers());
+            EXPECT_NE(nullptr, provider->GetCoercionHandler());
+            EXPECT_NE(nullptr, provider->GetSupportedConversions());
+            // A provider the first statement kept is offered to the next engine before it makes one.
+            EXPECT_EQ((c.m_isFirstReusable && !c.m_isRareAsked) ? 1 : 0, offeredBeforeMaking);
+            // The handlers made on first request are the next engine's.
+            auto* const factory = dynamic_cast<DSIExtColumnFactory*>(provider->GetColumnFactory());
+            ASSERT_NE(nullptr, factory);
+            EXPECT_TRUE(provider->HasRareHandlers());
+        }
+    }
+
     // The connection and the engine's properties as each statement's context reads them, with
     // every context let go before the next is made (and so set up again): a change of either
     // reaches the next context, a refused identifier-case pair is refused again, and the

@@ -1318,6 +1318,15 @@ namespace KelvoTest
             return DSIExtSqlDataEngine::CreateCustomBehaviorProvider();
         }
 
+        /// Answers whether a provider is reusable when set (the base's answer otherwise).
+        std::function<bool(const Kelvo::SQLEngine::DSIExtCustomBehaviorProvider&)> m_providerReusable;
+
+        bool IsCustomBehaviorProviderReusable(const Kelvo::SQLEngine::DSIExtCustomBehaviorProvider& in_provider) const override
+        {
+            return m_providerReusable ? m_providerReusable(in_provider)
+                                      : DSIExtSqlDataEngine::IsCustomBehaviorProviderReusable(in_provider);
+        }
+
         int m_typeInfoRequests = 0;
         int m_executionStarts = 0;
         int m_executionEnds = 0;

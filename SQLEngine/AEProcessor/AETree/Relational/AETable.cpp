@@ -189,24 +189,30 @@ namespace Kelvo::SQLEngine
         m_table->SetDataNeeded(in_column, in_isNeeded);
     }
 
-    void AETable::GetCatalogName(kelvo_wstring& out_name) const
+    bool AETable::EmptiedWhenAliased(kelvo_wstring& out_name) const
     {
         if (0 < GetCorrelationName().GetLength())
         {
             out_name = kelvo_wstring(u"");
-            return;
+            return true;
         }
-        m_table->GetCatalogName(out_name);
+        return false;
+    }
+
+    void AETable::GetCatalogName(kelvo_wstring& out_name) const
+    {
+        if (!EmptiedWhenAliased(out_name))
+        {
+            m_table->GetCatalogName(out_name);
+        }
     }
 
     void AETable::GetSchemaName(kelvo_wstring& out_name) const
     {
-        if (0 < GetCorrelationName().GetLength())
+        if (!EmptiedWhenAliased(out_name))
         {
-            out_name = kelvo_wstring(u"");
-            return;
+            m_table->GetSchemaName(out_name);
         }
-        m_table->GetSchemaName(out_name);
     }
 
     void AETable::GetTableName(kelvo_wstring& out_name) const

@@ -145,6 +145,10 @@ namespace Kelvo::SQLEngine
     private:
         AETable(const AETable& in_other);
 
+        /// An aliased table's catalog and schema are empty: writes the empty name and says so
+        /// when aliased. Out of line: both questions run the one copy.
+        [[gnu::noinline]] bool EmptiedWhenAliased(Support::kelvo_wstring& out_name) const;
+
         Support::SharedPtr<DSIExtResultSet> m_table;
         // The holders in one block (made once per table, never resized): the table's columns,
         // by position.

@@ -71,9 +71,4 @@ namespace Kelvo::SQLEngine
         }
         m_materializedExpr = in_expr;
     }
-
-    AEBinaryBooleanExpr::AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right)
-        : AEBinaryBooleanExprBase(std::move(in_left), std::move(in_right))
-    {
-    }
 }

@@ -150,8 +150,12 @@ namespace Kelvo::SQLEngine
         AE_OVERRIDE_CAST(BinaryBooleanExpr)
 
     protected:
-        /// SEInvalidArgumentException for a null operand; nothing is kept.
-        AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right);
+        /// SEInvalidArgumentException for a null operand; nothing is kept. (In line: AND's
+        /// and OR's constructors fold it into their own.)
+        AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right)
+            : AEBinaryBooleanExprBase(std::move(in_left), std::move(in_right))
+        {
+        }
 
         AEBinaryBooleanExpr(const AEBinaryBooleanExpr& in_other) = default;
     };

@@ -131,7 +131,7 @@ namespace Kelvo::SQLEngine
     std::uint16_t AETable::GetColumnCount() const
     {
         // Made from a column count: it fits.
-        return static_cast<std::uint16_t>(m_holders.size());
+        return m_holders.size();
     }
 
     DSI::IColumn* AETable::GetBaseColumn(std::uint16_t in_column) const
@@ -143,7 +143,7 @@ namespace Kelvo::SQLEngine
                 kelvo_wstring(Support::MessageKeys::InvalidColumnNum), {Support::NumberConverter::ConvertInt32ToWString(in_column)}));
         }
         // The holders are the table's own, never const: only this look-up is.
-        return const_cast<AEColumnHolder*>(&m_holders[in_column]);
+        return &m_holders[in_column];
     }
 
     const AEColumnNameIndex* AETable::GetColumnNameIndex() const
@@ -242,11 +242,7 @@ namespace Kelvo::SQLEngine
         // allocation per step, for every table of every statement). Only a constructor calls
         // this, with no holders yet: they are made in place.
         const std::uint16_t count = columns->GetColumnCount();
-        m_holders.reserve(count);
-        for (std::uint16_t index = 0; index < count; ++index)
-        {
-            m_holders.emplace_back(columns->GetColumn(index));
-        }
+        m_holders.Make(*columns, count);
         SetBaseColumnBlock(m_holders.data(), count);
         ForgetColumnNames();
     }

@@ -17,8 +17,6 @@ namespace Kelvo::SQLEngine
     AE_BOOLEAN_CASTS(AE_BOOLEAN_THROWING_CAST)
 #undef AE_BOOLEAN_THROWING_CAST
 
-    AEBooleanExpr::AEBooleanExpr() = default;
-
     AEBooleanExpr::AEBooleanExpr(const AEBooleanExpr& in_other)
         : AENode(in_other),
           m_coercedMetadata(in_other.m_coercedMetadata ? in_other.m_coercedMetadata->Clone() : nullptr),
@@ -34,13 +32,6 @@ namespace Kelvo::SQLEngine
         m_keptCoercedMetadata = nullptr;
     }
 
-    void AEBooleanExpr::SetKeptCoercedMetadata(const Support::SqlTypeMetadata* in_kept)
-    {
-        KELVO_ASSERT(in_kept);
-        m_coercedMetadata.reset();
-        m_keptCoercedMetadata = in_kept;
-    }
-
     const Support::SqlTypeMetadata* AEBooleanExpr::GetCoercedMetadata() const
     {
         if (!m_coercedMetadata && (nullptr != m_keptCoercedMetadata))
@@ -50,11 +41,6 @@ namespace Kelvo::SQLEngine
             m_coercedMetadata = m_keptCoercedMetadata->Clone();
         }
         return m_coercedMetadata.get();
-    }
-
-    void AEBooleanExpr::SetCoercedColumnMetadata(std::unique_ptr<DSI::DSIColumnMetadata> in_metadata)
-    {
-        m_coercedColMetadata = std::move(in_metadata);
     }
 
     const DSI::DSIColumnMetadata* AEBooleanExpr::GetCoercedColumnMetadata() const
@@ -84,10 +70,5 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(BOOLEAN_EXPR_UNIT);
         }
         m_materializedExpr = in_expr;
-    }
-
-    AEBinaryBooleanExpr::AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right)
-        : AEBinaryBooleanExprBase(std::move(in_left), std::move(in_right))
-    {
     }
 }

@@ -5,6 +5,7 @@
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
+#include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::Support
@@ -70,9 +71,18 @@ namespace Kelvo::SQLEngine
 
         /// Sets the coerced type metadata to a copy of in_kept, a record of the process that
         /// is never changed nor freed (not null); the copy is made when first asked for.
-        void SetKeptCoercedMetadata(const Support::SqlTypeMetadata* in_kept);
+        void SetKeptCoercedMetadata(const Support::SqlTypeMetadata* in_kept)
+        {
+            KELVO_ASSERT(in_kept);
+            m_coercedMetadata.reset();
+            m_keptCoercedMetadata = in_kept;
+        }
 
-        virtual void SetCoercedColumnMetadata(std::unique_ptr<DSI::DSIColumnMetadata> in_metadata);
+        // In line: a predicate's constructor sets it by a direct call.
+        virtual void SetCoercedColumnMetadata(std::unique_ptr<DSI::DSIColumnMetadata> in_metadata)
+        {
+            m_coercedColMetadata = std::move(in_metadata);
+        }
 
         virtual const DSI::DSIColumnMetadata* GetCoercedColumnMetadata() const;
 
@@ -106,7 +116,8 @@ namespace Kelvo::SQLEngine
         }
 
     protected:
-        AEBooleanExpr();
+        // In line: each predicate's constructor folds it into its own.
+        AEBooleanExpr() = default;
 
         /// Clones of both coerced metadata and the optimized flag; no parent, no execution
         /// node.
@@ -139,8 +150,12 @@ namespace Kelvo::SQLEngine
         AE_OVERRIDE_CAST(BinaryBooleanExpr)
 
     protected:
-        /// SEInvalidArgumentException for a null operand; nothing is kept.
-        AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right);
+        /// SEInvalidArgumentException for a null operand; nothing is kept. (In line: AND's
+        /// and OR's constructors fold it into their own.)
+        AEBinaryBooleanExpr(AEBooleanExprPtr&& in_left, AEBooleanExprPtr&& in_right)
+            : AEBinaryBooleanExprBase(std::move(in_left), std::move(in_right))
+        {
+        }
 
         AEBinaryBooleanExpr(const AEBinaryBooleanExpr& in_other) = default;
     };

@@ -50,12 +50,19 @@ namespace Kelvo::SQLEngine
         /// Rejects a null child, then makes in_parent its parent; hands the child on as it
         /// came (a list adds a child per value of a statement: each copy of its pointer on the
         /// way cost a move and a check).
+        /// Attach's refusal of a null child, apart: each node's constructor runs Attach in
+        /// line, a test and a store.
+        [[noreturn, gnu::noinline, gnu::cold]] inline void RefuseNullChild(int in_line)
+        {
+            KELVO_THROW(SEInvalidArgumentException(SEMakeSourceParams(TEMPLATE_UNIT, in_line)));
+        }
+
         template <typename TPtr>
-        TPtr&& Attach(TPtr&& in_child, AENode* in_parent)
+        [[gnu::always_inline]] inline TPtr&& Attach(TPtr&& in_child, AENode* in_parent)
         {
             if (nullptr == Raw(in_child))
             {
-                PS_THROW_INVALID_ARG(TEMPLATE_UNIT);
+                RefuseNullChild(__LINE__);
             }
             Raw(in_child)->SetParent(in_parent);
             return std::forward<TPtr>(in_child);

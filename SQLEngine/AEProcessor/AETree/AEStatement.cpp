@@ -23,15 +23,8 @@ namespace Kelvo::SQLEngine
     AE_STATEMENT_CASTS(AE_STATEMENT_THROWING_CAST)
 #undef AE_STATEMENT_THROWING_CAST
 
-    AEStatement::AEStatement() = default;
-
     AEStatement::AEStatement(const AEStatement& in_other) : AENode(in_other), m_scopeRegistry(in_other.m_scopeRegistry)
     {
-    }
-
-    void AEStatement::RetainScopeRegistry(std::shared_ptr<AEQueryScopeRegistry> in_registry)
-    {
-        m_scopeRegistry = std::move(in_registry);
     }
 
     void AEStatement::ReleaseAttachments() noexcept

@@ -100,7 +100,10 @@ namespace Kelvo::SQLEngine
 
         /// Keeps the query scopes the statement was built in for as long as the statement (and
         /// its copies) live; they are let go, links broken, with the last of them.
-        void RetainScopeRegistry(std::shared_ptr<AEQueryScopeRegistry> in_registry);
+        void RetainScopeRegistry(std::shared_ptr<AEQueryScopeRegistry> in_registry)
+        {
+            m_scopeRegistry = std::move(in_registry);
+        }
 
         /// The named relations of the tree with registered columns, rebuilt by every call;
         /// valid until the next call or until the tree changes.
@@ -121,7 +124,8 @@ namespace Kelvo::SQLEngine
         const std::map<std::uint16_t, Support::SharedPtr<ETParameterData>>& GetParameterData() const;
 
     protected:
-        AEStatement();
+        // In line: each statement's constructor folds it into its own.
+        AEStatement() = default;
 
         /// A copy starts with nothing attached: owned nodes and retained expressions stay
         /// with the source, and it has no parameter data (its tree is materialized on its own,

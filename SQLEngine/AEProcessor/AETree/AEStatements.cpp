@@ -8,11 +8,9 @@
 
 namespace Kelvo::SQLEngine
 {
-    AEStatements::AEStatements() = default;
-
     AEStatements::~AEStatements() = default;
 
-    void AEStatements::AddStatement(std::unique_ptr<AEStatement> in_statement)
+    void AEStatements::AddLaterStatement(std::unique_ptr<AEStatement> in_statement)
     {
         KELVO_ASSERT(in_statement);
         if (!m_first)
@@ -23,7 +21,7 @@ namespace Kelvo::SQLEngine
         m_others.push_back(std::move(in_statement));
     }
 
-    AEStatement* AEStatements::GetStatement(std::size_t in_index) const
+    AEStatement* AEStatements::GetLaterStatement(std::size_t in_index) const
     {
         if (in_index >= GetCount())
         {

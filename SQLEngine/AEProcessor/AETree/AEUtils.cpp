@@ -106,6 +106,37 @@ namespace Kelvo::SQLEngine
         return in_left.CaseInsensitiveEquals(in_right, Support::CASE_COMPARE_FOLDED);
     }
 
+    namespace
+    {
+        /// AdjustCatalogAndSchema for a name written with a catalog or a schema: the refusals
+        /// and the schema read as a catalog, apart from the common unqualified name's road.
+        /// Whether a catalog is written (or now stands for the schema).
+        [[gnu::noinline]] bool AdjustWrittenQualifiers(
+            DSIExtDataEngineContext* in_context,
+            kelvo_wstring& io_catalog,
+            kelvo_wstring& io_schema,
+            bool in_catalogsSupported)
+        {
+            const bool catalogWritten = 0 < io_catalog.GetLength();
+            if (catalogWritten && !in_catalogsSupported)
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_CATALOG_NOT_SUPPORTED));
+            }
+            if ((0 < io_schema.GetLength()) && (0 == TextProperty(in_context, DSI::DSI_CONN_SCHEMA_TERM).GetLength()))
+            {
+                if (catalogWritten || !in_catalogsSupported)
+                {
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_SCHEMA_NOT_SUPPORTED));
+                }
+                // On a connection without schemas a one-part qualifier names the catalog.
+                io_catalog = io_schema;
+                io_schema = kelvo_wstring(u"");
+                return true;
+            }
+            return catalogWritten;
+        }
+    }
+
     void AEUtils::AdjustCatalogAndSchema(
         DSIExtDataEngineContext* in_context,
         kelvo_wstring& io_catalog,
@@ -113,23 +144,9 @@ namespace Kelvo::SQLEngine
         bool in_useCurrentCatalog)
     {
         KELVO_ASSERT(in_context);
-        bool catalogWritten = 0 < io_catalog.GetLength();
         const bool catalogsSupported = IsYes(TextProperty(in_context, DSI::DSI_CONN_CATALOG_NAME));
-        if (catalogWritten && !catalogsSupported)
-        {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_CATALOG_NOT_SUPPORTED));
-        }
-        if ((0 < io_schema.GetLength()) && (0 == TextProperty(in_context, DSI::DSI_CONN_SCHEMA_TERM).GetLength()))
-        {
-            if (catalogWritten || !catalogsSupported)
-            {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_SCHEMA_NOT_SUPPORTED));
-            }
-            // On a connection without schemas a one-part qualifier names the catalog.
-            io_catalog = io_schema;
-            io_schema = kelvo_wstring(u"");
-            catalogWritten = true;
-        }
+        const bool catalogWritten = ((0 < io_catalog.GetLength()) || (0 < io_schema.GetLength())) &&
+                                    AdjustWrittenQualifiers(in_context, io_catalog, io_schema, catalogsSupported);
         if (in_useCurrentCatalog && !catalogWritten && catalogsSupported)
         {
             const kelvo_wstring& current = TextProperty(in_context, DSI::DSI_CONN_CURRENT_CATALOG);

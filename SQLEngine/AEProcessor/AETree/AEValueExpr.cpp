@@ -80,16 +80,9 @@ namespace Kelvo::SQLEngine
     AE_VALUE_CASTS(AE_VALUE_THROWING_CAST)
 #undef AE_VALUE_THROWING_CAST
 
-    AEValueExpr::AEValueExpr() : AEValueExpr(ColumnRecord::MADE)
+    void AEValueExpr::MakeColumnRecord()
     {
-    }
-
-    AEValueExpr::AEValueExpr(ColumnRecord in_columnRecord) : m_isColumnRecordOnDemand(ColumnRecord::ON_DEMAND == in_columnRecord)
-    {
-        if (ColumnRecord::MADE == in_columnRecord)
-        {
-            m_colMetadata = std::make_unique<DSI::DSIColumnMetadata>();
-        }
+        m_colMetadata = std::make_unique<DSI::DSIColumnMetadata>();
     }
 
     const DSI::DSIColumnMetadata& AEValueExpr::DefaultColumnMetadata() const
@@ -128,11 +121,6 @@ namespace Kelvo::SQLEngine
             ExecutionLinks::Get().Erase(this);
             m_hasExecutionNode = false;
         }
-    }
-
-    void AEValueExpr::SetTypeMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata)
-    {
-        m_typeMetadata = std::move(in_metadata);
     }
 
     std::int32_t AEValueExpr::GetSearchable() const

@@ -160,7 +160,9 @@ namespace Kelvo::SQLEngine
         void SetExecutionNode(ETValueExpr* in_node);
 
     protected:
-        AEValueExpr();
+        AEValueExpr() : AEValueExpr(ColumnRecord::MADE)
+        {
+        }
 
         /// Chooses when the column record is made.
         enum class ColumnRecord
@@ -173,7 +175,15 @@ namespace Kelvo::SQLEngine
             ON_DEMAND
         };
 
-        explicit AEValueExpr(ColumnRecord in_columnRecord);
+        // In line: an expression's constructor folds it into its own, and the record made
+        // on demand (the literals', the columns', the functions') asks for no code at all.
+        explicit AEValueExpr(ColumnRecord in_columnRecord) : m_isColumnRecordOnDemand(ColumnRecord::ON_DEMAND == in_columnRecord)
+        {
+            if (ColumnRecord::MADE == in_columnRecord)
+            {
+                MakeColumnRecord();
+            }
+        }
 
         /// The attributes of an expression whose record is made on demand, and the record it
         /// is made from: a default record in the base.
@@ -182,7 +192,10 @@ namespace Kelvo::SQLEngine
         /// Deep copies of both metadata; no parent, no execution node, a count of 0.
         AEValueExpr(const AEValueExpr& in_other);
 
-        void SetTypeMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata);
+        void SetTypeMetadata(std::unique_ptr<Support::SqlTypeMetadata> in_metadata)
+        {
+            m_typeMetadata = std::move(in_metadata);
+        }
 
         void SetContainsParameter(bool in_hasParameter)
         {
@@ -205,6 +218,8 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// The column record of an expression that makes it at once.
+        void MakeColumnRecord();
 
         // The flags share one byte after the pointers, and a derived class's first members
         // may take the rest of that word: a literal is then 72 bytes, an 80-byte heap chunk.

@@ -150,18 +150,6 @@ namespace Kelvo::SQLEngine
         return GetSize() == in_another->GetAsValueList()->GetSize();
     }
 
-    bool AEValueList::ContainsParameter() const
-    {
-        for (const AEValueExprPtr& element : m_elements)
-        {
-            if (element->ContainsParameter())
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-
     const AEValueExpr* AEValueList::FindTypedElement(const AENode* in_except) const
     {
         if (m_typedAt != GetChangeCount())

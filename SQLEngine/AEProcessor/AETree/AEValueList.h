@@ -160,8 +160,19 @@ namespace Kelvo::SQLEngine
             m_elements.reserve(in_count);
         }
 
-        /// Whether an element holds a dynamic parameter.
-        bool ContainsParameter() const;
+        /// Whether an element holds a dynamic parameter. (In line: every function call made
+        /// asks it of its arguments.)
+        bool ContainsParameter() const
+        {
+            for (const AEValueExprPtr& element : m_elements)
+            {
+                if (element->ContainsParameter())
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
 
         /// The first element other than in_except that is neither a parameter nor a negated
         /// one; null when there is none. The list is scanned once while it does not change,

@@ -44,9 +44,18 @@ namespace Kelvo::SQLEngine
             return *in_operand.GetMetadata();
         }
 
-        bool IsCharacterLiteral(const AELiteral* in_literal)
+        /// The type of an operand, for reading, and whether it is a character literal. Out of
+        /// line: both sides run the one copy.
+        [[gnu::noinline]] const Support::SqlTypeMetadata& ReadSideType(const AEValueExpr& in_operand, bool& out_isCharLiteral)
         {
-            return (nullptr != in_literal) && (PS_LITERAL_CHARSTR == in_literal->GetLiteralType());
+            const AELiteral* const literal = AsLiteral(in_operand);
+            if (nullptr == literal)
+            {
+                out_isCharLiteral = false;
+                return ReadOperandType(in_operand);
+            }
+            out_isCharLiteral = (PS_LITERAL_CHARSTR == literal->GetLiteralType());
+            return literal->ReadTypeRecord();
         }
 
         /// Whether the engine's type for comparing the operand is settled by the shape a kept
@@ -68,21 +77,19 @@ namespace Kelvo::SQLEngine
                    (in_type.GetPrecision() <= MOST_KEPT_PRECISION);
         }
 
-        /// The shape of a pair of kept-shape operands in one word: per side its type, precision
-        /// (0 to 20, so a byte), signedness and character literal flag. No type is 0, so
-        /// neither is a key.
-        std::uint64_t KeptShapeKey(
-            const Support::SqlTypeMetadata& in_left,
-            bool in_isLeftCharLiteral,
-            const Support::SqlTypeMetadata& in_right,
-            bool in_isRightCharLiteral)
+        /// One side's half of the shape of a pair of kept-shape operands: its type, precision
+        /// (0 to 20, so a byte), signedness and character literal flag; 0 for a side not of a
+        /// kept shape (no type is 0, so no side of one is 0). Out of line: both sides run the
+        /// one copy.
+        [[gnu::noinline]] std::uint64_t KeptShapeSide(const Support::SqlTypeMetadata& in_type, bool in_isCharLiteral)
         {
-            const auto side = [](const Support::SqlTypeMetadata& in_type, bool in_isCharLiteral) {
-                return (std::uint64_t{static_cast<std::uint16_t>(in_type.GetSqlType())} << 16) |
-                       (std::uint64_t{static_cast<std::uint8_t>(in_type.GetPrecision())} << 8) | (in_type.IsUnsigned() ? 2u : 0u) |
-                       (in_isCharLiteral ? 1u : 0u);
-            };
-            return (side(in_left, in_isLeftCharLiteral) << 32) | side(in_right, in_isRightCharLiteral);
+            if (!HasKeptComparisonShape(in_type))
+            {
+                return 0;
+            }
+            return (std::uint64_t{static_cast<std::uint16_t>(in_type.GetSqlType())} << 16) |
+                   (std::uint64_t{static_cast<std::uint8_t>(in_type.GetPrecision())} << 8) | (in_type.IsUnsigned() ? 2u : 0u) |
+                   (in_isCharLiteral ? 1u : 0u);
         }
 
         /// A shape a thread met lately, with the kept type it found.
@@ -158,12 +165,15 @@ namespace Kelvo::SQLEngine
             bool in_isRightCharLiteral,
             std::unique_ptr<Support::SqlTypeMetadata>& out_made)
         {
-            if (!HasKeptComparisonShape(in_left) || !HasKeptComparisonShape(in_right))
+            const std::uint64_t leftSide = KeptShapeSide(in_left, in_isLeftCharLiteral);
+            const std::uint64_t rightSide = (0 == leftSide) ? 0 : KeptShapeSide(in_right, in_isRightCharLiteral);
+            if (0 == rightSide)
             {
                 out_made = AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
                 return *out_made;
             }
-            const std::uint64_t key = KeptShapeKey(in_left, in_isLeftCharLiteral, in_right, in_isRightCharLiteral);
+            // The shape of the pair in one word, the left side's half high.
+            const std::uint64_t key = (leftSide << 32) | rightSide;
             for (const RecentType& recent : t_recent)
             {
                 if (key == recent.m_key)
@@ -274,14 +284,13 @@ namespace Kelvo::SQLEngine
         const AEValueExpr& left = *m_left->GetElement(0);
         const AEValueExpr& right = *m_right->GetElement(0);
 
-        const AELiteral* const leftLiteral = AsLiteral(left);
-        const AELiteral* const rightLiteral = AsLiteral(right);
-        const Support::SqlTypeMetadata& leftType = (nullptr != leftLiteral) ? leftLiteral->ReadTypeRecord() : ReadOperandType(left);
-        const Support::SqlTypeMetadata& rightType = (nullptr != rightLiteral) ? rightLiteral->ReadTypeRecord() : ReadOperandType(right);
+        bool isLeftCharLiteral = false;
+        bool isRightCharLiteral = false;
+        const Support::SqlTypeMetadata& leftType = ReadSideType(left, isLeftCharLiteral);
+        const Support::SqlTypeMetadata& rightType = ReadSideType(right, isRightCharLiteral);
         std::unique_ptr<Support::SqlTypeMetadata> made = handler->CoerceComparisonType(&leftType, &rightType);
         const Support::SqlTypeMetadata* const type =
-            made ? made.get()
-                 : &EngineComparisonType(leftType, rightType, IsCharacterLiteral(leftLiteral), IsCharacterLiteral(rightLiteral), made);
+            made ? made.get() : &EngineComparisonType(leftType, rightType, isLeftCharLiteral, isRightCharLiteral, made);
         // Only read: a literal operand is given no column record of its own for it.
         const DSI::DSIColumnMetadata& leftColumn = left.ReadColumnMetadata();
         const DSI::DSIColumnMetadata& rightColumn = right.ReadColumnMetadata();
@@ -297,6 +306,7 @@ namespace Kelvo::SQLEngine
         {
             SetKeptCoercedMetadata(type);
         }
-        SetCoercedColumnMetadata(std::move(colMetadata));
+        // Only a constructor calls this: the call is the one a virtual call would reach.
+        AEBooleanExpr::SetCoercedColumnMetadata(std::move(colMetadata));
     }
 }

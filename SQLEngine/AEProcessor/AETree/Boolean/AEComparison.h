@@ -66,7 +66,9 @@ namespace Kelvo::SQLEngine
     private:
         AEComparison(const AEComparison& in_other) = default;
 
-        void InitializeMetadata();
+        /// The constructor's typing of the sides and the comparison (in line there: its one
+        /// caller).
+        [[gnu::always_inline]] inline void InitializeMetadata();
 
         DSIExtDataEngineContext* m_context;
         SEComparisonType m_comparisonType;

@@ -131,7 +131,7 @@ namespace Kelvo::SQLEngine
     std::uint16_t AETable::GetColumnCount() const
     {
         // Made from a column count: it fits.
-        return static_cast<std::uint16_t>(m_holders.size());
+        return m_holders.size();
     }
 
     DSI::IColumn* AETable::GetBaseColumn(std::uint16_t in_column) const
@@ -143,7 +143,7 @@ namespace Kelvo::SQLEngine
                 kelvo_wstring(Support::MessageKeys::InvalidColumnNum), {Support::NumberConverter::ConvertInt32ToWString(in_column)}));
         }
         // The holders are the table's own, never const: only this look-up is.
-        return const_cast<AEColumnHolder*>(&m_holders[in_column]);
+        return &m_holders[in_column];
     }
 
     const AEColumnNameIndex* AETable::GetColumnNameIndex() const
@@ -189,24 +189,30 @@ namespace Kelvo::SQLEngine
         m_table->SetDataNeeded(in_column, in_isNeeded);
     }
 
-    void AETable::GetCatalogName(kelvo_wstring& out_name) const
+    bool AETable::EmptiedWhenAliased(kelvo_wstring& out_name) const
     {
         if (0 < GetCorrelationName().GetLength())
         {
             out_name = kelvo_wstring(u"");
-            return;
+            return true;
         }
-        m_table->GetCatalogName(out_name);
+        return false;
+    }
+
+    void AETable::GetCatalogName(kelvo_wstring& out_name) const
+    {
+        if (!EmptiedWhenAliased(out_name))
+        {
+            m_table->GetCatalogName(out_name);
+        }
     }
 
     void AETable::GetSchemaName(kelvo_wstring& out_name) const
     {
-        if (0 < GetCorrelationName().GetLength())
+        if (!EmptiedWhenAliased(out_name))
         {
-            out_name = kelvo_wstring(u"");
-            return;
+            m_table->GetSchemaName(out_name);
         }
-        m_table->GetSchemaName(out_name);
     }
 
     void AETable::GetTableName(kelvo_wstring& out_name) const
@@ -236,11 +242,7 @@ namespace Kelvo::SQLEngine
         // allocation per step, for every table of every statement). Only a constructor calls
         // this, with no holders yet: they are made in place.
         const std::uint16_t count = columns->GetColumnCount();
-        m_holders.reserve(count);
-        for (std::uint16_t index = 0; index < count; ++index)
-        {
-            m_holders.emplace_back(columns->GetColumn(index));
-        }
+        m_holders.Make(*columns, count);
         SetBaseColumnBlock(m_holders.data(), count);
         ForgetColumnNames();
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -143,12 +144,70 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// The holders over the table's columns, by position, in one block made once and
+        /// never resized (their addresses stay). A plain block rather than a vector: made
+        /// at its full size at once, it runs no growth, no move of holders and no second
+        /// look at its room.
+        class HolderBlock
+        {
+        public:
+            HolderBlock() = default;
+            HolderBlock(const HolderBlock&) = delete;
+            HolderBlock& operator=(const HolderBlock&) = delete;
+
+            ~HolderBlock()
+            {
+                for (std::uint16_t index = 0; index < m_count; ++index)
+                {
+                    m_holders[index].~AEColumnHolder();
+                }
+                ::operator delete(m_holders);
+            }
+
+            /// Makes a holder over each of the in_count columns; only on an empty block. The
+            /// holders made stay counted if a column cannot be read.
+            void Make(const DSI::IColumns& in_columns, std::uint16_t in_count)
+            {
+                if (0 == in_count)
+                {
+                    return;
+                }
+                m_holders = static_cast<AEColumnHolder*>(::operator new(std::size_t{in_count} * sizeof(AEColumnHolder)));
+                for (; m_count < in_count; ++m_count)
+                {
+                    ::new (&m_holders[m_count]) AEColumnHolder(in_columns.GetColumn(m_count));
+                }
+            }
+
+            std::uint16_t size() const
+            {
+                return m_count;
+            }
+
+            AEColumnHolder* data() const
+            {
+                return m_holders;
+            }
+
+            AEColumnHolder& operator[](std::uint16_t in_index) const
+            {
+                return m_holders[in_index];
+            }
+
+        private:
+            AEColumnHolder* m_holders = nullptr;
+            std::uint16_t m_count = 0;
+        };
+
         AETable(const AETable& in_other);
 
+        /// An aliased table's catalog and schema are empty: writes the empty name and says so
+        /// when aliased. Out of line: both questions run the one copy.
+        [[gnu::noinline]] bool EmptiedWhenAliased(Support::kelvo_wstring& out_name) const;
+
         Support::SharedPtr<DSIExtResultSet> m_table;
-        // The holders in one block (made once per table, never resized): the table's columns,
-        // by position.
-        std::vector<AEColumnHolder> m_holders;
+        // Made once per table: the table's columns, by position.
+        HolderBlock m_holders;
         std::set<std::uint16_t> m_updatedColumns;
         std::int32_t m_mode = AE_DML_NONE;
         AEPassdownDescriptor m_descriptor;

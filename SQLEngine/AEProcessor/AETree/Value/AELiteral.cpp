@@ -610,23 +610,25 @@ namespace Kelvo::SQLEngine
             // record owes nothing to the text, precision or scale is copied from the one its
             // literals share (see ReadTypeRecord), which is that very record, instead of asking
             // the factory and the type's kind each time; the shared one is never handed out.
-            const Support::SqlTypeMetadata* kept = nullptr;
-            if ((0 == m_precision) && (0 == m_scale) && (SQL_DECIMAL != m_sqlType) && (SQL_NUMERIC != m_sqlType))
-            {
-                if (const KeptPlainRecord* const plain = PlainSlot(m_sqlType, m_isUnsigned))
-                {
-                    kept = plain->load(std::memory_order_acquire);
-                    const Support::SqlDataTypeUtilities& types = TypeUtilities();
-                    if ((nullptr == kept) && !types.IsAnyCharacterType(m_sqlType) && !types.IsBinaryType(m_sqlType))
-                    {
-                        // The first literal of its type keeps the record for those after.
-                        kept = &ReadTypeRecord();
-                    }
-                }
-            }
-            const_cast<AELiteral*>(this)->SetTypeMetadata((nullptr != kept) ? kept->Clone() : MakeTypeRecord());
+            const KeptPlainRecord* const plain =
+                ((0 == m_precision) && (0 == m_scale) && (SQL_DECIMAL != m_sqlType) && (SQL_NUMERIC != m_sqlType))
+                    ? PlainSlot(m_sqlType, m_isUnsigned)
+                    : nullptr;
+            const Support::SqlTypeMetadata* const kept = (nullptr != plain) ? plain->load(std::memory_order_acquire) : nullptr;
+            const_cast<AELiteral*>(this)->SetTypeMetadata((nullptr != kept) ? kept->Clone() : MakeUnkeptTypeRecord(nullptr != plain));
         }
         return m_typeMetadata.get();
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> AELiteral::MakeUnkeptTypeRecord(bool in_hasPlainSlot) const
+    {
+        const Support::SqlDataTypeUtilities& types = TypeUtilities();
+        if (in_hasPlainSlot && !types.IsAnyCharacterType(m_sqlType) && !types.IsBinaryType(m_sqlType))
+        {
+            // The first literal of its type keeps the record for those after.
+            return ReadTypeRecord().Clone();
+        }
+        return MakeTypeRecord();
     }
 
     bool AELiteral::IsIntervalValue() const

@@ -115,6 +115,11 @@ namespace Kelvo::SQLEngine
         /// A new record of the literal's type, precision, scale and text.
         std::unique_ptr<Support::SqlTypeMetadata> MakeTypeRecord() const;
 
+        /// GetMetadata's own record where no kept record of a plain type is there to copy:
+        /// the first literal of a plain type keeps one (in_hasPlainSlot: its type has a slot),
+        /// any other is made. Apart, so that the common copy runs through few code lines.
+        [[gnu::noinline]] std::unique_ptr<Support::SqlTypeMetadata> MakeUnkeptTypeRecord(bool in_hasPlainSlot) const;
+
         /// ReadTypeRecord past the look at the kept record of a plain type: the shared
         /// records' search, and the record of the literal's own.
         [[gnu::noinline]] const Support::SqlTypeMetadata& ReadSharedTypeRecord() const;

@@ -97,7 +97,10 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT((0 == m_unmadeArguments.m_count) || (in_metadata && io_argumentMetadata.empty()));
         if (in_arguments)
         {
-            SetArguments(std::move(in_arguments));
+            // SetArguments' work past its refusals: the list is there and the new node has none.
+            in_arguments->SetParent(this);
+            m_arguments = std::move(in_arguments);
+            SetContainsParameter(m_arguments->ContainsParameter());
         }
         SetTypeMetadata(std::move(in_metadata));
         TakeColumnRecord(std::move(in_colMetadata));
@@ -134,19 +137,6 @@ namespace Kelvo::SQLEngine
             return record;
         }();
         return *s_unnamed;
-    }
-
-    void AEScalarFn::TakeColumnRecord(std::unique_ptr<DSI::DSIColumnMetadata> in_record)
-    {
-        if (in_record)
-        {
-            m_colMetadata = std::move(in_record);
-        }
-        if (m_colMetadata)
-        {
-            m_colMetadata->m_unnamed = true;
-            m_colMetadata->m_name = kelvo_wstring();
-        }
     }
 
     void AEScalarFn::AcceptVisitor(AENodeVisitor& in_visitor)
@@ -248,11 +238,6 @@ namespace Kelvo::SQLEngine
     {
         MakeArgumentTypes();
         return AEValueExpr::GetMetadata();
-    }
-
-    const SqlTypeMetadata& AEScalarFn::ReadResultType() const
-    {
-        return m_typeMetadata ? *m_typeMetadata : *AEValueExpr::GetMetadata();
     }
 
     std::vector<const SqlTypeMetadata*> AEScalarFn::GetArgumentMetadata() const

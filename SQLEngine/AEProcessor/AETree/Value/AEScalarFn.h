@@ -96,7 +96,10 @@ namespace Kelvo::SQLEngine
 
         /// The result type where only read; makes no argument type. As GetMetadata while the
         /// type is not known.
-        const Support::SqlTypeMetadata& ReadResultType() const;
+        const Support::SqlTypeMetadata& ReadResultType() const
+        {
+            return m_typeMetadata ? *m_typeMetadata : *AEValueExpr::GetMetadata();
+        }
 
         bool HasMoreThanTwoArgs() const
         {
@@ -118,7 +121,19 @@ namespace Kelvo::SQLEngine
 
     private:
         /// Keeps the catalogue's record if it gave one, and leaves the record kept unnamed.
-        void TakeColumnRecord(std::unique_ptr<DSI::DSIColumnMetadata> in_record);
+        /// (In line: the constructor's common road.)
+        void TakeColumnRecord(std::unique_ptr<DSI::DSIColumnMetadata> in_record)
+        {
+            if (in_record)
+            {
+                m_colMetadata = std::move(in_record);
+            }
+            if (m_colMetadata)
+            {
+                m_colMetadata->m_unnamed = true;
+                m_colMetadata->m_name = Support::kelvo_wstring();
+            }
+        }
 
         /// Makes the argument types left unmade.
         void MakeArgumentTypes() const;

@@ -11,22 +11,9 @@ namespace Kelvo::SQLEngine
 
     AE_DEFINE_THROWING_CAST(AEUnaryValueExpr, Rename, UNARY_VALUE_UNIT)
 
-    AEUnaryValueExpr::AEUnaryValueExpr(AEValueExprPtr&& in_operand) : AEUnaryValueExprBase(std::move(in_operand))
+    void AEUnaryValueExpr::RefuseTakenOperand(const char* in_operation)
     {
-    }
-
-    AEUnaryValueExpr::AEUnaryValueExpr(AEValueExprPtr&& in_operand, ColumnRecord in_columnRecord)
-        : AEUnaryValueExprBase(std::move(in_operand), in_columnRecord)
-    {
-    }
-
-    const AEValueExpr& AEUnaryValueExpr::Operand(const char* in_operation) const
-    {
-        if (!m_operand)
-        {
-            PS_THROW_INVALID_OPR(in_operation, UNARY_VALUE_UNIT);
-        }
-        return *m_operand;
+        PS_THROW_INVALID_OPR(in_operation, UNARY_VALUE_UNIT);
     }
 
     std::int32_t AEUnaryValueExpr::GetSearchable() const

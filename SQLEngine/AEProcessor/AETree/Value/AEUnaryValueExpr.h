@@ -35,15 +35,34 @@ namespace Kelvo::SQLEngine
         Support::SharedPtr<DSI::ICollation> GetCollation() const override;
 
     protected:
+        // In line: each derived class's constructor folds them into its own.
+
         /// SEInvalidArgumentException for a null operand.
-        explicit AEUnaryValueExpr(AEValueExprPtr&& in_operand);
+        explicit AEUnaryValueExpr(AEValueExprPtr&& in_operand) : AEUnaryValueExprBase(std::move(in_operand))
+        {
+        }
 
         /// As above, with the column record made as in_columnRecord says.
-        AEUnaryValueExpr(AEValueExprPtr&& in_operand, ColumnRecord in_columnRecord);
+        AEUnaryValueExpr(AEValueExprPtr&& in_operand, ColumnRecord in_columnRecord)
+            : AEUnaryValueExprBase(std::move(in_operand), in_columnRecord)
+        {
+        }
 
         AEUnaryValueExpr(const AEUnaryValueExpr& in_other) = default;
 
     private:
-        const AEValueExpr& Operand(const char* in_operation) const;
+        /// The operand each forwarded question goes to. (In line: the questions are asked of
+        /// every result column; the refusal of a taken operand is apart.)
+        const AEValueExpr& Operand(const char* in_operation) const
+        {
+            if (!m_operand)
+            {
+                RefuseTakenOperand(in_operation);
+            }
+            return *m_operand;
+        }
+
+        /// SEInvalidOperationException naming the operation.
+        [[noreturn, gnu::noinline, gnu::cold]] static void RefuseTakenOperand(const char* in_operation);
     };
 }

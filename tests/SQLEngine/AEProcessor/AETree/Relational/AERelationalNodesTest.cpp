@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AERelationalTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEBooleanTrue.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
@@ -34,6 +35,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
+#include "SQLEngine/Parser/PSParserThrow.h"
 
 namespace
 {
@@ -297,6 +299,72 @@ namespace
         ASSERT_EQ(3, table->GetColumnCount());
         EXPECT_EQ(first, table->GetBaseColumn(0));
         EXPECT_EQ("z", Text(table->GetBaseColumn(2)->GetName()));
+    }
+
+    /// A data-engine table whose column list refuses to give a column past the first two.
+    class FailingColumnsTable : public EngineTestTable
+    {
+    public:
+        FailingColumnsTable(Kelvo::Support::SqlTypeMetadataFactory* in_factory, const std::vector<TestColumnSpec>& in_columns) :
+            EngineTestTable(in_factory, in_columns), m_failing(*EngineTestTable::GetSelectColumns())
+        {
+        }
+
+        Kelvo::DSI::IColumns* GetSelectColumns() override
+        {
+            return &m_failing;
+        }
+
+    private:
+        class FailingColumns : public Kelvo::DSI::IColumns
+        {
+        public:
+            explicit FailingColumns(Kelvo::DSI::IColumns& in_columns) : m_columns(in_columns)
+            {
+            }
+
+            Kelvo::DSI::IColumn* GetColumn(std::uint16_t in_column) const override
+            {
+                if (2 <= in_column)
+                {
+                    PS_THROW_INVALID_ARG("FailingColumns");
+                }
+                return m_columns.GetColumn(in_column);
+            }
+
+            std::uint16_t GetColumnCount() const override
+            {
+                return m_columns.GetColumnCount();
+            }
+
+            void LogColumns(Kelvo::Support::ILogger* in_log) const override
+            {
+                m_columns.LogColumns(in_log);
+            }
+
+        private:
+            Kelvo::DSI::IColumns& m_columns;
+        };
+
+        FailingColumns m_failing;
+    };
+
+    // The holders are made at the table's full width at once: a table of no columns has none
+    // to give, and one whose columns cannot all be read is not made, the holders made so far
+    // undone (the address sanitizer build sees a leak or a holder undone twice).
+    TEST_F(AERelationalNodesTest, ATableOfNoColumnsGivesNoneAndOneWhoseColumnsFailMidwayIsNotMade)
+    {
+        const std::unique_ptr<AETable> empty = Table({});
+        EXPECT_EQ(0, empty->GetColumnCount());
+        EXPECT_TRUE(CaptureFailure([&] { empty->GetBaseColumn(0); }).m_thrown);
+        EXPECT_TRUE(CaptureFailure([&] { empty->GetColumn(0); }).m_thrown);
+
+        const SharedPtr<DSIExtResultSet> failing(
+            new FailingColumnsTable(m_connection->GetSqlTypeMetadataFactory(), {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}}));
+        const KelvoTest::Failure failure = CaptureFailure([&] { AETable table(failing); });
+        EXPECT_EQ("InvalidArgument", failure.m_keyOrText);
+        ASSERT_EQ(2U, failure.m_parameters.size());
+        EXPECT_EQ("FailingColumns", failure.m_parameters[0]);
     }
 
     /// A data-engine table that keeps an index of names for its columns: here over other

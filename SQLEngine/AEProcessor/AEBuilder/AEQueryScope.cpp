@@ -414,9 +414,14 @@ namespace Kelvo::SQLEngine
     {
         if (!m_readColumnName)
         {
-            m_readColumnName = std::make_unique<AEQColumnName>();
+            m_readColumnName.reset(new AEQColumnName());
         }
         return *m_readColumnName;
+    }
+
+    [[gnu::noinline]] void AEQueryScope::ReadColumnNameDeleter::operator()(AEQColumnName* in_name) const noexcept
+    {
+        delete in_name;
     }
 
     void AEQueryScope::SetPtSortSpecList(PSParseNode* in_node)

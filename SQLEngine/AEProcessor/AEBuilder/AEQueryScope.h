@@ -659,7 +659,13 @@ namespace Kelvo::SQLEngine
         // before it goes, so it never points past it. Held without a count: a weak reference
         // cost every scope a count taken and dropped.
         AEQueryScopeRegistry* m_registry = nullptr;
-        std::unique_ptr<AEQColumnName> m_readColumnName;
+        /// Frees a read name out of line: in line, its strings' teardown sat in every scope's
+        /// destructor, which seldom has one to free.
+        struct ReadColumnNameDeleter
+        {
+            void operator()(AEQColumnName* in_name) const noexcept;
+        };
+        std::unique_ptr<AEQColumnName, ReadColumnNameDeleter> m_readColumnName;
 
         friend class AEQueryScopeRegistry;
     };

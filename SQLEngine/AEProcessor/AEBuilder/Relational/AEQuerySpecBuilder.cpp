@@ -424,6 +424,24 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        /// The item under its alias. Out of line: most items have none, and the alias's string
+        /// sat in the common road of the select list's loop.
+        [[gnu::noinline]] AEValueExprPtr RenamedByAlias(AEValueExprPtr in_value, const PSParseNode* in_alias)
+        {
+            kelvo_wstring alias;
+            GetIdentifier(in_alias, alias);
+            if (0 < alias.GetLength())
+            {
+                // The alias renames the expression without touching it: a column keeps the name
+                // its table gives it wherever else it is referred to.
+                return AEValueExprPtr(new AERename(std::move(in_value), std::move(alias)));
+            }
+            return in_value;
+        }
+    }
+
     inline AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
         const PSParseNode& in_node,
         const SharedPtr<AEQueryScope>& in_scope,
@@ -450,15 +468,7 @@ namespace Kelvo::SQLEngine
             out_isReference = isReference;
             return value;
         }
-        kelvo_wstring alias;
-        GetIdentifier(children[1], alias);
-        if (0 < alias.GetLength())
-        {
-            // The alias renames the expression without touching it: a column keeps the name
-            // its table gives it wherever else it is referred to.
-            value = AEValueExprPtr(new AERename(std::move(value), std::move(alias)));
-        }
-        return value;
+        return RenamedByAlias(std::move(value), children[1]);
     }
 
     inline bool AESelectListBuilder::FindPlainColumnItem(

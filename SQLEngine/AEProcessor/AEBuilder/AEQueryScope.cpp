@@ -234,10 +234,10 @@ namespace Kelvo::SQLEngine
         m_tableSymbols = AETableSymbols(m_caseSensitive, m_quotedCaseSensitive);
         m_coalesceGroupBy = in_parent->m_coalesceGroupBy;
         m_generateNames = in_parent->m_generateNames;
-        if (const std::shared_ptr<AEQueryScopeRegistry> registry = in_parent->m_registry.lock())
+        if (nullptr != in_parent->m_registry)
         {
             // The caller's pointer is not made yet: the registry's keeps this scope alive.
-            AEQueryScopeRegistry::Register(registry, SharedPtr<AEQueryScope>(this));
+            AEQueryScopeRegistry::Register(in_parent->m_registry, SharedPtr<AEQueryScope>(this));
         }
     }
 
@@ -274,7 +274,7 @@ namespace Kelvo::SQLEngine
         copy->m_upsertCondition = source.m_upsertCondition;
         copy->m_querySpecInfo = std::move(source.m_querySpecInfo);
         copy->m_proxyColumns = std::move(source.m_proxyColumns);
-        AEQueryScopeRegistry::Register(source.m_registry.lock(), copy);
+        AEQueryScopeRegistry::Register(source.m_registry, copy);
         // The source gave its members away: no caller may read it any more.
         io_source.Reset();
         return copy;
@@ -414,9 +414,14 @@ namespace Kelvo::SQLEngine
     {
         if (!m_readColumnName)
         {
-            m_readColumnName = std::make_unique<AEQColumnName>();
+            m_readColumnName.reset(new AEQColumnName());
         }
         return *m_readColumnName;
+    }
+
+    [[gnu::noinline]] void AEQueryScope::ReadColumnNameDeleter::operator()(AEQColumnName* in_name) const noexcept
+    {
+        delete in_name;
     }
 
     void AEQueryScope::SetPtSortSpecList(PSParseNode* in_node)
@@ -639,9 +644,18 @@ namespace Kelvo::SQLEngine
         {
             return;
         }
+        m_first->m_registry = nullptr;
+        if (m_more.empty() && (1 == m_first->GetRefCount()))
+        {
+            // The usual statement: one scope, held by nothing else now that its nodes are
+            // gone, so no link through it is left to break; it is freed at once.
+            m_first.Reset();
+            return;
+        }
         m_first->ReleaseLinks();
         for (const SharedPtr<AEQueryScope>& scope : m_more)
         {
+            scope->m_registry = nullptr;
             scope->ReleaseLinks();
         }
         // Let go in the order the scopes came, the first one first.
@@ -650,11 +664,16 @@ namespace Kelvo::SQLEngine
 
     void AEQueryScopeRegistry::Register(const std::shared_ptr<AEQueryScopeRegistry>& in_registry, const SharedPtr<AEQueryScope>& in_scope)
     {
+        Register(in_registry.get(), in_scope);
+    }
+
+    void AEQueryScopeRegistry::Register(AEQueryScopeRegistry* in_registry, const SharedPtr<AEQueryScope>& in_scope)
+    {
         if (in_scope.IsNull())
         {
             PS_THROW_INVALID_ARG(SCOPE_UNIT);
         }
-        if (!in_registry)
+        if (nullptr == in_registry)
         {
             // A scope outside any statement (a test's, a standalone check's).
             return;

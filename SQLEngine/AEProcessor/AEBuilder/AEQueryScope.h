@@ -272,10 +272,15 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// Register for the registry a scope already names (null: none, the scope is left alone).
+        static void Register(AEQueryScopeRegistry* in_registry, const Support::SharedPtr<AEQueryScope>& in_scope);
+
         // Most statements make one scope: it is kept without a list, whose block would be
         // made and freed for that one scope alone.
         Support::SharedPtr<AEQueryScope> m_first;
         std::vector<Support::SharedPtr<AEQueryScope>> m_more;
+
+        friend class AEQueryScope;
     };
 
     /// The name scope of one query level: the tables its FROM clause introduced, the clause
@@ -650,8 +655,17 @@ namespace Kelvo::SQLEngine
         bool m_upsertCondition = false;
         AEQuerySpecInfo m_querySpecInfo;
         std::vector<Support::SharedPtr<AEProxyColumn>> m_proxyColumns;
-        std::weak_ptr<AEQueryScopeRegistry> m_registry;
-        std::unique_ptr<AEQColumnName> m_readColumnName;
+        // The registry the scope is in, for the scopes made from it; the registry clears it
+        // before it goes, so it never points past it. Held without a count: a weak reference
+        // cost every scope a count taken and dropped.
+        AEQueryScopeRegistry* m_registry = nullptr;
+        /// Frees a read name out of line: in line, its strings' teardown sat in every scope's
+        /// destructor, which seldom has one to free.
+        struct ReadColumnNameDeleter
+        {
+            void operator()(AEQColumnName* in_name) const noexcept;
+        };
+        std::unique_ptr<AEQColumnName, ReadColumnNameDeleter> m_readColumnName;
 
         friend class AEQueryScopeRegistry;
     };

@@ -1,7 +1,9 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
@@ -23,11 +25,21 @@ namespace Kelvo::SQLEngine
 
         /// A stack with room for its first N entries in place and a vector of the heap for
         /// those past them: a short condition's stacks cost no allocation and no memory
-        /// resource, a deep one grows as far as it needs.
+        /// resource, a deep one grows as far as it needs. The room holds only the entries
+        /// pushed, so a stack emptied again goes without a teardown of every slot.
         template <typename T, std::size_t N>
         class ShortStack
         {
         public:
+            ShortStack() = default;
+            ShortStack(const ShortStack&) = delete;
+            ShortStack& operator=(const ShortStack&) = delete;
+
+            ~ShortStack()
+            {
+                std::destroy(Room(), Room() + std::min(m_size, N));
+            }
+
             bool empty() const noexcept
             {
                 return 0 == m_size;
@@ -40,14 +52,14 @@ namespace Kelvo::SQLEngine
 
             T& back() noexcept
             {
-                return (m_size <= N) ? m_room[m_size - 1] : m_more.back();
+                return (m_size <= N) ? Room()[m_size - 1] : m_more.back();
             }
 
             void push_back(T&& in_value)
             {
                 if (m_size < N)
                 {
-                    m_room[m_size] = std::move(in_value);
+                    ::new (static_cast<void*>(Room() + m_size)) T(std::move(in_value));
                 }
                 else
                 {
@@ -64,13 +76,18 @@ namespace Kelvo::SQLEngine
                 }
                 else
                 {
-                    m_room[m_size - 1] = T();
+                    std::destroy_at(Room() + (m_size - 1));
                 }
                 --m_size;
             }
 
         private:
-            std::array<T, N> m_room{};
+            T* Room() noexcept
+            {
+                return std::launder(reinterpret_cast<T*>(m_room));
+            }
+
+            alignas(T) unsigned char m_room[N * sizeof(T)];
             std::vector<T> m_more;
             std::size_t m_size = 0;
         };

@@ -424,6 +424,24 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        /// The item under its alias. Out of line: most items have none, and the alias's string
+        /// sat in the common road of the select list's loop.
+        [[gnu::noinline]] AEValueExprPtr RenamedByAlias(AEValueExprPtr in_value, const PSParseNode* in_alias)
+        {
+            kelvo_wstring alias;
+            GetIdentifier(in_alias, alias);
+            if (0 < alias.GetLength())
+            {
+                // The alias renames the expression without touching it: a column keeps the name
+                // its table gives it wherever else it is referred to.
+                return AEValueExprPtr(new AERename(std::move(in_value), std::move(alias)));
+            }
+            return in_value;
+        }
+    }
+
     inline AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
         const PSParseNode& in_node,
         const SharedPtr<AEQueryScope>& in_scope,
@@ -450,15 +468,7 @@ namespace Kelvo::SQLEngine
             out_isReference = isReference;
             return value;
         }
-        kelvo_wstring alias;
-        GetIdentifier(children[1], alias);
-        if (0 < alias.GetLength())
-        {
-            // The alias renames the expression without touching it: a column keeps the name
-            // its table gives it wherever else it is referred to.
-            value = AEValueExprPtr(new AERename(std::move(value), std::move(alias)));
-        }
-        return value;
+        return RenamedByAlias(std::move(value), children[1]);
     }
 
     inline bool AESelectListBuilder::FindPlainColumnItem(
@@ -680,27 +690,33 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AETableRefBuilder::BuildTableReference(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if ((3 != in_node.GetChildCount()) || (nullptr == in_node.GetChild(0)) || (nullptr == in_node.GetChild(1)) ||
-            (nullptr == in_node.GetChild(2)))
+        // Both callers found the node of a table reference's kind; with its three parts it is a
+        // non-terminal, whose parts are read in place.
+        if (3 != in_node.GetChildCount())
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        const PSParseNode* correlation = in_node.GetChild(1);
+        PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        if ((nullptr == parts[0]) || (nullptr == parts[1]) || (nullptr == parts[2]))
+        {
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+        const PSParseNode* correlation = parts[1];
         const bool hasCorrelation = !IsNull(correlation);
-        if (!hasCorrelation && !IsNull(in_node.GetChild(2)))
+        if (!hasCorrelation && !IsNull(parts[2]))
         {
             // A column list renames the columns of a correlation name.
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         AERelationalExprPtr table;
-        if (PS_NT_TABLE_NAME == in_node.GetChild(0)->GetNonTerminalType())
+        if (PS_NT_TABLE_NAME == parts[0]->GetNonTerminalType())
         {
-            table = AETableNameBuilder::Build(*in_node.GetChild(0), in_scope);
+            table = AETableNameBuilder::Build(*parts[0], in_scope);
         }
         else
         {
             AERelationalExprBuilder builder(in_scope, true);
-            AERelationalExprPtr query = builder.Build(in_node.GetChild(0));
+            AERelationalExprPtr query = builder.Build(parts[0]);
             kelvo_wstring name;
             GetIdentifier(correlation, name);
             if (0 == name.GetLength())
@@ -712,9 +728,9 @@ namespace Kelvo::SQLEngine
         auto& named = static_cast<AENamedRelationalExpr&>(*table);
         if (hasCorrelation)
         {
-            if (!IsNull(in_node.GetChild(2)))
+            if (!IsNull(parts[2]))
             {
-                named.OverrideColumnNames(GetRenamedColumnNames(in_node.GetChild(2)));
+                named.OverrideColumnNames(GetRenamedColumnNames(parts[2]));
             }
             AddCorrName(named, *correlation, *in_scope);
         }
@@ -733,23 +749,35 @@ namespace Kelvo::SQLEngine
         io_scope.AddTable(&io_table);
     }
 
+    namespace
+    {
+        /// Whether the qualifier part of a table name names a catalog or a schema. Forced in
+        /// line in the table name's builder, which checked the name already: called, it was a
+        /// function of its own on every statement with a table.
+        [[gnu::always_inline]] inline bool IsQualifierWritten(const PSParseNode* in_qualifiers)
+        {
+            KELVO_ASSERT(in_qualifiers);
+            if (IsNull(in_qualifiers))
+            {
+                return false;
+            }
+            if (!IsParentOfKind(*in_qualifiers, PS_NT_SCHEMA_NAME) || (2 != in_qualifiers->GetChildCount()))
+            {
+                PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            }
+            // A non-terminal: its names are read in place.
+            PSParseNode* const* const names = static_cast<const PSNonTerminalParseNode*>(in_qualifiers)->GetChildren();
+            return !IsNull(names[0]) || !IsNull(names[1]);
+        }
+    }
+
     bool IsQualifiedTableReference(const PSParseNode& in_node)
     {
         if ((PS_NT_TABLE_NAME != in_node.GetNonTerminalType()) || (2 != in_node.GetChildCount()))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        const PSParseNode* qualifiers = in_node.GetChild(0);
-        KELVO_ASSERT(qualifiers);
-        if (IsNull(qualifiers))
-        {
-            return false;
-        }
-        if ((PS_NT_SCHEMA_NAME != qualifiers->GetNonTerminalType()) || (2 != qualifiers->GetChildCount()))
-        {
-            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
-        }
-        return !IsNull(qualifiers->GetChild(0)) || !IsNull(qualifiers->GetChild(1));
+        return IsQualifierWritten(in_node.GetChild(0));
     }
 
     namespace
@@ -787,38 +815,40 @@ namespace Kelvo::SQLEngine
             }
             return catalog + separator + schema + separator + table;
         }
-    }
 
-    SharedPtr<DSIExtResultSet> OpenDsiiTable(
-        const PSParseNode& in_node,
-        const kelvo_wstring& in_name,
-        bool in_qualified,
-        const AEQueryScope& in_scope,
-        DSIExtDataEngineContext* in_context)
-    {
-        if (2 != in_node.GetChildCount())
+        /// Opens the table a table name names (catalog and schema fitted to the connection)
+        /// with the scope's open type; null when the data source has no such table. in_name is
+        /// the node's table part as written and in_qualified whether it has a catalog or schema.
+        /// Its one caller checked the node; in line there, with that caller's reads.
+        SharedPtr<DSIExtResultSet> OpenDsiiTable(
+            const PSParseNode& in_node,
+            const kelvo_wstring& in_name,
+            bool in_qualified,
+            const AEQueryScope& in_scope,
+            DSIExtDataEngineContext* in_context)
         {
-            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+            kelvo_wstring catalog;
+            kelvo_wstring schema;
+            GetWrittenQualifiers(in_node, in_qualified, catalog, schema);
+            AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
+            DSIExtDataEngineFrame* engine = in_scope.GetDataEngine();
+            KELVO_ASSERT(engine);
+            // The table name goes to the data source exactly as written.
+            return engine->OpenTable(catalog, schema, in_name, in_scope.GetTableOpenType());
         }
-        kelvo_wstring catalog;
-        kelvo_wstring schema;
-        GetWrittenQualifiers(in_node, in_qualified, catalog, schema);
-        AEUtils::AdjustCatalogAndSchema(in_context, catalog, schema, true);
-        DSIExtDataEngineFrame* engine = in_scope.GetDataEngine();
-        KELVO_ASSERT(engine);
-        // The table name goes to the data source exactly as written.
-        return engine->OpenTable(catalog, schema, in_name, in_scope.GetTableOpenType());
     }
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if ((PS_NT_TABLE_NAME != in_node.GetNonTerminalType()) || (2 != in_node.GetChildCount()))
+        if (!IsParentOfKind(in_node, PS_NT_TABLE_NAME) || (2 != in_node.GetChildCount()))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
+        // A table name is a non-terminal: its parts are read in place.
+        PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         kelvo_wstring name;
-        GetIdentifier(in_node.GetChild(1), name);
-        const bool qualified = IsQualifiedTableReference(in_node);
+        GetIdentifier(parts[1], name);
+        const bool qualified = IsQualifierWritten(parts[0]);
         if (!qualified && ((nullptr != in_scope->GetWithClause()) || !in_scope->GetParent().IsNull()))
         {
             // An unqualified name may name a WITH definition of this query or an enclosing one;

@@ -214,17 +214,6 @@ namespace Kelvo::SQLEngine
     /// Whether a table name is written with a catalog or a schema.
     bool IsQualifiedTableReference(const PSParseNode& in_node);
 
-    /// Opens the table a table name names (catalog and schema fitted to the connection) with
-    /// the scope's open type; null when the data source has no such table. in_name is the
-    /// node's table part as written and in_qualified whether it has a catalog or schema,
-    /// which the caller has read already.
-    Support::SharedPtr<DSIExtResultSet> OpenDsiiTable(
-        const PSParseNode& in_node,
-        const Support::kelvo_wstring& in_name,
-        bool in_qualified,
-        const AEQueryScope& in_scope,
-        DSIExtDataEngineContext* in_context);
-
     /// Builds the FROM list: its items left to right (AETableRefBuilder), crossed.
     class AETableRefListBuilder
     {

@@ -572,6 +572,32 @@ namespace
         EXPECT_NO_THROW(std::make_shared<AEQueryScopeRegistry>().reset());
     }
 
+    TEST_F(QueryScopeTest, ALoneScopeHeldElsewhereLetsItsLinksGoAndOutlivesItsRegistry)
+    {
+        const SharedPtr<AEQueryScope> root = Root();
+        PSNonTerminalParseNode sortList(PS_NT_SORT_SPECIFICATION_LIST);
+        root->SetPtSortSpecList(&sortList);
+        {
+            auto registry = std::allocate_shared<AEQueryScopeRegistry>(AENodeBlocks::Allocator<AEQueryScopeRegistry>());
+            AEQueryScopeRegistry::Register(registry, root);
+            EXPECT_EQ(1u, registry->GetScopeCount());
+        }
+        // Still held here, so the one scope's links were broken as any scope's are.
+        EXPECT_EQ(nullptr, root->GetPtSortSpecList());
+        // The registry is gone: the scope's children and copies join none, nor the next one.
+        const SharedPtr<AEQueryScope> child = Child(root);
+        SharedPtr<AEQueryScope> source = Root();
+        const auto next = std::make_shared<AEQueryScopeRegistry>();
+        AEQueryScopeRegistry::Register(next, root);
+        EXPECT_EQ(1u, next->GetScopeCount());
+        const SharedPtr<AEQueryScope> grandChild = Child(child);
+        const SharedPtr<AEQueryScope> copy = AEQueryScope::Clone(source);
+        EXPECT_EQ(1u, next->GetScopeCount());
+        // A scope registered again joins the registry that holds it now.
+        const SharedPtr<AEQueryScope> second = Child(root);
+        EXPECT_EQ(2u, next->GetScopeCount());
+    }
+
     TEST_F(QueryScopeTest, SortSpecsAreKeptOnceAndHandedOverOnce)
     {
         SharedPtr<AEQueryScope> source = Root();

@@ -596,19 +596,17 @@ namespace Kelvo::SQLizer
         if (AE_NT_RX_TABLE == in_relation->GetNodeType())
         {
             const auto* table = static_cast<const AETable*>(in_relation);
-            Support::kelvo_wstring catalog;
-            Support::kelvo_wstring schema;
-            Support::kelvo_wstring tableName;
-            table->GetCatalogName(catalog);
-            table->GetSchemaName(schema);
-            table->GetTableName(tableName);
-            if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
+            // A table with a correlation name (the builder gives most one) answers no
+            // catalog or schema and the correlation name as its table name: the name is read
+            // in place, with no copy of the three made.
+            const Support::kelvo_wstring& correlation = table->GetCorrelationName();
+            if (0 < correlation.GetLength())
             {
-                name = TakeUniqueNameOf(tableName);
+                name = TakeUniqueNameOf(correlation);
             }
-            else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
+            else
             {
-                name = TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
+                name = TakeBaseTableCorrelationName(*table);
             }
         }
         else if (AE_NT_RX_SUBQUERY == in_relation->GetNodeType())
@@ -620,6 +618,26 @@ namespace Kelvo::SQLizer
         {
             scope->SetName(in_relation, name);
         }
+    }
+
+    std::string_view SQLizerAliasManager::TakeBaseTableCorrelationName(const AETable& in_table)
+    {
+        Support::kelvo_wstring catalog;
+        Support::kelvo_wstring schema;
+        Support::kelvo_wstring tableName;
+        in_table.GetCatalogName(catalog);
+        in_table.GetSchemaName(schema);
+        in_table.GetTableName(tableName);
+        if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
+        {
+            return TakeUniqueNameOf(tableName);
+        }
+        if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
+        {
+            return TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
+        }
+        // Null: the table is given no name.
+        return {};
     }
 
     bool SQLizerAliasManager::FindAlias(const AENode* in_node, std::string& io_text) const

@@ -16,6 +16,7 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
+    class AETable;
     class AEValueExpr;
 }
 
@@ -223,6 +224,11 @@ namespace Kelvo::SQLizer
 
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);
+
+        /// AssignCorrelationName's name of a table with no correlation name, read from its
+        /// catalog, schema and table names (null when it is given none); kept as
+        /// TakeUniqueName's.
+        std::string_view TakeBaseTableCorrelationName(const SQLEngine::AETable& in_table);
 
         /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
         std::string_view TakeUniqueName(std::string_view in_base);

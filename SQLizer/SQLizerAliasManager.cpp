@@ -797,7 +797,11 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::Reset()
     {
         m_usedNames->Clear();
-        m_classAliases.clear();
+        // Only a statement with set operations names their column classes.
+        if (!m_classAliases.empty())
+        {
+            m_classAliases.clear();
+        }
         m_counter = 0;
         m_itemBaseTaken = false;
     }

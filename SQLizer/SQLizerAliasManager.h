@@ -83,7 +83,8 @@ namespace Kelvo::SQLizer
         /// Appends the name by which the current scope refers to the node.
         bool FindReferenceName(const SQLEngine::AENode* in_node, std::string& io_text) const;
 
-        void Reset();
+        /// Out of line: both a release and a write start reset, through the same code.
+        [[gnu::noinline]] void Reset();
 
         /// Reset, for the generator to be bound to another statement: false when the name set
         /// grew too large to be kept (the generator is then deleted, not bound again).

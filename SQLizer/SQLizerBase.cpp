@@ -239,7 +239,7 @@ namespace Kelvo::SQLizer
         m_lastQualifier.m_scope = nullptr;
         m_lastQualifier.m_build = 0;
         m_lastQualifier.m_text.clear();
-        m_catalogName = std::move(in_catalogName);
+        TakeTextIfChanged(m_catalogName, std::move(in_catalogName));
         m_root = in_root;
         m_opaque = in_opaque;
         m_logger = in_logger;
@@ -2038,6 +2038,14 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
     {
+    }
+
+    void SQLizerBase::TakeTextIfChanged(std::string& io_member, std::string&& in_text)
+    {
+        if (io_member != in_text)
+        {
+            io_member = std::move(in_text);
+        }
     }
 
     std::size_t SQLizerBase::CopyIfShortASCII(const Support::kelvo_wstring& in_text, char* out_bytes, std::size_t in_room)

@@ -291,6 +291,11 @@ namespace Kelvo::SQLizer
         /// CopyIfShortASCII's answers other than a count.
         static constexpr std::size_t NOT_ASCII = static_cast<std::size_t>(-1);
         static constexpr std::size_t TOO_LONG = static_cast<std::size_t>(-2);
+        /// Moves the text into the member unless the member holds it already: a bound statement
+        /// mostly brings the texts the one before brought (the connection's catalog, no insert
+        /// clause), and a comparison touches less than a move.
+        [[gnu::noinline]] static void TakeTextIfChanged(std::string& io_member, std::string&& in_text);
+
         /// Copies the text's units into out_bytes when it is no longer than in_room and all
         /// ASCII (NULL copies nothing): the count copied; NOT_ASCII when a unit is not;
         /// TOO_LONG, with nothing read, when the text is longer.

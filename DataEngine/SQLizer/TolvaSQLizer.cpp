@@ -289,7 +289,7 @@ namespace Kelvo::Tolva
         m_treeAnalyzer.Rebind(settings);
         RebindStatement(io_statement.m_dataEngine, root, io_statement.m_logger, &settings, std::move(io_statement.m_catalog));
         m_insertColumnTypes.clear();
-        m_insertClause = std::move(io_statement.m_insertClause);
+        TakeTextIfChanged(m_insertClause, std::move(io_statement.m_insertClause));
         m_metadataCache = io_statement.m_metadataCache;
         m_tolvaSettings = &settings;
         m_isSelectWithoutFrom = IsSelectWithoutFrom(root);

@@ -1,9 +1,8 @@
 #include "SQLizer/SQLizerBase.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <memory_resource>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,6 +32,55 @@ namespace Kelvo::SQLizer
         constexpr char IDENTIFIER_QUOTE = '"';
 
         constexpr std::string_view COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
+
+        /// The nodes a walk has still to write, last pushed first out. The first entries lie in
+        /// room of the walk's own frame (a chain of a few terms needs no more); a deeper stack
+        /// moves to the heap, doubling its room, so a chain's length costs no call stack and a
+        /// push stays of constant cost on average.
+        class PendingNodes
+        {
+        public:
+            PendingNodes() = default;
+            PendingNodes(const PendingNodes&) = delete;
+            PendingNodes& operator=(const PendingNodes&) = delete;
+
+            bool IsEmpty() const
+            {
+                return 0 == m_count;
+            }
+
+            void Push(AENode* in_node)
+            {
+                if (__builtin_expect(m_count == m_room, 0))
+                {
+                    Grow();
+                }
+                m_nodes[m_count++] = in_node;
+            }
+
+            AENode* Pop()
+            {
+                return m_nodes[--m_count];
+            }
+
+        private:
+            [[gnu::noinline]] void Grow()
+            {
+                auto larger = std::make_unique<AENode*[]>(2 * m_room);
+                std::copy(m_nodes, m_nodes + m_count, larger.get());
+                m_heap = std::move(larger);
+                m_nodes = m_heap.get();
+                m_room *= 2;
+            }
+
+            static constexpr std::size_t LOCAL_ROOM = 16;
+
+            AENode* m_local[LOCAL_ROOM];
+            AENode** m_nodes = m_local;
+            std::size_t m_count = 0;
+            std::size_t m_room = LOCAL_ROOM;
+            std::unique_ptr<AENode*[]> m_heap;
+        };
 
         /// Aggregate function codes to names; an empty entry has no generated form.
         constexpr const char* AGGREGATE_NAMES[] = {"AVG", "COUNT", "", "MAX", "MIN", "", "", "SUM"};
@@ -1020,26 +1068,19 @@ namespace Kelvo::SQLizer
         // their own, not a visit per term, so the chain's length costs no stack. The inner
         // connectives would write no more than their operands here (no parentheses under
         // their own kind, no negation, no name or scope of their own).
-        // The stack's first entries lie in room on the call's stack (a chain of a few terms
-        // needs no more), the rest in blocks of the heap (a left-deep chain needs an entry
-        // per term).
-        constexpr std::size_t LOCAL_ROOM = 16;
-        alignas(std::max_align_t) std::array<std::byte, LOCAL_ROOM * sizeof(AENode*)> room;
-        std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-        std::pmr::vector<AENode*> pending(&arena);
-        pending.reserve(LOCAL_ROOM);
+        // A left-deep chain needs an entry per term.
+        PendingNodes pending;
         const AENodeType kind = in_node->GetNodeType();
-        pending.push_back(in_node->GetChild(1));
-        pending.push_back(in_node->GetChild(0));
+        pending.Push(in_node->GetChild(1));
+        pending.Push(in_node->GetChild(0));
         bool first = true;
-        while (!pending.empty())
+        while (!pending.IsEmpty())
         {
-            AENode* operand = pending.back();
-            pending.pop_back();
+            AENode* operand = pending.Pop();
             if (kind == operand->GetNodeType())
             {
-                pending.push_back(operand->GetChild(1));
-                pending.push_back(operand->GetChild(0));
+                pending.Push(operand->GetChild(1));
+                pending.Push(operand->GetChild(0));
                 continue;
             }
             if (!first)

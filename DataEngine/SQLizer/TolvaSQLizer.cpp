@@ -852,16 +852,18 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::AppendQualifiedColumnName(std::string_view in_qualifier, const AEValueExpr& in_expression, std::string& io_text)
     {
         // Nearly every column's name is plain: copied from its code units once, after its
-        // qualifier, in one append. Any other name takes the general quoting, which escapes or
-        // refuses what it holds.
-        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
-        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
-        if ((nullptr == units) ||
-            !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text, in_qualifier))
+        // qualifier, in one append, as a select item without an alias is written (the same
+        // code, which a select list has run already). Any other name takes the general
+        // quoting, which escapes or refuses what it holds.
+        char item[COLUMN_ITEM_ROOM];
+        const char* const at = TolvaSQLizer::WriteQualifiedColumnItem(in_qualifier, in_expression, nullptr, item);
+        if (nullptr == at)
         {
             AppendText(io_text, in_qualifier);
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
+            return;
         }
+        io_text.append(item, static_cast<std::size_t>(at - item));
     }
 
     char* TolvaSQLizer::WriteQualifiedColumnItem(std::string_view in_qualifier,

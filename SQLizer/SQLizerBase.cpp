@@ -1426,19 +1426,16 @@ namespace Kelvo::SQLizer
         AppendExposedColumns(0 != list->GetChildCount(), io_text);
     }
 
-    void SQLizerBase::AppendExposedColumns(bool in_alreadyWritten, std::string& io_text)
+    void SQLizerBase::WriteExposedColumns(bool in_alreadyWritten, std::string& io_text)
     {
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_EXPOSED_COLUMNS);
         bool written = in_alreadyWritten;
         SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
-        if (nullptr != scope)
+        for (AEColumn* column : scope->GetExposedColumns().GetNodes())
         {
-            for (AEColumn* column : scope->GetExposedColumns().GetNodes())
-            {
-                AppendText(io_text, written ? ", " : " ");
-                written = true;
-                AppendNode(column, io_text);
-            }
+            AppendText(io_text, written ? ", " : " ");
+            written = true;
+            AppendNode(column, io_text);
         }
         AppendText(io_text, ' ');
     }
@@ -1559,10 +1556,10 @@ namespace Kelvo::SQLizer
         AppendText(out_text, ' ');
     }
 
-    void SQLizerBase::GenerateRestrictedJoinFilters(std::string& io_text)
+    void SQLizerBase::WriteRestrictedJoinFilters(SQLizerQueryScope* io_scope, std::string& io_text)
     {
-        SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
-        if ((nullptr == scope) || scope->GetFiltersWritten())
+        SQLizerQueryScope* const scope = io_scope;
+        if (scope->GetFiltersWritten())
         {
             return;
         }

@@ -455,8 +455,33 @@ namespace Kelvo::SQLizer
         bool NeedsSelectKeyword(const SQLEngine::AENode* in_node) const;
         void GenerateSelectList(SQLEngine::AEProject* in_node, std::string& io_text);
         void GenerateRelationSelectList(SQLEngine::AENode* in_relation, const std::string& in_correlationName, std::string& io_text);
-        void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text);
-        void GenerateRestrictedJoinFilters(std::string& io_text);
+        /// The current level's exposed columns after a select list (in_alreadyWritten: it
+        /// wrote an item), and a space. In line: most levels expose none, and write the space
+        /// alone.
+        void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text)
+        {
+            const SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
+            if ((nullptr == scope) || scope->GetExposedColumns().GetNodes().empty())
+            {
+                io_text += ' ';
+                return;
+            }
+            WriteExposedColumns(in_alreadyWritten, io_text);
+        }
+
+        /// The conditions of the current level's restricted joins, once. In line: most levels
+        /// have none, and nothing to write.
+        void GenerateRestrictedJoinFilters(std::string& io_text)
+        {
+            SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
+            if ((nullptr != scope) && !scope->GetRestrictedJoins().empty())
+            {
+                WriteRestrictedJoinFilters(scope, io_text);
+            }
+        }
+
+        void WriteExposedColumns(bool in_alreadyWritten, std::string& io_text);
+        void WriteRestrictedJoinFilters(SQLizerQueryScope* io_scope, std::string& io_text);
 
         /// " ", the name, "(", the given number of arguments joined by ",", ") ".
         void GenerateFunctionHook(SQLEngine::AEScalarFn* in_node, const char* in_name, std::uint32_t in_arguments, std::string& io_text);

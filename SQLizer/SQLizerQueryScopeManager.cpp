@@ -328,7 +328,11 @@ namespace Kelvo::SQLizer
         {
             BuildScopes(m_rootStatement);
         }
-        PropagateJoinedColumns();
+        // Only a column of a join's operand is listed: most statements have none to pass on.
+        if (!m_room->m_joinedColumns.GetNodes().empty())
+        {
+            PropagateJoinedColumns();
+        }
         m_current = m_root;
     }
 

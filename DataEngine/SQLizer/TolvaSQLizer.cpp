@@ -571,8 +571,13 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::NoteSysEnvTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_table)
     {
-        if (!m_isSysEnvTable && Support::EqualsNoCase(in_catalog, "SPARK") &&
-            Support::EqualsNoCase(in_schema, "spark_system") && Support::EqualsNoCase(in_table, "spark_system"))
+        // Names of other lengths are never equal to these, whatever their case: most tables
+        // are told apart by their catalog's length alone.
+        constexpr std::string_view CATALOG = "SPARK";
+        constexpr std::string_view SYSTEM = "spark_system";
+        if (!m_isSysEnvTable && (CATALOG.size() == in_catalog.size()) && (SYSTEM.size() == in_schema.size()) &&
+            (SYSTEM.size() == in_table.size()) && Support::EqualsNoCase(in_catalog, std::string(CATALOG)) &&
+            Support::EqualsNoCase(in_schema, std::string(SYSTEM)) && Support::EqualsNoCase(in_table, std::string(SYSTEM)))
         {
             // The data engine answers this table itself.
             m_isSysEnvTable = true;

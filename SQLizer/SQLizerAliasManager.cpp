@@ -242,21 +242,25 @@ namespace Kelvo::SQLizer
 
     inline std::string_view SQLizerAliasManager::TakeItemName()
     {
-        // Once asked for, the first try is in the set until Reset: later items go straight
-        // to the counted names, as TakeUniqueName would after its first try failed.
-        if (m_itemBaseTaken)
-        {
-            return TakeItemNumberName();
-        }
         // The item base's unique name is a counted one, kept by its number: asked for without
-        // its text made and read back.
-        m_itemBaseTaken = true;
+        // its text made and read back. Once asked for, the first try is in the set until
+        // Reset: later tries go straight to the counted names, as TakeUniqueName's would
+        // after its first try failed. Every try is made at one place, so that the set's
+        // insert is made in line once.
         std::string_view name;
-        if (m_usedNames->InsertItemNumber(ITEM_BASE_NUMBER, name))
+        for (;;)
         {
-            return name;
+            std::uint32_t number = ITEM_BASE_NUMBER;
+            if (m_itemBaseTaken)
+            {
+                number = m_counter++;
+            }
+            m_itemBaseTaken = true;
+            if (m_usedNames->InsertItemNumber(number, name))
+            {
+                return name;
+            }
         }
-        return TakeItemNumberName();
     }
 
     inline std::string_view SQLizerAliasManager::TakeItemNumberName()

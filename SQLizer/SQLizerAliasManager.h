@@ -242,8 +242,8 @@ namespace Kelvo::SQLizer
         /// TakeUniqueName's).
         std::string_view TakeCountedName(std::string_view in_base);
 
-        /// TakeUniqueName("C"): the name of a select item with no name of its own. In line,
-        /// as TakeItemNumberName is.
+        /// TakeUniqueName("C"): the name of a select item with no name of its own. In line: a
+        /// select list takes one per item.
         [[gnu::always_inline]] std::string_view TakeItemName();
 
         /// TakeCountedName("C"): the counted names of the item base, each a number. In line:

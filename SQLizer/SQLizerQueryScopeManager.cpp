@@ -580,11 +580,7 @@ namespace Kelvo::SQLizer
         {
             return;
         }
-        // The root is entered as the one child of a frame of no node: PushBuiltNode is made in
-        // line where the children are entered, and a second copy of it for the root alone
-        // would be code run once per statement beside the loop's.
-        BuildFrame& rootFrame = frames.emplace_back();
-        rootFrame.m_childCount = 1;
+        PushBuiltNode(in_root, false);
         while (!frames.empty())
         {
             const std::size_t at = frames.size() - 1;
@@ -602,8 +598,7 @@ namespace Kelvo::SQLizer
                 std::uint32_t next = frame.m_nextChild;
                 while (next < count)
                 {
-                    AENode* const child = (nullptr != node) ? node->GetChild(next) : in_root;
-                    ++next;
+                    AENode* const child = node->GetChild(next++);
                     if (nullptr == child)
                     {
                         continue;

@@ -247,20 +247,14 @@ namespace Kelvo::SQLizer
         // Reset: later tries go straight to the counted names, as TakeUniqueName's would
         // after its first try failed. Every try is made at one place, so that the set's
         // insert is made in line once.
+        std::uint32_t number = m_itemBaseTaken ? m_counter++ : ITEM_BASE_NUMBER;
+        m_itemBaseTaken = true;
         std::string_view name;
-        for (;;)
+        while (!m_usedNames->InsertItemNumber(number, name))
         {
-            std::uint32_t number = ITEM_BASE_NUMBER;
-            if (m_itemBaseTaken)
-            {
-                number = m_counter++;
-            }
-            m_itemBaseTaken = true;
-            if (m_usedNames->InsertItemNumber(number, name))
-            {
-                return name;
-            }
+            number = m_counter++;
         }
+        return name;
     }
 
     inline std::string_view SQLizerAliasManager::TakeItemNumberName()

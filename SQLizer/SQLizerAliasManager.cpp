@@ -242,21 +242,19 @@ namespace Kelvo::SQLizer
 
     inline std::string_view SQLizerAliasManager::TakeItemName()
     {
-        // Once asked for, the first try is in the set until Reset: later items go straight
-        // to the counted names, as TakeUniqueName would after its first try failed.
-        if (m_itemBaseTaken)
-        {
-            return TakeItemNumberName();
-        }
         // The item base's unique name is a counted one, kept by its number: asked for without
-        // its text made and read back.
+        // its text made and read back. Once asked for, the first try is in the set until
+        // Reset: later tries go straight to the counted names, as TakeUniqueName's would
+        // after its first try failed. Every try is made at one place, so that the set's
+        // insert is made in line once.
+        std::uint32_t number = m_itemBaseTaken ? m_counter++ : ITEM_BASE_NUMBER;
         m_itemBaseTaken = true;
         std::string_view name;
-        if (m_usedNames->InsertItemNumber(ITEM_BASE_NUMBER, name))
+        while (!m_usedNames->InsertItemNumber(number, name))
         {
-            return name;
+            number = m_counter++;
         }
-        return TakeItemNumberName();
+        return name;
     }
 
     inline std::string_view SQLizerAliasManager::TakeItemNumberName()
@@ -596,19 +594,17 @@ namespace Kelvo::SQLizer
         if (AE_NT_RX_TABLE == in_relation->GetNodeType())
         {
             const auto* table = static_cast<const AETable*>(in_relation);
-            Support::kelvo_wstring catalog;
-            Support::kelvo_wstring schema;
-            Support::kelvo_wstring tableName;
-            table->GetCatalogName(catalog);
-            table->GetSchemaName(schema);
-            table->GetTableName(tableName);
-            if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
+            // A table with a correlation name (the builder gives most one) answers no
+            // catalog or schema and the correlation name as its table name: the name is read
+            // in place, with no copy of the three made.
+            const Support::kelvo_wstring& correlation = table->GetCorrelationName();
+            if (0 < correlation.GetLength())
             {
-                name = TakeUniqueNameOf(tableName);
+                name = TakeUniqueNameOf(correlation);
             }
-            else if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
+            else
             {
-                name = TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
+                name = TakeBaseTableCorrelationName(*table);
             }
         }
         else if (AE_NT_RX_SUBQUERY == in_relation->GetNodeType())
@@ -620,6 +616,26 @@ namespace Kelvo::SQLizer
         {
             scope->SetName(in_relation, name);
         }
+    }
+
+    std::string_view SQLizerAliasManager::TakeBaseTableCorrelationName(const AETable& in_table)
+    {
+        Support::kelvo_wstring catalog;
+        Support::kelvo_wstring schema;
+        Support::kelvo_wstring tableName;
+        in_table.GetCatalogName(catalog);
+        in_table.GetSchemaName(schema);
+        in_table.GetTableName(tableName);
+        if ((0 == catalog.GetLength()) && (0 == schema.GetLength()))
+        {
+            return TakeUniqueNameOf(tableName);
+        }
+        if (m_options->IsEnabled(SQLIZER_OPT_SCHEMA_TABLE_CORRELATION))
+        {
+            return TakeUniqueName(BytesOf(schema) + "_" + BytesOf(tableName));
+        }
+        // Null: the table is given no name.
+        return {};
     }
 
     bool SQLizerAliasManager::FindAlias(const AENode* in_node, std::string& io_text) const
@@ -779,7 +795,11 @@ namespace Kelvo::SQLizer
     void SQLizerAliasManager::Reset()
     {
         m_usedNames->Clear();
-        m_classAliases.clear();
+        // Only a statement with set operations names their column classes.
+        if (!m_classAliases.empty())
+        {
+            m_classAliases.clear();
+        }
         m_counter = 0;
         m_itemBaseTaken = false;
     }

@@ -16,6 +16,7 @@ namespace Kelvo::Support
 
 namespace Kelvo::SQLEngine
 {
+    class AETable;
     class AEValueExpr;
 }
 
@@ -82,7 +83,8 @@ namespace Kelvo::SQLizer
         /// Appends the name by which the current scope refers to the node.
         bool FindReferenceName(const SQLEngine::AENode* in_node, std::string& io_text) const;
 
-        void Reset();
+        /// Out of line: both a release and a write start reset, through the same code.
+        [[gnu::noinline]] void Reset();
 
         /// Reset, for the generator to be bound to another statement: false when the name set
         /// grew too large to be kept (the generator is then deleted, not bound again).
@@ -224,6 +226,11 @@ namespace Kelvo::SQLizer
         /// The name's UTF-8 bytes, from which generated names are made.
         static std::string BytesOf(const Support::kelvo_wstring& in_name);
 
+        /// AssignCorrelationName's name of a table with no correlation name, read from its
+        /// catalog, schema and table names (null when it is given none); kept as
+        /// TakeUniqueName's.
+        std::string_view TakeBaseTableCorrelationName(const SQLEngine::AETable& in_table);
+
         /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
         std::string_view TakeUniqueName(std::string_view in_base);
 
@@ -235,8 +242,8 @@ namespace Kelvo::SQLizer
         /// TakeUniqueName's).
         std::string_view TakeCountedName(std::string_view in_base);
 
-        /// TakeUniqueName("C"): the name of a select item with no name of its own. In line,
-        /// as TakeItemNumberName is.
+        /// TakeUniqueName("C"): the name of a select item with no name of its own. In line: a
+        /// select list takes one per item.
         [[gnu::always_inline]] std::string_view TakeItemName();
 
         /// TakeCountedName("C"): the counted names of the item base, each a number. In line:

@@ -1,9 +1,8 @@
 #include "SQLizer/SQLizerBase.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <memory_resource>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,6 +32,55 @@ namespace Kelvo::SQLizer
         constexpr char IDENTIFIER_QUOTE = '"';
 
         constexpr std::string_view COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
+
+        /// The nodes a walk has still to write, last pushed first out. The first entries lie in
+        /// room of the walk's own frame (a chain of a few terms needs no more); a deeper stack
+        /// moves to the heap, doubling its room, so a chain's length costs no call stack and a
+        /// push stays of constant cost on average.
+        class PendingNodes
+        {
+        public:
+            PendingNodes() = default;
+            PendingNodes(const PendingNodes&) = delete;
+            PendingNodes& operator=(const PendingNodes&) = delete;
+
+            bool IsEmpty() const
+            {
+                return 0 == m_count;
+            }
+
+            void Push(AENode* in_node)
+            {
+                if (__builtin_expect(m_count == m_room, 0))
+                {
+                    Grow();
+                }
+                m_nodes[m_count++] = in_node;
+            }
+
+            AENode* Pop()
+            {
+                return m_nodes[--m_count];
+            }
+
+        private:
+            [[gnu::noinline]] void Grow()
+            {
+                auto larger = std::make_unique<AENode*[]>(2 * m_room);
+                std::copy(m_nodes, m_nodes + m_count, larger.get());
+                m_heap = std::move(larger);
+                m_nodes = m_heap.get();
+                m_room *= 2;
+            }
+
+            static constexpr std::size_t LOCAL_ROOM = 16;
+
+            AENode* m_local[LOCAL_ROOM];
+            AENode** m_nodes = m_local;
+            std::size_t m_count = 0;
+            std::size_t m_room = LOCAL_ROOM;
+            std::unique_ptr<AENode*[]> m_heap;
+        };
 
         /// Aggregate function codes to names; an empty entry has no generated form.
         constexpr const char* AGGREGATE_NAMES[] = {"AVG", "COUNT", "", "MAX", "MIN", "", "", "SUM"};
@@ -239,7 +287,7 @@ namespace Kelvo::SQLizer
         m_lastQualifier.m_scope = nullptr;
         m_lastQualifier.m_build = 0;
         m_lastQualifier.m_text.clear();
-        m_catalogName = std::move(in_catalogName);
+        TakeTextIfChanged(m_catalogName, std::move(in_catalogName));
         m_root = in_root;
         m_opaque = in_opaque;
         m_logger = in_logger;
@@ -1020,26 +1068,19 @@ namespace Kelvo::SQLizer
         // their own, not a visit per term, so the chain's length costs no stack. The inner
         // connectives would write no more than their operands here (no parentheses under
         // their own kind, no negation, no name or scope of their own).
-        // The stack's first entries lie in room on the call's stack (a chain of a few terms
-        // needs no more), the rest in blocks of the heap (a left-deep chain needs an entry
-        // per term).
-        constexpr std::size_t LOCAL_ROOM = 16;
-        alignas(std::max_align_t) std::array<std::byte, LOCAL_ROOM * sizeof(AENode*)> room;
-        std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-        std::pmr::vector<AENode*> pending(&arena);
-        pending.reserve(LOCAL_ROOM);
+        // A left-deep chain needs an entry per term.
+        PendingNodes pending;
         const AENodeType kind = in_node->GetNodeType();
-        pending.push_back(in_node->GetChild(1));
-        pending.push_back(in_node->GetChild(0));
+        pending.Push(in_node->GetChild(1));
+        pending.Push(in_node->GetChild(0));
         bool first = true;
-        while (!pending.empty())
+        while (!pending.IsEmpty())
         {
-            AENode* operand = pending.back();
-            pending.pop_back();
+            AENode* operand = pending.Pop();
             if (kind == operand->GetNodeType())
             {
-                pending.push_back(operand->GetChild(1));
-                pending.push_back(operand->GetChild(0));
+                pending.Push(operand->GetChild(1));
+                pending.Push(operand->GetChild(0));
                 continue;
             }
             if (!first)
@@ -1385,19 +1426,16 @@ namespace Kelvo::SQLizer
         AppendExposedColumns(0 != list->GetChildCount(), io_text);
     }
 
-    void SQLizerBase::AppendExposedColumns(bool in_alreadyWritten, std::string& io_text)
+    void SQLizerBase::WriteExposedColumns(bool in_alreadyWritten, std::string& io_text)
     {
         SQLizerClauseGuard clause(m_clauses, SQLIZER_CLAUSE_EXPOSED_COLUMNS);
         bool written = in_alreadyWritten;
         SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
-        if (nullptr != scope)
+        for (AEColumn* column : scope->GetExposedColumns().GetNodes())
         {
-            for (AEColumn* column : scope->GetExposedColumns().GetNodes())
-            {
-                AppendText(io_text, written ? ", " : " ");
-                written = true;
-                AppendNode(column, io_text);
-            }
+            AppendText(io_text, written ? ", " : " ");
+            written = true;
+            AppendNode(column, io_text);
         }
         AppendText(io_text, ' ');
     }
@@ -1518,10 +1556,10 @@ namespace Kelvo::SQLizer
         AppendText(out_text, ' ');
     }
 
-    void SQLizerBase::GenerateRestrictedJoinFilters(std::string& io_text)
+    void SQLizerBase::WriteRestrictedJoinFilters(SQLizerQueryScope* io_scope, std::string& io_text)
     {
-        SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
-        if ((nullptr == scope) || scope->GetFiltersWritten())
+        SQLizerQueryScope* const scope = io_scope;
+        if (scope->GetFiltersWritten())
         {
             return;
         }
@@ -2038,6 +2076,14 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::RectifyBaseTableName(std::string& /* io_name */)
     {
+    }
+
+    void SQLizerBase::TakeTextIfChanged(std::string& io_member, std::string&& in_text)
+    {
+        if (io_member != in_text)
+        {
+            io_member = std::move(in_text);
+        }
     }
 
     std::size_t SQLizerBase::CopyIfShortASCII(const Support::kelvo_wstring& in_text, char* out_bytes, std::size_t in_room)

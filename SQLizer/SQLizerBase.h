@@ -291,6 +291,11 @@ namespace Kelvo::SQLizer
         /// CopyIfShortASCII's answers other than a count.
         static constexpr std::size_t NOT_ASCII = static_cast<std::size_t>(-1);
         static constexpr std::size_t TOO_LONG = static_cast<std::size_t>(-2);
+        /// Moves the text into the member unless the member holds it already: a bound statement
+        /// mostly brings the texts the one before brought (the connection's catalog, no insert
+        /// clause), and a comparison touches less than a move.
+        [[gnu::noinline]] static void TakeTextIfChanged(std::string& io_member, std::string&& in_text);
+
         /// Copies the text's units into out_bytes when it is no longer than in_room and all
         /// ASCII (NULL copies nothing): the count copied; NOT_ASCII when a unit is not;
         /// TOO_LONG, with nothing read, when the text is longer.
@@ -450,8 +455,33 @@ namespace Kelvo::SQLizer
         bool NeedsSelectKeyword(const SQLEngine::AENode* in_node) const;
         void GenerateSelectList(SQLEngine::AEProject* in_node, std::string& io_text);
         void GenerateRelationSelectList(SQLEngine::AENode* in_relation, const std::string& in_correlationName, std::string& io_text);
-        void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text);
-        void GenerateRestrictedJoinFilters(std::string& io_text);
+        /// The current level's exposed columns after a select list (in_alreadyWritten: it
+        /// wrote an item), and a space. In line: most levels expose none, and write the space
+        /// alone.
+        void AppendExposedColumns(bool in_alreadyWritten, std::string& io_text)
+        {
+            const SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
+            if ((nullptr == scope) || scope->GetExposedColumns().GetNodes().empty())
+            {
+                io_text += ' ';
+                return;
+            }
+            WriteExposedColumns(in_alreadyWritten, io_text);
+        }
+
+        /// The conditions of the current level's restricted joins, once. In line: most levels
+        /// have none, and nothing to write.
+        void GenerateRestrictedJoinFilters(std::string& io_text)
+        {
+            SQLizerQueryScope* scope = m_scopeManager.GetCurrentScope();
+            if ((nullptr != scope) && !scope->GetRestrictedJoins().empty())
+            {
+                WriteRestrictedJoinFilters(scope, io_text);
+            }
+        }
+
+        void WriteExposedColumns(bool in_alreadyWritten, std::string& io_text);
+        void WriteRestrictedJoinFilters(SQLizerQueryScope* io_scope, std::string& io_text);
 
         /// " ", the name, "(", the given number of arguments joined by ",", ") ".
         void GenerateFunctionHook(SQLEngine::AEScalarFn* in_node, const char* in_name, std::uint32_t in_arguments, std::string& io_text);

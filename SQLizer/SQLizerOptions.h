@@ -52,7 +52,11 @@ namespace Kelvo::SQLizer
         void Clear()
         {
             m_bits = 0;
-            m_others.clear();
+            // Options past the bits are rare: an empty set is not walked to be emptied.
+            if (!m_others.empty())
+            {
+                m_others.clear();
+            }
         }
 
         bool IsEnabled(std::int32_t in_option) const

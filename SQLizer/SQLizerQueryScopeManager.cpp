@@ -328,7 +328,11 @@ namespace Kelvo::SQLizer
         {
             BuildScopes(m_rootStatement);
         }
-        PropagateJoinedColumns();
+        // Only a column of a join's operand is listed: most statements have none to pass on.
+        if (!m_room->m_joinedColumns.GetNodes().empty())
+        {
+            PropagateJoinedColumns();
+        }
         m_current = m_root;
     }
 
@@ -778,9 +782,6 @@ namespace Kelvo::SQLizer
             m_current = scope;
         };
 
-        // Whether the walk meets the node for the first time (its scope is recorded below):
-        // then it is no level's select item yet.
-        bool isNewNode = false;
         // Levels the generator invents are rare: their making is kept off the common road.
         if (__builtin_expect(!m_room->m_syntheticNodes.empty() && (0 != m_room->m_syntheticNodes.count(in_node)), 0))
         {
@@ -792,19 +793,15 @@ namespace Kelvo::SQLizer
             m_room->m_scopes.push_back(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
             open(m_room->m_scopes.back().get());
             m_hasSyntheticScope = true;
-            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
         }
-        // The node belongs to the level current before the scope it opens, or to the one it
-        // opened as a derived table, or to the current one.
+        // The node belongs to the level current before the scope it opens: the invented level
+        // around it, when it opened one, or else the current one. Whether the walk meets the
+        // node for the first time: then it is no level's select item yet.
         SQLizerQueryScope* scope = m_current;
+        const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
         if (IsScopeOpening(kind))
         {
-            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
             open(m_room->MakeScope(this, m_current));
-        }
-        else if (0 == frame.m_openedCount)
-        {
-            isNewNode = m_room->m_nodeScopes.Set(in_node, m_current) || isNewNode;
         }
         if (analyzed)
         {
@@ -841,16 +838,11 @@ namespace Kelvo::SQLizer
 
     void SQLizerQueryScopeManager::LeaveBuiltScope(SQLizerQueryScope* in_scope)
     {
-        // A derived table the generator invents passes its select items up.
-        for (SQLizerQueryScope* child : in_scope->GetChildScopes())
+        // A derived table the generator invents passes its select items up (a walk that made
+        // none has no such child to look for).
+        if (__builtin_expect(m_hasSyntheticScope, 0))
         {
-            if (child->IsSynthetic())
-            {
-                for (AEValueExpr* item : child->GetSelectItems().GetNodes())
-                {
-                    in_scope->AddSelectItem(item);
-                }
-            }
+            PassUpInventedItems(in_scope);
         }
         // The names are given while the scope is current, so they land in its own map:
         // relations first, then select items.
@@ -871,6 +863,20 @@ namespace Kelvo::SQLizer
             }
         }
         m_analyzer->AnalyzeScope(in_scope);
+    }
+
+    void SQLizerQueryScopeManager::PassUpInventedItems(SQLizerQueryScope* in_scope)
+    {
+        for (SQLizerQueryScope* child : in_scope->GetChildScopes())
+        {
+            if (child->IsSynthetic())
+            {
+                for (AEValueExpr* item : child->GetSelectItems().GetNodes())
+                {
+                    in_scope->AddSelectItem(item);
+                }
+            }
+        }
     }
 
     void SQLizerQueryScopeManager::RecordNodeFlags(AENode* in_node, AENodeType in_kind, SQLizerQueryScope* in_scope)

@@ -296,6 +296,10 @@ namespace Kelvo::SQLizer
 
         void LeaveBuiltScope(SQLizerQueryScope* in_scope);
 
+        /// LeaveBuiltScope's part for a walk that invented a level: the select items of the
+        /// scope's invented children become its own.
+        [[gnu::noinline]] void PassUpInventedItems(SQLizerQueryScope* in_scope);
+
         /// The tables a generation fills node by node. A generator is made for one statement:
         /// its tables come from the last one its thread dropped, with their room, so once a
         /// thread has written a statement of a size, the next one's walk allocates and grows

@@ -289,7 +289,7 @@ namespace Kelvo::Tolva
         m_treeAnalyzer.Rebind(settings);
         RebindStatement(io_statement.m_dataEngine, root, io_statement.m_logger, &settings, std::move(io_statement.m_catalog));
         m_insertColumnTypes.clear();
-        m_insertClause = std::move(io_statement.m_insertClause);
+        TakeTextIfChanged(m_insertClause, std::move(io_statement.m_insertClause));
         m_metadataCache = io_statement.m_metadataCache;
         m_tolvaSettings = &settings;
         m_isSelectWithoutFrom = IsSelectWithoutFrom(root);
@@ -571,8 +571,13 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::NoteSysEnvTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_table)
     {
-        if (!m_isSysEnvTable && Support::EqualsNoCase(in_catalog, "SPARK") &&
-            Support::EqualsNoCase(in_schema, "spark_system") && Support::EqualsNoCase(in_table, "spark_system"))
+        // Names of other lengths are never equal to these, whatever their case: most tables
+        // are told apart by their catalog's length alone.
+        constexpr std::string_view CATALOG = "SPARK";
+        constexpr std::string_view SYSTEM = "spark_system";
+        if (!m_isSysEnvTable && (CATALOG.size() == in_catalog.size()) && (SYSTEM.size() == in_schema.size()) &&
+            (SYSTEM.size() == in_table.size()) && Support::EqualsNoCase(in_catalog, std::string(CATALOG)) &&
+            Support::EqualsNoCase(in_schema, std::string(SYSTEM)) && Support::EqualsNoCase(in_table, std::string(SYSTEM)))
         {
             // The data engine answers this table itself.
             m_isSysEnvTable = true;
@@ -852,16 +857,18 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::AppendQualifiedColumnName(std::string_view in_qualifier, const AEValueExpr& in_expression, std::string& io_text)
     {
         // Nearly every column's name is plain: copied from its code units once, after its
-        // qualifier, in one append. Any other name takes the general quoting, which escapes or
-        // refuses what it holds.
-        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
-        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
-        if ((nullptr == units) ||
-            !AppendIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), io_text, in_qualifier))
+        // qualifier, in one append, as a select item without an alias is written (the same
+        // code, which a select list has run already). Any other name takes the general
+        // quoting, which escapes or refuses what it holds.
+        char item[COLUMN_ITEM_ROOM];
+        const char* const at = TolvaSQLizer::WriteQualifiedColumnItem(in_qualifier, in_expression, nullptr, item);
+        if (nullptr == at)
         {
             AppendText(io_text, in_qualifier);
             SQLizerBase::AppendQuotedColumnName(in_expression, io_text);
+            return;
         }
+        io_text.append(item, static_cast<std::size_t>(at - item));
     }
 
     char* TolvaSQLizer::WriteQualifiedColumnItem(std::string_view in_qualifier,

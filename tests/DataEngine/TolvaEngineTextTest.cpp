@@ -148,4 +148,24 @@ namespace
         EXPECT_EQ("INSERT INTO TABLE `default`.`t` (`id`, `name`) VALUES (1, 'a\xEF\xBF\xBD" "b')",
                   fixture.Sent(Kelvo::Support::kelvo_wstring(text.c_str())));
     }
+
+    // A thread's generator is bound to one statement after another: each text has its own
+    // statement's INSERT clause, or none, whatever the statement before it had.
+    TEST(TolvaEngineTextTest, EachStatementOfAThreadKeepsItsOwnInsertClause)
+    {
+        EngineTextFixture fixture;
+        const std::string insert = "INSERT OVERWRITE TABLE t SELECT id, name FROM t WHERE id > 1";
+        const std::string select = "SELECT id, name FROM t WHERE id > 1";
+        const std::string sentSelect =
+            "SELECT `C_74`.`id` AS `C_43`, `C_74`.`name` AS `C_0`  FROM `default`.`t`  `C_74` WHERE (`C_74`.`id` > 1)  ";
+        const std::string sentInsert = "INSERT OVERWRITE TABLE t   " + sentSelect;
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(sentInsert, fixture.Sent(insert));
+            EXPECT_EQ(sentSelect, fixture.Sent(select));
+            EXPECT_EQ(sentSelect, fixture.Sent(select));
+            EXPECT_EQ(sentInsert, fixture.Sent(insert));
+        }
+    }
 }

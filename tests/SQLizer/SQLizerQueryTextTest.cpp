@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLizer/SQLizerOptions.h"
 #include "SQLizerTestSupport.h"
 #include "../SmallStack.h"
@@ -319,5 +320,61 @@ namespace
             {u"SELECT t.b, s.x, t.a FROM t JOIN (SELECT a AS x FROM t) s ON t.a = s.x",
              R"(SELECT "t_0"."b", "C_78", "t_0"."a"  FROM "t"  AS "t_0" INNER JOIN (SELECT "C_74"."a" AS "C_78"  FROM "t"  AS "C_74" )  AS "C_73" ON ("t_0"."a" = "C_78")  )"},
         });
+    }
+}
+
+namespace
+{
+    /// Empties the correlation name of every table below the node.
+    void ForgetCorrelationNames(Kelvo::SQLEngine::AENode* in_node)
+    {
+        if (nullptr == in_node)
+        {
+            return;
+        }
+        if (Kelvo::SQLEngine::AE_NT_RX_TABLE == in_node->GetNodeType())
+        {
+            static_cast<Kelvo::SQLEngine::AETable*>(in_node)->SetCorrelationName(Kelvo::Support::kelvo_wstring(u""));
+        }
+        for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+        {
+            ForgetCorrelationNames(in_node->GetChild(i));
+        }
+    }
+
+    // A table is named after its correlation name when it has one (the builder gives every
+    // table one, its own name without an alias), and after its base names when it has none.
+    TEST_F(SQLizerQueryTextTest, TablesAreNamedAfterTheirCorrelationNameOrElseTheirBaseNames)
+    {
+        const struct
+        {
+            const char16_t* m_query;
+            const char* m_asBuilt;
+            const char* m_withoutCorrelationNames;
+        } cases[] = {
+            {u"SELECT a FROM t", R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" )", R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" )"},
+            {u"SELECT x.a FROM t x", R"(SELECT "C_78"."a"  FROM "t"  AS "C_78" )", R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" )"},
+            {u"SELECT x.a, y.c FROM t x, u y",
+             R"(SELECT "C_78"."a", "C_79"."c"  FROM "t"  AS "C_78" CROSS JOIN "u"  AS "C_79"  )",
+             R"(SELECT "C_74"."a", "C_75"."c"  FROM "t"  AS "C_74" CROSS JOIN "u"  AS "C_75"  )"},
+            // Without correlation names both are named after the base table: the second takes
+            // a counted name.
+            {u"SELECT t.a, x.b FROM t, t x",
+             R"(SELECT "C_74"."a", "C_78"."b"  FROM "t"  AS "C_74" CROSS JOIN "t"  AS "C_78"  )",
+             R"(SELECT "C_74"."a", "t_0"."b"  FROM "t"  AS "C_74" CROSS JOIN "t"  AS "t_0"  )"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(Kelvo::Support::kelvo_wstring(c.m_query).GetAsUTF8());
+            ASSERT_TRUE(Prepare(c.m_query));
+            std::string text;
+            ASSERT_FALSE(Generate(text).m_thrown);
+            EXPECT_EQ(c.m_asBuilt, text);
+            ASSERT_TRUE(Prepare(c.m_query));
+            ForgetCorrelationNames(m_statementTree.get());
+            text.clear();
+            ASSERT_FALSE(Generate(text).m_thrown);
+            EXPECT_EQ(c.m_withoutCorrelationNames, text);
+        }
     }
 }

@@ -143,12 +143,10 @@ namespace Kelvo::SQLEngine
             [[gnu::noinline]] PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
             {
                 KELVO_ASSERT(in_children.size() <= 4);
-                PSNonTerminalParseNode* const node = m_builder->BuildNonTerminalNode(in_kind);
-                if ((nullptr == node) || !node->TryAssign(in_children.begin(), static_cast<std::uint32_t>(in_children.size())))
-                {
-                    return nullptr;
-                }
-                return node;
+                // Memory's failure declines the statement, as every throw here does.
+                PSNodeArena& arena = m_builder->GetArena();
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                return PSNonTerminalParseNode::MakeAt(arena, room, in_kind, in_children.begin(), static_cast<std::uint32_t>(in_children.size()));
             }
 
             /// The literal's node of a token's text, as the grammar's action makes it, made in the
@@ -754,14 +752,10 @@ namespace Kelvo::SQLEngine
             {
                 constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
                 PSNodeArena& arena = m_builder->GetArena();
-                char* room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
-                PSNonTerminalParseNode* const leftRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
-                PSNonTerminalParseNode* const rightRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
-                PSNonTerminalParseNode* const comparison = arena.MakeAt<PSNonTerminalParseNode>(room, in_kind);
-                PSParseNode* const rows[] = {leftRow, rightRow};
-                // Nodes just made take their one or two children into their own room.
-                const bool isMade = leftRow->TryAssign(&in_left, 1) && rightRow->TryAssign(&in_right, 1) && comparison->TryAssign(rows, 2);
-                return isMade ? comparison : nullptr;
+                char* const room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
+                PSParseNode* const rows[] = {PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_ROW_VALUE_LIST, &in_left, 1),
+                                             PSNonTerminalParseNode::MakeAt(arena, room + NODE_BYTES, PS_NT_ROW_VALUE_LIST, &in_right, 1)};
+                return PSNonTerminalParseNode::MakeAt(arena, room + (2 * NODE_BYTES), in_kind, rows, 2);
             }
 
             /// [NOT] LIKE and the pattern after the value, without an escape character.

@@ -98,6 +98,19 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    PSNonTerminalParseNode* PSNonTerminalParseNode::MakeAt(
+        PSNodeArena& io_arena, char* in_room, std::int32_t in_ntType, PSParseNode* const* in_children, std::uint32_t in_count)
+    {
+        KELVO_ASSERT(in_count <= INLINE_CHILD_COUNT);
+        PSNonTerminalParseNode* const node = io_arena.MakeAt<PSNonTerminalParseNode>(in_room, in_ntType);
+        for (std::uint32_t i = 0; i < in_count; ++i)
+        {
+            node->m_inlineChildren[i] = in_children[i];
+        }
+        node->m_childCount = in_count;
+        return node;
+    }
+
     bool PSNonTerminalParseNode::TryAssign(PSParseNode* const* in_children, std::uint32_t in_count, PSNodeArena& io_arena) noexcept
     {
         if (0 != m_childCount)

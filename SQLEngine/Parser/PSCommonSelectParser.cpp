@@ -143,10 +143,17 @@ namespace Kelvo::SQLEngine
             [[gnu::noinline]] PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
             {
                 KELVO_ASSERT(in_children.size() <= 4);
-                // Memory's failure declines the statement, as every throw here does.
+                return MadeNode(in_kind, in_children.begin(), static_cast<std::uint32_t>(in_children.size()));
+            }
+
+            /// A node of the kind made over the children, none null (at most 64): its room
+            /// taken from the arena, memory's failure declining the statement as every throw
+            /// here does.
+            PSParseNode* MadeNode(std::int32_t in_kind, PSParseNode* const* in_children, std::uint32_t in_count)
+            {
                 PSNodeArena& arena = m_builder->GetArena();
                 char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
-                return PSNonTerminalParseNode::MakeAt(arena, room, in_kind, in_children.begin(), static_cast<std::uint32_t>(in_children.size()));
+                return PSNonTerminalParseNode::MakeAt(arena, room, in_kind, in_children, in_count);
             }
 
             /// The literal's node of a token's text, as the grammar's action makes it, made in the
@@ -355,9 +362,8 @@ namespace Kelvo::SQLEngine
             {
                 if (nullptr == io_list)
                 {
-                    PSNonTerminalParseNode* const list = m_builder->BuildNonTerminalNode(PS_NT_SELECT_LIST);
-                    const bool isAssigned = (nullptr != list) && (list->TryAssign(in_items, in_count) || list->TryAssign(in_items, in_count, m_builder->GetArena()));
-                    return isAssigned ? list : nullptr;
+                    // Memory's failure declines the statement, as every throw here does.
+                    return MadeNode(PS_NT_SELECT_LIST, in_items, in_count);
                 }
                 for (std::uint32_t i = 0; i < in_count; ++i)
                 {
@@ -658,16 +664,15 @@ namespace Kelvo::SQLEngine
             /// element the arena's null node. Its seven children are written at once.
             PSParseNode* SelectStatement(PSParseNode* in_list, PSParseNode* in_from, PSParseNode* in_where, PSParseNode* in_groupBy, PSParseNode* in_having)
             {
-                PSNonTerminalParseNode* const select = m_builder->BuildNonTerminalNode(PS_NT_SELECT_STATEMENT);
-                PSParseNode* const none = (nullptr == select) ? nullptr : m_builder->BuildNullNode();
-                if (nullptr == none)
-                {
-                    return nullptr;
-                }
+                // The node's room first, then the null node and the children's array, as the
+                // grammar's action takes them; memory's failure declines the statement.
+                PSNodeArena& arena = m_builder->GetArena();
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                PSParseNode* const none = &arena.SharedNull();
                 const auto orNone = [none](PSParseNode* in_node) { return (nullptr == in_node) ? none : in_node; };
                 PSParseNode* const children[] = {
                     none, none, in_list, orNone(in_from), orNone(in_where), orNone(in_groupBy), orNone(in_having)};
-                return select->TryAssign(children, static_cast<std::uint32_t>(std::size(children)), m_builder->GetArena()) ? select : nullptr;
+                return PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_SELECT_STATEMENT, children, static_cast<std::uint32_t>(std::size(children)));
             }
 
             /// Predicates joined by AND and OR, each perhaps under NOT; the token after it must

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,41 @@ namespace
                 ASSERT_EQ(children[i], list->GetChild(static_cast<std::uint32_t>(i))) << i;
             }
             arena.Clear();
+        }
+    }
+
+    TEST(NodeArena, ANodeMadeWithItsChildrenHoldsThemAsOneAssignedThemAndGrowsTheSame)
+    {
+        // MakeAt gives a node its first children in its own room or, past four, in an array
+        // of the arena: the node reads as one TryAssign filled, and lists grown afterwards
+        // keep every child in its place (the sanitizer build reports a write past an array).
+        for (const std::uint32_t count : {0U, 1U, 4U, 5U, 7U, 8U, 9U, 20U, 33U, 64U})
+        {
+            SCOPED_TRACE(count);
+            PSNodeArena arena;
+            std::vector<PSParseNode*> children;
+            for (std::uint32_t i = 0; i < count + 100; ++i)
+            {
+                children.push_back(arena.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL));
+            }
+            char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+            PSNonTerminalParseNode* const made = PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_VALUE_LIST, children.data(), count);
+            PSNonTerminalParseNode* const assigned = arena.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+            ASSERT_TRUE(assigned->TryAssign(children.data(), count, arena));
+            ASSERT_TRUE(PSNodeArena::IsArenaNode(*made));
+            EXPECT_EQ(PS_NT_VALUE_LIST, made->GetNonTerminalType());
+            for (std::uint32_t i = count; i < children.size(); ++i)
+            {
+                ASSERT_TRUE(made->TryAppend(children[i], arena));
+                ASSERT_TRUE(assigned->TryAppend(children[i], arena));
+            }
+            ASSERT_EQ(children.size(), made->GetChildCount());
+            for (std::uint32_t i = 0; i < children.size(); ++i)
+            {
+                ASSERT_EQ(children[i], made->GetChild(i)) << i;
+                ASSERT_EQ(assigned->GetChild(i), made->GetChild(i)) << i;
+            }
+            EXPECT_EQ(count + 102U, arena.GetNodeCount());
         }
     }
 

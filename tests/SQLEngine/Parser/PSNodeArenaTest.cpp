@@ -14,6 +14,7 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/Parser/PSThreadKept.h"
 
 namespace
 {
@@ -355,6 +356,57 @@ namespace
             }
             EXPECT_EQ(count + 102U, arena.GetNodeCount());
         }
+    }
+
+    TEST(NodeArena, AnArenaStartedInAKeptBlockTakesOneAndGivesItBackWhenCleared)
+    {
+        // StartInKeptBlock takes one of the blocks the thread keeps (none kept: no block, and
+        // the first allocation takes one as usual); the nodes made fit in it, and clearing the
+        // arena hands it back, however many arenas took one in turn.
+        PSThreadKept* const kept = PSGetThreadKept();
+        ASSERT_NE(nullptr, kept);
+        {
+            // Two arenas' blocks, given back: the thread keeps at least two.
+            PSNodeArena first;
+            PSNodeArena second;
+            first.Make<PSNullParseNode>();
+            second.Make<PSNullParseNode>();
+        }
+        const std::size_t keptBefore = kept->m_blockCount;
+        ASSERT_GE(keptBefore, 2U);
+        {
+            PSNodeArena outer;
+            outer.StartInKeptBlock();
+            EXPECT_EQ(keptBefore - 1, kept->m_blockCount);
+            const std::size_t reserved = outer.GetReservedBytes();
+            EXPECT_GT(reserved, 0U);
+            PSNodeArena inner;
+            inner.StartInKeptBlock();
+            EXPECT_EQ(keptBefore - 2, kept->m_blockCount);
+            const kelvo_wstring text(std::u16string(200, u'x'));
+            for (int i = 0; i < 100; ++i)
+            {
+                outer.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+                inner.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL)->SetStringValue(text);
+            }
+            EXPECT_EQ(reserved, outer.GetReservedBytes());
+            EXPECT_EQ(100U, outer.GetNodeCount());
+            inner.Clear();
+            EXPECT_EQ(keptBefore - 1, kept->m_blockCount);
+        }
+        EXPECT_EQ(keptBefore, kept->m_blockCount);
+        // With none kept, the arena stays without a block until its first allocation.
+        std::vector<std::unique_ptr<PSNodeArena>> holders;
+        while (0 != kept->m_blockCount)
+        {
+            holders.push_back(std::make_unique<PSNodeArena>());
+            holders.back()->StartInKeptBlock();
+        }
+        PSNodeArena empty;
+        empty.StartInKeptBlock();
+        EXPECT_EQ(0U, empty.GetReservedBytes());
+        empty.Make<PSNullParseNode>();
+        EXPECT_GT(empty.GetReservedBytes(), 0U);
     }
 
     class ParsedArena : public KelvoTest::ParserFixture

@@ -163,6 +163,18 @@ namespace Kelvo::SQLEngine
                 return (nullptr == in_text) ? nullptr : m_builder->GetArena().Make<PSLiteralParseNode>(in_text, in_literalType);
             }
 
+            /// An unsigned integer's literal, as Literal makes it; in_length the bytes of the
+            /// digits when the reader cut them (0 when the rules read them), and a number of a
+            /// few digits is then kept in its node without a measure.
+            PSParseNode* Number(const char* in_text, std::size_t in_length)
+            {
+                if ((0 == in_length) || (in_length > PSLiteralParseNode::SHORT_TEXT_SIZE))
+                {
+                    return Literal(in_text, PS_LITERAL_USINT);
+                }
+                return m_builder->GetArena().Make<PSLiteralParseNode>(std::string_view(in_text, in_length), PS_LITERAL_USINT);
+            }
+
             /// One more item of a list the reader made (an interior node with an item): what
             /// PSGAppend does with it, without asking again what the list is.
             [[gnu::always_inline]] PSParseNode* Append(PSParseNode* io_list, PSParseNode* in_item)
@@ -912,8 +924,11 @@ namespace Kelvo::SQLEngine
                         return NameValue(text, wordLength, T_QIDENTIFIER == token);
                     }
                     case T_USINT_LIT:
+                    {
+                        const std::size_t numberLength = m_wordLength;
                         Next();
-                        return Literal(text, PS_LITERAL_USINT);
+                        return Number(text, numberLength);
+                    }
                     case T_DECNUM_LIT:
                         Next();
                         return Literal(text, PS_LITERAL_DECIMAL);

@@ -165,8 +165,9 @@ namespace Kelvo::SQLEngine
 
             /// An unsigned integer's literal, as Literal makes it; in_length the bytes of the
             /// digits when the reader cut them (0 when the rules read them), and a number of a
-            /// few digits is then kept in its node without a measure.
-            PSParseNode* Number(const char* in_text, std::size_t in_length)
+            /// few digits is then kept in its node without a measure. Out of line: the other
+            /// values Value reads then run through none of its lines.
+            [[gnu::noinline]] PSParseNode* Number(const char* in_text, std::size_t in_length)
             {
                 if ((0 == in_length) || (in_length > PSLiteralParseNode::SHORT_TEXT_SIZE))
                 {

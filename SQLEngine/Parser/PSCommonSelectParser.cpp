@@ -456,6 +456,15 @@ namespace Kelvo::SQLEngine
                     PSParseNode* const limit = Limit();
                     return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, &m_rulePlace);
                 }
+                return SortedSelect(select);
+            }
+
+            /// ORDER BY, its keys and perhaps a LIMIT after the select statement, up to the
+            /// statement's end: the top-level statement the grammar makes of them. Out of line,
+            /// its steps together: a statement without ORDER BY runs none of them, and one with
+            /// it runs them in few lines.
+            [[gnu::noinline]] PSParseNode* SortedSelect(PSParseNode* in_select)
+            {
                 Next();
                 if (!Expect(T_BY))
                 {
@@ -473,15 +482,15 @@ namespace Kelvo::SQLEngine
                     // of the statement and its ORDER BY: the sorted statement of the two, then the
                     // top level's statement of the same two in its place (the sorted one stays
                     // in the arena unused, as the rewrite leaves it).
-                    PSParseNode* const sorted = Node(PS_NT_SORTED_SELECT_STATEMENT, {select, orderBy});
-                    return (nullptr == sorted) ? nullptr : Node(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {select, orderBy});
+                    PSParseNode* const sorted = Node(PS_NT_SORTED_SELECT_STATEMENT, {in_select, orderBy});
+                    return (nullptr == sorted) ? nullptr : Node(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {in_select, orderBy});
                 }
                 PSParseNode* const limit = Limit();
                 if (nullptr == limit)
                 {
                     return nullptr;
                 }
-                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, &m_rulePlace));
+                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, in_select, orderBy, limit, &m_rulePlace));
             }
 
             /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned

@@ -288,17 +288,26 @@ namespace Kelvo::SQLEngine
         constexpr std::size_t WORD_COLUMN_BYTES = WORD_REFERENCE_BYTES + PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
 
         /// The column reference of a word alone (its bytes the arena's), its two nodes made one
-        /// after the other at in_room (WORD_REFERENCE_BYTES of the arena), in_null the arena's
-        /// null node: the name checked as a column's, no catalog, schema nor table.
-        /// Out of line: the select list's words and
-        /// every other value's word run through one copy of these steps.
-        [[gnu::noinline]] PSNonTerminalParseNode* WordReferenceAt(PSBuilder* in_builder, char* in_room, std::string_view in_word, PSParseNode* in_null)
+        /// after the other at io_room (WORD_REFERENCE_BYTES of the arena, moved past them),
+        /// in_null the arena's null node: the name checked as a column's, no catalog, schema
+        /// nor table. Null when the reference cannot take its children. Inline in the select
+        /// list's run of words, which makes the nodes of each word with the constants folded;
+        /// WordReferenceAt is the one copy every other value's word runs through.
+        [[gnu::always_inline]] inline PSNonTerminalParseNode* MakeWordReferenceAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
         {
             PSNodeArena& arena = in_builder->GetArena();
-            PSIdentifierParseNode* const name = arena.MakeAt<PSIdentifierParseNode>(in_room, in_word, false);
+            PSIdentifierParseNode* const name = arena.MakeAt<PSIdentifierParseNode>(io_room, in_word, false);
             in_builder->GetLimitChecker().CheckLexedColumnName(name->GetLexedName(), false);
+            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_COLUMN_REFERENCE);
             PSParseNode* const children[] = {in_null, in_null, in_null, name};
-            return PSNonTerminalParseNode::MakeAt(arena, in_room, PS_NT_COLUMN_REFERENCE, children, 4);
+            // A node just made takes four children into its own room.
+            return reference->TryAssign(children, 4) ? reference : nullptr;
+        }
+
+        /// MakeWordReferenceAt, out of line.
+        [[gnu::noinline]] PSNonTerminalParseNode* WordReferenceAt(PSBuilder* in_builder, char* in_room, std::string_view in_word, PSParseNode* in_null)
+        {
+            return MakeWordReferenceAt(in_builder, in_room, in_word, in_null);
         }
 
         /// The arena's null node (out_null) and in_bytes of its room for a word's nodes; null
@@ -323,10 +332,14 @@ namespace Kelvo::SQLEngine
         /// an alias, each node's room already there.
         [[gnu::always_inline]] inline PSParseNode* WordColumnAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
         {
-            PSParseNode* const children[] = {WordReferenceAt(in_builder, io_room, in_word, in_null), in_null};
-            io_room += WORD_REFERENCE_BYTES;
-            PSNonTerminalParseNode* const column = PSNonTerminalParseNode::MakeAt(in_builder->GetArena(), io_room, PS_NT_DERIVED_COLUMN, children, 2);
-            io_room += PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
+            PSNonTerminalParseNode* const reference = MakeWordReferenceAt(in_builder, io_room, in_word, in_null);
+            PSNonTerminalParseNode* const column = in_builder->GetArena().MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_DERIVED_COLUMN);
+            PSParseNode* const children[] = {reference, in_null};
+            // A node just made takes two children into its own room.
+            if ((nullptr == reference) || !column->TryAssign(children, 2))
+            {
+                return Fail(APPEND_FAILURE);
+            }
             in_builder->GetLimitChecker().CountSelectColumn();
             return column;
         }
@@ -1017,7 +1030,12 @@ namespace Kelvo::SQLEngine
     {
         PSParseNode* null = nullptr;
         char* room = RoomWithNull(in_builder, WORD_REFERENCE_BYTES, null);
-        return (nullptr == room) ? Fail("Node was NULL") : WordReferenceAt(in_builder, room, in_word, null);
+        if (nullptr == room)
+        {
+            return Fail("Node was NULL");
+        }
+        PSParseNode* const reference = WordReferenceAt(in_builder, room, in_word, null);
+        return (nullptr == reference) ? Fail(APPEND_FAILURE) : reference;
     }
 
     PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word)

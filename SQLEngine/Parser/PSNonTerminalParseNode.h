@@ -143,6 +143,11 @@ namespace Kelvo::SQLEngine
 
         [[noreturn]] static void ThrowInvalidKind();
 
+        /// MakeAt of more than four children, out of line: the node's own room takes the
+        /// most frequent ones without the steps of an array.
+        [[gnu::noinline]] static PSNonTerminalParseNode* MakeWithArrayAt(
+            PSNodeArena& io_arena, char* in_room, std::int32_t in_ntType, PSParseNode* const* in_children, std::uint32_t in_count);
+
         static std::int32_t CheckKind(std::int32_t in_ntType)
         {
             if ((in_ntType < 0) || (in_ntType >= PS_NT_COUNT_OF_KINDS))

@@ -221,10 +221,14 @@ namespace Kelvo::SQLEngine
         // outer one's): a declined statement then leaves it as it was.
         const std::size_t selectEnd =
             (m_commonSelectRoad && (0 == GetArena().GetReservedBytes())) ? PSCommonSelectParser::SelectWordEnd(m_sqlText) : 0;
-        if ((0 != selectEnd) && PSCommonSelectParser::Parse(*this, selectEnd))
+        if (0 != selectEnd)
         {
-            m_tookCommonSelectRoad = true;
-            return 0;
+            GetArena().StartInKeptBlock();
+            if (PSCommonSelectParser::Parse(*this, selectEnd))
+            {
+                m_tookCommonSelectRoad = true;
+                return 0;
+            }
         }
         return BuildTreeByGrammar(0 != selectEnd);
 #else

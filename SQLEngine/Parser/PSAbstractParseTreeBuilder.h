@@ -75,12 +75,14 @@ namespace Kelvo::SQLEngine
         // Node operations of the grammar's actions: each returns the new node, which the
         // builder owns, or null when memory ran out.
 
-        /// Inline: the grammar makes one per interior node.
+        /// Inline, up to the node's making: the grammar makes one per interior node.
         PSNonTerminalParseNode* BuildNonTerminalNode(std::int32_t in_ntType)
         {
             try
             {
-                return GetArena().Make<PSNonTerminalParseNode>(in_ntType);
+                PSNodeArena& arena = GetArena();
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                return PSNonTerminalParseNode::MakeAt(arena, room, in_ntType, nullptr, 0);
             }
             catch (const std::bad_alloc&)
             {

@@ -143,12 +143,17 @@ namespace Kelvo::SQLEngine
             [[gnu::noinline]] PSParseNode* Node(std::int32_t in_kind, std::initializer_list<PSParseNode*> in_children)
             {
                 KELVO_ASSERT(in_children.size() <= 4);
-                PSNonTerminalParseNode* const node = m_builder->BuildNonTerminalNode(in_kind);
-                if ((nullptr == node) || !node->TryAssign(in_children.begin(), static_cast<std::uint32_t>(in_children.size())))
-                {
-                    return nullptr;
-                }
-                return node;
+                return MadeNode(in_kind, in_children.begin(), static_cast<std::uint32_t>(in_children.size()));
+            }
+
+            /// A node of the kind made over the children, none null (at most 64): its room
+            /// taken from the arena, memory's failure declining the statement as every throw
+            /// here does.
+            PSParseNode* MadeNode(std::int32_t in_kind, PSParseNode* const* in_children, std::uint32_t in_count)
+            {
+                PSNodeArena& arena = m_builder->GetArena();
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                return PSNonTerminalParseNode::MakeAt(arena, room, in_kind, in_children, in_count);
             }
 
             /// The literal's node of a token's text, as the grammar's action makes it, made in the
@@ -156,6 +161,19 @@ namespace Kelvo::SQLEngine
             PSParseNode* Literal(const char* in_text, std::int32_t in_literalType)
             {
                 return (nullptr == in_text) ? nullptr : m_builder->GetArena().Make<PSLiteralParseNode>(in_text, in_literalType);
+            }
+
+            /// An unsigned integer's literal, as Literal makes it; in_length the bytes of the
+            /// digits when the reader cut them (0 when the rules read them), and a number of a
+            /// few digits is then kept in its node without a measure. Out of line: the other
+            /// values Value reads then run through none of its lines.
+            [[gnu::noinline]] PSParseNode* Number(const char* in_text, std::size_t in_length)
+            {
+                if ((0 == in_length) || (in_length > PSLiteralParseNode::SHORT_TEXT_SIZE))
+                {
+                    return Literal(in_text, PS_LITERAL_USINT);
+                }
+                return m_builder->GetArena().Make<PSLiteralParseNode>(std::string_view(in_text, in_length), PS_LITERAL_USINT);
             }
 
             /// One more item of a list the reader made (an interior node with an item): what
@@ -357,9 +375,8 @@ namespace Kelvo::SQLEngine
             {
                 if (nullptr == io_list)
                 {
-                    PSNonTerminalParseNode* const list = m_builder->BuildNonTerminalNode(PS_NT_SELECT_LIST);
-                    const bool isAssigned = (nullptr != list) && (list->TryAssign(in_items, in_count) || list->TryAssign(in_items, in_count, m_builder->GetArena()));
-                    return isAssigned ? list : nullptr;
+                    // Memory's failure declines the statement, as every throw here does.
+                    return MadeNode(PS_NT_SELECT_LIST, in_items, in_count);
                 }
                 for (std::uint32_t i = 0; i < in_count; ++i)
                 {
@@ -439,6 +456,15 @@ namespace Kelvo::SQLEngine
                     PSParseNode* const limit = Limit();
                     return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, &m_rulePlace);
                 }
+                return SortedSelect(select);
+            }
+
+            /// ORDER BY, its keys and perhaps a LIMIT after the select statement, up to the
+            /// statement's end: the top-level statement the grammar makes of them. Out of line,
+            /// its steps together: a statement without ORDER BY runs none of them, and one with
+            /// it runs them in few lines.
+            [[gnu::noinline]] PSParseNode* SortedSelect(PSParseNode* in_select)
+            {
                 Next();
                 if (!Expect(T_BY))
                 {
@@ -456,15 +482,15 @@ namespace Kelvo::SQLEngine
                     // of the statement and its ORDER BY: the sorted statement of the two, then the
                     // top level's statement of the same two in its place (the sorted one stays
                     // in the arena unused, as the rewrite leaves it).
-                    PSParseNode* const sorted = Node(PS_NT_SORTED_SELECT_STATEMENT, {select, orderBy});
-                    return (nullptr == sorted) ? nullptr : Node(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {select, orderBy});
+                    PSParseNode* const sorted = Node(PS_NT_SORTED_SELECT_STATEMENT, {in_select, orderBy});
+                    return (nullptr == sorted) ? nullptr : Node(PS_NT_TOP_LEVEL_SELECT_STATEMENT, {in_select, orderBy});
                 }
                 PSParseNode* const limit = Limit();
                 if (nullptr == limit)
                 {
                     return nullptr;
                 }
-                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, select, orderBy, limit, &m_rulePlace));
+                return PSGTopLevelRewrite(m_builder, PSGMergeSortedQueryLimit(m_builder, in_select, orderBy, limit, &m_rulePlace));
             }
 
             /// LIMIT, its count and perhaps a comma and the rows to skip, each an unsigned
@@ -660,16 +686,15 @@ namespace Kelvo::SQLEngine
             /// element the arena's null node. Its seven children are written at once.
             PSParseNode* SelectStatement(PSParseNode* in_list, PSParseNode* in_from, PSParseNode* in_where, PSParseNode* in_groupBy, PSParseNode* in_having)
             {
-                PSNonTerminalParseNode* const select = m_builder->BuildNonTerminalNode(PS_NT_SELECT_STATEMENT);
-                PSParseNode* const none = (nullptr == select) ? nullptr : m_builder->BuildNullNode();
-                if (nullptr == none)
-                {
-                    return nullptr;
-                }
+                // The node's room first, then the null node and the children's array, as the
+                // grammar's action takes them; memory's failure declines the statement.
+                PSNodeArena& arena = m_builder->GetArena();
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                PSParseNode* const none = &arena.SharedNull();
                 const auto orNone = [none](PSParseNode* in_node) { return (nullptr == in_node) ? none : in_node; };
                 PSParseNode* const children[] = {
                     none, none, in_list, orNone(in_from), orNone(in_where), orNone(in_groupBy), orNone(in_having)};
-                return select->TryAssign(children, static_cast<std::uint32_t>(std::size(children)), m_builder->GetArena()) ? select : nullptr;
+                return PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_SELECT_STATEMENT, children, static_cast<std::uint32_t>(std::size(children)));
             }
 
             /// Predicates joined by AND and OR, each perhaps under NOT; the token after it must
@@ -754,14 +779,10 @@ namespace Kelvo::SQLEngine
             {
                 constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
                 PSNodeArena& arena = m_builder->GetArena();
-                char* room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
-                PSNonTerminalParseNode* const leftRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
-                PSNonTerminalParseNode* const rightRow = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_ROW_VALUE_LIST);
-                PSNonTerminalParseNode* const comparison = arena.MakeAt<PSNonTerminalParseNode>(room, in_kind);
-                PSParseNode* const rows[] = {leftRow, rightRow};
-                // Nodes just made take their one or two children into their own room.
-                const bool isMade = leftRow->TryAssign(&in_left, 1) && rightRow->TryAssign(&in_right, 1) && comparison->TryAssign(rows, 2);
-                return isMade ? comparison : nullptr;
+                char* const room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
+                PSParseNode* const rows[] = {PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_ROW_VALUE_LIST, &in_left, 1),
+                                             PSNonTerminalParseNode::MakeAt(arena, room + NODE_BYTES, PS_NT_ROW_VALUE_LIST, &in_right, 1)};
+                return PSNonTerminalParseNode::MakeAt(arena, room + (2 * NODE_BYTES), in_kind, rows, 2);
             }
 
             /// [NOT] LIKE and the pattern after the value, without an escape character.
@@ -913,8 +934,11 @@ namespace Kelvo::SQLEngine
                         return NameValue(text, wordLength, T_QIDENTIFIER == token);
                     }
                     case T_USINT_LIT:
+                    {
+                        const std::size_t numberLength = m_wordLength;
                         Next();
-                        return Literal(text, PS_LITERAL_USINT);
+                        return Number(text, numberLength);
+                    }
                     case T_DECNUM_LIT:
                         Next();
                         return Literal(text, PS_LITERAL_DECIMAL);

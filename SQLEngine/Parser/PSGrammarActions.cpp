@@ -280,24 +280,51 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        /// The name's node of the word, then its reference.
-        [[gnu::always_inline]] inline PSParseNode* WordColumnReference(PSBuilder* in_builder, std::string_view in_word)
+        /// The arena's bytes of a word's name and its column reference.
+        constexpr std::size_t WORD_REFERENCE_BYTES =
+            PSNodeArena::NodeBytes<PSIdentifierParseNode>() + PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
+
+        /// The arena's bytes of a word column's three nodes.
+        constexpr std::size_t WORD_COLUMN_BYTES = WORD_REFERENCE_BYTES + PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
+
+        /// The column reference of a word alone (its bytes the arena's), its two nodes made one
+        /// after the other at io_room (WORD_REFERENCE_BYTES of the arena, moved past them),
+        /// in_null the arena's null node: the name checked as a column's, no catalog, schema
+        /// nor table. Null when the reference cannot take its children. Inline in the select
+        /// list's run of words, which makes the nodes of each word with the constants folded;
+        /// WordReferenceAt is the one copy every other value's word runs through.
+        [[gnu::always_inline]] inline PSNonTerminalParseNode* MakeWordReferenceAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
         {
-            PSIdentifierParseNode* name = nullptr;
+            PSNodeArena& arena = in_builder->GetArena();
+            PSIdentifierParseNode* const name = arena.MakeAt<PSIdentifierParseNode>(io_room, in_word, false);
+            in_builder->GetLimitChecker().CheckLexedColumnName(name->GetLexedName(), false);
+            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_COLUMN_REFERENCE);
+            PSParseNode* const children[] = {in_null, in_null, in_null, name};
+            // A node just made takes four children into its own room.
+            return reference->TryAssign(children, 4) ? reference : nullptr;
+        }
+
+        /// MakeWordReferenceAt, out of line.
+        [[gnu::noinline]] PSNonTerminalParseNode* WordReferenceAt(PSBuilder* in_builder, char* in_room, std::string_view in_word, PSParseNode* in_null)
+        {
+            return MakeWordReferenceAt(in_builder, in_room, in_word, in_null);
+        }
+
+        /// The arena's null node (out_null) and in_bytes of its room for a word's nodes; null
+        /// when memory ran out.
+        inline char* RoomWithNull(PSBuilder* in_builder, std::size_t in_bytes, PSParseNode*& out_null) noexcept
+        {
+            PSNodeArena& arena = in_builder->GetArena();
             try
             {
-                name = in_builder->GetArena().Make<PSIdentifierParseNode>(in_word, false);
+                out_null = &arena.SharedNull();
+                return static_cast<char*>(arena.AllocateBytes(in_bytes));
             }
             catch (const std::bad_alloc&)
             {
                 return nullptr;
             }
-            return ReferenceOfName(in_builder, name);
         }
-
-        /// The arena's bytes of a word column's three nodes.
-        constexpr std::size_t WORD_COLUMN_BYTES =
-            PSNodeArena::NodeBytes<PSIdentifierParseNode>() + (2 * PSNodeArena::NodeBytes<PSNonTerminalParseNode>());
 
         /// A select-list column of a word alone (its bytes the arena's), its three nodes made
         /// one after another at io_room (WORD_COLUMN_BYTES of the arena), in_null the arena's
@@ -305,20 +332,15 @@ namespace Kelvo::SQLEngine
         /// an alias, each node's room already there.
         [[gnu::always_inline]] inline PSParseNode* WordColumnAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
         {
-            PSNodeArena& arena = in_builder->GetArena();
-            PSLimitChecker& checker = in_builder->GetLimitChecker();
-            PSIdentifierParseNode* const name = arena.MakeAt<PSIdentifierParseNode>(io_room, in_word, false);
-            checker.CheckLexedColumnName(name->GetLexedName(), false);
-            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_COLUMN_REFERENCE);
-            PSParseNode* const referenceChildren[] = {in_null, in_null, in_null, name};
-            PSNonTerminalParseNode* const column = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_DERIVED_COLUMN);
-            PSParseNode* const columnChildren[] = {reference, in_null};
-            // A node just made takes four children into its own room.
-            if (!reference->TryAssign(referenceChildren, 4) || !column->TryAssign(columnChildren, 2))
+            PSNonTerminalParseNode* const reference = MakeWordReferenceAt(in_builder, io_room, in_word, in_null);
+            PSNonTerminalParseNode* const column = in_builder->GetArena().MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_DERIVED_COLUMN);
+            PSParseNode* const children[] = {reference, in_null};
+            // A node just made takes two children into its own room.
+            if ((nullptr == reference) || !column->TryAssign(children, 2))
             {
                 return Fail(APPEND_FAILURE);
             }
-            checker.CountSelectColumn();
+            in_builder->GetLimitChecker().CountSelectColumn();
             return column;
         }
 
@@ -326,8 +348,13 @@ namespace Kelvo::SQLEngine
         /// place), counted as one: what BuildWithNulls makes of the two, without the loop.
         [[gnu::always_inline]] inline PSParseNode* DerivedColumnWithoutAlias(PSBuilder* in_builder, PSParseNode* in_value)
         {
-            PSNonTerminalParseNode* const column = in_builder->BuildNonTerminalNode(PS_NT_DERIVED_COLUMN);
-            if (nullptr == column)
+            PSNodeArena& arena = in_builder->GetArena();
+            char* room = nullptr;
+            try
+            {
+                room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+            }
+            catch (const std::bad_alloc&)
             {
                 return Fail("Parent was NULL");
             }
@@ -337,12 +364,9 @@ namespace Kelvo::SQLEngine
                 return Fail("Node was NULL");
             }
             PSParseNode* const children[] = {in_value, null};
-            PSParseNode* const made = AppendAll(in_builder, column, children, 2);
-            if (nullptr != made)
-            {
-                in_builder->GetLimitChecker().CountSelectColumn();
-            }
-            return made;
+            PSParseNode* const column = PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_DERIVED_COLUMN, children, 2);
+            in_builder->GetLimitChecker().CountSelectColumn();
+            return column;
         }
     }
 
@@ -939,21 +963,14 @@ namespace Kelvo::SQLEngine
             PSIdentifierParseNode* const name = arena.Make<PSIdentifierParseNode>(in_word, false);
             checker.CheckLexedTableName(name->GetLexedName());
             PSParseNode* const null = &arena.SharedNull();
-            char* room = static_cast<char*>(arena.AllocateBytes(3 * PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+            constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
+            char* const room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
             // No catalog nor schema: the schema's node of two null nodes, as PSGTableName makes it.
-            PSNonTerminalParseNode* const schema = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_SCHEMA_NAME);
-            PSNonTerminalParseNode* const table = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_TABLE_NAME);
-            checker.CountTableInSelect();
-            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(room, PS_NT_TABLE_REFERENCE);
             PSParseNode* const schemaChildren[] = {null, null};
-            PSParseNode* const tableChildren[] = {schema, name};
-            PSParseNode* const referenceChildren[] = {table, null, null};
-            // Nodes just made take their few children into their own room.
-            if (!schema->TryAssign(schemaChildren, 2) || !table->TryAssign(tableChildren, 2) || !reference->TryAssign(referenceChildren, 3))
-            {
-                return Fail(APPEND_FAILURE);
-            }
-            return reference;
+            PSParseNode* const tableChildren[] = {PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_SCHEMA_NAME, schemaChildren, 2), name};
+            checker.CountTableInSelect();
+            PSParseNode* const referenceChildren[] = {PSNonTerminalParseNode::MakeAt(arena, room + NODE_BYTES, PS_NT_TABLE_NAME, tableChildren, 2), null, null};
+            return PSNonTerminalParseNode::MakeAt(arena, room + (2 * NODE_BYTES), PS_NT_TABLE_REFERENCE, referenceChildren, 3);
         }
         catch (const std::bad_alloc&)
         {
@@ -1011,24 +1028,21 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word)
     {
-        return WordColumnReference(in_builder, in_word);
+        PSParseNode* null = nullptr;
+        char* room = RoomWithNull(in_builder, WORD_REFERENCE_BYTES, null);
+        if (nullptr == room)
+        {
+            return Fail("Node was NULL");
+        }
+        PSParseNode* const reference = WordReferenceAt(in_builder, room, in_word, null);
+        return (nullptr == reference) ? Fail(APPEND_FAILURE) : reference;
     }
 
     PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word)
     {
-        PSNodeArena& arena = in_builder->GetArena();
         PSParseNode* null = nullptr;
-        char* room = nullptr;
-        try
-        {
-            null = &arena.SharedNull();
-            room = static_cast<char*>(arena.AllocateBytes(WORD_COLUMN_BYTES));
-        }
-        catch (const std::bad_alloc&)
-        {
-            return Fail("Node was NULL");
-        }
-        return WordColumnAt(in_builder, room, in_word, null);
+        char* room = RoomWithNull(in_builder, WORD_COLUMN_BYTES, null);
+        return (nullptr == room) ? Fail("Node was NULL") : WordColumnAt(in_builder, room, in_word, null);
     }
 
     bool PSGWordColumns(PSBuilder* in_builder, const PSArenaWord* in_words, std::uint32_t in_count, PSParseNode** out_columns)

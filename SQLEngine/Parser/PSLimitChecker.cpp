@@ -277,6 +277,15 @@ namespace Kelvo::SQLEngine
         return (nullptr != m_string) ? *m_string : kelvo_wstring::CreateFromUTF8(std::string(m_utf8));
     }
 
+    void PSLimitChecker::CheckLexedKeyword(std::string_view in_name) const
+    {
+        const Limits& limits = *m_limits;
+        if ((nullptr != limits.m_keywordSet) && limits.m_keywordSet->MayBeUtf8Word(in_name))
+        {
+            CheckKeywordViolation(PSNameText(in_name));
+        }
+    }
+
     void PSLimitChecker::CheckKeywordViolation(const PSNameText& in_word) const
     {
         const KeywordSet* const keywords = m_limits->m_keywordSet.get();

@@ -185,12 +185,16 @@ namespace Kelvo::SQLEngine
             {
                 (this->*in_checkLength)(PSNameText(in_name));
             }
-            const Limits& limits = *m_limits;
-            if (!in_isQuoted && (nullptr != limits.m_keywordSet) && limits.m_keywordSet->MayBeUtf8Word(in_name))
+            if (!in_isQuoted)
             {
-                CheckKeywordViolation(PSNameText(in_name));
+                CheckLexedKeyword(in_name);
             }
         }
+
+        /// CheckKeywordViolation of an undelimited lexed name, made only when the data
+        /// source's list may hold it. Out of line: the names of every kind run through the
+        /// same few lines.
+        [[gnu::noinline]] void CheckLexedKeyword(std::string_view in_name) const;
 
         /// True when the check with this limit is to run.
         bool IsLimitActive(std::uint32_t in_limit) const

@@ -95,16 +95,31 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(std::bad_alloc());
         }
-        block->m_previous = m_block;
-        block->m_size = blockSize;
-        block->m_lastSlot = nullptr;
-        m_block = block;
-        m_reservedBytes += blockSize;
-        m_next = reinterpret_cast<char*>(block) + header;
-        m_end = reinterpret_cast<char*>(block) + blockSize;
+        UseBlock(block, blockSize);
         void* const memory = m_next;
         m_next += in_size;
         return memory;
+    }
+
+    void PSNodeArena::UseBlock(Block* io_block, std::size_t in_size) noexcept
+    {
+        io_block->m_previous = m_block;
+        io_block->m_size = in_size;
+        io_block->m_lastSlot = nullptr;
+        m_block = io_block;
+        m_reservedBytes += in_size;
+        m_next = reinterpret_cast<char*>(io_block) + RoundUp(sizeof(Block));
+        m_end = reinterpret_cast<char*>(io_block) + in_size;
+    }
+
+    void PSNodeArena::StartInKeptBlock() noexcept
+    {
+        KELVO_ASSERT(nullptr == m_block);
+        PSThreadKept* const kept = PSGetThreadKept();
+        if ((nullptr != kept) && (0 != kept->m_blockCount))
+        {
+            UseBlock(static_cast<Block*>(kept->m_blocks[--kept->m_blockCount]), FIRST_BLOCK_SIZE);
+        }
     }
 
     PSParseNode& PSNodeArena::MakeSharedNull()

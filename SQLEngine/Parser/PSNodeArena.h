@@ -64,6 +64,12 @@ namespace Kelvo::SQLEngine
             Clear();
         }
 
+        /// Gives an arena without a block (assertion) its first block from those the thread
+        /// keeps, when it keeps one (nothing otherwise: the first allocation then takes a
+        /// block as usual). The common SELECT's reader starts so, and none of its allocations
+        /// then takes the road of a new block.
+        void StartInKeptBlock() noexcept;
+
         /// Destroys every node and frees every block; the arena is empty and usable again.
         /// Inline for an arena that has no block (a tree's builder after the root took its
         /// nodes, a statement's token texts that all went into the tree): nothing to do then.
@@ -253,6 +259,9 @@ namespace Kelvo::SQLEngine
 
         /// Bytes of a size already rounded up, from a new block.
         void* AllocateInNewBlock(std::size_t in_size);
+
+        /// Makes the block of in_size bytes the newest, its room all free.
+        void UseBlock(Block* io_block, std::size_t in_size) noexcept;
 
         /// Called with the memory the node was just made in. The newest block is taken as the
         /// node's own; any block of this arena would do, since the teardown walks every chain.

@@ -98,6 +98,54 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    PSNonTerminalParseNode* PSNonTerminalParseNode::MakeAt(
+        PSNodeArena& io_arena, char* in_room, std::int32_t in_ntType, PSParseNode* const* in_children, std::uint32_t in_count)
+    {
+        if (in_count > INLINE_CHILD_COUNT)
+        {
+            return MakeWithArrayAt(io_arena, in_room, in_ntType, in_children, in_count);
+        }
+        PSNonTerminalParseNode* const node = io_arena.MakeAt<PSNonTerminalParseNode>(in_room, in_ntType);
+        // The few children written without a loop: a statement makes most of its nodes here.
+        PSParseNode** const children = node->m_inlineChildren;
+        switch (in_count)
+        {
+            case 4:
+                children[3] = in_children[3];
+                [[fallthrough]];
+            case 3:
+                children[2] = in_children[2];
+                [[fallthrough]];
+            case 2:
+                children[1] = in_children[1];
+                [[fallthrough]];
+            case 1:
+                children[0] = in_children[0];
+                [[fallthrough]];
+            default:
+                break;
+        }
+        node->m_childCount = in_count;
+        return node;
+    }
+
+    PSNonTerminalParseNode* PSNonTerminalParseNode::MakeWithArrayAt(
+        PSNodeArena& io_arena, char* in_room, std::int32_t in_ntType, PSParseNode* const* in_children, std::uint32_t in_count)
+    {
+        KELVO_ASSERT((in_count > INLINE_CHILD_COUNT) && (in_count <= ARENA_CHILD_COUNT));
+        PSNonTerminalParseNode* const node = io_arena.MakeAt<PSNonTerminalParseNode>(in_room, in_ntType);
+        // An array of the arena, of the size Reserve gives a node of that many.
+        const std::uint32_t capacity = std::max(in_count, 2 * INLINE_CHILD_COUNT);
+        node->m_children = static_cast<PSParseNode**>(io_arena.AllocateBytes(ChildrenBytes(capacity)));
+        node->m_capacity = capacity;
+        for (std::uint32_t i = 0; i < in_count; ++i)
+        {
+            node->m_children[i] = in_children[i];
+        }
+        node->m_childCount = in_count;
+        return node;
+    }
+
     bool PSNonTerminalParseNode::TryAssign(PSParseNode* const* in_children, std::uint32_t in_count, PSNodeArena& io_arena) noexcept
     {
         if (0 != m_childCount)

@@ -33,6 +33,15 @@ namespace Kelvo::SQLEngine
 
         ~PSNonTerminalParseNode() override;
 
+        /// A node of the kind made in the arena at in_room (room Allocate or TakeRoomForNodes
+        /// gave, of at least its NodeBytes) with its first children, none null: up to four in
+        /// its own room, more (at most 64) in an array of the arena, as TryAssign with the
+        /// arena gives them; std::bad_alloc when that array found no memory. Out of line: the
+        /// interior nodes of a statement, of a dozen kinds, are then made by one copy of these
+        /// steps, not one inlined at each action.
+        [[gnu::noinline]] static PSNonTerminalParseNode* MakeAt(
+            PSNodeArena& io_arena, char* in_room, std::int32_t in_ntType, PSParseNode* const* in_children, std::uint32_t in_count);
+
         PSDataType GetDataType() const override
         {
             return PS_DT_PARENT;
@@ -133,6 +142,11 @@ namespace Kelvo::SQLEngine
         static constexpr std::uint32_t INLINE_CHILD_COUNT = 4;
 
         [[noreturn]] static void ThrowInvalidKind();
+
+        /// MakeAt of more than four children, out of line: the node's own room takes the
+        /// most frequent ones without the steps of an array.
+        [[gnu::noinline]] static PSNonTerminalParseNode* MakeWithArrayAt(
+            PSNodeArena& io_arena, char* in_room, std::int32_t in_ntType, PSParseNode* const* in_children, std::uint32_t in_count);
 
         static std::int32_t CheckKind(std::int32_t in_ntType)
         {

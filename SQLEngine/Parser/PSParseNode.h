@@ -240,9 +240,26 @@ namespace Kelvo::SQLEngine
     public:
         PSLiteralParseNode(Support::kelvo_wstring in_text, std::int32_t in_literalType);
 
+        /// The most bytes of a text kept in the node.
+        static constexpr std::size_t SHORT_TEXT_SIZE = 7;
+
         /// From the lexer's UTF-8 text: a short ASCII text is kept in the node, and becomes a
         /// string only when asked for as one.
         PSLiteralParseNode(const char* in_text, std::int32_t in_literalType);
+
+        /// The same of a text known to be 1 to SHORT_TEXT_SIZE ASCII bytes (a number the common
+        /// SELECT's reader cut, its length known): kept in the node without a measure. Inline:
+        /// most literals of a usual statement are such numbers.
+        PSLiteralParseNode(std::string_view in_shortAscii, std::int32_t in_literalType) :
+            m_literalType(static_cast<std::int8_t>(in_literalType))
+        {
+            KELVO_ASSERT((0 < in_shortAscii.size()) && (in_shortAscii.size() <= SHORT_TEXT_SIZE));
+            for (std::size_t i = 0; i < in_shortAscii.size(); ++i)
+            {
+                m_shortText[i] = in_shortAscii[i];
+            }
+            SetNothingToRelease();
+        }
 
         PSDataType GetDataType() const override
         {
@@ -275,8 +292,6 @@ namespace Kelvo::SQLEngine
         Support::kelvo_wstring TakeText();
 
     private:
-        static constexpr std::size_t SHORT_TEXT_SIZE = 7;
-
         /// The kinds fit in a byte; the rest of the word holds a short text, zero-padded
         /// (all zeros while the text is a string or NULL).
         std::int8_t m_literalType;

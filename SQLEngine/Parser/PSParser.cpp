@@ -323,6 +323,43 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        /// The tree's walk, for a tree not surely shallow: a deeper tree than the engine's
+        /// depth, or than in_stackLeft allows, is refused (PSNestingTooDeepException). Out of
+        /// line and cold: a usual statement's parse runs none of it.
+        [[gnu::noinline, gnu::cold]] void PSRefuseTooDeep(const PSRootParseNode& in_root, std::size_t in_stackLeft, const std::string& in_sqlText)
+        {
+            // The limit named is the one the tree passed: the engine's own depth first, else
+            // the nesting the stack of this thread allows.
+            std::size_t allowed = PS_MAX_PARSE_TREE_DEPTH;
+            const PSTreeReach reach = PSMeasureTree(in_root.GetRootNode(), PS_MAX_PARSE_TREE_DEPTH, in_stackLeft);
+            bool isTooDeep = reach.m_depth > PS_MAX_PARSE_TREE_DEPTH;
+            if (!isTooDeep)
+            {
+                isTooDeep = (SIZE_MAX != in_stackLeft) && (reach.m_stackBytes > in_stackLeft);
+                // Named in levels of queries nested in queries, what the stack mostly goes to.
+                allowed = in_stackLeft / PS_STACK_BYTES_PER_NESTING;
+            }
+            if (!isTooDeep)
+            {
+                return;
+            }
+            // Every later stage walks the tree recursively: a deeper tree is refused here
+            // (a syntax error of its own kind, which reaches the application).
+            PSParserErrorData error;
+            error.m_hasError = true;
+            error.m_message = Support::kelvo_wstring(
+                ("The statement nests deeper than " + std::to_string(allowed) + " levels").c_str());
+            error.m_errorPosition = 1;
+            KELVO_THROW(PSNestingTooDeepException(
+                error,
+                Support::kelvo_wstring(u"ParsingFailure"),
+                {Support::LocalizableString(error.m_message),
+                 Support::LocalizableString(PSAbstractParseTreeBuilder::MarkErrorPosition(in_sqlText, 1))}));
+        }
+    }
+
     std::uint32_t PSParseTreeDepth(const PSParseNode* in_top, std::uint32_t in_stopAbove)
     {
         // The parser's own walk, with no bound on the stack it sums.
@@ -346,40 +383,13 @@ namespace Kelvo::SQLEngine
         PSLimitChecker checker(in_connection, true, in_skipLimits);
         PSParseTreeBuilder builder(in_connection, checker, in_sqlText, std::move(in_utf8Text));
         std::unique_ptr<PSRootParseNode> root = builder.Build();
-        // The limit named is the one the tree passed: the engine's own depth first, else the
-        // nesting the stack of this thread allows.
-        std::size_t allowed = PS_MAX_PARSE_TREE_DEPTH;
-        bool isTooDeep = false;
         if (root)
         {
             const std::size_t left = PSStackTheThreadLeaves();
-            if (PSIsSurelyShallow(root->GetNodeCount(), left)) [[likely]]
+            if (!PSIsSurelyShallow(root->GetNodeCount(), left)) [[unlikely]]
             {
-                return root;
+                PSRefuseTooDeep(*root, left, builder.GetSqlText());
             }
-            const PSTreeReach reach = PSMeasureTree(root->GetRootNode(), PS_MAX_PARSE_TREE_DEPTH, left);
-            isTooDeep = reach.m_depth > PS_MAX_PARSE_TREE_DEPTH;
-            if (!isTooDeep)
-            {
-                isTooDeep = (SIZE_MAX != left) && (reach.m_stackBytes > left);
-                // Named in levels of queries nested in queries, what the stack mostly goes to.
-                allowed = left / PS_STACK_BYTES_PER_NESTING;
-            }
-        }
-        if (isTooDeep)
-        {
-            // Every later stage walks the tree recursively: a deeper tree is refused here
-            // (a syntax error of its own kind, which reaches the application).
-            PSParserErrorData error;
-            error.m_hasError = true;
-            error.m_message = Support::kelvo_wstring(
-                ("The statement nests deeper than " + std::to_string(allowed) + " levels").c_str());
-            error.m_errorPosition = 1;
-            KELVO_THROW(PSNestingTooDeepException(
-                error,
-                Support::kelvo_wstring(u"ParsingFailure"),
-                {Support::LocalizableString(error.m_message),
-                 Support::LocalizableString(PSAbstractParseTreeBuilder::MarkErrorPosition(builder.GetSqlText(), 1))}));
         }
         return root;
     }

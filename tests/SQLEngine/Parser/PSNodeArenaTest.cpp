@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "SQLEngine/Parser/PSThreadKept.h"
 
 namespace
 {
@@ -319,6 +321,92 @@ namespace
             }
             arena.Clear();
         }
+    }
+
+    TEST(NodeArena, ANodeMadeWithItsChildrenHoldsThemAsOneAssignedThemAndGrowsTheSame)
+    {
+        // MakeAt gives a node its first children in its own room or, past four, in an array
+        // of the arena: the node reads as one TryAssign filled, and lists grown afterwards
+        // keep every child in its place (the sanitizer build reports a write past an array).
+        for (const std::uint32_t count : {0U, 1U, 4U, 5U, 7U, 8U, 9U, 20U, 33U, 64U})
+        {
+            SCOPED_TRACE(count);
+            PSNodeArena arena;
+            std::vector<PSParseNode*> children;
+            for (std::uint32_t i = 0; i < count + 100; ++i)
+            {
+                children.push_back(arena.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL));
+            }
+            char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+            PSNonTerminalParseNode* const made = PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_VALUE_LIST, children.data(), count);
+            PSNonTerminalParseNode* const assigned = arena.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+            ASSERT_TRUE(assigned->TryAssign(children.data(), count, arena));
+            ASSERT_TRUE(PSNodeArena::IsArenaNode(*made));
+            EXPECT_EQ(PS_NT_VALUE_LIST, made->GetNonTerminalType());
+            for (std::uint32_t i = count; i < children.size(); ++i)
+            {
+                ASSERT_TRUE(made->TryAppend(children[i], arena));
+                ASSERT_TRUE(assigned->TryAppend(children[i], arena));
+            }
+            ASSERT_EQ(children.size(), made->GetChildCount());
+            for (std::uint32_t i = 0; i < children.size(); ++i)
+            {
+                ASSERT_EQ(children[i], made->GetChild(i)) << i;
+                ASSERT_EQ(assigned->GetChild(i), made->GetChild(i)) << i;
+            }
+            EXPECT_EQ(count + 102U, arena.GetNodeCount());
+        }
+    }
+
+    TEST(NodeArena, AnArenaStartedInAKeptBlockTakesOneAndGivesItBackWhenCleared)
+    {
+        // StartInKeptBlock takes one of the blocks the thread keeps (none kept: no block, and
+        // the first allocation takes one as usual); the nodes made fit in it, and clearing the
+        // arena hands it back, however many arenas took one in turn.
+        PSThreadKept* const kept = PSGetThreadKept();
+        ASSERT_NE(nullptr, kept);
+        {
+            // Two arenas' blocks, given back: the thread keeps at least two.
+            PSNodeArena first;
+            PSNodeArena second;
+            first.Make<PSNullParseNode>();
+            second.Make<PSNullParseNode>();
+        }
+        const std::size_t keptBefore = kept->m_blockCount;
+        ASSERT_GE(keptBefore, 2U);
+        {
+            PSNodeArena outer;
+            outer.StartInKeptBlock();
+            EXPECT_EQ(keptBefore - 1, kept->m_blockCount);
+            const std::size_t reserved = outer.GetReservedBytes();
+            EXPECT_GT(reserved, 0U);
+            PSNodeArena inner;
+            inner.StartInKeptBlock();
+            EXPECT_EQ(keptBefore - 2, kept->m_blockCount);
+            const kelvo_wstring text(std::u16string(200, u'x'));
+            for (int i = 0; i < 100; ++i)
+            {
+                outer.Make<PSNonTerminalParseNode>(PS_NT_VALUE_LIST);
+                inner.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL)->SetStringValue(text);
+            }
+            EXPECT_EQ(reserved, outer.GetReservedBytes());
+            EXPECT_EQ(100U, outer.GetNodeCount());
+            inner.Clear();
+            EXPECT_EQ(keptBefore - 1, kept->m_blockCount);
+        }
+        EXPECT_EQ(keptBefore, kept->m_blockCount);
+        // With none kept, the arena stays without a block until its first allocation.
+        std::vector<std::unique_ptr<PSNodeArena>> holders;
+        while (0 != kept->m_blockCount)
+        {
+            holders.push_back(std::make_unique<PSNodeArena>());
+            holders.back()->StartInKeptBlock();
+        }
+        PSNodeArena empty;
+        empty.StartInKeptBlock();
+        EXPECT_EQ(0U, empty.GetReservedBytes());
+        empty.Make<PSNullParseNode>();
+        EXPECT_GT(empty.GetReservedBytes(), 0U);
     }
 
     class ParsedArena : public KelvoTest::ParserFixture

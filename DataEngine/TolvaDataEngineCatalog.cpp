@@ -615,13 +615,6 @@ namespace Kelvo::Tolva
             {
                 opened = Support::SharedPtr<TolvaTable>(
                     new TolvaTable(client, m_logger, m_settings, m_metadataCache.get(), catalog, m_currentCatalog, schema, table));
-                if (m_isPrepared)
-                {
-                    // The statement's generator asks the names again: the engine's texts are
-                    // them where the names were taken as given. (A catalog function's table
-                    // is never asked.)
-                    opened->KeepGivenNames(&in_catalogName, &in_schemaName, &in_tableName);
-                }
                 // Until the statement needs its cache, a table the connection keeps is served from
                 // the store as the cache would serve it (the cache takes what was served): a
                 // statement of kept tables alone makes none.

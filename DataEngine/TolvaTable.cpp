@@ -330,28 +330,32 @@ namespace Kelvo::Tolva
         out_tableName = WideName(m_givenTable, m_table);
     }
 
-    Support::kelvo_wstring TolvaTable::WideName(const Support::kelvo_wstring& in_given, const std::string& in_name)
+    const Support::kelvo_wstring& TolvaTable::WideName(Support::kelvo_wstring& io_kept, const std::string& in_name)
     {
-        // The given text serves when it is the name all in ASCII, whose UTF-8 decodes back to
-        // the same units; anything else is decoded from the stored name.
-        bool isSame = !in_given.IsNull() && (static_cast<std::size_t>(in_given.GetLength()) == in_name.size());
+        // The kept text serves when it is the name all in ASCII, whose UTF-8 decodes back to
+        // the same units; anything else is decoded from the stored name, and kept for the next
+        // request when it is.
+        bool isSame = !io_kept.IsNull() && (static_cast<std::size_t>(io_kept.GetLength()) == in_name.size());
         if (isSame)
         {
-            const char16_t* const units = in_given.GetConstBuffer();
+            const char16_t* const units = io_kept.GetConstBuffer();
             for (std::size_t index = 0; isSame && (index < in_name.size()); ++index)
             {
                 isSame = (units[index] < 0x80) && (units[index] == static_cast<unsigned char>(in_name[index]));
             }
         }
-        return isSame ? in_given : Support::kelvo_wstring::CreateFromUTF8(in_name);
+        if (!isSame)
+        {
+            io_kept = Support::kelvo_wstring::CreateFromUTF8(in_name);
+        }
+        return io_kept;
     }
 
     void TolvaTable::KeepGivenNames(const Support::kelvo_wstring* in_catalog,
                                     const Support::kelvo_wstring* in_schema,
                                     const Support::kelvo_wstring* in_table)
     {
-        // Compared with the stored names only when a name is asked for: most opened tables
-        // never are.
+        // Compared with the stored names only when a name is asked for.
         TolvaTableKeepGivenName(m_givenCatalog, in_catalog);
         TolvaTableKeepGivenName(m_givenSchema, in_schema);
         TolvaTableKeepGivenName(m_givenTable, in_table);

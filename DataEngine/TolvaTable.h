@@ -110,14 +110,15 @@ namespace Kelvo::Tolva
         /// statement's tree reads through its own tables).
         Support::SharedPtr<SQLEngine::DSIExtResultSet> Duplicate() override;
 
-        /// The names as stored, decoded from UTF-8 unless the opener gave them already.
+        /// The names as stored, decoded from UTF-8 at the first request (most opened tables are
+        /// never asked) and kept for the next, unless given already.
         void GetCatalogName(Support::kelvo_wstring& out_catalogName) override;
         void GetSchemaName(Support::kelvo_wstring& out_schemaName) override;
         void GetTableName(Support::kelvo_wstring& out_tableName) override;
 
-        /// Keeps the opener's own texts of the names (null for none): one that is its stored
+        /// Keeps a caller's own texts of the names (null for none): one that is its stored
         /// name as it stands, all ASCII (whose UTF-8 decodes back to the same units), is
-        /// handed out as it is instead of decoded again each time the name is asked for.
+        /// handed out as it is instead of decoded; any other is replaced by the decoded name.
         void KeepGivenNames(const Support::kelvo_wstring* in_catalog,
                             const Support::kelvo_wstring* in_schema,
                             const Support::kelvo_wstring* in_table);
@@ -172,12 +173,12 @@ namespace Kelvo::Tolva
         /// The kept columns as the select columns.
         void UseKeptColumns(const TolvaKeptTableColumns& in_kept);
 
-        /// The given text when it is the name as it stands, else the name decoded.
-        static Support::kelvo_wstring WideName(const Support::kelvo_wstring& in_given, const std::string& in_name);
+        /// The kept text when it is the name as it stands, else the name decoded (then kept).
+        static const Support::kelvo_wstring& WideName(Support::kelvo_wstring& io_kept, const std::string& in_name);
 
         /// The connection's kept entry the select columns are, held by the metadata cache.
         const TolvaKeptTableColumns* m_keptColumns = nullptr;
-        /// The opener's texts of m_catalog, m_schema and m_table (null where none was given),
+        /// The wide texts of m_catalog, m_schema and m_table (null until asked for or given),
         /// compared with them when asked for.
         Support::kelvo_wstring m_givenCatalog;
         Support::kelvo_wstring m_givenSchema;

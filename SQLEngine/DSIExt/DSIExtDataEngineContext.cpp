@@ -157,6 +157,8 @@ namespace Kelvo::SQLEngine
             // The kept values passed the checks below when they were read, and are what the
             // connection would answer now.
             m_isUnicodeApplication = (0 == GetConnectionProperty(DSI::DSI_CONN_ANSI_APP)->GetInt32Value());
+            ReadCaseRules(GetConnectionProperty(DSI::DSI_CONN_IDENTIFIER_CASE)->GetUInt16Value(),
+                          GetConnectionProperty(DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value());
             m_keptConnection = in_connection;
             m_keptGeneration = in_generation;
             return;
@@ -182,6 +184,7 @@ namespace Kelvo::SQLEngine
             "DSI_IC_LOWER && quotedIdentifierCase == DSI_IC_LOWER) || ((identifierCase == DSI_IC_SENSITIVE || "
             "identifierCase == DSI_IC_MIXED) && (quotedIdentifierCase == DSI_IC_SENSITIVE || quotedIdentifierCase "
             "== DSI_IC_MIXED))");
+        ReadCaseRules(identifierCase, quotedIdentifierCase);
         if (0 == in_generation)
         {
             // Nothing is kept of a connection whose changes are not counted.
@@ -194,6 +197,12 @@ namespace Kelvo::SQLEngine
         m_keptConnectionProperties = std::move(read);
         m_keptConnection = in_connection;
         m_keptGeneration = in_generation;
+    }
+
+    void DSIExtDataEngineContext::ReadCaseRules(std::uint16_t in_identifierCase, std::uint16_t in_quotedIdentifierCase)
+    {
+        m_isIdentifierCaseSensitive = (DSI_IC_SENSITIVE == in_identifierCase);
+        m_isQuotedIdentifierCaseSensitive = (DSI_IC_SENSITIVE == in_quotedIdentifierCase);
     }
 
     DSIExtDataEngineContext::~DSIExtDataEngineContext()

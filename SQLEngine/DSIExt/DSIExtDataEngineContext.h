@@ -148,6 +148,19 @@ namespace Kelvo::SQLEngine
             return m_predicateMode;
         }
 
+        /// The connection compares plain identifiers with case (its identifier case is
+        /// DSI_IC_SENSITIVE): read with the connection, once per change of its properties.
+        bool IsIdentifierCaseSensitive() const
+        {
+            return m_isIdentifierCaseSensitive;
+        }
+
+        /// As IsIdentifierCaseSensitive, for quoted identifiers.
+        bool IsQuotedIdentifierCaseSensitive() const
+        {
+            return m_isQuotedIdentifierCaseSensitive;
+        }
+
         /// DEP_POWER_DOUBLE_EXPONENT is "Y" in any case: the second argument of POWER is a
         /// double rather than an integer.
         bool GetPowerDoubleExponentFlag() const;
@@ -208,6 +221,9 @@ namespace Kelvo::SQLEngine
         /// what this thread kept of it, else the connection itself, checked.
         [[gnu::noinline]] void ReadConnection(const DSI::IConnection* in_connection, std::uint64_t in_generation);
 
+        /// Keeps the connection's case rules for names, as the builder's scopes take them.
+        void ReadCaseRules(std::uint16_t in_identifierCase, std::uint16_t in_quotedIdentifierCase);
+
         /// Lets go of the statement's objects (memory context, provider, parameters, type maps,
         /// properties read apart), keeping what Begin may use again.
         void End() noexcept;
@@ -262,6 +278,8 @@ namespace Kelvo::SQLEngine
         std::uint32_t m_nextCteScopeId = 1;
         bool m_isUnicodeApplication = false;
         bool m_predicateMode = false;
+        bool m_isIdentifierCaseSensitive = false;
+        bool m_isQuotedIdentifierCaseSensitive = false;
         bool m_isTypeMapBuilt = false;
     };
 }

@@ -204,17 +204,8 @@ namespace Kelvo::SQLEngine
         const SharedPtr<DSIExtDataEngineContext> context = in_dataEngine.GetContext();
         KELVO_ASSERT_MSG(!context.IsNull(), "%s", "in_ctx");
         m_context = context.Get();
-        // The connection's case rules are read when first asked for.
-        m_caseRulesRead = false;
-    }
-
-    void AEQueryScope::ReadConnectionCaseRules() const
-    {
-        KELVO_ASSERT(nullptr != m_context);
-        m_caseSensitive = DSI_IC_SENSITIVE == m_context->GetConnectionProperty(DSI::DSI_CONN_IDENTIFIER_CASE)->GetUInt16Value();
-        m_quotedCaseSensitive =
-            DSI_IC_SENSITIVE == m_context->GetConnectionProperty(DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE)->GetUInt16Value();
-        m_caseRulesRead = true;
+        m_caseSensitive = m_context->IsIdentifierCaseSensitive();
+        m_quotedCaseSensitive = m_context->IsQuotedIdentifierCaseSensitive();
     }
 
     AEQueryScope::AEQueryScope(const SharedPtr<AEQueryScope>& in_parent)
@@ -224,7 +215,6 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(SCOPE_UNIT);
         }
-        in_parent->ReadCaseRules();
         m_caseSensitive = in_parent->m_caseSensitive;
         m_quotedCaseSensitive = in_parent->m_quotedCaseSensitive;
         m_dataEngine = in_parent->m_dataEngine;
@@ -253,7 +243,6 @@ namespace Kelvo::SQLEngine
         AEQueryScope& source = *io_source;
         copy->m_caseSensitive = source.m_caseSensitive;
         copy->m_quotedCaseSensitive = source.m_quotedCaseSensitive;
-        copy->m_caseRulesRead = source.m_caseRulesRead;
         copy->m_dataEngine = source.m_dataEngine;
         copy->m_parent = std::move(source.m_parent);
         copy->m_tableOpenType = source.m_tableOpenType;
@@ -298,7 +287,6 @@ namespace Kelvo::SQLEngine
             // Within FROM only the operands of the join whose ON condition is built are seen.
             if (nullptr != m_currentJoin)
             {
-                ReadCaseRules();
                 found = m_currentJoin->FindQColumn(in_name, m_caseSensitive, m_quotedCaseSensitive, out_columnInfo);
             }
         }

@@ -348,7 +348,6 @@ namespace Kelvo::SQLEngine
         void AddTable(AENamedRelationalExpr* in_table)
         {
             // The tables are compared and searched by the connection's case rules.
-            ReadCaseRules();
             m_tableSymbols.SetCaseRules(m_caseSensitive, m_quotedCaseSensitive);
             m_tableSymbols.AddTable(in_table);
         }
@@ -442,13 +441,11 @@ namespace Kelvo::SQLEngine
 
         bool IsIdentifierCaseSensitive() const
         {
-            ReadCaseRules();
             return m_caseSensitive;
         }
 
         bool IsQuotedIdentifierCaseSensitive() const
         {
-            ReadCaseRules();
             return m_quotedCaseSensitive;
         }
 
@@ -615,22 +612,9 @@ namespace Kelvo::SQLEngine
             return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
         }
 
-        /// Reads the connection's case rules for names the first time they are asked for: a
-        /// statement that names no table (SELECT 1) never needs them.
-        void ReadCaseRules() const
-        {
-            if (!m_caseRulesRead)
-            {
-                ReadConnectionCaseRules();
-            }
-        }
-
-        void ReadConnectionCaseRules() const;
-
-        // Read late (see ReadCaseRules): every table of the scope is registered after they are.
-        mutable bool m_caseSensitive = false;
-        mutable bool m_quotedCaseSensitive = false;
-        mutable bool m_caseRulesRead = true;
+        // The connection's case rules for names, as its context read them with the connection.
+        bool m_caseSensitive = false;
+        bool m_quotedCaseSensitive = false;
         DSIExtDataEngineFrame* m_dataEngine = nullptr;
         DSIExtDataEngineContext* m_context = nullptr;
         Support::SharedPtr<AEQueryScope> m_parent;

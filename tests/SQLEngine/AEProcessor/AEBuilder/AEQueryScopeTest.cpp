@@ -186,6 +186,43 @@ namespace
         }
     }
 
+    // The case rules are read with the connection, once while its properties stay: a change of
+    // either rule between statements reaches the next statement's scopes (a child scope's too),
+    // and the statement after an unchanged one (served from what was read) answers alike.
+    TEST_F(QueryScopeTest, LaterStatementsTakeTheCaseRulesAsTheConnectionHasThemNow)
+    {
+        struct Step
+        {
+            std::uint16_t m_plain;
+            std::uint16_t m_quoted;
+        };
+        const Step steps[] = {{3, 3}, {4, 4}, {4, 3}, {3, 4}, {3, 3}, {4, 4}};
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(std::to_string(step.m_plain) + "/" + std::to_string(step.m_quoted));
+            SetIdentifierCase(step.m_plain, step.m_quoted);
+            for (int statement = 0; statement < 2; ++statement)
+            {
+                m_engine.reset();
+                const SharedPtr<AEQueryScope> scope = Root();
+                AddTable(*scope, {{u"ID", SQL_INTEGER}}, u"t");
+                for (const SharedPtr<AEQueryScope>& asked : {scope, Child(scope)})
+                {
+                    EXPECT_EQ(3 == step.m_plain, asked->IsIdentifierCaseSensitive());
+                    EXPECT_EQ(3 == step.m_quoted, asked->IsQuotedIdentifierCaseSensitive());
+                }
+                for (const bool quoted : {false, true})
+                {
+                    SCOPED_TRACE(quoted ? "quoted" : "plain");
+                    AEColumnInfo info;
+                    const Failure failure = CaptureFailure([&] { scope->ResolveColumn(Name(u"t", u"id", quoted), info); });
+                    EXPECT_EQ(3 == (quoted ? step.m_quoted : step.m_plain), failure.m_thrown);
+                }
+                m_tables.clear();
+            }
+        }
+    }
+
     TEST_F(QueryScopeTest, AnswersAlikeUnderATurkishLocale)
     {
         // The folding compare must not follow the process locale (dotted and dotless i):

@@ -1882,7 +1882,7 @@ namespace Kelvo::SQLizer
                                         Support::kelvo_wstring& out_schema,
                                         Support::kelvo_wstring& out_table)
     {
-        const Support::SharedPtr<SQLEngine::DSIExtResultSet> base = in_node->GetTable();
+        const Support::SharedPtr<SQLEngine::DSIExtResultSet>& base = in_node->GetTable();
         if (base.IsNull())
         {
             in_node->GetCatalogName(out_catalog);

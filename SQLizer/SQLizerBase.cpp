@@ -1061,7 +1061,7 @@ namespace Kelvo::SQLizer
         AppendText(out_text, parenthesize ? ")" : "");
     }
 
-    void SQLizerBase::GenerateConnectiveChain(AENode* in_node, std::string_view in_separator, std::string& io_text)
+    void SQLizerBase::GenerateConnectiveChain(AEBinaryBooleanExpr* in_node, std::string_view in_separator, std::string& io_text)
     {
         // A chain of one connective arrives one node per term ("a OR b OR c" left-deep, an
         // AND chain right-deep): its operands are written in tree order from a stack of
@@ -1071,16 +1071,19 @@ namespace Kelvo::SQLizer
         // A left-deep chain needs an entry per term.
         PendingNodes pending;
         const AENodeType kind = in_node->GetNodeType();
-        pending.Push(in_node->GetChild(1));
-        pending.Push(in_node->GetChild(0));
+        // An AND's or OR's operands are its class's members, read in line.
+        pending.Push(in_node->GetRightOperand());
+        pending.Push(in_node->GetLeftOperand());
         bool first = true;
         while (!pending.IsEmpty())
         {
             AENode* operand = pending.Pop();
             if (kind == operand->GetNodeType())
             {
-                pending.Push(operand->GetChild(1));
-                pending.Push(operand->GetChild(0));
+                // Of the chain's kind: an AND or an OR as well.
+                auto* const inner = static_cast<AEBinaryBooleanExpr*>(operand);
+                pending.Push(inner->GetRightOperand());
+                pending.Push(inner->GetLeftOperand());
                 continue;
             }
             if (!first)
@@ -1105,9 +1108,10 @@ namespace Kelvo::SQLizer
         AENodeType kind = in_node->GetNodeType();
         // A list of one value (a comparison's side) is the value's text: nothing is written
         // before or after it, so the value's check is the list's.
-        while ((AE_NT_VALUELIST == kind) && (1 == in_node->GetChildCount()) && IsPlainNonValueVisit(in_node))
+        // (The list's class answers in line: it is the kind's, and derives no further.)
+        while ((AE_NT_VALUELIST == kind) && (1 == static_cast<AEValueList*>(in_node)->GetChildCount()) && IsPlainNonValueVisit(in_node))
         {
-            in_node = in_node->GetChild(0);
+            in_node = static_cast<AEValueList*>(in_node)->GetChild(0);
             kind = in_node->GetNodeType();
         }
         switch (kind)
@@ -1882,7 +1886,7 @@ namespace Kelvo::SQLizer
                                         Support::kelvo_wstring& out_schema,
                                         Support::kelvo_wstring& out_table)
     {
-        const Support::SharedPtr<SQLEngine::DSIExtResultSet> base = in_node->GetTable();
+        const Support::SharedPtr<SQLEngine::DSIExtResultSet>& base = in_node->GetTable();
         if (base.IsNull())
         {
             in_node->GetCatalogName(out_catalog);

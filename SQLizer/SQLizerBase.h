@@ -27,6 +27,7 @@ namespace Kelvo::Tolva
 
 namespace Kelvo::SQLEngine
 {
+    class AEBinaryBooleanExpr;
     class AEStatement;
     class AENamedRelationalExpr;
 }
@@ -493,7 +494,7 @@ namespace Kelvo::SQLizer
         /// tree order with the separator (the operator between spaces) between them, in a
         /// loop: a chain as long as the parser allows costs no stack. The inner connectives of
         /// the chain are not visited themselves.
-        void GenerateConnectiveChain(SQLEngine::AENode* in_node, std::string_view in_separator, std::string& io_text);
+        void GenerateConnectiveChain(SQLEngine::AEBinaryBooleanExpr* in_node, std::string_view in_separator, std::string& io_text);
 
         void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
 

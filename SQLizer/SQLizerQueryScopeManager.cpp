@@ -14,6 +14,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETopNSort.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 #include "SQLizer/SQLizerAliasManager.h"
 #include "Support/ThreadKept.h"
@@ -507,7 +508,6 @@ namespace Kelvo::SQLizer
     {
         const AENodeType kind = in_node->GetNodeType();
         ++m_nodeCount;
-        const std::uint32_t childCount = in_node->GetChildCount();
         std::vector<BuildFrame>& frames = m_room->m_frames;
         if (IsShortKind(kind))
         {
@@ -516,13 +516,26 @@ namespace Kelvo::SQLizer
             // to walk below it, and it leaves no level.
             const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
             bool listsSelectItems = false;
+            // The kinds most nodes are answer their child count in line: the kind is the
+            // node's class's, so the class's own answer is called by name.
+            std::uint32_t childCount = 0;
             if (AE_NT_VX_COLUMN == kind)
             {
+                childCount = static_cast<const AEColumn*>(in_node)->AEColumn::GetChildCount();
                 NoteBuiltColumn(in_node);
             }
             else if (AE_NT_VALUELIST == kind)
             {
+                childCount = static_cast<const AEValueList*>(in_node)->AEValueList::GetChildCount();
                 listsSelectItems = NoteBuiltList(in_node, m_current, childCount);
+            }
+            else if (AE_NT_VX_LITERAL == kind)
+            {
+                childCount = static_cast<const AELiteral*>(in_node)->AELiteral::GetChildCount();
+            }
+            else
+            {
+                childCount = in_node->GetChildCount();
             }
             // A column (the kind is its class's, as NoteBuiltColumn counts on) is a value: a
             // select list's columns are not asked.
@@ -545,7 +558,7 @@ namespace Kelvo::SQLizer
         BuildFrame frame;
         frame.m_node = in_node;
         frame.m_kind = kind;
-        frame.m_childCount = childCount;
+        frame.m_childCount = in_node->GetChildCount();
         EnterSpecialNode(in_node, kind, in_isSelectItem, frame);
         if (!NeedsFrame(frame))
         {
@@ -592,13 +605,15 @@ namespace Kelvo::SQLizer
                 // leave); the first that does is walked before its next sibling. The frame
                 // reference dies with a push: what the children need of it is read first.
                 // The children of a select list are its items.
+                // A list's elements (most children are) are read in line, as its class gives them.
                 AENode* const node = frame.m_node;
+                AEValueList* const list = (AE_NT_VALUELIST == frame.m_kind) ? static_cast<AEValueList*>(node) : nullptr;
                 const std::uint32_t count = frame.m_childCount;
                 const bool isSelectItem = frame.m_listsSelectItems;
                 std::uint32_t next = frame.m_nextChild;
                 while (next < count)
                 {
-                    AENode* const child = node->GetChild(next++);
+                    AENode* const child = (nullptr != list) ? list->AEValueList::GetChild(next++) : node->GetChild(next++);
                     if (nullptr == child)
                     {
                         continue;

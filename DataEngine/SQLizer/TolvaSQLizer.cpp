@@ -535,7 +535,7 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleTable(AETable* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        const Support::SharedPtr<SQLEngine::DSIExtResultSet> base = in_node->GetTable();
+        const Support::SharedPtr<SQLEngine::DSIExtResultSet>& base = in_node->GetTable();
         // Nearly every table is a plain server table: known by its type's identity (the same
         // record, one comparison) before the search of the class graph a cast makes.
         const SQLEngine::DSIExtResultSet* const baseTable = base.Get();

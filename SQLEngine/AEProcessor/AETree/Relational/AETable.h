@@ -90,7 +90,9 @@ namespace Kelvo::SQLEngine
         /// null or for a table of another column count (the old one stays).
         void SetTable(const Support::SharedPtr<DSIExtResultSet>& in_table);
 
-        Support::SharedPtr<DSIExtResultSet> GetTable() const
+        /// The holder itself: a caller that only reads the table takes no reference of its
+        /// own (one that keeps it past a SetTable copies the holder).
+        const Support::SharedPtr<DSIExtResultSet>& GetTable() const
         {
             return m_table;
         }

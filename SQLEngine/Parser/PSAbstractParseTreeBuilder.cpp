@@ -157,17 +157,32 @@ namespace Kelvo::SQLEngine
         std::string&& in_utf8Text) :
         m_connection(in_connection),
         m_limitChecker(&in_limitChecker),
-        // Only an empty text has an empty UTF-8 form, so an empty one given is no form given.
-        m_sqlText(in_utf8Text.empty() ? in_sqlText.GetAsUTF8() : std::move(in_utf8Text))
+        m_sqlText(std::move(in_utf8Text))
     {
+        // Only an empty text has an empty UTF-8 form, so an empty one given is no form given.
+        // The engine gives the form it has made: the conversion sits off that road.
+        if (m_sqlText.empty()) [[unlikely]]
+        {
+            m_sqlText = in_sqlText.GetAsUTF8();
+        }
         in_limitChecker.CheckStatementLength(static_cast<std::uint32_t>(in_sqlText.GetLength()));
+    }
+
+    namespace
+    {
+        /// Out of line: a common SELECT never takes the scanner, so its builder's teardown
+        /// runs past this.
+        [[gnu::noinline]] void PSKeepLexer(std::unique_ptr<PSLexer>& io_lexer) noexcept
+        {
+            PSLexer::Keep(std::move(io_lexer));
+        }
     }
 
     PSAbstractParseTreeBuilder::~PSAbstractParseTreeBuilder()
     {
-        if (m_lexer)
+        if (m_lexer) [[unlikely]]
         {
-            PSLexer::Keep(std::move(m_lexer));
+            PSKeepLexer(m_lexer);
         }
     }
 

@@ -17,6 +17,13 @@ namespace Kelvo::SQLEngine
     {
         constexpr const char* NON_TERMINAL_UNIT = "PSNonTerminalParseNode";
 
+        /// A node of a kind outside the kinds' range: the constructor's refusal, made out of
+        /// line so that the usual node's steps hold no cleanup for a constructor that throws.
+        [[gnu::noinline, gnu::cold]] PSNonTerminalParseNode* MakeOfBadKindAt(PSNodeArena& io_arena, char* in_room, std::int32_t in_ntType)
+        {
+            return io_arena.MakeAt<PSNonTerminalParseNode>(in_room, in_ntType);
+        }
+
         std::size_t ChildrenBytes(std::uint32_t in_capacity)
         {
             return static_cast<std::size_t>(in_capacity) * sizeof(PSParseNode*);
@@ -104,6 +111,11 @@ namespace Kelvo::SQLEngine
         if (in_count > INLINE_CHILD_COUNT)
         {
             return MakeWithArrayAt(io_arena, in_room, in_ntType, in_children, in_count);
+        }
+        // The constructor's own test, made first: past it the constructor cannot throw.
+        if ((in_ntType < 0) || (in_ntType >= PS_NT_COUNT_OF_KINDS)) [[unlikely]]
+        {
+            return MakeOfBadKindAt(io_arena, in_room, in_ntType);
         }
         PSNonTerminalParseNode* const node = io_arena.MakeAt<PSNonTerminalParseNode>(in_room, in_ntType);
         // The few children written without a loop: a statement makes most of its nodes here.

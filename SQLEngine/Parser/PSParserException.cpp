@@ -2,13 +2,6 @@
 
 namespace Kelvo::SQLEngine
 {
-    const Support::kelvo_wstring& PSEmptyErrorMessage()
-    {
-        // Never destroyed, so a parse in a static's teardown still finds it.
-        static const Support::kelvo_wstring* const s_empty = new Support::kelvo_wstring(u"");
-        return *s_empty;
-    }
-
     using Support::kelvo_wstring;
     using Support::LocalizableString;
 

@@ -9,8 +9,14 @@
 namespace Kelvo::SQLEngine
 {
     /// The empty message, made once: every parse's error data starts with a copy of it, which
-    /// takes no text of its own.
-    const Support::kelvo_wstring& PSEmptyErrorMessage();
+    /// takes no text of its own. Inline: every statement's builder makes its error data, and
+    /// the message is then a load where it is copied, not a call. Never destroyed, so a parse
+    /// in a static's teardown still finds it.
+    inline const Support::kelvo_wstring& PSEmptyErrorMessage()
+    {
+        static const Support::kelvo_wstring* const s_empty = new Support::kelvo_wstring(u"");
+        return *s_empty;
+    }
 
     /// The first error of one parse: its message and the 1-based byte position just past
     /// the offending token in the statement's UTF-8 text.

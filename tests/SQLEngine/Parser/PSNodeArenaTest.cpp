@@ -358,6 +358,50 @@ namespace
         }
     }
 
+    TEST(NodeArena, ANodeMadeWithItsChildrenOfAKindOutsideTheKindsIsRefusedAndNotCounted)
+    {
+        // MakeAt refuses a kind outside the kinds as the constructor does, with few children
+        // or many, and leaves no node counted in the arena; the kinds at both ends are made.
+        struct Case
+        {
+            std::int32_t m_kind;
+            bool m_isMade;
+        };
+        const Case cases[] = {{-1, false}, {PS_NT_COUNT_OF_KINDS, false}, {INT32_MIN, false}, {INT32_MAX, false},
+                              {0, true}, {PS_NT_COUNT_OF_KINDS - 1, true}};
+        for (const Case& row : cases)
+        {
+            for (const std::uint32_t count : {0U, 2U, 4U, 5U})
+            {
+                SCOPED_TRACE(testing::Message() << row.m_kind << " " << count);
+                PSNodeArena arena;
+                std::vector<PSParseNode*> children;
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    children.push_back(arena.Make<PSFlagParseNode>(PS_NT_SET_QUANTIFIER, PS_FLAG_ALL));
+                }
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                PSNonTerminalParseNode* made = nullptr;
+                const auto failure = CaptureFailure([&] { made = PSNonTerminalParseNode::MakeAt(arena, room, row.m_kind, children.data(), count); });
+                if (row.m_isMade)
+                {
+                    EXPECT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+                    ASSERT_NE(nullptr, made);
+                    EXPECT_EQ(row.m_kind, made->GetNonTerminalType());
+                    EXPECT_EQ(count, made->GetChildCount());
+                    EXPECT_EQ(count + 1U, arena.GetNodeCount());
+                }
+                else
+                {
+                    EXPECT_TRUE(failure.m_thrown);
+                    EXPECT_EQ("InvalidArgument", failure.m_keyOrText);
+                    EXPECT_EQ(nullptr, made);
+                    EXPECT_EQ(count, arena.GetNodeCount());
+                }
+            }
+        }
+    }
+
     TEST(NodeArena, AnArenaStartedInAKeptBlockTakesOneAndGivesItBackWhenCleared)
     {
         // StartInKeptBlock takes one of the blocks the thread keeps (none kept: no block, and

@@ -30,12 +30,8 @@ namespace Kelvo::Tolva
         m_isEnabled.store(!Support::EqualsNoCase(in_value, "false"), std::memory_order_relaxed);
     }
 
-    bool TolvaUniqueColumnNameManager::IsUniqueColumnNameEnabled(ITolvaHiveClient* in_client)
+    bool TolvaUniqueColumnNameManager::ReadUnderValueLock(ITolvaHiveClient* in_client)
     {
-        if (!IsSSPRefreshSupported() && IsValueSettled())
-        {
-            return m_isEnabled.load(std::memory_order_relaxed);
-        }
         Support::CriticalSectionLock lock(m_valueLock);
         RefreshSSProperty(in_client);
         return m_isEnabled.load(std::memory_order_relaxed);

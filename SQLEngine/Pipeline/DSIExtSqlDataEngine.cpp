@@ -85,23 +85,34 @@ namespace Kelvo::SQLEngine
         }
 
         /// The values every prepare reads, as one list of the engine's values gives them: read
-        /// once per list instead of looked up three times per statement. The list is held, so
-        /// it is not written in place (a write goes to a copy, another list) nor freed and
-        /// replaced by another at its address.
-        struct PrepareFlags
+        /// once per list instead of looked up three times per statement.
+        struct PrepareAsks
         {
-            std::shared_ptr<const DSIExtPropertyList> m_list;
             bool m_isSkipLimits = false;
-            bool m_isParseTreeLogged = false;
-            std::uint32_t m_treeLogStages = 0;
+            bool m_isParseTreeAsked = true;
+            bool m_isTreeLogAsked = true;
         };
 
-        /// The flags of the list, read into io_flags; null when the list lacks one of the values
+        /// The list the thread's flags were read from, compared by address alone: the list is
+        /// held by PrepareFlagsHolder, so it is not written in place (a write goes to a copy,
+        /// another list) nor freed and replaced by another at its address. Nothing here to
+        /// destroy, so the statement reads it without the thread's first-use check.
+        struct PrepareFlags
+        {
+            const DSIExtPropertyList* m_list = nullptr;
+            PrepareAsks m_asks;
+        };
+
+        /// Keeps alive the list PrepareFlags names; touched only when the thread meets a new list.
+        struct PrepareFlagsHolder
+        {
+            std::shared_ptr<const DSIExtPropertyList> m_list;
+        };
+
+        /// The flags of the list, read into io_asks; false when the list lacks one of the values
         /// or holds one of another type: then each is asked for where it is read, as it would
         /// be without the flags (and raises there what it raises).
-        const PrepareFlags* ReadPrepareFlags(const DSIExtPropertyList& in_list,
-                                             std::shared_ptr<const DSIExtPropertyList> in_held,
-                                             PrepareFlags& io_flags)
+        bool ReadPrepareFlags(const DSIExtPropertyList& in_list, PrepareAsks& io_asks)
         {
             const AttributeData* const skip = DSIExtFindProperty(in_list, DEP_SKIP_SQL_LIMIT_CHECKS);
             const AttributeData* const logParse = DSIExtFindProperty(in_list, DEP_LOG_PARSE_TREE);
@@ -111,13 +122,18 @@ namespace Kelvo::SQLEngine
                 (Support::ATTR_WSTRING != logParse->GetAttributeType()) ||
                 (Support::ATTR_UINT32 != stages->GetAttributeType()))
             {
-                return nullptr;
+                return false;
             }
-            io_flags.m_isSkipLimits = IsExactlyYes(skip);
-            io_flags.m_isParseTreeLogged = IsExactlyYes(logParse);
-            io_flags.m_treeLogStages = stages->GetUInt32Value();
-            io_flags.m_list = std::move(in_held);
-            return &io_flags;
+            io_asks.m_isSkipLimits = IsExactlyYes(skip);
+            io_asks.m_isParseTreeAsked = IsExactlyYes(logParse);
+            io_asks.m_isTreeLogAsked = (0 != (stages->GetUInt32Value() & DEP_TREE_LOG_PRE_OPTIMIZE));
+            return true;
+        }
+
+        /// Text the grammar accepts without a statement is no statement of the engine.
+        [[noreturn, gnu::noinline, gnu::cold]] void ThrowNoStatementParsed()
+        {
+            KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
         }
 
         bool HasRestriction(const DSI::DSIMetadataRestrictions& in_restrictions, std::int32_t in_tag)
@@ -188,27 +204,42 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::PrepareUtf8(const kelvo_wstring& in_sqlQuery, std::string&& in_utf8Text)
     {
         // The thread's statements nearly always read one list (every engine of the driver
-        // starts from the same one).
+        // starts from the same one). Taken now: a prepare the build may start on this thread
+        // reads the thread's flags anew.
         thread_local PrepareFlags t_flags;
         const DSIExtPropertyList* const list = PeekProperties();
-        const PrepareFlags* const flags =
-            (nullptr == list) ? nullptr
-                              : ((list == t_flags.m_list.get()) ? &t_flags : ReadPrepareFlags(*list, GetProperties(), t_flags));
-        const bool skipLimits = flags ? flags->m_isSkipLimits : IsExactlyYes(GetProperty(DEP_SKIP_SQL_LIMIT_CHECKS));
-        // Taken now: a prepare the build may start on this thread reads the thread's flags anew.
-        const bool isParseTreeAsked = (nullptr == flags) || flags->m_isParseTreeLogged;
-        const bool isTreeLogAsked = (nullptr == flags) || (0 != (flags->m_treeLogStages & DEP_TREE_LOG_PRE_OPTIMIZE));
+        PrepareAsks asks;
+        if ((nullptr != list) && (list == t_flags.m_list)) [[likely]]
+        {
+            asks = t_flags.m_asks;
+        }
+        else
+        {
+            if ((nullptr != list) && ReadPrepareFlags(*list, asks))
+            {
+                thread_local PrepareFlagsHolder t_holder;
+                t_holder.m_list = GetProperties();
+                t_flags.m_list = list;
+                t_flags.m_asks = asks;
+            }
+            else
+            {
+                asks = PrepareAsks();
+                asks.m_isSkipLimits = IsExactlyYes(GetProperty(DEP_SKIP_SQL_LIMIT_CHECKS));
+            }
+        }
+        const bool isParseTreeAsked = asks.m_isParseTreeAsked;
+        const bool isTreeLogAsked = asks.m_isTreeLogAsked;
         // The root owns every node of the tree until the statement is built.
         std::unique_ptr<PSRootParseNode> parseTree =
-            PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, std::move(in_utf8Text), skipLimits);
-        if (!parseTree || (nullptr == parseTree->GetRootNode()))
+            PSParser::Parse(GetStatement()->GetParentConnection(), in_sqlQuery, std::move(in_utf8Text), asks.m_isSkipLimits);
+        if (!parseTree || (nullptr == parseTree->GetRootNode())) [[unlikely]]
         {
-            // Text the grammar accepts without a statement is no statement of the engine.
-            KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
+            ThrowNoStatementParsed();
         }
 
         const Support::SharedPtr<DSIExtDataEngineContext> context = GetContextHolder();
-        if (isParseTreeAsked)
+        if (isParseTreeAsked) [[unlikely]]
         {
             OnSqlParsed(in_sqlQuery, *parseTree);
         }
@@ -222,7 +253,7 @@ namespace Kelvo::SQLEngine
                 KELVO_ASSERT(parameter);
                 parameter->GetMetadata();
             }
-            if (isTreeLogAsked)
+            if (isTreeLogAsked) [[unlikely]]
             {
                 LogTreeBeforeOptimization(*statement);
             }

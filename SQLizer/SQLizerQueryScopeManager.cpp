@@ -627,18 +627,9 @@ namespace Kelvo::SQLizer
                 continue;
             }
             // A TOP's row count and skip are looked for once its children are walked.
-            if ((AE_NT_RX_TOP == frame.m_kind) || (AE_NT_RX_TOPNSORT == frame.m_kind))
+            if (((AE_NT_RX_TOP == frame.m_kind) || (AE_NT_RX_TOPNSORT == frame.m_kind)) && PushTopExtra(frame))
             {
-                AENode* child = nullptr;
-                const std::uint32_t index = frame.m_nextChild++;
-                if (NextExtraChild(frame, index - frame.m_childCount, child))
-                {
-                    if (nullptr != child)
-                    {
-                        PushBuiltNode(child, frame.m_listsSelectItems);
-                    }
-                    continue;
-                }
+                continue;
             }
             // The scopes the node opened are left innermost first.
             while (0 != frame.m_openedCount)
@@ -745,6 +736,22 @@ namespace Kelvo::SQLizer
         }
         LeaveBuiltScope(scope);
         m_current = outer;
+        return true;
+    }
+
+    bool SQLizerQueryScopeManager::PushTopExtra(BuildFrame& io_frame)
+    {
+        // The frame reference dies with the push: what the push needs of it is read first.
+        AENode* child = nullptr;
+        const std::uint32_t index = io_frame.m_nextChild++;
+        if (!NextExtraChild(io_frame, index - io_frame.m_childCount, child))
+        {
+            return false;
+        }
+        if (nullptr != child)
+        {
+            PushBuiltNode(child, io_frame.m_listsSelectItems);
+        }
         return true;
     }
 

@@ -284,6 +284,11 @@ namespace Kelvo::SQLizer
         /// the first time.
         [[gnu::always_inline]] static void AddBuiltSelectItem(SQLizerQueryScope* in_scope, SQLEngine::AEValueExpr* in_item, bool in_isNewNode);
 
+        /// The walk's step past a TOP's children (its row count, then its skip): true when it
+        /// took one, or false when none is left. Out of line: most statements have no TOP, and
+        /// its copy of the push would sit among the walk's common lines.
+        [[gnu::noinline, gnu::cold]] bool PushTopExtra(BuildFrame& io_frame);
+
         /// The walk's next child past a frame's children: the in_extra-th of a TOP's row
         /// count and skip (null when absent); false when there is none.
         static bool NextExtraChild(const BuildFrame& in_frame, std::uint32_t in_extra, SQLEngine::AENode*& out_child);

@@ -107,7 +107,9 @@ namespace Kelvo::SQLEngine
                 m_cursor += m_selectEnd;
                 Next();
                 PSParseNode* const list = SelectList();
-                if (nullptr == list)
+                // The declines are laid out of the road the statement takes: it then runs
+                // through fewer lines of the reader.
+                if (nullptr == list) [[unlikely]]
                 {
                     return nullptr;
                 }
@@ -120,15 +122,15 @@ namespace Kelvo::SQLEngine
                 {
                     query = SelectStatement(list, nullptr, nullptr, nullptr, nullptr);
                 }
-                if (nullptr == query)
+                if (nullptr == query) [[unlikely]]
                 {
                     return nullptr;
                 }
-                while (T_SEMICOLON == m_token)
+                while (T_SEMICOLON == m_token) [[unlikely]]
                 {
                     Next();
                 }
-                if (PSEOF != m_token)
+                if (PSEOF != m_token) [[unlikely]]
                 {
                     return nullptr;
                 }
@@ -288,7 +290,7 @@ namespace Kelvo::SQLEngine
                 };
                 for (;;)
                 {
-                    if (GATHERED_ITEMS == count)
+                    if (GATHERED_ITEMS == count) [[unlikely]]
                     {
                         list = endRun() ? Gathered(list, items, count) : nullptr;
                         if (nullptr == list)
@@ -330,7 +332,7 @@ namespace Kelvo::SQLEngine
                     {
                         item = endRun() ? SelectItem() : nullptr;
                     }
-                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token)))
+                    if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token))) [[unlikely]]
                     {
                         return nullptr;
                     }
@@ -373,7 +375,7 @@ namespace Kelvo::SQLEngine
             /// null): the same list as one the items were appended to one by one.
             PSParseNode* Gathered(PSParseNode* io_list, PSParseNode* const* in_items, std::uint32_t in_count)
             {
-                if (nullptr == io_list)
+                if (nullptr == io_list) [[likely]]
                 {
                     // Memory's failure declines the statement, as every throw here does.
                     return MadeNode(PS_NT_SELECT_LIST, in_items, in_count);
@@ -429,7 +431,7 @@ namespace Kelvo::SQLEngine
                 Next();
                 PSParseNode* const reference = TableReference();
                 PSParseNode* const from = (nullptr == reference) ? nullptr : Node(PS_NT_TABLE_REFERENCE_LIST, {reference});
-                if (nullptr == from)
+                if (nullptr == from) [[unlikely]]
                 {
                     return nullptr;
                 }
@@ -437,11 +439,11 @@ namespace Kelvo::SQLEngine
                 PSParseNode* groupBy = nullptr;
                 PSParseNode* having = nullptr;
                 if (!ConditionClause(T_WHERE, PS_NT_WHERE_CLAUSE, where) || ((T_GROUP == m_token) && (nullptr == (groupBy = GroupBy()))) ||
-                    ((T_HAVING == m_token) && (nullptr == (having = Having()))))
+                    ((T_HAVING == m_token) && (nullptr == (having = Having())))) [[unlikely]]
                 {
                     return nullptr;
                 }
-                if ((T_ORDER != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token))
+                if ((T_ORDER != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token)) [[unlikely]]
                 {
                     return nullptr;
                 }

@@ -17,6 +17,7 @@
 #include "SQLizer/SQLizerQueryScopeManager.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/KelvoTextEscapes.h"
+#include "Support/ShortStack.h"
 #include "Support/ThreadKept.h"
 #include "Support/TypedDataWrapper/AsciiWidening.h"
 
@@ -32,55 +33,6 @@ namespace Kelvo::SQLizer
         constexpr char IDENTIFIER_QUOTE = '"';
 
         constexpr std::string_view COMPARISON_OPERATORS[] = {"=", "!=", ">", ">=", "<", "<="};
-
-        /// The nodes a walk has still to write, last pushed first out. The first entries lie in
-        /// room of the walk's own frame (a chain of a few terms needs no more); a deeper stack
-        /// moves to the heap, doubling its room, so a chain's length costs no call stack and a
-        /// push stays of constant cost on average.
-        class PendingNodes
-        {
-        public:
-            PendingNodes() = default;
-            PendingNodes(const PendingNodes&) = delete;
-            PendingNodes& operator=(const PendingNodes&) = delete;
-
-            bool IsEmpty() const
-            {
-                return 0 == m_count;
-            }
-
-            void Push(AENode* in_node)
-            {
-                if (__builtin_expect(m_count == m_room, 0))
-                {
-                    Grow();
-                }
-                m_nodes[m_count++] = in_node;
-            }
-
-            AENode* Pop()
-            {
-                return m_nodes[--m_count];
-            }
-
-        private:
-            [[gnu::noinline]] void Grow()
-            {
-                auto larger = std::make_unique<AENode*[]>(2 * m_room);
-                std::copy(m_nodes, m_nodes + m_count, larger.get());
-                m_heap = std::move(larger);
-                m_nodes = m_heap.get();
-                m_room *= 2;
-            }
-
-            static constexpr std::size_t LOCAL_ROOM = 16;
-
-            AENode* m_local[LOCAL_ROOM];
-            AENode** m_nodes = m_local;
-            std::size_t m_count = 0;
-            std::size_t m_room = LOCAL_ROOM;
-            std::unique_ptr<AENode*[]> m_heap;
-        };
 
         /// Aggregate function codes to names; an empty entry has no generated form.
         constexpr const char* AGGREGATE_NAMES[] = {"AVG", "COUNT", "", "MAX", "MIN", "", "", "SUM"};
@@ -1068,22 +1020,24 @@ namespace Kelvo::SQLizer
         // their own, not a visit per term, so the chain's length costs no stack. The inner
         // connectives would write no more than their operands here (no parentheses under
         // their own kind, no negation, no name or scope of their own).
-        // A left-deep chain needs an entry per term.
-        PendingNodes pending;
+        // A left-deep chain needs an entry per term; a chain of a few terms stays in the
+        // stack's own room.
+        Support::ShortStack<AENode*, 16> pending;
         const AENodeType kind = in_node->GetNodeType();
         // An AND's or OR's operands are its class's members, read in line.
-        pending.Push(in_node->GetRightOperand());
-        pending.Push(in_node->GetLeftOperand());
+        pending.push_back(in_node->GetRightOperand());
+        pending.push_back(in_node->GetLeftOperand());
         bool first = true;
-        while (!pending.IsEmpty())
+        while (!pending.empty())
         {
-            AENode* operand = pending.Pop();
+            AENode* operand = pending.back();
+            pending.pop_back();
             if (kind == operand->GetNodeType())
             {
                 // Of the chain's kind: an AND or an OR as well.
                 auto* const inner = static_cast<AEBinaryBooleanExpr*>(operand);
-                pending.Push(inner->GetRightOperand());
-                pending.Push(inner->GetLeftOperand());
+                pending.push_back(inner->GetRightOperand());
+                pending.push_back(inner->GetLeftOperand());
                 continue;
             }
             if (!first)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -672,9 +673,25 @@ namespace Kelvo::SQLizer
         auto* column = static_cast<AEColumn*>(in_item);
         SQLizerQueryScope* current = m_scopeManager.GetCurrentScope();
         AENamedRelationalExpr* relation = column->GetNamedRelationalExpr();
-        if ((nullptr == current) || (nullptr == relation) || !m_scopeManager.IsValueSelectItemOfCurrentScope(column))
+        if ((nullptr == current) || (nullptr == relation))
         {
             return false;
+        }
+        // The item after the one written last, in the level's own record, answers nearly
+        // every item without the manager's look-up.
+        const std::vector<AEValueExpr*>& items = current->GetSelectItems().GetNodes();
+        const std::size_t next = (current == io_own.m_scope) ? io_own.m_nextItem : items.size();
+        if ((next < items.size()) && (items[next] == column))
+        {
+            io_own.m_nextItem = next + 1;
+        }
+        else if (!m_scopeManager.IsValueSelectItemOfCurrentScope(column))
+        {
+            return false;
+        }
+        else
+        {
+            io_own.m_nextItem = m_scopeManager.GetLastSelectItemPosition() + 1;
         }
         if ((relation != io_own.m_relation) || (current != io_own.m_scope))
         {
@@ -759,10 +776,12 @@ namespace Kelvo::SQLizer
             }
             if (0 != i)
             {
-                *run.m_at++ = ',';
-                *run.m_at++ = ' ';
+                // The separator in one store, the run's end moved once.
+                std::memcpy(run.m_at, ", ", 2);
+                run.m_at += 2;
             }
-            AENode* item = in_list->GetChild(i);
+            // The list's class answers in line (the kind is its own, and derives no further).
+            AENode* item = in_list->AEValueList::GetChild(i);
             if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, run, io_text))
             {
                 run.MoveTo(io_text);

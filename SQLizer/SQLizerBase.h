@@ -540,6 +540,9 @@ namespace Kelvo::SQLizer
             const SQLEngine::AENamedRelationalExpr* m_relation = nullptr;
             const SQLizerQueryScope* m_scope = nullptr;
             bool m_isOwn = false;
+            /// The position among m_scope's select items the next item is looked for at first:
+            /// the list is mostly written in the order its items were recorded.
+            std::size_t m_nextItem = 0;
         };
 
         /// Select items written ahead of the statement's text, appended to it in one go.

@@ -243,7 +243,10 @@ namespace Kelvo::SQLizer
         /// or not the level names the node. In line: asked for most names written.
         const std::string* FindGuessedName(const SQLEngine::AENode* in_node) const
         {
-            for (const std::size_t guess : {m_lastName, m_lastName + 1})
+            // The one after the last first: a list's names are mostly asked for one after
+            // another (a node has one record in a level, so the order of the two tries does
+            // not change the answer).
+            for (const std::size_t guess : {m_lastName + 1, m_lastName})
             {
                 if ((guess < m_nameCount) && (m_names[guess].m_node == in_node))
                 {

@@ -140,6 +140,13 @@ namespace Kelvo::SQLizer
             return FindSelectItemOfCurrentScope(in_value);
         }
 
+        /// The position among the current level's select items of the one
+        /// IsValueSelectItemOfCurrentScope found last (valid right after it answered true).
+        std::size_t GetLastSelectItemPosition() const
+        {
+            return m_lastItem;
+        }
+
         bool IsCurrentClauseInClauseSet() const;
 
         /// The class of the expression's output column, null when it feeds no set operation.

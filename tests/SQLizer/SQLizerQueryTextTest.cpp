@@ -321,6 +321,23 @@ namespace
              R"(SELECT "t_0"."b", "C_78", "t_0"."a"  FROM "t"  AS "t_0" INNER JOIN (SELECT "C_74"."a" AS "C_78"  FROM "t"  AS "C_74" )  AS "C_73" ON ("t_0"."a" = "C_78")  )"},
         });
     }
+
+    // The writer finds a column item at the position after the item it wrote last: items it
+    // does not write itself (a literal, a subquery that is a level of its own, an expression)
+    // put the next column elsewhere, and the same column may stand twice.
+    TEST_F(SQLizerQueryTextTest, SelectItemsFoundAwayFromTheNextPositionKeepTheirForm)
+    {
+        ExpectTexts({
+            {u"SELECT a, 1, 2, b, a FROM t",
+             R"(SELECT "C_74"."a", 1 AS "C_455850525f31", 2 AS "C_455850525f32", "C_74"."b", "C_74"."a"  FROM "t"  AS "C_74" )"},
+            {u"SELECT a, (SELECT c FROM u), b FROM t",
+             R"(SELECT "C_74"."a", (SELECT "C_75"."c"  FROM "u"  AS "C_75" )  AS "C_455850525f31", "C_74"."b"  FROM "t"  AS "C_74" )"},
+            {u"SELECT a + 1, b, a AS z, b FROM t ORDER BY b",
+             R"(SELECT ("C_74"."a" + 1) AS "C_455850525f31", "C_74"."b", "C_74"."a" AS "C_7a", "C_74"."b"  FROM "t"  AS "C_74"  ORDER BY "C_74"."b" ASC )"},
+            {u"SELECT b, a FROM t WHERE EXISTS (SELECT d, c, d, a FROM u)",
+             R"(SELECT "C_74"."b", "C_74"."a"  FROM "t"  AS "C_74" WHERE EXISTS (SELECT "C_75"."d", "C_75"."c", "C_75"."d", "C_74"."a"  FROM "u"  AS "C_75" )  )"},
+        });
+    }
 }
 
 namespace

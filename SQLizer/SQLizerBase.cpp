@@ -677,10 +677,11 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        // The item after the one written last, in the level's own record, answers nearly
-        // every item without the manager's look-up.
+        // The item after the one written last (the first, in a level the list had not
+        // written in yet), in the level's own record, answers nearly every item without the
+        // manager's look-up.
         const std::vector<AEValueExpr*>& items = current->GetSelectItems().GetNodes();
-        const std::size_t next = (current == io_own.m_scope) ? io_own.m_nextItem : items.size();
+        const std::size_t next = (current == io_own.m_scope) ? io_own.m_nextItem : 0;
         if ((next < items.size()) && (items[next] == column))
         {
             io_own.m_nextItem = next + 1;

@@ -74,19 +74,24 @@ namespace Kelvo::Tolva
         }                                                                                                            \
     } while (0)
 
+        /// The first and the last word of a text of at least one word, which overlap for a
+        /// shorter one. (A function of its own rather than a lambda over the caller's names,
+        /// whose addresses the compiler kept on the stack at every call.)
+        template <typename TWord>
+        [[gnu::always_inline]] inline void MoveOverlapping(const char* in_text, std::size_t in_length, char* io_at)
+        {
+            TWord head;
+            TWord tail;
+            std::memcpy(&head, in_text, sizeof(head));
+            std::memcpy(&tail, in_text + in_length - sizeof(tail), sizeof(tail));
+            std::memcpy(io_at, &head, sizeof(head));
+            std::memcpy(io_at + in_length - sizeof(tail), &tail, sizeof(tail));
+        }
+
         /// Copies a short text (a qualifier, a prefix) in a few moves of whole words, not a
         /// call: every byte of [io_at, io_at + in_length) is written, and no other.
         [[gnu::always_inline]] inline void CopyShort(const char* in_text, std::size_t in_length, char* io_at)
         {
-            const auto moveOverlapping = [&](auto in_word) {
-                // The first and the last word of the text, which overlap for a shorter one.
-                decltype(in_word) head;
-                decltype(in_word) tail;
-                std::memcpy(&head, in_text, sizeof(head));
-                std::memcpy(&tail, in_text + in_length - sizeof(tail), sizeof(tail));
-                std::memcpy(io_at, &head, sizeof(head));
-                std::memcpy(io_at + in_length - sizeof(tail), &tail, sizeof(tail));
-            };
             struct Block
             {
                 std::uint64_t m_words[2];
@@ -97,15 +102,15 @@ namespace Kelvo::Tolva
             }
             else if (in_length >= sizeof(Block))
             {
-                moveOverlapping(Block());
+                MoveOverlapping<Block>(in_text, in_length, io_at);
             }
             else if (in_length >= sizeof(std::uint64_t))
             {
-                moveOverlapping(std::uint64_t());
+                MoveOverlapping<std::uint64_t>(in_text, in_length, io_at);
             }
             else if (in_length >= sizeof(std::uint32_t))
             {
-                moveOverlapping(std::uint32_t());
+                MoveOverlapping<std::uint32_t>(in_text, in_length, io_at);
             }
             else if (0 != in_length)
             {
@@ -124,6 +129,20 @@ namespace Kelvo::Tolva
             }
             CopyShort(in_text.data(), in_text.size(), io_at);
             return io_at + in_text.size();
+        }
+
+        /// A column item's alias clause (none without an alias) written after its name, which
+        /// ends at io_at (null: the name has no short form, nor then the item), within the
+        /// room AppendIfPlainName gives it; the end of the item, or null.
+        [[gnu::always_inline]] inline char* WriteItemAlias(const std::string* in_alias, char* io_at)
+        {
+            if ((nullptr == in_alias) || (nullptr == io_at))
+            {
+                return io_at;
+            }
+            const char* const end = io_at + SQLizerBase::COLUMN_ITEM_ROOM / 2;
+            char* const at = WriteIfFits(" AS ", io_at, end);
+            return (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
         }
 
         /// Appends in_prefix and the name between backquotes when the name is short and plain
@@ -828,54 +847,56 @@ namespace Kelvo::Tolva
         io_text.append(item, static_cast<std::size_t>(at - item));
     }
 
+    char* TolvaSQLizer::WriteReadColumnItem(std::string_view in_qualifier,
+                                            const AEValueExpr& in_expression,
+                                            const std::string* in_alias,
+                                            char* io_at)
+    {
+        // WriteQualifiedColumnItem's form with the column's name read and checked here.
+        constexpr std::size_t PART_ROOM = COLUMN_ITEM_ROOM / 2;
+        const char* const end = io_at + PART_ROOM;
+        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
+        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
+        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, io_at, end);
+        at = (nullptr == at) ? nullptr : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), at, end);
+        return WriteItemAlias(in_alias, at);
+    }
+
     char* TolvaSQLizer::WriteQualifiedColumnItem(std::string_view in_qualifier,
                                                  const AEValueExpr& in_expression,
                                                  const std::string* in_alias,
                                                  char* io_at)
     {
         // A plain column with a plain alias (nearly every select item) is written as it is
-        // read; any other takes its two parts' own forms.
-        // Each part within the room its own form gives it (AppendIfPlainName's), so that the
-        // same names take the general forms as before.
+        // read; any other takes its two parts' own forms. Each part within the room its own
+        // form gives it (AppendIfPlainName's), so that the same names take the general forms
+        // as before.
         constexpr std::size_t PART_ROOM = COLUMN_ITEM_ROOM / 2;
-        const char* end = io_at + PART_ROOM;
-        char* at = nullptr;
+        const char* const end = io_at + PART_ROOM;
         const std::string_view quoted = KeptItemName(in_expression);
-        if (!quoted.empty())
+        if (quoted.empty())
         {
-            // A kept table's name was found plain once: only its room is asked here. A short
-            // name is moved whole in one block (the kept names can be read a block past each
-            // start, and the item has the room).
-            at = (in_qualifier.size() + quoted.size() <= PART_ROOM) ? WriteIfFits(in_qualifier, io_at, end) : nullptr;
-            if (nullptr != at)
+            return WriteReadColumnItem(in_qualifier, in_expression, in_alias, io_at);
+        }
+        // A kept table's name was found plain once: only its room is asked here. A short name
+        // is moved whole in one block (the kept names can be read a block past each start,
+        // and the item has the room).
+        char* at = (in_qualifier.size() + quoted.size() <= PART_ROOM) ? WriteIfFits(in_qualifier, io_at, end) : nullptr;
+        if (nullptr != at)
+        {
+            constexpr std::size_t BLOCK = TolvaKeptColumnItemNames::READABLE_AFTER_START;
+            static_assert(PART_ROOM + BLOCK <= COLUMN_ITEM_ROOM);
+            if (quoted.size() <= BLOCK)
             {
-                constexpr std::size_t BLOCK = TolvaKeptColumnItemNames::READABLE_AFTER_START;
-                static_assert(PART_ROOM + BLOCK <= COLUMN_ITEM_ROOM);
-                if (quoted.size() <= BLOCK)
-                {
-                    std::memcpy(at, quoted.data(), BLOCK);
-                }
-                else
-                {
-                    std::memcpy(at, quoted.data(), quoted.size());
-                }
-                at += quoted.size();
+                std::memcpy(at, quoted.data(), BLOCK);
             }
+            else
+            {
+                std::memcpy(at, quoted.data(), quoted.size());
+            }
+            at += quoted.size();
         }
-        else
-        {
-            const Support::kelvo_wstring* kept = in_expression.GetKeptName();
-            const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
-            at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, io_at, end);
-            at = (nullptr == at) ? nullptr : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), at, end);
-        }
-        if ((nullptr != in_alias) && (nullptr != at))
-        {
-            end = at + PART_ROOM;
-            at = WriteIfFits(" AS ", at, end);
-            at = (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
-        }
-        return at;
+        return WriteItemAlias(in_alias, at);
     }
 
     inline std::string_view TolvaSQLizer::KeptItemName(const AEValueExpr& in_expression)

@@ -146,6 +146,13 @@ namespace Kelvo::Tolva
                                        char* io_at) override;
         void RectifyBaseTableName(std::string& io_name) override;
 
+        /// WriteQualifiedColumnItem for a column whose name is read as it stands (a column of
+        /// no kept table): out of the common road.
+        [[gnu::noinline]] char* WriteReadColumnItem(std::string_view in_qualifier,
+                                                    const SQLEngine::AEValueExpr& in_expression,
+                                                    const std::string* in_alias,
+                                                    char* io_at);
+
         /// The quoted name the relation's kept columns hold for the expression when it is a
         /// reference to a column of a kept table; empty otherwise (the name is then read and
         /// quoted as it stands).

@@ -27,6 +27,7 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESort.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include <sqlext.h>
 
@@ -205,7 +207,11 @@ namespace Kelvo::Tolva
             // is asked directly instead of through the reference at each question.
             if (DSI::IColumn* const answering = static_cast<SQLEngine::AEColumn*>(expression)->GetAnsweringColumn())
             {
-                return answering;
+                // A table's column is a holder that hands every question on to the table's
+                // own column: that column is asked, not the holder in between.
+                return (typeid(*answering) == typeid(SQLEngine::AEColumnHolder))
+                           ? static_cast<SQLEngine::AEColumnHolder*>(answering)->GetWrappedColumn()
+                           : answering;
             }
         }
         if (nullptr != out_expression)

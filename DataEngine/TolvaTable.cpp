@@ -287,6 +287,12 @@ namespace Kelvo::Tolva
         return (nullptr != m_keptColumns) ? m_keptColumns->FindColumnNameIndex() : nullptr;
     }
 
+    const TolvaKeptTableColumns* TolvaTable::GetKeptColumnsInUse() const
+    {
+        const bool isInUse = (nullptr != m_keptColumns) && (m_tableColumns.m_currentColumns == m_keptColumns->m_columns.get());
+        return isInUse ? m_keptColumns : nullptr;
+    }
+
     void TolvaTable::AppendRow()
     {
         throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, Support::kelvo_wstring(u"InsertNotSupportedError"),

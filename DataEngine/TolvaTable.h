@@ -92,6 +92,9 @@ namespace Kelvo::Tolva
         const SQLEngine::AEColumnNameIndex* GetColumnNameIndex() const override;
         const SQLEngine::AEColumnNameIndex* GetMadeColumnNameIndex() const override;
 
+        /// The connection's kept entry while the select columns are its columns; else null.
+        const TolvaKeptTableColumns* GetKeptColumnsInUse() const;
+
         /// Server tables are read-only: "InsertNotSupportedError", "DeleteNotSupportedError",
         /// "WriteBackNotSupportedError" (HY000).
         void AppendRow() override;

@@ -4,9 +4,14 @@
 #include <cstring>
 #include <memory>
 
+#include <unicode/unistr.h>
+
+#include "DataEngine/SQLizer/TolvaPlainName.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
+#include "DSI/IColumns.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEColumnNameIndex.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEKeptColumnName.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -17,6 +22,32 @@ namespace Kelvo::Tolva
         /// The first words of statements that read rows or change rows only.
         constexpr const char* COLUMNS_STORE_KEEPING_WORDS[] = {"SELECT", "WITH",     "VALUES", "INSERT", "UPDATE", "DELETE",
                                                                "MERGE",  "SHOW",     "DESCRIBE", "DESC", "EXPLAIN"};
+    }
+
+    TolvaKeptColumnItemNames::TolvaKeptColumnItemNames(const DSI::IColumns& in_columns)
+    {
+        // The name a select item reads for the column (the one its reference keeps), quoted
+        // as the generator quotes a plain one; no room is given up here that the generator's
+        // item has (the generator checks the room of each item).
+        constexpr std::size_t ROOM = 256;
+        const std::uint16_t count = in_columns.GetColumnCount();
+        m_starts.reserve(std::size_t{count} + 1);
+        m_starts.push_back(0);
+        for (std::uint16_t i = 0; i < count; ++i)
+        {
+            const Support::kelvo_wstring* const name = SQLEngine::AEKeptColumnName(in_columns.GetColumn(i));
+            const icu::UnicodeString* const units = (nullptr == name) ? nullptr : name->GetICUString();
+            char quoted[ROOM];
+            const char* const end =
+                (nullptr == units) ? nullptr
+                                   : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), quoted, quoted + ROOM);
+            if (nullptr != end)
+            {
+                m_text.append(quoted, static_cast<std::size_t>(end - quoted));
+            }
+            m_starts.push_back(static_cast<std::uint32_t>(m_text.size()));
+        }
+        m_text.append(READABLE_AFTER_START, '\0');
     }
 
     TolvaKeptTableColumns::TolvaKeptTableColumns() = default;
@@ -36,6 +67,21 @@ namespace Kelvo::Tolva
             m_index.store(m_madeIndex.get(), std::memory_order_release);
         }
         return *m_madeIndex;
+    }
+
+    const TolvaKeptColumnItemNames& TolvaKeptTableColumns::GetItemNames() const
+    {
+        if (const TolvaKeptColumnItemNames* const made = m_itemNames.load(std::memory_order_acquire))
+        {
+            return *made;
+        }
+        std::lock_guard<std::mutex> lock(m_indexMutex);
+        if (!m_madeItemNames)
+        {
+            m_madeItemNames = std::make_unique<TolvaKeptColumnItemNames>(*m_columns);
+            m_itemNames.store(m_madeItemNames.get(), std::memory_order_release);
+        }
+        return *m_madeItemNames;
     }
 
     TolvaTableColumnsStore::Entry TolvaTableColumnsStore::Find(const Key& in_key) const

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "HiveClient/TolvaCatalogMetadataCache.h"
 
@@ -19,8 +20,43 @@ namespace Kelvo::SQLEngine
     class AEColumnNameIndex;
 }
 
+namespace Kelvo::DSI
+{
+    class IColumns;
+}
+
 namespace Kelvo::Tolva
 {
+    /// The names of a kept table's columns as the dialect writes a plain name (between
+    /// backquotes), each read and checked once for every statement over the table instead of
+    /// at every select item naming the column.
+    class TolvaKeptColumnItemNames
+    {
+    public:
+        explicit TolvaKeptColumnItemNames(const DSI::IColumns& in_columns);
+
+        std::uint16_t GetCount() const
+        {
+            return static_cast<std::uint16_t>(m_starts.size() - 1);
+        }
+
+        /// The bytes readable from the start of any name (the text ends in padding), so that a
+        /// short name can be copied in one fixed move.
+        static constexpr std::size_t READABLE_AFTER_START = 16;
+
+        /// The quoted name; empty when the name is not plain (the general quoting writes it)
+        /// or the column keeps no name of its own.
+        std::string_view Get(std::uint16_t in_column) const
+        {
+            return std::string_view(m_text.data() + m_starts[in_column], m_starts[in_column + 1] - m_starts[in_column]);
+        }
+
+    private:
+        /// The quoted names one after the other; name i runs from m_starts[i] to m_starts[i + 1].
+        std::string m_text;
+        std::vector<std::uint32_t> m_starts;
+    };
+
     /// A kept table's columns and remarks, and the index of its column names that every
     /// statement over the table would otherwise read anew: made at the first ask, once,
     /// whichever thread asks.
@@ -42,12 +78,18 @@ namespace Kelvo::Tolva
             return m_index.load(std::memory_order_acquire);
         }
 
+        /// The columns' quoted names, as GetColumnNameIndex made at the first ask.
+        const TolvaKeptColumnItemNames& GetItemNames() const;
+
     private:
         // Asked for at every column reference a statement resolves: read without the lock
         // once made.
         mutable std::atomic<const SQLEngine::AEColumnNameIndex*> m_index{nullptr};
         mutable std::mutex m_indexMutex;
         mutable std::unique_ptr<SQLEngine::AEColumnNameIndex> m_madeIndex;
+        // Asked for at every statement's select list over the table; made under the same lock.
+        mutable std::atomic<const TolvaKeptColumnItemNames*> m_itemNames{nullptr};
+        mutable std::unique_ptr<TolvaKeptColumnItemNames> m_madeItemNames;
     };
 
     /// What the server said about the columns of tables, for every statement of one

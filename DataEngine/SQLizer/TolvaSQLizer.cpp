@@ -21,9 +21,11 @@
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "DataEngine/SQLizer/TolvaInsertValuesWriter.h"
+#include "DataEngine/SQLizer/TolvaPlainName.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaServerScalarFunction.h"
 #include "DataEngine/TolvaTable.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 #include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -72,67 +74,24 @@ namespace Kelvo::Tolva
         }                                                                                                            \
     } while (0)
 
-        /// Writes the name between backquotes at io_at, when it fits before in_end and is
-        /// ASCII and holds no backquote or NUL (the general quoting's plain case: nothing
-        /// inside it changes), read straight from its units (UTF-16 ones with no UTF-8 copy
-        /// first); the end of what was written, or null (what was written is no name). Made
-        /// in line: it is a few instructions per name, as many as a call.
-        template <typename TUnit>
-        [[gnu::always_inline]] inline char* WriteIfPlainName(const TUnit* in_units, std::size_t in_length, char* io_at, const char* in_end)
+        /// The first and the last word of a text of at least one word, which overlap for a
+        /// shorter one. (A function of its own rather than a lambda over the caller's names,
+        /// whose addresses the compiler kept on the stack at every call.)
+        template <typename TWord>
+        [[gnu::always_inline]] inline void MoveOverlapping(const char* in_text, std::size_t in_length, char* io_at)
         {
-            if ((nullptr == in_units) || (in_length + 2 > static_cast<std::size_t>(in_end - io_at)))
-            {
-                return nullptr;
-            }
-            *io_at++ = '`';
-            std::size_t i = 0;
-            if constexpr (1 == sizeof(TUnit))
-            {
-                // A byte name eight bytes a step: a byte of 0x80 or more, a backquote or a NUL
-                // in the word is found by a few operations on the word (with no high byte,
-                // a byte of a word less one per byte borrows exactly where the byte is zero).
-                constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-                constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-                constexpr std::uint64_t BACKQUOTES = ONES * static_cast<unsigned char>('`');
-                for (; i + sizeof(std::uint64_t) <= in_length; i += sizeof(std::uint64_t))
-                {
-                    std::uint64_t word;
-                    std::memcpy(&word, in_units + i, sizeof(word));
-                    const std::uint64_t quotes = word ^ BACKQUOTES;
-                    if (0 != ((word | ((word - ONES) & ~word) | ((quotes - ONES) & ~quotes)) & HIGHS))
-                    {
-                        return nullptr;
-                    }
-                    std::memcpy(io_at, &word, sizeof(word));
-                    io_at += sizeof(word);
-                }
-            }
-            for (; i < in_length; ++i)
-            {
-                const auto unit = static_cast<std::make_unsigned_t<TUnit>>(in_units[i]);
-                if ((unit >= 0x80) || ('`' == unit) || (0 == unit))
-                {
-                    return nullptr;
-                }
-                *io_at++ = static_cast<char>(unit);
-            }
-            *io_at++ = '`';
-            return io_at;
+            TWord head;
+            TWord tail;
+            std::memcpy(&head, in_text, sizeof(head));
+            std::memcpy(&tail, in_text + in_length - sizeof(tail), sizeof(tail));
+            std::memcpy(io_at, &head, sizeof(head));
+            std::memcpy(io_at + in_length - sizeof(tail), &tail, sizeof(tail));
         }
 
         /// Copies a short text (a qualifier, a prefix) in a few moves of whole words, not a
         /// call: every byte of [io_at, io_at + in_length) is written, and no other.
         [[gnu::always_inline]] inline void CopyShort(const char* in_text, std::size_t in_length, char* io_at)
         {
-            const auto moveOverlapping = [&](auto in_word) {
-                // The first and the last word of the text, which overlap for a shorter one.
-                decltype(in_word) head;
-                decltype(in_word) tail;
-                std::memcpy(&head, in_text, sizeof(head));
-                std::memcpy(&tail, in_text + in_length - sizeof(tail), sizeof(tail));
-                std::memcpy(io_at, &head, sizeof(head));
-                std::memcpy(io_at + in_length - sizeof(tail), &tail, sizeof(tail));
-            };
             struct Block
             {
                 std::uint64_t m_words[2];
@@ -143,15 +102,15 @@ namespace Kelvo::Tolva
             }
             else if (in_length >= sizeof(Block))
             {
-                moveOverlapping(Block());
+                MoveOverlapping<Block>(in_text, in_length, io_at);
             }
             else if (in_length >= sizeof(std::uint64_t))
             {
-                moveOverlapping(std::uint64_t());
+                MoveOverlapping<std::uint64_t>(in_text, in_length, io_at);
             }
             else if (in_length >= sizeof(std::uint32_t))
             {
-                moveOverlapping(std::uint32_t());
+                MoveOverlapping<std::uint32_t>(in_text, in_length, io_at);
             }
             else if (0 != in_length)
             {
@@ -170,6 +129,20 @@ namespace Kelvo::Tolva
             }
             CopyShort(in_text.data(), in_text.size(), io_at);
             return io_at + in_text.size();
+        }
+
+        /// A column item's alias clause (none without an alias) written after its name, which
+        /// ends at io_at (null: the name has no short form, nor then the item), within the
+        /// room AppendIfPlainName gives it; the end of the item, or null.
+        [[gnu::always_inline]] inline char* WriteItemAlias(const std::string* in_alias, char* io_at)
+        {
+            if ((nullptr == in_alias) || (nullptr == io_at))
+            {
+                return io_at;
+            }
+            const char* const end = io_at + SQLizerBase::COLUMN_ITEM_ROOM / 2;
+            char* const at = WriteIfFits(" AS ", io_at, end);
+            return (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
         }
 
         /// Appends in_prefix and the name between backquotes when the name is short and plain
@@ -251,6 +224,9 @@ namespace Kelvo::Tolva
             GetScopeManager().SetUnnamedItemsLevel(in_root);
         }
         m_isInsertValues = IsInsertValuesStatement(in_root);
+        // The relations asked about were the previous statement's.
+        m_itemNamesRelation = nullptr;
+        m_itemNames = nullptr;
     }
 
     TolvaSQLizer::~TolvaSQLizer()
@@ -871,28 +847,105 @@ namespace Kelvo::Tolva
         io_text.append(item, static_cast<std::size_t>(at - item));
     }
 
+    char* TolvaSQLizer::WriteReadColumnItem(std::string_view in_qualifier,
+                                            const AEValueExpr& in_expression,
+                                            const std::string* in_alias,
+                                            char* io_at)
+    {
+        // WriteQualifiedColumnItem's form with the column's name read and checked here.
+        constexpr std::size_t PART_ROOM = COLUMN_ITEM_ROOM / 2;
+        const char* const end = io_at + PART_ROOM;
+        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
+        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
+        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, io_at, end);
+        at = (nullptr == at) ? nullptr : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), at, end);
+        return WriteItemAlias(in_alias, at);
+    }
+
     char* TolvaSQLizer::WriteQualifiedColumnItem(std::string_view in_qualifier,
                                                  const AEValueExpr& in_expression,
                                                  const std::string* in_alias,
                                                  char* io_at)
     {
         // A plain column with a plain alias (nearly every select item) is written as it is
-        // read; any other takes its two parts' own forms.
-        const Support::kelvo_wstring* kept = in_expression.GetKeptName();
-        const icu::UnicodeString* units = (nullptr == kept) ? nullptr : kept->GetICUString();
-        // Each part within the room its own form gives it (AppendIfPlainName's), so that the
-        // same names take the general forms as before.
+        // read; any other takes its two parts' own forms. Each part within the room its own
+        // form gives it (AppendIfPlainName's), so that the same names take the general forms
+        // as before.
         constexpr std::size_t PART_ROOM = COLUMN_ITEM_ROOM / 2;
-        const char* end = io_at + PART_ROOM;
-        char* at = (nullptr == units) ? nullptr : WriteIfFits(in_qualifier, io_at, end);
-        at = (nullptr == at) ? nullptr : WriteIfPlainName(units->getBuffer(), static_cast<std::size_t>(units->length()), at, end);
-        if ((nullptr != in_alias) && (nullptr != at))
+        const char* const end = io_at + PART_ROOM;
+        const std::string_view quoted = KeptItemName(in_expression);
+        if (quoted.empty())
         {
-            end = at + PART_ROOM;
-            at = WriteIfFits(" AS ", at, end);
-            at = (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
+            return WriteReadColumnItem(in_qualifier, in_expression, in_alias, io_at);
         }
-        return at;
+        // A kept table's name was found plain once: only its room is asked here. A short name
+        // is moved whole in one block (the kept names can be read a block past each start,
+        // and the item has the room).
+        char* at = (in_qualifier.size() + quoted.size() <= PART_ROOM) ? WriteIfFits(in_qualifier, io_at, end) : nullptr;
+        if (nullptr != at)
+        {
+            constexpr std::size_t BLOCK = TolvaKeptColumnItemNames::READABLE_AFTER_START;
+            static_assert(PART_ROOM + BLOCK <= COLUMN_ITEM_ROOM);
+            if (quoted.size() <= BLOCK)
+            {
+                std::memcpy(at, quoted.data(), BLOCK);
+            }
+            else
+            {
+                std::memcpy(at, quoted.data(), quoted.size());
+            }
+            at += quoted.size();
+        }
+        return WriteItemAlias(in_alias, at);
+    }
+
+    inline std::string_view TolvaSQLizer::KeptItemName(const AEValueExpr& in_expression)
+    {
+        // What the reference's kept name (GetKeptName) is: its relation's column's name.
+        if (AE_NT_VX_COLUMN != in_expression.GetNodeType())
+        {
+            return {};
+        }
+        const auto& column = static_cast<const AEColumn&>(in_expression);
+        if (!column.HasNamedRelation())
+        {
+            return {};
+        }
+        const AENamedRelationalExpr* const relation = column.GetNamedRelationalExpr();
+        if (relation != m_itemNamesRelation)
+        {
+            m_itemNamesRelation = relation;
+            m_itemNames = FindKeptItemNames(relation);
+        }
+        const std::uint16_t number = column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
+        if ((nullptr == m_itemNames) || (number >= m_itemNames->GetCount()))
+        {
+            return {};
+        }
+        return m_itemNames->Get(number);
+    }
+
+    const TolvaKeptColumnItemNames* TolvaSQLizer::FindKeptItemNames(const AENamedRelationalExpr* in_relation)
+    {
+        // The relation's columns are then the kept ones, in their order (a table's references
+        // are holders over its select columns): renamed columns, or a table of another kind,
+        // are read as they stand.
+        if ((AE_NT_RX_TABLE != in_relation->GetNodeType()) || in_relation->HasOverridingColumnNames())
+        {
+            return nullptr;
+        }
+        const DSIExtResultSet* const table = static_cast<const AETable*>(in_relation)->GetTable().Get();
+        if ((nullptr == table) || (typeid(*table) != typeid(TolvaTable)))
+        {
+            return nullptr;
+        }
+        const TolvaKeptTableColumns* const kept = static_cast<const TolvaTable*>(table)->GetKeptColumnsInUse();
+        if (nullptr == kept)
+        {
+            return nullptr;
+        }
+        const TolvaKeptColumnItemNames& names = kept->GetItemNames();
+        return (names.GetCount() == in_relation->GetColumnCount()) ? &names : nullptr;
     }
 
     void TolvaSQLizer::AppendQualifiedColumnItem(std::string_view in_qualifier,

@@ -33,6 +33,7 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::Tolva
 {
+    class TolvaKeptColumnItemNames;
     class TolvaMetadataCache;
     class TolvaSettings;
 
@@ -144,6 +145,22 @@ namespace Kelvo::Tolva
                                        const std::string* in_alias,
                                        char* io_at) override;
         void RectifyBaseTableName(std::string& io_name) override;
+
+        /// WriteQualifiedColumnItem for a column whose name is read as it stands (a column of
+        /// no kept table): out of the common road.
+        [[gnu::noinline]] char* WriteReadColumnItem(std::string_view in_qualifier,
+                                                    const SQLEngine::AEValueExpr& in_expression,
+                                                    const std::string* in_alias,
+                                                    char* io_at);
+
+        /// The quoted name the relation's kept columns hold for the expression when it is a
+        /// reference to a column of a kept table; empty otherwise (the name is then read and
+        /// quoted as it stands).
+        std::string_view KeptItemName(const SQLEngine::AEValueExpr& in_expression);
+
+        /// The kept quoted names of the relation's columns: a table served from the
+        /// connection's kept columns with its own names; null for any other relation.
+        static const TolvaKeptColumnItemNames* FindKeptItemNames(const SQLEngine::AENamedRelationalExpr* in_relation);
 
         // The date, time and interval forms.
         virtual void HandleTimestampAdd(SQLEngine::AEScalarFn* in_node, std::string& out_text);
@@ -325,6 +342,10 @@ namespace Kelvo::Tolva
         /// IsSelectWithoutFrom of the statement, asked as it is bound.
         bool m_isSelectWithoutFrom;
         bool m_isStarOfOneTable;
+        /// The relation KeptItemName last asked about (of the bound statement) and its kept
+        /// names (null: none): a select list's items mostly name one table.
+        const SQLEngine::AENamedRelationalExpr* m_itemNamesRelation = nullptr;
+        const TolvaKeptColumnItemNames* m_itemNames = nullptr;
         /// The schema of the table being written, for RectifyBaseTableName.
         std::string m_currentSchema;
         std::uint32_t m_insertValuePosition = 0;

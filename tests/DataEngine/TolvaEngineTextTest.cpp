@@ -168,4 +168,24 @@ namespace
             EXPECT_EQ(sentInsert, fixture.Sent(insert));
         }
     }
+
+    // The select items, conditions and sort keys over a table the connection keeps are
+    // written as the server names the columns, whichever form each name takes (a plain one,
+    // one beyond ASCII, one too long for the short form), at every statement over it.
+    TEST(TolvaEngineTextTest, ColumnsOfAKeptTableAreWrittenAsTheServerNamesThem)
+    {
+        const std::string longName(100, 'n');
+        EngineTextFixture fixture;
+        fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name", "stra\xC3\x9F" "e", longName, "Mixed"}));
+        const std::string select =
+            "SELECT id, name, stra\xC3\x9F" "e, " + longName + ", Mixed FROM t WHERE Mixed > 'a' ORDER BY " + longName;
+        const std::string sent = "SELECT `C_74`.`id` AS `C_43`, `C_74`.`name` AS `C_0`, `C_74`.`stra\xC3\x9F" "e` AS `C_1`, `C_74`.`" +
+                                 longName + "` AS `C_2`, `C_74`.`Mixed` AS `C_3`  FROM `default`.`t`  `C_74` WHERE (`C_74`.`Mixed` > 'a')" +
+                                 "   ORDER BY `C_2` ASC ";
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            EXPECT_EQ("", FirstDifference(sent, fixture.Sent(select)));
+        }
+    }
 }

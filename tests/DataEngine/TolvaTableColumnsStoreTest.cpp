@@ -397,4 +397,41 @@ namespace
             EXPECT_EQ(c.m_mayChange, TolvaTableColumnsStore::MayChangeDefinitions(c.m_text)) << c.m_text;
         }
     }
+
+    // A kept table's names are quoted once as the generator quotes a plain name; any other
+    // name is left to the general quoting (empty), whatever its neighbours are.
+    TEST(TolvaTableColumnsStoreTest, KeptNamesAreQuotedOnceWhenPlain)
+    {
+        const struct
+        {
+            kelvo_wstring m_name;
+            std::string m_quoted;
+        } cases[] = {
+            {kelvo_wstring(u"c1"), "`c1`"},
+            {kelvo_wstring(u""), "``"},
+            {kelvo_wstring(u"a`b"), ""},
+            {kelvo_wstring(u"stra\u00DFe"), ""},
+            {kelvo_wstring(std::u16string(u"x\0y", 3)), ""},
+            {kelvo_wstring(u"\u007F~ !"), "`\x7F~ !`"},
+            {kelvo_wstring(), ""},
+            {kelvo_wstring(std::u16string(254, u'n')), "`" + std::string(254, 'n') + "`"},
+            {kelvo_wstring(std::u16string(255, u'n')), ""},
+            {kelvo_wstring(u"Mixed_Case9"), "`Mixed_Case9`"},
+        };
+        Kelvo::Tolva::TolvaKeptTableColumns kept;
+        for (const auto& c : cases)
+        {
+            auto metadata = std::make_unique<Kelvo::DSI::DSIColumnMetadata>();
+            metadata->m_name = c.m_name;
+            kept.m_columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(
+                Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_INTEGER, false), std::move(metadata)));
+        }
+        const Kelvo::Tolva::TolvaKeptColumnItemNames& names = kept.GetItemNames();
+        EXPECT_EQ(&names, &kept.GetItemNames());
+        ASSERT_EQ(std::size(cases), names.GetCount());
+        for (std::uint16_t i = 0; i < names.GetCount(); ++i)
+        {
+            EXPECT_EQ(cases[i].m_quoted, names.Get(i)) << i;
+        }
+    }
 }

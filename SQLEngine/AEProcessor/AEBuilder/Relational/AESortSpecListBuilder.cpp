@@ -127,7 +127,7 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(SORT_SPEC_UNIT);
         }
-        if (!IsParentOfKind(*in_node, PS_NT_SORT_SPECIFICATION_LIST) || (0 == in_node->GetChildCount()))
+        if (!IsParentOfKind(*in_node, PS_NT_SORT_SPECIFICATION_LIST) || (0 == ChildCountOf(*in_node)))
         {
             PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
         }

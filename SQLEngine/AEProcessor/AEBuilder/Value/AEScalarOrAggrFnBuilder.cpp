@@ -132,9 +132,9 @@ namespace Kelvo::SQLEngine
             return types;
         }
 
-        std::uint32_t ArgumentCount(const PSParseNode& in_argsList)
+        [[gnu::always_inline]] inline std::uint32_t ArgumentCount(const PSParseNode& in_argsList)
         {
-            return IsNull(&in_argsList) ? 0 : in_argsList.GetChildCount();
+            return IsNullLeaf(&in_argsList) ? 0 : ChildCountOf(in_argsList);
         }
 
         /// The FORMAT string a CAST's arguments end with, its quotes taken off, and the count
@@ -201,7 +201,7 @@ namespace Kelvo::SQLEngine
         // The call's parts are read in place: its one child, and that child's name and
         // arguments when it is a non-terminal, as the parser makes it.
         if ((PS_NT_SCALAR_OR_AGGR_FN != in_node.GetNonTerminalType()) || (1 != in_node.GetChildCount()) ||
-            (nullptr == in_node.GetChildren()[0]) || IsNull(in_node.GetChildren()[0]))
+            (nullptr == in_node.GetChildren()[0]) || IsNullLeaf(in_node.GetChildren()[0]))
         {
             PS_THROW_INVALID_PT(FN_UNIT);
         }
@@ -306,11 +306,11 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<AEValueList> AEScalarOrAggrFnCallBuilder::BuildArguments(PSParseNode* in_argsList, std::int32_t in_functionId, std::uint32_t in_argumentCount)
     {
         KELVO_ASSERT(in_argsList);
-        if (IsNull(in_argsList))
+        if (IsNullLeaf(in_argsList))
         {
             return nullptr;
         }
-        KELVO_ASSERT(in_argumentCount <= in_argsList->GetChildCount());
+        KELVO_ASSERT(in_argumentCount <= ChildCountOf(*in_argsList));
         const bool castOrConvert = IsCastOrConvert(in_functionId);
         if (castOrConvert)
         {
@@ -327,7 +327,7 @@ namespace Kelvo::SQLEngine
         for (std::uint32_t i = 0; i < in_argumentCount; ++i)
         {
             PSParseNode* argument = (nullptr != arguments) ? arguments[i] : in_argsList->GetChild(i);
-            if ((nullptr == argument) || IsNull(argument))
+            if ((nullptr == argument) || IsNullLeaf(argument))
             {
                 PS_THROW_INVALID_ARG(FN_UNIT);
             }

@@ -906,20 +906,21 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
-        if (in_scope->HasSortSpec())
+        // Resolved in the scope's own room, without a vector handed over; with keys kept
+        // already, apart, then refused when kept, as a second list is.
+        const bool kept = in_scope->HasSortSpec();
+        std::vector<AESortSpec> apart;
+        ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, kept ? apart : in_scope->SortSpecRoom());
+        if (kept)
         {
-            // Keys kept already: resolved apart, then refused when kept, as a second list is.
-            std::vector<AESortSpec> apart;
-            ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, apart);
             in_scope->SetSortSpec(std::move(apart));
             return;
         }
-        // Resolved in the scope's own room, without a vector handed over.
-        ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, in_scope->SortSpecRoom());
         in_scope->KeepSortSpec();
     }
 
-    void AEQuerySpecBuilder::ResolveOrderBy(
+    // In line in ProcessOrderBy, its one caller.
+    [[gnu::always_inline]] inline void AEQuerySpecBuilder::ResolveOrderBy(
         PSParseNode& in_sortSpecList,
         AEValueList& io_selectList,
         const AESelectListShape& in_shape,

@@ -57,11 +57,20 @@ namespace Kelvo::SQLEngine
 
     /// Whether the node is the placeholder of an absent optional clause; a missing node is an
     /// assertion failure. (Forced in line, as the builders ask it of nearly every node they
-    /// read: left to the compiler, it was called.)
+    /// read: left to the compiler, it was called.) A non-terminal is none, told by its flag
+    /// without the virtual call.
     [[gnu::always_inline]] inline bool IsNull(const PSParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
         return PS_DT_NULL == in_node->GetDataType();
+    }
+
+    /// IsNull of a node that is mostly a non-terminal, which is told no placeholder by its
+    /// flag without the virtual call.
+    [[gnu::always_inline]] inline bool IsNullLeaf(const PSParseNode* in_node)
+    {
+        KELVO_ASSERT(in_node);
+        return !in_node->IsInterior() && IsNull(in_node);
     }
 
     /// Whether the node is a non-terminal of the kind (flag and other terminal nodes carry a
@@ -77,6 +86,12 @@ namespace Kelvo::SQLEngine
     inline std::int32_t KindOf(const PSParseNode& in_node)
     {
         return in_node.IsInterior() ? static_cast<const PSNonTerminalParseNode&>(in_node).GetNonTerminalType() : in_node.GetNonTerminalType();
+    }
+
+    /// The node's number of children, read from a non-terminal without a virtual call.
+    inline std::uint32_t ChildCountOf(const PSParseNode& in_node)
+    {
+        return in_node.IsInterior() ? static_cast<const PSNonTerminalParseNode&>(in_node).GetChildCount() : in_node.GetChildCount();
     }
 
     /// SEInvalidParseTreeException unless the node has exactly in_count children of which the

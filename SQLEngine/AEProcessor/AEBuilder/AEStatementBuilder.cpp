@@ -163,14 +163,14 @@ namespace Kelvo::SQLEngine
 
     void AEQueryBuilder::CheckTopLevelSelectStatement(const PSParseNode& in_node)
     {
-        KELVO_ASSERT(PS_NT_TOP_LEVEL_SELECT_STATEMENT == in_node.GetNonTerminalType());
-        if (2 != in_node.GetChildCount())
+        KELVO_ASSERT(PS_NT_TOP_LEVEL_SELECT_STATEMENT == KindOf(in_node));
+        // Only a non-terminal has children: the statement and its ORDER BY are read in place.
+        if (2 != ChildCountOf(in_node))
         {
             PS_THROW_INVALID_PT(BUILDER_UNIT);
         }
-        const PSParseNode* orderBy = in_node.GetChild(1);
-        if ((nullptr == orderBy) || (PS_DT_PARENT != orderBy->GetDataType()) ||
-            (PS_NT_ORDER_BY != orderBy->GetNonTerminalType()) || (1 != orderBy->GetChildCount()))
+        const PSParseNode* orderBy = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren()[1];
+        if ((nullptr == orderBy) || !IsParentOfKind(*orderBy, PS_NT_ORDER_BY) || (1 != ChildCountOf(*orderBy)))
         {
             PS_THROW_INVALID_PT(BUILDER_UNIT);
         }
@@ -182,16 +182,21 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(!in_scope.IsNull());
         CheckTopLevelSelectStatement(in_node);
+        // The check found the statement and its ORDER BY non-terminals: read in place.
+        PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         // The query is built in this very scope, so that its select list resolves the keys.
-        in_scope->SetPtSortSpecList(in_node.GetChild(1)->GetChild(0));
+        in_scope->SetPtSortSpecList(static_cast<const PSNonTerminalParseNode*>(parts[1])->GetChildren()[0]);
         in_scope->SetHasOrderBy(true);
-        const PSParseNode* query = in_node.GetChild(0);
-        const bool isQuerySpecification = (nullptr != query) && (PS_DT_PARENT == query->GetDataType()) &&
-                                          (PS_NT_SELECT_STATEMENT == query->GetNonTerminalType());
+        const PSParseNode* query = parts[0];
+        const bool isQuerySpecification = (nullptr != query) && IsParentOfKind(*query, PS_NT_SELECT_STATEMENT);
         AERelationalExprPtr sorted = BuildQueryInScope(query, isQuerySpecification, in_scope);
-        if (isQuerySpecification && (1 < query->GetChildCount()) && !IsNull(query->GetChild(1)))
+        if (isQuerySpecification && (1 < ChildCountOf(*query)))
         {
-            return BuildTopNSortNode(*query->GetChild(1), std::move(sorted), in_scope);
+            PSParseNode* const limit = static_cast<const PSNonTerminalParseNode*>(query)->GetChildren()[1];
+            if (!IsNull(limit))
+            {
+                return BuildTopNSortNode(*limit, std::move(sorted), in_scope);
+            }
         }
         return std::make_unique<AESort>(std::move(sorted), in_scope->TakeSortSpec(), in_scope->GetRestrictedColumnCount());
     }

@@ -142,7 +142,7 @@ namespace Kelvo::SQLEngine
                 }
                 const auto& connective = static_cast<const PSNonTerminalParseNode&>(node);
                 PSParseNode* const* const operands = connective.GetChildren();
-                if ((2 != connective.GetChildCount()) || IsNull(operands[0]) || IsNull(operands[1]))
+                if ((2 != connective.GetChildCount()) || IsNullLeaf(operands[0]) || IsNullLeaf(operands[1]))
                 {
                     CheckChildren(node, 2, 2);
                 }
@@ -221,7 +221,7 @@ namespace Kelvo::SQLEngine
         // The clause's one condition is read in place; any other shape is refused as the
         // check of its children refuses it.
         PSParseNode* const* const children = in_node.GetChildren();
-        if ((1 != in_node.GetChildCount()) || IsNull(children[0]))
+        if ((1 != in_node.GetChildCount()) || IsNullLeaf(children[0]))
         {
             CheckChildren(in_node, 1, 1);
         }

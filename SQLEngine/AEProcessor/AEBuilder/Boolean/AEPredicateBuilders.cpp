@@ -182,8 +182,8 @@ namespace Kelvo::SQLEngine
         // A comparison of two present rows, as the parser makes it, is read in place; any
         // other node meets the full check's refusal.
         const auto& comparison = static_cast<const PSNonTerminalParseNode&>(in_node);
-        if (!in_node.IsInterior() || (2 != comparison.GetChildCount()) || IsNull(comparison.GetChildren()[0]) ||
-            IsNull(comparison.GetChildren()[1]))
+        if (!in_node.IsInterior() || (2 != comparison.GetChildCount()) || IsNullLeaf(comparison.GetChildren()[0]) ||
+            IsNullLeaf(comparison.GetChildren()[1]))
         {
             CheckChildren(in_node, 2, 2);
         }

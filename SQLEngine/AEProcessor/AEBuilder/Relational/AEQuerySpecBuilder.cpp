@@ -276,7 +276,7 @@ namespace Kelvo::SQLEngine
 
     inline std::unique_ptr<AEValueList> AEQuerySpecBuilder::ProcessSelectList(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if (IsNull(&in_node))
+        if (IsNullLeaf(&in_node))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
@@ -426,6 +426,13 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
+        /// A leaf is no select list: refused as asking it for its kind refuses it.
+        [[noreturn, gnu::noinline, gnu::cold]] void RefuseLeafSelectList(const PSParseNode& in_node)
+        {
+            static_cast<void>(in_node.GetNonTerminalType());
+            PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
+        }
+
         /// The item under its alias. Out of line: most items have none, and the alias's string
         /// sat in the common road of the select list's loop.
         [[gnu::noinline]] AEValueExprPtr RenamedByAlias(AEValueExprPtr in_value, const PSParseNode* in_alias)
@@ -505,15 +512,20 @@ namespace Kelvo::SQLEngine
     {
         out_shape = AESelectListShape();
         bool everyItemIsReference = true;
-        if ((PS_NT_SELECT_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
+        if (!in_node.IsInterior())
+        {
+            RefuseLeafSelectList(in_node);
+        }
+        // One item per child unless a star stands among them, in the list's own block. Only a
+        // non-terminal has children: its kind and items are read in place, without virtual
+        // calls or the checked child access per item.
+        const auto& listNode = static_cast<const PSNonTerminalParseNode&>(in_node);
+        const std::uint32_t items = listNode.GetChildCount();
+        if ((PS_NT_SELECT_LIST != listNode.GetNonTerminalType()) || (0 == items))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
-        // One item per child unless a star stands among them, in the list's own block. Only a
-        // non-terminal has children: the items are read in place, without the checked child
-        // access per item.
-        const std::uint32_t items = in_node.GetChildCount();
-        PSParseNode* const* const children = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
+        PSParseNode* const* const children = listNode.GetChildren();
         std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(items);
         std::size_t count = 0;
         // The plain column items made on the short road, and the one relation of all of them
@@ -641,14 +653,17 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AETableRefListBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if ((PS_NT_TABLE_REFERENCE_LIST != in_node.GetNonTerminalType()) || (0 == in_node.GetChildCount()))
+        const std::uint32_t count = ChildCountOf(in_node);
+        if ((PS_NT_TABLE_REFERENCE_LIST != KindOf(in_node)) || (0 == count))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
+        // Only a non-terminal has children: they are read in place.
+        PSParseNode* const* const references = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         AERelationalExprPtr result;
-        for (std::uint32_t i = 0; i < in_node.GetChildCount(); ++i)
+        for (std::uint32_t i = 0; i < count; ++i)
         {
-            const PSParseNode* reference = in_node.GetChild(i);
+            const PSParseNode* reference = references[i];
             KELVO_ASSERT(reference);
             AERelationalExprPtr table = AETableRefBuilder::Build(*reference, in_scope);
             result = result ? std::make_unique<AECrossJoin>(std::move(result), std::move(table)) : std::move(table);
@@ -692,7 +707,7 @@ namespace Kelvo::SQLEngine
     {
         // Both callers found the node of a table reference's kind; with its three parts it is a
         // non-terminal, whose parts are read in place.
-        if (3 != in_node.GetChildCount())
+        if (3 != ChildCountOf(in_node))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
@@ -709,7 +724,7 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         AERelationalExprPtr table;
-        if (PS_NT_TABLE_NAME == parts[0]->GetNonTerminalType())
+        if (PS_NT_TABLE_NAME == KindOf(*parts[0]))
         {
             table = AETableNameBuilder::Build(*parts[0], in_scope);
         }
@@ -757,11 +772,11 @@ namespace Kelvo::SQLEngine
         [[gnu::always_inline]] inline bool IsQualifierWritten(const PSParseNode* in_qualifiers)
         {
             KELVO_ASSERT(in_qualifiers);
-            if (IsNull(in_qualifiers))
+            if (IsNullLeaf(in_qualifiers))
             {
                 return false;
             }
-            if (!IsParentOfKind(*in_qualifiers, PS_NT_SCHEMA_NAME) || (2 != in_qualifiers->GetChildCount()))
+            if (!IsParentOfKind(*in_qualifiers, PS_NT_SCHEMA_NAME) || (2 != ChildCountOf(*in_qualifiers)))
             {
                 PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
             }
@@ -840,7 +855,7 @@ namespace Kelvo::SQLEngine
 
     AERelationalExprPtr AETableNameBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
-        if (!IsParentOfKind(in_node, PS_NT_TABLE_NAME) || (2 != in_node.GetChildCount()))
+        if (!IsParentOfKind(in_node, PS_NT_TABLE_NAME) || (2 != ChildCountOf(in_node)))
         {
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
@@ -891,20 +906,21 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
         in_scope->SetCurrentClause(AE_QS_ORDER_BY);
-        if (in_scope->HasSortSpec())
+        // Resolved in the scope's own room, without a vector handed over; with keys kept
+        // already, apart, then refused when kept, as a second list is.
+        const bool kept = in_scope->HasSortSpec();
+        std::vector<AESortSpec> apart;
+        ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, kept ? apart : in_scope->SortSpecRoom());
+        if (kept)
         {
-            // Keys kept already: resolved apart, then refused when kept, as a second list is.
-            std::vector<AESortSpec> apart;
-            ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, apart);
             in_scope->SetSortSpec(std::move(apart));
             return;
         }
-        // Resolved in the scope's own room, without a vector handed over.
-        ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, in_scope->SortSpecRoom());
         in_scope->KeepSortSpec();
     }
 
-    void AEQuerySpecBuilder::ResolveOrderBy(
+    // In line in ProcessOrderBy, its one caller.
+    [[gnu::always_inline]] inline void AEQuerySpecBuilder::ResolveOrderBy(
         PSParseNode& in_sortSpecList,
         AEValueList& io_selectList,
         const AESelectListShape& in_shape,

@@ -107,10 +107,10 @@ namespace Kelvo::SQLEngine
     }
 
     AESortSpecListBuilder::AESortSpecListBuilder(
-        SharedPtr<AEQueryScope> in_scope,
+        const SharedPtr<AEQueryScope>& in_scope,
         const AEValueList& in_selectList,
         std::optional<const AENamedRelationalExpr*> in_tableOfEveryItem)
-        : m_scope(std::move(in_scope)),
+        : m_scope(in_scope),
           m_selectList(in_selectList),
           m_itemsTable(in_tableOfEveryItem.value_or(nullptr)),
           m_itemsTableCount(in_tableOfEveryItem ? in_selectList.GetSize() : SIZE_MAX)
@@ -127,7 +127,7 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(SORT_SPEC_UNIT);
         }
-        if (!IsParentOfKind(*in_node, PS_NT_SORT_SPECIFICATION_LIST) || (0 == in_node->GetChildCount()))
+        if (!IsParentOfKind(*in_node, PS_NT_SORT_SPECIFICATION_LIST) || (0 == ChildCountOf(*in_node)))
         {
             PS_THROW_INVALID_PT(SORT_SPEC_UNIT);
         }

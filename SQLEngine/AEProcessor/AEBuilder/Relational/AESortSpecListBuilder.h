@@ -38,9 +38,10 @@ namespace Kelvo::SQLEngine
     public:
         /// A null scope is SEInvalidArgumentException. in_tableOfEveryItem, when the list's
         /// builder told it, is the relation every item of the list as it stands is a plain
-        /// column of (null when there is none); otherwise the items are asked.
+        /// column of (null when there is none); otherwise the items are asked. The scope is
+        /// held as the caller holds it, which outlives the builder.
         AESortSpecListBuilder(
-            Support::SharedPtr<AEQueryScope> in_scope,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
             const AEValueList& in_selectList,
             std::optional<const AENamedRelationalExpr*> in_tableOfEveryItem = std::nullopt);
 
@@ -75,7 +76,8 @@ namespace Kelvo::SQLEngine
 
         static bool IsOrderSpecAscending(const PSParseNode* in_orderSpec);
 
-        Support::SharedPtr<AEQueryScope> m_scope;
+        // Held by the caller while the builder serves its one Build.
+        const Support::SharedPtr<AEQueryScope>& m_scope;
         const AEValueList& m_selectList;
 
         /// A select item's kept name (null where the item keeps none), its units and whether

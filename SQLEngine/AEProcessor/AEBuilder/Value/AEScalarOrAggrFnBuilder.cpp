@@ -88,6 +88,21 @@ namespace Kelvo::SQLEngine
                 AEMakeTextParams({in_parseNode.ToString(), kelvo_wstring(CastOrConvertName(in_functionId))}));
         }
 
+        /// The length or precision, then the scale, of a CAST or CONVERT type. Out of line:
+        /// the calls of other functions pass by.
+        [[gnu::noinline]] void CheckCastTypeParameters(const PSParseNode& in_argsList, std::int32_t in_functionId, std::uint32_t in_argumentCount)
+        {
+            for (std::uint32_t i = 2; (i < 4) && (i < in_argumentCount); ++i)
+            {
+                const PSParseNode* argument = in_argsList.GetChild(i);
+                if (nullptr == argument)
+                {
+                    PS_THROW_INVALID_PT(FN_UNIT);
+                }
+                CheckNodeContainsPositiveInteger(*argument, in_functionId, 3 == i);
+            }
+        }
+
         /// The type name argument of CAST or CONVERT: a literal or a bare word as it is, a
         /// type name read as a column reference by its column part.
         PSParseNode* TypeNameArgument(PSParseNode* in_argument, std::int32_t in_functionId)
@@ -117,9 +132,45 @@ namespace Kelvo::SQLEngine
             return types;
         }
 
-        std::uint32_t ArgumentCount(const PSParseNode& in_argsList)
+        [[gnu::always_inline]] inline std::uint32_t ArgumentCount(const PSParseNode& in_argsList)
         {
-            return IsNull(&in_argsList) ? 0 : in_argsList.GetChildCount();
+            return IsNullLeaf(&in_argsList) ? 0 : ChildCountOf(in_argsList);
+        }
+
+        /// The FORMAT string a CAST's arguments end with, its quotes taken off, and the count
+        /// of the arguments before it; empty, the count as it is, without one.
+        [[gnu::noinline]] kelvo_wstring TakeCastFormat(const PSParseNode& in_argsList, std::uint32_t& io_count)
+        {
+            kelvo_wstring format;
+            const PSParseNode* last = in_argsList.GetChild(io_count - 1);
+            if ((nullptr != last) && (PS_DT_LITERAL == last->GetDataType()) && (PS_LITERAL_FORMATSTR == last->GetLiteralType()))
+            {
+                format = last->ToString();
+                const kelvo_wstring quote(u"'");
+                if ((format.GetLength() >= 2) && (quote == format.Substr(0, 1)) && (quote == format.Substr(format.GetLength() - 1)))
+                {
+                    format = format.Substr(1, format.GetLength() - 2);
+                }
+                --io_count;
+            }
+            return format;
+        }
+
+        /// The CAST node of the typed call, its arguments' types made first where the
+        /// catalogue left them to be made.
+        [[gnu::noinline]] AEValueExprPtr MakeCastFn(
+            const kelvo_wstring& in_name,
+            AEScalarFnTypes in_types,
+            std::unique_ptr<AEValueList> in_arguments,
+            const kelvo_wstring& in_format)
+        {
+            if (0 != in_types.m_unmadeArguments.m_count)
+            {
+                in_types.m_unmadeArguments.MakeAll(*in_types.m_result, in_types.m_arguments);
+            }
+            return AEValueExprPtr(new AECastFn(
+                in_name, AE_CAST_FN_ID, std::move(in_types.m_result), std::move(in_types.m_column), std::move(in_arguments), in_types.m_arguments,
+                in_format));
         }
     }
 
@@ -150,7 +201,7 @@ namespace Kelvo::SQLEngine
         // The call's parts are read in place: its one child, and that child's name and
         // arguments when it is a non-terminal, as the parser makes it.
         if ((PS_NT_SCALAR_OR_AGGR_FN != in_node.GetNonTerminalType()) || (1 != in_node.GetChildCount()) ||
-            (nullptr == in_node.GetChildren()[0]) || IsNull(in_node.GetChildren()[0]))
+            (nullptr == in_node.GetChildren()[0]) || IsNullLeaf(in_node.GetChildren()[0]))
         {
             PS_THROW_INVALID_PT(FN_UNIT);
         }
@@ -223,23 +274,13 @@ namespace Kelvo::SQLEngine
         }
 
         // A FORMAT string ends the arguments of CAST; it is no argument of its own. The
-        // parse tree stays as it is, so a statement handed on unbuilt keeps its FORMAT.
-        kelvo_wstring format;
+        // parse tree stays as it is, so a statement handed on unbuilt keeps its FORMAT. Read
+        // apart: the string sat in the road of every other function.
+        std::optional<kelvo_wstring> format;
         if (AE_CAST_FN_ID == functionId)
         {
-            const PSParseNode* last = argsList->GetChild(count - 1);
-            if ((nullptr != last) && (PS_DT_LITERAL == last->GetDataType()) && (PS_LITERAL_FORMATSTR == last->GetLiteralType()))
-            {
-                format = last->ToString();
-                const kelvo_wstring quote(u"'");
-                if ((format.GetLength() >= 2) && (quote == format.Substr(0, 1)) && (quote == format.Substr(format.GetLength() - 1)))
-                {
-                    format = format.Substr(1, format.GetLength() - 2);
-                }
-                --count;
-            }
+            format = TakeCastFormat(*argsList, count);
         }
-
         std::unique_ptr<AEValueList> arguments = BuildArguments(argsList, functionId, count);
         // The catalogue types the call with the data engine's conversions, properties and
         // type names; a scope without an engine context gets the plain engine's answers.
@@ -254,22 +295,10 @@ namespace Kelvo::SQLEngine
         AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
         AEScalarFnTypes types = catalog.MakeNodeMetadata(context, in_name, functionId, arguments.get());
         const AEValueList* builtArguments = arguments.get();
-        AEValueExprPtr node;
-        if (AE_CAST_FN_ID == functionId)
-        {
-            if (0 != types.m_unmadeArguments.m_count)
-            {
-                types.m_unmadeArguments.MakeAll(*types.m_result, types.m_arguments);
-            }
-            node = AEValueExprPtr(new AECastFn(
-                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments, format));
-        }
-        else
-        {
-            node = AEValueExprPtr(new AEScalarFn(
-                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments,
-                types.m_unmadeArguments));
-        }
+        AEValueExprPtr node = format ? MakeCastFn(in_name, std::move(types), std::move(arguments), *format)
+                                     : AEValueExprPtr(new AEScalarFn(
+                                           in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments),
+                                           types.m_arguments, types.m_unmadeArguments));
         catalog.ValidateMetadata(context, in_name, functionId, builtArguments);
         return node;
     }
@@ -277,36 +306,28 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<AEValueList> AEScalarOrAggrFnCallBuilder::BuildArguments(PSParseNode* in_argsList, std::int32_t in_functionId, std::uint32_t in_argumentCount)
     {
         KELVO_ASSERT(in_argsList);
-        if (IsNull(in_argsList))
+        if (IsNullLeaf(in_argsList))
         {
             return nullptr;
         }
-        KELVO_ASSERT(in_argumentCount <= in_argsList->GetChildCount());
+        KELVO_ASSERT(in_argumentCount <= ChildCountOf(*in_argsList));
         const bool castOrConvert = IsCastOrConvert(in_functionId);
         if (castOrConvert)
         {
-            // Length or precision, then scale.
-            for (std::uint32_t i = 2; (i < 4) && (i < in_argumentCount); ++i)
-            {
-                const PSParseNode* argument = in_argsList->GetChild(i);
-                if (nullptr == argument)
-                {
-                    PS_THROW_INVALID_PT(FN_UNIT);
-                }
-                CheckNodeContainsPositiveInteger(*argument, in_functionId, 3 == i);
-            }
+            CheckCastTypeParameters(*in_argsList, in_functionId, in_argumentCount);
         }
         // Room for every argument in the list's own block: grown one by one, two arguments
         // took three allocations.
         std::unique_ptr<AEValueList> argsList = AEValueList::MakeWithRoom(in_argumentCount);
-        AEValueExprBuilder builder(m_queryScope);
+        // Made by the first argument that is no column or literal, which most calls lack.
+        std::optional<AEValueExprBuilder> builder;
         // The parser's argument list is a non-terminal: its arguments are read in place.
         PSParseNode* const* const arguments =
             in_argsList->IsInterior() ? static_cast<const PSNonTerminalParseNode*>(in_argsList)->GetChildren() : nullptr;
         for (std::uint32_t i = 0; i < in_argumentCount; ++i)
         {
             PSParseNode* argument = (nullptr != arguments) ? arguments[i] : in_argsList->GetChild(i);
-            if ((nullptr == argument) || IsNull(argument))
+            if ((nullptr == argument) || IsNullLeaf(argument))
             {
                 PS_THROW_INVALID_ARG(FN_UNIT);
             }
@@ -314,7 +335,24 @@ namespace Kelvo::SQLEngine
             {
                 argument = TypeNameArgument(argument, in_functionId);
             }
-            AEValueExprPtr value = builder.Build(argument);
+            // A column or a literal is built as the value builder builds it, without one.
+            AEValueExprPtr value;
+            if (IsParentOfKind(*argument, PS_NT_COLUMN_REFERENCE))
+            {
+                value = AEColumnBuilder::BuildReference(*argument, m_queryScope);
+            }
+            else if (!argument->IsInterior() && (PS_DT_LITERAL == argument->GetDataType()))
+            {
+                value = AEValueExprBuilder::BuildLiteral(*argument, *m_queryScope, true);
+            }
+            else
+            {
+                if (!builder)
+                {
+                    builder.emplace(m_queryScope);
+                }
+                value = builder->Build(argument);
+            }
             KELVO_ASSERT(!value.IsNull());
             argsList->AddValue(std::move(value));
         }

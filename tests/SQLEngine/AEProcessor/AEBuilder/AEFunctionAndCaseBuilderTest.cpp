@@ -291,6 +291,13 @@ namespace
             {u"CAST(a AS DECIMAL(0, 0))", "!InvalidTypeParamForCastOrConvert", ""},
             {u"NOSUCHFN(a)", "!InvalidScalarFnName", ""},
             {u"ABS(nosuch)", "!ColumnNotFound", ""},
+            // Each kind of argument, columns and literals beside the others, in its place.
+            {u"MOD(a, 7)", "MOD#56(a,7)", "MOD#56/2"},
+            {u"MOD(t.a, -7)", "MOD#56(a,-7)", "MOD#56/2"},
+            {u"MOD(\"a\", ?)", "MOD#56(a,?)", "MOD#56/2"},
+            {u"MOD(a + 1, a)", "MOD#56(AEAdd,a)", "MOD#56/2"},
+            {u"MOD(NULL, a)", "MOD#56(AENull,a)", "MOD#56/2"},
+            {u"MOD(a, nosuch)", "!ColumnNotFound", ""},
         };
         for (const Case& c : cases)
         {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AETop.h"
 #include "DSI/IColumn.h"
 #include "SQLEngine/DSIExt/DSIExtTestSupport.h"
+#include "SQLEngine/Parser/PSFlagParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseNode.h"
@@ -1019,6 +1021,60 @@ namespace
             {
                 EXPECT_EQ("DmlOnCteNotSupported", failure.m_keyOrText);
             }
+        }
+    }
+
+    // The select list, the FROM list and a table name are read in place when they are
+    // non-terminals; a node of another shape is refused as it always was.
+    TEST_F(StatementBuilderTest, MalformedQueryPartsAreRefusedByTheirShape)
+    {
+        Engine().m_tables["t"] = {{u"a", SQL_INTEGER}};
+        const Kelvo::Support::SharedPtr<AEQueryScope> scope(new AEQueryScope(Engine()));
+        PSNullParseNode absent;
+        PSFlagParseNode flagOfListKind(PS_NT_SELECT_LIST, 0);
+        PSFlagParseNode flagOfFromKind(PS_NT_TABLE_REFERENCE_LIST, 0);
+        PSNonTerminalParseNode emptyList(PS_NT_SELECT_LIST);
+        PSNonTerminalParseNode otherList(PS_NT_ORDER_BY);
+        otherList.AddChild(&absent);
+        PSNonTerminalParseNode emptyFrom(PS_NT_TABLE_REFERENCE_LIST);
+        PSIdentifierParseNode table(kelvo_wstring(u"t"), false);
+        PSNonTerminalParseNode nameAlone(PS_NT_TABLE_NAME);
+        nameAlone.AddChild(&table);
+        PSNonTerminalParseNode oneQualifier(PS_NT_SCHEMA_NAME);
+        oneQualifier.AddChild(&absent);
+        PSNonTerminalParseNode halfQualified(PS_NT_TABLE_NAME);
+        halfQualified.AddChild(&oneQualifier);
+        halfQualified.AddChild(&table);
+        PSNonTerminalParseNode bothAbsent(PS_NT_SCHEMA_NAME);
+        bothAbsent.AddChild(&absent);
+        bothAbsent.AddChild(&absent);
+        PSNonTerminalParseNode unqualified(PS_NT_TABLE_NAME);
+        unqualified.AddChild(&bothAbsent);
+        unqualified.AddChild(&table);
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_build;
+            const char* m_refusal; // empty: built
+        };
+        AESelectListShape shape;
+        const Case cases[] = {
+            {"a placeholder as select list", [&] { AESelectListBuilder::Build(absent, scope, shape); }, "InvalidOperation"},
+            {"a flag of the list's kind", [&] { AESelectListBuilder::Build(flagOfListKind, scope, shape); }, "InvalidParseTree"},
+            {"an empty select list", [&] { AESelectListBuilder::Build(emptyList, scope, shape); }, "InvalidParseTree"},
+            {"a list of another kind", [&] { AESelectListBuilder::Build(otherList, scope, shape); }, "InvalidParseTree"},
+            {"a placeholder as FROM list", [&] { AETableRefListBuilder::Build(absent, scope); }, "InvalidOperation"},
+            {"a flag of the FROM list's kind", [&] { AETableRefListBuilder::Build(flagOfFromKind, scope); }, "InvalidParseTree"},
+            {"an empty FROM list", [&] { AETableRefListBuilder::Build(emptyFrom, scope); }, "InvalidParseTree"},
+            {"a table name without qualifiers", [&] { AETableNameBuilder::Build(nameAlone, scope); }, "InvalidParseTree"},
+            {"a qualifier of one part", [&] { AETableNameBuilder::Build(halfQualified, scope); }, "InvalidParseTree"},
+            {"qualifiers both absent", [&] { AETableNameBuilder::Build(unqualified, scope); }, ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const Failure failure = CaptureFailure(c.m_build);
+            EXPECT_EQ(std::string(c.m_refusal), failure.m_thrown ? failure.m_keyOrText : std::string());
         }
     }
 

@@ -181,7 +181,8 @@ namespace Kelvo::SQLEngine
             // The relation is gone and nothing delivers the column any more.
             PS_THROW_INVALID_OPR("GetColumn", COLUMN_UNIT);
         }
-        return m_colInfo.GetNamedRelationalExpr()->ReadColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
+        // The relation's column, as the names' (one copy of reading it).
+        return NamingColumn();
     }
 
     const kelvo_wstring* AEColumn::GetKeptName() const

@@ -216,8 +216,9 @@ namespace Kelvo::SQLEngine
         /// ("GetColumn") for a column whose relation is gone and that has no such relation.
         DSI::IColumn* ValueColumn() const override;
 
-        /// The relation's (renamed) column while the relation exists.
-        DSI::IColumn* NamingColumn() const override;
+        /// The relation's (renamed) column while the relation exists. Out of line: the
+        /// questions of a reference that ask for it share its one copy.
+        [[gnu::noinline]] DSI::IColumn* NamingColumn() const override;
 
     private:
         AEColumn(const AEColumn& in_other);

@@ -41,6 +41,51 @@ namespace Kelvo::SQLEngine
             return index;
         }
 
+        /// The bits of each byte of a packed short name that an ASCII byte may have.
+        constexpr std::uint32_t PACKED_ASCII_BITS = 0x7F7F7F7Fu;
+
+        /// The packed ASCII bytes with every capital lowered, all four at once: a byte at or
+        /// above 'A' gets its top bit from adding 0x3F, one above 'Z' from adding 0x25 (no
+        /// byte carries into the next), and a capital is one with the first and not the second.
+        std::uint32_t LowerPackedAscii(std::uint32_t in_packed)
+        {
+            const std::uint32_t fromA = in_packed + 0x3F3F3F3Fu;
+            const std::uint32_t pastZ = in_packed + 0x25252525u;
+            return in_packed | (((fromA & ~pastZ) & 0x80808080u) >> 2);
+        }
+
+        /// The short key of a folded name: its units as bytes packed in one word, the first
+        /// lowest, when it has at most four units and all are ASCII; NOT_SHORT_KEY otherwise
+        /// (a value no ASCII bytes pack to).
+        constexpr std::uint32_t NOT_SHORT_KEY = 0xFFFFFFFFu;
+
+        std::uint32_t ShortKeyOf(const char16_t* in_folded, std::size_t in_length)
+        {
+            if (in_length > AEColumnNameIndex::MOST_PACKED_UNITS)
+            {
+                return NOT_SHORT_KEY;
+            }
+            std::uint32_t packed = 0;
+            for (std::size_t index = 0; index < in_length; ++index)
+            {
+                if (in_folded[index] >= 0x80)
+                {
+                    return NOT_SHORT_KEY;
+                }
+                packed |= std::uint32_t{in_folded[index]} << (8 * index);
+            }
+            return packed;
+        }
+
+        /// The hash of a short key: one multiplication, where a unit at a time cost one each,
+        /// its high bits folded into the low ones the slots take (names that differ in their
+        /// last bytes, as numbered columns do, otherwise crowd a few slots).
+        std::uint32_t ShortKeyHash(std::uint32_t in_key)
+        {
+            const std::uint64_t product = std::uint64_t{in_key} * 0x9E3779B97F4A7C15ull;
+            return static_cast<std::uint32_t>(product ^ (product >> 29));
+        }
+
         /// A name folded for the index, with its hash. Names are nearly always short ASCII:
         /// those are lowered in place without an allocation.
         class FoldedName
@@ -83,7 +128,9 @@ namespace Kelvo::SQLEngine
                     m_length = length;
                 }
                 m_data = folded;
-                m_hash = hash;
+                // A short key is hashed packed, as a short name is looked up.
+                m_shortKey = ShortKeyOf(folded, m_length);
+                m_hash = (NOT_SHORT_KEY != m_shortKey) ? ShortKeyHash(m_shortKey) : hash;
             }
 
             FoldedName(const FoldedName&) = delete;
@@ -104,6 +151,11 @@ namespace Kelvo::SQLEngine
                 return m_hash;
             }
 
+            std::uint32_t GetShortKey() const
+            {
+                return m_shortKey;
+            }
+
         private:
             // Only the first m_length units are ever read: left uninitialised.
             std::array<char16_t, 32> m_inline;
@@ -111,6 +163,7 @@ namespace Kelvo::SQLEngine
             const char16_t* m_data = nullptr;
             std::uint32_t m_length = 0;
             std::uint32_t m_hash = 0;
+            std::uint32_t m_shortKey = NOT_SHORT_KEY;
         };
 
         /// The unit a name's unit or byte stands for (a byte is compared once it is known to
@@ -153,17 +206,6 @@ namespace Kelvo::SQLEngine
                 }
             }
             return true;
-        }
-
-        /// The units packed in one word, the first lowest (at most four).
-        std::uint64_t PackUnits(const char16_t* in_units, std::size_t in_count)
-        {
-            std::uint64_t packed = 0;
-            for (std::size_t index = 0; index < in_count; ++index)
-            {
-                packed |= std::uint64_t{in_units[index]} << (16 * index);
-            }
-            return packed;
         }
 
         /// The name of the column, read in place where the column keeps it.
@@ -212,6 +254,7 @@ namespace Kelvo::SQLEngine
             slotCount *= 2;
         }
         m_slots.assign(slotCount, 0);
+        m_slotMask = slotCount - 1;
         // Room for short names folded and as written; longer ones grow the text.
         m_text.reserve(16u * m_columnCount);
         kelvo_wstring copy;
@@ -230,10 +273,7 @@ namespace Kelvo::SQLEngine
             }
             const FoldedName folded(name);
             Entry entry{};
-            if (folded.GetLength() <= MOST_PACKED_UNITS)
-            {
-                entry.m_packedFolded = PackUnits(folded.GetData(), folded.GetLength());
-            }
+            entry.m_shortKey = folded.GetShortKey();
             entry.m_hash = folded.GetHash();
             entry.m_foldedOffset = static_cast<std::uint32_t>(m_text.size());
             entry.m_foldedLength = folded.GetLength();
@@ -257,7 +297,7 @@ namespace Kelvo::SQLEngine
                 m_entries[first].m_nextSameKey = position;
                 continue;
             }
-            const std::size_t mask = m_slots.size() - 1;
+            const std::size_t mask = m_slotMask;
             std::size_t slot = entry.m_hash & mask;
             while (0 != m_slots[slot])
             {
@@ -270,7 +310,7 @@ namespace Kelvo::SQLEngine
     std::uint32_t AEColumnNameIndex::FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const
     {
         const std::uint32_t* const slots = m_slots.data();
-        const std::size_t mask = m_slots.size() - 1;
+        const std::size_t mask = m_slotMask;
         for (std::size_t slot = in_hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
         {
             const Entry& entry = m_entries[slots[slot] - 1];
@@ -291,6 +331,32 @@ namespace Kelvo::SQLEngine
     }
 
     template <typename TUnit>
+    inline bool AEColumnNameIndex::FindShort(
+        std::uint32_t in_lowered,
+        std::basic_string_view<TUnit> in_name,
+        std::uint16_t& out_column,
+        bool in_caseSensitive) const
+    {
+        const std::uint32_t* const slots = m_slots.data();
+        const std::size_t mask = m_slotMask;
+        for (std::size_t slot = ShortKeyHash(in_lowered) & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
+        {
+            // The same short key and length are the same key.
+            const Entry& entry = m_entries[slots[slot] - 1];
+            if ((entry.m_shortKey == in_lowered) && (entry.m_foldedLength == in_name.size()))
+            {
+                if (in_caseSensitive || (NO_ENTRY != entry.m_nextSameKey))
+                {
+                    return FindFrom(slots[slot] - 1, in_name, out_column, in_caseSensitive);
+                }
+                out_column = entry.m_column;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <typename TUnit>
     inline bool AEColumnNameIndex::FindWhileAscii(std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive, bool& out_isAscii) const
     {
         // A statement looks up each reference it names, nearly always by a short ASCII name:
@@ -301,10 +367,10 @@ namespace Kelvo::SQLEngine
         const std::size_t length = in_name.size();
         std::uint32_t hash = FNV_OFFSET;
         const std::uint32_t* const slots = m_slots.data();
-        const std::size_t mask = m_slots.size() - 1;
+        const std::size_t mask = m_slotMask;
         if (length <= MOST_PACKED_UNITS)
         {
-            std::uint64_t packed = 0;
+            std::uint32_t packed = 0;
             for (std::size_t index = 0; index < length; ++index)
             {
                 const char16_t unit = UnitOf(units[index]);
@@ -313,19 +379,9 @@ namespace Kelvo::SQLEngine
                     out_isAscii = false;
                     return false;
                 }
-                const char16_t lowered = LowerAscii(unit);
-                hash = (hash ^ lowered) * FNV_PRIME;
-                packed |= std::uint64_t{lowered} << (16 * index);
+                packed |= std::uint32_t{unit} << (8 * index);
             }
-            for (std::size_t slot = hash & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
-            {
-                const Entry& entry = m_entries[slots[slot] - 1];
-                if ((entry.m_hash == hash) && (entry.m_foldedLength == length) && (entry.m_packedFolded == packed))
-                {
-                    return FindFromKey(slots[slot] - 1, in_name, out_column, in_caseSensitive);
-                }
-            }
-            return false;
+            return FindShort(LowerPackedAscii(packed), in_name, out_column, in_caseSensitive);
         }
         std::size_t index = 0;
         for (; (index < length) && (UnitOf(units[index]) < 0x80); ++index)
@@ -388,7 +444,36 @@ namespace Kelvo::SQLEngine
     bool AEColumnNameIndex::FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
     {
         // The bytes are the units while they are ASCII: looked up as they are, with no
-        // units made of them. No column has an empty name: none is found for one.
+        // units made of them. A statement names nearly every reference by a few bytes: those
+        // are packed, checked and lowered at once, with no loop over them.
+        const std::size_t length = in_name.size();
+        if ((length - 1) >= MOST_PACKED_UNITS)
+        {
+            return FindLongAscii(in_name, out_column, in_caseSensitive);
+        }
+        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(in_name.data());
+        // The first two bytes and the last two (the same ones or overlapping for fewer than
+        // four) give all of them.
+        std::uint32_t packed = bytes[0];
+        if (length > 1)
+        {
+            const std::uint32_t last = bytes[length - 2] | (std::uint32_t{bytes[length - 1]} << 8);
+            packed = bytes[0] | (std::uint32_t{bytes[1]} << 8) | (last << (8 * (length - 2)));
+        }
+        if (0 != (packed & ~PACKED_ASCII_BITS))
+        {
+            return false;
+        }
+        return FindShort(LowerPackedAscii(packed), in_name, out_column, in_caseSensitive);
+    }
+
+    bool AEColumnNameIndex::FindLongAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const
+    {
+        // No column has an empty name: none is found for one.
+        if (in_name.empty())
+        {
+            return false;
+        }
         bool isAscii = true;
         const bool found = FindWhileAscii(in_name, out_column, in_caseSensitive, isAscii);
         return isAscii && found;

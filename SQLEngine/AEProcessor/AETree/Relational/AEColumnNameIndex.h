@@ -71,19 +71,20 @@ namespace Kelvo::SQLEngine
         /// ASCII (the caller then looks the name up by its units) or the name is empty.
         bool FindAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
+        /// The folded names of at most this many ASCII units are kept packed in one word as
+        /// well, compared at once.
+        static constexpr std::size_t MOST_PACKED_UNITS = 4;
+
     private:
         /// Reads the names of m_columnCount columns, in_column giving each.
         template <typename TColumnOf>
         void Read(const TColumnOf& in_column);
 
-        /// The folded names of at most this many units are kept packed in one word as well,
-        /// compared at once.
-        static constexpr std::size_t MOST_PACKED_UNITS = 4;
-
         struct Entry
         {
-            // The folded units packed, the first lowest; 0 for a longer folded name.
-            std::uint64_t m_packedFolded;
+            // A folded name of at most MOST_PACKED_UNITS ASCII units as bytes packed, the first
+            // lowest; a value no ASCII bytes pack to for any other.
+            std::uint32_t m_shortKey;
             std::uint32_t m_hash;
             std::uint32_t m_foldedOffset;
             std::uint32_t m_nameOffset;
@@ -114,9 +115,18 @@ namespace Kelvo::SQLEngine
         template <typename TUnit>
         [[gnu::always_inline]] inline bool FindFromKey(std::uint32_t in_position, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
-        /// Find's answer from the entry of the name's key (NO_ENTRY when none) on.
+        /// FindAscii's answer for a name of no bytes or of more than MOST_PACKED_UNITS.
+        [[gnu::noinline]] bool FindLongAscii(std::string_view in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
+        /// Find's answer for a name of at most MOST_PACKED_UNITS ASCII units, given as bytes packed
+        /// and lowered: the key's only column answers at once when case does not matter.
         template <typename TUnit>
-        bool FindFrom(std::uint32_t in_first, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+        [[gnu::always_inline]] inline bool FindShort(std::uint32_t in_lowered, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
+
+        /// Find's answer from the entry of the name's key (NO_ENTRY when none) on. Out of
+        /// line: the short road calls it only for a key of several columns or an exact match.
+        template <typename TUnit>
+        [[gnu::noinline]] bool FindFrom(std::uint32_t in_first, std::basic_string_view<TUnit> in_name, std::uint16_t& out_column, bool in_caseSensitive) const;
 
         static constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFF;
 
@@ -125,6 +135,7 @@ namespace Kelvo::SQLEngine
         std::vector<Entry> m_entries;
         // Open addressing over the first entry of each distinct key (entry + 1; 0 empty).
         std::vector<std::uint32_t> m_slots;
+        std::size_t m_slotMask = 0;
         std::uint16_t m_columnCount = 0;
         std::optional<std::uint16_t> m_firstUnnamed;
         bool m_hasColumnSayingUnnamed = false;

@@ -63,6 +63,18 @@ namespace Kelvo::SQLEngine
         /// the base column.
         DSI::IColumn* GetColumn(std::uint16_t in_column) const override;
 
+        /// GetColumn's answer, read in place while the column stands in the block of base
+        /// columns and none is renamed: only a table has the block, and its GetColumn is
+        /// this class's. Every question of a column reference passes here.
+        DSI::IColumn* ReadColumn(std::uint16_t in_column) const
+        {
+            if ((in_column < m_baseBlockCount) && m_overridingColumns.empty())
+            {
+                return m_baseBlock + in_column;
+            }
+            return GetColumn(in_column);
+        }
+
         /// Resolves the reference among this relation's columns: false when its qualifier
         /// names another relation or, unqualified, no column has the name; ColumnNotFound
         /// for a qualified reference to this relation without the column.

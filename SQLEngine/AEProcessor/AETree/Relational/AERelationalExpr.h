@@ -210,10 +210,16 @@ namespace Kelvo::SQLEngine
         /// line: every reference made passes here, and the call cost more than the append.)
         [[gnu::always_inline]] inline void RegisterColumn(AEColumn* in_column)
         {
-            if ((nullptr == in_column) || (0 == m_registeredColumns.capacity()))
+            if ((nullptr == in_column) || (m_registeredColumns.size() == m_registeredColumns.capacity()))
             {
                 RegisterFirstColumn(in_column);
                 return;
+            }
+            // There is room: the append's growing (and the registers it takes) stays out of
+            // every reference's constructor.
+            if (m_registeredColumns.size() >= m_registeredColumns.capacity())
+            {
+                __builtin_unreachable();
             }
             m_registeredColumns.push_back(in_column);
         }
@@ -280,8 +286,8 @@ namespace Kelvo::SQLEngine
         AERelationalExpr(const AERelationalExpr& in_other);
 
     private:
-        /// RegisterColumn's rarer road: the registry's first room, or the assertion of a
-        /// null column.
+        /// RegisterColumn's rarer road: the registry's first room or more room, or the
+        /// assertion of a null column.
         void RegisterFirstColumn(AEColumn* in_column);
 
         /// The teardown's telling of the registered columns, apart: most relations have none.

@@ -181,7 +181,14 @@ namespace Kelvo::SQLEngine
             // The relation is gone and nothing delivers the column any more.
             PS_THROW_INVALID_OPR("GetColumn", COLUMN_UNIT);
         }
-        return m_colInfo.GetNamedRelationalExpr()->GetColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
+        // The relation's column, as the names' (one copy of reading it).
+        return NamingColumn();
+    }
+
+    const kelvo_wstring* AEColumn::GetKeptName() const
+    {
+        // The same as the forwarding one's, with the naming column asked for directly.
+        return AEKeptColumnName(NamingColumn());
     }
 
     DSI::IColumn* AEColumn::GetAnsweringColumn() const
@@ -200,7 +207,7 @@ namespace Kelvo::SQLEngine
     {
         if (m_hasNamedRelation)
         {
-            return m_colInfo.GetNamedRelationalExpr()->GetColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
+            return m_colInfo.GetNamedRelationalExpr()->ReadColumn(m_colInfo.GetColumnNumberInNamedRelationalExpr());
         }
         return ValueColumn();
     }

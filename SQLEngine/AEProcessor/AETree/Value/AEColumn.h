@@ -125,7 +125,7 @@ namespace Kelvo::SQLEngine
     /// A reference to a column of a named relation (table, derived table, common table
     /// expression) by position. It registers with the relation, which tells it when it goes
     /// away; from then on it answers from the materialized relation.
-    class AEColumn : public AEForwardingColumnT<AETerminalExprT<AEValueExpr>>
+    class AEColumn final : public AEForwardingColumnT<AETerminalExprT<AEValueExpr>>
     {
     public:
         /// SEInvalidArgumentException when the information is not valid.
@@ -197,6 +197,9 @@ namespace Kelvo::SQLEngine
         /// delivers the value or the relation is gone.
         DSI::IColumn* GetAnsweringColumn() const;
 
+        /// The naming column's name as it keeps it (AEKeptColumnName); null otherwise.
+        const Support::kelvo_wstring* GetKeptName() const override;
+
         /// The relation tells its column that it is going away. (Defined with the relation's
         /// teardown, its one caller, so that telling every reference costs no call each.)
         void NotifyNamedRelationDestroyed(AERelationalExpr* in_relation);
@@ -213,8 +216,9 @@ namespace Kelvo::SQLEngine
         /// ("GetColumn") for a column whose relation is gone and that has no such relation.
         DSI::IColumn* ValueColumn() const override;
 
-        /// The relation's (renamed) column while the relation exists.
-        DSI::IColumn* NamingColumn() const override;
+        /// The relation's (renamed) column while the relation exists. Out of line: the
+        /// questions of a reference that ask for it share its one copy.
+        [[gnu::noinline]] DSI::IColumn* NamingColumn() const override;
 
     private:
         AEColumn(const AEColumn& in_other);

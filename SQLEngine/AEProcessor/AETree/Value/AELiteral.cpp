@@ -102,7 +102,21 @@ namespace Kelvo::SQLEngine
         /// digits that fit; anything else is a caller's fault, refused without an exception of
         /// the runtime escaping. A signed literal's magnitude reaches one further (-128, -32768,
         /// the least BIGINT).
-        std::int16_t IntegerLiteralType(std::string_view in_digits, bool in_isUnsigned)
+        /// IntegerLiteralType's type of the value read, negative or not.
+        std::int16_t IntegerTypeOf(std::uint64_t in_value, bool in_isNegative, bool in_isUnsigned)
+        {
+            const std::uint64_t extra = in_isNegative ? 1U : 0U;
+            const std::uint64_t smallLimit = (in_isUnsigned ? 255U : 127U) + extra;
+            const std::uint64_t integerLimit = (in_isUnsigned ? 65535U : 32767U) + extra;
+            if (in_value <= smallLimit)
+            {
+                return SQL_SMALLINT;
+            }
+            return (in_value <= integerLimit) ? SQL_INTEGER : SQL_BIGINT;
+        }
+
+        // Out of line: a literal of a few digits is typed by its constructor's own reading.
+        [[gnu::noinline]] std::int16_t IntegerLiteralType(std::string_view in_digits, bool in_isUnsigned)
         {
             const bool negative = !in_isUnsigned && !in_digits.empty() && ('-' == in_digits.front());
             const char* const first = in_digits.data() + (negative ? 1 : 0);
@@ -116,14 +130,7 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(LITERAL_UNIT);
         }
-        const std::uint64_t extra = negative ? 1U : 0U;
-        const std::uint64_t smallLimit = (in_isUnsigned ? 255U : 127U) + extra;
-        const std::uint64_t integerLimit = (in_isUnsigned ? 65535U : 32767U) + extra;
-        if (value <= smallLimit)
-        {
-            return SQL_SMALLINT;
-        }
-        return (value <= integerLimit) ? SQL_INTEGER : SQL_BIGINT;
+        return IntegerTypeOf(value, negative, in_isUnsigned);
         }
 
         /// The SQL type, precision and scale a literal's kind and text give.
@@ -296,12 +303,19 @@ namespace Kelvo::SQLEngine
         const std::size_t size = in_asciiText.size();
         bool isShortInteger = (PS_LITERAL_USINT == in_literalKind) && (0 != size) && (size <= SHORT_TEXT_SIZE) &&
                               ('\'' != in_asciiText.front());
-        // The bytes are kept as they are looked at, in one plain pass over a few bytes.
+        // The bytes are kept as they are looked at, in one plain pass over a few bytes, which
+        // reads their value too while they are digits (too few to overflow).
+        static_assert(SHORT_TEXT_SIZE < 20, "a short literal's digits may not fit 64 bits");
+        std::uint64_t value = 0;
+        bool isDigits = true;
         for (std::size_t index = 0; isShortInteger && (index < size); ++index)
         {
             const char byte = in_asciiText[index];
             isShortInteger = (byte > 0);
             m_shortText[index] = byte;
+            const std::uint32_t digit = static_cast<std::uint32_t>(static_cast<unsigned char>(byte)) - std::uint32_t{'0'};
+            isDigits = isDigits && (digit < 10);
+            value = (value * 10) + digit;
         }
         if (!isShortInteger)
         {
@@ -312,7 +326,7 @@ namespace Kelvo::SQLEngine
         // As Init types and keeps the same text, without making it a string first. The type
         // is an integer type of no precision and no scale, so the kind stays an integer's
         // and no record is there to drop: what UpdateSqlType would set is set already.
-        m_sqlType = IntegerLiteralType(in_asciiText, in_isUnsigned);
+        m_sqlType = isDigits ? IntegerTypeOf(value, false, in_isUnsigned) : IntegerLiteralType(in_asciiText, in_isUnsigned);
     }
 
     void AELiteral::Init(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide)
@@ -394,7 +408,12 @@ namespace Kelvo::SQLEngine
         {
             return false;
         }
-        io_text.append(m_shortText, static_cast<std::size_t>(GetTextLength()));
+        // A byte at a time as the text is measured: an append of a few bytes expanded in place
+        // took more code than its work.
+        for (std::size_t index = 0; (index < SHORT_TEXT_SIZE) && ('\0' != m_shortText[index]); ++index)
+        {
+            io_text.push_back(m_shortText[index]);
+        }
         return true;
     }
 

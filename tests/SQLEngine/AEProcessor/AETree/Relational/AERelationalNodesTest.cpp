@@ -226,6 +226,38 @@ namespace
         }
     }
 
+    TEST_F(AERelationalNodesTest, NameIndexLowersOnlyCapitalsOfShortAsciiNames)
+    {
+        // The units just outside the capitals ('@' and '[') differ from the ones just outside
+        // the small letters ('`' and '{') as a capital from its small letter: a short name
+        // folds only its capitals, at every place of the name, and a byte beyond ASCII finds
+        // none by bytes.
+        const SharedPtr<EngineTestTable> table = DsiTable(
+            {{u"@", SQL_INTEGER}, {u"[", SQL_INTEGER}, {u"a@Z[", SQL_INTEGER}, {u"Q`", SQL_INTEGER}, {u"x{z", SQL_INTEGER}, {u"AZ", SQL_INTEGER}});
+        const AEColumnNameIndex index(*table->GetSelectColumns());
+        struct Row
+        {
+            const char* m_probe;
+            bool m_caseSensitive;
+            int m_column;  // -1: none
+        };
+        const Row rows[] = {
+            {"@", false, 0}, {"`", false, -1}, {"[", false, 1}, {"{", false, -1},
+            {"A@z[", false, 2}, {"a`Z[", false, -1}, {"a@Z{", false, -1}, {"a@z[", true, -1}, {"a@Z[", true, 2},
+            {"q`", false, 3}, {"q@", false, -1}, {"Q`", true, 3},
+            {"X{Z", false, 4}, {"x[z", false, -1},
+            {"az", false, 5}, {"Az", true, -1}, {"AZ", true, 5}, {"A", false, -1}, {"AZ\xC3", false, -1}, {"\xC3\x84", false, -1},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.m_probe) + (row.m_caseSensitive ? " exactly" : " folded"));
+            std::uint16_t position = 999;
+            const bool found = index.FindAscii(row.m_probe, position, row.m_caseSensitive);
+            EXPECT_EQ(row.m_column >= 0, found);
+            EXPECT_EQ((row.m_column >= 0) ? row.m_column : 999, position);
+        }
+    }
+
     TEST_F(AERelationalNodesTest, FindColumnFollowsColumnsRenamedOrReplacedAfterALookUp)
     {
         std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}});

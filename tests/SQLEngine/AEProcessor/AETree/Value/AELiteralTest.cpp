@@ -400,14 +400,14 @@ namespace
     }
 
     // Texts at the edges of the in-place road (the short text's length, one past it, a byte
-    // that is not ASCII after digits, a NUL byte) end as the string's text ends: the same
-    // literal, or the same refusal.
+    // that is not ASCII after digits, a NUL byte, the bytes next to the digits) end as the
+    // string's text ends: the same literal, or the same refusal.
     TEST_F(AELiteralTest, ALiteralFromUtf8TextAtTheInPlaceRoadsEdgesIsTheLiteralFromTheString)
     {
         const std::size_t shortSize = sizeof(kelvo_wstring);
         const std::vector<std::string> texts = {
             std::string(shortSize - 1, '0') + "7", std::string(shortSize, '0') + "7", "12\xC3\xA9", std::string("1\0" "2", 3),
-            "-5", "' 1'",
+            "-5", "' 1'", "1/", "9:", "/9", ":1",
         };
         for (const std::string& text : texts)
         {

@@ -186,7 +186,7 @@ namespace Kelvo::SQLEngine
     /// statement with it, each call of its own otherwise.
     [[gnu::always_inline]] inline int PSScanWord(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const char* in_word, int in_length, const char* in_readableEnd = nullptr)
     {
-        const PSKeyword* keyword = PSFindKeyword(in_word, in_length);
+        const PSKeyword* keyword = PSFindKeyword(in_word, in_length, in_readableEnd);
         if ((nullptr != keyword) && keyword->m_isReserved)
         {
             io_value->m_text = nullptr;

@@ -105,6 +105,7 @@ namespace Kelvo::SQLEngine
                 // token: it is read past as such, without its keyword looked up again.
                 KELVO_ASSERT((0 != m_selectEnd) && (m_selectEnd <= static_cast<std::size_t>(m_textEnd - m_cursor)));
                 m_cursor += m_selectEnd;
+                m_keywordLengths = m_builder->GetLimitChecker().GetKeywordLengthsByLetter();
                 Next();
                 PSParseNode* const list = SelectList();
                 // The declines are laid out of the road the statement takes: it then runs
@@ -231,7 +232,19 @@ namespace Kelvo::SQLEngine
                 m_cursor = in_end;
                 m_wordLength = static_cast<std::size_t>(in_end - in_start);
                 // Either text is followed by a NUL, which may be read.
-                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, m_textEnd + 1);
+                const char* const readableEnd = m_textEnd + 1;
+                if (T_IDENTIFIER == in_token)
+                {
+                    // Most words have a first letter and length no keyword of the dialect and no
+                    // listed word has: such a name is settled by this one test, for the scanner
+                    // and for the name's checks after it.
+                    const unsigned letter = (static_cast<unsigned char>(*in_start) | 0x20u) - static_cast<unsigned>('a');
+                    const int length = static_cast<int>(m_wordLength);
+                    m_isUnlisted = (letter < 26) && (length < 32) && (0 == ((m_keywordLengths[letter] >> length) & 1u));
+                    const PSKeyword* const keyword = m_isUnlisted ? nullptr : PSFindKeyword(in_start, length, readableEnd);
+                    return PSScanWordOfKeyword(m_builder, &m_value, std::string_view(in_start, m_wordLength), keyword, readableEnd);
+                }
+                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, readableEnd);
             }
 
             [[gnu::noinline, gnu::cold]] int ScanByRules(char* in_start)
@@ -255,6 +268,7 @@ namespace Kelvo::SQLEngine
                 }
                 m_cursor = in_start;
                 m_wordLength = 0;
+                m_isUnlisted = false;
                 PSLexer& lexer = m_builder->GetLexer();
                 return PSScanByRulesAt(&m_cursor, &m_value, lexer.StartToken(), lexer.GetScanner(), m_builder);
             }
@@ -303,7 +317,7 @@ namespace Kelvo::SQLEngine
                     // Such a word's comma is read past here, without its token's value.
                     if (char* const comma = CommaAfterWord(); nullptr != comma)
                     {
-                        words[count++] = PSArenaWord{m_value.m_text, m_wordLength};
+                        words[count++] = PSArenaWord{m_value.m_text, m_wordLength, m_isUnlisted};
                         m_cursor = comma + 1;
                         m_value.m_text = nullptr;
                         NextInList();
@@ -314,7 +328,7 @@ namespace Kelvo::SQLEngine
                     {
                         // Any other word cut here: alone (before a comma, FROM or the end) it
                         // joins the run too, so the list's last column is made with the others.
-                        const PSArenaWord word{m_value.m_text, m_wordLength};
+                        const PSArenaWord word{m_value.m_text, m_wordLength, m_isUnlisted};
                         Next();
                         if ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token))
                         {
@@ -326,7 +340,7 @@ namespace Kelvo::SQLEngine
                             }
                             return endRun() ? Gathered(list, items, count) : nullptr;
                         }
-                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false)) : nullptr;
+                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false, word.m_isUnlisted)) : nullptr;
                     }
                     else
                     {
@@ -403,7 +417,7 @@ namespace Kelvo::SQLEngine
                     const char* const text = m_value.m_text;
                     const bool isQuoted = (T_QIDENTIFIER == m_token);
                     Next();
-                    return ItemOfValue(NameValue(text, 0, isQuoted));
+                    return ItemOfValue(NameValue(text, 0, isQuoted, false));
                 }
                 return ItemOfValue(Value());
             }
@@ -547,11 +561,12 @@ namespace Kelvo::SQLEngine
                 const char* const first = m_value.m_text;
                 const bool isFirstQuoted = (T_QIDENTIFIER == m_token);
                 const std::size_t firstWordLength = isFirstQuoted ? 0 : m_wordLength;
+                const bool isFirstUnlisted = m_isUnlisted;
                 Next();
                 if ((0 != firstWordLength) && IsClauseAfterTable(m_token))
                 {
                     // A word alone, the most frequent table: its four nodes in one step.
-                    return PSGWordTableReference(m_builder, std::string_view(first, firstWordLength));
+                    return PSGWordTableReference(m_builder, std::string_view(first, firstWordLength), isFirstUnlisted);
                 }
                 return NamedTableReference(first, isFirstQuoted);
             }
@@ -932,8 +947,9 @@ namespace Kelvo::SQLEngine
                     case T_QIDENTIFIER:
                     {
                         const std::size_t wordLength = (T_IDENTIFIER == token) ? m_wordLength : 0;
+                        const bool isUnlisted = m_isUnlisted;
                         Next();
-                        return NameValue(text, wordLength, T_QIDENTIFIER == token);
+                        return NameValue(text, wordLength, T_QIDENTIFIER == token, isUnlisted);
                     }
                     case T_USINT_LIT:
                     {
@@ -961,14 +977,15 @@ namespace Kelvo::SQLEngine
             }
 
             /// What a name is after its token was read past (in_wordLength, when not 0, the bytes
-            /// of a word cut here): table.column, or the column alone.
-            [[gnu::always_inline]] PSParseNode* NameValue(const char* in_text, std::size_t in_wordLength, bool in_isQuoted)
+            /// of a word cut here, in_isUnlisted then its m_isUnlisted): table.column, or the
+            /// column alone.
+            [[gnu::always_inline]] PSParseNode* NameValue(const char* in_text, std::size_t in_wordLength, bool in_isQuoted, bool in_isUnlisted)
             {
                 if ('.' == m_token)
                 {
                     return QualifiedColumn(in_text, in_isQuoted);
                 }
-                return (0 != in_wordLength) ? PSGWordColumnReference(m_builder, std::string_view(in_text, in_wordLength))
+                return (0 != in_wordLength) ? PSGWordColumnReference(m_builder, std::string_view(in_text, in_wordLength), in_isUnlisted)
                                             : PSGUnqualifiedColumnReference(m_builder, in_text, in_isQuoted);
             }
 
@@ -1066,6 +1083,11 @@ namespace Kelvo::SQLEngine
             /// While the token at hand is T_IDENTIFIER: the bytes of the plain word when it was cut
             /// here (its text is then the arena's); 0 when the scanner's rules read it.
             std::size_t m_wordLength = 0;
+            /// While such a word is the token at hand: whether it is no keyword and no listed word
+            /// by its first letter and length (see PSLimitChecker::GetKeywordLengthsByLetter).
+            bool m_isUnlisted = false;
+            /// The checker's GetKeywordLengthsByLetter.
+            const std::uint32_t* m_keywordLengths = nullptr;
             const char* m_textEnd = nullptr;
             int m_token = PSEOF;
             int m_nestedEscapes = 0;

@@ -293,11 +293,11 @@ namespace Kelvo::SQLEngine
         /// nor table. Null when the reference cannot take its children. Inline in the select
         /// list's run of words, which makes the nodes of each word with the constants folded;
         /// WordReferenceAt is the one copy every other value's word runs through.
-        [[gnu::always_inline]] inline PSNonTerminalParseNode* MakeWordReferenceAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
+        [[gnu::always_inline]] inline PSNonTerminalParseNode* MakeWordReferenceAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, bool in_isUnlisted, PSParseNode* in_null)
         {
             PSNodeArena& arena = in_builder->GetArena();
             PSIdentifierParseNode* const name = arena.MakeAt<PSIdentifierParseNode>(io_room, in_word, false);
-            in_builder->GetLimitChecker().CheckLexedColumnName(name->GetLexedName(), false);
+            in_builder->GetLimitChecker().CheckLexedColumnName(name->GetLexedName(), false, in_isUnlisted);
             PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_COLUMN_REFERENCE);
             PSParseNode* const children[] = {in_null, in_null, in_null, name};
             // A node just made takes four children into its own room.
@@ -305,9 +305,9 @@ namespace Kelvo::SQLEngine
         }
 
         /// MakeWordReferenceAt, out of line.
-        [[gnu::noinline]] PSNonTerminalParseNode* WordReferenceAt(PSBuilder* in_builder, char* in_room, std::string_view in_word, PSParseNode* in_null)
+        [[gnu::noinline]] PSNonTerminalParseNode* WordReferenceAt(PSBuilder* in_builder, char* in_room, std::string_view in_word, bool in_isUnlisted, PSParseNode* in_null)
         {
-            return MakeWordReferenceAt(in_builder, in_room, in_word, in_null);
+            return MakeWordReferenceAt(in_builder, in_room, in_word, in_isUnlisted, in_null);
         }
 
         /// The arena's null node (out_null) and in_bytes of its room for a word's nodes; null
@@ -330,9 +330,9 @@ namespace Kelvo::SQLEngine
         /// one after another at io_room (WORD_COLUMN_BYTES of the arena), in_null the arena's
         /// null node: the nodes, checks and count of the name's reference and the column without
         /// an alias, each node's room already there.
-        [[gnu::always_inline]] inline PSParseNode* WordColumnAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
+        [[gnu::always_inline]] inline PSParseNode* WordColumnAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, bool in_isUnlisted, PSParseNode* in_null)
         {
-            PSNonTerminalParseNode* const reference = MakeWordReferenceAt(in_builder, io_room, in_word, in_null);
+            PSNonTerminalParseNode* const reference = MakeWordReferenceAt(in_builder, io_room, in_word, in_isUnlisted, in_null);
             PSNonTerminalParseNode* const column = in_builder->GetArena().MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_DERIVED_COLUMN);
             PSParseNode* const children[] = {reference, in_null};
             // A node just made takes two children into its own room.
@@ -954,14 +954,14 @@ namespace Kelvo::SQLEngine
             in_builder, PS_NT_TABLE_NAME, {PSGBuildOpt(in_builder, PS_NT_SCHEMA_NAME, {in_catalog, in_schema}), in_table});
     }
 
-    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word)
+    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted)
     {
         PSNodeArena& arena = in_builder->GetArena();
         PSLimitChecker& checker = in_builder->GetLimitChecker();
         try
         {
             PSIdentifierParseNode* const name = arena.Make<PSIdentifierParseNode>(in_word, false);
-            checker.CheckLexedTableName(name->GetLexedName());
+            checker.CheckLexedTableName(name->GetLexedName(), in_isUnlisted);
             PSParseNode* const null = &arena.SharedNull();
             constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
             char* const room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
@@ -1026,7 +1026,7 @@ namespace Kelvo::SQLEngine
         return ReferenceOfName(in_builder, name);
     }
 
-    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word)
+    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted)
     {
         PSParseNode* null = nullptr;
         char* room = RoomWithNull(in_builder, WORD_REFERENCE_BYTES, null);
@@ -1034,15 +1034,15 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
-        PSParseNode* const reference = WordReferenceAt(in_builder, room, in_word, null);
+        PSParseNode* const reference = WordReferenceAt(in_builder, room, in_word, in_isUnlisted, null);
         return (nullptr == reference) ? Fail(APPEND_FAILURE) : reference;
     }
 
-    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word)
+    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted)
     {
         PSParseNode* null = nullptr;
         char* room = RoomWithNull(in_builder, WORD_COLUMN_BYTES, null);
-        return (nullptr == room) ? Fail("Node was NULL") : WordColumnAt(in_builder, room, in_word, null);
+        return (nullptr == room) ? Fail("Node was NULL") : WordColumnAt(in_builder, room, in_word, in_isUnlisted, null);
     }
 
     bool PSGWordColumns(PSBuilder* in_builder, const PSArenaWord* in_words, std::uint32_t in_count, PSParseNode** out_columns)
@@ -1062,7 +1062,8 @@ namespace Kelvo::SQLEngine
         for (std::uint32_t i = 0; i < in_count; ++i)
         {
             const std::string_view word(in_words[i].m_text, in_words[i].m_length);
-            out_columns[i] = (nullptr == room) ? PSGWordColumn(in_builder, word) : WordColumnAt(in_builder, room, word, null);
+            const bool isUnlisted = in_words[i].m_isUnlisted;
+            out_columns[i] = (nullptr == room) ? PSGWordColumn(in_builder, word, isUnlisted) : WordColumnAt(in_builder, room, word, isUnlisted, null);
             if (nullptr == out_columns[i])
             {
                 return false;

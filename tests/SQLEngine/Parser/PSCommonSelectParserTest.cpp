@@ -294,6 +294,32 @@ namespace
         EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT \"foo\", foobar, fo FROM t"));
     }
 
+    TEST_F(CommonSelectTest, ANameSharingAListedWordsFirstLetterAndLengthIsCheckedAsTheGrammarChecksIt)
+    {
+        // The scanner settles a name by its first letter and length when no keyword and no
+        // listed word has them: listed words of a letter and length the dialect's keywords
+        // have not (C1, a 32-byte word) or have (YEARS beside YEAR), of a first byte no letter
+        // (_X, a non-ASCII one), and names beside them, in every place a word alone is read.
+        const std::string longWord = "w" + std::string(31, 'x');
+        const std::string listed = "C1,YEARS,_X,\u00c9T\u00c9," + longWord;
+        SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, kelvo_wstring::CreateFromUTF8(listed).GetAsPlatformWString().c_str());
+        const std::string refused[] = {"SELECT c1 FROM t", "SELECT a, C1, b FROM t", "SELECT a FROM c1", "SELECT a FROM t WHERE c1 = 1",
+                                       "SELECT a FROM t ORDER BY a, c1", "SELECT Years FROM t", "SELECT _x FROM t",
+                                       "SELECT \u00c9T\u00c9 FROM t", "SELECT " + longWord + " FROM t", "SELECT a FROM " + longWord};
+        for (const std::string& text : refused)
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        const std::string taken[] = {"SELECT c2, c10, C, yea, _y, x_ FROM t ORDER BY c11", "SELECT a FROM c2 WHERE yearz = 1",
+                                     "SELECT " + longWord.substr(0, 31) + ", " + longWord + "x FROM t", "SELECT \u00e9t\u00c9, \u00c9T FROM t"};
+        for (const std::string& text : taken)
+        {
+            EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads(text)) << text;
+            EXPECT_FALSE(Build(text, false).m_failure.m_thrown) << text;
+        }
+    }
+
     TEST_F(CommonSelectTest, WideListsOfWordsMakeTheGrammarsTrees)
     {
         // Lists of words at and around the reader's groups of items and long enough to run

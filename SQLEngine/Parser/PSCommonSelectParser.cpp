@@ -221,13 +221,64 @@ namespace Kelvo::SQLEngine
                 return ('{' == in_cut.m_token) ? PSEscapeToken(m_builder, '{') : in_cut.m_token;
             }
 
+            /// The same for a word or number. The most frequent, a name or integer of fewer than
+            /// sixteen bytes whose copy the arena has room for and a short reserved keyword, is
+            /// read in steps that make no call (and so save no registers); any other by OtherText.
             [[gnu::noinline]] int ScanText(char* in_start, char* in_end, int in_token)
             {
-                return TextToken(in_start, in_end, in_token);
+                const std::size_t length = static_cast<std::size_t>(in_end - in_start);
+                // The text is read eight bytes at a time, past its end (it is followed by a NUL).
+                constexpr std::size_t READ_BYTES = 8;
+                const auto readable = static_cast<std::size_t>(m_textEnd + 1 - in_start);
+                const bool isShort = (length < READ_BYTES) ? (readable >= READ_BYTES) : ((length < 2 * READ_BYTES) && (readable >= 2 * READ_BYTES));
+                // Not the more frequent, but laid out first: the statement's last text (SELECT 1's
+                // only one) then runs through the one line of code it starts in.
+                if (!isShort) [[likely]]
+                {
+                    return OtherText(in_start, in_end, in_token);
+                }
+                {
+                    bool isUnlisted = false;
+                    if (T_IDENTIFIER == in_token)
+                    {
+                        const unsigned letter = (static_cast<unsigned char>(*in_start) | 0x20u) - static_cast<unsigned>('a');
+                        const bool isLetter = (letter < 26);
+                        isUnlisted = isLetter && (0 == ((m_keywordLengths[letter] >> length) & 1u));
+                        const bool isLookedUp = isLetter && !isUnlisted && (length < READ_BYTES);
+                        const PSKeyword* const keyword = isLookedUp ? PSFindShortKeyword(in_start, letter, static_cast<unsigned>(length)) : nullptr;
+                        if ((nullptr != keyword) && keyword->m_isReserved)
+                        {
+                            m_cursor = in_end;
+                            m_wordLength = length;
+                            m_value.m_text = nullptr;
+                            return keyword->m_token;
+                        }
+                        if ((nullptr != keyword) || (isLetter && !isUnlisted && !isLookedUp))
+                        {
+                            // A keyword that is a name too, or a longer word that may be one.
+                            return OtherText(in_start, in_end, in_token);
+                        }
+                    }
+                    // A name, or digits too few to be other than an integer: as OtherText reads
+                    // them (see there), when the name's length needs no count and the copy no
+                    // new block.
+                    char* const copy = ((T_IDENTIFIER != in_token) || m_builder->GetLimitChecker().IsIdentifierLengthSurelyAllowed(length))
+                                           ? m_builder->GetArena().TryCopyShortPaddedText(std::string_view(in_start, length))
+                                           : nullptr;
+                    if (nullptr != copy)
+                    {
+                        m_cursor = in_end;
+                        m_wordLength = length;
+                        m_isUnlisted = isUnlisted;
+                        m_value.m_text = copy;
+                        return in_token;
+                    }
+                }
+                return OtherText(in_start, in_end, in_token);
             }
 
             /// A cut word's or number's code and value, read past.
-            [[gnu::always_inline]] int TextToken(char* in_start, char* in_end, int in_token)
+            [[gnu::noinline]] int OtherText(char* in_start, char* in_end, int in_token)
             {
                 m_cursor = in_end;
                 m_wordLength = static_cast<std::size_t>(in_end - in_start);

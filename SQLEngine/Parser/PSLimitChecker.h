@@ -132,11 +132,17 @@ namespace Kelvo::SQLEngine
         /// test that settles a usual one is made here and only a long word is counted.
         void CheckIdentifierLength(std::string_view in_identifier) const
         {
-            const auto limit = m_limits->m_maxIdentifierLen;
-            if ((0 != limit) && (in_identifier.size() > limit))
+            if (!IsIdentifierLengthSurelyAllowed(in_identifier.size()))
             {
                 CheckLongIdentifierLength(in_identifier);
             }
+        }
+
+        /// Whether CheckIdentifierLength lets any text of so many bytes pass, without counting.
+        bool IsIdentifierLengthSurelyAllowed(std::size_t in_bytes) const
+        {
+            const auto limit = m_limits->m_maxIdentifierLen;
+            return (0 == limit) || (in_bytes <= limit);
         }
 
         /// The literal's UTF-8 bytes as written (quotes and doubled quotes included).

@@ -320,6 +320,38 @@ namespace
         }
     }
 
+    TEST_F(CommonSelectTest, WordsAndNumbersAroundTheScannersShortLengthsMakeTheGrammarsTrees)
+    {
+        // Names and integers of 7, 8, 15 and 16 bytes, inside the statement and at its end
+        // (where fewer bytes may be read after them), keywords as the start of names, and
+        // names of non-ASCII or underscore heads: each read as the grammar reads it.
+        const char* const taken[] = {
+            "SELECT abcdefg, abcdefgh, abcdefghijklmno, abcdefghijklmnop FROM t WHERE a = 1234567 AND b = 12345678 AND "
+            "c = 123456789012345 AND d = 1234567890123456 ORDER BY abcdefg",
+            "SELECT fromage, wherex, by_, order1, fn2, selects, ascx, Andy, ORDERS FROM t",
+            "SELECT a FROM abcdefghijklmno WHERE a = 1 ORDER BY abcdefghijklmno",
+            "SELECT a FROM t WHERE abcdefgh = 12345678",
+            "SELECT a FROM t ORDER BY abcdefghijklmnop",
+            "SELECT \u00e9t\u00e9, _abc, x\u00e9, \u00e9abcdefghijklm FROM t",
+            "SELECT 1234567",
+            "SELECT 123456789012345",
+        };
+        for (const char* text : taken)
+        {
+            EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads(text)) << text;
+        }
+        // Under a limit of the identifiers' length a name one byte longer is refused wherever
+        // it is read, of any length the scanner reads alike.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_IDENTIFIER_LEN, 9);
+        for (const char* text : {"SELECT abcdefghij FROM t", "SELECT a, abcdefghij, b FROM t", "SELECT a FROM t WHERE abcdefghij = 1",
+                                 "SELECT a FROM abcdefghij WHERE a = 1", "SELECT a FROM t ORDER BY abcdefghij"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT abcdefghi, abcdefg FROM abcdefghi ORDER BY abcdefghi"));
+    }
+
     TEST_F(CommonSelectTest, WideListsOfWordsMakeTheGrammarsTrees)
     {
         // Lists of words at and around the reader's groups of items and long enough to run

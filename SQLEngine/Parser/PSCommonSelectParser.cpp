@@ -485,7 +485,18 @@ namespace Kelvo::SQLEngine
                         return nullptr;
                     }
                 }
-                return (nullptr == in_value) ? nullptr : PSGDerivedColumn(m_builder, in_value, alias);
+                if ((nullptr == in_value) || (nullptr != alias))
+                {
+                    return (nullptr == in_value) ? nullptr : PSGDerivedColumn(m_builder, in_value, alias);
+                }
+                // What PSGDerivedColumn makes of a value without an alias, in the steps of the
+                // reader's other nodes: the node's room, then the null node in the alias's place.
+                PSNodeArena& arena = m_builder->GetArena();
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                PSParseNode* const children[] = {in_value, &arena.SharedNull()};
+                PSParseNode* const column = PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_DERIVED_COLUMN, children, 2);
+                m_builder->GetLimitChecker().CountSelectColumn();
+                return column;
             }
 
             /// FROM and what follows it up to the statement's end; the select statement, or

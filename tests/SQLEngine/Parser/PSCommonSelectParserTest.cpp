@@ -352,6 +352,20 @@ namespace
         EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT abcdefghi, abcdefg FROM abcdefghi ORDER BY abcdefghi"));
     }
 
+    TEST_F(CommonSelectTest, ValuesWithoutAnAliasAreColumnsCountedAsTheGrammarCountsThem)
+    {
+        // A literal, a marker or a function as a column without an alias counts against the
+        // limit of columns as a word does.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 2);
+        for (const char* text : {"SELECT 1, 2, 3", "SELECT 'x', ?, a FROM t", "SELECT a, {fn ABS(b)}, 1.5 FROM t", "SELECT 1 x, 2, 3"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT 1, 'x'"));
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT ?, {fn ABS(b)} FROM t"));
+    }
+
     TEST_F(CommonSelectTest, WideListsOfWordsMakeTheGrammarsTrees)
     {
         // Lists of words at and around the reader's groups of items and long enough to run

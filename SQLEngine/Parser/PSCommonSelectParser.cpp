@@ -105,6 +105,7 @@ namespace Kelvo::SQLEngine
                 // token: it is read past as such, without its keyword looked up again.
                 KELVO_ASSERT((0 != m_selectEnd) && (m_selectEnd <= static_cast<std::size_t>(m_textEnd - m_cursor)));
                 m_cursor += m_selectEnd;
+                m_keywordLengths = m_builder->GetLimitChecker().GetKeywordLengthsByLetter();
                 Next();
                 PSParseNode* const list = SelectList();
                 // The declines are laid out of the road the statement takes: it then runs
@@ -220,18 +221,81 @@ namespace Kelvo::SQLEngine
                 return ('{' == in_cut.m_token) ? PSEscapeToken(m_builder, '{') : in_cut.m_token;
             }
 
+            /// The same for a word or number. The most frequent, a name or integer of fewer than
+            /// sixteen bytes whose copy the arena has room for and a short reserved keyword, is
+            /// read in steps that make no call (and so save no registers); any other by OtherText.
             [[gnu::noinline]] int ScanText(char* in_start, char* in_end, int in_token)
             {
-                return TextToken(in_start, in_end, in_token);
+                const std::size_t length = static_cast<std::size_t>(in_end - in_start);
+                // The text is read eight bytes at a time, past its end (it is followed by a NUL).
+                constexpr std::size_t READ_BYTES = 8;
+                const auto readable = static_cast<std::size_t>(m_textEnd + 1 - in_start);
+                const bool isShort = (length < READ_BYTES) ? (readable >= READ_BYTES) : ((length < 2 * READ_BYTES) && (readable >= 2 * READ_BYTES));
+                // Not the more frequent, but laid out first: the statement's last text (SELECT 1's
+                // only one) then runs through the one line of code it starts in.
+                if (!isShort) [[likely]]
+                {
+                    return OtherText(in_start, in_end, in_token);
+                }
+                {
+                    bool isUnlisted = false;
+                    if (T_IDENTIFIER == in_token)
+                    {
+                        const unsigned letter = (static_cast<unsigned char>(*in_start) | 0x20u) - static_cast<unsigned>('a');
+                        const bool isLetter = (letter < 26);
+                        isUnlisted = isLetter && (0 == ((m_keywordLengths[letter] >> length) & 1u));
+                        const bool isLookedUp = isLetter && !isUnlisted && (length < READ_BYTES);
+                        const PSKeyword* const keyword = isLookedUp ? PSFindShortKeyword(in_start, letter, static_cast<unsigned>(length)) : nullptr;
+                        if ((nullptr != keyword) && keyword->m_isReserved)
+                        {
+                            m_cursor = in_end;
+                            m_wordLength = length;
+                            m_value.m_text = nullptr;
+                            return keyword->m_token;
+                        }
+                        if ((nullptr != keyword) || (isLetter && !isUnlisted && !isLookedUp))
+                        {
+                            // A keyword that is a name too, or a longer word that may be one.
+                            return OtherText(in_start, in_end, in_token);
+                        }
+                    }
+                    // A name, or digits too few to be other than an integer: as OtherText reads
+                    // them (see there), when the name's length needs no count and the copy no
+                    // new block.
+                    char* const copy = ((T_IDENTIFIER != in_token) || m_builder->GetLimitChecker().IsIdentifierLengthSurelyAllowed(length))
+                                           ? m_builder->GetArena().TryCopyShortPaddedText(std::string_view(in_start, length))
+                                           : nullptr;
+                    if (nullptr != copy)
+                    {
+                        m_cursor = in_end;
+                        m_wordLength = length;
+                        m_isUnlisted = isUnlisted;
+                        m_value.m_text = copy;
+                        return in_token;
+                    }
+                }
+                return OtherText(in_start, in_end, in_token);
             }
 
             /// A cut word's or number's code and value, read past.
-            [[gnu::always_inline]] int TextToken(char* in_start, char* in_end, int in_token)
+            [[gnu::noinline]] int OtherText(char* in_start, char* in_end, int in_token)
             {
                 m_cursor = in_end;
                 m_wordLength = static_cast<std::size_t>(in_end - in_start);
                 // Either text is followed by a NUL, which may be read.
-                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, m_textEnd + 1);
+                const char* const readableEnd = m_textEnd + 1;
+                if (T_IDENTIFIER == in_token)
+                {
+                    // Most words have a first letter and length no keyword of the dialect and no
+                    // listed word has: such a name is settled by this one test, for the scanner
+                    // and for the name's checks after it.
+                    const unsigned letter = (static_cast<unsigned char>(*in_start) | 0x20u) - static_cast<unsigned>('a');
+                    const int length = static_cast<int>(m_wordLength);
+                    m_isUnlisted = (letter < 26) && (length < 32) && (0 == ((m_keywordLengths[letter] >> length) & 1u));
+                    const PSKeyword* const keyword = m_isUnlisted ? nullptr : PSFindKeyword(in_start, length, readableEnd);
+                    return PSScanWordOfKeyword(m_builder, &m_value, std::string_view(in_start, m_wordLength), keyword, readableEnd);
+                }
+                return PSQuickTokenValue(m_builder, &m_value, PSQuickCut{in_start, in_end, in_token}, readableEnd);
             }
 
             [[gnu::noinline, gnu::cold]] int ScanByRules(char* in_start)
@@ -255,6 +319,7 @@ namespace Kelvo::SQLEngine
                 }
                 m_cursor = in_start;
                 m_wordLength = 0;
+                m_isUnlisted = false;
                 PSLexer& lexer = m_builder->GetLexer();
                 return PSScanByRulesAt(&m_cursor, &m_value, lexer.StartToken(), lexer.GetScanner(), m_builder);
             }
@@ -303,7 +368,7 @@ namespace Kelvo::SQLEngine
                     // Such a word's comma is read past here, without its token's value.
                     if (char* const comma = CommaAfterWord(); nullptr != comma)
                     {
-                        words[count++] = PSArenaWord{m_value.m_text, m_wordLength};
+                        words[count++] = PSArenaWord{m_value.m_text, m_wordLength, m_isUnlisted};
                         m_cursor = comma + 1;
                         m_value.m_text = nullptr;
                         NextInList();
@@ -314,7 +379,7 @@ namespace Kelvo::SQLEngine
                     {
                         // Any other word cut here: alone (before a comma, FROM or the end) it
                         // joins the run too, so the list's last column is made with the others.
-                        const PSArenaWord word{m_value.m_text, m_wordLength};
+                        const PSArenaWord word{m_value.m_text, m_wordLength, m_isUnlisted};
                         Next();
                         if ((',' == m_token) || (T_FROM == m_token) || EndsStatement(m_token))
                         {
@@ -326,7 +391,7 @@ namespace Kelvo::SQLEngine
                             }
                             return endRun() ? Gathered(list, items, count) : nullptr;
                         }
-                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false)) : nullptr;
+                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false, word.m_isUnlisted)) : nullptr;
                     }
                     else
                     {
@@ -403,7 +468,7 @@ namespace Kelvo::SQLEngine
                     const char* const text = m_value.m_text;
                     const bool isQuoted = (T_QIDENTIFIER == m_token);
                     Next();
-                    return ItemOfValue(NameValue(text, 0, isQuoted));
+                    return ItemOfValue(NameValue(text, 0, isQuoted, false));
                 }
                 return ItemOfValue(Value());
             }
@@ -420,7 +485,18 @@ namespace Kelvo::SQLEngine
                         return nullptr;
                     }
                 }
-                return (nullptr == in_value) ? nullptr : PSGDerivedColumn(m_builder, in_value, alias);
+                if ((nullptr == in_value) || (nullptr != alias))
+                {
+                    return (nullptr == in_value) ? nullptr : PSGDerivedColumn(m_builder, in_value, alias);
+                }
+                // What PSGDerivedColumn makes of a value without an alias, in the steps of the
+                // reader's other nodes: the node's room, then the null node in the alias's place.
+                PSNodeArena& arena = m_builder->GetArena();
+                char* const room = static_cast<char*>(arena.AllocateBytes(PSNodeArena::NodeBytes<PSNonTerminalParseNode>()));
+                PSParseNode* const children[] = {in_value, &arena.SharedNull()};
+                PSParseNode* const column = PSNonTerminalParseNode::MakeAt(arena, room, PS_NT_DERIVED_COLUMN, children, 2);
+                m_builder->GetLimitChecker().CountSelectColumn();
+                return column;
             }
 
             /// FROM and what follows it up to the statement's end; the select statement, or
@@ -547,11 +623,12 @@ namespace Kelvo::SQLEngine
                 const char* const first = m_value.m_text;
                 const bool isFirstQuoted = (T_QIDENTIFIER == m_token);
                 const std::size_t firstWordLength = isFirstQuoted ? 0 : m_wordLength;
+                const bool isFirstUnlisted = m_isUnlisted;
                 Next();
                 if ((0 != firstWordLength) && IsClauseAfterTable(m_token))
                 {
                     // A word alone, the most frequent table: its four nodes in one step.
-                    return PSGWordTableReference(m_builder, std::string_view(first, firstWordLength));
+                    return PSGWordTableReference(m_builder, std::string_view(first, firstWordLength), isFirstUnlisted);
                 }
                 return NamedTableReference(first, isFirstQuoted);
             }
@@ -932,8 +1009,9 @@ namespace Kelvo::SQLEngine
                     case T_QIDENTIFIER:
                     {
                         const std::size_t wordLength = (T_IDENTIFIER == token) ? m_wordLength : 0;
+                        const bool isUnlisted = m_isUnlisted;
                         Next();
-                        return NameValue(text, wordLength, T_QIDENTIFIER == token);
+                        return NameValue(text, wordLength, T_QIDENTIFIER == token, isUnlisted);
                     }
                     case T_USINT_LIT:
                     {
@@ -961,14 +1039,15 @@ namespace Kelvo::SQLEngine
             }
 
             /// What a name is after its token was read past (in_wordLength, when not 0, the bytes
-            /// of a word cut here): table.column, or the column alone.
-            [[gnu::always_inline]] PSParseNode* NameValue(const char* in_text, std::size_t in_wordLength, bool in_isQuoted)
+            /// of a word cut here, in_isUnlisted then its m_isUnlisted): table.column, or the
+            /// column alone.
+            [[gnu::always_inline]] PSParseNode* NameValue(const char* in_text, std::size_t in_wordLength, bool in_isQuoted, bool in_isUnlisted)
             {
                 if ('.' == m_token)
                 {
                     return QualifiedColumn(in_text, in_isQuoted);
                 }
-                return (0 != in_wordLength) ? PSGWordColumnReference(m_builder, std::string_view(in_text, in_wordLength))
+                return (0 != in_wordLength) ? PSGWordColumnReference(m_builder, std::string_view(in_text, in_wordLength), in_isUnlisted)
                                             : PSGUnqualifiedColumnReference(m_builder, in_text, in_isQuoted);
             }
 
@@ -1066,6 +1145,11 @@ namespace Kelvo::SQLEngine
             /// While the token at hand is T_IDENTIFIER: the bytes of the plain word when it was cut
             /// here (its text is then the arena's); 0 when the scanner's rules read it.
             std::size_t m_wordLength = 0;
+            /// While such a word is the token at hand: whether it is no keyword and no listed word
+            /// by its first letter and length (see PSLimitChecker::GetKeywordLengthsByLetter).
+            bool m_isUnlisted = false;
+            /// The checker's GetKeywordLengthsByLetter.
+            const std::uint32_t* m_keywordLengths = nullptr;
             const char* m_textEnd = nullptr;
             int m_token = PSEOF;
             int m_nestedEscapes = 0;

@@ -292,22 +292,22 @@ namespace Kelvo::SQLEngine
         /// in_null the arena's null node: the name checked as a column's, no catalog, schema
         /// nor table. Null when the reference cannot take its children. Inline in the select
         /// list's run of words, which makes the nodes of each word with the constants folded;
-        /// WordReferenceAt is the one copy every other value's word runs through.
-        [[gnu::always_inline]] inline PSNonTerminalParseNode* MakeWordReferenceAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
+        /// WordReferenceAt is the one copy every other value's word runs through. io_arena and
+        /// in_checker are the builder's, which a run of words asks for once.
+        [[gnu::always_inline]] inline PSNonTerminalParseNode* MakeWordReferenceAt(PSNodeArena& io_arena, const PSLimitChecker& in_checker, char*& io_room, std::string_view in_word, bool in_isUnlisted, PSParseNode* in_null)
         {
-            PSNodeArena& arena = in_builder->GetArena();
-            PSIdentifierParseNode* const name = arena.MakeAt<PSIdentifierParseNode>(io_room, in_word, false);
-            in_builder->GetLimitChecker().CheckLexedColumnName(name->GetLexedName(), false);
-            PSNonTerminalParseNode* const reference = arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_COLUMN_REFERENCE);
+            PSIdentifierParseNode* const name = io_arena.MakeAt<PSIdentifierParseNode>(io_room, in_word, false);
+            in_checker.CheckLexedColumnName(name->GetLexedName(), false, in_isUnlisted);
+            PSNonTerminalParseNode* const reference = io_arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_COLUMN_REFERENCE);
             PSParseNode* const children[] = {in_null, in_null, in_null, name};
             // A node just made takes four children into its own room.
             return reference->TryAssign(children, 4) ? reference : nullptr;
         }
 
         /// MakeWordReferenceAt, out of line.
-        [[gnu::noinline]] PSNonTerminalParseNode* WordReferenceAt(PSBuilder* in_builder, char* in_room, std::string_view in_word, PSParseNode* in_null)
+        [[gnu::noinline]] PSNonTerminalParseNode* WordReferenceAt(PSBuilder* in_builder, char* in_room, std::string_view in_word, bool in_isUnlisted, PSParseNode* in_null)
         {
-            return MakeWordReferenceAt(in_builder, in_room, in_word, in_null);
+            return MakeWordReferenceAt(in_builder->GetArena(), in_builder->GetLimitChecker(), in_room, in_word, in_isUnlisted, in_null);
         }
 
         /// The arena's null node (out_null) and in_bytes of its room for a word's nodes; null
@@ -329,18 +329,19 @@ namespace Kelvo::SQLEngine
         /// A select-list column of a word alone (its bytes the arena's), its three nodes made
         /// one after another at io_room (WORD_COLUMN_BYTES of the arena), in_null the arena's
         /// null node: the nodes, checks and count of the name's reference and the column without
-        /// an alias, each node's room already there.
-        [[gnu::always_inline]] inline PSParseNode* WordColumnAt(PSBuilder* in_builder, char*& io_room, std::string_view in_word, PSParseNode* in_null)
+        /// an alias, each node's room already there. io_arena and io_checker as for
+        /// MakeWordReferenceAt.
+        [[gnu::always_inline]] inline PSParseNode* WordColumnAt(PSNodeArena& io_arena, PSLimitChecker& io_checker, char*& io_room, std::string_view in_word, bool in_isUnlisted, PSParseNode* in_null)
         {
-            PSNonTerminalParseNode* const reference = MakeWordReferenceAt(in_builder, io_room, in_word, in_null);
-            PSNonTerminalParseNode* const column = in_builder->GetArena().MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_DERIVED_COLUMN);
+            PSNonTerminalParseNode* const reference = MakeWordReferenceAt(io_arena, io_checker, io_room, in_word, in_isUnlisted, in_null);
+            PSNonTerminalParseNode* const column = io_arena.MakeAt<PSNonTerminalParseNode>(io_room, PS_NT_DERIVED_COLUMN);
             PSParseNode* const children[] = {reference, in_null};
             // A node just made takes two children into its own room.
             if ((nullptr == reference) || !column->TryAssign(children, 2))
             {
                 return Fail(APPEND_FAILURE);
             }
-            in_builder->GetLimitChecker().CountSelectColumn();
+            io_checker.CountSelectColumn();
             return column;
         }
 
@@ -954,14 +955,14 @@ namespace Kelvo::SQLEngine
             in_builder, PS_NT_TABLE_NAME, {PSGBuildOpt(in_builder, PS_NT_SCHEMA_NAME, {in_catalog, in_schema}), in_table});
     }
 
-    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word)
+    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted)
     {
         PSNodeArena& arena = in_builder->GetArena();
         PSLimitChecker& checker = in_builder->GetLimitChecker();
         try
         {
             PSIdentifierParseNode* const name = arena.Make<PSIdentifierParseNode>(in_word, false);
-            checker.CheckLexedTableName(name->GetLexedName());
+            checker.CheckLexedTableName(name->GetLexedName(), in_isUnlisted);
             PSParseNode* const null = &arena.SharedNull();
             constexpr std::size_t NODE_BYTES = PSNodeArena::NodeBytes<PSNonTerminalParseNode>();
             char* const room = static_cast<char*>(arena.AllocateBytes(3 * NODE_BYTES));
@@ -1026,7 +1027,7 @@ namespace Kelvo::SQLEngine
         return ReferenceOfName(in_builder, name);
     }
 
-    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word)
+    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted)
     {
         PSParseNode* null = nullptr;
         char* room = RoomWithNull(in_builder, WORD_REFERENCE_BYTES, null);
@@ -1034,15 +1035,15 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
-        PSParseNode* const reference = WordReferenceAt(in_builder, room, in_word, null);
+        PSParseNode* const reference = WordReferenceAt(in_builder, room, in_word, in_isUnlisted, null);
         return (nullptr == reference) ? Fail(APPEND_FAILURE) : reference;
     }
 
-    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word)
+    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted)
     {
         PSParseNode* null = nullptr;
         char* room = RoomWithNull(in_builder, WORD_COLUMN_BYTES, null);
-        return (nullptr == room) ? Fail("Node was NULL") : WordColumnAt(in_builder, room, in_word, null);
+        return (nullptr == room) ? Fail("Node was NULL") : WordColumnAt(in_builder->GetArena(), in_builder->GetLimitChecker(), room, in_word, in_isUnlisted, null);
     }
 
     bool PSGWordColumns(PSBuilder* in_builder, const PSArenaWord* in_words, std::uint32_t in_count, PSParseNode** out_columns)
@@ -1059,10 +1060,12 @@ namespace Kelvo::SQLEngine
             return false;
         }
         char* room = arena.TakeRoomForNodes(std::size_t{in_count} * WORD_COLUMN_BYTES);
+        PSLimitChecker& checker = in_builder->GetLimitChecker();
         for (std::uint32_t i = 0; i < in_count; ++i)
         {
             const std::string_view word(in_words[i].m_text, in_words[i].m_length);
-            out_columns[i] = (nullptr == room) ? PSGWordColumn(in_builder, word) : WordColumnAt(in_builder, room, word, null);
+            const bool isUnlisted = in_words[i].m_isUnlisted;
+            out_columns[i] = (nullptr == room) ? PSGWordColumn(in_builder, word, isUnlisted) : WordColumnAt(arena, checker, room, word, isUnlisted, null);
             if (nullptr == out_columns[i])
             {
                 return false;

@@ -116,8 +116,9 @@ namespace Kelvo::SQLEngine
     /// The table reference of a table named by a plain word alone (its bytes, of its length
     /// with a NUL after them, the tree's arena's), without a correlation name: what
     /// PSGTableReference makes of PSGTableName of the word's identifier, checks and count
-    /// included, in one step.
-    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word);
+    /// included, in one step. in_isUnlisted: the scanner found the word to be no listed word
+    /// (PSLimitChecker::GetKeywordLengthsByLetter), which is then not looked for again.
+    PSParseNode* PSGWordTableReference(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted);
     PSParseNode* PSGColumnReference(PSBuilder* in_builder, PSParseNode* in_catalog, PSParseNode* in_schema, PSParseNode* in_table, PSParseNode* in_column);
     PSParseNode* PSGColumnName(PSBuilder* in_builder, PSParseNode* in_name);
     /// The column reference of a name alone: the name checked as a column's, no qualifiers
@@ -128,16 +129,19 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGUnqualifiedColumnReference(PSBuilder* in_builder, const char* in_text, bool in_isQuoted);
     /// The same for a plain word whose bytes (of its length, NUL after them) the scanner put
     /// in the tree's arena: the name needs neither a copy nor its length counted.
-    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word);
+    /// in_isUnlisted as for PSGWordTableReference.
+    PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted);
     /// A select-list column that is such a word alone, without an alias: PSGDerivedColumn
     /// over PSGWordColumnReference, in one step.
-    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word);
+    PSParseNode* PSGWordColumn(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted);
     /// A plain word's bytes as the scanner put them in the tree's arena (a NUL after them).
     /// No constructor: a reader's array of them costs nothing until filled.
     struct PSArenaWord
     {
         const char* m_text;
         std::size_t m_length;
+        /// in_isUnlisted of PSGWordColumnReference.
+        bool m_isUnlisted;
     };
     /// PSGWordColumn of each word into out_columns, in order; false at the first that could
     /// not be made. A run of such columns takes one test of the arena's room.

@@ -239,6 +239,9 @@ namespace Kelvo::SQLEngine
             return order;
         }();
 
+        static_assert(KEYWORDS.size() == PS_KEYWORD_COUNT);
+        static_assert(PS_KEYWORD_BUCKET_LENGTHS == LONGEST_KEYWORD + 1);
+
         /// Where each bucket starts in BUCKETED, then the end.
         constexpr std::array<std::uint8_t, BUCKET_COUNT + 1> BUCKET_STARTS = []
         {
@@ -323,6 +326,20 @@ namespace Kelvo::SQLEngine
         return lengths;
     }();
 
+    constexpr std::array<std::uint8_t, (26 * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS = BUCKET_STARTS;
+
+    constexpr std::array<std::uint64_t, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_HEADS = BUCKETED_HEADS;
+
+    constexpr std::array<const PSKeyword*, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_ENTRIES = []
+    {
+        std::array<const PSKeyword*, PS_KEYWORD_COUNT> entries{};
+        for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
+        {
+            entries[i] = &KEYWORDS[BUCKETED[i]];
+        }
+        return entries;
+    }();
+
     const PSKeyword* PSFindKeywordOfLetterAndLength(const char* in_word, int in_length)
     {
         if ((nullptr == in_word) || (in_length <= 0) || (static_cast<std::size_t>(in_length) > LONGEST_KEYWORD))
@@ -341,19 +358,14 @@ namespace Kelvo::SQLEngine
         std::uint64_t raw = 0;
         const std::size_t headLength = (length < PACKED_BYTES) ? length : PACKED_BYTES;
         std::memcpy(&raw, in_word, headLength);
-        constexpr std::uint64_t ONES = 0x0101010101010101u;
-        const std::uint64_t low = raw & (0x7Fu * ONES);
-        const std::uint64_t fromA = low + ((0x80u - 'a') * ONES);
-        const std::uint64_t pastZ = low + ((0x80u - 'z' - 1) * ONES);
-        const std::uint64_t lowerCase = fromA & ~pastZ & ~raw & (0x80u * ONES);
-        const std::uint64_t head = raw ^ (lowerCase >> 2);
-        for (std::size_t i = BUCKET_STARTS[bucket]; i < BUCKET_STARTS[bucket + 1]; ++i)
+        const std::uint64_t head = PSUpperAsciiBytes(raw);
+        for (std::size_t i = PS_KEYWORD_BUCKET_STARTS[bucket]; i < PS_KEYWORD_BUCKET_STARTS[bucket + 1]; ++i)
         {
-            if (BUCKETED_HEADS[i] != head)
+            if (PS_KEYWORD_BUCKET_HEADS[i] != head)
             {
                 continue;
             }
-            const PSKeyword& keyword = KEYWORDS[BUCKETED[i]];
+            const PSKeyword& keyword = *PS_KEYWORD_BUCKET_ENTRIES[i];
             std::size_t j = headLength;
             while ((j < length) && (ToUpperAscii(in_word[j]) == keyword.m_word[j]))
             {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Kelvo::SQLEngine
 {
@@ -20,10 +23,63 @@ namespace Kelvo::SQLEngine
     /// PSFindKeyword for a word whose first letter and length some keyword has.
     const PSKeyword* PSFindKeywordOfLetterAndLength(const char* in_word, int in_length);
 
+    inline constexpr std::size_t PS_KEYWORD_COUNT = 140;
+
+    /// The keywords are kept in buckets of their first letter (A to Z) and length: a bucket's
+    /// number is the letter's times this, plus the length.
+    inline constexpr std::size_t PS_KEYWORD_BUCKET_LENGTHS = 18;
+
+    /// Where each bucket's keywords start in the two tables below, then the end.
+    extern const std::array<std::uint8_t, (26 * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS;
+
+    /// Each keyword's first eight bytes as one number (memory order, zeros past a shorter
+    /// keyword's end), bucket by bucket.
+    extern const std::array<std::uint64_t, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_HEADS;
+
+    /// The keyword of each of those heads.
+    extern const std::array<const PSKeyword*, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_ENTRIES;
+
+    /// Eight bytes taken as one number with each ASCII letter a to z made upper-case (it loses
+    /// its bit 5) and every other byte, those from 0x80 on included, as it was.
+    constexpr std::uint64_t PSUpperAsciiBytes(std::uint64_t in_bytes)
+    {
+        constexpr std::uint64_t ONES = 0x0101010101010101u;
+        const std::uint64_t low = in_bytes & (0x7Fu * ONES);
+        const std::uint64_t fromA = low + ((0x80u - 'a') * ONES);
+        const std::uint64_t pastZ = low + ((0x80u - 'z' - 1) * ONES);
+        const std::uint64_t lowerCase = fromA & ~pastZ & ~in_bytes & (0x80u * ONES);
+        return in_bytes ^ (lowerCase >> 2);
+    }
+
+    /// PSFindKeywordOfLetterAndLength for a word of one to eight bytes from whose start eight
+    /// bytes may be read, in_letter its first letter's place in the alphabet: the word's bytes
+    /// are then its head, read at once, and the search makes no call (most keywords of a
+    /// statement are that short).
+    inline const PSKeyword* PSFindShortKeyword(const char* in_word, unsigned in_letter, unsigned in_length)
+    {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, in_word, sizeof(bytes));
+        // The bytes past the word's end are cleared, as a keyword's head has them.
+        const unsigned pastEnd = 8 * (8 - in_length);
+        bytes = (std::endian::little == std::endian::native) ? ((bytes << pastEnd) >> pastEnd) : ((bytes >> pastEnd) << pastEnd);
+        const std::uint64_t head = PSUpperAsciiBytes(bytes);
+        const std::size_t bucket = (in_letter * PS_KEYWORD_BUCKET_LENGTHS) + in_length;
+        for (std::size_t i = PS_KEYWORD_BUCKET_STARTS[bucket]; i < PS_KEYWORD_BUCKET_STARTS[bucket + 1]; ++i)
+        {
+            if (PS_KEYWORD_BUCKET_HEADS[i] == head)
+            {
+                return PS_KEYWORD_BUCKET_ENTRIES[i];
+            }
+        }
+        return nullptr;
+    }
+
     /// The keyword a word spells, ignoring the case of ASCII letters; null for any other word.
     /// The scanner asks this for every word, and most names (c1, c2 ...) have a first letter
-    /// and length no keyword has: that is settled here without a call.
-    inline const PSKeyword* PSFindKeyword(const char* in_word, int in_length)
+    /// and length no keyword has: that is settled here without a call. in_readableEnd, when
+    /// not null, the end of the bytes that may be read around the word: a short word is then
+    /// looked up without a call too.
+    inline const PSKeyword* PSFindKeyword(const char* in_word, int in_length, const char* in_readableEnd = nullptr)
     {
         if ((nullptr == in_word) || (in_length <= 0) || (in_length > 31))
         {
@@ -35,6 +91,10 @@ namespace Kelvo::SQLEngine
             (0 == ((PS_KEYWORD_LENGTHS_BY_LETTER[letter] >> static_cast<unsigned>(in_length)) & 1u)))
         {
             return nullptr;
+        }
+        if ((nullptr != in_readableEnd) && (in_length <= 8) && ((in_readableEnd - in_word) >= 8))
+        {
+            return PSFindShortKeyword(in_word, letter, static_cast<unsigned>(in_length));
         }
         return PSFindKeywordOfLetterAndLength(in_word, in_length);
     }

@@ -243,6 +243,13 @@ namespace Kelvo::SQLEngine
         if (!in_limitsDisabled && (0 != limits->m_keywords.GetLength()))
         {
             limits->m_keywordSet = SharedKeywordSet(limits->m_keywords);
+            // A listed word longer than 31 bytes is no name of 31 bytes or fewer, the only
+            // names the bits tell apart.
+            for (std::size_t letter = 0; letter < limits->m_keywordLengthsByLetter.size(); ++letter)
+            {
+                const std::uint64_t lengths = limits->m_keywordSet->m_utf8LengthsByFirstByte[static_cast<unsigned char>('A' + letter)];
+                limits->m_keywordLengthsByLetter[letter] |= static_cast<std::uint32_t>(lengths);
+            }
         }
         if (nullptr != io_threadKept)
         {

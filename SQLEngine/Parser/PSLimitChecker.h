@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "SQLEngine/Common/SESqlError.h"
+#include "SQLEngine/Parser/PSKeywords.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::DSI
@@ -89,20 +91,30 @@ namespace Kelvo::SQLEngine
         /// source's keyword list; the parameter is the word as written.
         void CheckKeywordViolation(const PSNameText& in_word) const;
 
+        /// Per ASCII letter A to Z, bit n (below 32) set when a keyword of the dialect or a word
+        /// the data source lists is n bytes long and starts with the letter, in either case. A
+        /// lexed word of another first letter and length is neither: it is a name, and
+        /// CheckLexedKeyword lets it pass. The scanner tells most names so with one test.
+        const std::uint32_t* GetKeywordLengthsByLetter() const
+        {
+            return m_limits->m_keywordLengthsByLetter.data();
+        }
+
         /// CheckColumnNameLength of a name as lexed, and CheckKeywordViolation unless it is
-        /// delimited. Nearly every name of a statement is one no limit and no listed word can
+        /// delimited (in_isQuoted) or a name GetKeywordLengthsByLetter tells from every word
+        /// listed (in_isUnlisted). Nearly every name of a statement is one no limit and no listed word can
         /// refuse, and the grammar asks this for each column name: that is settled here, and
         /// only a name either check may refuse is checked out of line.
-        void CheckLexedColumnName(std::string_view in_name, bool in_isQuoted) const
+        void CheckLexedColumnName(std::string_view in_name, bool in_isQuoted, bool in_isUnlisted = false) const
         {
-            CheckLexedName(in_name, in_isQuoted, m_limits->m_maxColumnNameLen, &PSLimitChecker::CheckColumnNameLength);
+            CheckLexedName(in_name, in_isQuoted || in_isUnlisted, m_limits->m_maxColumnNameLen, &PSLimitChecker::CheckColumnNameLength);
         }
 
         /// The same for a table's name that is a plain word as lexed: CheckTableNameLength and
-        /// CheckKeywordViolation.
-        void CheckLexedTableName(std::string_view in_name) const
+        /// CheckKeywordViolation (unless in_isUnlisted, as above).
+        void CheckLexedTableName(std::string_view in_name, bool in_isUnlisted = false) const
         {
-            CheckLexedName(in_name, false, m_limits->m_maxTableNameLen, &PSLimitChecker::CheckTableNameLength);
+            CheckLexedName(in_name, in_isUnlisted, m_limits->m_maxTableNameLen, &PSLimitChecker::CheckTableNameLength);
         }
 
         void CheckCatalogNameLength(const PSNameText& in_name) const;
@@ -120,11 +132,17 @@ namespace Kelvo::SQLEngine
         /// test that settles a usual one is made here and only a long word is counted.
         void CheckIdentifierLength(std::string_view in_identifier) const
         {
-            const auto limit = m_limits->m_maxIdentifierLen;
-            if ((0 != limit) && (in_identifier.size() > limit))
+            if (!IsIdentifierLengthSurelyAllowed(in_identifier.size()))
             {
                 CheckLongIdentifierLength(in_identifier);
             }
+        }
+
+        /// Whether CheckIdentifierLength lets any text of so many bytes pass, without counting.
+        bool IsIdentifierLengthSurelyAllowed(std::size_t in_bytes) const
+        {
+            const auto limit = m_limits->m_maxIdentifierLen;
+            return (0 == limit) || (in_bytes <= limit);
         }
 
         /// The literal's UTF-8 bytes as written (quotes and doubled quotes included).
@@ -177,15 +195,16 @@ namespace Kelvo::SQLEngine
         /// Keeps the limits of the thread's last connections.
         friend struct PSThreadKept;
 
-        /// A lexed name's length check (of the limit) and its keyword check unless delimited,
-        /// each made out of line only when it may refuse the name.
-        [[gnu::always_inline]] void CheckLexedName(std::string_view in_name, bool in_isQuoted, std::uint16_t in_limit, void (PSLimitChecker::*in_checkLength)(const PSNameText&) const) const
+        /// A lexed name's length check (of the limit) and its keyword check unless in_isFree
+        /// (delimited, or known to be unlisted), each made out of line only when it may refuse
+        /// the name.
+        [[gnu::always_inline]] void CheckLexedName(std::string_view in_name, bool in_isFree, std::uint16_t in_limit, void (PSLimitChecker::*in_checkLength)(const PSNameText&) const) const
         {
             if (IsLimitActive(in_limit) && (in_name.size() > in_limit))
             {
                 (this->*in_checkLength)(PSNameText(in_name));
             }
-            if (!in_isQuoted)
+            if (!in_isFree)
             {
                 CheckLexedKeyword(in_name);
             }
@@ -277,6 +296,9 @@ namespace Kelvo::SQLEngine
             /// The words of m_keywords in upper case, as strings and as UTF-8 for lexed names;
             /// shared by every checker of the same list (null when there is none).
             std::shared_ptr<const KeywordSet> m_keywordSet;
+            /// What GetKeywordLengthsByLetter gives: the dialect's keywords' lengths, and those
+            /// of the listed words.
+            std::array<std::uint32_t, 26> m_keywordLengthsByLetter = PS_KEYWORD_LENGTHS_BY_LETTER;
         };
 
         /// The limits of the connection as its properties stand now.

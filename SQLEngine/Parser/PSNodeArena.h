@@ -168,15 +168,31 @@ namespace Kelvo::SQLEngine
         /// without a call to copy memory (the bytes past its NUL are the copy's rounding).
         char* CopyCharsOfPaddedText(std::string_view in_text)
         {
-            constexpr std::size_t WORD_BYTES = sizeof(std::uint64_t);
-            if (in_text.size() >= WORD_BYTES)
+            if (in_text.size() >= PADDED_WORD_BYTES)
             {
                 return CopyChars(in_text);
             }
-            char* const copy = static_cast<char*>(Allocate(WORD_BYTES));
-            std::memcpy(copy, in_text.data(), WORD_BYTES);
-            copy[in_text.size()] = '\0';
-            return copy;
+            return PutPaddedWord(static_cast<char*>(Allocate(PADDED_WORD_BYTES)), in_text);
+        }
+
+        /// CopyCharsOfPaddedText of a text of fewer than sixteen bytes (from whose start sixteen
+        /// may be read when it has eight or more), when the newest block has the room: the copy
+        /// then makes no call, and takes the room CopyCharsOfPaddedText takes. Null (nothing
+        /// taken) when the block has not the room.
+        char* TryCopyShortPaddedText(std::string_view in_text) noexcept
+        {
+            KELVO_ASSERT(in_text.size() < 2 * PADDED_WORD_BYTES);
+            const bool isLong = (in_text.size() >= PADDED_WORD_BYTES);
+            char* const room = TakeRoomForNodes(isLong ? (2 * PADDED_WORD_BYTES) : PADDED_WORD_BYTES);
+            if (nullptr == room)
+            {
+                return nullptr;
+            }
+            if (isLong)
+            {
+                std::memcpy(room + PADDED_WORD_BYTES, in_text.data() + PADDED_WORD_BYTES, PADDED_WORD_BYTES);
+            }
+            return PutPaddedWord(room, in_text);
         }
 
         /// Whether the bytes lie in what the arena's newest block handed out (false for any
@@ -212,6 +228,19 @@ namespace Kelvo::SQLEngine
 
     private:
         static constexpr std::size_t NODE_ALIGNMENT = alignof(void*);
+
+        /// The bytes a short text of a padded buffer moves as at once.
+        static constexpr std::size_t PADDED_WORD_BYTES = sizeof(std::uint64_t);
+        static_assert(PADDED_WORD_BYTES % NODE_ALIGNMENT == 0, "a short text's copy takes whole units of the arena");
+
+        /// The text's first PADDED_WORD_BYTES bytes (a short text's and those after it) at
+        /// io_copy, its NUL after the text.
+        static char* PutPaddedWord(char* io_copy, std::string_view in_text) noexcept
+        {
+            std::memcpy(io_copy, in_text.data(), PADDED_WORD_BYTES);
+            io_copy[in_text.size()] = '\0';
+            return io_copy;
+        }
 
         struct Block;
 

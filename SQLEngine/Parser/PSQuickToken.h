@@ -180,24 +180,30 @@ namespace Kelvo::SQLEngine
         return isPadded ? arena.CopyCharsOfPaddedText(in_token) : arena.CopyChars(in_token);
     }
 
-    /// A word: a reserved keyword has no value; any other word is checked as an identifier
-    /// and keeps its text (std::bad_alloc when memory ran out). in_readableEnd as for
-    /// PSCopyTokenToTree. Always inline: the common SELECT reader reads most words of a
-    /// statement with it, each call of its own otherwise.
-    [[gnu::always_inline]] inline int PSScanWord(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const char* in_word, int in_length, const char* in_readableEnd = nullptr)
+    /// A word whose keyword was looked up (in_keyword, null for none): a reserved keyword has
+    /// no value; any other word is checked as an identifier and keeps its text
+    /// (std::bad_alloc when memory ran out). in_readableEnd as for PSCopyTokenToTree.
+    [[gnu::always_inline]] inline int PSScanWordOfKeyword(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, std::string_view in_word, const PSKeyword* in_keyword, const char* in_readableEnd)
     {
-        const PSKeyword* keyword = PSFindKeyword(in_word, in_length);
-        if ((nullptr != keyword) && keyword->m_isReserved)
+        if ((nullptr != in_keyword) && in_keyword->m_isReserved)
         {
             io_value->m_text = nullptr;
-            return keyword->m_token;
+            return in_keyword->m_token;
         }
-        const std::string_view word(in_word, static_cast<std::size_t>(in_length));
-        in_ptBuilder->GetLimitChecker().CheckIdentifierLength(word);
+        in_ptBuilder->GetLimitChecker().CheckIdentifierLength(in_word);
         // Most such words become names: their text goes where the tree lives, so that the
         // name's node needs no copy of its own.
-        io_value->m_text = PSCopyTokenToTree(in_ptBuilder, word, in_readableEnd);
-        return (nullptr == keyword) ? T_IDENTIFIER : keyword->m_token;
+        io_value->m_text = PSCopyTokenToTree(in_ptBuilder, in_word, in_readableEnd);
+        return (nullptr == in_keyword) ? T_IDENTIFIER : in_keyword->m_token;
+    }
+
+    /// A word, its keyword looked up, as PSScanWordOfKeyword reads it. Always inline: the
+    /// common SELECT reader reads most words of a statement with it, each call of its own
+    /// otherwise.
+    [[gnu::always_inline]] inline int PSScanWord(PSAbstractParseTreeBuilder* in_ptBuilder, PSSTYPE* io_value, const char* in_word, int in_length, const char* in_readableEnd = nullptr)
+    {
+        const std::string_view word(in_word, static_cast<std::size_t>(in_length));
+        return PSScanWordOfKeyword(in_ptBuilder, io_value, word, PSFindKeyword(in_word, in_length, in_readableEnd), in_readableEnd);
     }
 
     /// The code and value of a token the quick cut found (not the end, not one left to the

@@ -294,6 +294,78 @@ namespace
         EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT \"foo\", foobar, fo FROM t"));
     }
 
+    TEST_F(CommonSelectTest, ANameSharingAListedWordsFirstLetterAndLengthIsCheckedAsTheGrammarChecksIt)
+    {
+        // The scanner settles a name by its first letter and length when no keyword and no
+        // listed word has them: listed words of a letter and length the dialect's keywords
+        // have not (C1, a 32-byte word) or have (YEARS beside YEAR), of a first byte no letter
+        // (_X, a non-ASCII one), and names beside them, in every place a word alone is read.
+        const std::string longWord = "w" + std::string(31, 'x');
+        const std::string listed = "C1,YEARS,_X,\u00c9T\u00c9," + longWord;
+        SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, kelvo_wstring::CreateFromUTF8(listed).GetAsPlatformWString().c_str());
+        const std::string refused[] = {"SELECT c1 FROM t", "SELECT a, C1, b FROM t", "SELECT a FROM c1", "SELECT a FROM t WHERE c1 = 1",
+                                       "SELECT a FROM t ORDER BY a, c1", "SELECT Years FROM t", "SELECT _x FROM t",
+                                       "SELECT \u00c9T\u00c9 FROM t", "SELECT " + longWord + " FROM t", "SELECT a FROM " + longWord};
+        for (const std::string& text : refused)
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        const std::string taken[] = {"SELECT c2, c10, C, yea, _y, x_ FROM t ORDER BY c11", "SELECT a FROM c2 WHERE yearz = 1",
+                                     "SELECT " + longWord.substr(0, 31) + ", " + longWord + "x FROM t", "SELECT \u00e9t\u00c9, \u00c9T FROM t"};
+        for (const std::string& text : taken)
+        {
+            EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads(text)) << text;
+            EXPECT_FALSE(Build(text, false).m_failure.m_thrown) << text;
+        }
+    }
+
+    TEST_F(CommonSelectTest, WordsAndNumbersAroundTheScannersShortLengthsMakeTheGrammarsTrees)
+    {
+        // Names and integers of 7, 8, 15 and 16 bytes, inside the statement and at its end
+        // (where fewer bytes may be read after them), keywords as the start of names, and
+        // names of non-ASCII or underscore heads: each read as the grammar reads it.
+        const char* const taken[] = {
+            "SELECT abcdefg, abcdefgh, abcdefghijklmno, abcdefghijklmnop FROM t WHERE a = 1234567 AND b = 12345678 AND "
+            "c = 123456789012345 AND d = 1234567890123456 ORDER BY abcdefg",
+            "SELECT fromage, wherex, by_, order1, fn2, selects, ascx, Andy, ORDERS FROM t",
+            "SELECT a FROM abcdefghijklmno WHERE a = 1 ORDER BY abcdefghijklmno",
+            "SELECT a FROM t WHERE abcdefgh = 12345678",
+            "SELECT a FROM t ORDER BY abcdefghijklmnop",
+            "SELECT \u00e9t\u00e9, _abc, x\u00e9, \u00e9abcdefghijklm FROM t",
+            "SELECT 1234567",
+            "SELECT 123456789012345",
+        };
+        for (const char* text : taken)
+        {
+            EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads(text)) << text;
+        }
+        // Under a limit of the identifiers' length a name one byte longer is refused wherever
+        // it is read, of any length the scanner reads alike.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_IDENTIFIER_LEN, 9);
+        for (const char* text : {"SELECT abcdefghij FROM t", "SELECT a, abcdefghij, b FROM t", "SELECT a FROM t WHERE abcdefghij = 1",
+                                 "SELECT a FROM abcdefghij WHERE a = 1", "SELECT a FROM t ORDER BY abcdefghij"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT abcdefghi, abcdefg FROM abcdefghi ORDER BY abcdefghi"));
+    }
+
+    TEST_F(CommonSelectTest, ValuesWithoutAnAliasAreColumnsCountedAsTheGrammarCountsThem)
+    {
+        // A literal, a marker or a function as a column without an alias counts against the
+        // limit of columns as a word does.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_COLUMNS_IN_SELECT, 2);
+        for (const char* text : {"SELECT 1, 2, 3", "SELECT 'x', ?, a FROM t", "SELECT a, {fn ABS(b)}, 1.5 FROM t", "SELECT 1 x, 2, 3"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT 1, 'x'"));
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT ?, {fn ABS(b)} FROM t"));
+    }
+
     TEST_F(CommonSelectTest, WideListsOfWordsMakeTheGrammarsTrees)
     {
         // Lists of words at and around the reader's groups of items and long enough to run

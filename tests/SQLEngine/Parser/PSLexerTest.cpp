@@ -363,6 +363,39 @@ namespace
         }
     }
 
+    TEST(Keywords, AShortWordReadWithTheBytesAfterItIsLookedUpAlike)
+    {
+        // A word of up to eight bytes is read with the bytes after it (here letters, which
+        // would make a longer keyword or none): every keyword, its lower case, one byte
+        // shorter, one byte changed (to a letter or a non-ASCII byte) and with non-ASCII or
+        // underscore heads, each as the search that reads only the word finds it.
+        std::vector<std::string> words = {"_and", "\xC4\xB0s", "a\xC4\xB0", "\x80", "x", "c1", "c20", "cost_wid", "wherewhe"};
+        for (const PSKeyword* keyword : PS_KEYWORD_BUCKET_ENTRIES)
+        {
+            const std::string upper = keyword->m_word;
+            std::string lower = upper;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](char in_c) { return static_cast<char>(std::tolower(in_c)); });
+            std::string changed = upper;
+            changed.back() = static_cast<char>((changed.back() == 'Z') ? 'A' : (changed.back() + 1));
+            std::string highByte = lower;
+            highByte.back() = static_cast<char>(0xC4);
+            words.insert(words.end(), {upper, lower, upper.substr(0, upper.size() - 1), changed, highByte});
+        }
+        for (const std::string& word : words)
+        {
+            if (word.empty() || (word.size() > 8))
+            {
+                continue;
+            }
+            for (const std::string& after : {std::string("SELECT__"), std::string("s"), std::string(1, '\0')})
+            {
+                const std::string text = word + after + std::string(8, 'E');
+                const PSKeyword* const alone = PSFindKeyword(word.data(), static_cast<int>(word.size()));
+                EXPECT_EQ(alone, PSFindKeyword(text.data(), static_cast<int>(word.size()), text.data() + text.size())) << word << after;
+            }
+        }
+    }
+
     /// Runs in the child process of the next test, under a Turkish locale: "limit" is still
     /// the keyword LIMIT, and a keyword list naming it still refuses it.
     TEST_F(LexerFixture, TurkishLocaleChild)

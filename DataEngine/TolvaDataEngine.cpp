@@ -341,11 +341,29 @@ namespace Kelvo::Tolva
         // instead of converting the wide text again, and frees it before the trees are built.
         // It is read again only when the engine refuses the text, and comes back from the wide
         // one then.
-        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(engineText, true, false, std::move(prepared)))
+        // The engine's attempt is made here rather than through TryPrepareWithSqlEngine: the
+        // statement it takes runs through one function less.
+        try
         {
-            return executor;
+            if (std::unique_ptr<DSI::IQueryExecutor> executor = PrepareWithSqlEngine(engineText, true, std::move(prepared)))
+            {
+                return executor;
+            }
+        }
+        catch (const Support::ErrorException& e)
+        {
+            NoteParseFailure(e, false);
         }
         prepared = engineText.GetAsUTF8();
+        return PrepareRefusedText(in_cleanedText, prepared, in_isCall, in_isAutoIPD);
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareRefusedText(const kelvo_string& in_cleanedText,
+                                                                              kelvo_string& io_preparedText,
+                                                                              bool in_isCall,
+                                                                              bool in_isAutoIPD)
+    {
+        kelvo_string& prepared = io_preparedText;
         if (m_settings->m_isFixUnquotedDefaultSchemaNameInQuery)
         {
             const kelvo_string before = prepared;
@@ -436,20 +454,25 @@ namespace Kelvo::Tolva
         }
         catch (const Support::ErrorException& e)
         {
-            ClassifyParseFailure(e);
-            const std::string message = e.what();
-            if (in_isSubQuery)
-            {
-                KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS,
-                                "Failed to parse SELECT sub-query of INSERT INTO SELECT statement. %s", message.c_str());
-            }
-            else
-            {
-                KELVO_LOG_INFO(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS,
-                               "Exception caught while parsing statement: %s", message.c_str());
-            }
+            NoteParseFailure(e, in_isSubQuery);
         }
         return nullptr;
+    }
+
+    void TolvaDataEngine::NoteParseFailure(const Support::ErrorException& in_exception, bool in_isSubQuery)
+    {
+        ClassifyParseFailure(in_exception);
+        const std::string message = in_exception.what();
+        if (in_isSubQuery)
+        {
+            KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS,
+                            "Failed to parse SELECT sub-query of INSERT INTO SELECT statement. %s", message.c_str());
+        }
+        else
+        {
+            KELVO_LOG_INFO(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS,
+                           "Exception caught while parsing statement: %s", message.c_str());
+        }
     }
 
     void TolvaDataEngine::ClassifyParseFailure(const Support::ErrorException& in_exception)

@@ -248,6 +248,15 @@ namespace Kelvo::Tolva
             bool in_isCall,
             bool in_isAutoIPD);
 
+        /// The roads of PrepareThroughSqlEngine after the engine refused the text as given:
+        /// io_preparedText (the engine's text, read back) with the default schema quoted, an
+        /// INSERT ... SELECT's query alone, then the native text. Kept apart so that the
+        /// statement the engine takes runs through a short function.
+        [[gnu::noinline]] std::unique_ptr<DSI::IQueryExecutor> PrepareRefusedText(const kelvo_string& in_cleanedText,
+                                                                                   kelvo_string& io_preparedText,
+                                                                                   bool in_isCall,
+                                                                                   bool in_isAutoIPD);
+
         /// One attempt of the SQL engine on the text (which nothing changes while the engine
         /// reads it); null when it failed with an error that lets preparation go on (logged
         /// with the given format), else the error is rethrown. in_utf8Text as for
@@ -261,6 +270,11 @@ namespace Kelvo::Tolva
         /// refusals: too many markers, a name or text too long, a tree nesting too deep);
         /// returns for the others.
         static void ClassifyParseFailure(const Support::ErrorException& in_exception);
+
+        /// A failed attempt of the SQL engine (inside the handler of its error): the error is
+        /// rethrown as ClassifyParseFailure says, else logged (in_isSubQuery: the query of an
+        /// INSERT ... SELECT).
+        void NoteParseFailure(const Support::ErrorException& in_exception, bool in_isSubQuery);
 
         /// A helper over the metadata cache with the filters of the last catalog call.
         std::unique_ptr<TolvaMetadataHelper> MakeTolvaMetadataHelper();

@@ -174,6 +174,16 @@ namespace Kelvo::Tolva
 
     namespace
     {
+        /// 07001 "TolvaTooManyParameterMarkers": parameter numbers are 16-bit.
+        [[noreturn, gnu::noinline, gnu::cold]] void ThrowTooManyParameters(std::size_t in_parameters)
+        {
+            std::vector<Support::LocalizableString> values;
+            values.emplace_back(Support::kelvo_wstring::CreateFromUTF8(std::to_string(in_parameters)));
+            values.emplace_back(Support::kelvo_wstring::CreateFromUTF8(std::to_string(std::numeric_limits<std::uint16_t>::max())));
+            throw Support::ErrorException(Support::DIAG_WRONG_NUM_PARAMS, 100,
+                                          Support::kelvo_wstring(u"TolvaTooManyParameterMarkers"), values);
+        }
+
         /// Whether the text begins with SELECT in capitals, as the generator writes a query.
         bool BeginsWithGeneratedSelect(const kelvo_string& in_text)
         {
@@ -270,7 +280,7 @@ namespace Kelvo::Tolva
         m_settings(in_settings),
         m_currentDatabaseManager(in_currentDatabaseManager),
         m_client(in_statement->GetClient()),
-        m_logger(in_statement->GetDSIStatement()->GetLog()),
+        m_logger(m_dsiStatement->GetLog()),
         m_isCall(in_isCall)
     {
         m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
@@ -311,7 +321,7 @@ namespace Kelvo::Tolva
         m_settings(in_settings),
         m_currentDatabaseManager(in_currentDatabaseManager),
         m_client(in_statement->GetClient()),
-        m_logger(in_statement->GetDSIStatement()->GetLog()),
+        m_logger(m_dsiStatement->GetLog()),
         m_engineContext(in_engineContext),
         m_aeStatements(std::move(in_statements)),
         m_generator(std::move(in_generator)),
@@ -320,13 +330,9 @@ namespace Kelvo::Tolva
         m_isCall(false)
     {
         const std::size_t parameters = m_engineContext ? m_engineContext->GetParameters().size() : 0;
-        if (parameters > std::numeric_limits<std::uint16_t>::max())
+        if (parameters > std::numeric_limits<std::uint16_t>::max()) [[unlikely]]
         {
-            std::vector<Support::LocalizableString> values;
-            values.emplace_back(Support::kelvo_wstring::CreateFromUTF8(std::to_string(parameters)));
-            values.emplace_back(Support::kelvo_wstring::CreateFromUTF8(std::to_string(std::numeric_limits<std::uint16_t>::max())));
-            throw Support::ErrorException(Support::DIAG_WRONG_NUM_PARAMS, 100,
-                                          Support::kelvo_wstring(u"TolvaTooManyParameterMarkers"), values);
+            ThrowTooManyParameters(parameters);
         }
         m_paramCount = static_cast<std::uint16_t>(parameters);
         SQLEngine::AEStatement* const statement =

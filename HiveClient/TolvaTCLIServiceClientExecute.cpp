@@ -418,8 +418,12 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
         ExecuteWithAsync(io_context, in_resume);
         const kelvo_string* const original = io_context.GetOriginalQuery();
-        if (m_settings.m_isDisableTranslatedToOriginalQueryFallback || (nullptr == original) ||
-            !IsSemanticAnalysisError(io_context.m_executeResponse.status))
+        const thrift::TStatus& status = io_context.m_executeResponse.status;
+        // A status without error code, state or message (every plain success) is no semantic
+        // error: it is not read further.
+        const bool isBare = (0 == status.errorCode) && status.sqlState.empty() && status.errorMessage.empty();
+        if (m_settings.m_isDisableTranslatedToOriginalQueryFallback || (nullptr == original) || isBare ||
+            !IsSemanticAnalysisError(status))
         {
             return;
         }

@@ -512,28 +512,100 @@ namespace Kelvo::SQLizer
         SQLizerQueryScope* const scope = m_scopeManager->GetCurrentScope();
         if (naming.m_aliasEveryItem && !naming.m_setOperationClassAlias && (nullptr != scope))
         {
-            // The common list: every item gets the item base's name in its order, and only a
-            // rename (named after its alias) or a proxy (named for what it stands for) asks
-            // for more than the next counted name.
-            for (AEValueExpr* item : in_items)
-            {
-                const AENodeType kind = item->GetNodeType();
-                if ((AE_NT_VX_RENAME == kind) || (AE_NT_VX_PROXY_COLUMN == kind))
-                {
-                    AssignColumnAlias(item, naming, scope);
-                    continue;
-                }
-                // Most of the names are ready made, and the level's kept record of the
-                // statement before holds the same ones.
-                const std::string_view name = TakeItemName();
-                scope->SetName(item, name, ITEM_NUMBER_NAMES.Holds(name.data()));
-            }
+            NameItems(in_items, naming, scope);
             return;
         }
         for (AEValueExpr* item : in_items)
         {
             AssignColumnAlias(item, naming, scope);
         }
+    }
+
+    inline void SQLizerAliasManager::NameItems(const std::vector<AEValueExpr*>& in_items, const ItemNaming& in_naming, SQLizerQueryScope* in_scope)
+    {
+        // The common list: every item gets the item base's name in its order, and only a
+        // rename (named after its alias) or a proxy (named for what it stands for) asks for
+        // more than the next counted name. Every item of the list is given a name.
+        if (in_items.empty())
+        {
+            return;
+        }
+        if (nullptr == in_scope->GetManager()) [[unlikely]]
+        {
+            // A level no manager made: its records are looked through at every name.
+            for (AEValueExpr* item : in_items)
+            {
+                AssignColumnAlias(item, in_naming, in_scope);
+            }
+            return;
+        }
+        NameSet& names = *m_usedNames;
+        names.m_isEmpty = false;
+        AEValueExpr* const* at = in_items.data();
+        AEValueExpr* const* const end = at + in_items.size();
+        while (at != end)
+        {
+            // The run's state, stored back at its end: the items between runs take their
+            // names through the counter and the set's bits as they are.
+            std::uint32_t counter = m_counter;
+            bool baseTaken = m_itemBaseTaken;
+            std::uint64_t* words = names.m_itemNumbers.data();
+            std::size_t wordCount = names.m_itemNumbers.size();
+            at = in_scope->SetNamesOfRun(at, end, [&](const AENode* in_item, std::string_view& out_name, bool& out_isReady) -> bool {
+                const AENodeType kind = in_item->GetNodeType();
+                if ((AE_NT_VX_RENAME == kind) || (AE_NT_VX_PROXY_COLUMN == kind))
+                {
+                    return false;
+                }
+                // TakeItemName's tries: the first is the item base's unique name, until it
+                // was asked for once.
+                std::uint32_t number = baseTaken ? counter : ITEM_BASE_NUMBER;
+                counter += baseTaken ? 1 : 0;
+                baseTaken = true;
+                for (;;)
+                {
+                    const std::size_t word = number / 64;
+                    if ((number >= ItemNumberNames::COUNT) || (word >= wordCount)) [[unlikely]]
+                    {
+                        m_counter = counter;
+                        m_itemBaseTaken = true;
+                        out_name = TakeItemNameFrom(number);
+                        out_isReady = ITEM_NUMBER_NAMES.Holds(out_name.data());
+                        counter = m_counter;
+                        words = names.m_itemNumbers.data();
+                        wordCount = names.m_itemNumbers.size();
+                        return true;
+                    }
+                    const std::uint64_t bit = std::uint64_t{1} << (number % 64);
+                    if (0 == (words[word] & bit)) [[likely]]
+                    {
+                        words[word] |= bit;
+                        out_name = ITEM_NUMBER_NAMES.Get(number);
+                        out_isReady = true;
+                        return true;
+                    }
+                    number = counter++;
+                }
+            });
+            m_counter = counter;
+            m_itemBaseTaken = baseTaken;
+            if (at != end)
+            {
+                AssignColumnAlias(*at, in_naming, in_scope);
+                ++at;
+            }
+        }
+    }
+
+    std::string_view SQLizerAliasManager::TakeItemNameFrom(std::uint32_t in_number)
+    {
+        std::uint32_t number = in_number;
+        std::string_view name;
+        while (!m_usedNames->InsertItemNumber(number, name))
+        {
+            number = m_counter++;
+        }
+        return name;
     }
 
     void SQLizerAliasManager::AssignColumnAlias(AENode* in_node, const ItemNaming& in_naming, SQLizerQueryScope* in_scope)

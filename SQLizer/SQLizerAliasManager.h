@@ -117,6 +117,16 @@ namespace Kelvo::SQLizer
             bool m_setOperationClassAlias;
         };
 
+        /// AssignColumnAliases' common list (every item named, no set operation naming a
+        /// column, a current level): the runs of items that take the next counted name are
+        /// named with the counter and the set's bits held here, not stored and read again at
+        /// every item.
+        [[gnu::always_inline]] void NameItems(const std::vector<SQLEngine::AEValueExpr*>& in_items, const ItemNaming& in_naming, SQLizerQueryScope* in_scope);
+
+        /// TakeItemName from the number on (the first try, already counted), for a number
+        /// whose bit is past the set's words or whose name is not ready made.
+        [[gnu::noinline]] std::string_view TakeItemNameFrom(std::uint32_t in_number);
+
         /// Names one select-list expression of the current scope (in_scope, null when none).
         void AssignColumnAlias(SQLEngine::AENode* in_node, const ItemNaming& in_naming, SQLizerQueryScope* in_scope);
 
@@ -124,6 +134,10 @@ namespace Kelvo::SQLizer
         /// for and kept, with no tree node per name.
         class NameSet
         {
+            /// A select list's run of items takes their counted names with the set's words
+            /// of bits read once for the run (see NameItems).
+            friend class SQLizerAliasManager;
+
         public:
             /// The name as the set keeps it (valid until the next Insert); a view with no data
             /// when it is there already.

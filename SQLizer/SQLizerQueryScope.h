@@ -265,6 +265,13 @@ namespace Kelvo::SQLizer
         /// the same bytes holds the name without a comparison.
         [[gnu::always_inline]] inline void SetName(const SQLEngine::AENode* in_node, std::string_view in_name, bool in_isReady = false);
 
+        /// SetName for each item from in_at on, with the name in_take gives it (in_take(item,
+        /// name, isReady): false, the item not named, ends the run); the item the run ended
+        /// at, or in_end. One loop for the taker and the records, so that what the taker
+        /// holds stays with it across the items. For a level with a manager only.
+        template <typename TItem, typename TTake>
+        [[gnu::always_inline]] inline TItem* const* SetNamesOfRun(TItem* const* in_at, TItem* const* in_end, TTake&& in_take);
+
         SQLizerQueryScopeManager* GetManager() const
         {
             return m_manager;
@@ -315,18 +322,7 @@ namespace Kelvo::SQLizer
         {
             if (m_nameCount < m_names.size())
             {
-                // A record an earlier statement left, with its text's room, and mostly with the
-                // text itself: the same statement written again names its nodes alike, in order.
-                NameRecord& record = m_names[m_nameCount];
-                record.m_node = in_node;
-                if (!in_isReady || (record.m_readyFrom != in_name.data()))
-                {
-                    if (std::string_view(record.m_name) != in_name)
-                    {
-                        record.m_name.assign(in_name.data(), in_name.size());
-                    }
-                    record.m_readyFrom = in_isReady ? in_name.data() : nullptr;
-                }
+                ReuseNameRecord(m_names[m_nameCount], in_node, in_name, in_isReady);
             }
             else
             {
@@ -334,6 +330,24 @@ namespace Kelvo::SQLizer
             }
             ++m_nameCount;
             m_nameIndex.Added(m_nameCount, [this](std::size_t in_position) { return m_names[in_position].m_node; });
+        }
+
+        struct NameRecord;
+
+        /// Gives a record an earlier statement left (with its text's room, and mostly with the
+        /// text itself: the same statement written again names its nodes alike, in order) the
+        /// node's name.
+        [[gnu::always_inline]] static void ReuseNameRecord(NameRecord& io_record, const SQLEngine::AENode* in_node, std::string_view in_name, bool in_isReady)
+        {
+            io_record.m_node = in_node;
+            if (!in_isReady || (io_record.m_readyFrom != in_name.data()))
+            {
+                if (std::string_view(io_record.m_name) != in_name)
+                {
+                    io_record.m_name.assign(in_name.data(), in_name.size());
+                }
+                io_record.m_readyFrom = in_isReady ? in_name.data() : nullptr;
+            }
         }
 
         /// A record more for AddNewName, past those kept.

@@ -174,6 +174,14 @@ namespace Kelvo::SQLizer
             return m_room->m_namedNodes.Set(in_node, in_scope);
         }
 
+        /// The table NoteName fills, for a run of names noted in one loop (see
+        /// SQLizerQueryScope::SetNamesOfRun): a name will be recorded.
+        SQLizerNodeMap<const SQLizerQueryScope*>& GetNamedNodesToNote()
+        {
+            m_roomIsEmpty = false;
+            return m_room->m_namedNodes;
+        }
+
         /// False when no level records a name for the node: most nodes of a long list have
         /// none, and are not looked for level by level.
         bool HasName(const SQLEngine::AENode* in_node) const
@@ -405,5 +413,49 @@ namespace Kelvo::SQLizer
             return;
         }
         SetNameOfNamedNode(in_node, in_name, in_isReady);
+    }
+
+    template <typename TItem, typename TTake>
+    inline TItem* const* SQLizerQueryScope::SetNamesOfRun(TItem* const* in_at, TItem* const* in_end, TTake&& in_take)
+    {
+        // SetName's records, with the manager's table and this level's count held for the
+        // run: the count is stored back before any step that reads it.
+        SQLizerNodeMap<const SQLizerQueryScope*>& namedNodes = m_manager->GetNamedNodesToNote();
+        std::size_t count = m_nameCount;
+        NameRecord* records = m_names.data();
+        std::size_t kept = m_names.size();
+        for (; in_at != in_end; ++in_at)
+        {
+            const SQLEngine::AENode* const node = *in_at;
+            std::string_view name;
+            bool isReady = false;
+            if (!in_take(*in_at, name, isReady))
+            {
+                break;
+            }
+            if (!namedNodes.Set(node, this)) [[unlikely]]
+            {
+                m_nameCount = count;
+                SetNameOfNamedNode(node, name, isReady);
+                count = m_nameCount;
+                records = m_names.data();
+                kept = m_names.size();
+                continue;
+            }
+            if (count < kept)
+            {
+                ReuseNameRecord(records[count], node, name, isReady);
+            }
+            else [[unlikely]]
+            {
+                AppendNameRecord(node, name, isReady);
+                records = m_names.data();
+                kept = m_names.size();
+            }
+            ++count;
+            m_nameIndex.Added(count, [this](std::size_t in_position) { return m_names[in_position].m_node; });
+        }
+        m_nameCount = count;
+        return in_at;
     }
 }

@@ -469,6 +469,44 @@ namespace
         }
     }
 
+    TEST_F(QueryScopeTest, ALongSelectListIsNamedInItsOrderPastTheReadyNamesAndAcrossARename)
+    {
+        // The plain items between renames take their counted names as a run: a run that
+        // passes the numbers of one word of bits, then the ready made names, and one that
+        // starts after a rename whose name is a counted one, give the names one by one would.
+        constexpr int ITEMS = 1101;
+        std::u16string text = u"SELECT a";
+        for (int i = 1; i < ITEMS; ++i)
+        {
+            text += (6 == i) ? u", b AS \"1\"" : u", a";
+        }
+        text += u" FROM t";
+        std::string expected = "C_43";
+        std::uint32_t next = 0;
+        for (int i = 1; i < ITEMS; ++i)
+        {
+            // "C_74" went to the table (the bytes of "t" are 74), "C_43" to the first item and
+            // "C_31" to the rename, each before the count came to it.
+            while ((31 == next) || (43 == next) || (74 == next))
+            {
+                ++next;
+            }
+            expected += (6 == i) ? std::string(" C_31") : " C_" + std::to_string(next++);
+        }
+        // The second statement finds the level's records kept from the first.
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(Prepare(text.c_str()));
+            m_generator->GetOptions().Enable(SQLIZER_OPT_ALIAS_EVERY_SELECT_ITEM);
+            SQLizerQueryScopeManager& manager = m_generator->GetScopeManager();
+            manager.Reset();
+            const std::vector<std::string> names = ItemNamesByLevel(manager);
+            ASSERT_EQ(2u, names.size());
+            EXPECT_EQ(expected, names[1]);
+        }
+    }
+
     TEST_F(QueryScopeTest, AKeptNameRecordHoldsTheNameOfTheStatementWrittenNowWhicheverCameBefore)
     {
         // The levels and their name records are kept from one statement to the next: a record

@@ -66,7 +66,7 @@ namespace
             for (int i = 0; i < INSERT_COLUMNS; ++i)
             {
                 Engine().m_tables["w"].push_back(
-                    {m_insertNames[i].c_str(), (i < 5) ? SQL_BIGINT : ((i < 8) ? SQL_VARCHAR : SQL_DOUBLE)});
+                    {m_insertNames[i].c_str(), static_cast<std::int16_t>((i < 5) ? SQL_BIGINT : ((i < 8) ? SQL_VARCHAR : SQL_DOUBLE))});
             }
             for (int i = 0; i < SELECT_COLUMNS; ++i)
             {

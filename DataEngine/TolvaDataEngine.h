@@ -31,6 +31,7 @@ namespace Kelvo::Tolva
     class TolvaMetadataHelper;
     class TolvaQueryExecutor;
     class TolvaSettings;
+    class TolvaTable;
     class TolvaTemporaryTableManager;
     class ITolvaDataEngineStatement;
 
@@ -226,6 +227,20 @@ namespace Kelvo::Tolva
         virtual std::unique_ptr<TolvaQueryExecutor> CreateNativeExecutor(const kelvo_string& in_text, bool in_isCall);
 
     private:
+        /// The kept table of the names given, opened as the store remembers an earlier
+        /// statement opened them in this engine's state; null when it remembers none.
+        Support::SharedPtr<SQLEngine::DSIExtResultSet> OpenKeptTable(const TolvaTableColumnsStore& in_store,
+                                                                     const Support::kelvo_wstring& in_catalogName,
+                                                                     const Support::kelvo_wstring& in_schemaName,
+                                                                     const Support::kelvo_wstring& in_tableName);
+
+        /// Remembers how the names given were opened, for a later statement.
+        void RememberOpened(TolvaTableColumnsStore& io_store,
+                            const TolvaTable& in_table,
+                            const Support::kelvo_wstring& in_catalogName,
+                            const Support::kelvo_wstring& in_schemaName,
+                            const Support::kelvo_wstring& in_tableName) const;
+
         /// The native executor of text the SQL engine refused: its parameter markers are
         /// counted and their values go beside the text where the server takes native
         /// parameters, else the executor writes them into the text.

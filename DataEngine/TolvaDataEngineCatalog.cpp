@@ -100,6 +100,20 @@ namespace Kelvo::Tolva
             }
         }
 
+        /// What OpenTable's decision reads besides the names: whether the statement is
+        /// prepared, the current catalog and schema, and the settings it asks.
+        TolvaTableColumnsStore::OpenedState DataEngineOpenedState(const TolvaSettings& in_settings,
+                                                                  bool in_isPrepared,
+                                                                  const std::string& in_currentCatalog,
+                                                                  const std::string& in_currentDatabase)
+        {
+            const std::uint32_t flags = (in_isPrepared ? 1U : 0U) | (in_settings.m_isServerSupportsCatalogs ? 2U : 0U) |
+                                        (in_settings.m_isConvertSyntheticCatalogToCurrentCatalogForQuery ? 4U : 0U) |
+                                        (in_settings.m_isEnableTempTable ? 8U : 0U);
+            return TolvaTableColumnsStore::OpenedState{in_currentCatalog, in_currentDatabase,
+                                                       in_settings.m_globalTempViewSchemaName, flags};
+        }
+
         bool DataEngineIsSysEnvTable(const std::string& in_schema, const std::string& in_table)
         {
             return Support::EqualsNoCase(in_schema, TolvaMetadataCache::SYSTEM_ENV_NAME) &&
@@ -543,6 +557,49 @@ namespace Kelvo::Tolva
         return m_settings->m_isEnableTempTable && TolvaHiveTemporaryTable::IsTemporaryTableName(in_tableName);
     }
 
+    Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaDataEngine::OpenKeptTable(const TolvaTableColumnsStore& in_store,
+                                                                                  const Support::kelvo_wstring& in_catalogName,
+                                                                                  const Support::kelvo_wstring& in_schemaName,
+                                                                                  const Support::kelvo_wstring& in_tableName)
+    {
+        const TolvaTableColumnsStore::OpenedEntry found = in_store.FindOpened(
+            in_catalogName, in_schemaName, in_tableName,
+            DataEngineOpenedState(*m_settings, m_isPrepared, m_currentCatalog, m_currentDatabase));
+        if (!found)
+        {
+            return Support::SharedPtr<SQLEngine::DSIExtResultSet>();
+        }
+        // The statement reads one entry per table, as the other road holds it. The select
+        // columns are the kept ones: nothing is left to look up.
+        const TolvaTableColumnsStore::Opened& opened = *found;
+        const TolvaKeptTableColumns* kept =
+            m_borrowedTables.IsEmpty() ? nullptr
+                                       : m_borrowedTables.Find(opened.m_key.m_catalog, opened.m_key.m_schema, opened.m_key.m_table);
+        if (nullptr == kept)
+        {
+            kept = m_borrowedTables.Hold(opened.m_key.View(), opened.m_kept);
+        }
+        return Support::SharedPtr<SQLEngine::DSIExtResultSet>(new TolvaTable(GetClient(), m_logger, m_settings, opened, *kept));
+    }
+
+    void TolvaDataEngine::RememberOpened(TolvaTableColumnsStore& io_store,
+                                         const TolvaTable& in_table,
+                                         const Support::kelvo_wstring& in_catalogName,
+                                         const Support::kelvo_wstring& in_schemaName,
+                                         const Support::kelvo_wstring& in_tableName) const
+    {
+        const TolvaTableColumnsStore::OpenedState state =
+            DataEngineOpenedState(*m_settings, m_isPrepared, m_currentCatalog, m_currentDatabase);
+        auto opened = std::make_shared<TolvaTableColumnsStore::Opened>();
+        opened->m_givenCatalog = in_catalogName;
+        opened->m_givenSchema = in_schemaName;
+        opened->m_givenTable = in_tableName;
+        opened->m_settingsText = std::string(state.m_settingsText);
+        opened->m_flags = state.m_flags;
+        in_table.DescribeOpened(*opened, m_currentDatabase);
+        io_store.KeepOpened(std::move(opened));
+    }
+
     Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaDataEngine::OpenTable(
         const Support::kelvo_wstring& in_catalogName,
         const Support::kelvo_wstring& in_schemaName,
@@ -550,6 +607,17 @@ namespace Kelvo::Tolva
         std::int32_t in_openType)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        // Until the statement needs its cache, a reference an earlier statement wrote alike,
+        // in the same state, is opened as that one was, from the connection's kept columns.
+        TolvaTableColumnsStore* const store = m_metadataCache ? nullptr : m_statement->GetTableColumnsStore();
+        const bool isOpenedAsked = (nullptr != store) && !m_borrowedTables.IsFull();
+        if (isOpenedAsked)
+        {
+            if (Support::SharedPtr<SQLEngine::DSIExtResultSet> kept = OpenKeptTable(*store, in_catalogName, in_schemaName, in_tableName))
+            {
+                return kept;
+            }
+        }
         const TolvaSettings& s = *m_settings;
         std::string catalog = in_catalogName.IsNull() ? std::string() : in_catalogName.GetAsUTF8();
         const bool isSynthetic = Support::EqualsNoCase(catalog, TolvaMetadataCache::SYNTHETIC_CATALOG);
@@ -620,10 +688,13 @@ namespace Kelvo::Tolva
                 // statement of kept tables alone makes none.
                 if (!m_metadataCache)
                 {
-                    TolvaTableColumnsStore* const store = m_statement->GetTableColumnsStore();
                     if ((nullptr == store) || !opened->TakeKeptColumns(m_borrowedTables, *store, m_currentDatabase))
                     {
                         opened->SetMetadataCache(GetMetadataCache());
+                    }
+                    else if (isOpenedAsked)
+                    {
+                        RememberOpened(*store, *opened, in_catalogName, in_schemaName, in_tableName);
                     }
                 }
             }

@@ -501,10 +501,16 @@ namespace Kelvo::Tolva
         {
             return nullptr;
         }
+        return Hold(in_key, std::move(kept));
+    }
+
+    const TolvaKeptTableColumns* TolvaBorrowedTables::Hold(const TolvaTableColumnsStore::KeyView& in_key,
+                                                           TolvaTableColumnsStore::Entry in_kept)
+    {
         // Counted once made: a failure on the way holds nothing more.
         const Table* const held = new (m_storage + (m_count * sizeof(Table)))
             Table{MetadataCacheBorrowedName(in_key.m_catalog), MetadataCacheBorrowedName(in_key.m_schema),
-                  MetadataCacheBorrowedName(in_key.m_table), std::move(kept)};
+                  MetadataCacheBorrowedName(in_key.m_table), std::move(in_kept)};
         ++m_count;
         return held->m_kept.get();
     }

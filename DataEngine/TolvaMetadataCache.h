@@ -100,6 +100,9 @@ namespace Kelvo::Tolva
                                             const TolvaTableColumnsStore::KeyView& in_key,
                                             std::uint64_t* out_generation);
 
+        /// The entry given, held from now on under the names given. There must be room.
+        const TolvaKeptTableColumns* Hold(const TolvaTableColumnsStore::KeyView& in_key, TolvaTableColumnsStore::Entry in_kept);
+
         bool IsEmpty() const
         {
             return 0 == m_count;

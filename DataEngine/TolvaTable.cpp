@@ -152,6 +152,24 @@ namespace Kelvo::Tolva
         }
     }
 
+    TolvaTable::TolvaTable(ITolvaHiveClient* in_client,
+                           Support::ILogger* in_logger,
+                           TolvaSettings* in_settings,
+                           const TolvaTableColumnsStore::Opened& in_opened,
+                           const TolvaKeptTableColumns& in_kept)
+        : TolvaResultSetBase(in_client, in_logger, in_settings, nullptr),
+          m_metadataCache(nullptr)
+    {
+        // The names were checked when the reference was first opened.
+        TolvaTableKeepName(m_catalog, in_opened.m_tableCatalog);
+        TolvaTableKeepName(m_currentCatalog, in_opened.m_key.m_currentCatalog);
+        TolvaTableKeepName(m_schema, in_opened.m_key.m_schema);
+        TolvaTableKeepName(m_table, in_opened.m_key.m_table);
+        m_isAsciiNames = in_opened.m_isAscii;
+        KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS);
+        UseKeptColumns(in_kept);
+    }
+
     TolvaTable::~TolvaTable()
     {
         KELVO_LOG_TRACE(GetLogger(), TOLVA_TABLE_LOG_NAMESPACE, TOLVA_TABLE_LOG_CLASS, "%s", "~QOTable");
@@ -268,6 +286,13 @@ namespace Kelvo::Tolva
         return true;
     }
 
+    void TolvaTable::DescribeOpened(TolvaTableColumnsStore::Opened& io_opened, const std::string& in_currentSchema) const
+    {
+        io_opened.m_tableCatalog = m_catalog;
+        io_opened.m_isAscii = TolvaTableIsAsciiName(m_catalog) && TolvaTableIsAsciiName(m_schema) && TolvaTableIsAsciiName(m_table);
+        io_opened.m_key = TolvaTableColumnsStore::Key{m_currentCatalog, in_currentSchema, GetColumnsCatalog(), m_schema, m_table};
+    }
+
     void TolvaTable::UseKeptColumns(const TolvaKeptTableColumns& in_kept)
     {
         // Never empty: the store keeps no table without columns.
@@ -371,7 +396,8 @@ namespace Kelvo::Tolva
                                      const std::string*& out_schema,
                                      const std::string*& out_table) const
     {
-        if (!TolvaTableIsAsciiName(m_catalog) || !TolvaTableIsAsciiName(m_schema) || !TolvaTableIsAsciiName(m_table))
+        if (!m_isAsciiNames &&
+            (!TolvaTableIsAsciiName(m_catalog) || !TolvaTableIsAsciiName(m_schema) || !TolvaTableIsAsciiName(m_table)))
         {
             return false;
         }

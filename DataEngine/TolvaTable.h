@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DataEngine/TolvaResultSetBase.h"
+#include "DataEngine/TolvaTableColumnsStore.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/KelvoStringUtils.h"
 #include "Support/kelvo_wstring.h"
@@ -23,9 +24,7 @@ namespace Kelvo::DSI
 namespace Kelvo::Tolva
 {
     class ITolvaHiveClient;
-    class TolvaKeptTableColumns;
     class TolvaMetadataCache;
-    class TolvaTableColumnsStore;
     class TolvaBorrowedTables;
     class TolvaQueryExecutionContext;
     class TolvaSettings;
@@ -66,6 +65,14 @@ namespace Kelvo::Tolva
                    const std::string& in_table,
                    const std::string& in_retrievalStatement = std::string());
 
+        /// A table the connection keeps, opened as a reference of an earlier statement was:
+        /// its names are the reference's and its select columns the kept ones given.
+        TolvaTable(ITolvaHiveClient* in_client,
+                   Support::ILogger* in_logger,
+                   TolvaSettings* in_settings,
+                   const TolvaTableColumnsStore::Opened& in_opened,
+                   const TolvaKeptTableColumns& in_kept);
+
         ~TolvaTable() override;
 
         /// The columns the metadata cache has for the table; "TolvaTableNoLongerExistError"
@@ -80,6 +87,10 @@ namespace Kelvo::Tolva
         bool TakeKeptColumns(TolvaBorrowedTables& io_borrowed,
                              const TolvaTableColumnsStore& in_store,
                              const std::string& in_currentSchema);
+
+        /// The names the table was opened with and the key its kept columns were looked up
+        /// under (the current schema given), for a later statement opening it alike.
+        void DescribeOpened(TolvaTableColumnsStore::Opened& io_opened, const std::string& in_currentSchema) const;
 
         /// The cache of a table made before its statement's cache, for the columns.
         void SetMetadataCache(TolvaMetadataCache* in_metadataCache)
@@ -186,6 +197,8 @@ namespace Kelvo::Tolva
         Support::kelvo_wstring m_givenCatalog;
         Support::kelvo_wstring m_givenSchema;
         Support::kelvo_wstring m_givenTable;
+        /// The names are known to be all ASCII (else they are looked at when asked).
+        bool m_isAsciiNames = false;
 
     public:
 

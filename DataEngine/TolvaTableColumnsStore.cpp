@@ -84,6 +84,59 @@ namespace Kelvo::Tolva
         return *m_madeItemNames;
     }
 
+    namespace
+    {
+        /// Whether two names are written alike, unit for unit (NULL only as NULL): one routine
+        /// for the three names of a reference.
+        [[gnu::noinline]] bool ColumnsStoreIsSameText(const Support::kelvo_wstring& in_left, const Support::kelvo_wstring& in_right)
+        {
+            const std::int32_t length = in_left.GetLength();
+            // NULL has no units to compare (nor has an empty name, perhaps).
+            return (in_left.IsNull() == in_right.IsNull()) && (length == in_right.GetLength()) &&
+                   ((0 == length) || (0 == std::memcmp(in_left.GetConstBuffer(), in_right.GetConstBuffer(),
+                                                       static_cast<std::size_t>(length) * sizeof(char16_t))));
+        }
+    }
+
+    TolvaTableColumnsStore::OpenedEntry TolvaTableColumnsStore::FindOpened(const Support::kelvo_wstring& in_catalog,
+                                                                           const Support::kelvo_wstring& in_schema,
+                                                                           const Support::kelvo_wstring& in_table,
+                                                                           const OpenedState& in_state) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const OpenedEntry& opened : m_opened)
+        {
+            if (opened && ColumnsStoreIsSameText(opened->m_givenTable, in_table) &&
+                ColumnsStoreIsSameText(opened->m_givenSchema, in_schema) &&
+                ColumnsStoreIsSameText(opened->m_givenCatalog, in_catalog) && (opened->m_flags == in_state.m_flags) &&
+                (opened->m_key.m_currentSchema == in_state.m_currentSchema) &&
+                (opened->m_key.m_currentCatalog == in_state.m_currentCatalog) &&
+                (opened->m_settingsText == in_state.m_settingsText))
+            {
+                return opened;
+            }
+        }
+        return OpenedEntry();
+    }
+
+    void TolvaTableColumnsStore::KeepOpened(std::shared_ptr<Opened> in_opened)
+    {
+        // A replaced reference is freed after the lock is given back.
+        OpenedEntry replaced;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_tables.find(in_opened->m_key.View());
+        if (found == m_tables.end())
+        {
+            return;
+        }
+        // The entry the key finds now (the statement may hold one the store replaced since):
+        // whatever replaces it later drops the reference.
+        in_opened->m_kept = found->second;
+        replaced.swap(m_opened[m_nextOpened]);
+        m_opened[m_nextOpened] = std::move(in_opened);
+        m_nextOpened = (m_nextOpened + 1) % OPENED_COUNT;
+    }
+
     TolvaTableColumnsStore::Entry TolvaTableColumnsStore::Find(const Key& in_key) const
     {
         return FindByNames(in_key.View());
@@ -121,8 +174,9 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        // A replaced entry is freed after the lock is given back.
+        // A replaced entry, and the references to it, are freed after the lock is given back.
         Entry replaced;
+        std::array<OpenedEntry, OPENED_COUNT> opened;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (in_generation != m_generation)
         {
@@ -131,15 +185,21 @@ namespace Kelvo::Tolva
         Entry& slot = m_tables[in_key];
         replaced.swap(slot);
         slot = std::move(in_columns);
+        if (replaced)
+        {
+            opened.swap(m_opened);
+        }
     }
 
     void TolvaTableColumnsStore::Clear()
     {
         Tables dropped;
+        std::array<OpenedEntry, OPENED_COUNT> opened;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
         // Freed after the lock is given back.
         dropped.swap(m_tables);
+        opened.swap(m_opened);
         m_lastFound = m_tables.end();
     }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -222,6 +223,49 @@ namespace Kelvo::Tolva
             }
         };
 
+        /// The state a table reference was decided under besides its names: the current
+        /// catalog and schema (those of the key) and what of the opener's settings the
+        /// decision read, given as flags and one text.
+        struct OpenedState
+        {
+            std::string_view m_currentCatalog;
+            std::string_view m_currentSchema;
+            std::string_view m_settingsText;
+            std::uint32_t m_flags;
+        };
+
+        /// A table reference of a statement, as its names were written (NULL kept apart from
+        /// empty), and what it was opened as: its catalog, the key the store keeps it under
+        /// and the kept entry. A later statement that writes the names alike, in the same
+        /// state, opens the table from it with no decision and no lookup of its own.
+        struct Opened
+        {
+            Support::kelvo_wstring m_givenCatalog;
+            Support::kelvo_wstring m_givenSchema;
+            Support::kelvo_wstring m_givenTable;
+            std::string m_settingsText;
+            std::uint32_t m_flags = 0;
+            /// The catalog the table is opened with (the key's is the one its columns are
+            /// kept under).
+            std::string m_tableCatalog;
+            /// Whether the table's catalog, schema and name are all ASCII.
+            bool m_isAscii = false;
+            Key m_key;
+            Entry m_kept;
+        };
+        using OpenedEntry = std::shared_ptr<const Opened>;
+
+        /// The reference remembered for the names as written in the state given; null when
+        /// none is (or the store dropped or replaced its entry since).
+        OpenedEntry FindOpened(const Support::kelvo_wstring& in_catalog,
+                               const Support::kelvo_wstring& in_schema,
+                               const Support::kelvo_wstring& in_table,
+                               const OpenedState& in_state) const;
+
+        /// Remembers a reference with the entry the store keeps under its key (none when the
+        /// store keeps the key no more).
+        void KeepOpened(std::shared_ptr<Opened> in_opened);
+
         /// The kept columns and remarks of the table; null when the table is not kept.
         Entry Find(const Key& in_key) const;
         /// The same, looked up by borrowed names; out_generation (when given) is set to the
@@ -258,5 +302,10 @@ namespace Kelvo::Tolva
         /// for the table asked for last, which its names alone then find (a search of the
         /// tables compares them about twice).
         mutable Tables::const_iterator m_lastFound = m_tables.end();
+        /// The references remembered last, dropped with any entry (a few: a statement over
+        /// several tables finds each).
+        static constexpr std::size_t OPENED_COUNT = 4;
+        std::array<OpenedEntry, OPENED_COUNT> m_opened;
+        std::size_t m_nextOpened = 0;
     };
 }

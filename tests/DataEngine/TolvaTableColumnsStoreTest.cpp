@@ -84,6 +84,19 @@ namespace
         std::vector<std::unique_ptr<Kelvo::DSI::IQueryExecutor>> m_executors;
     };
 
+    /// A kept entry of as many integer columns as given.
+    TolvaTableColumnsStore::Entry KeptEntryOf(int in_columns)
+    {
+        auto entry = std::make_shared<Kelvo::Tolva::TolvaKeptTableColumns>();
+        for (int i = 0; i < in_columns; ++i)
+        {
+            entry->m_columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(
+                Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_INTEGER, false),
+                std::make_unique<Kelvo::DSI::DSIColumnMetadata>()));
+        }
+        return TolvaTableColumnsStore::Entry(entry);
+    }
+
     // Keys order by their names in turn, the first that differs deciding (byte order, a prefix
     // first); equal keys are neither before the other. A key found by a shorter road than the
     // order a table was kept by would miss it, or find another table's columns.
@@ -204,16 +217,7 @@ namespace
     TEST(TolvaTableColumnsStoreTest, TheTableFoundLastIsFoundAsTheStoreHoldsIt)
     {
         using Key = TolvaTableColumnsStore::Key;
-        const auto entryOf = [](int in_columns) {
-            auto entry = std::make_shared<Kelvo::Tolva::TolvaKeptTableColumns>();
-            for (int i = 0; i < in_columns; ++i)
-            {
-                entry->m_columns->AddColumn(std::make_unique<Kelvo::DSI::DSIResultSetColumn>(
-                    Kelvo::Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_INTEGER, false),
-                    std::make_unique<Kelvo::DSI::DSIColumnMetadata>()));
-            }
-            return TolvaTableColumnsStore::Entry(entry);
-        };
+        const auto entryOf = KeptEntryOf;
         const Key key{"spark", "db", "spark", "db", "t"};
         TolvaTableColumnsStore store;
         const TolvaTableColumnsStore::Entry first = entryOf(1);
@@ -365,6 +369,209 @@ namespace
         ASSERT_TRUE(changed);
         EXPECT_EQ(3, changed->GetSelectColumns()->GetColumnCount());
         EXPECT_EQ(lookups + 1, fixture.ColumnLookups());
+    }
+
+    // A reference remembered with what it was opened as is found only for its names written
+    // unit for unit alike (NULL apart from empty) in the same state, and with the entry the
+    // store keeps for its key: one the store replaced or dropped is not found again.
+    TEST(TolvaTableColumnsStoreTest, AnOpenedReferenceIsFoundForItsOwnNamesAndStateWhileItsEntryIsKept)
+    {
+        using Opened = TolvaTableColumnsStore::Opened;
+        using State = TolvaTableColumnsStore::OpenedState;
+        const auto entryOf = KeptEntryOf;
+        const TolvaTableColumnsStore::Key key{"spark", "db", "spark", "db", "t"};
+        const auto remember = [&key](TolvaTableColumnsStore& io_store) {
+            auto opened = std::make_shared<Opened>();
+            opened->m_givenCatalog = kelvo_wstring();
+            opened->m_givenSchema = kelvo_wstring(u"db");
+            opened->m_givenTable = kelvo_wstring(u"t");
+            opened->m_settingsText = "global_temp";
+            opened->m_flags = 3;
+            opened->m_tableCatalog = "spark";
+            opened->m_key = key;
+            io_store.KeepOpened(std::move(opened));
+        };
+        const State state{"spark", "db", "global_temp", 3};
+        const auto find = [&state](const TolvaTableColumnsStore& in_store) {
+            return in_store.FindOpened(kelvo_wstring(), kelvo_wstring(u"db"), kelvo_wstring(u"t"), state);
+        };
+        TolvaTableColumnsStore store;
+        remember(store);
+        EXPECT_EQ(nullptr, find(store)) << "a key the store does not keep";
+        const TolvaTableColumnsStore::Entry first = entryOf(1);
+        store.Keep(key, first, store.GetGeneration());
+        remember(store);
+        const TolvaTableColumnsStore::OpenedEntry found = find(store);
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(first, found->m_kept);
+
+        const struct
+        {
+            const char* m_label;
+            kelvo_wstring m_catalog;
+            kelvo_wstring m_schema;
+            kelvo_wstring m_table;
+            State m_state;
+        } others[] = {
+            {"an empty catalog for none", kelvo_wstring(u""), kelvo_wstring(u"db"), kelvo_wstring(u"t"), state},
+            {"a catalog for none", kelvo_wstring(u"spark"), kelvo_wstring(u"db"), kelvo_wstring(u"t"), state},
+            {"no schema", kelvo_wstring(), kelvo_wstring(), kelvo_wstring(u"t"), state},
+            {"the table in another case", kelvo_wstring(), kelvo_wstring(u"db"), kelvo_wstring(u"T"), state},
+            {"a longer table", kelvo_wstring(), kelvo_wstring(u"db"), kelvo_wstring(u"tt"), state},
+            {"the schema in another case", kelvo_wstring(), kelvo_wstring(u"DB"), kelvo_wstring(u"t"), state},
+            {"other flags", kelvo_wstring(), kelvo_wstring(u"db"), kelvo_wstring(u"t"), State{"spark", "db", "global_temp", 1}},
+            {"another current catalog", kelvo_wstring(), kelvo_wstring(u"db"), kelvo_wstring(u"t"), State{"spark2", "db", "global_temp", 3}},
+            {"another current schema", kelvo_wstring(), kelvo_wstring(u"db"), kelvo_wstring(u"t"), State{"spark", "dc", "global_temp", 3}},
+            {"another settings text", kelvo_wstring(), kelvo_wstring(u"db"), kelvo_wstring(u"t"), State{"spark", "db", "global_tmp", 3}},
+        };
+        for (const auto& other : others)
+        {
+            EXPECT_EQ(nullptr, store.FindOpened(other.m_catalog, other.m_schema, other.m_table, other.m_state)) << other.m_label;
+        }
+        EXPECT_EQ(found, find(store));
+
+        // Another key kept leaves the reference; its own key's entry replaced drops it, as a
+        // drop of the store does.
+        store.Keep(TolvaTableColumnsStore::Key{"spark", "db", "spark", "db", "u"}, entryOf(2), store.GetGeneration());
+        EXPECT_EQ(found, find(store));
+        const TolvaTableColumnsStore::Entry second = entryOf(3);
+        store.Keep(key, second, store.GetGeneration());
+        EXPECT_EQ(nullptr, find(store));
+        remember(store);
+        ASSERT_NE(nullptr, find(store));
+        EXPECT_EQ(second, find(store)->m_kept);
+        store.Clear();
+        EXPECT_EQ(nullptr, find(store));
+        remember(store);
+        EXPECT_EQ(nullptr, find(store));
+    }
+
+    // A statement opening a table as an earlier one did is served as that one was; one that
+    // names it otherwise, or after an event that drops the kept columns, reads what a
+    // connection that never opened the table would read.
+    TEST(TolvaTableColumnsStoreTest, ATableOpenedAsBeforeReadsWhatItWouldReadFirst)
+    {
+        struct Reference
+        {
+            kelvo_wstring m_catalog;
+            kelvo_wstring m_schema;
+            kelvo_wstring m_table;
+        };
+        const Reference kept{kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"), kelvo_wstring(u"t")};
+        const auto describe = [](Kelvo::Tolva::TolvaDataEngine& io_engine, const Reference& in_reference) {
+            const auto opened = io_engine.OpenTable(in_reference.m_catalog, in_reference.m_schema, in_reference.m_table, 0);
+            if (!opened)
+            {
+                return std::string("none");
+            }
+            kelvo_wstring catalog;
+            kelvo_wstring schema;
+            kelvo_wstring table;
+            opened->GetCatalogName(catalog);
+            opened->GetSchemaName(schema);
+            opened->GetTableName(table);
+            std::string text = catalog.GetAsUTF8() + "." + schema.GetAsUTF8() + "." + table.GetAsUTF8();
+            const Kelvo::DSI::IColumns* const columns = opened->GetSelectColumns();
+            for (std::uint16_t i = 0; i < columns->GetColumnCount(); ++i)
+            {
+                text += " " + columns->GetColumn(i)->GetName().GetAsUTF8();
+            }
+            return text;
+        };
+        const auto catalogOf = [](const std::vector<std::string>& in_otherColumns) {
+            KelvoTest::ServiceCatalogModel model = KelvoTest::EngineTableCatalog({"name"});
+            model.m_catalogs.push_back("other");
+            model.m_schemas["other"] = {"default"};
+            model.m_tables.push_back(KelvoTest::EngineTableCatalog(in_otherColumns).m_tables.front());
+            model.m_tables.back().m_catalog = "other";
+            return model;
+        };
+        const struct
+        {
+            const char* m_label;
+            Reference m_reference;
+            std::function<void(KeptColumnsFixture&)> m_event;
+        } cases[] = {
+            {"the same reference", kept, nullptr},
+            {"the same name in another catalog", {kelvo_wstring(u"other"), kelvo_wstring(u"default"), kelvo_wstring(u"t")}, nullptr},
+            {"the catalog in another case", {kelvo_wstring(u"SPARK_catalog"), kelvo_wstring(u"default"), kelvo_wstring(u"t")}, nullptr},
+            {"the table in another case", {kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"), kelvo_wstring(u"T")}, nullptr},
+            {"no schema", {kelvo_wstring(u"spark_catalog"), kelvo_wstring(), kelvo_wstring(u"t")}, nullptr},
+            {"a temporary table of the kept name", {kelvo_wstring(u"spark_catalog"), kelvo_wstring(u"default"), kelvo_wstring(u"#t")}, nullptr},
+            {"the kept columns dropped and the table changed", kept,
+             [](KeptColumnsFixture& io_fixture) {
+                 KelvoTest::ServiceCatalogModel model = KelvoTest::EngineTableCatalog({"name", "extra"});
+                 io_fixture.m_server.SetCatalog(model);
+                 io_fixture.m_statement->GetTableColumnsStore()->Clear();
+             }},
+            {"the table changed by a definition statement", kept,
+             [](KeptColumnsFixture& io_fixture) {
+                 io_fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name", "extra"}));
+                 EXPECT_TRUE(io_fixture.Run("ALTER TABLE t ADD COLUMNS (extra STRING)"));
+             }},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            KeptColumnsFixture first;
+            first.m_server.SetCatalog(catalogOf({"other_name"}));
+            if (c.m_event)
+            {
+                c.m_event(first);
+            }
+            const std::string expected = describe(*first.Engine(), c.m_reference);
+
+            KeptColumnsFixture fixture;
+            fixture.m_server.SetCatalog(catalogOf({"other_name"}));
+            const std::string once = describe(*fixture.Engine(), kept);
+            EXPECT_EQ("spark_catalog.default.t id name", once);
+            EXPECT_EQ(once, describe(*fixture.Engine(), kept)) << "opened as before";
+            const std::size_t lookups = fixture.ColumnLookups();
+            EXPECT_EQ(once, describe(*fixture.Engine(), kept));
+            EXPECT_EQ(lookups, fixture.ColumnLookups());
+            if (c.m_event)
+            {
+                c.m_event(fixture);
+            }
+            EXPECT_EQ(expected, describe(*fixture.Engine(), c.m_reference));
+        }
+    }
+
+    // Statements naming a kept table alike, and otherwise, are written as a statement of a
+    // connection that never opened the table writes them.
+    TEST(TolvaTableColumnsStoreTest, StatementsOverATableOpenedAsBeforeAreWrittenAsTheFirst)
+    {
+        const std::vector<std::string> texts = {"SELECT id, name FROM t",
+                                                "SELECT id, name FROM T",
+                                                "SELECT name FROM default.t",
+                                                "SELECT name FROM spark_catalog.default.t",
+                                                "SELECT name FROM SPARK.default.t",
+                                                "SELECT a.id, b.name FROM t a JOIN t b ON a.id = b.id"};
+        // The server text, or the error's message key and parameters.
+        const auto translate = [](KeptColumnsFixture& io_fixture, const std::string& in_text) {
+            try
+            {
+                return io_fixture.Translate(in_text);
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                return std::string("refused: ") + e.what();
+            }
+        };
+        std::vector<std::string> expected;
+        for (const std::string& text : texts)
+        {
+            KeptColumnsFixture fresh;
+            expected.push_back(translate(fresh, text));
+        }
+        KeptColumnsFixture fixture;
+        for (int round = 0; round < 2; ++round)
+        {
+            for (std::size_t i = 0; i < texts.size(); ++i)
+            {
+                EXPECT_EQ(expected[i], translate(fixture, texts[i])) << round << ": " << texts[i];
+            }
+        }
     }
 
     TEST(TolvaTableColumnsStoreTest, OnlyQueriesAndRowChangesKeepTheColumns)

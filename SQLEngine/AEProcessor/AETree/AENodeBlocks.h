@@ -48,7 +48,8 @@ namespace Kelvo::SQLEngine
         void* Allocate(std::size_t in_size);
 
         /// Takes back a block of Allocate with the size it was asked for (null does nothing).
-        inline void Free(void* in_block, std::size_t in_size) noexcept
+        /// (Forced in line: a node's delete that frees its block last would call it.)
+        [[gnu::always_inline]] inline void Free(void* in_block, std::size_t in_size) noexcept
         {
             if (nullptr == in_block)
             {

@@ -157,12 +157,11 @@ namespace Kelvo::SQLEngine
             HolderBlock(const HolderBlock&) = delete;
             HolderBlock& operator=(const HolderBlock&) = delete;
 
+            // A holder owns nothing (it never deletes its column) and its interface's
+            // destructor does nothing: the block is freed without a destructor call per
+            // column of the table.
             ~HolderBlock()
             {
-                for (std::uint16_t index = 0; index < m_count; ++index)
-                {
-                    m_holders[index].~AEColumnHolder();
-                }
                 ::operator delete(m_holders);
             }
 

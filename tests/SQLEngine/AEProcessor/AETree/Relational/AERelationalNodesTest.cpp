@@ -1039,6 +1039,49 @@ namespace
         EXPECT_EQ(1U, leaf->GetRegisteredColumns().size());
     }
 
+    // A reference is freed on a short road only when it holds nothing but its scope: each
+    // case must end with the scope let go, the relation's registry without the reference
+    // and (under the sanitizers) no record left behind.
+    TEST_F(AERelationalNodesTest, ColumnDeleteReleasesWhatItHolds)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_relationGoneFirst;
+            bool m_hasRecord;
+        };
+        const Case cases[] = {
+            {"relation gone, nothing else held", true, false},
+            {"relation gone, own record made", true, true},
+            {"relation alive, nothing else held", false, false},
+            {"relation alive, own record made", false, true},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            const SharedPtr<AEQueryScope> scope(new AEQueryScope());
+            std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}, {u"b", SQL_CHAR}});
+            const std::uint64_t scopeCount = scope->GetRefCount();
+            AEValueExprPtr column(new AEColumn(table.get(), 1, scope));
+            const AEValueExprPtr kept(new AEColumn(table.get(), 0, scope));
+            EXPECT_EQ(scopeCount + 2, scope->GetRefCount());
+            if (test.m_hasRecord)
+            {
+                column->SetName(Kelvo::Support::kelvo_wstring(u"named"));
+            }
+            if (test.m_relationGoneFirst)
+            {
+                table.reset();
+            }
+            column = AEValueExprPtr();
+            EXPECT_EQ(scopeCount + 1, scope->GetRefCount());
+            if (!test.m_relationGoneFirst)
+            {
+                EXPECT_EQ((std::vector<AEColumn*>{kept->GetAsColumn()}), table->GetRegisteredColumns());
+            }
+        }
+    }
+
     TEST_F(AERelationalNodesTest, ProxyColumnStandsForAColumnOfAnotherRelation)
     {
         SharedPtr<EngineTestTable> dsi;

@@ -11,6 +11,8 @@
 #include <map>
 #include <vector>
 
+#include <unicode/unistr.h>
+
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaArrowSchemaReader.h"
 #include "DSI/DSIColumnMetadata.h"
@@ -101,11 +103,14 @@ namespace Kelvo::Tolva
         {
             static constexpr char NTZ_NAME[] = "timestamp_ntz";
             constexpr std::int32_t length = sizeof(NTZ_NAME) - 1;
-            if (in_name.IsNull() || (length != in_name.GetLength()))
+            // The units are read from the string itself, inline: the length alone turns
+            // nearly every name away.
+            const icu::UnicodeString* const text = in_name.GetICUString();
+            if ((nullptr == text) || (length != text->length()))
             {
                 return false;
             }
-            const char16_t* const units = in_name.GetConstBuffer();
+            const char16_t* const units = text->getBuffer();
             for (std::int32_t i = 0; i < length; ++i)
             {
                 const char16_t unit = ((u'A' <= units[i]) && (units[i] <= u'Z')) ? static_cast<char16_t>(units[i] + 0x20) : units[i];

@@ -306,6 +306,22 @@ namespace Kelvo::Tolva
         return executor;
     }
 
+    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::TryPrepareWithSqlEngine(const kelvo_wstring& in_text,
+                                                                                   bool in_isAutoIPD,
+                                                                                   bool in_isSubQuery,
+                                                                                   kelvo_string&& in_utf8Text)
+    {
+        try
+        {
+            return PrepareWithSqlEngine(in_text, in_isAutoIPD, std::move(in_utf8Text));
+        }
+        catch (const Support::ErrorException& e)
+        {
+            NoteParseFailure(e, in_isSubQuery);
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareThroughSqlEngine(
         const kelvo_string& in_cleanedText,
         kelvo_string&& io_preparedText,
@@ -341,18 +357,9 @@ namespace Kelvo::Tolva
         // instead of converting the wide text again, and frees it before the trees are built.
         // It is read again only when the engine refuses the text, and comes back from the wide
         // one then.
-        // The engine's attempt is made here rather than through TryPrepareWithSqlEngine: the
-        // statement it takes runs through one function less.
-        try
+        if (std::unique_ptr<DSI::IQueryExecutor> executor = TryPrepareWithSqlEngine(engineText, true, false, std::move(prepared)))
         {
-            if (std::unique_ptr<DSI::IQueryExecutor> executor = PrepareWithSqlEngine(engineText, true, std::move(prepared)))
-            {
-                return executor;
-            }
-        }
-        catch (const Support::ErrorException& e)
-        {
-            NoteParseFailure(e, false);
+            return executor;
         }
         prepared = engineText.GetAsUTF8();
         return PrepareRefusedText(in_cleanedText, prepared, in_isCall, in_isAutoIPD);
@@ -441,22 +448,6 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(Support::DIAG_WRONG_NUM_PARAMS, 100, kelvo_wstring(u"TolvaTooManyParameterMarkers"),
                                           parameters);
         }
-    }
-
-    std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::TryPrepareWithSqlEngine(const kelvo_wstring& in_text,
-                                                                                   bool in_isAutoIPD,
-                                                                                   bool in_isSubQuery,
-                                                                                   kelvo_string&& in_utf8Text)
-    {
-        try
-        {
-            return PrepareWithSqlEngine(in_text, in_isAutoIPD, std::move(in_utf8Text));
-        }
-        catch (const Support::ErrorException& e)
-        {
-            NoteParseFailure(e, in_isSubQuery);
-        }
-        return nullptr;
     }
 
     void TolvaDataEngine::NoteParseFailure(const Support::ErrorException& in_exception, bool in_isSubQuery)

@@ -275,8 +275,9 @@ namespace Kelvo::Tolva
         /// One attempt of the SQL engine on the text (which nothing changes while the engine
         /// reads it); null when it failed with an error that lets preparation go on (logged
         /// with the given format), else the error is rethrown. in_utf8Text as for
-        /// PrepareWithSqlEngine.
-        std::unique_ptr<DSI::IQueryExecutor> TryPrepareWithSqlEngine(const Support::kelvo_wstring& in_text,
+        /// PrepareWithSqlEngine. In line: the statement's first attempt then runs through no
+        /// call of its own.
+        [[gnu::always_inline]] inline std::unique_ptr<DSI::IQueryExecutor> TryPrepareWithSqlEngine(const Support::kelvo_wstring& in_text,
                                                                      bool in_isAutoIPD,
                                                                      bool in_isSubQuery,
                                                                      kelvo_string&& in_utf8Text = kelvo_string());

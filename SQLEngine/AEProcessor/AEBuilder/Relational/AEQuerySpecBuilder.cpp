@@ -875,33 +875,50 @@ namespace Kelvo::SQLEngine
         kelvo_wstring name;
         GetIdentifier(parts[1], name);
         const bool qualified = IsQualifierWritten(parts[0]);
-        if (!qualified && ((nullptr != in_scope->GetWithClause()) || !in_scope->GetParent().IsNull()))
+        if (!qualified && ((nullptr != in_scope->GetWithClause()) || !in_scope->GetParent().IsNull())) [[unlikely]]
         {
             // An unqualified name may name a WITH definition of this query or an enclosing one;
             // a root scope without a WITH clause has none in reach.
-            const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
-                                                                       : in_scope->IsIdentifierCaseSensitive();
-            const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, name, caseSensitive);
-            if (found.m_isFound)
+            if (AERelationalExprPtr reference = ReferenceToCommonTable(in_node, name, in_scope))
             {
-                if (TABLE_OPEN_READ_ONLY != in_scope->GetTableOpenType())
-                {
-                    // A WITH definition is no table a statement can change.
-                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_DML_ON_CTE_NOT_SUPP));
-                }
-                auto reference = std::make_unique<AECommonTableExpr>(found);
-                reference->SetCorrelationName(name);
                 return reference;
             }
         }
         const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, name, qualified, *in_scope, in_scope->GetDataEngineContext());
-        if (table.IsNull())
+        if (table.IsNull()) [[unlikely]]
         {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, *in_scope)}));
+            RefuseUnknownTable(in_node, *in_scope);
         }
         auto result = std::make_unique<AETable>(table);
         result->SetCorrelationName(name);
         return result;
+    }
+
+    AERelationalExprPtr AETableNameBuilder::ReferenceToCommonTable(
+        const PSParseNode& in_node,
+        const kelvo_wstring& in_name,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
+                                                                   : in_scope->IsIdentifierCaseSensitive();
+        const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, in_name, caseSensitive);
+        if (!found.m_isFound)
+        {
+            return nullptr;
+        }
+        if (TABLE_OPEN_READ_ONLY != in_scope->GetTableOpenType())
+        {
+            // A WITH definition is no table a statement can change.
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_DML_ON_CTE_NOT_SUPP));
+        }
+        auto reference = std::make_unique<AECommonTableExpr>(found);
+        reference->SetCorrelationName(in_name);
+        return reference;
+    }
+
+    void AETableNameBuilder::RefuseUnknownTable(const PSParseNode& in_node, const AEQueryScope& in_scope)
+    {
+        SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, in_scope)}));
     }
 
     void AEQuerySpecBuilder::ProcessOrderBy(

@@ -255,5 +255,18 @@ namespace Kelvo::SQLEngine
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    private:
+        // Out of Build's lines, which then run through the usual name, a table of the data
+        // source, without passing over the others' code.
+
+        /// The WITH definition in reach that the unqualified name names; null when none does.
+        [[gnu::noinline]] static AERelationalExprPtr ReferenceToCommonTable(
+            const PSParseNode& in_node,
+            const Support::kelvo_wstring& in_name,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// TableOrViewNotFound, with the name as written.
+        [[noreturn, gnu::noinline, gnu::cold]] static void RefuseUnknownTable(const PSParseNode& in_node, const AEQueryScope& in_scope);
     };
 }

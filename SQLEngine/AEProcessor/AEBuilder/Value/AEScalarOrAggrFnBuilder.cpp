@@ -268,7 +268,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* argsList = funcNode->GetChildren()[FN_ARGUMENTS];
         std::uint32_t count = ArgumentCount(*argsList);
         const std::int32_t functionId = AEScalarOrAggrFnBuilder::GetScalarFnID(in_name, count);
-        if (IsCastOrConvert(functionId) && (count < 2))
+        if (IsCastOrConvert(functionId) && (count < 2)) [[unlikely]]
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SCALAR_FN_ARG_COUNT), AEMakeTextParams({kelvo_wstring(CastOrConvertName(functionId))}));
         }
@@ -277,7 +277,7 @@ namespace Kelvo::SQLEngine
         // parse tree stays as it is, so a statement handed on unbuilt keeps its FORMAT. Read
         // apart: the string sat in the road of every other function.
         std::optional<kelvo_wstring> format;
-        if (AE_CAST_FN_ID == functionId)
+        if (AE_CAST_FN_ID == functionId) [[unlikely]]
         {
             format = TakeCastFormat(*argsList, count);
         }
@@ -295,10 +295,17 @@ namespace Kelvo::SQLEngine
         AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
         AEScalarFnTypes types = catalog.MakeNodeMetadata(context, in_name, functionId, arguments.get());
         const AEValueList* builtArguments = arguments.get();
-        AEValueExprPtr node = format ? MakeCastFn(in_name, std::move(types), std::move(arguments), *format)
-                                     : AEValueExprPtr(new AEScalarFn(
-                                           in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments),
-                                           types.m_arguments, types.m_unmadeArguments));
+        AEValueExprPtr node;
+        if (format) [[unlikely]]
+        {
+            node = MakeCastFn(in_name, std::move(types), std::move(arguments), *format);
+        }
+        else
+        {
+            node = AEValueExprPtr(new AEScalarFn(
+                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments,
+                types.m_unmadeArguments));
+        }
         catalog.ValidateMetadata(context, in_name, functionId, builtArguments);
         return node;
     }

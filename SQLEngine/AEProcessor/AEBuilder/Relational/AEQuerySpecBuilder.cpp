@@ -444,6 +444,13 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
 
+        /// An item other than a column reference or a literal, by a value builder of its own
+        /// (out of the line of the usual items).
+        [[gnu::noinline]] AEValueExprPtr BuiltValue(PSParseNode* in_expression, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            return AEValueExprBuilder(in_scope).Build(in_expression);
+        }
+
         /// The item under its alias. Out of line: most items have none, and the alias's string
         /// sat in the common road of the select list's loop.
         [[gnu::noinline]] AEValueExprPtr RenamedByAlias(AEValueExprPtr in_value, const PSParseNode* in_alias)
@@ -480,7 +487,7 @@ namespace Kelvo::SQLEngine
                                (PS_DT_LITERAL == expression->GetDataType());
         AEValueExprPtr value = isReference ? AEColumnBuilder::BuildReference(*expression, in_scope)
                                : isLiteral ? AEValueExprBuilder::BuildLiteral(*expression, *in_scope, true)
-                                           : AEValueExprBuilder(in_scope).Build(expression);
+                                           : BuiltValue(expression, in_scope);
         if (IsNull(children[1]))
         {
             out_isReference = isReference;

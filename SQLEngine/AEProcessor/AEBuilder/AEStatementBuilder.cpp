@@ -62,7 +62,15 @@ namespace Kelvo::SQLEngine
     void AEStatementBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
-        switch (in_node->GetNonTerminalType())
+        const std::int32_t kind = in_node->GetNonTerminalType();
+        if ((PS_NT_SELECT_STATEMENT == kind) || (PS_NT_TOP_LEVEL_SELECT_STATEMENT == kind)) [[likely]]
+        {
+            // The usual statement, told before the dispatch: its road then runs through a few
+            // lines rather than over the table of every kind.
+            m_nodePtr = AEQueryBuilder::BuildQueryStatement(*in_node, *m_dataEngine);
+            return;
+        }
+        switch (kind)
         {
             case PS_NT_SELECT_STATEMENT:
             case PS_NT_TOP_LEVEL_SELECT_STATEMENT:
@@ -148,6 +156,15 @@ namespace Kelvo::SQLEngine
         /// The query expression of the node built in the scope itself. A query specification,
         /// the usual query, goes straight to its builder, as the relational builder would send
         /// it there; the caller tells it by the node's data type and kind.
+        /// A query other than a query specification, by the general relation builder.
+        [[gnu::noinline]] AERelationalExprPtr BuildRelationInScope(
+            const PSParseNode* in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            bool in_isTopLevel)
+        {
+            return AERelationalExprBuilder(in_scope, in_isTopLevel).Build(in_node);
+        }
+
         AERelationalExprPtr BuildQueryInScope(
             const PSParseNode* in_node,
             bool in_isQuerySpecification,
@@ -157,7 +174,22 @@ namespace Kelvo::SQLEngine
             {
                 return AEQuerySpecBuilder::Build(*in_node, in_scope);
             }
-            return AERelationalExprBuilder(in_scope, false).Build(in_node);
+            return BuildRelationInScope(in_node, in_scope, false);
+        }
+
+        /// A bare VALUES statement has no select list to name its values: the root scope,
+        /// where nothing else is built, hands out EXPR_1, EXPR_2, ... over its rows. (Out of
+        /// the statement builder's lines, as the other rare kinds.)
+        [[gnu::noinline]] std::unique_ptr<AEStatement> BuildValuesStatement(
+            const PSNonTerminalParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            std::shared_ptr<AEQueryScopeRegistry> in_registry)
+        {
+            const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(in_scope));
+            AEScopeLinksGuard clearChild(*child);
+            std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(AETableConstructorListBuilder::Build(in_node, child, in_scope.Get()));
+            query->RetainScopeRegistry(std::move(in_registry));
+            return query;
         }
     }
 
@@ -193,7 +225,7 @@ namespace Kelvo::SQLEngine
         if (isQuerySpecification && (1 < ChildCountOf(*query)))
         {
             PSParseNode* const limit = static_cast<const PSNonTerminalParseNode*>(query)->GetChildren()[1];
-            if (!IsNull(limit))
+            if (!IsNull(limit)) [[unlikely]]
             {
                 return BuildTopNSortNode(*limit, std::move(sorted), in_scope);
             }
@@ -217,27 +249,27 @@ namespace Kelvo::SQLEngine
         AEQueryScopeRegistry::Register(registry, scope);
         AEScopeLinksGuard clearRoot(*scope);
         const std::int32_t kind = in_node.GetNonTerminalType();
+        AERelationalExprPtr relation;
         if (PS_NT_TOP_LEVEL_SELECT_STATEMENT == kind)
         {
-            std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(BuildTopLevelSelectStatement(in_node, scope));
-            query->RetainScopeRegistry(std::move(registry));
-            return query;
+            relation = BuildTopLevelSelectStatement(in_node, scope);
         }
-        if (PS_NT_TABLE_VALUE_LIST == kind)
+        else if (PS_NT_SELECT_STATEMENT == kind)
         {
-            // A bare VALUES statement has no select list to name its values: the root scope,
-            // where nothing else is built, hands out EXPR_1, EXPR_2, ... over its rows.
-            const Support::SharedPtr<AEQueryScope> child(new AEQueryScope(scope));
-            AEScopeLinksGuard clearChild(*child);
-            std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(AETableConstructorListBuilder::Build(in_node, child, scope.Get()));
-            query->RetainScopeRegistry(std::move(registry));
-            return query;
+            // A query specification is built in the root scope, as a sorted one is: a child
+            // of a scope with no tables would only be searched past on every column reference
+            // and make the select list and the conditions look like a subquery's.
+            relation = AEQuerySpecBuilder::Build(in_node, scope);
         }
-        // A query specification is built in the root scope, as a sorted one is: a child of a
-        // scope with no tables would only be searched past on every column reference and
-        // make the select list and the conditions look like a subquery's.
-        std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(
-            (PS_NT_SELECT_STATEMENT == kind) ? AEQuerySpecBuilder::Build(in_node, scope) : AERelationalExprBuilder(scope, true).Build(&in_node));
+        else if (PS_NT_TABLE_VALUE_LIST == kind) [[unlikely]]
+        {
+            return BuildValuesStatement(in_node, scope, std::move(registry));
+        }
+        else
+        {
+            relation = BuildRelationInScope(&in_node, scope, true);
+        }
+        std::unique_ptr<AEStatement> query = std::make_unique<AEQuery>(std::move(relation));
         query->RetainScopeRegistry(std::move(registry));
         return query;
     }

@@ -24,6 +24,36 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* BOOLEAN_UNIT = "AEBooleanExprBuilder.cpp";
+
+        // The connectives other than a plain AND are made out of the condition loop's lines:
+        // most conditions are ANDs over comparisons, and the loop ran over the others' code.
+
+        [[gnu::noinline]] AEBooleanExprPtr MadeNot(AEBooleanExprPtr in_operand)
+        {
+            return std::make_unique<AENot>(std::move(in_operand));
+        }
+
+        [[gnu::noinline]] AEBooleanExprPtr MadeOr(AEBooleanExprPtr in_first, AEBooleanExprPtr in_second)
+        {
+            return std::make_unique<AEOr>(std::move(in_first), std::move(in_second));
+        }
+
+        /// (a AND b) AND (c AND d): the right run's last conjunct leads, then the rest of it
+        /// over the left run, so the chain stays right-deep. in_first is the right run.
+        [[gnu::noinline]] AEBooleanExprPtr MadeAndOfRuns(AEBooleanExprPtr in_first, AEBooleanExprPtr in_second)
+        {
+            auto& rightRun = static_cast<AEAnd&>(*in_first);
+            AEBooleanExprPtr lead = rightRun.TakeRightOperand();
+            AEBooleanExprPtr rest = std::make_unique<AEAnd>(rightRun.TakeLeftOperand(), std::move(in_second));
+            return std::make_unique<AEAnd>(std::move(lead), std::move(rest));
+        }
+
+        /// A leaf where a condition stands, built by a builder of its own (its visit refuses
+        /// it, as a visit of the node would).
+        [[gnu::noinline]] AEBooleanExprPtr BuiltLeafCondition(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            return AEBooleanExprBuilder(in_scope).Build(&in_node);
+        }
     }
 
     AEBooleanExprBuilder::AEBooleanExprBuilder(const SharedPtr<AEQueryScope>& in_scope) : m_queryScope(CheckedBuilderScope(in_scope))
@@ -96,7 +126,90 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        /// The most conjuncts a plain run of ANDs is built with apart from the stacks.
+        constexpr std::size_t AND_RUN_ROOM = 8;
+
+        /// The predicate where a run of ANDs may have one: a non-terminal other than a
+        /// connective.
+        bool IsPredicateNode(const PSParseNode& in_node)
+        {
+            if (!in_node.IsInterior())
+            {
+                return false;
+            }
+            const std::int32_t kind = static_cast<const PSNonTerminalParseNode&>(in_node).GetNonTerminalType();
+            return (PS_NT_AND != kind) && (PS_NT_OR != kind) && (PS_NT_NOT != kind);
+        }
+
+        /// The conjuncts of ((p1 AND p2) AND p3) ... AND pn, the usual condition, in the order
+        /// the stacks build them (pn, ..., p3, then p1 and p2) into out_conjuncts; 0 for any
+        /// other condition (another connective, a malformed one, a longer run), which the
+        /// stacks build and refuse as before.
+        std::size_t ReadAndRun(PSParseNode& in_root, PSParseNode* (&out_conjuncts)[AND_RUN_ROOM])
+        {
+            std::size_t count = 0;
+            PSParseNode* node = &in_root;
+            while (true)
+            {
+                if (!IsParentOfKind(*node, PS_NT_AND))
+                {
+                    return 0;
+                }
+                const auto& connective = static_cast<const PSNonTerminalParseNode&>(*node);
+                PSParseNode* const* const operands = connective.GetChildren();
+                if ((2 != connective.GetChildCount()) || (nullptr == operands[0]) || (nullptr == operands[1]) ||
+                    !IsPredicateNode(*operands[1]) || (count + 2 > AND_RUN_ROOM))
+                {
+                    return 0;
+                }
+                if (!IsParentOfKind(*operands[0], PS_NT_AND))
+                {
+                    if (!IsPredicateNode(*operands[0]))
+                    {
+                        return 0;
+                    }
+                    out_conjuncts[count++] = operands[0];
+                    out_conjuncts[count++] = operands[1];
+                    return count;
+                }
+                out_conjuncts[count++] = operands[1];
+                node = operands[0];
+            }
+        }
+    }
+
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildAndRun(PSParseNode* const* in_conjuncts, std::size_t in_count)
+    {
+        // Built in the stacks' order, combined as they combine: AND(p1, p2) at the bottom,
+        // each later conjunct leading the ANDs below it.
+        std::optional<AEValueExprBuilder> values;
+        AEBooleanExprPtr built[AND_RUN_ROOM];
+        for (std::size_t i = 0; i < in_count; ++i)
+        {
+            PSParseNode& node = *in_conjuncts[i];
+            built[i] = BuildPredicate(node, static_cast<const PSNonTerminalParseNode&>(node).GetNonTerminalType(), values);
+        }
+        AEBooleanExprPtr result = std::make_unique<AEAnd>(std::move(built[in_count - 2]), std::move(built[in_count - 1]));
+        for (std::size_t i = in_count - 2; 0 < i--;)
+        {
+            result = std::make_unique<AEAnd>(std::move(built[i]), std::move(result));
+        }
+        return result;
+    }
+
     AEBooleanExprPtr AEBooleanExprBuilder::BuildConnectives(PSParseNode* in_root)
+    {
+        PSParseNode* conjuncts[AND_RUN_ROOM];
+        if (const std::size_t count = ReadAndRun(*in_root, conjuncts); 0 != count)
+        {
+            return BuildAndRun(conjuncts, count);
+        }
+        return BuildConnectivesOnStacks(in_root);
+    }
+
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildConnectivesOnStacks(PSParseNode* in_root)
     {
         // A connective is combined once the conditions of its operands are on the result
         // stack; which operand is built first decides the shape (see the class comment).
@@ -128,12 +241,12 @@ namespace Kelvo::SQLEngine
             {
                 // A predicate is built by this builder, as a visit of the node would have it
                 // built; a node no condition may be is refused by the visit (DefaultVisit).
-                results.push_back((-1 != kind) ? BuildPredicate(node, kind, values) : AEBooleanExprBuilder(m_queryScope).Build(&node));
+                results.push_back((-1 != kind) ? BuildPredicate(node, kind, values) : BuiltLeafCondition(node, m_queryScope));
                 continue;
             }
             if (!current.m_operandsBuilt)
             {
-                if (isNot)
+                if (isNot) [[unlikely]]
                 {
                     CheckChildren(node, 1, 1);
                     pending.push_back({&node, true, false});
@@ -142,7 +255,7 @@ namespace Kelvo::SQLEngine
                 }
                 const auto& connective = static_cast<const PSNonTerminalParseNode&>(node);
                 PSParseNode* const* const operands = connective.GetChildren();
-                if ((2 != connective.GetChildCount()) || IsNullLeaf(operands[0]) || IsNullLeaf(operands[1]))
+                if ((2 != connective.GetChildCount()) || IsNullLeaf(operands[0]) || IsNullLeaf(operands[1])) [[unlikely]]
                 {
                     CheckChildren(node, 2, 2);
                 }
@@ -158,10 +271,10 @@ namespace Kelvo::SQLEngine
                 pending.push_back({first, false, false});
                 continue;
             }
-            if (isNot)
+            if (isNot) [[unlikely]]
             {
                 KELVO_ASSERT(!results.empty());
-                results.back() = std::make_unique<AENot>(std::move(results.back()));
+                results.back() = MadeNot(std::move(results.back()));
                 continue;
             }
             KELVO_ASSERT(results.size() >= 2);
@@ -169,23 +282,17 @@ namespace Kelvo::SQLEngine
             results.pop_back();
             AEBooleanExprPtr first = std::move(results.back());
             results.pop_back();
-            if (isAnd && current.m_bothAnd)
+            if (!isAnd) [[unlikely]]
             {
-                // (a AND b) AND (c AND d): the right run's last conjunct leads, then the rest
-                // of it over the left run, so the chain stays right-deep.
-                auto& rightRun = static_cast<AEAnd&>(*first);
-                AEBooleanExprPtr lead = rightRun.TakeRightOperand();
-                AEBooleanExprPtr rest = std::make_unique<AEAnd>(rightRun.TakeLeftOperand(), std::move(second));
-                results.push_back(std::make_unique<AEAnd>(std::move(lead), std::move(rest)));
-                continue;
+                results.push_back(MadeOr(std::move(first), std::move(second)));
             }
-            if (isAnd)
+            else if (current.m_bothAnd) [[unlikely]]
             {
-                results.push_back(std::make_unique<AEAnd>(std::move(first), std::move(second)));
+                results.push_back(MadeAndOfRuns(std::move(first), std::move(second)));
             }
             else
             {
-                results.push_back(std::make_unique<AEOr>(std::move(first), std::move(second)));
+                results.push_back(std::make_unique<AEAnd>(std::move(first), std::move(second)));
             }
         }
         KELVO_ASSERT(1 == results.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -35,6 +36,14 @@ namespace Kelvo::SQLEngine
 
         /// The connectives from the node down to their predicates.
         AEBooleanExprPtr BuildConnectives(PSParseNode* in_root);
+
+        /// BuildConnectives of any condition, on stacks of the connectives to combine and of
+        /// the conditions built. (Apart from the plain run of ANDs, whose lines it kept.)
+        [[gnu::noinline]] AEBooleanExprPtr BuildConnectivesOnStacks(PSParseNode* in_root);
+
+        /// A plain run of ANDs over in_count (2 or more) predicates, given in the order they
+        /// are built, without the stacks of the general connectives.
+        AEBooleanExprPtr BuildAndRun(PSParseNode* const* in_conjuncts, std::size_t in_count);
 
         /// One predicate of the kind by the builder of its kind; a kind that is no predicate
         /// is SEInvalidParseTreeException. io_values is made for the first comparison and

@@ -218,39 +218,47 @@ namespace Kelvo::SQLEngine
                                                                : AETableRefListBuilder::Build(*clauses[QS_FROM], in_scope);
         if (!IsNull(clauses[QS_WHERE]))
         {
-            in_scope->SetCurrentClause(AE_QS_WHERE);
-            // A WHERE clause is a non-terminal, built without a builder object of its own.
-            PSParseNode* const where = clauses[QS_WHERE];
-            AEBooleanExprPtr condition = where->IsInterior()
-                                             ? AEWhereSearchCondBuilder::BuildClause(static_cast<const PSNonTerminalParseNode&>(*where), in_scope)
-                                             : AEWhereSearchCondBuilder(in_scope).Build(where);
-            source = std::make_unique<AESelect>(std::move(source), std::move(condition));
+            source = FilterByWhere(std::move(source), *clauses[QS_WHERE], in_scope);
         }
         // Most levels have neither GROUP BY nor HAVING, nor a set quantifier: told here from
-        // the placeholders, without the calls.
-        std::optional<AEGroupingClauses> grouping;
-        if (!IsNull(clauses[QS_GROUP_BY]) || !IsNull(clauses[QS_HAVING]))
+        // the placeholders, without the calls. The clauses are held apart only when present,
+        // so the common road neither makes nor destroys them.
+        std::unique_ptr<AEGroupingClauses> grouping;
+        if (!IsNull(clauses[QS_GROUP_BY]) || !IsNull(clauses[QS_HAVING])) [[unlikely]]
         {
-            ProcessGroupingClauses(in_node, in_scope, grouping.emplace());
+            grouping = ProcessGroupingClauses(in_node, in_scope);
         }
         in_scope->SetHasDistinct(!IsNull(clauses[QS_QUANTIFIER]) && IsDistinct(*clauses[QS_QUANTIFIER]));
         std::unique_ptr<AEValueList> list = ProcessSelectList(*clauses[QS_SELECT_LIST], in_scope);
         in_scope->SetCurrentClause(AE_QS_NONE);
-        if (in_scope->HasAggregation())
+        if (in_scope->HasAggregation()) [[unlikely]]
         {
-            source = BuildAggregation(std::move(source), *list, grouping, in_scope);
+            source = BuildAggregation(std::move(source), *list, grouping.get(), in_scope);
         }
         KELVO_ASSERT(in_scope->IsProjectionNeeded());
         AERelationalExprPtr result = std::make_unique<AEProject>(std::move(source), std::move(list));
-        if (in_scope->HasDistinct())
+        if (in_scope->HasDistinct()) [[unlikely]]
         {
             result = std::make_unique<AEDistinct>(std::move(result));
         }
-        if (!IsNull(clauses[QS_LIMIT]))
+        if (!IsNull(clauses[QS_LIMIT])) [[unlikely]]
         {
             result = ProcessSelectLimit(*clauses[QS_LIMIT], std::move(result), in_scope);
         }
         return result;
+    }
+
+    AERelationalExprPtr AEQuerySpecBuilder::FilterByWhere(
+        AERelationalExprPtr in_source,
+        PSParseNode& in_where,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        in_scope->SetCurrentClause(AE_QS_WHERE);
+        // A WHERE clause is a non-terminal, built without a builder object of its own.
+        AEBooleanExprPtr condition = in_where.IsInterior()
+                                         ? AEWhereSearchCondBuilder::BuildClause(static_cast<const PSNonTerminalParseNode&>(in_where), in_scope)
+                                         : AEWhereSearchCondBuilder(in_scope).Build(&in_where);
+        return std::make_unique<AESelect>(std::move(in_source), std::move(condition));
     }
 
     bool AEQuerySpecBuilder::IsDistinct(const PSParseNode& in_quantifier)
@@ -297,7 +305,7 @@ namespace Kelvo::SQLEngine
         // The items as built are known to be columns, unless a subquery's list is rewritten.
         std::size_t first = shape.m_everyItemIsReference ? built : 0;
         bool namedAsBuilt = shape.m_everyItemNamed;
-        if (!in_scope->GetParent().IsNull())
+        if (!in_scope->GetParent().IsNull()) [[unlikely]]
         {
             // A subquery's reads of a grouped enclosing query go through that query's output,
             // hidden sort keys included.
@@ -319,7 +327,7 @@ namespace Kelvo::SQLEngine
             AEColumn* column = nullptr;
             aggregates = (1 == AESemantics::DetermineExprType(item, in_scope, column));
         }
-        if (aggregates)
+        if (aggregates) [[unlikely]]
         {
             // The level aggregates: its select list reads the aggregation's output.
             list = AEValueExprComposer::Compose(*list, in_scope);
@@ -333,11 +341,12 @@ namespace Kelvo::SQLEngine
         return list;
     }
 
-    void AEQuerySpecBuilder::ProcessGroupingClauses(
+    std::unique_ptr<AEGroupingClauses> AEQuerySpecBuilder::ProcessGroupingClauses(
         const PSParseNode& in_node,
-        const SharedPtr<AEQueryScope>& in_scope,
-        AEGroupingClauses& io_grouping)
+        const SharedPtr<AEQueryScope>& in_scope)
     {
+        auto grouping = std::make_unique<AEGroupingClauses>();
+        AEGroupingClauses& io_grouping = *grouping;
         // The caller found the node a query specification of all its clauses.
         PSParseNode* const* const clauses = static_cast<const PSNonTerminalParseNode&>(in_node).GetChildren();
         const PSParseNode* groupBy = clauses[QS_GROUP_BY];
@@ -369,16 +378,18 @@ namespace Kelvo::SQLEngine
             in_scope->SetHasHaving();
             io_grouping.m_having = AEBooleanExprBuilder(in_scope).Build(having->GetChild(0));
         }
+        return grouping;
     }
 
     AERelationalExprPtr AEQuerySpecBuilder::BuildAggregation(
         AERelationalExprPtr in_source,
         AEValueList& io_selectList,
-        std::optional<AEGroupingClauses>& io_clauses,
+        AEGroupingClauses* io_clauses,
         const SharedPtr<AEQueryScope>& in_scope)
     {
         // Aggregates alone make a level aggregate without GROUP BY or HAVING.
-        AEGroupingClauses& io_grouping = io_clauses ? *io_clauses : io_clauses.emplace();
+        AEGroupingClauses none;
+        AEGroupingClauses& io_grouping = (nullptr != io_clauses) ? *io_clauses : none;
         std::unique_ptr<AEValueList> outputs = in_scope->TakeAggrList();
         if (!outputs)
         {
@@ -433,6 +444,13 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_PT(QUERY_SPEC_UNIT);
         }
 
+        /// An item other than a column reference or a literal, by a value builder of its own
+        /// (out of the line of the usual items).
+        [[gnu::noinline]] AEValueExprPtr BuiltValue(PSParseNode* in_expression, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            return AEValueExprBuilder(in_scope).Build(in_expression);
+        }
+
         /// The item under its alias. Out of line: most items have none, and the alias's string
         /// sat in the common road of the select list's loop.
         [[gnu::noinline]] AEValueExprPtr RenamedByAlias(AEValueExprPtr in_value, const PSParseNode* in_alias)
@@ -449,7 +467,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    inline AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
+    AEValueExprPtr AESelectListBuilder::BuildDerivedColumn(
         const PSParseNode& in_node,
         const SharedPtr<AEQueryScope>& in_scope,
         bool& out_isReference)
@@ -469,7 +487,7 @@ namespace Kelvo::SQLEngine
                                (PS_DT_LITERAL == expression->GetDataType());
         AEValueExprPtr value = isReference ? AEColumnBuilder::BuildReference(*expression, in_scope)
                                : isLiteral ? AEValueExprBuilder::BuildLiteral(*expression, *in_scope, true)
-                                           : AEValueExprBuilder(in_scope).Build(expression);
+                                           : BuiltValue(expression, in_scope);
         if (IsNull(children[1]))
         {
             out_isReference = isReference;
@@ -864,33 +882,50 @@ namespace Kelvo::SQLEngine
         kelvo_wstring name;
         GetIdentifier(parts[1], name);
         const bool qualified = IsQualifierWritten(parts[0]);
-        if (!qualified && ((nullptr != in_scope->GetWithClause()) || !in_scope->GetParent().IsNull()))
+        if (!qualified && ((nullptr != in_scope->GetWithClause()) || !in_scope->GetParent().IsNull())) [[unlikely]]
         {
             // An unqualified name may name a WITH definition of this query or an enclosing one;
             // a root scope without a WITH clause has none in reach.
-            const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
-                                                                       : in_scope->IsIdentifierCaseSensitive();
-            const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, name, caseSensitive);
-            if (found.m_isFound)
+            if (AERelationalExprPtr reference = ReferenceToCommonTable(in_node, name, in_scope))
             {
-                if (TABLE_OPEN_READ_ONLY != in_scope->GetTableOpenType())
-                {
-                    // A WITH definition is no table a statement can change.
-                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_DML_ON_CTE_NOT_SUPP));
-                }
-                auto reference = std::make_unique<AECommonTableExpr>(found);
-                reference->SetCorrelationName(name);
                 return reference;
             }
         }
         const SharedPtr<DSIExtResultSet> table = OpenDsiiTable(in_node, name, qualified, *in_scope, in_scope->GetDataEngineContext());
-        if (table.IsNull())
+        if (table.IsNull()) [[unlikely]]
         {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, *in_scope)}));
+            RefuseUnknownTable(in_node, *in_scope);
         }
         auto result = std::make_unique<AETable>(table);
         result->SetCorrelationName(name);
         return result;
+    }
+
+    AERelationalExprPtr AETableNameBuilder::ReferenceToCommonTable(
+        const PSParseNode& in_node,
+        const kelvo_wstring& in_name,
+        const SharedPtr<AEQueryScope>& in_scope)
+    {
+        const bool caseSensitive = in_node.GetChild(1)->IsQuoted() ? in_scope->IsQuotedIdentifierCaseSensitive()
+                                                                   : in_scope->IsIdentifierCaseSensitive();
+        const AEWithClause::CTERef found = ResolveCommonTableExpression(*in_scope, in_name, caseSensitive);
+        if (!found.m_isFound)
+        {
+            return nullptr;
+        }
+        if (TABLE_OPEN_READ_ONLY != in_scope->GetTableOpenType())
+        {
+            // A WITH definition is no table a statement can change.
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_DML_ON_CTE_NOT_SUPP));
+        }
+        auto reference = std::make_unique<AECommonTableExpr>(found);
+        reference->SetCorrelationName(in_name);
+        return reference;
+    }
+
+    void AETableNameBuilder::RefuseUnknownTable(const PSParseNode& in_node, const AEQueryScope& in_scope)
+    {
+        SETHROW_SQL_ERROR(SESqlError(SE_ERR_TABLE_OR_VIEW_NOT_FOUND), AEMakeTextParams({WrittenTableName(in_node, in_scope)}));
     }
 
     void AEQuerySpecBuilder::ProcessOrderBy(

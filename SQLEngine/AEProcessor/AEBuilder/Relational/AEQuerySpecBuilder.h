@@ -145,19 +145,24 @@ namespace Kelvo::SQLEngine
         /// The aggregation of the source (under the HAVING selection) for a level that
         /// aggregates; the level's proxy columns in the select list, the grouping list and
         /// HAVING then read that aggregation. The grouping clauses are taken from where the
-        /// caller holds them.
+        /// caller holds them; null when the level has neither GROUP BY nor HAVING.
         static AERelationalExprPtr BuildAggregation(
             AERelationalExprPtr in_source,
             AEValueList& io_selectList,
-            std::optional<AEGroupingClauses>& io_clauses,
+            AEGroupingClauses* io_clauses,
             const Support::SharedPtr<AEQueryScope>& in_scope);
 
-        /// GROUP BY and HAVING in the scope, each in its own clause, in that order, into the
-        /// caller's clauses.
-        static void ProcessGroupingClauses(
+        /// GROUP BY and HAVING in the scope, each in its own clause, in that order.
+        static std::unique_ptr<AEGroupingClauses> ProcessGroupingClauses(
             const PSParseNode& in_node,
-            const Support::SharedPtr<AEQueryScope>& in_scope,
-            AEGroupingClauses& io_grouping);
+            const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// The source under the WHERE clause's condition. (Out of the common road's lines: a
+        /// level without WHERE, SELECT 1's, jumped over it.)
+        [[gnu::noinline]] static AERelationalExprPtr FilterByWhere(
+            AERelationalExprPtr in_source,
+            PSParseNode& in_where,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
 
         /// Renames each unnamed item EXPR_1, EXPR_2, ... in the scope's order, or raises
         /// NoColumnNameSpecifiedRelationNameUnknown where names may not be made up.
@@ -178,9 +183,9 @@ namespace Kelvo::SQLEngine
 
     private:
         /// The value of a derived column, renamed by its alias when it has one; out_isReference
-        /// whether it is a bare column reference, made a column. (Forced in line in Build, its
-        /// one caller, which makes every item through it.)
-        [[gnu::always_inline]] inline static AEValueExprPtr BuildDerivedColumn(
+        /// whether it is a bare column reference, made a column. (Kept out of Build's lines:
+        /// the plain column items, the usual ones, are made there without it.)
+        [[gnu::noinline]] static AEValueExprPtr BuildDerivedColumn(
             const PSParseNode& in_node,
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool& out_isReference);
@@ -250,5 +255,18 @@ namespace Kelvo::SQLEngine
     {
     public:
         static AERelationalExprPtr Build(const PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+
+    private:
+        // Out of Build's lines, which then run through the usual name, a table of the data
+        // source, without passing over the others' code.
+
+        /// The WITH definition in reach that the unqualified name names; null when none does.
+        [[gnu::noinline]] static AERelationalExprPtr ReferenceToCommonTable(
+            const PSParseNode& in_node,
+            const Support::kelvo_wstring& in_name,
+            const Support::SharedPtr<AEQueryScope>& in_scope);
+
+        /// TableOrViewNotFound, with the name as written.
+        [[noreturn, gnu::noinline, gnu::cold]] static void RefuseUnknownTable(const PSParseNode& in_node, const AEQueryScope& in_scope);
     };
 }

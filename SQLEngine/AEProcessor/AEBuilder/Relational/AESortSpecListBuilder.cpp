@@ -162,51 +162,76 @@ namespace Kelvo::SQLEngine
             PSParseNode* key = parts[0];
             std::uint16_t column = SE_INVALID_COLUMN_NUMBER;
             AEValueExprPtr expression;
-            bool checked = false;
-            if (IsParentOfKind(*key, PS_NT_COLUMN_REFERENCE) && FindColumnInSelList(*key, column))
+            if (IsParentOfKind(*key, PS_NT_COLUMN_REFERENCE) && FindColumnInSelList(*key, column)) [[likely]]
             {
                 // A named select-list column is sorted by its position. A plain column was
                 // checked when it was found (its sortability is all a sort key of a column is
                 // checked for): it needs no key of its own.
-                checked = (AE_NT_VX_COLUMN == m_selectList.GetElement(column)->GetNodeType());
-                if (!checked)
+                if (AE_NT_VX_COLUMN != m_selectList.GetElement(column)->GetNodeType()) [[unlikely]]
                 {
-                    char digits[8];
-                    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), column + 1);
-                    expression = AEValueExprPtr(new AELiteral(
-                        PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
+                    expression = CheckedPositionKey(column);
                 }
             }
             else
             {
-                if (!builder)
-                {
-                    builder.emplace(m_scope);
-                }
-                expression = builder->Build(key);
-                if (AE_NT_VX_LITERAL == expression->GetNodeType())
-                {
-                    column = DecodeColumnNumber(*expression);
-                }
-            }
-            if (!checked)
-            {
-                AESemantics::CheckSortKey(m_selectList, expression);
-                AESemantics::RejectLongVarBinInValExpr(expression.Get());
+                expression = BuildCheckedKey(*key, builder, column);
             }
             // Most keys give no direction: ascending, told from the placeholder.
             specs.push_back(AESortSpec{column, IsNull(parts[1]) || IsOrderSpecAscending(parts[1])});
-            if (SE_INVALID_COLUMN_NUMBER == column)
+            if (SE_INVALID_COLUMN_NUMBER == column) [[unlikely]]
             {
-                KELVO_ASSERT(!expression.IsNull());
-                if (unresolved.empty())
-                {
-                    unresolved.reserve(count - i);
-                }
-                unresolved.push_back(AEUnresolvedSortKey{i, std::move(expression)});
+                KeepUnresolved(unresolved, i, count, std::move(expression));
             }
         }
         return unresolved;
+    }
+
+    AEValueExprPtr AESortSpecListBuilder::CheckedPositionKey(std::uint16_t in_column) const
+    {
+        char digits[8];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), in_column + 1);
+        AEValueExprPtr expression(new AELiteral(
+            PS_LITERAL_USINT, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), false, true));
+        CheckKey(expression);
+        return expression;
+    }
+
+    AEValueExprPtr AESortSpecListBuilder::BuildCheckedKey(
+        PSParseNode& in_key,
+        std::optional<AEValueExprBuilder>& io_builder,
+        std::uint16_t& out_column) const
+    {
+        if (!io_builder)
+        {
+            io_builder.emplace(m_scope);
+        }
+        AEValueExprPtr expression = io_builder->Build(&in_key);
+        if (AE_NT_VX_LITERAL == expression->GetNodeType())
+        {
+            out_column = DecodeColumnNumber(*expression);
+        }
+        CheckKey(expression);
+        return expression;
+    }
+
+    void AESortSpecListBuilder::CheckKey(const AEValueExprPtr& in_expression) const
+    {
+        AESemantics::CheckSortKey(m_selectList, in_expression);
+        AESemantics::RejectLongVarBinInValExpr(in_expression.Get());
+    }
+
+    void AESortSpecListBuilder::KeepUnresolved(
+        std::vector<AEUnresolvedSortKey>& io_unresolved,
+        std::uint32_t in_index,
+        std::uint32_t in_count,
+        AEValueExprPtr in_expression)
+    {
+        KELVO_ASSERT(!in_expression.IsNull());
+        if (io_unresolved.empty())
+        {
+            io_unresolved.reserve(in_count - in_index);
+        }
+        io_unresolved.push_back(AEUnresolvedSortKey{in_index, std::move(in_expression)});
     }
 
     bool AESortSpecListBuilder::FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const

@@ -18,6 +18,7 @@ namespace Kelvo::SQLEngine
 {
     class AENamedRelationalExpr;
     class AEQueryScope;
+    class AEValueExprBuilder;
     class PSParseNode;
 
     /// An ORDER BY key no select-list position was found for: the index of its sort
@@ -70,6 +71,30 @@ namespace Kelvo::SQLEngine
         /// InvalidOrderByColumn; a second one that is another value than the first
         /// NonUniqueColRef (the key's written name).
         void TakeMatch(const PSParseNode& in_key, std::size_t in_index, bool& io_found, std::uint16_t& io_position) const;
+
+        // The keys other than a plain select-list column are made out of Build's lines, which
+        // then run through the usual key without passing over the others' code.
+
+        /// The key a select-list position stands for, checked as a sort key: for an entry
+        /// that is no plain column.
+        [[gnu::noinline]] AEValueExprPtr CheckedPositionKey(std::uint16_t in_column) const;
+
+        /// A key that names no select-list column, built by the list's value builder (made
+        /// on first use) and checked; out_column the position an unsigned integer gives.
+        [[gnu::noinline]] AEValueExprPtr BuildCheckedKey(
+            PSParseNode& in_key,
+            std::optional<AEValueExprBuilder>& io_builder,
+            std::uint16_t& out_column) const;
+
+        /// The checks of a sort key's own expression.
+        void CheckKey(const AEValueExprPtr& in_expression) const;
+
+        /// The key at in_index of in_count is left for the caller to resolve.
+        [[gnu::noinline]] static void KeepUnresolved(
+            std::vector<AEUnresolvedSortKey>& io_unresolved,
+            std::uint32_t in_index,
+            std::uint32_t in_count,
+            AEValueExprPtr in_expression);
 
         /// The 0-based position an unsigned integer key gives.
         static std::uint16_t DecodeColumnNumber(const AEValueExpr& in_valueExpr);

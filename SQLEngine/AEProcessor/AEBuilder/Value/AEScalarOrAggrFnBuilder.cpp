@@ -104,8 +104,9 @@ namespace Kelvo::SQLEngine
         }
 
         /// The type name argument of CAST or CONVERT: a literal or a bare word as it is, a
-        /// type name read as a column reference by its column part.
-        PSParseNode* TypeNameArgument(PSParseNode* in_argument, std::int32_t in_functionId)
+        /// type name read as a column reference by its column part. (Out of the argument
+        /// loop's lines, which the other calls run through.)
+        [[gnu::noinline]] PSParseNode* TypeNameArgument(PSParseNode* in_argument, std::int32_t in_functionId)
         {
             const std::int32_t dataType = in_argument->GetDataType();
             if ((PS_DT_LITERAL == dataType) || (PS_DT_IDENTIFIER == dataType))
@@ -120,6 +121,20 @@ namespace Kelvo::SQLEngine
             SETHROW_SQL_ERROR(
                 SESqlError((AE_CAST_FN_ID == in_functionId) ? SE_ERR_INVALID_SECOND_ARG_FOR_CAST : SE_ERR_INVALID_SECOND_ARG_FOR_CONVERT),
                 AEMakeTextParams({in_argument->ToString()}));
+        }
+
+        /// An argument other than a column or a literal, by the call's value builder (made
+        /// by the first such argument).
+        [[gnu::noinline]] AEValueExprPtr BuiltArgument(
+            PSParseNode& in_argument,
+            std::optional<AEValueExprBuilder>& io_builder,
+            const SharedPtr<AEQueryScope>& in_scope)
+        {
+            if (!io_builder)
+            {
+                io_builder.emplace(in_scope);
+            }
+            return io_builder->Build(&in_argument);
         }
 
         std::vector<const Support::SqlTypeMetadata*> ArgumentTypesOf(const AEValueList* in_arguments)
@@ -268,7 +283,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* argsList = funcNode->GetChildren()[FN_ARGUMENTS];
         std::uint32_t count = ArgumentCount(*argsList);
         const std::int32_t functionId = AEScalarOrAggrFnBuilder::GetScalarFnID(in_name, count);
-        if (IsCastOrConvert(functionId) && (count < 2))
+        if (IsCastOrConvert(functionId) && (count < 2)) [[unlikely]]
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SCALAR_FN_ARG_COUNT), AEMakeTextParams({kelvo_wstring(CastOrConvertName(functionId))}));
         }
@@ -277,7 +292,7 @@ namespace Kelvo::SQLEngine
         // parse tree stays as it is, so a statement handed on unbuilt keeps its FORMAT. Read
         // apart: the string sat in the road of every other function.
         std::optional<kelvo_wstring> format;
-        if (AE_CAST_FN_ID == functionId)
+        if (AE_CAST_FN_ID == functionId) [[unlikely]]
         {
             format = TakeCastFormat(*argsList, count);
         }
@@ -295,10 +310,17 @@ namespace Kelvo::SQLEngine
         AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
         AEScalarFnTypes types = catalog.MakeNodeMetadata(context, in_name, functionId, arguments.get());
         const AEValueList* builtArguments = arguments.get();
-        AEValueExprPtr node = format ? MakeCastFn(in_name, std::move(types), std::move(arguments), *format)
-                                     : AEValueExprPtr(new AEScalarFn(
-                                           in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments),
-                                           types.m_arguments, types.m_unmadeArguments));
+        AEValueExprPtr node;
+        if (format) [[unlikely]]
+        {
+            node = MakeCastFn(in_name, std::move(types), std::move(arguments), *format);
+        }
+        else
+        {
+            node = AEValueExprPtr(new AEScalarFn(
+                in_name, functionId, std::move(types.m_result), std::move(types.m_column), std::move(arguments), types.m_arguments,
+                types.m_unmadeArguments));
+        }
         catalog.ValidateMetadata(context, in_name, functionId, builtArguments);
         return node;
     }
@@ -331,7 +353,7 @@ namespace Kelvo::SQLEngine
             {
                 PS_THROW_INVALID_ARG(FN_UNIT);
             }
-            if (castOrConvert && (1 == i))
+            if (castOrConvert && (1 == i)) [[unlikely]]
             {
                 argument = TypeNameArgument(argument, in_functionId);
             }
@@ -345,13 +367,9 @@ namespace Kelvo::SQLEngine
             {
                 value = AEValueExprBuilder::BuildLiteral(*argument, *m_queryScope, true);
             }
-            else
+            else [[unlikely]]
             {
-                if (!builder)
-                {
-                    builder.emplace(m_queryScope);
-                }
-                value = builder->Build(argument);
+                value = BuiltArgument(*argument, builder, m_queryScope);
             }
             KELVO_ASSERT(!value.IsNull());
             argsList->AddValue(std::move(value));

@@ -188,6 +188,56 @@ namespace
         }
     }
 
+    TEST_F(BooleanExprBuilderTest, RunsOfAndsOfEveryLengthKeepTheirShapeAndBuildOrder)
+    {
+        // ((p1 AND p2) AND p3) ... AND pn, as written without parentheses: AND(pn, AND(...,
+        // AND(p3, AND(p1, p2)))), its conjuncts built pn first down to p3, then p1 and p2 (the
+        // first unknown name met is the one refused). Runs short and long, and runs whose
+        // conjuncts are no plain predicates.
+        const char* const names[] = {"a", "b", "c", "d"};
+        const auto wide = [](const std::string& in_ascii) { return std::u16string(in_ascii.begin(), in_ascii.end()); };
+        for (const std::uint32_t count : {2u, 3u, 7u, 8u, 9u, 12u})
+        {
+            SCOPED_TRACE(count);
+            std::string text;
+            std::string unknown;
+            std::string shape;
+            for (std::uint32_t i = 1; i <= count; ++i)
+            {
+                const std::string value = std::to_string(i);
+                text += ((1 == i) ? "" : " AND ") + std::string(names[i % 4]) + " = " + value;
+                unknown += ((1 == i) ? "" : " AND ") + std::string("n") + value + " = " + value;
+            }
+            shape = "AND(EQ(" + std::string(names[1]) + ";1),EQ(" + names[2] + ";2))";
+            for (std::uint32_t i = 3; i <= count; ++i)
+            {
+                shape = "AND(EQ(" + std::string(names[i % 4]) + ";" + std::to_string(i) + ")," + shape + ")";
+            }
+            EXPECT_EQ(shape, WhereShape(wide(text)));
+            EXPECT_EQ("!ColumnNotFound n" + std::to_string((2 == count) ? 1 : count), WhereShape(wide(unknown)));
+        }
+        struct Case
+        {
+            const char16_t* m_condition;
+            const char* m_shape;
+        };
+        const Case cases[] = {
+            {u"n1 = 1 AND n2 = 2", "!ColumnNotFound n1"},
+            {u"a = 1 AND n2 = 2 AND n3 = 3", "!ColumnNotFound n3"},
+            {u"n1 = 1 AND n2 = 2 AND c = 3", "!ColumnNotFound n1"},
+            {u"(a = 1 OR b = 2) AND c = 3 AND d = 4", "AND(EQ(d;4),AND(OR(EQ(a;1),EQ(b;2)),EQ(c;3)))"},
+            {u"a = 1 AND (b = 2 OR c = 3) AND d = 4", "AND(EQ(d;4),AND(EQ(a;1),OR(EQ(b;2),EQ(c;3))))"},
+            {u"a = 1 AND b = 2 AND NOT c = 3", "AND(NOT(EQ(c;3)),AND(EQ(a;1),EQ(b;2)))"},
+            {u"a = 1 AND b BETWEEN 1 AND 2 AND c IS NULL", "AND(ISNULL(c),AND(EQ(a;1),AND(GE(b;1),LE(b;2))))"},
+            {u"a = 1 AND b = 2 AND (c = 3 AND d = 4)", "AND(EQ(d;4),AND(EQ(c;3),AND(EQ(a;1),EQ(b;2))))"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_condition).GetAsUTF8());
+            EXPECT_EQ(c.m_shape, WhereShape(c.m_condition));
+        }
+    }
+
     TEST_F(BooleanExprBuilderTest, InOverMoreLiteralsThanAColumnCountHolds)
     {
         // 70,000 values: past what a 16-bit column count could number.

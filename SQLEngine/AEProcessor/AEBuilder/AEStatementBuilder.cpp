@@ -153,9 +153,6 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        /// The query expression of the node built in the scope itself. A query specification,
-        /// the usual query, goes straight to its builder, as the relational builder would send
-        /// it there; the caller tells it by the node's data type and kind.
         /// A query other than a query specification, by the general relation builder.
         [[gnu::noinline]] AERelationalExprPtr BuildRelationInScope(
             const PSParseNode* in_node,
@@ -165,6 +162,9 @@ namespace Kelvo::SQLEngine
             return AERelationalExprBuilder(in_scope, in_isTopLevel).Build(in_node);
         }
 
+        /// The query expression of the node built in the scope itself. A query specification,
+        /// the usual query, goes straight to its builder, as the relational builder would send
+        /// it there; the caller tells it by the node's data type and kind.
         AERelationalExprPtr BuildQueryInScope(
             const PSParseNode* in_node,
             bool in_isQuerySpecification,

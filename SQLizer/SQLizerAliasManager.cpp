@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unicode/unistr.h>
+
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
@@ -110,6 +112,29 @@ namespace Kelvo::SQLizer
         };
 
         constexpr HexPairs HEX_PAIRS;
+
+        /// Writes the name a base is first offered: "C_" and the two hexadecimal digits of
+        /// each of its bytes (2 + 2 * in_count bytes). Units of more than a byte (a name's
+        /// UTF-16 ones) must be ASCII: false, with the name unfinished, at the first that
+        /// is not.
+        template <typename TUnit>
+        [[gnu::always_inline]] inline bool SpellUniqueName(const TUnit* in_units, std::size_t in_count, char* out_name)
+        {
+            out_name[0] = 'C';
+            out_name[1] = '_';
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                if constexpr (sizeof(TUnit) > 1)
+                {
+                    if (__builtin_expect(in_units[i] >= 0x80, 0))
+                    {
+                        return false;
+                    }
+                }
+                std::memcpy(out_name + 2 + 2 * i, HEX_PAIRS.m_pairs[static_cast<std::uint8_t>(in_units[i])], 2);
+            }
+            return true;
+        }
     }
 
     SQLizerAliasManager::SQLizerAliasManager(
@@ -176,18 +201,23 @@ namespace Kelvo::SQLizer
             longName.resize(length);
             name = longName.data();
         }
-        name[0] = 'C';
-        name[1] = '_';
-        for (std::size_t i = 0; i < in_base.size(); ++i)
-        {
-            std::memcpy(name + 2 + 2 * i, HEX_PAIRS.m_pairs[static_cast<std::uint8_t>(in_base[i])], 2);
-        }
+        SpellUniqueName(in_base.data(), in_base.size(), name);
         const std::string_view taken = m_usedNames->Insert(std::string_view(name, length));
         return (nullptr != taken.data()) ? taken : TakeCountedName(in_base);
     }
 
-    std::string_view SQLizerAliasManager::TakeUniqueNameOf(const Support::kelvo_wstring& in_name)
+    inline std::string_view SQLizerAliasManager::TakeUniqueNameOf(const Support::kelvo_wstring& in_name)
     {
+        // The units of an ASCII name are its bytes: TakeUniqueName's name is spelled from
+        // them at once. A name taken already goes on with the counted names of its bytes.
+        const icu::UnicodeString* const text = in_name.GetICUString();
+        const std::size_t count = (nullptr == text) ? 0 : static_cast<std::size_t>(text->length());
+        char name[NAME_BUFFER_ROOM];
+        if (__builtin_expect((2 + 2 * count <= sizeof(name)) && SpellUniqueName((0 == count) ? u"" : text->getBuffer(), count, name), 1))
+        {
+            const std::string_view taken = m_usedNames->Insert(std::string_view(name, 2 + 2 * count));
+            return __builtin_expect(nullptr != taken.data(), 1) ? taken : TakeCountedName(BytesOf(in_name));
+        }
         char bytes[NAME_BUFFER_ROOM];
         const std::size_t length = SQLizerBase::CopyIfShortASCII(in_name, bytes, sizeof(bytes));
         if ((SQLizerBase::NOT_ASCII != length) && (SQLizerBase::TOO_LONG != length))
@@ -267,7 +297,7 @@ namespace Kelvo::SQLizer
         return name;
     }
 
-    bool SQLizerAliasManager::NameSet::IsItemNumberName(std::string_view in_name, std::uint32_t& out_number)
+    inline bool SQLizerAliasManager::NameSet::IsItemNumberName(std::string_view in_name, std::uint32_t& out_number)
     {
         // "C_", then the digits std::to_chars writes for a 32-bit number: no sign, no leading
         // zero but in "0" itself.
@@ -351,18 +381,10 @@ namespace Kelvo::SQLizer
         }
         if (m_hashed)
         {
-            // At most half full, so a probe ends soon at an empty slot.
-            if (2 * (m_nameCount + 1) > m_slots.size())
-            {
-                Grow();
-            }
-            const std::size_t slot = SlotOf(in_name);
-            if (0 != m_slots[slot])
+            if (!InsertHashed(in_name))
             {
                 return std::string_view();
             }
-            AddName(in_name);
-            m_slots[slot] = static_cast<std::uint32_t>(m_nameCount);
         }
         else
         {
@@ -388,7 +410,24 @@ namespace Kelvo::SQLizer
         return m_names[m_nameCount - 1];
     }
 
-    void SQLizerAliasManager::NameSet::AddName(std::string_view in_name)
+    bool SQLizerAliasManager::NameSet::InsertHashed(std::string_view in_name)
+    {
+        // At most half full, so a probe ends soon at an empty slot.
+        if (2 * (m_nameCount + 1) > m_slots.size())
+        {
+            Grow();
+        }
+        const std::size_t slot = SlotOf(in_name);
+        if (0 != m_slots[slot])
+        {
+            return false;
+        }
+        AddName(in_name);
+        m_slots[slot] = static_cast<std::uint32_t>(m_nameCount);
+        return true;
+    }
+
+    inline void SQLizerAliasManager::NameSet::AddName(std::string_view in_name)
     {
         if (m_nameCount < m_names.size())
         {
@@ -408,7 +447,7 @@ namespace Kelvo::SQLizer
         ++m_nameCount;
     }
 
-    bool SQLizerAliasManager::NameSet::IsAmongFewNames(std::string_view in_name) const
+    inline bool SQLizerAliasManager::NameSet::IsAmongFewNames(std::string_view in_name) const
     {
         for (std::size_t i = 0; i < m_nameCount; ++i)
         {

@@ -166,10 +166,15 @@ namespace Kelvo::SQLizer
             bool Contains(std::string_view in_name) const;
 
             /// Whether the name is among m_names, looked for one by one (while not m_hashed).
-            bool IsAmongFewNames(std::string_view in_name) const;
+            /// In line in Insert: a statement's few names take that road.
+            [[gnu::always_inline]] bool IsAmongFewNames(std::string_view in_name) const;
 
             /// Adds the name (not in the set) after the others.
-            void AddName(std::string_view in_name);
+            [[gnu::always_inline]] void AddName(std::string_view in_name);
+
+            /// Insert's road once the names are looked up through the table: false when the
+            /// name is there already. Out of line: most statements never have that many names.
+            [[gnu::noinline]] bool InsertHashed(std::string_view in_name);
 
             /// Puts every name in the table, from now on the set's look-up.
             void Hash();
@@ -181,7 +186,7 @@ namespace Kelvo::SQLizer
 
             /// Whether the name is the item base's counted name of a number (the digits a
             /// counter's number is written with), and which.
-            static bool IsItemNumberName(std::string_view in_name, std::uint32_t& out_number);
+            [[gnu::always_inline]] static bool IsItemNumberName(std::string_view in_name, std::uint32_t& out_number);
 
             static bool HasBit(const std::vector<std::uint64_t>& in_bits, std::uint32_t in_number)
             {
@@ -248,9 +253,10 @@ namespace Kelvo::SQLizer
         /// MakeUniqueName's name, as the set keeps it: valid until the next name is made.
         std::string_view TakeUniqueName(std::string_view in_base);
 
-        /// TakeUniqueName of the name's UTF-8 bytes; a short ASCII name (most are) is read
-        /// into a buffer on the stack, with no text made for it.
-        std::string_view TakeUniqueNameOf(const Support::kelvo_wstring& in_name);
+        /// TakeUniqueName of the name's UTF-8 bytes; a short ASCII name (most are) is spelled
+        /// from its units into a buffer on the stack, with no text or copy of its bytes made
+        /// for it. In line in its two callers (a select item's alias, a table's name).
+        [[gnu::always_inline]] std::string_view TakeUniqueNameOf(const Support::kelvo_wstring& in_name);
 
         /// The base, "_" and the counter's next values until a name not taken (kept as
         /// TakeUniqueName's).

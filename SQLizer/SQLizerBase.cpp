@@ -701,6 +701,7 @@ namespace Kelvo::SQLizer
             io_own.m_scope = current;
             io_own.m_isOwn =
                 (m_scopeManager.GetScope(relation) == current) && (AE_NT_RX_SUBQUERY != relation->GetNodeType());
+            io_own.m_qualifier = nullptr;
         }
         if (!io_own.m_isOwn)
         {
@@ -713,7 +714,8 @@ namespace Kelvo::SQLizer
         {
             alias = m_aliasManager.FindOwnValueAliasName(column);
         }
-        const std::string& qualifier = ColumnQualifier(relation);
+        const std::string& qualifier = (nullptr != io_own.m_qualifier) ? *io_own.m_qualifier : ColumnQualifier(relation);
+        io_own.m_qualifier = &qualifier;
         if (char* written = WriteQualifiedColumnItem(qualifier, *column, alias, io_run.m_at))
         {
             io_run.m_at = written;
@@ -785,6 +787,7 @@ namespace Kelvo::SQLizer
             AENode* item = in_list->AEValueList::GetChild(i);
             if (hasInventedLevel || !TryWriteOwnColumnItem(item, in_list, own, run, io_text))
             {
+                own.m_qualifier = nullptr;
                 run.MoveTo(io_text);
                 if (!TryWriteLiteralItem(item, io_text))
                 {

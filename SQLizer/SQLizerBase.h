@@ -543,6 +543,10 @@ namespace Kelvo::SQLizer
             /// The position among m_scope's select items the next item is looked for at first:
             /// the list is mostly written in the order its items were recorded.
             std::size_t m_nextItem = 0;
+            /// ColumnQualifier's text for m_relation, kept while the items since were all
+            /// written on this road (any other may ask for another relation's); null when
+            /// not known.
+            const std::string* m_qualifier = nullptr;
         };
 
         /// Select items written ahead of the statement's text, appended to it in one go.

@@ -189,14 +189,16 @@ namespace Kelvo::SQLizer
         m_openedIndex.Clear();
         m_frames.clear();
         // The scopes hold addresses of the statement's nodes: emptied now, not when used again.
+        // A scope the generator invented is never kept (it is asked only when the room holds one).
         for (std::unique_ptr<SQLizerQueryScope>& scope : m_scopes)
         {
-            if ((m_spareScopes.size() < MAX_SPARE_SCOPES) && !scope->IsSynthetic() && scope->Recycle())
+            if ((m_spareScopes.size() < MAX_SPARE_SCOPES) && (!m_holdsInventedScope || !scope->IsSynthetic()) && scope->Recycle())
             {
                 m_spareScopes.push_back(std::move(scope));
             }
         }
         m_scopes.clear();
+        m_holdsInventedScope = false;
         // Emptied by a fresh container when used: a cleared one keeps its buckets, and each
         // clear would cost the most a statement of the thread ever needed.
         if (__builtin_expect(!m_syntheticNodes.empty(), 0))
@@ -218,7 +220,7 @@ namespace Kelvo::SQLizer
         return (SQLizerNodeIndex::NOT_FOUND == position) ? nullptr : m_openedScopes[position].second;
     }
 
-    void SQLizerQueryScopeManager::Room::SetOpened(const AENode* in_node, SQLizerQueryScope* in_scope)
+    inline void SQLizerQueryScopeManager::Room::SetOpened(const AENode* in_node, SQLizerQueryScope* in_scope)
     {
         const auto keyAt = [this](std::size_t in_position) { return m_openedScopes[in_position].first; };
         const std::size_t position = m_openedIndex.Find(in_node, m_openedScopes.size(), keyAt);
@@ -554,18 +556,7 @@ namespace Kelvo::SQLizer
             frame.m_listsSelectItems = listsSelectItems;
             return true;
         }
-        // Entered in a frame of its own, pushed only when the walk has more to do for it.
-        BuildFrame frame;
-        frame.m_node = in_node;
-        frame.m_kind = kind;
-        frame.m_childCount = in_node->GetChildCount();
-        EnterSpecialNode(in_node, kind, in_isSelectItem, frame);
-        if (!NeedsFrame(frame))
-        {
-            return false;
-        }
-        frames.push_back(frame);
-        return true;
+        return PushSpecialNode(in_node, kind, in_isSelectItem);
     }
 
     void SQLizerQueryScopeManager::BuildScopes(AENode* in_root)
@@ -783,7 +774,32 @@ namespace Kelvo::SQLizer
         return true;
     }
 
-    void SQLizerQueryScopeManager::EnterSpecialNode(AENode* in_node, AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame)
+    inline void SQLizerQueryScopeManager::OpenBuiltScope(AENode* in_node, SQLizerQueryScope* in_scope, BuildFrame& io_frame)
+    {
+        // The scope is recorded in the room's list already. The scopes a node opens are
+        // noted innermost last.
+        m_room->SetOpened(in_node, in_scope);
+        m_current->AddChildScope(in_scope);
+        io_frame.m_saved[io_frame.m_openedCount] = m_current;
+        io_frame.m_opened[io_frame.m_openedCount] = in_scope;
+        ++io_frame.m_openedCount;
+        m_current = in_scope;
+    }
+
+    void SQLizerQueryScopeManager::OpenSyntheticScope(AENode* in_node, BuildFrame& io_frame)
+    {
+        std::string name;
+        if (nullptr != m_aliasManager)
+        {
+            m_aliasManager->MakeScopeName(name);
+        }
+        m_room->m_scopes.push_back(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
+        m_room->m_holdsInventedScope = true;
+        OpenBuiltScope(in_node, m_room->m_scopes.back().get(), io_frame);
+        m_hasSyntheticScope = true;
+    }
+
+    inline void SQLizerQueryScopeManager::EnterSpecialNode(AENode* in_node, AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame)
     {
         const AENodeType kind = in_kind;
         const bool analyzed = m_analyzer->IsAnalyzedKind(kind);
@@ -791,30 +807,11 @@ namespace Kelvo::SQLizer
         {
             m_analyzer->AnalyzeNode(in_node);
         }
-
-        // The scopes this node opens, innermost last.
         BuildFrame& frame = io_frame;
-        // The scope is recorded in the room's list already.
-        const auto open = [&](SQLizerQueryScope* scope) {
-            m_room->SetOpened(in_node, scope);
-            m_current->AddChildScope(scope);
-            frame.m_saved[frame.m_openedCount] = m_current;
-            frame.m_opened[frame.m_openedCount] = scope;
-            ++frame.m_openedCount;
-            m_current = scope;
-        };
-
         // Levels the generator invents are rare: their making is kept off the common road.
         if (__builtin_expect(!m_room->m_syntheticNodes.empty() && (0 != m_room->m_syntheticNodes.count(in_node)), 0))
         {
-            std::string name;
-            if (nullptr != m_aliasManager)
-            {
-                m_aliasManager->MakeScopeName(name);
-            }
-            m_room->m_scopes.push_back(std::make_unique<SQLizerSyntheticQueryScope>(this, m_current, in_node, name));
-            open(m_room->m_scopes.back().get());
-            m_hasSyntheticScope = true;
+            OpenSyntheticScope(in_node, frame);
         }
         // The node belongs to the level current before the scope it opens: the invented level
         // around it, when it opened one, or else the current one. Whether the walk meets the
@@ -823,7 +820,7 @@ namespace Kelvo::SQLizer
         const bool isNewNode = m_room->m_nodeScopes.Set(in_node, m_current);
         if (IsScopeOpening(kind))
         {
-            open(m_room->MakeScope(this, m_current));
+            OpenBuiltScope(in_node, m_room->MakeScope(this, m_current), frame);
         }
         if (analyzed)
         {
@@ -858,7 +855,23 @@ namespace Kelvo::SQLizer
         }
     }
 
-    void SQLizerQueryScopeManager::LeaveBuiltScope(SQLizerQueryScope* in_scope)
+    bool SQLizerQueryScopeManager::PushSpecialNode(AENode* in_node, AENodeType in_kind, bool in_isSelectItem)
+    {
+        // Entered in a frame of its own, pushed only when the walk has more to do for it.
+        BuildFrame frame;
+        frame.m_node = in_node;
+        frame.m_kind = in_kind;
+        frame.m_childCount = in_node->GetChildCount();
+        EnterSpecialNode(in_node, in_kind, in_isSelectItem, frame);
+        if (!NeedsFrame(frame))
+        {
+            return false;
+        }
+        m_room->m_frames.push_back(frame);
+        return true;
+    }
+
+    inline void SQLizerQueryScopeManager::LeaveBuiltScope(SQLizerQueryScope* in_scope)
     {
         // A derived table the generator invents passes its select items up (a walk that made
         // none has no such child to look for).
@@ -901,7 +914,7 @@ namespace Kelvo::SQLizer
         }
     }
 
-    void SQLizerQueryScopeManager::RecordNodeFlags(AENode* in_node, AENodeType in_kind, SQLizerQueryScope* in_scope)
+    inline void SQLizerQueryScopeManager::RecordNodeFlags(AENode* in_node, AENodeType in_kind, SQLizerQueryScope* in_scope)
     {
         switch (in_kind)
         {
@@ -920,17 +933,7 @@ namespace Kelvo::SQLizer
             case AE_NT_RX_EXCEPT:
             case AE_NT_RX_INTERSECT:
             case AE_NT_RX_UNION:
-                if (!IsSetOperation(in_node->GetParent()))
-                {
-                    std::vector<SQLizerColumnClass*> classes;
-                    const auto count = static_cast<const AERelationalExpr*>(in_node)->GetColumnCount();
-                    for (std::uint16_t i = 0; i < count; ++i)
-                    {
-                        m_room->m_columnClasses.push_back(std::make_unique<SQLizerColumnClass>());
-                        classes.push_back(m_room->m_columnClasses.back().get());
-                    }
-                    CollectSetOperationColumns(in_node, classes);
-                }
+                MakeSetOperationColumnClasses(in_node);
                 break;
             case AE_NT_RX_PROJECT:
                 in_scope->SetHasSelectList();
@@ -961,6 +964,22 @@ namespace Kelvo::SQLizer
             default:
                 break;
         }
+    }
+
+    void SQLizerQueryScopeManager::MakeSetOperationColumnClasses(const AENode* in_node)
+    {
+        if (IsSetOperation(in_node->GetParent()))
+        {
+            return;
+        }
+        std::vector<SQLizerColumnClass*> classes;
+        const auto count = static_cast<const AERelationalExpr*>(in_node)->GetColumnCount();
+        for (std::uint16_t i = 0; i < count; ++i)
+        {
+            m_room->m_columnClasses.push_back(std::make_unique<SQLizerColumnClass>());
+            classes.push_back(m_room->m_columnClasses.back().get());
+        }
+        CollectSetOperationColumns(in_node, classes);
     }
 
     void SQLizerQueryScopeManager::CollectSetOperationColumns(const AENode* in_node, std::vector<SQLizerColumnClass*>& io_classes)

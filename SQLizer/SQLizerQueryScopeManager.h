@@ -283,9 +283,21 @@ namespace Kelvo::SQLizer
         /// recorded, for any other statement.
         bool BuildOneLevelWithoutTable(SQLEngine::AENode* in_root);
 
-        /// PushBuiltNode's entry of a node of a kind that may open or name a level, or that the
-        /// analyzer looks at.
-        void EnterSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame);
+        /// PushBuiltNode's road for a node of a kind that may open or name a level, or that the
+        /// analyzer looks at: its frame made, the node entered, and the frame pushed when the
+        /// walk has more to do for it (true then). Out of line, one copy for the walk's root and
+        /// its loop: few nodes take it.
+        [[gnu::noinline]] bool PushSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem);
+
+        /// PushSpecialNode's entry of the node into its frame.
+        [[gnu::always_inline]] void EnterSpecialNode(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, bool in_isSelectItem, BuildFrame& io_frame);
+
+        /// Makes the scope the node opens current, noted in the node's frame to be left after it.
+        [[gnu::always_inline]] void OpenBuiltScope(SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope, BuildFrame& io_frame);
+
+        /// Opens the level the generator invents around the node (asked for by
+        /// RequestSyntheticScope). Rare: kept off the walk's common road.
+        [[gnu::cold, gnu::noinline]] void OpenSyntheticScope(SQLEngine::AENode* in_node, BuildFrame& io_frame);
 
         /// Records the column (a node of that kind) among the joined relations' columns when
         /// its relation is an operand of a join.
@@ -308,13 +320,21 @@ namespace Kelvo::SQLizer
         /// count and skip (null when absent); false when there is none.
         static bool NextExtraChild(const BuildFrame& in_frame, std::uint32_t in_extra, SQLEngine::AENode*& out_child);
 
-        void RecordNodeFlags(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, SQLizerQueryScope* in_scope);
+        /// Notes on the scope what the node (of a kind SetsScopeFlags names) tells of its level.
+        /// In line in PushSpecialNode, its one caller.
+        [[gnu::always_inline]] void RecordNodeFlags(SQLEngine::AENode* in_node, SQLEngine::AENodeType in_kind, SQLizerQueryScope* in_scope);
+
+        /// RecordNodeFlags' part for the outermost set operation of a chain: its column
+        /// classes made and filled. Rare: kept off the walk's common road.
+        [[gnu::cold, gnu::noinline]] void MakeSetOperationColumnClasses(const SQLEngine::AENode* in_node);
 
         void CollectSetOperationColumns(const SQLEngine::AENode* in_node, std::vector<SQLizerColumnClass*>& io_classes);
 
         void PropagateJoinedColumns();
 
-        void LeaveBuiltScope(SQLizerQueryScope* in_scope);
+        /// Names the scope's relations and select items once the walk is done with it. In line:
+        /// a statement leaves a scope or two.
+        [[gnu::always_inline]] void LeaveBuiltScope(SQLizerQueryScope* in_scope);
 
         /// LeaveBuiltScope's part for a walk that invented a level: the select items of the
         /// scope's invented children become its own.
@@ -352,14 +372,18 @@ namespace Kelvo::SQLizer
             SQLizerNodeList<SQLEngine::AENode> m_joinedColumns;
             /// The alias manager's emptied name set while no generator holds it.
             std::unique_ptr<SQLizerAliasManager::NameSet> m_names;
+            /// Some scope of m_scopes is one the generator invented (most statements have
+            /// none, and their scopes are not asked one by one).
+            bool m_holdsInventedScope = false;
 
             void Clear();
 
             /// The scope the node opened last; null when it opened none.
             SQLizerQueryScope* FindOpened(const SQLEngine::AENode* in_node) const;
 
-            /// Records that the node opened the scope (the innermost, when it opens two).
-            void SetOpened(const SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
+            /// Records that the node opened the scope (the innermost, when it opens two). In
+            /// line where a scope is opened: a statement opens one or two.
+            [[gnu::always_inline]] void SetOpened(const SQLEngine::AENode* in_node, SQLizerQueryScope* in_scope);
 
             /// A plain scope of the manager below the parent, a spare one when there is one;
             /// recorded in m_scopes.

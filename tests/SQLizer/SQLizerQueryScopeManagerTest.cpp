@@ -469,6 +469,40 @@ namespace
         }
     }
 
+    TEST_F(QueryScopeTest, ARenameIsNamedAfterTheBytesOfItsAliasWhateverItsLengthAndCharacters)
+    {
+        // A rename's name spells the UTF-8 bytes of its alias: an ASCII alias that fits the
+        // short buffer (31 bytes), one a byte longer, one that is not ASCII, and an alias
+        // taken already (the counted names of its bytes follow).
+        const std::string fits(31, 'a');
+        const std::string longer(32, 'a');
+        std::string fitsName = "C_";
+        for (std::size_t i = 0; i < fits.size(); ++i)
+        {
+            fitsName += "61";
+        }
+        const std::string longerName = fitsName + "61";
+        struct Case
+        {
+            std::u16string m_text;
+            std::vector<std::string> m_names;
+        };
+        const Case cases[] = {
+            {u"SELECT a AS " + std::u16string(fits.begin(), fits.end()) + u" FROM t", {"", fitsName}},
+            {u"SELECT a AS " + std::u16string(longer.begin(), longer.end()) + u" FROM t", {"", longerName}},
+            {u"SELECT a AS \"\u00e9t\u00e9\" FROM t", {"", "C_c3a974c3a9"}},
+            {u"SELECT a AS x, b AS x, a AS \"x_0\" FROM t", {"", "C_78 x_0 C_785f30"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(kelvo_wstring(c.m_text.c_str()).GetAsUTF8());
+            ASSERT_TRUE(Prepare(c.m_text.c_str()));
+            SQLizerQueryScopeManager& manager = m_generator->GetScopeManager();
+            manager.Reset();
+            EXPECT_EQ(c.m_names, ItemNamesByLevel(manager));
+        }
+    }
+
     TEST_F(QueryScopeTest, ALongSelectListIsNamedInItsOrderPastTheReadyNamesAndAcrossARename)
     {
         // The plain items between renames take their counted names as a run: a run that

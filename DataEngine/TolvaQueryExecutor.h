@@ -207,6 +207,28 @@ namespace Kelvo::Tolva
             std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
         };
 
+        /// The one body of the statement's constructors, native text's and translated text's:
+        /// both roads run the same member setup. A translated statement gives its text before
+        /// translation (null for native text) with its tree, generator and engine context.
+        [[gnu::noinline]] TolvaQueryExecutor(kelvo_string&& in_text,
+                                             ITolvaDataEngineStatement* in_statement,
+                                             TolvaSettings* in_settings,
+                                             TolvaCurrentDatabaseManager* in_currentDatabaseManager,
+                                             bool in_isCall,
+                                             std::unique_ptr<SQLEngine::AEStatements>&& in_statements,
+                                             std::unique_ptr<TolvaPushdownGenerator>&& in_generator,
+                                             const Support::SharedPtr<SQLEngine::DSIExtDataEngineContext>* in_engineContext,
+                                             const kelvo_string* in_textBeforeTranslation);
+
+        /// The translated statement's part of the constructor: its parameter count, its
+        /// classification and its result columns.
+        void SetUpTranslated(ITolvaDataEngineStatement* in_statement);
+
+        /// The query's result columns made now, named unique with their relations' names (the
+        /// connection asks for unique names): out of the common statement's road.
+        [[gnu::cold, gnu::noinline]] void MakeUniqueNamedColumns(SQLEngine::AEStatement& in_statement,
+                                                                 const SQLEngine::AEQueryOperation& in_query);
+
         /// The shared part of the constructors, after they classified the text
         /// (m_isRowCountOnly): the results list and the prepared context with its result.
         void Initialize();

@@ -723,7 +723,10 @@ namespace Kelvo::Tolva
                 }
                 AENode* const item = list->GetChild(i);
                 const bool isRename = AE_NT_VX_RENAME == item->GetNodeType();
-                HandleLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), io_text);
+                // A select list's literal is never written as a BIT keyword (only an insert's
+                // value and a SET clause's are): HandleLiteral's other forms, logged as it logs.
+                TOLVA_SQLIZER_ENTRANCE_AS("HandleLiteral");
+                WriteNonBooleanLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), io_text);
                 if (!isRename && !namesEveryItem)
                 {
                     continue;
@@ -1308,6 +1311,11 @@ namespace Kelvo::Tolva
         {
             return;
         }
+        WriteNonBooleanLiteral(in_node, out_text);
+    }
+
+    void TolvaSQLizer::WriteNonBooleanLiteral(AELiteral* in_node, std::string& out_text)
+    {
         switch (in_node->GetLiteralType())
         {
             case PS_LITERAL_DATE:

@@ -346,7 +346,7 @@ namespace Kelvo::Tolva
         Initialize();
     }
 
-    void TolvaQueryExecutor::SetUpTranslated(ITolvaDataEngineStatement* in_statement)
+    inline void TolvaQueryExecutor::SetUpTranslated(ITolvaDataEngineStatement* in_statement)
     {
         const std::size_t parameters = m_engineContext ? m_engineContext->GetParameters().size() : 0;
         if (parameters > std::numeric_limits<std::uint16_t>::max()) [[unlikely]]

@@ -222,7 +222,7 @@ namespace Kelvo::Tolva
 
         /// The translated statement's part of the constructor: its parameter count, its
         /// classification and its result columns.
-        void SetUpTranslated(ITolvaDataEngineStatement* in_statement);
+        [[gnu::always_inline]] inline void SetUpTranslated(ITolvaDataEngineStatement* in_statement);
 
         /// The query's result columns made now, named unique with their relations' names (the
         /// connection asks for unique names): out of the common statement's road.

@@ -297,7 +297,12 @@ namespace Kelvo::Tolva
 
         /// A literal written as anything but a BIT column's TRUE or FALSE: the date, time and
         /// timestamp forms, the generator's own form for the others.
-        void WriteNonBooleanLiteral(SQLEngine::AELiteral* in_node, std::string& out_text);
+        /// Made in line where it is called (HandleLiteral, for every literal of a walk); defined
+        /// beside it.
+        [[gnu::always_inline]] inline void WriteNonBooleanLiteral(SQLEngine::AELiteral* in_node, std::string& out_text);
+
+        /// WriteNonBooleanLiteral for a select list of literals, as a call of its own.
+        [[gnu::noinline]] void WriteSelectListLiteral(SQLEngine::AELiteral* in_node, std::string& out_text);
 
         void GenerateCast(SQLEngine::AEScalarFn* in_node, std::string& io_text);
 

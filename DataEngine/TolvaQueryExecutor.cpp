@@ -274,8 +274,7 @@ namespace Kelvo::Tolva
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            bool in_isCall) :
-        TolvaQueryExecutor(kelvo_string(in_text), in_statement, in_settings, in_currentDatabaseManager, in_isCall, nullptr,
-                           nullptr, nullptr, nullptr)
+        TolvaQueryExecutor(&in_text, TranslatedParts{}, in_statement, in_settings, in_currentDatabaseManager, in_isCall)
     {
     }
 
@@ -307,32 +306,33 @@ namespace Kelvo::Tolva
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            const kelvo_string& in_textBeforeTranslation) :
-        TolvaQueryExecutor(std::move(in_generatedText), in_statement, in_settings, in_currentDatabaseManager, false,
-                           std::move(in_statements), std::move(in_generator), &in_engineContext, &in_textBeforeTranslation)
+        TolvaQueryExecutor(nullptr,
+                           TranslatedParts{&in_statements, &in_generator, &in_generatedText, &in_engineContext,
+                                           &in_textBeforeTranslation},
+                           in_statement, in_settings, in_currentDatabaseManager, false)
     {
     }
 
-    TolvaQueryExecutor::TolvaQueryExecutor(kelvo_string&& in_text,
+    TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string* in_nativeText,
+                                           const TranslatedParts& in_translated,
                                            ITolvaDataEngineStatement* in_statement,
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
-                                           bool in_isCall,
-                                           std::unique_ptr<SQLEngine::AEStatements>&& in_statements,
-                                           std::unique_ptr<TolvaPushdownGenerator>&& in_generator,
-                                           const Support::SharedPtr<SQLEngine::DSIExtDataEngineContext>* in_engineContext,
-                                           const kelvo_string* in_textBeforeTranslation) :
-        m_statementText(std::move(in_text)),
+                                           bool in_isCall) :
+        m_statementText((nullptr != in_nativeText) ? kelvo_string(*in_nativeText) : std::move(*in_translated.m_generatedText)),
         m_statement(in_statement),
         m_dsiStatement(in_statement->GetDSIStatement()),
         m_settings(in_settings),
         m_currentDatabaseManager(in_currentDatabaseManager),
         m_client(in_statement->GetClient()),
         m_logger(m_dsiStatement->GetLog()),
-        m_engineContext((nullptr != in_engineContext) ? in_engineContext->Get() : nullptr),
-        m_aeStatements(std::move(in_statements)),
-        m_generator(std::move(in_generator)),
-        m_textBeforeTranslation((nullptr != in_textBeforeTranslation) ? kelvo_string(*in_textBeforeTranslation) : kelvo_string()),
-        m_isNative(nullptr == in_textBeforeTranslation),
+        m_engineContext((nullptr != in_translated.m_engineContext) ? in_translated.m_engineContext->Get() : nullptr),
+        m_aeStatements((nullptr != in_translated.m_statements) ? std::move(*in_translated.m_statements) : nullptr),
+        m_generator((nullptr != in_translated.m_generator) ? std::move(*in_translated.m_generator) : nullptr),
+        m_textBeforeTranslation((nullptr != in_translated.m_textBeforeTranslation)
+                                    ? kelvo_string(*in_translated.m_textBeforeTranslation)
+                                    : kelvo_string()),
+        m_isNative(nullptr != in_nativeText),
         m_isCall(in_isCall)
     {
         if (m_isNative)

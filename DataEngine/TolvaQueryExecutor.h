@@ -207,18 +207,27 @@ namespace Kelvo::Tolva
             std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
         };
 
+        /// What a translated statement's executor takes over from its caller's holders: all
+        /// null for native text.
+        struct TranslatedParts
+        {
+            std::unique_ptr<SQLEngine::AEStatements>* m_statements = nullptr;
+            std::unique_ptr<TolvaPushdownGenerator>* m_generator = nullptr;
+            kelvo_string* m_generatedText = nullptr;
+            const Support::SharedPtr<SQLEngine::DSIExtDataEngineContext>* m_engineContext = nullptr;
+            const kelvo_string* m_textBeforeTranslation = nullptr;
+        };
+
         /// The one body of the statement's constructors, native text's and translated text's:
-        /// both roads run the same member setup. A translated statement gives its text before
-        /// translation (null for native text) with its tree, generator and engine context.
-        [[gnu::noinline]] TolvaQueryExecutor(kelvo_string&& in_text,
+        /// both roads run the same member setup. Native text is given (copied) with no parts;
+        /// a translated statement gives its parts (its generated text taken over) and no native
+        /// text.
+        [[gnu::noinline]] TolvaQueryExecutor(const kelvo_string* in_nativeText,
+                                             const TranslatedParts& in_translated,
                                              ITolvaDataEngineStatement* in_statement,
                                              TolvaSettings* in_settings,
                                              TolvaCurrentDatabaseManager* in_currentDatabaseManager,
-                                             bool in_isCall,
-                                             std::unique_ptr<SQLEngine::AEStatements>&& in_statements,
-                                             std::unique_ptr<TolvaPushdownGenerator>&& in_generator,
-                                             const Support::SharedPtr<SQLEngine::DSIExtDataEngineContext>* in_engineContext,
-                                             const kelvo_string* in_textBeforeTranslation);
+                                             bool in_isCall);
 
         /// The translated statement's part of the constructor: its parameter count, its
         /// classification and its result columns.

@@ -274,17 +274,8 @@ namespace Kelvo::Tolva
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            bool in_isCall) :
-        m_statementText(in_text),
-        m_statement(in_statement),
-        m_dsiStatement(in_statement->GetDSIStatement()),
-        m_settings(in_settings),
-        m_currentDatabaseManager(in_currentDatabaseManager),
-        m_client(in_statement->GetClient()),
-        m_logger(m_dsiStatement->GetLog()),
-        m_isCall(in_isCall)
+        TolvaQueryExecutor(&in_text, TranslatedParts{}, in_statement, in_settings, in_currentDatabaseManager, in_isCall)
     {
-        m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
-        Initialize();
     }
 
     TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string& in_text,
@@ -315,19 +306,47 @@ namespace Kelvo::Tolva
                                            TolvaSettings* in_settings,
                                            TolvaCurrentDatabaseManager* in_currentDatabaseManager,
                                            const kelvo_string& in_textBeforeTranslation) :
-        m_statementText(std::move(in_generatedText)),
+        TolvaQueryExecutor(nullptr,
+                           TranslatedParts{&in_statements, &in_generator, &in_generatedText, &in_engineContext,
+                                           &in_textBeforeTranslation},
+                           in_statement, in_settings, in_currentDatabaseManager, false)
+    {
+    }
+
+    TolvaQueryExecutor::TolvaQueryExecutor(const kelvo_string* in_nativeText,
+                                           const TranslatedParts& in_translated,
+                                           ITolvaDataEngineStatement* in_statement,
+                                           TolvaSettings* in_settings,
+                                           TolvaCurrentDatabaseManager* in_currentDatabaseManager,
+                                           bool in_isCall) :
+        m_statementText((nullptr != in_nativeText) ? kelvo_string(*in_nativeText) : std::move(*in_translated.m_generatedText)),
         m_statement(in_statement),
         m_dsiStatement(in_statement->GetDSIStatement()),
         m_settings(in_settings),
         m_currentDatabaseManager(in_currentDatabaseManager),
         m_client(in_statement->GetClient()),
         m_logger(m_dsiStatement->GetLog()),
-        m_engineContext(in_engineContext),
-        m_aeStatements(std::move(in_statements)),
-        m_generator(std::move(in_generator)),
-        m_textBeforeTranslation(in_textBeforeTranslation),
-        m_isNative(false),
-        m_isCall(false)
+        m_engineContext((nullptr != in_translated.m_engineContext) ? in_translated.m_engineContext->Get() : nullptr),
+        m_aeStatements((nullptr != in_translated.m_statements) ? std::move(*in_translated.m_statements) : nullptr),
+        m_generator((nullptr != in_translated.m_generator) ? std::move(*in_translated.m_generator) : nullptr),
+        m_textBeforeTranslation((nullptr != in_translated.m_textBeforeTranslation)
+                                    ? kelvo_string(*in_translated.m_textBeforeTranslation)
+                                    : kelvo_string()),
+        m_isNative(nullptr != in_nativeText),
+        m_isCall(in_isCall)
+    {
+        if (m_isNative)
+        {
+            m_isRowCountOnly = TolvaHiveResultSetUtilities::IsNonResultSetQuery(m_statementText, *m_settings);
+        }
+        else
+        {
+            SetUpTranslated(in_statement);
+        }
+        Initialize();
+    }
+
+    inline void TolvaQueryExecutor::SetUpTranslated(ITolvaDataEngineStatement* in_statement)
     {
         const std::size_t parameters = m_engineContext ? m_engineContext->GetParameters().size() : 0;
         if (parameters > std::numeric_limits<std::uint16_t>::max()) [[unlikely]]
@@ -352,16 +371,20 @@ namespace Kelvo::Tolva
             const SQLEngine::AEQueryOperation& query = *statement->GetAsQuery()->GetOperand();
             if (isUniqueNames) [[unlikely]]
             {
-                const QueryExecutorStatementView view(*statement);
-                m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(query),
-                                                                                    *m_settings, m_logger, true, &view);
+                MakeUniqueNamedColumns(*statement, query);
             }
             else
             {
                 m_deferredColumns.emplace(query, *m_settings, m_logger);
             }
         }
-        Initialize();
+    }
+
+    void TolvaQueryExecutor::MakeUniqueNamedColumns(SQLEngine::AEStatement& in_statement, const SQLEngine::AEQueryOperation& in_query)
+    {
+        const QueryExecutorStatementView view(in_statement);
+        m_resultColumns = TolvaHiveResultSetUtilities::CreateResultSetColumns(QueryExecutorResultColumns(in_query), *m_settings,
+                                                                            m_logger, true, &view);
     }
 
     void TolvaQueryExecutor::Initialize()

@@ -207,6 +207,37 @@ namespace Kelvo::Tolva
             std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
         };
 
+        /// What a translated statement's executor takes over from its caller's holders: all
+        /// null for native text.
+        struct TranslatedParts
+        {
+            std::unique_ptr<SQLEngine::AEStatements>* m_statements = nullptr;
+            std::unique_ptr<TolvaPushdownGenerator>* m_generator = nullptr;
+            kelvo_string* m_generatedText = nullptr;
+            const Support::SharedPtr<SQLEngine::DSIExtDataEngineContext>* m_engineContext = nullptr;
+            const kelvo_string* m_textBeforeTranslation = nullptr;
+        };
+
+        /// The one body of the statement's constructors, native text's and translated text's:
+        /// both roads run the same member setup. Native text is given (copied) with no parts;
+        /// a translated statement gives its parts (its generated text taken over) and no native
+        /// text.
+        [[gnu::noinline]] TolvaQueryExecutor(const kelvo_string* in_nativeText,
+                                             const TranslatedParts& in_translated,
+                                             ITolvaDataEngineStatement* in_statement,
+                                             TolvaSettings* in_settings,
+                                             TolvaCurrentDatabaseManager* in_currentDatabaseManager,
+                                             bool in_isCall);
+
+        /// The translated statement's part of the constructor: its parameter count, its
+        /// classification and its result columns.
+        [[gnu::always_inline]] inline void SetUpTranslated(ITolvaDataEngineStatement* in_statement);
+
+        /// The query's result columns made now, named unique with their relations' names (the
+        /// connection asks for unique names): out of the common statement's road.
+        [[gnu::cold, gnu::noinline]] void MakeUniqueNamedColumns(SQLEngine::AEStatement& in_statement,
+                                                                 const SQLEngine::AEQueryOperation& in_query);
+
         /// The shared part of the constructors, after they classified the text
         /// (m_isRowCountOnly): the results list and the prepared context with its result.
         void Initialize();

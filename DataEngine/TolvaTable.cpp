@@ -42,10 +42,11 @@ namespace Kelvo::Tolva
 
         /// Every name a table is opened with is copied through this one routine: the copies
         /// of a statement's tables run through one piece of code instead of one inlined copy
-        /// per name.
+        /// per name. The copy is the library's general replace, which every statement's other
+        /// texts run through anyway, not a copy of its own inlined here.
         [[gnu::noinline]] void TolvaTableKeepName(std::string& out_name, const std::string& in_name)
         {
-            out_name = in_name;
+            out_name.assign(in_name.data(), in_name.size());
         }
 
         /// As TolvaTableKeepName, for the names as given (none: a null text).

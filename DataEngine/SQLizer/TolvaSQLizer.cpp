@@ -723,7 +723,10 @@ namespace Kelvo::Tolva
                 }
                 AENode* const item = list->GetChild(i);
                 const bool isRename = AE_NT_VX_RENAME == item->GetNodeType();
-                HandleLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), io_text);
+                // A select list's literal is never written as a BIT keyword (only an insert's
+                // value and a SET clause's are): HandleLiteral's other forms, logged as it logs.
+                TOLVA_SQLIZER_ENTRANCE_AS("HandleLiteral");
+                WriteSelectListLiteral(static_cast<AELiteral*>(isRename ? item->GetChild(0) : item), io_text);
                 if (!isRename && !namesEveryItem)
                 {
                     continue;
@@ -1301,13 +1304,8 @@ namespace Kelvo::Tolva
         ThrowDialectError(u"TolvaCustomScalarFnNotPushed", {ToUTF8(in_node->GetFunctionName())});
     }
 
-    void TolvaSQLizer::HandleLiteral(AELiteral* in_node, std::string& out_text)
+    inline void TolvaSQLizer::WriteNonBooleanLiteral(AELiteral* in_node, std::string& out_text)
     {
-        TOLVA_SQLIZER_ENTRANCE();
-        if (GenerateBooleanLiteral(in_node, out_text))
-        {
-            return;
-        }
         switch (in_node->GetLiteralType())
         {
             case PS_LITERAL_DATE:
@@ -1323,6 +1321,21 @@ namespace Kelvo::Tolva
                 SQLizerBase::HandleLiteral(in_node, out_text);
                 return;
         }
+    }
+
+    void TolvaSQLizer::HandleLiteral(AELiteral* in_node, std::string& out_text)
+    {
+        TOLVA_SQLIZER_ENTRANCE();
+        if (GenerateBooleanLiteral(in_node, out_text))
+        {
+            return;
+        }
+        WriteNonBooleanLiteral(in_node, out_text);
+    }
+
+    void TolvaSQLizer::WriteSelectListLiteral(AELiteral* in_node, std::string& out_text)
+    {
+        WriteNonBooleanLiteral(in_node, out_text);
     }
 
     bool TolvaSQLizer::GenerateBooleanLiteral(AELiteral* in_node, std::string& io_text)

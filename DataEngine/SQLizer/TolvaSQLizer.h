@@ -295,6 +295,15 @@ namespace Kelvo::Tolva
         /// TRUE or FALSE for a literal written into a BIT column; false when it is not one.
         bool GenerateBooleanLiteral(SQLEngine::AELiteral* in_node, std::string& io_text);
 
+        /// A literal written as anything but a BIT column's TRUE or FALSE: the date, time and
+        /// timestamp forms, the generator's own form for the others.
+        /// Made in line where it is called (HandleLiteral, for every literal of a walk); defined
+        /// beside it.
+        [[gnu::always_inline]] inline void WriteNonBooleanLiteral(SQLEngine::AELiteral* in_node, std::string& out_text);
+
+        /// WriteNonBooleanLiteral for a select list of literals, as a call of its own.
+        [[gnu::noinline]] void WriteSelectListLiteral(SQLEngine::AELiteral* in_node, std::string& out_text);
+
         void GenerateCast(SQLEngine::AEScalarFn* in_node, std::string& io_text);
 
         /// The precision argument of CURRENT_TIME(p); "InvalidOperation" when it is no integer literal.

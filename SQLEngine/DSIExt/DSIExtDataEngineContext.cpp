@@ -88,12 +88,14 @@ namespace Kelvo::SQLEngine
         Begin(in_statement, in_dataEngine);
     }
 
-    Support::SharedPtr<DSIExtDataEngineContext> DSIExtDataEngineContext::Make(DSI::IStatement* in_statement,
-                                                                              DSIExtDataEngineFrame* in_dataEngine)
+    // Make and Begin run in line in MakeContext, the one call a statement's set-up makes; End
+    // runs in line in Destroy: each road through few code lines of its own.
+    [[gnu::always_inline]] inline Support::SharedPtr<DSIExtDataEngineContext> DSIExtDataEngineContext::Make(
+        DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine)
     {
         DSIExtDataEngineContext* const kept =
             (nullptr == s_spareContext.load(std::memory_order_relaxed)) ? nullptr : s_spareContext.exchange(nullptr, std::memory_order_acquire);
-        if (nullptr == kept)
+        if (nullptr == kept) [[unlikely]]
         {
             return Support::SharedPtr<DSIExtDataEngineContext>(new DSIExtDataEngineContext(in_statement, in_dataEngine));
         }
@@ -110,10 +112,17 @@ namespace Kelvo::SQLEngine
         return Support::SharedPtr<DSIExtDataEngineContext>(kept);
     }
 
-    void DSIExtDataEngineContext::Begin(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine)
+    void DSIExtDataEngineFrame::MakeContext()
+    {
+        m_context = DSIExtDataEngineContext::Make(GetStatement(), this);
+    }
+
+    [[gnu::always_inline]] inline void DSIExtDataEngineContext::Begin(DSI::IStatement* in_statement, DSIExtDataEngineFrame* in_dataEngine)
     {
         KELVO_ASSERT(in_statement);
-        KELVO_ASSERT(in_statement->GetParentConnection());
+        // Asked once: the statement's connection does not change.
+        const DSI::IConnection* const connection = in_statement->GetParentConnection();
+        KELVO_ASSERT_MSG(nullptr != connection, "%s", "in_statement->GetParentConnection()");
         KELVO_ASSERT(in_dataEngine);
         m_statement = in_statement;
         m_dataEngine = in_dataEngine;
@@ -127,7 +136,6 @@ namespace Kelvo::SQLEngine
             ReadEngineProperties(*in_dataEngine);
         }
 
-        const DSI::IConnection* const connection = in_statement->GetParentConnection();
         const std::uint64_t generation = SEConnectionKept<PropertyList>::GenerationOf(connection);
         // Read under this very generation (numbers no other connection is given), for a
         // statement before: what the connection answers now, checked then. The common set-up
@@ -215,7 +223,7 @@ namespace Kelvo::SQLEngine
         return m_isProviderReusable && !m_ownedProvider->HasRareHandlers();
     }
 
-    void DSIExtDataEngineContext::End() noexcept
+    [[gnu::always_inline]] inline void DSIExtDataEngineContext::End() noexcept
     {
         if (DSI::StatementMemoryContext* const memoryContext = m_memoryContext.exchange(nullptr, std::memory_order_acq_rel))
         {
@@ -225,17 +233,19 @@ namespace Kelvo::SQLEngine
         // first request decides whether it serves (its engine may be of another kind).
         m_customBehaviorProvider.store(nullptr, std::memory_order_relaxed);
         // Most statements make none of these (their connection values are the kept ones, their
-        // provider is kept): the common end does not run through their releases.
-        if ((m_ownedProvider && !IsProviderKept()) || !m_connectionProperties.empty() || !m_typeNameMap.empty() ||
-            !m_sqlTypeNameMap.empty() || !m_parameterReferences.empty())
+        // provider is kept): the common end does not run through their releases. The type-name
+        // map is filled first, row by row, so the other map holds nothing while it is empty.
+        // The three tests are combined without branches: the end runs through them in line.
+        const bool isRecordMade =
+            (!m_connectionProperties.empty() | !m_typeNameMap.empty() | !m_parameterReferences.empty());
+        if (isRecordMade || (m_ownedProvider && !IsProviderKept())) [[unlikely]]
         {
             ReleaseMadeRecords();
         }
+        // The statement, the engine and the listener stay as they are: nothing reads them
+        // before Begin sets them again.
         m_isTypeMapBuilt = false;
         m_nextCteScopeId = 1;
-        m_statement = nullptr;
-        m_dataEngine = nullptr;
-        m_warningListener = nullptr;
     }
 
     void DSIExtDataEngineContext::ReleaseMadeRecords() noexcept
@@ -267,12 +277,9 @@ namespace Kelvo::SQLEngine
     void DSIExtDataEngineContext::Destroy() const noexcept
     {
         // The last holder let go: no other thread can reach the context, and it may be kept.
+        // Emptied first, then offered: when the slot is taken the context is deleted, and the
+        // destructor's End finds nothing left to do.
         DSIExtDataEngineContext* const self = const_cast<DSIExtDataEngineContext*>(this);
-        if (nullptr != s_spareContext.load(std::memory_order_relaxed))
-        {
-            delete self;
-            return;
-        }
         self->End();
         DSIExtDataEngineContext* empty = nullptr;
         if (!s_spareContext.compare_exchange_strong(empty, self, std::memory_order_release, std::memory_order_relaxed))
@@ -288,17 +295,19 @@ namespace Kelvo::SQLEngine
         {
             return made;
         }
-        if (m_ownedProvider)
+        // Kept from an earlier statement: it serves when this statement's engine says so.
+        if (m_ownedProvider && m_dataEngine->IsCustomBehaviorProviderReusable(*m_ownedProvider)) [[likely]]
         {
-            // Kept from an earlier statement: it serves when this statement's engine says so.
-            if (m_dataEngine->IsCustomBehaviorProviderReusable(*m_ownedProvider))
-            {
-                m_ownedProvider->RebindEngine(m_dataEngine);
-                m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
-                return m_ownedProvider.get();
-            }
-            m_ownedProvider.reset();
+            m_ownedProvider->RebindEngine(m_dataEngine);
+            m_customBehaviorProvider.store(m_ownedProvider.get(), std::memory_order_release);
+            return m_ownedProvider.get();
         }
+        return MakeNewCustomBehaviorProvider();
+    }
+
+    DSIExtCustomBehaviorProvider* DSIExtDataEngineContext::MakeNewCustomBehaviorProvider() const
+    {
+        m_ownedProvider.reset();
         std::unique_ptr<DSIExtCustomBehaviorProvider> provider = m_dataEngine->CreateCustomBehaviorProvider();
         KELVO_ASSERT(provider);
         provider->InitializeBehaviors(m_dataEngine);

@@ -240,6 +240,10 @@ namespace Kelvo::SQLEngine
         /// an earlier statement), and hands it out.
         DSIExtCustomBehaviorProvider* MakeCustomBehaviorProvider() const;
 
+        /// MakeCustomBehaviorProvider's part when no kept provider serves: a new one made (under
+        /// the lock), apart from the common road that takes the kept one over.
+        [[gnu::noinline]] DSIExtCustomBehaviorProvider* MakeNewCustomBehaviorProvider() const;
+
         /// Whether the owned provider stays for the next statement when this one ends.
         bool IsProviderKept() const;
 
@@ -282,4 +286,9 @@ namespace Kelvo::SQLEngine
         bool m_isQuotedIdentifierCaseSensitive = false;
         bool m_isTypeMapBuilt = false;
     };
+
+    inline Support::SharedPtr<DSIExtDataEngineContext> DSIExtDataEngineFrame::GetContext()
+    {
+        return GetContextHolder();
+    }
 }

@@ -218,21 +218,6 @@ namespace Kelvo::SQLEngine
         return nullptr;
     }
 
-    Support::SharedPtr<DSIExtDataEngineContext> DSIExtDataEngineFrame::GetContext()
-    {
-        return GetContextHolder();
-    }
-
-    void DSIExtDataEngineFrame::MakeContext()
-    {
-        m_context = DSIExtDataEngineContext::Make(GetStatement(), this);
-    }
-
-    bool DSIExtDataEngineFrame::HasContext() const
-    {
-        return !m_context.IsNull();
-    }
-
     void DSIExtDataEngineFrame::ForgetContext()
     {
         m_context = Support::SharedPtr<DSIExtDataEngineContext>();

@@ -160,8 +160,9 @@ namespace Kelvo::SQLEngine
             std::int32_t in_setQuantifier,
             std::size_t in_argumentCount);
 
-        /// The statement's engine context, made on the first call.
-        Support::SharedPtr<DSIExtDataEngineContext> GetContext();
+        /// The statement's engine context, made on the first call. Defined with the context
+        /// (DSIExtDataEngineContext.h), in line: every statement's scopes ask.
+        inline Support::SharedPtr<DSIExtDataEngineContext> GetContext();
 
         /// GetContext's context as the engine's own holder (valid while the engine keeps it:
         /// until ForgetContext), without a call out once it is made.
@@ -191,15 +192,18 @@ namespace Kelvo::SQLEngine
         void AdoptProperties(std::shared_ptr<DSIExtPropertyList> in_properties);
 
         /// Whether the context has been made (and not forgotten since).
-        bool HasContext() const;
+        bool HasContext() const
+        {
+            return !m_context.IsNull();
+        }
 
         /// Drops the engine's hold on the context: the next GetContext makes a new one.
         void ForgetContext();
 
-    private:
-        /// Makes the context GetContext hands out.
+        /// Makes the context GetContext hands out: called while the engine holds none.
         void MakeContext();
 
+    private:
         /// Written in place only while nobody else holds it (contexts and the shared defaults
         /// do); otherwise a write goes to a copy.
         std::shared_ptr<DSIExtPropertyList> m_properties;

@@ -171,7 +171,7 @@ namespace Kelvo::SQLEngine
 
     DSIExtSupportedConversions::~DSIExtSupportedConversions() = default;
 
-    bool DSIExtSupportedConversions::IsSupportedConversion(std::int16_t in_sourceSqlType, std::int16_t in_targetSqlType)
+    [[gnu::noinline]] static bool CheckedSupportedConversion(std::int16_t in_sourceSqlType, std::int16_t in_targetSqlType)
     {
         const std::uint32_t targets = CONVERSIONS_BY_SOURCE.Find(in_sourceSqlType);
         if (0 == targets)
@@ -182,7 +182,7 @@ namespace Kelvo::SQLEngine
             }
             ThrowInvalidConversionType(in_sourceSqlType, __FILE__, __LINE__);
         }
-        return 0 != (targets & SqlTypeToBitMask(in_targetSqlType));
+        return 0 != (targets & DSIExtSupportedConversions::SqlTypeToBitMask(in_targetSqlType));
     }
 
     std::uint32_t DSIExtSupportedConversions::SqlTypeToBitMask(std::int16_t in_sqlType)
@@ -193,5 +193,26 @@ namespace Kelvo::SQLEngine
             ThrowInvalidConversionType(in_sqlType, __FILE__, __LINE__);
         }
         return bit;
+    }
+
+    bool DSIExtSupportedConversions::IsSupportedConversion(std::int16_t in_sourceSqlType, std::int16_t in_targetSqlType)
+    {
+        // Both types listed: the answer is the two tables' bits, read in few lines (one test
+        // of the tables' span for both types, after which the look-ups test nothing more). A
+        // type its table does not list goes through CheckedSupportedConversion (above), which
+        // answers for the same type on both sides and raises for the others.
+        constexpr std::uint32_t TYPE_SPAN = SQL_INTERVAL_MINUTE_TO_SECOND - SQL_GUID + 1;
+        const auto source = static_cast<std::uint32_t>(in_sourceSqlType - SQL_GUID);
+        const auto target = static_cast<std::uint32_t>(in_targetSqlType - SQL_GUID);
+        if ((source < TYPE_SPAN) & (target < TYPE_SPAN)) [[likely]]
+        {
+            const std::uint32_t targets = CONVERSIONS_BY_SOURCE.Find(in_sourceSqlType);
+            const std::uint32_t bit = TYPE_BITS_BY_TYPE.Find(in_targetSqlType);
+            if ((0 != targets) && (0 != bit)) [[likely]]
+            {
+                return 0 != (targets & bit);
+            }
+        }
+        return CheckedSupportedConversion(in_sourceSqlType, in_targetSqlType);
     }
 }

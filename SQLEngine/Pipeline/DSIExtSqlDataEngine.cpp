@@ -136,6 +136,17 @@ namespace Kelvo::SQLEngine
             KELVO_THROW(PSParserLogicException(kelvo_wstring(u"UknownParsingFailure")));
         }
 
+        /// Asks each parameter the statement lists for its metadata, which settles it; apart
+        /// from the prepare, as most statements list none.
+        [[gnu::noinline]] void SettleParameterMetadata(const std::vector<AEParameter*>& in_parameters)
+        {
+            for (AEParameter* parameter : in_parameters)
+            {
+                KELVO_ASSERT(parameter);
+                parameter->GetMetadata();
+            }
+        }
+
         bool HasRestriction(const DSI::DSIMetadataRestrictions& in_restrictions, std::int32_t in_tag)
         {
             const auto found = in_restrictions.find(in_tag);
@@ -238,6 +249,12 @@ namespace Kelvo::SQLEngine
             ThrowNoStatementParsed();
         }
 
+        // A text is nearly always its engine's first (a statement makes an engine per text it
+        // runs), so the context is made here: on the common road, not on a branch apart.
+        if (!HasContext()) [[likely]]
+        {
+            MakeContext();
+        }
         const Support::SharedPtr<DSIExtDataEngineContext> context = GetContextHolder();
         if (isParseTreeAsked) [[unlikely]]
         {
@@ -248,10 +265,10 @@ namespace Kelvo::SQLEngine
         {
             std::unique_ptr<AEStatement> statement = AEStatementBuilder(this).Build(parseTree->GetRootNode());
             KELVO_ASSERT(statement);
-            for (AEParameter* parameter : context->GetNonDefaultParameters())
+            const std::vector<AEParameter*>& parameters = context->GetNonDefaultParameters();
+            if (!parameters.empty()) [[unlikely]]
             {
-                KELVO_ASSERT(parameter);
-                parameter->GetMetadata();
+                SettleParameterMetadata(parameters);
             }
             if (isTreeLogAsked) [[unlikely]]
             {
@@ -262,7 +279,9 @@ namespace Kelvo::SQLEngine
             statements->AddStatement(std::move(statement));
             // A data engine that writes the statement's text again may take the tree over while
             // it makes its executor; what it leaves is freed when the executor is made.
-            m_parseTree = std::move(parseTree);
+            // A swap, not a move: the engine holds no tree between prepares (the release below
+            // empties it), so the move's freeing of one it held need not be on this road.
+            m_parseTree.swap(parseTree);
             struct ParseTreeRelease
             {
                 std::unique_ptr<PSRootParseNode>& m_tree;
@@ -494,11 +513,6 @@ namespace Kelvo::SQLEngine
 
     void DSIExtSqlDataEngine::OnFinishExecution()
     {
-    }
-
-    std::unique_ptr<PSRootParseNode> DSIExtSqlDataEngine::TakeParseTree()
-    {
-        return std::move(m_parseTree);
     }
 
     DSIExtMetadataHelper* DSIExtSqlDataEngine::GetMetadataHelper()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
+#include "SQLEngine/Parser/PSRootParseNode.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -18,7 +19,6 @@ namespace Kelvo::SQLEngine
     class DSIExtExecutorOptions;
     class DSIExtMetadataHelper;
     class PassdownHandlerFactory;
-    class PSRootParseNode;
     class PushDownInfo;
 
     /// The data-engine base of drivers that run SQL through the SQL engine; one per
@@ -115,7 +115,12 @@ namespace Kelvo::SQLEngine
 
         /// The parse tree of the statement being prepared, taken over by the caller: only
         /// while Prepare runs CreateQueryExecutor, null otherwise (and after the first take).
-        std::unique_ptr<PSRootParseNode> TakeParseTree();
+        /// In line (with the tree's type for it): the data engine that takes it over asks once
+        /// per statement.
+        std::unique_ptr<PSRootParseNode> TakeParseTree()
+        {
+            return std::move(m_parseTree);
+        }
 
     private:
         std::unique_ptr<DSIExtMetadataHelper> m_metadataHelper;

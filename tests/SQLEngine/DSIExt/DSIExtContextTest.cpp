@@ -171,6 +171,42 @@ namespace
         EXPECT_EQ(&next, provider->GetDataEngine());
     }
 
+    // One context waits for the next statement: one let go while another waits is emptied and
+    // deleted (what it registered goes with it), and the one waiting serves the next statement.
+    TEST_F(EngineContextTest, AContextLetGoWhileAnotherWaitsIsDeletedAndTheWaitingOneServes)
+    {
+        KelvoTest::TestSqlEngine holder(m_statement.get(), {});
+        const auto held = holder.GetContext();
+        Kelvo::Support::SharedPtr<DSIExtDataEngineContext> waiting;
+        Kelvo::Support::SharedPtr<DSIExtDataEngineContext> deleted;
+        Kelvo::Support::SharedPtr<AEParameter> waitingParameter;
+        Kelvo::Support::SharedPtr<AEParameter> deletedParameter;
+        {
+            KelvoTest::TestSqlEngine first(m_statement.get(), {});
+            KelvoTest::TestSqlEngine second(m_statement.get(), {});
+            waiting = first.GetContext();
+            deleted = second.GetContext();
+            ASSERT_NE(waiting.Get(), deleted.Get());
+            waitingParameter.Reset(new AEParameter(1, false, waiting.Get()));
+            waiting->RegisterParameter(waitingParameter.Get());
+            deletedParameter.Reset(new AEParameter(1, false, deleted.Get()));
+            deleted->RegisterParameter(deletedParameter.Get());
+        }
+        const void* const waitingAddress = waiting.Get();
+        waiting.Reset();
+        deleted.Reset();
+
+        KelvoTest::TestSqlEngine next(m_statement.get(), {});
+        const auto context = next.GetContext();
+        ASSERT_EQ(waitingAddress, context.Get());
+        EXPECT_EQ(&next, context->GetDataEngine());
+        EXPECT_TRUE(context->GetParameters().empty());
+        EXPECT_EQ(1U, context->GenerateCommonTableExprScopeID());
+        // Both contexts let go of their parameters: the test's holders are the last.
+        EXPECT_EQ(1U, waitingParameter->GetRefCount());
+        EXPECT_EQ(1U, deletedParameter->GetRefCount());
+    }
+
     // A provider the engines call reusable passes, with the context let go, to the next
     // statement that asks, bound to that statement's engine; any other is made anew: when
     // either engine refuses it, or the statement before made the handlers made on first

@@ -242,10 +242,12 @@ namespace Kelvo::SQLEngine
         {
             ReleaseMadeRecords();
         }
-        // The statement, the engine and the listener stay as they are: nothing reads them
-        // before Begin sets them again.
         m_isTypeMapBuilt = false;
         m_nextCteScopeId = 1;
+        // A kept context outlives its statement: no pointer to it stays behind.
+        m_statement = nullptr;
+        m_dataEngine = nullptr;
+        m_warningListener = nullptr;
     }
 
     void DSIExtDataEngineContext::ReleaseMadeRecords() noexcept

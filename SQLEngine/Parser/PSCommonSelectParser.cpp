@@ -391,11 +391,21 @@ namespace Kelvo::SQLEngine
                             }
                             return endRun() ? Gathered(list, items, count) : nullptr;
                         }
-                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false, word.m_isUnlisted)) : nullptr;
+                        if ((runStart != count) && !endRun()) [[unlikely]]
+                        {
+                            return nullptr;
+                        }
+                        item = ItemOfValue(NameValue(word.m_text, word.m_length, false, word.m_isUnlisted));
                     }
                     else
                     {
-                        item = endRun() ? SelectItem() : nullptr;
+                        // The run before the item, when there is one, is made off the road of
+                        // the list whose first item is no word.
+                        if ((runStart != count) && !endRun()) [[unlikely]]
+                        {
+                            return nullptr;
+                        }
+                        item = SelectItem();
                     }
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token))) [[unlikely]]
                     {

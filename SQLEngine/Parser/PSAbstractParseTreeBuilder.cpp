@@ -165,7 +165,7 @@ namespace Kelvo::SQLEngine
         {
             m_sqlText = in_sqlText.GetAsUTF8();
         }
-        in_limitChecker.CheckStatementLength(static_cast<std::uint32_t>(in_sqlText.GetLength()));
+        in_limitChecker.CheckStatementLengthOf(in_sqlText);
     }
 
     namespace

@@ -391,11 +391,21 @@ namespace Kelvo::SQLEngine
                             }
                             return endRun() ? Gathered(list, items, count) : nullptr;
                         }
-                        item = endRun() ? ItemOfValue(NameValue(word.m_text, word.m_length, false, word.m_isUnlisted)) : nullptr;
+                        if ((runStart != count) && !endRun()) [[unlikely]]
+                        {
+                            return nullptr;
+                        }
+                        item = ItemOfValue(NameValue(word.m_text, word.m_length, false, word.m_isUnlisted));
                     }
                     else
                     {
-                        item = endRun() ? SelectItem() : nullptr;
+                        // The run before the item, when there is one, is made off the road of
+                        // the list whose first item is no word.
+                        if ((runStart != count) && !endRun()) [[unlikely]]
+                        {
+                            return nullptr;
+                        }
+                        item = SelectItem();
                     }
                     if ((nullptr == item) || ((',' != m_token) && (T_FROM != m_token) && !EndsStatement(m_token))) [[unlikely]]
                     {
@@ -512,29 +522,46 @@ namespace Kelvo::SQLEngine
                     return nullptr;
                 }
                 PSParseNode* where = nullptr;
+                if (!ConditionClause(T_WHERE, PS_NT_WHERE_CLAUSE, where)) [[unlikely]]
+                {
+                    return nullptr;
+                }
                 PSParseNode* groupBy = nullptr;
                 PSParseNode* having = nullptr;
-                if (!ConditionClause(T_WHERE, PS_NT_WHERE_CLAUSE, where) || ((T_GROUP == m_token) && (nullptr == (groupBy = GroupBy()))) ||
-                    ((T_HAVING == m_token) && (nullptr == (having = Having())))) [[unlikely]]
+                if (((T_GROUP == m_token) || (T_HAVING == m_token)) && !GroupByAndHaving(groupBy, having)) [[unlikely]]
                 {
                     return nullptr;
                 }
-                if ((T_ORDER != m_token) && (T_LIMIT != m_token) && !EndsStatement(m_token)) [[unlikely]]
-                {
-                    return nullptr;
-                }
+                // The token after the clauses is weighed once the statement is made: a declined
+                // statement's nodes are forgotten either way, and the road of each token then
+                // takes one test.
                 PSParseNode* const select = SelectStatement(in_list, from, where, groupBy, having);
-                if ((nullptr == select) || ((T_ORDER != m_token) && (T_LIMIT != m_token)))
+                if ((nullptr == select) || EndsStatement(m_token))
                 {
                     return select;
                 }
-                if (T_LIMIT == m_token)
+                if (T_ORDER == m_token)
                 {
-                    // The simple table's LIMIT, moved into the statement as the grammar does.
-                    PSParseNode* const limit = Limit();
-                    return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, &m_rulePlace);
+                    return SortedSelect(select);
                 }
-                return SortedSelect(select);
+                if (T_LIMIT != m_token) [[unlikely]]
+                {
+                    return nullptr;
+                }
+                // The simple table's LIMIT, moved into the statement as the grammar does.
+                PSParseNode* const limit = Limit();
+                return (nullptr == limit) ? nullptr : PSGMergeSimpleTableLimit(m_builder, select, limit, &m_rulePlace);
+            }
+
+            /// GROUP BY, HAVING or both, when the token at hand starts either; false to decline.
+            /// Out of line and cold, as each clause is: a statement with neither runs none of it.
+            [[gnu::noinline, gnu::cold]] bool GroupByAndHaving(PSParseNode*& out_groupBy, PSParseNode*& out_having)
+            {
+                if ((T_GROUP == m_token) && (nullptr == (out_groupBy = GroupBy())))
+                {
+                    return false;
+                }
+                return (T_HAVING != m_token) || (nullptr != (out_having = Having()));
             }
 
             /// ORDER BY, its keys and perhaps a LIMIT after the select statement, up to the

@@ -159,6 +159,16 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        /// CheckStatementLength of the statement's length, which is measured only when the
+        /// limit is on (it mostly is not: the measure is then no call at all).
+        void CheckStatementLengthOf(const Support::kelvo_wstring& in_text) const
+        {
+            if (IsLimitActive(m_limits->m_maxStatementLen)) [[unlikely]]
+            {
+                CheckStatementLength(static_cast<std::uint32_t>(in_text.GetLength()));
+            }
+        }
+
         // One more column or table of the statement: inline, the grammar counts every column.
         void CountSelectColumn()
         {

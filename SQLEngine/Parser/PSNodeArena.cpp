@@ -13,7 +13,7 @@ namespace Kelvo::SQLEngine
     {
         /// The first block holds a usual statement's whole tree; each further block doubles,
         /// up to a size that keeps the last block's unused part small beside a large tree.
-        constexpr std::size_t FIRST_BLOCK_SIZE = 16 * 1024;
+        constexpr std::size_t FIRST_BLOCK_SIZE = PSNodeArena::FIRST_BLOCK_SIZE;
         constexpr std::size_t LARGEST_BLOCK_SIZE = 1024 * 1024;
 
         void* AllocateBlock(std::size_t in_size)

@@ -226,7 +226,13 @@ namespace Kelvo::SQLEngine
             return m_reservedBytes;
         }
 
+        /// The bytes of an arena's first block, the blocks a thread keeps between parses.
+        static constexpr std::size_t FIRST_BLOCK_SIZE = 16 * 1024;
+
     private:
+        /// A root made in its arena keeps the arena's one block itself in its teardown.
+        friend class PSRootParseNode;
+
         static constexpr std::size_t NODE_ALIGNMENT = alignof(void*);
 
         /// The bytes a short text of a padded buffer moves as at once.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "SQLEngine/Parser/PSThreadKept.h"
 #include "Support/Assertions.h"
 
 namespace Kelvo::SQLEngine
@@ -55,6 +56,31 @@ namespace Kelvo::SQLEngine
     }
 
     void PSRootParseNode::operator delete(PSRootParseNode* in_root, std::destroying_delete_t) noexcept
+    {
+        // The usual statement's root: in its arena's one first block, with no node made by
+        // hand, while the thread has room to keep that block. What the arena's teardown does
+        // is then done here in few steps: its nodes that hold something are destroyed and the
+        // block is kept for the next parse. Nothing of the root (which lies in the block) is
+        // read after that, and its other members, all empty, have nothing to release.
+        if (in_root->m_isInOwnArena && (nullptr == in_root->m_heapNodes.data())) [[likely]]
+        {
+            PSNodeArena::Block* const block = in_root->m_arena.m_block;
+            const bool isSoleFirstBlock = (nullptr == block->m_previous) && (PSNodeArena::FIRST_BLOCK_SIZE == block->m_size);
+            PSThreadKept* const kept = isSoleFirstBlock ? PSGetThreadKept() : nullptr;
+            if ((nullptr != kept) && (PSThreadKept::KEPT_BLOCKS != kept->m_blockCount)) [[likely]]
+            {
+                for (PSNodeArena::Slot* slot = block->m_lastSlot; nullptr != slot; slot = slot->m_previous)
+                {
+                    reinterpret_cast<PSParseNode*>(slot + 1)->~PSParseNode();
+                }
+                kept->m_blocks[kept->m_blockCount++] = block;
+                return;
+            }
+        }
+        DeleteRoot(in_root);
+    }
+
+    void PSRootParseNode::DeleteRoot(PSRootParseNode* in_root) noexcept
     {
         if (!in_root->m_isInOwnArena)
         {

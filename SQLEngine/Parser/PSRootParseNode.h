@@ -89,6 +89,10 @@ namespace Kelvo::SQLEngine
         }
 
     private:
+        /// The teardown of any root but the usual statement's (see operator delete). Out of
+        /// line: the usual one then runs through few lines.
+        [[gnu::noinline, gnu::cold]] static void DeleteRoot(PSRootParseNode* in_root) noexcept;
+
         /// MakeInArena's root when the arena's newest block has no room left for it.
         static std::unique_ptr<PSRootParseNode> MakeOnHeap(PSParseNode& in_rootNode, PSNodeArena&& in_arena);
 

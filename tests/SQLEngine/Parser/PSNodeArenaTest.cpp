@@ -291,6 +291,53 @@ namespace
         }
     }
 
+    TEST(NodeArena, ARootInItsArenaGivesItsFirstBlockBackToTheThreadWhileItHasRoom)
+    {
+        // A root made in its arena: its teardown destroys the nodes that hold something once
+        // and gives the arena's first block back to the thread (a later block is freed);
+        // once the thread keeps all it may, that block is freed too.
+        PSThreadKept* const kept = PSGetThreadKept();
+        ASSERT_NE(nullptr, kept);
+        struct Case
+        {
+            const char* m_name;
+            bool m_isThreadFull;
+            bool m_takesASecondBlock;
+            std::size_t m_blocksGivenBack;
+        };
+        const Case cases[] = {{"one block", false, false, 1}, {"thread full", true, false, 0}, {"two blocks", false, true, 1}};
+        for (const Case& row : cases)
+        {
+            // Arenas holding every block the thread kept, or a new one: it keeps none then.
+            std::vector<std::unique_ptr<PSNodeArena>> holders;
+            for (std::size_t i = 0; i < PSThreadKept::KEPT_BLOCKS; ++i)
+            {
+                holders.push_back(std::make_unique<PSNodeArena>());
+                holders.back()->Make<PSNullParseNode>();
+            }
+            ASSERT_EQ(0U, kept->m_blockCount) << row.m_name;
+            int destroyed = 0;
+            PSNodeArena arena;
+            CountedNode* top = arena.Make<CountedNode>(destroyed, false);
+            arena.Make<CountedNode>(destroyed, true)->TakeSomething();
+            arena.Make<CountedNode>(destroyed, true);
+            while (row.m_takesASecondBlock && (arena.GetReservedBytes() <= PSNodeArena::FIRST_BLOCK_SIZE))
+            {
+                arena.Make<CountedNode>(destroyed, true);
+            }
+            std::unique_ptr<PSRootParseNode> root = PSRootParseNode::MakeInArena(*top, std::move(arena));
+            if (row.m_isThreadFull)
+            {
+                holders.clear();
+                ASSERT_EQ(PSThreadKept::KEPT_BLOCKS, kept->m_blockCount) << row.m_name;
+            }
+            const std::size_t keptBefore = kept->m_blockCount;
+            root.reset();
+            EXPECT_EQ(2, destroyed) << row.m_name;
+            EXPECT_EQ(keptBefore + row.m_blocksGivenBack, kept->m_blockCount) << row.m_name;
+        }
+    }
+
     TEST(NodeArena, AListGrownInTheArenaKeepsItsChildrenInOrderThroughEveryMove)
     {
         // A list's children move from the node to arrays of the arena and, once long, to the

@@ -458,7 +458,16 @@ namespace Kelvo::Tolva
         metadata->m_catalogName = RsuWide(in_catalog);
         metadata->m_schemaName = RsuWide(in_schema);
         metadata->m_tableName = RsuWide(in_table);
-        metadata->m_name = RsuWide(in_columnName);
+        if (in_columnName.empty())
+        {
+            // The columns of a described statement are made unnamed and take the caller's
+            // names after: the shared empty text, with nothing to decode.
+            metadata->m_name = kelvo_wstring::GetEmptyString();
+        }
+        else
+        {
+            metadata->m_name = RsuWide(in_columnName);
+        }
         metadata->m_label = metadata->m_name;
         metadata->m_unnamed = false;
         metadata->m_nullable = SQL_NULLABLE;

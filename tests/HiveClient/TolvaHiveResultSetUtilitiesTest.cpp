@@ -329,6 +329,32 @@ namespace
         }
     }
 
+    // Columns the server leaves unnamed (and those made to take a caller's names) share one
+    // empty text: each is an empty, not a NULL, name and label, and a change to one column's
+    // name is that column's alone.
+    TEST_F(ResultSetUtilitiesTest, UnnamedServerColumnsHaveEmptyNamesOfTheirOwn)
+    {
+        tcli::TGetResultSetMetadataResp metadata;
+        metadata.schema.columns = {ServerColumn("", {tcli::TTypeId::INT_TYPE, {}}),
+                                   ServerColumn("", {tcli::TTypeId::STRING_TYPE, {}}),
+                                   ServerColumn("", {tcli::TTypeId::DECIMAL_TYPE, {{"precision", 10}, {"scale", 2}}})};
+        const auto columns = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(metadata, nullptr, false, m_settings, nullptr);
+        ASSERT_EQ(3u, columns->GetColumnCount());
+        for (std::uint16_t i = 0; i < 3; ++i)
+        {
+            for (const Kelvo::Support::kelvo_wstring& text : {columns->GetColumn(i)->GetName(), columns->GetColumn(i)->GetLabel()})
+            {
+                EXPECT_FALSE(text.IsNull()) << i;
+                EXPECT_EQ(0, text.GetLength()) << i;
+            }
+        }
+        columns->GetColumn(0)->GetColumnMetadata()->m_name += Kelvo::Support::kelvo_wstring(u"renamed");
+        EXPECT_TRUE(Kelvo::Support::kelvo_wstring(u"renamed") == columns->GetColumn(0)->GetName());
+        EXPECT_EQ(0, columns->GetColumn(0)->GetLabel().GetLength());
+        EXPECT_EQ(0, columns->GetColumn(1)->GetName().GetLength());
+        EXPECT_EQ(0, Kelvo::Support::kelvo_wstring::GetEmptyString().GetLength());
+    }
+
     struct TypeNameRow
     {
         const char* m_text;

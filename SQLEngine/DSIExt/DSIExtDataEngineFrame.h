@@ -200,10 +200,10 @@ namespace Kelvo::SQLEngine
         /// Drops the engine's hold on the context: the next GetContext makes a new one.
         void ForgetContext();
 
+    private:
         /// Makes the context GetContext hands out: called while the engine holds none.
         void MakeContext();
 
-    private:
         /// Written in place only while nobody else holds it (contexts and the shared defaults
         /// do); otherwise a write goes to a copy.
         std::shared_ptr<DSIExtPropertyList> m_properties;

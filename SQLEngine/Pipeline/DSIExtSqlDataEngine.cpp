@@ -249,12 +249,6 @@ namespace Kelvo::SQLEngine
             ThrowNoStatementParsed();
         }
 
-        // A text is nearly always its engine's first (a statement makes an engine per text it
-        // runs), so the context is made here: on the common road, not on a branch apart.
-        if (!HasContext()) [[likely]]
-        {
-            MakeContext();
-        }
         const Support::SharedPtr<DSIExtDataEngineContext> context = GetContextHolder();
         if (isParseTreeAsked) [[unlikely]]
         {

@@ -207,6 +207,20 @@ namespace Kelvo::SQLEngine
             /// call that saves no registers.
             [[gnu::always_inline]] int TokenOfCut(const PSQuickCut& in_cut)
             {
+                if (T_USINT_LIT == in_cut.m_token)
+                {
+                    // Digits few enough for the literal's node to keep them (the most frequent
+                    // number, SELECT 1's included): their value is where they are in the text,
+                    // of m_wordLength bytes, which the node copies; no copy of their own is made.
+                    const auto length = static_cast<std::size_t>(in_cut.m_end - in_cut.m_start);
+                    if (length <= PSLiteralParseNode::SHORT_TEXT_SIZE) [[likely]]
+                    {
+                        m_cursor = in_cut.m_end;
+                        m_wordLength = length;
+                        m_value.m_text = in_cut.m_start;
+                        return T_USINT_LIT;
+                    }
+                }
                 if ((T_IDENTIFIER == in_cut.m_token) || (T_USINT_LIT == in_cut.m_token))
                 {
                     return ScanText(in_cut.m_start, in_cut.m_end, in_cut.m_token);
@@ -369,8 +383,8 @@ namespace Kelvo::SQLEngine
                     if (char* const comma = CommaAfterWord(); nullptr != comma)
                     {
                         words[count++] = PSArenaWord{m_value.m_text, m_wordLength, m_isUnlisted};
-                        m_cursor = comma + 1;
                         m_value.m_text = nullptr;
+                        count = TakeShortListWords(comma + 1, words, count, GATHERED_ITEMS);
                         NextInList();
                         continue;
                     }
@@ -436,6 +450,67 @@ namespace Kelvo::SQLEngine
                     ++next;
                 }
                 return (',' == *next) ? next : nullptr;
+            }
+
+            /// The words from in_from on that are each a short plain word no keyword and no
+            /// listed word may be (c1, amount), read as ScanText reads them, followed by a comma:
+            /// each added to io_words (in_count of them there, at most in_most) with its comma read
+            /// past. The count of io_words, and the cursor after the last comma taken. A wide
+            /// list's columns then go from word to word in these few steps, not through the
+            /// scanner's general ones; the word after the last comma is left to the scanner.
+            [[gnu::noinline]] std::uint32_t TakeShortListWords(char* in_from, PSArenaWord* io_words, std::uint32_t in_count, std::uint32_t in_most)
+            {
+                // A word is read eight bytes at a time past its end (the NUL after the text may
+                // be read): fewer than eight bytes, as ScanText's short words; a limit on names
+                // shorter than that leaves every word to the scanner.
+                constexpr std::size_t READ_BYTES = 8;
+                char* next = in_from;
+                std::uint32_t count = in_count;
+                if (m_builder->GetLimitChecker().IsIdentifierLengthSurelyAllowed(READ_BYTES - 1)) [[likely]]
+                {
+                    PSNodeArena& arena = m_builder->GetArena();
+                    // The last byte a word read so may start at.
+                    const auto lastStart = reinterpret_cast<std::uintptr_t>(m_textEnd + 1) - READ_BYTES;
+                    while (count < in_most)
+                    {
+                        char* start = next;
+                        while (PSHasByteClass(start, PS_BYTE_SPACE))
+                        {
+                            ++start;
+                        }
+                        const unsigned letter = (static_cast<unsigned char>(*start) | 0x20u) - static_cast<unsigned>('a');
+                        if ((letter >= 26) || (reinterpret_cast<std::uintptr_t>(start) > lastStart))
+                        {
+                            break;
+                        }
+                        char* end = start + 1;
+                        while (PSHasByteClass(end, PS_BYTE_WORD))
+                        {
+                            ++end;
+                        }
+                        // No keyword by its letter and length: NOT, the one short word an
+                        // earlier rule of the scanner takes, is one.
+                        const auto length = static_cast<std::size_t>(end - start);
+                        if ((length >= READ_BYTES) || (0 != ((m_keywordLengths[letter] >> length) & 1u)))
+                        {
+                            break;
+                        }
+                        char* comma = end;
+                        while (PSHasByteClass(comma, PS_BYTE_SPACE))
+                        {
+                            ++comma;
+                        }
+                        char* const copy = (',' == *comma) ? arena.TryCopyShortPaddedText(std::string_view(start, length)) : nullptr;
+                        if (nullptr == copy)
+                        {
+                            break;
+                        }
+                        io_words[count++] = PSArenaWord{copy, length, true};
+                        next = comma + 1;
+                    }
+                }
+                m_cursor = next;
+                return count;
             }
 
             /// Next for the item after a comma of the select list. The word's steps are not
@@ -628,8 +703,9 @@ namespace Kelvo::SQLEngine
                 const char* const text = m_value.m_text;
                 if (T_USINT_LIT == m_token)
                 {
+                    const std::size_t numberLength = m_wordLength;
                     Next();
-                    return Literal(text, PS_LITERAL_USINT);
+                    return Number(text, numberLength);
                 }
                 if ('?' == m_token)
                 {
@@ -1170,7 +1246,9 @@ namespace Kelvo::SQLEngine
             char* m_textStart = nullptr;
             char* m_cursor = nullptr;
             /// While the token at hand is T_IDENTIFIER: the bytes of the plain word when it was cut
-            /// here (its text is then the arena's); 0 when the scanner's rules read it.
+            /// here (its text is then the arena's); 0 when the scanner's rules read it. While it
+            /// is T_USINT_LIT, the same for its digits: of a few (see TokenOfCut) their text is
+            /// then the statement's, not followed by a NUL.
             std::size_t m_wordLength = 0;
             /// While such a word is the token at hand: whether it is no keyword and no listed word
             /// by its first letter and length (see PSLimitChecker::GetKeywordLengthsByLetter).

@@ -241,13 +241,14 @@ namespace Kelvo::SQLEngine
             [[gnu::noinline]] int ScanText(char* in_start, char* in_end, int in_token)
             {
                 const std::size_t length = static_cast<std::size_t>(in_end - in_start);
-                // The text is read eight bytes at a time, past its end (it is followed by a NUL).
+                // The text is read eight bytes at a time, past its end (it is followed by a NUL),
+                // but a short name among the text's last bytes (the statement's last words,
+                // mostly), which is copied byte by byte.
                 constexpr std::size_t READ_BYTES = 8;
                 const auto readable = static_cast<std::size_t>(m_textEnd + 1 - in_start);
                 const bool isShort = (length < READ_BYTES) ? (readable >= READ_BYTES) : ((length < 2 * READ_BYTES) && (readable >= 2 * READ_BYTES));
-                // Not the more frequent, but laid out first: the statement's last text (SELECT 1's
-                // only one) then runs through the one line of code it starts in.
-                if (!isShort) [[likely]]
+                const bool isLast = (length < READ_BYTES) && !isShort;
+                if (!isShort && !isLast)
                 {
                     return OtherText(in_start, in_end, in_token);
                 }
@@ -258,7 +259,7 @@ namespace Kelvo::SQLEngine
                         const unsigned letter = (static_cast<unsigned char>(*in_start) | 0x20u) - static_cast<unsigned>('a');
                         const bool isLetter = (letter < 26);
                         isUnlisted = isLetter && (0 == ((m_keywordLengths[letter] >> length) & 1u));
-                        const bool isLookedUp = isLetter && !isUnlisted && (length < READ_BYTES);
+                        const bool isLookedUp = isLetter && !isUnlisted && isShort && (length < READ_BYTES);
                         const PSKeyword* const keyword = isLookedUp ? PSFindShortKeyword(in_start, letter, static_cast<unsigned>(length)) : nullptr;
                         if ((nullptr != keyword) && keyword->m_isReserved)
                         {
@@ -269,15 +270,18 @@ namespace Kelvo::SQLEngine
                         }
                         if ((nullptr != keyword) || (isLetter && !isUnlisted && !isLookedUp))
                         {
-                            // A keyword that is a name too, or a longer word that may be one.
+                            // A keyword that is a name too, or a word that may be one and was
+                            // not looked up here.
                             return OtherText(in_start, in_end, in_token);
                         }
                     }
                     // A name, or digits too few to be other than an integer: as OtherText reads
                     // them (see there), when the name's length needs no count and the copy no
                     // new block.
+                    PSNodeArena& arena = m_builder->GetArena();
+                    const std::string_view text(in_start, length);
                     char* const copy = ((T_IDENTIFIER != in_token) || m_builder->GetLimitChecker().IsIdentifierLengthSurelyAllowed(length))
-                                           ? m_builder->GetArena().TryCopyShortPaddedText(std::string_view(in_start, length))
+                                           ? (isLast ? arena.TryCopyShortText(text) : arena.TryCopyShortPaddedText(text))
                                            : nullptr;
                     if (nullptr != copy)
                     {

@@ -416,6 +416,9 @@ namespace
             {"SELECT a FROM abcdefghijklmnopq", true},
             {"SELECT a FROM t WHERE a = b", true},
             {"SELECT a FROM t ORDER BY a, \xC3\xA9", true},
+            {"SELECT a FROM t ORDER BY c4, _c5", true},
+            {"SELECT a FROM t ORDER BY a DESC", true},
+            {"SELECT a FROM t WHERE a = fn", false},
         };
         for (const Row& row : rows)
         {
@@ -424,7 +427,7 @@ namespace
         // A limit on names shorter than the list's words: each word is checked as the grammar
         // checks it, wherever in the list it stands.
         SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_IDENTIFIER_LEN, 2);
-        for (const char* text : {"SELECT a, bbb FROM t", "SELECT a, b, ccc, d FROM t", "SELECT aaa, b FROM t"})
+        for (const char* text : {"SELECT a, bbb FROM t", "SELECT a, b, ccc, d FROM t", "SELECT aaa, b FROM t", "SELECT a FROM t ORDER BY bbb"})
         {
             EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
             EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;

@@ -248,7 +248,7 @@ namespace Kelvo::SQLEngine
                 const auto readable = static_cast<std::size_t>(m_textEnd + 1 - in_start);
                 const bool isShort = (length < READ_BYTES) ? (readable >= READ_BYTES) : ((length < 2 * READ_BYTES) && (readable >= 2 * READ_BYTES));
                 const bool isLast = (length < READ_BYTES) && !isShort;
-                if (!isShort && !isLast)
+                if (!isShort && !isLast) [[unlikely]]
                 {
                     return OtherText(in_start, in_end, in_token);
                 }

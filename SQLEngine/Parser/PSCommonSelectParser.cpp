@@ -207,6 +207,20 @@ namespace Kelvo::SQLEngine
             /// call that saves no registers.
             [[gnu::always_inline]] int TokenOfCut(const PSQuickCut& in_cut)
             {
+                if (T_USINT_LIT == in_cut.m_token)
+                {
+                    // Digits few enough for the literal's node to keep them (the most frequent
+                    // number, SELECT 1's included): their value is where they are in the text,
+                    // of m_wordLength bytes, which the node copies; no copy of their own is made.
+                    const auto length = static_cast<std::size_t>(in_cut.m_end - in_cut.m_start);
+                    if (length <= PSLiteralParseNode::SHORT_TEXT_SIZE) [[likely]]
+                    {
+                        m_cursor = in_cut.m_end;
+                        m_wordLength = length;
+                        m_value.m_text = in_cut.m_start;
+                        return T_USINT_LIT;
+                    }
+                }
                 if ((T_IDENTIFIER == in_cut.m_token) || (T_USINT_LIT == in_cut.m_token))
                 {
                     return ScanText(in_cut.m_start, in_cut.m_end, in_cut.m_token);
@@ -227,13 +241,14 @@ namespace Kelvo::SQLEngine
             [[gnu::noinline]] int ScanText(char* in_start, char* in_end, int in_token)
             {
                 const std::size_t length = static_cast<std::size_t>(in_end - in_start);
-                // The text is read eight bytes at a time, past its end (it is followed by a NUL).
+                // The text is read eight bytes at a time, past its end (it is followed by a NUL),
+                // but a short name among the text's last bytes (the statement's last words,
+                // mostly), which is copied byte by byte.
                 constexpr std::size_t READ_BYTES = 8;
                 const auto readable = static_cast<std::size_t>(m_textEnd + 1 - in_start);
                 const bool isShort = (length < READ_BYTES) ? (readable >= READ_BYTES) : ((length < 2 * READ_BYTES) && (readable >= 2 * READ_BYTES));
-                // Not the more frequent, but laid out first: the statement's last text (SELECT 1's
-                // only one) then runs through the one line of code it starts in.
-                if (!isShort) [[likely]]
+                const bool isLast = (length < READ_BYTES) && !isShort;
+                if (!isShort && !isLast) [[unlikely]]
                 {
                     return OtherText(in_start, in_end, in_token);
                 }
@@ -244,7 +259,7 @@ namespace Kelvo::SQLEngine
                         const unsigned letter = (static_cast<unsigned char>(*in_start) | 0x20u) - static_cast<unsigned>('a');
                         const bool isLetter = (letter < 26);
                         isUnlisted = isLetter && (0 == ((m_keywordLengths[letter] >> length) & 1u));
-                        const bool isLookedUp = isLetter && !isUnlisted && (length < READ_BYTES);
+                        const bool isLookedUp = isLetter && !isUnlisted && isShort && (length < READ_BYTES);
                         const PSKeyword* const keyword = isLookedUp ? PSFindShortKeyword(in_start, letter, static_cast<unsigned>(length)) : nullptr;
                         if ((nullptr != keyword) && keyword->m_isReserved)
                         {
@@ -255,15 +270,18 @@ namespace Kelvo::SQLEngine
                         }
                         if ((nullptr != keyword) || (isLetter && !isUnlisted && !isLookedUp))
                         {
-                            // A keyword that is a name too, or a longer word that may be one.
+                            // A keyword that is a name too, or a word that may be one and was
+                            // not looked up here.
                             return OtherText(in_start, in_end, in_token);
                         }
                     }
                     // A name, or digits too few to be other than an integer: as OtherText reads
                     // them (see there), when the name's length needs no count and the copy no
                     // new block.
+                    PSNodeArena& arena = m_builder->GetArena();
+                    const std::string_view text(in_start, length);
                     char* const copy = ((T_IDENTIFIER != in_token) || m_builder->GetLimitChecker().IsIdentifierLengthSurelyAllowed(length))
-                                           ? m_builder->GetArena().TryCopyShortPaddedText(std::string_view(in_start, length))
+                                           ? (isLast ? arena.TryCopyShortText(text) : arena.TryCopyShortPaddedText(text))
                                            : nullptr;
                     if (nullptr != copy)
                     {
@@ -369,8 +387,8 @@ namespace Kelvo::SQLEngine
                     if (char* const comma = CommaAfterWord(); nullptr != comma)
                     {
                         words[count++] = PSArenaWord{m_value.m_text, m_wordLength, m_isUnlisted};
-                        m_cursor = comma + 1;
                         m_value.m_text = nullptr;
+                        count = TakeShortListWords(comma + 1, words, count, GATHERED_ITEMS);
                         NextInList();
                         continue;
                     }
@@ -436,6 +454,67 @@ namespace Kelvo::SQLEngine
                     ++next;
                 }
                 return (',' == *next) ? next : nullptr;
+            }
+
+            /// The words from in_from on that are each a short plain word no keyword and no
+            /// listed word may be (c1, amount), read as ScanText reads them, followed by a comma:
+            /// each added to io_words (in_count of them there, at most in_most) with its comma read
+            /// past. The count of io_words, and the cursor after the last comma taken. A wide
+            /// list's columns then go from word to word in these few steps, not through the
+            /// scanner's general ones; the word after the last comma is left to the scanner.
+            [[gnu::noinline]] std::uint32_t TakeShortListWords(char* in_from, PSArenaWord* io_words, std::uint32_t in_count, std::uint32_t in_most)
+            {
+                // A word is read eight bytes at a time past its end (the NUL after the text may
+                // be read): fewer than eight bytes, as ScanText's short words; a limit on names
+                // shorter than that leaves every word to the scanner.
+                constexpr std::size_t READ_BYTES = 8;
+                char* next = in_from;
+                std::uint32_t count = in_count;
+                if (m_builder->GetLimitChecker().IsIdentifierLengthSurelyAllowed(READ_BYTES - 1)) [[likely]]
+                {
+                    PSNodeArena& arena = m_builder->GetArena();
+                    // The last byte a word read so may start at.
+                    const auto lastStart = reinterpret_cast<std::uintptr_t>(m_textEnd + 1) - READ_BYTES;
+                    while (count < in_most)
+                    {
+                        char* start = next;
+                        while (PSHasByteClass(start, PS_BYTE_SPACE))
+                        {
+                            ++start;
+                        }
+                        const unsigned letter = (static_cast<unsigned char>(*start) | 0x20u) - static_cast<unsigned>('a');
+                        if ((letter >= 26) || (reinterpret_cast<std::uintptr_t>(start) > lastStart))
+                        {
+                            break;
+                        }
+                        char* end = start + 1;
+                        while (PSHasByteClass(end, PS_BYTE_WORD))
+                        {
+                            ++end;
+                        }
+                        // No keyword by its letter and length: NOT, the one short word an
+                        // earlier rule of the scanner takes, is one.
+                        const auto length = static_cast<std::size_t>(end - start);
+                        if ((length >= READ_BYTES) || (0 != ((m_keywordLengths[letter] >> length) & 1u)))
+                        {
+                            break;
+                        }
+                        char* comma = end;
+                        while (PSHasByteClass(comma, PS_BYTE_SPACE))
+                        {
+                            ++comma;
+                        }
+                        char* const copy = (',' == *comma) ? arena.TryCopyShortPaddedText(std::string_view(start, length)) : nullptr;
+                        if (nullptr == copy)
+                        {
+                            break;
+                        }
+                        io_words[count++] = PSArenaWord{copy, length, true};
+                        next = comma + 1;
+                    }
+                }
+                m_cursor = next;
+                return count;
             }
 
             /// Next for the item after a comma of the select list. The word's steps are not
@@ -628,8 +707,9 @@ namespace Kelvo::SQLEngine
                 const char* const text = m_value.m_text;
                 if (T_USINT_LIT == m_token)
                 {
+                    const std::size_t numberLength = m_wordLength;
                     Next();
-                    return Literal(text, PS_LITERAL_USINT);
+                    return Number(text, numberLength);
                 }
                 if ('?' == m_token)
                 {
@@ -1170,7 +1250,9 @@ namespace Kelvo::SQLEngine
             char* m_textStart = nullptr;
             char* m_cursor = nullptr;
             /// While the token at hand is T_IDENTIFIER: the bytes of the plain word when it was cut
-            /// here (its text is then the arena's); 0 when the scanner's rules read it.
+            /// here (its text is then the arena's); 0 when the scanner's rules read it. While it
+            /// is T_USINT_LIT, the same for its digits: of a few (see TokenOfCut) their text is
+            /// then the statement's, not followed by a NUL.
             std::size_t m_wordLength = 0;
             /// While such a word is the token at hand: whether it is no keyword and no listed word
             /// by its first letter and length (see PSLimitChecker::GetKeywordLengthsByLetter).

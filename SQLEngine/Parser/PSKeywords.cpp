@@ -325,6 +325,9 @@ namespace Kelvo::SQLEngine
         }
         return lengths;
     }();
+    // The select list's reader takes a short word no keyword's letter and length match for a
+    // name at once: NOT, the one such word an earlier scanner rule reads, must be among them.
+    static_assert(0 != (PS_KEYWORD_LENGTHS_BY_LETTER['N' - 'A'] & (1u << 3)), "NOT is told by its letter and length");
 
     constexpr std::array<std::uint8_t, (26 * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS = BUCKET_STARTS;
 

@@ -195,6 +195,24 @@ namespace Kelvo::SQLEngine
             return PutPaddedWord(room, in_text);
         }
 
+        /// TryCopyShortPaddedText of a text of fewer than eight bytes after which none may be
+        /// read (a NUL-terminated copy in the room CopyChars takes for it), byte by byte.
+        char* TryCopyShortText(std::string_view in_text) noexcept
+        {
+            KELVO_ASSERT(in_text.size() < PADDED_WORD_BYTES);
+            char* const room = TakeRoomForNodes(PADDED_WORD_BYTES);
+            if (nullptr == room)
+            {
+                return nullptr;
+            }
+            for (std::size_t i = 0; i < in_text.size(); ++i)
+            {
+                room[i] = in_text[i];
+            }
+            room[in_text.size()] = '\0';
+            return room;
+        }
+
         /// Whether the bytes lie in what the arena's newest block handed out (false for any
         /// other memory, and for an older block's): such bytes live as long as the arena.
         bool IsInNewestBlock(const char* in_bytes) const noexcept

@@ -55,16 +55,29 @@ namespace Kelvo::SQLEngine
     }
 
     /// Whether a word's text is one the rules before the word rule may also match from its
-    /// start: NOT (NOT LIKE is one token) and a word from SQL_TSI_ on.
+    /// start: NOT (NOT LIKE is one token) and a word from SQL_TSI_ on. The word's bytes are
+    /// compared at once, each with its case bit cleared: of the bytes a word holds, that
+    /// changes only a letter's case, and leaves '_' as it is.
     inline bool PSIsWordOfEarlierRule(const char* in_word, std::size_t in_length)
     {
-        const auto lower = [in_word](std::size_t in_index) { return static_cast<char>(in_word[in_index] | 0x20); };
-        if ((3 == in_length) && ('n' == lower(0)) && ('o' == lower(1)) && ('t' == lower(2)))
+        constexpr std::uint64_t CASE_BITS = 0x2020202020202020ULL;
+        if (3 == in_length)
         {
-            return true;
+            std::uint32_t word = 0;
+            std::uint32_t notWord = 0;
+            std::memcpy(&word, in_word, 3);
+            std::memcpy(&notWord, "NOT", 3);
+            return (word & ~static_cast<std::uint32_t>(CASE_BITS)) == notWord;
         }
-        return (in_length >= 8) && ('s' == lower(0)) && ('q' == lower(1)) && ('l' == lower(2)) && ('_' == in_word[3]) &&
-               ('t' == lower(4)) && ('s' == lower(5)) && ('i' == lower(6)) && ('_' == in_word[7]);
+        if (in_length < 8)
+        {
+            return false;
+        }
+        std::uint64_t word = 0;
+        std::uint64_t prefix = 0;
+        std::memcpy(&word, in_word, 8);
+        std::memcpy(&prefix, "SQL_TSI_", 8);
+        return (word & ~CASE_BITS) == prefix;
     }
 
     /// A usual token found from its bytes' classes, without the scanner's automaton.

@@ -352,6 +352,89 @@ namespace
         EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT abcdefghi, abcdefg FROM abcdefghi ORDER BY abcdefghi"));
     }
 
+    TEST_F(CommonSelectTest, ScannerEdgesOfListWordsNumbersAndEarlierRulesMakeTheGrammarsTreeOrError)
+    {
+        // The words of a select list read from comma to comma, the digits kept where they are
+        // in the text, and the words an earlier scanner rule may take (NOT, SQL_TSI_...), next
+        // to quotes, comments, escapes, non-ASCII bytes and the text's end; m_isTaken whether
+        // the common road takes the statement (it then makes the grammar's tree either way).
+        struct Row
+        {
+            const char* m_text;
+            bool m_isTaken;
+        };
+        const Row rows[] = {
+            // List words of every short length, with blanks of every kind and comments between
+            // them and their commas, and other items breaking the run.
+            {"SELECT a, bb, ccc, dddd, eeeee, ffffff, ggggggg, hhhhhhhh, i FROM t", true},
+            {"SELECT a,b ,c\t,\r\nd\n, e FROM t", true},
+            {"SELECT a, b /* x */, c -- y\n, d FROM t", true},
+            {"SELECT a, \"b\", c, 'd', e, 1, f, ?, g, {fn ABS(h)}, i FROM t", true},
+            {"SELECT a, _b, c, \xC3\xA9" "d, e\xC3\xA9, f FROM t", true},
+            {"SELECT a, B1, Cc_2, d FROM t", true},
+            {"SELECT a, from1, nota, no, nod, n0t, d FROM t", true},
+            {"SELECT a, b AS c, d e, f FROM t", true},
+            {"SELECT a, b", true},
+            {"SELECT a, b, c", true},
+            {"SELECT ab, cd,e", true},
+            {"SELECT a, b ;", true},
+            // List words a keyword ends or the text ends after a comma.
+            {"SELECT a, not, b FROM t", false},
+            {"SELECT a, NoT b FROM t", false},
+            {"SELECT a, from, b FROM t", false},
+            {"SELECT a, b,", false},
+            {"SELECT a, b, ", false},
+            {"SELECT a, b,, c FROM t", false},
+            {"SELECT a, b, FROM t", false},
+            // Numbers of up to and past the digits a literal keeps, at the end and in LIMIT.
+            {"SELECT 1", true},
+            {"SELECT 0, 7, 1234567, 12345678, 00000001 FROM t WHERE a = 1234567 AND b = 12345678", true},
+            {"SELECT a FROM t WHERE a = 7", true},
+            {"SELECT a FROM t LIMIT 1234567", true},
+            {"SELECT a FROM t LIMIT 12345678, 1234567", true},
+            {"SELECT a FROM t LIMIT 1, 2", true},
+            {"SELECT a FROM t ORDER BY 1, 22 LIMIT 0", true},
+            {"SELECT {fn MOD(a, 7)}, {fn MOD(1234567, 12345678)} FROM t", true},
+            {"SELECT 1.", true},
+            {"SELECT 12e3", true},
+            {"SELECT a FROM t WHERE a = 1x", false},
+            {"SELECT a FROM t LIMIT 1.5", false},
+            // Words an earlier rule reads, in every case, and words that only start like them.
+            {"SELECT a FROM t WHERE a nOt LIKE 'x' AND NOT b = 1 AND c not like d", true},
+            {"SELECT not_a, nots, no_t, sql_tsi, sql_tsix, sqltsi_day FROM t", true},
+            {"SELECT sql_tsi_day FROM t", false},
+            {"SELECT a, Sql_Tsi_Year FROM t", false},
+            {"SELECT a FROM t ORDER BY SQL_TSI_", false},
+            // Quotes, comments and escapes around cut tokens.
+            {"SELECT a, 'b''c', \"d\"\"e\", f FROM t WHERE a = 'x' AND b = \"y\"", true},
+            {"SELECT a FROM t WHERE a = {fn ABS(1)} -- c", true},
+            {"SELECT a FROM t WHERE a LIKE 'x' {escape '\\'}", false},
+            {"SELECT a, b /* unterminated", false},
+            {"SELECT a, 'unterminated", false},
+            // A text ending inside its last word or number.
+            {"SELECT abcdefg", true},
+            {"SELECT a FROM abcdefghijklmnopq", true},
+            {"SELECT a FROM t WHERE a = b", true},
+            {"SELECT a FROM t ORDER BY a, \xC3\xA9", true},
+            {"SELECT a FROM t ORDER BY c4, _c5", true},
+            {"SELECT a FROM t ORDER BY a DESC", true},
+            {"SELECT a FROM t WHERE a = fn", false},
+        };
+        for (const Row& row : rows)
+        {
+            EXPECT_EQ(row.m_isTaken && !PSGStartRuleTrace(), ExpectSameOnBothRoads(row.m_text)) << row.m_text;
+        }
+        // A limit on names shorter than the list's words: each word is checked as the grammar
+        // checks it, wherever in the list it stands.
+        SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_IDENTIFIER_LEN, 2);
+        for (const char* text : {"SELECT a, bbb FROM t", "SELECT a, b, ccc, d FROM t", "SELECT aaa, b FROM t", "SELECT a FROM t ORDER BY bbb"})
+        {
+            EXPECT_FALSE(ExpectSameOnBothRoads(text)) << text;
+            EXPECT_TRUE(Build(text, false).m_failure.m_thrown) << text;
+        }
+        EXPECT_EQ(!PSGStartRuleTrace(), ExpectSameOnBothRoads("SELECT a, bb, c FROM t"));
+    }
+
     TEST_F(CommonSelectTest, ValuesWithoutAnAliasAreColumnsCountedAsTheGrammarCountsThem)
     {
         // A literal, a marker or a function as a column without an alias counts against the

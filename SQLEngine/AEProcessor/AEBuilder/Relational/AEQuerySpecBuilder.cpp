@@ -590,6 +590,7 @@ namespace Kelvo::SQLEngine
             out_shape.m_tableOfEveryItem = plainTable;
             const AEColumnNameIndex* const index = scope.GetTableSymbols().GetKeptIndexOf(plainTable);
             out_shape.m_everyItemNamed = (nullptr != index) && !index->HasColumnSayingUnnamed();
+            out_shape.m_everyItemPlain = (nullptr != plainTable);
         }
         else if (everyItemIsReference && (0 < count))
         {
@@ -945,7 +946,15 @@ namespace Kelvo::SQLEngine
         // already, apart, then refused when kept, as a second list is.
         const bool kept = in_scope->HasSortSpec();
         std::vector<AESortSpec> apart;
-        ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, kept ? apart : in_scope->SortSpecRoom());
+        std::vector<AESortSpec>& specs = kept ? apart : in_scope->SortSpecRoom();
+        // The usual list names plain select-list columns of one table: found by the items'
+        // column numbers, without a sort list builder.
+        if (!in_shape.m_everyItemPlain ||
+            !AESortSpecListBuilder::BuildOverPlainItems(
+                in_sortSpecList, *in_scope, io_selectList, in_shape.m_tableOfEveryItem, specs)) [[unlikely]]
+        {
+            ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, specs);
+        }
         if (kept)
         {
             in_scope->SetSortSpec(std::move(apart));
@@ -954,8 +963,7 @@ namespace Kelvo::SQLEngine
         in_scope->KeepSortSpec();
     }
 
-    // In line in ProcessOrderBy, its one caller.
-    [[gnu::always_inline]] inline void AEQuerySpecBuilder::ResolveOrderBy(
+    void AEQuerySpecBuilder::ResolveOrderBy(
         PSParseNode& in_sortSpecList,
         AEValueList& io_selectList,
         const AESelectListShape& in_shape,

@@ -71,6 +71,9 @@ namespace Kelvo::SQLEngine
         /// Every item is a plain column of that one relation, none of whose columns says it is
         /// unnamed: no item as built needs a made-up name. False says nothing.
         bool m_everyItemNamed = false;
+        /// Every item is a plain column of m_tableOfEveryItem (not null), as the list's loop
+        /// made it; false says nothing.
+        bool m_everyItemPlain = false;
     };
 
     /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables] [WHERE
@@ -100,8 +103,9 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool in_isDistinct);
 
-        /// ProcessOrderBy's resolution of the keys into out_specs, wherever they are kept.
-        static void ResolveOrderBy(
+        /// ProcessOrderBy's resolution of the keys into out_specs, wherever they are kept, for
+        /// the lists the short road over plain items leaves.
+        [[gnu::noinline]] static void ResolveOrderBy(
             PSParseNode& in_sortSpecList,
             AEValueList& io_selectList,
             const AESelectListShape& in_shape,

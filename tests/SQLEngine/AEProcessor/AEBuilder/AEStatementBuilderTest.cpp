@@ -693,6 +693,44 @@ namespace
         });
     }
 
+    TEST_F(StatementBuilderTest, OrderByNamesOverPlainColumnsCheckTheItemTheyNameIsSortable)
+    {
+        // A column that cannot be sorted on is refused as a key wherever the key finds it (an
+        // item, one of its repeats, a hidden key), and only there; a list that names items
+        // first and then a column of no item keeps its hidden key behind the items.
+        Engine().m_tables["w"] = {{u"c1", SQL_INTEGER}, {u"c2", SQL_INTEGER}, {u"c3", SQL_INTEGER}};
+        Engine().m_tableSetups["w"] = [](KelvoTest::EngineTestTable& io_table) {
+            io_table.GetSelectColumns()->GetColumn(1)->GetColumnMetadata()->m_sortable = false;
+        };
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::pair<std::uint16_t, bool>> m_keys; // position, ascending
+            std::uint16_t m_sortedColumns;                      // under the sort, hidden keys included
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"SELECT c1, c2 FROM w ORDER BY c2", {}, 0, "InvalidOrderByColumn"},
+            {u"SELECT c1, c2, c2 FROM w ORDER BY c1 DESC, C2", {}, 0, "InvalidOrderByColumn"},
+            {u"SELECT c1 FROM w ORDER BY c2", {}, 0, "InvalidOrderByColumn"},
+            {u"SELECT c2, c3, c2 FROM w ORDER BY c3 DESC, c3 ASC", {{1, false}, {1, true}}, 3, nullptr},
+            {u"SELECT c3, c1, c3 FROM w ORDER BY C3, c1 DESC", {{0, true}, {1, false}}, 3, nullptr},
+            {u"SELECT c1, c3 FROM w ORDER BY c3, c1 DESC, c3", {{1, true}, {0, false}, {1, true}}, 2, nullptr},
+            {u"SELECT c3 FROM w ORDER BY c3 DESC, c1", {{0, false}, {1, true}}, 2, nullptr},
+        };
+        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
+            const auto* sort = dynamic_cast<const AESort*>(&top);
+            ASSERT_NE(nullptr, sort);
+            std::vector<std::pair<std::uint16_t, bool>> keys;
+            for (const AESortSpec& spec : sort->GetSortSpecs())
+            {
+                keys.emplace_back(spec.m_columnNumber, spec.m_isAscending);
+            }
+            EXPECT_EQ(c.m_keys, keys);
+            EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
+        });
+    }
+
     TEST_F(StatementBuilderTest, OrderByKeysResolveAgainstTheSelectList)
     {
         Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};

@@ -499,6 +499,8 @@ namespace Kelvo::SQLEngine
     inline bool AESelectListBuilder::FindPlainColumnItem(
         const PSNonTerminalParseNode& in_item,
         const AEQueryScope& in_scope,
+        const AEColumnNameIndex*& io_keptIndex,
+        AENamedRelationalExpr*& io_keptTable,
         AENamedRelationalExpr*& out_table,
         std::uint16_t& out_column)
     {
@@ -520,7 +522,23 @@ namespace Kelvo::SQLEngine
         }
         bool delimited = false;
         const std::string_view plain = AEColumnBuilder::ReadPlainNameOf(reference, delimited);
-        return !plain.empty() && in_scope.FindOwnColumn(plain, delimited, out_table, out_column);
+        if (plain.empty())
+        {
+            return false;
+        }
+        // Most levels read one base table whose index the look-ups so far kept (the WHERE
+        // clause's, or the first item's): each name is looked up in it without the scope's
+        // tests per name.
+        if (nullptr == io_keptIndex)
+        {
+            io_keptIndex = in_scope.GetKeptOwnIndex(io_keptTable);
+            if (nullptr == io_keptIndex)
+            {
+                return in_scope.FindOwnColumn(plain, delimited, out_table, out_column);
+            }
+        }
+        out_table = io_keptTable;
+        return io_keptIndex->FindAscii(plain, out_column, in_scope.OwnCaseRule(delimited));
     }
 
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(
@@ -551,6 +569,8 @@ namespace Kelvo::SQLEngine
         const AEQueryScope& scope = *in_scope;
         std::size_t plainItems = 0;
         const AENamedRelationalExpr* plainTable = nullptr;
+        AENamedRelationalExpr* keptTable = nullptr;
+        const AEColumnNameIndex* keptIndex = nullptr;
         for (std::uint32_t i = 0; i < items; ++i)
         {
             // Told apart here, in the one loop over the items, rather than by a call per item.
@@ -562,7 +582,8 @@ namespace Kelvo::SQLEngine
                 {
                     AENamedRelationalExpr* table = nullptr;
                     std::uint16_t column = 0;
-                    if (item->IsInterior() && FindPlainColumnItem(static_cast<const PSNonTerminalParseNode&>(*item), scope, table, column))
+                    if (item->IsInterior() &&
+                        FindPlainColumnItem(static_cast<const PSNonTerminalParseNode&>(*item), scope, keptIndex, keptTable, table, column))
                     {
                         // The column made as a reference to it is, without an alias to look at.
                         AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));

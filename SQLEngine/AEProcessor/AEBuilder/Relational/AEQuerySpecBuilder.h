@@ -197,10 +197,14 @@ namespace Kelvo::SQLEngine
         /// Whether the derived column item is the usual one, a plain column name without alias that a column
         /// of the level's own tables answers as a reference to it would be answered; then
         /// out_table and out_column are that column. False for any other item, which is then
-        /// built in full. (Forced in line in Build, its one caller.)
+        /// built in full. io_keptIndex and io_keptTable keep, from the first plain name on,
+        /// the scope's kept index of its lone table and that table (null while there is none):
+        /// the names are looked up in it alone. (Forced in line in Build, its one caller.)
         [[gnu::always_inline]] inline static bool FindPlainColumnItem(
             const PSNonTerminalParseNode& in_item,
             const AEQueryScope& in_scope,
+            const AEColumnNameIndex*& io_keptIndex,
+            AENamedRelationalExpr*& io_keptTable,
             AENamedRelationalExpr*& out_table,
             std::uint16_t& out_column);
 

@@ -121,6 +121,42 @@ namespace
             return dynamic_cast<const AERelationalExpr*>(out_statement->GetChild(0));
         }
 
+        /// A text built under the connection's rules for plain and quoted names, and its
+        /// columns or its refusal.
+        struct CaseRulesCase
+        {
+            std::uint16_t m_identifierCase; // 3: stored as written (case-sensitive), 4: mixed case
+            std::uint16_t m_quotedCase;     // the same for quoted names
+            const char16_t* m_text;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+
+        /// Builds each case under its rules over a table t of the columns.
+        template <std::size_t N>
+        void ExpectUnderCaseRules(const CaseRulesCase (&in_cases)[N], const std::vector<KelvoTest::TestColumnSpec>& in_table)
+        {
+            for (const CaseRulesCase& c : in_cases)
+            {
+                SCOPED_TRACE(std::to_string(c.m_identifierCase) + std::to_string(c.m_quotedCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
+                // The scopes take the rules from the engine's context, made afresh for each case.
+                m_engine.reset();
+                SetConnectionProperty(
+                    Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE,
+                    Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+                SetConnectionProperty(
+                    Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE,
+                    Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_quotedCase));
+                Engine().m_tables["t"] = in_table;
+                std::unique_ptr<AEStatement> statement;
+                const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+                if ((nullptr == c.m_error) && (nullptr != top))
+                {
+                    EXPECT_EQ(c.m_columns, ColumnNames(*top));
+                }
+            }
+        }
+
         /// Builds each case's text and hands every built query to the check; a case with an
         /// error must meet that refusal instead.
         template <typename TCases, typename TCheck>
@@ -486,14 +522,7 @@ namespace
 
     TEST_F(StatementBuilderTest, WithNamesFollowTheConnectionsCaseRules)
     {
-        struct Case
-        {
-            std::uint16_t m_identifierCase; // 3: stored as written (case-sensitive), 4: mixed case
-            std::uint16_t m_quotedCase;     // the same for quoted names
-            const char16_t* m_text;
-            std::vector<std::string> m_columns;
-            const char* m_error;
-        };
+        using Case = CaseRulesCase;
         const char16_t* const twoNames = u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM ";
         const std::u16string lower = std::u16string(twoNames) + u"a";
         const std::u16string upper = std::u16string(twoNames) + u"A";
@@ -508,25 +537,25 @@ namespace
             {3, 4, u"WITH w AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
             {3, 3, u"WITH \"W\" AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
         };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(std::to_string(c.m_identifierCase) + std::to_string(c.m_quotedCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
-            // The scopes take the rules from the engine's context, made afresh for each case.
-            m_engine.reset();
-            SetConnectionProperty(
-                Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE,
-                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
-            SetConnectionProperty(
-                Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE,
-                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_quotedCase));
-            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
-            std::unique_ptr<AEStatement> statement;
-            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
-            if ((nullptr == c.m_error) && (nullptr != top))
-            {
-                EXPECT_EQ(c.m_columns, ColumnNames(*top));
-            }
-        }
+        ExpectUnderCaseRules(cases, {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}});
+    }
+
+    TEST_F(StatementBuilderTest, SelectListNamesFollowThePlainAndTheQuotedRuleOfTheirOwn)
+    {
+        // Plain and quoted names under different rules, in a select list of one table after a
+        // WHERE clause or an item has looked names up before, or as its first look-up.
+        using Case = CaseRulesCase;
+        const Case cases[] = {
+            {3, 4, u"SELECT a, \"b\", \"A\" FROM t WHERE a = 1", {"a", "B", "a"}, nullptr},
+            {3, 4, u"SELECT a, \"b\" FROM t", {"a", "B"}, nullptr},
+            {3, 4, u"SELECT a, b FROM t WHERE a = 1", {}, "ColumnNotFound"},
+            {3, 4, u"SELECT \"B\", A FROM t", {}, "ColumnNotFound"},
+            {4, 3, u"SELECT A, \"B\", b FROM t WHERE A = 1", {"a", "B", "B"}, nullptr},
+            {4, 3, u"SELECT b, \"a\" FROM t", {"B", "a"}, nullptr},
+            {4, 3, u"SELECT A, \"b\" FROM t WHERE a = 1", {}, "ColumnNotFound"},
+            {4, 3, u"SELECT B, \"A\" FROM t", {}, "ColumnNotFound"},
+        };
+        ExpectUnderCaseRules(cases, {{u"a", SQL_INTEGER}, {u"B", SQL_INTEGER}});
     }
 
     TEST_F(StatementBuilderTest, TheConnectionsCaseRulesHoldWhereverANameIsFirstCompared)

@@ -448,8 +448,14 @@ namespace Kelvo::SQLEngine
         }
 
         /// Drops the links into the parse tree (sort list, current join, WITH clause): the
-        /// tree goes when the statement is built, the scope lives on in column nodes.
-        void ClearParseTreeLinks();
+        /// tree goes when the statement is built, the scope lives on in column nodes. (In line:
+        /// every statement's root scope is cleared so, and the call cost a code line of its own.)
+        void ClearParseTreeLinks()
+        {
+            m_ptSortSpecList = nullptr;
+            m_currentJoin = nullptr;
+            m_withClause = nullptr;
+        }
 
         void SetTableOpenType(std::int32_t in_openType)
         {

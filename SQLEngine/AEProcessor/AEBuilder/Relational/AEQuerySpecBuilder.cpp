@@ -564,10 +564,12 @@ namespace Kelvo::SQLEngine
         PSParseNode* const* const children = listNode.GetChildren();
         std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(items);
         std::size_t count = 0;
-        // The plain column items made on the short road, and the one relation of all of them
-        // (null once two differ).
+        // The plain column items made on the short road; those found otherwise than in the
+        // kept index, and the one relation of all of these (null once two differ). The others
+        // are columns of the kept index's table.
         const AEQueryScope& scope = *in_scope;
         std::size_t plainItems = 0;
+        std::size_t unkeptItems = 0;
         const AENamedRelationalExpr* plainTable = nullptr;
         AENamedRelationalExpr* keptTable = nullptr;
         const AEColumnNameIndex* keptIndex = nullptr;
@@ -587,7 +589,11 @@ namespace Kelvo::SQLEngine
                     {
                         // The column made as a reference to it is, without an alias to look at.
                         AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));
-                        plainTable = ((0 == plainItems) || (plainTable == table)) ? table : nullptr;
+                        if (table != keptTable) [[unlikely]]
+                        {
+                            plainTable = ((0 == unkeptItems) || (plainTable == table)) ? table : nullptr;
+                            ++unkeptItems;
+                        }
                         ++plainItems;
                         break;
                     }
@@ -605,6 +611,12 @@ namespace Kelvo::SQLEngine
         }
         if ((plainItems == count) && (0 < count))
         {
+            if (unkeptItems < plainItems)
+            {
+                // The items found in the kept index are columns of its table: one relation is
+                // left only where the others' is that table too.
+                plainTable = ((0 == unkeptItems) || (plainTable == keptTable)) ? keptTable : nullptr;
+            }
             // Every item a plain column: what they are is known from the loop. The index the
             // look-ups kept tells whether any column of their one table says it is unnamed.
             out_shape.m_everyItemIsReference = true;

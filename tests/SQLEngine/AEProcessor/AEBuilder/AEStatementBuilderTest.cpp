@@ -121,6 +121,31 @@ namespace
             return dynamic_cast<const AERelationalExpr*>(out_statement->GetChild(0));
         }
 
+        /// A sorted SELECT's key positions and the columns under its sort, or its refusal.
+        struct SortKeysCase
+        {
+            const char16_t* m_text;
+            std::vector<std::uint16_t> m_keys;
+            std::uint16_t m_sortedColumns; // under the sort, hidden keys included
+            const char* m_error;
+        };
+
+        template <std::size_t N>
+        void ExpectSortKeys(const SortKeysCase (&in_cases)[N])
+        {
+            ForEachBuilt(in_cases, [&](const SortKeysCase& c, const AERelationalExpr& top) {
+                const auto* sort = dynamic_cast<const AESort*>(&top);
+                ASSERT_NE(nullptr, sort);
+                std::vector<std::uint16_t> keys;
+                for (const AESortSpec& spec : sort->GetSortSpecs())
+                {
+                    keys.push_back(spec.m_columnNumber);
+                }
+                EXPECT_EQ(c.m_keys, keys);
+                EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
+            });
+        }
+
         /// A text built under the connection's rules for plain and quoted names, and its
         /// columns or its refusal.
         struct CaseRulesCase
@@ -678,13 +703,7 @@ namespace
             {u"Dup", SQL_INTEGER},
             {u"DUP", SQL_INTEGER}};
         Engine().m_tables["v"] = {{u"c1", SQL_INTEGER}, {u"only_v", SQL_INTEGER}};
-        struct Case
-        {
-            const char16_t* m_text;
-            std::vector<std::uint16_t> m_keys;
-            std::uint16_t m_sortedColumns; // under the sort, hidden keys included
-            const char* m_error;
-        };
+        using Case = SortKeysCase;
         const Case cases[] = {
             {u"SELECT c1, c2, c3 FROM w ORDER BY C3, c1", {2, 0}, 3, nullptr},
             {u"SELECT c2, c1, c2 FROM w ORDER BY c2", {0}, 3, nullptr},
@@ -709,17 +728,7 @@ namespace
             {u"SELECT w.*, v.c1 FROM w, v ORDER BY only_v, c2", {8, 1}, 9, nullptr},
             {u"SELECT v.*, w.c1 FROM w, v ORDER BY c1", {}, 0, "NonUniqueColRef"},
         };
-        ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
-            const auto* sort = dynamic_cast<const AESort*>(&top);
-            ASSERT_NE(nullptr, sort);
-            std::vector<std::uint16_t> keys;
-            for (const AESortSpec& spec : sort->GetSortSpecs())
-            {
-                keys.push_back(spec.m_columnNumber);
-            }
-            EXPECT_EQ(c.m_keys, keys);
-            EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
-        });
+        ExpectSortKeys(cases);
     }
 
     TEST_F(StatementBuilderTest, OrderByNamesOverPlainColumnsCheckTheItemTheyNameIsSortable)
@@ -758,6 +767,25 @@ namespace
             EXPECT_EQ(c.m_keys, keys);
             EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
         });
+    }
+
+    TEST_F(StatementBuilderTest, OrderByNamesOverPlainColumnsOfSeveralTablesMeanTheItemOfTheirOwnTable)
+    {
+        // Plain items of two tables whose columns stand at the same places, so that a key
+        // matched by its column's place alone would take another table's item; and plain
+        // items of one table found before and after its index is kept.
+        Engine().m_tables["w"] = {{u"c1", SQL_INTEGER}, {u"c2", SQL_INTEGER}, {u"c3", SQL_INTEGER}};
+        Engine().m_tables["v"] = {{u"x1", SQL_INTEGER}, {u"x2", SQL_INTEGER}};
+        using Case = SortKeysCase;
+        const Case cases[] = {
+            {u"SELECT x2, c2 FROM w, v ORDER BY c2", {1}, 2, nullptr},
+            {u"SELECT c2, x2 FROM w, v ORDER BY x2, c2", {1, 0}, 2, nullptr},
+            {u"SELECT x1, c1 FROM w, v WHERE c3 = 1 ORDER BY c1, x1", {1, 0}, 2, nullptr},
+            {u"SELECT x2, x1 FROM w, v ORDER BY x1, c2", {1, 2}, 3, nullptr},
+            {u"SELECT c3, c2 FROM w ORDER BY c2, c3", {1, 0}, 2, nullptr},
+            {u"SELECT c3, c2 FROM w WHERE c1 = 1 ORDER BY c2, c1", {1, 2}, 3, nullptr},
+        };
+        ExpectSortKeys(cases);
     }
 
     TEST_F(StatementBuilderTest, OrderByKeysResolveAgainstTheSelectList)

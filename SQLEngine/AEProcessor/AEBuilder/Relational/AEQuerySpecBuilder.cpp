@@ -451,6 +451,21 @@ namespace Kelvo::SQLEngine
             return AEValueExprBuilder(in_scope).Build(in_expression);
         }
 
+        /// The literal of a derived column item that is a literal without an alias, the usual
+        /// item of a level without tables; null for any other item. (Forced in line in the
+        /// select list's loop.)
+        [[gnu::always_inline]] inline const PSParseNode* PlainLiteralOf(const PSNonTerminalParseNode& in_item)
+        {
+            if (2 != in_item.GetChildCount())
+            {
+                return nullptr;
+            }
+            PSParseNode* const* const children = in_item.GetChildren();
+            const PSParseNode* const expression = children[0];
+            const bool isLiteral = (nullptr != expression) && !expression->IsInterior() && (PS_DT_LITERAL == expression->GetDataType());
+            return (isLiteral && IsNull(children[1])) ? expression : nullptr;
+        }
+
         /// The item under its alias. Out of line: most items have none, and the alias's string
         /// sat in the common road of the select list's loop.
         [[gnu::noinline]] AEValueExprPtr RenamedByAlias(AEValueExprPtr in_value, const PSParseNode* in_alias)
@@ -584,8 +599,8 @@ namespace Kelvo::SQLEngine
                 {
                     AENamedRelationalExpr* table = nullptr;
                     std::uint16_t column = 0;
-                    if (item->IsInterior() &&
-                        FindPlainColumnItem(static_cast<const PSNonTerminalParseNode&>(*item), scope, keptIndex, keptTable, table, column))
+                    const auto& derived = static_cast<const PSNonTerminalParseNode&>(*item);
+                    if (item->IsInterior() && FindPlainColumnItem(derived, scope, keptIndex, keptTable, table, column))
                     {
                         // The column made as a reference to it is, without an alias to look at.
                         AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));
@@ -595,6 +610,14 @@ namespace Kelvo::SQLEngine
                             ++unkeptItems;
                         }
                         ++plainItems;
+                        break;
+                    }
+                    const PSParseNode* const literal = item->IsInterior() ? PlainLiteralOf(derived) : nullptr;
+                    if (nullptr != literal)
+                    {
+                        // Made as the derived column's own road makes it, without that call.
+                        AddSelectColumn(*list, count, AEValueExprBuilder::BuildLiteral(*literal, scope, true));
+                        everyItemIsReference = false;
                         break;
                     }
                     bool isReference = false;

@@ -441,13 +441,6 @@ namespace Kelvo::SQLEngine
         return std::exchange(m_sortSpecs, std::vector<AESortSpec>());
     }
 
-    void AEQueryScope::ClearParseTreeLinks()
-    {
-        m_ptSortSpecList = nullptr;
-        m_currentJoin = nullptr;
-        m_withClause = nullptr;
-    }
-
     SharedPtr<AEProxyColumn> AEQueryScope::AddAggrFunction(const SharedPtr<AEValueExpr>& in_aggrFn)
     {
         KELVO_ASSERT(!in_aggrFn.IsNull());

@@ -100,6 +100,18 @@ namespace Kelvo::SQLEngine
             return ((1 == m_tables.size()) && (m_tables.front() == in_table) && (m_indexedTable == in_table)) ? m_indexedTableIndex : nullptr;
         }
 
+        /// The kept index of the level's lone base table, and that table, when FindSoleColumn
+        /// answers from it; null otherwise.
+        const AEColumnNameIndex* GetKeptSoleIndex(AENamedRelationalExpr*& out_table) const
+        {
+            if ((1 != m_tables.size()) || (m_tables.front() != m_indexedTable))
+            {
+                return nullptr;
+            }
+            out_table = m_tables.front();
+            return m_indexedTableIndex;
+        }
+
     private:
         /// The index's answer for a name of units, or of bytes (false for a byte not ASCII).
         static bool FindIn(const AEColumnNameIndex& in_index, std::u16string_view in_name, bool in_caseSensitive, std::uint16_t& out_column)
@@ -378,6 +390,21 @@ namespace Kelvo::SQLEngine
             return FindOwnColumnOf(in_name, in_delimited, out_table, out_column);
         }
 
+        /// For a caller that looks many plain names up in a row: the index of the level's lone
+        /// base table an earlier look-up kept, and that table. FindOwnColumn of a lexed name is
+        /// then that table and the index's answer under OwnCaseRule. Null, FindOwnColumn to be
+        /// asked, while none is kept, the level has other tables or its FROM is being built.
+        const AEColumnNameIndex* GetKeptOwnIndex(AENamedRelationalExpr*& out_table) const
+        {
+            return (AE_QS_FROM == m_currentClause) ? nullptr : m_tableSymbols.GetKeptSoleIndex(out_table);
+        }
+
+        /// Whether FindOwnColumn compares a name, delimited or not, case-sensitively.
+        bool OwnCaseRule(bool in_delimited) const
+        {
+            return in_delimited ? m_quotedCaseSensitive : m_caseSensitive;
+        }
+
         /// The search of ResolveColumn: whether this scope or an allowed ancestor has it.
         bool ShouldSearchParent(const AEQColumnName& in_name, AEColumnInfo& out_columnInfo);
 
@@ -421,8 +448,14 @@ namespace Kelvo::SQLEngine
         }
 
         /// Drops the links into the parse tree (sort list, current join, WITH clause): the
-        /// tree goes when the statement is built, the scope lives on in column nodes.
-        void ClearParseTreeLinks();
+        /// tree goes when the statement is built, the scope lives on in column nodes. (In line:
+        /// every statement's root scope is cleared so, and the call cost a code line of its own.)
+        void ClearParseTreeLinks()
+        {
+            m_ptSortSpecList = nullptr;
+            m_currentJoin = nullptr;
+            m_withClause = nullptr;
+        }
 
         void SetTableOpenType(std::int32_t in_openType)
         {
@@ -609,7 +642,7 @@ namespace Kelvo::SQLEngine
             {
                 return false;
             }
-            return m_tableSymbols.FindSoleColumn(in_name, in_delimited ? m_quotedCaseSensitive : m_caseSensitive, out_table, out_column);
+            return m_tableSymbols.FindSoleColumn(in_name, OwnCaseRule(in_delimited), out_table, out_column);
         }
 
         // The connection's case rules for names, as its context read them with the connection.

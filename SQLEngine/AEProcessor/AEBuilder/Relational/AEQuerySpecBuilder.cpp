@@ -451,6 +451,21 @@ namespace Kelvo::SQLEngine
             return AEValueExprBuilder(in_scope).Build(in_expression);
         }
 
+        /// The literal of a derived column item that is a literal without an alias, the usual
+        /// item of a level without tables; null for any other item. (Forced in line in the
+        /// select list's loop.)
+        [[gnu::always_inline]] inline const PSParseNode* PlainLiteralOf(const PSNonTerminalParseNode& in_item)
+        {
+            if (2 != in_item.GetChildCount())
+            {
+                return nullptr;
+            }
+            PSParseNode* const* const children = in_item.GetChildren();
+            const PSParseNode* const expression = children[0];
+            const bool isLiteral = (nullptr != expression) && !expression->IsInterior() && (PS_DT_LITERAL == expression->GetDataType());
+            return (isLiteral && IsNull(children[1])) ? expression : nullptr;
+        }
+
         /// The item under its alias. Out of line: most items have none, and the alias's string
         /// sat in the common road of the select list's loop.
         [[gnu::noinline]] AEValueExprPtr RenamedByAlias(AEValueExprPtr in_value, const PSParseNode* in_alias)
@@ -499,6 +514,8 @@ namespace Kelvo::SQLEngine
     inline bool AESelectListBuilder::FindPlainColumnItem(
         const PSNonTerminalParseNode& in_item,
         const AEQueryScope& in_scope,
+        const AEColumnNameIndex*& io_keptIndex,
+        AENamedRelationalExpr*& io_keptTable,
         AENamedRelationalExpr*& out_table,
         std::uint16_t& out_column)
     {
@@ -520,7 +537,23 @@ namespace Kelvo::SQLEngine
         }
         bool delimited = false;
         const std::string_view plain = AEColumnBuilder::ReadPlainNameOf(reference, delimited);
-        return !plain.empty() && in_scope.FindOwnColumn(plain, delimited, out_table, out_column);
+        if (plain.empty())
+        {
+            return false;
+        }
+        // Most levels read one base table whose index the look-ups so far kept (the WHERE
+        // clause's, or the first item's): each name is looked up in it without the scope's
+        // tests per name.
+        if (nullptr == io_keptIndex)
+        {
+            io_keptIndex = in_scope.GetKeptOwnIndex(io_keptTable);
+            if (nullptr == io_keptIndex)
+            {
+                return in_scope.FindOwnColumn(plain, delimited, out_table, out_column);
+            }
+        }
+        out_table = io_keptTable;
+        return io_keptIndex->FindAscii(plain, out_column, in_scope.OwnCaseRule(delimited));
     }
 
     std::unique_ptr<AEValueList> AESelectListBuilder::Build(
@@ -546,11 +579,15 @@ namespace Kelvo::SQLEngine
         PSParseNode* const* const children = listNode.GetChildren();
         std::unique_ptr<AEValueList> list = AEValueList::MakeWithRoom(items);
         std::size_t count = 0;
-        // The plain column items made on the short road, and the one relation of all of them
-        // (null once two differ).
+        // The plain column items made on the short road; those found otherwise than in the
+        // kept index, and the one relation of all of these (null once two differ). The others
+        // are columns of the kept index's table.
         const AEQueryScope& scope = *in_scope;
         std::size_t plainItems = 0;
+        std::size_t unkeptItems = 0;
         const AENamedRelationalExpr* plainTable = nullptr;
+        AENamedRelationalExpr* keptTable = nullptr;
+        const AEColumnNameIndex* keptIndex = nullptr;
         for (std::uint32_t i = 0; i < items; ++i)
         {
             // Told apart here, in the one loop over the items, rather than by a call per item.
@@ -562,12 +599,25 @@ namespace Kelvo::SQLEngine
                 {
                     AENamedRelationalExpr* table = nullptr;
                     std::uint16_t column = 0;
-                    if (item->IsInterior() && FindPlainColumnItem(static_cast<const PSNonTerminalParseNode&>(*item), scope, table, column))
+                    const auto& derived = static_cast<const PSNonTerminalParseNode&>(*item);
+                    if (item->IsInterior() && FindPlainColumnItem(derived, scope, keptIndex, keptTable, table, column))
                     {
                         // The column made as a reference to it is, without an alias to look at.
                         AddSelectColumn(*list, count, AEValueExprPtr(new AEColumn(table, column, in_scope)));
-                        plainTable = ((0 == plainItems) || (plainTable == table)) ? table : nullptr;
+                        if (table != keptTable) [[unlikely]]
+                        {
+                            plainTable = ((0 == unkeptItems) || (plainTable == table)) ? table : nullptr;
+                            ++unkeptItems;
+                        }
                         ++plainItems;
+                        break;
+                    }
+                    const PSParseNode* const literal = item->IsInterior() ? PlainLiteralOf(derived) : nullptr;
+                    if (nullptr != literal)
+                    {
+                        // Made as the derived column's own road makes it, without that call.
+                        AddSelectColumn(*list, count, AEValueExprBuilder::BuildLiteral(*literal, scope, true));
+                        everyItemIsReference = false;
                         break;
                     }
                     bool isReference = false;
@@ -584,12 +634,19 @@ namespace Kelvo::SQLEngine
         }
         if ((plainItems == count) && (0 < count))
         {
+            if (unkeptItems < plainItems)
+            {
+                // The items found in the kept index are columns of its table: one relation is
+                // left only where the others' is that table too.
+                plainTable = ((0 == unkeptItems) || (plainTable == keptTable)) ? keptTable : nullptr;
+            }
             // Every item a plain column: what they are is known from the loop. The index the
             // look-ups kept tells whether any column of their one table says it is unnamed.
             out_shape.m_everyItemIsReference = true;
             out_shape.m_tableOfEveryItem = plainTable;
             const AEColumnNameIndex* const index = scope.GetTableSymbols().GetKeptIndexOf(plainTable);
             out_shape.m_everyItemNamed = (nullptr != index) && !index->HasColumnSayingUnnamed();
+            out_shape.m_everyItemPlain = (nullptr != plainTable);
         }
         else if (everyItemIsReference && (0 < count))
         {
@@ -945,7 +1002,15 @@ namespace Kelvo::SQLEngine
         // already, apart, then refused when kept, as a second list is.
         const bool kept = in_scope->HasSortSpec();
         std::vector<AESortSpec> apart;
-        ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, kept ? apart : in_scope->SortSpecRoom());
+        std::vector<AESortSpec>& specs = kept ? apart : in_scope->SortSpecRoom();
+        // The usual list names plain select-list columns of one table: found by the items'
+        // column numbers, without a sort list builder.
+        if (!in_shape.m_everyItemPlain ||
+            !AESortSpecListBuilder::BuildOverPlainItems(
+                in_sortSpecList, *in_scope, io_selectList, in_shape.m_tableOfEveryItem, specs)) [[unlikely]]
+        {
+            ResolveOrderBy(in_sortSpecList, io_selectList, in_shape, in_scope, in_isDistinct, specs);
+        }
         if (kept)
         {
             in_scope->SetSortSpec(std::move(apart));
@@ -954,8 +1019,7 @@ namespace Kelvo::SQLEngine
         in_scope->KeepSortSpec();
     }
 
-    // In line in ProcessOrderBy, its one caller.
-    [[gnu::always_inline]] inline void AEQuerySpecBuilder::ResolveOrderBy(
+    void AEQuerySpecBuilder::ResolveOrderBy(
         PSParseNode& in_sortSpecList,
         AEValueList& io_selectList,
         const AESelectListShape& in_shape,

@@ -71,6 +71,9 @@ namespace Kelvo::SQLEngine
         /// Every item is a plain column of that one relation, none of whose columns says it is
         /// unnamed: no item as built needs a made-up name. False says nothing.
         bool m_everyItemNamed = false;
+        /// Every item is a plain column of m_tableOfEveryItem (not null), as the list's loop
+        /// made it; false says nothing.
+        bool m_everyItemPlain = false;
     };
 
     /// Builds a plain query specification, SELECT [DISTINCT] list [FROM tables] [WHERE
@@ -100,8 +103,9 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope>& in_scope,
             bool in_isDistinct);
 
-        /// ProcessOrderBy's resolution of the keys into out_specs, wherever they are kept.
-        static void ResolveOrderBy(
+        /// ProcessOrderBy's resolution of the keys into out_specs, wherever they are kept, for
+        /// the lists the short road over plain items leaves.
+        [[gnu::noinline]] static void ResolveOrderBy(
             PSParseNode& in_sortSpecList,
             AEValueList& io_selectList,
             const AESelectListShape& in_shape,
@@ -193,10 +197,14 @@ namespace Kelvo::SQLEngine
         /// Whether the derived column item is the usual one, a plain column name without alias that a column
         /// of the level's own tables answers as a reference to it would be answered; then
         /// out_table and out_column are that column. False for any other item, which is then
-        /// built in full. (Forced in line in Build, its one caller.)
+        /// built in full. io_keptIndex and io_keptTable keep, from the first plain name on,
+        /// the scope's kept index of its lone table and that table (null while there is none):
+        /// the names are looked up in it alone. (Forced in line in Build, its one caller.)
         [[gnu::always_inline]] inline static bool FindPlainColumnItem(
             const PSNonTerminalParseNode& in_item,
             const AEQueryScope& in_scope,
+            const AEColumnNameIndex*& io_keptIndex,
+            AENamedRelationalExpr*& io_keptTable,
             AENamedRelationalExpr*& out_table,
             std::uint16_t& out_column);
 

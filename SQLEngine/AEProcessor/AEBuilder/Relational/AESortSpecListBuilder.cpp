@@ -186,6 +186,98 @@ namespace Kelvo::SQLEngine
         return unresolved;
     }
 
+    namespace
+    {
+        /// The first select item that is the column, for a list of plain columns of one table;
+        /// SIZE_MAX when none is.
+        std::size_t FirstItemOfColumn(const AEValueList& in_selectList, std::uint16_t in_column)
+        {
+            for (std::size_t i = 0; i < in_selectList.GetSize(); ++i)
+            {
+                if (in_column == static_cast<const AEColumn*>(in_selectList.GetElement(i))->GetColumnInfo().GetColumnNumberInNamedRelationalExpr())
+                {
+                    return i;
+                }
+            }
+            return SIZE_MAX;
+        }
+    }
+
+    bool AESortSpecListBuilder::BuildOverPlainItems(
+        const PSParseNode& in_node,
+        const AEQueryScope& in_scope,
+        const AEValueList& in_selectList,
+        const AENamedRelationalExpr* in_itemsTable,
+        std::vector<AESortSpec>& out_specs)
+    {
+        KELVO_ASSERT(nullptr != in_itemsTable);
+        if (!IsParentOfKind(in_node, PS_NT_SORT_SPECIFICATION_LIST))
+        {
+            return false;
+        }
+        // The list and its specifications are non-terminals: their parts are read in place.
+        const auto& list = static_cast<const PSNonTerminalParseNode&>(in_node);
+        const std::uint32_t count = list.GetChildCount();
+        // Each key scans the items: past a few keys Build's chains answer instead.
+        constexpr std::uint32_t SCANNED_KEYS = 4;
+        if ((0 == count) || (SCANNED_KEYS < count))
+        {
+            return false;
+        }
+        out_specs.clear();
+        out_specs.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            const PSParseNode* const spec = list.GetChildren()[i];
+            if ((nullptr == spec) || !spec->IsInterior() || (2 != static_cast<const PSNonTerminalParseNode*>(spec)->GetChildCount()))
+            {
+                return false;
+            }
+            PSParseNode* const* const parts = static_cast<const PSNonTerminalParseNode*>(spec)->GetChildren();
+            const PSParseNode* const key = parts[0];
+            const PSParseNode* const direction = parts[1];
+            if ((nullptr == key) || !IsParentOfKind(*key, PS_NT_COLUMN_REFERENCE) || (nullptr == direction))
+            {
+                return false;
+            }
+            const std::int32_t directionType = direction->GetDataType();
+            if ((PS_DT_NULL != directionType) && (PS_DT_FLAG != directionType))
+            {
+                return false;
+            }
+            bool delimited = false;
+            const std::string_view plain = AEColumnBuilder::ReadPlainNameOf(static_cast<const PSNonTerminalParseNode&>(*key), delimited);
+            if (plain.empty())
+            {
+                return false;
+            }
+            AENamedRelationalExpr* table = nullptr;
+            std::uint16_t column = 0;
+            try
+            {
+                if (!in_scope.FindOwnColumn(plain, delimited, table, column) || (table != in_itemsTable))
+                {
+                    return false;
+                }
+            }
+            catch (const SESqlErrorException&)
+            {
+                // Two columns of the table have the name: Build tells what that makes.
+                return false;
+            }
+            // The items of the column are one value of one sortability: the first stands for
+            // them all.
+            const std::size_t position = FirstItemOfColumn(in_selectList, column);
+            if ((SIZE_MAX == position) || !in_selectList.GetElement(position)->GetColumnMetadata()->m_sortable)
+            {
+                return false;
+            }
+            out_specs.push_back(
+                AESortSpec{static_cast<std::uint16_t>(position), (PS_DT_NULL == directionType) || (PS_FLAG_ASC == direction->GetFlagValue())});
+        }
+        return true;
+    }
+
     AEValueExprPtr AESortSpecListBuilder::CheckedPositionKey(std::uint16_t in_column) const
     {
         char digits[8];

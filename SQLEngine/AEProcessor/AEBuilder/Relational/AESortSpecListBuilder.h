@@ -55,6 +55,19 @@ namespace Kelvo::SQLEngine
         /// a name matching two different entries NonUniqueColRef.
         std::vector<AEUnresolvedSortKey> Build(PSParseNode* in_node, std::vector<AESortSpec>& out_specs);
 
+        /// Build's sort specifications for the usual list over a select list of plain columns
+        /// of one table (in_itemsTable), into out_specs: every key a plain name of a column of
+        /// that table some item is, with no direction or a direction flag, each one the first
+        /// item of its column. False, out_specs then left unfinished, when any key is another,
+        /// the item found cannot be sorted on or the list is longer than a few keys: Build is
+        /// to make of the list what it makes, its errors included.
+        static bool BuildOverPlainItems(
+            const PSParseNode& in_node,
+            const AEQueryScope& in_scope,
+            const AEValueList& in_selectList,
+            const AENamedRelationalExpr* in_itemsTable,
+            std::vector<AESortSpec>& out_specs);
+
     private:
         /// Whether the column reference names a select-list entry, and its position.
         bool FindColumnInSelList(const PSParseNode& in_node, std::uint16_t& out_position) const;

@@ -121,6 +121,67 @@ namespace
             return dynamic_cast<const AERelationalExpr*>(out_statement->GetChild(0));
         }
 
+        /// A sorted SELECT's key positions and the columns under its sort, or its refusal.
+        struct SortKeysCase
+        {
+            const char16_t* m_text;
+            std::vector<std::uint16_t> m_keys;
+            std::uint16_t m_sortedColumns; // under the sort, hidden keys included
+            const char* m_error;
+        };
+
+        template <std::size_t N>
+        void ExpectSortKeys(const SortKeysCase (&in_cases)[N])
+        {
+            ForEachBuilt(in_cases, [&](const SortKeysCase& c, const AERelationalExpr& top) {
+                const auto* sort = dynamic_cast<const AESort*>(&top);
+                ASSERT_NE(nullptr, sort);
+                std::vector<std::uint16_t> keys;
+                for (const AESortSpec& spec : sort->GetSortSpecs())
+                {
+                    keys.push_back(spec.m_columnNumber);
+                }
+                EXPECT_EQ(c.m_keys, keys);
+                EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
+            });
+        }
+
+        /// A text built under the connection's rules for plain and quoted names, and its
+        /// columns or its refusal.
+        struct CaseRulesCase
+        {
+            std::uint16_t m_identifierCase; // 3: stored as written (case-sensitive), 4: mixed case
+            std::uint16_t m_quotedCase;     // the same for quoted names
+            const char16_t* m_text;
+            std::vector<std::string> m_columns;
+            const char* m_error;
+        };
+
+        /// Builds each case under its rules over a table t of the columns.
+        template <std::size_t N>
+        void ExpectUnderCaseRules(const CaseRulesCase (&in_cases)[N], const std::vector<KelvoTest::TestColumnSpec>& in_table)
+        {
+            for (const CaseRulesCase& c : in_cases)
+            {
+                SCOPED_TRACE(std::to_string(c.m_identifierCase) + std::to_string(c.m_quotedCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
+                // The scopes take the rules from the engine's context, made afresh for each case.
+                m_engine.reset();
+                SetConnectionProperty(
+                    Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE,
+                    Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
+                SetConnectionProperty(
+                    Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE,
+                    Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_quotedCase));
+                Engine().m_tables["t"] = in_table;
+                std::unique_ptr<AEStatement> statement;
+                const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
+                if ((nullptr == c.m_error) && (nullptr != top))
+                {
+                    EXPECT_EQ(c.m_columns, ColumnNames(*top));
+                }
+            }
+        }
+
         /// Builds each case's text and hands every built query to the check; a case with an
         /// error must meet that refusal instead.
         template <typename TCases, typename TCheck>
@@ -486,14 +547,7 @@ namespace
 
     TEST_F(StatementBuilderTest, WithNamesFollowTheConnectionsCaseRules)
     {
-        struct Case
-        {
-            std::uint16_t m_identifierCase; // 3: stored as written (case-sensitive), 4: mixed case
-            std::uint16_t m_quotedCase;     // the same for quoted names
-            const char16_t* m_text;
-            std::vector<std::string> m_columns;
-            const char* m_error;
-        };
+        using Case = CaseRulesCase;
         const char16_t* const twoNames = u"WITH a AS (SELECT a FROM t), A AS (SELECT b FROM t) SELECT * FROM ";
         const std::u16string lower = std::u16string(twoNames) + u"a";
         const std::u16string upper = std::u16string(twoNames) + u"A";
@@ -508,25 +562,25 @@ namespace
             {3, 4, u"WITH w AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
             {3, 3, u"WITH \"W\" AS (SELECT a FROM t) SELECT * FROM \"W\"", {"a"}, nullptr},
         };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(std::to_string(c.m_identifierCase) + std::to_string(c.m_quotedCase) + " " + kelvo_wstring(c.m_text).GetAsUTF8());
-            // The scopes take the rules from the engine's context, made afresh for each case.
-            m_engine.reset();
-            SetConnectionProperty(
-                Kelvo::DSI::DSI_CONN_IDENTIFIER_CASE,
-                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_identifierCase));
-            SetConnectionProperty(
-                Kelvo::DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE,
-                Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(c.m_quotedCase));
-            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}};
-            std::unique_ptr<AEStatement> statement;
-            const AERelationalExpr* top = BuildQueryOrRefusal(c.m_text, c.m_error, statement);
-            if ((nullptr == c.m_error) && (nullptr != top))
-            {
-                EXPECT_EQ(c.m_columns, ColumnNames(*top));
-            }
-        }
+        ExpectUnderCaseRules(cases, {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}});
+    }
+
+    TEST_F(StatementBuilderTest, SelectListNamesFollowThePlainAndTheQuotedRuleOfTheirOwn)
+    {
+        // Plain and quoted names under different rules, in a select list of one table after a
+        // WHERE clause or an item has looked names up before, or as its first look-up.
+        using Case = CaseRulesCase;
+        const Case cases[] = {
+            {3, 4, u"SELECT a, \"b\", \"A\" FROM t WHERE a = 1", {"a", "B", "a"}, nullptr},
+            {3, 4, u"SELECT a, \"b\" FROM t", {"a", "B"}, nullptr},
+            {3, 4, u"SELECT a, b FROM t WHERE a = 1", {}, "ColumnNotFound"},
+            {3, 4, u"SELECT \"B\", A FROM t", {}, "ColumnNotFound"},
+            {4, 3, u"SELECT A, \"B\", b FROM t WHERE A = 1", {"a", "B", "B"}, nullptr},
+            {4, 3, u"SELECT b, \"a\" FROM t", {"B", "a"}, nullptr},
+            {4, 3, u"SELECT A, \"b\" FROM t WHERE a = 1", {}, "ColumnNotFound"},
+            {4, 3, u"SELECT B, \"A\" FROM t", {}, "ColumnNotFound"},
+        };
+        ExpectUnderCaseRules(cases, {{u"a", SQL_INTEGER}, {u"B", SQL_INTEGER}});
     }
 
     TEST_F(StatementBuilderTest, TheConnectionsCaseRulesHoldWhereverANameIsFirstCompared)
@@ -649,13 +703,7 @@ namespace
             {u"Dup", SQL_INTEGER},
             {u"DUP", SQL_INTEGER}};
         Engine().m_tables["v"] = {{u"c1", SQL_INTEGER}, {u"only_v", SQL_INTEGER}};
-        struct Case
-        {
-            const char16_t* m_text;
-            std::vector<std::uint16_t> m_keys;
-            std::uint16_t m_sortedColumns; // under the sort, hidden keys included
-            const char* m_error;
-        };
+        using Case = SortKeysCase;
         const Case cases[] = {
             {u"SELECT c1, c2, c3 FROM w ORDER BY C3, c1", {2, 0}, 3, nullptr},
             {u"SELECT c2, c1, c2 FROM w ORDER BY c2", {0}, 3, nullptr},
@@ -680,17 +728,64 @@ namespace
             {u"SELECT w.*, v.c1 FROM w, v ORDER BY only_v, c2", {8, 1}, 9, nullptr},
             {u"SELECT v.*, w.c1 FROM w, v ORDER BY c1", {}, 0, "NonUniqueColRef"},
         };
+        ExpectSortKeys(cases);
+    }
+
+    TEST_F(StatementBuilderTest, OrderByNamesOverPlainColumnsCheckTheItemTheyNameIsSortable)
+    {
+        // A column that cannot be sorted on is refused as a key wherever the key finds it (an
+        // item, one of its repeats, a hidden key), and only there; a list that names items
+        // first and then a column of no item keeps its hidden key behind the items.
+        Engine().m_tables["w"] = {{u"c1", SQL_INTEGER}, {u"c2", SQL_INTEGER}, {u"c3", SQL_INTEGER}};
+        Engine().m_tableSetups["w"] = [](KelvoTest::EngineTestTable& io_table) {
+            io_table.GetSelectColumns()->GetColumn(1)->GetColumnMetadata()->m_sortable = false;
+        };
+        struct Case
+        {
+            const char16_t* m_text;
+            std::vector<std::pair<std::uint16_t, bool>> m_keys; // position, ascending
+            std::uint16_t m_sortedColumns;                      // under the sort, hidden keys included
+            const char* m_error;
+        };
+        const Case cases[] = {
+            {u"SELECT c1, c2 FROM w ORDER BY c2", {}, 0, "InvalidOrderByColumn"},
+            {u"SELECT c1, c2, c2 FROM w ORDER BY c1 DESC, C2", {}, 0, "InvalidOrderByColumn"},
+            {u"SELECT c1 FROM w ORDER BY c2", {}, 0, "InvalidOrderByColumn"},
+            {u"SELECT c2, c3, c2 FROM w ORDER BY c3 DESC, c3 ASC", {{1, false}, {1, true}}, 3, nullptr},
+            {u"SELECT c3, c1, c3 FROM w ORDER BY C3, c1 DESC", {{0, true}, {1, false}}, 3, nullptr},
+            {u"SELECT c1, c3 FROM w ORDER BY c3, c1 DESC, c3", {{1, true}, {0, false}, {1, true}}, 2, nullptr},
+            {u"SELECT c3 FROM w ORDER BY c3 DESC, c1", {{0, false}, {1, true}}, 2, nullptr},
+        };
         ForEachBuilt(cases, [&](const Case& c, const AERelationalExpr& top) {
             const auto* sort = dynamic_cast<const AESort*>(&top);
             ASSERT_NE(nullptr, sort);
-            std::vector<std::uint16_t> keys;
+            std::vector<std::pair<std::uint16_t, bool>> keys;
             for (const AESortSpec& spec : sort->GetSortSpecs())
             {
-                keys.push_back(spec.m_columnNumber);
+                keys.emplace_back(spec.m_columnNumber, spec.m_isAscending);
             }
             EXPECT_EQ(c.m_keys, keys);
             EXPECT_EQ(c.m_sortedColumns, dynamic_cast<const AERelationalExpr*>(sort->GetChild(0))->GetColumnCount());
         });
+    }
+
+    TEST_F(StatementBuilderTest, OrderByNamesOverPlainColumnsOfSeveralTablesMeanTheItemOfTheirOwnTable)
+    {
+        // Plain items of two tables whose columns stand at the same places, so that a key
+        // matched by its column's place alone would take another table's item; and plain
+        // items of one table found before and after its index is kept.
+        Engine().m_tables["w"] = {{u"c1", SQL_INTEGER}, {u"c2", SQL_INTEGER}, {u"c3", SQL_INTEGER}};
+        Engine().m_tables["v"] = {{u"x1", SQL_INTEGER}, {u"x2", SQL_INTEGER}};
+        using Case = SortKeysCase;
+        const Case cases[] = {
+            {u"SELECT x2, c2 FROM w, v ORDER BY c2", {1}, 2, nullptr},
+            {u"SELECT c2, x2 FROM w, v ORDER BY x2, c2", {1, 0}, 2, nullptr},
+            {u"SELECT x1, c1 FROM w, v WHERE c3 = 1 ORDER BY c1, x1", {1, 0}, 2, nullptr},
+            {u"SELECT x2, x1 FROM w, v ORDER BY x1, c2", {1, 2}, 3, nullptr},
+            {u"SELECT c3, c2 FROM w ORDER BY c2, c3", {1, 0}, 2, nullptr},
+            {u"SELECT c3, c2 FROM w WHERE c1 = 1 ORDER BY c2, c1", {1, 2}, 3, nullptr},
+        };
+        ExpectSortKeys(cases);
     }
 
     TEST_F(StatementBuilderTest, OrderByKeysResolveAgainstTheSelectList)

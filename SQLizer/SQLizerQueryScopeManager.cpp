@@ -506,7 +506,7 @@ namespace Kelvo::SQLizer
         return listsSelectItems;
     }
 
-    inline bool SQLizerQueryScopeManager::PushBuiltNode(AENode* in_node, bool in_isSelectItem)
+    inline bool SQLizerQueryScopeManager::PushBuiltNode(AENode* in_node, bool in_isSelectItem, AENode** out_only, bool* out_onlyIsSelectItem)
     {
         const AENodeType kind = in_node->GetNodeType();
         ++m_nodeCount;
@@ -528,8 +528,18 @@ namespace Kelvo::SQLizer
             }
             else if (AE_NT_VALUELIST == kind)
             {
-                childCount = static_cast<const AEValueList*>(in_node)->AEValueList::GetChildCount();
+                auto* const list = static_cast<AEValueList*>(in_node);
+                childCount = list->AEValueList::GetChildCount();
                 listsSelectItems = NoteBuiltList(in_node, m_current, childCount);
+                // A list of one value (a comparison's side, a function's one argument) is no
+                // value itself, and nothing of it is left for after its value: the caller that
+                // can walks the value next, in place of the list's frame.
+                if ((1 == childCount) && (nullptr != out_only)) [[likely]]
+                {
+                    *out_only = list->AEValueList::GetChild(0);
+                    *out_onlyIsSelectItem = listsSelectItems;
+                    return false;
+                }
             }
             else if (AE_NT_VX_LITERAL == kind)
             {
@@ -584,7 +594,7 @@ namespace Kelvo::SQLizer
         {
             return;
         }
-        PushBuiltNode(in_root, false);
+        PushBuiltNode(in_root, false, nullptr, nullptr);
         while (!frames.empty())
         {
             const std::size_t at = frames.size() - 1;
@@ -602,14 +612,28 @@ namespace Kelvo::SQLizer
                 const std::uint32_t count = frame.m_childCount;
                 const bool isSelectItem = frame.m_listsSelectItems;
                 std::uint32_t next = frame.m_nextChild;
-                while (next < count)
+                // The value of a list of one, walked before the next sibling (null: none).
+                AENode* only = nullptr;
+                bool onlyIsSelectItem = false;
+                for (;;)
                 {
-                    AENode* const child = (nullptr != list) ? list->AEValueList::GetChild(next++) : node->GetChild(next++);
+                    AENode* child = only;
+                    bool childIsSelectItem = onlyIsSelectItem;
                     if (nullptr == child)
                     {
-                        continue;
+                        if (next >= count)
+                        {
+                            break;
+                        }
+                        child = (nullptr != list) ? list->AEValueList::GetChild(next++) : node->GetChild(next++);
+                        if (nullptr == child)
+                        {
+                            continue;
+                        }
+                        childIsSelectItem = isSelectItem;
                     }
-                    if (PushBuiltNode(child, isSelectItem))
+                    only = nullptr;
+                    if (PushBuiltNode(child, childIsSelectItem, &only, &onlyIsSelectItem))
                     {
                         break;
                     }
@@ -741,7 +765,7 @@ namespace Kelvo::SQLizer
         }
         if (nullptr != child)
         {
-            PushBuiltNode(child, io_frame.m_listsSelectItems);
+            PushBuiltNode(child, io_frame.m_listsSelectItems, nullptr, nullptr);
         }
         return true;
     }

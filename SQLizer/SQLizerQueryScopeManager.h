@@ -275,7 +275,10 @@ namespace Kelvo::SQLizer
         /// recorded with no frame made unless it has children. In the walk's loop: a call per
         /// node would cost as much as what most nodes ask for. The flag is passed by value: a
         /// reference into the stack would die with the push.
-        [[gnu::always_inline]] bool PushBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem);
+        /// With out_only (null: the caller cannot take it), a list of one value pushes no frame:
+        /// its value (null when the list holds none) and whether it is a select item are given
+        /// back instead, for the caller to walk before anything else.
+        [[gnu::always_inline]] bool PushBuiltNode(SQLEngine::AENode* in_node, bool in_isSelectItem, SQLEngine::AENode** out_only, bool* out_onlyIsSelectItem);
 
         /// BuildScopes' road for a statement of one level over no table (a select list of
         /// literals and plain expressions, the common probe): the walk's records made without

@@ -310,6 +310,11 @@ namespace
             u"SELECT a FROM t WHERE b IN (1, 2, 3) GROUP BY a ORDER BY a",
             u"SELECT x, y FROM (SELECT a AS x, {fn MOD(b, 2)} AS y FROM t WHERE a IN (1, 2)) q WHERE y = 0",
             u"SELECT c, v, a FROM t JOIN u ON a = c LEFT OUTER JOIN s ON v = 'x' WHERE d IN (SELECT b FROM t)",
+            // Lists of one value, walked without a frame of their own: a select list of one
+            // item, one whose item opens a level, a comparison's side that opens one.
+            u"SELECT a FROM t ORDER BY a",
+            u"SELECT (SELECT MAX(c) FROM u) FROM t",
+            u"SELECT a FROM t WHERE b = (SELECT MAX(c) FROM u WHERE c = {fn ABS(a)})",
             // Select lists over no table: recorded without the walk when the analyzer looks
             // at none of their kinds, unless more than a leaf stands below an item (a
             // function's arguments, a subquery).

@@ -56,12 +56,6 @@ namespace Kelvo::Tolva
             const auto [head, tail] = MoveOverlapping<TWord>(in_units, in_length, io_at);
             return IsPlainWord(head) && IsPlainWord(tail);
         }
-
-        [[gnu::always_inline]] inline bool IsPlainByte(char in_unit)
-        {
-            const auto unit = static_cast<unsigned char>(in_unit);
-            return (unit < 0x80) && ('`' != unit) && (0 != unit);
-        }
     }
 
     /// The longest name WriteIfShortPlainName writes.
@@ -92,7 +86,12 @@ namespace Kelvo::Tolva
             io_at[0] = first;
             io_at[in_length / 2] = middle;
             io_at[in_length - 1] = last;
-            isPlain = IsPlainByte(first) && IsPlainByte(middle) && IsPlainByte(last);
+            // Tested as one word, with a plain byte in the fourth place.
+            const std::uint32_t word = static_cast<std::uint32_t>(static_cast<unsigned char>(first)) |
+                                       (static_cast<std::uint32_t>(static_cast<unsigned char>(middle)) << 8) |
+                                       (static_cast<std::uint32_t>(static_cast<unsigned char>(last)) << 16) |
+                                       (static_cast<std::uint32_t>('x') << 24);
+            isPlain = IsPlainWord(word);
         }
         if (!isPlain)
         {

@@ -157,6 +157,26 @@ namespace Kelvo::Tolva
             return true;
         }
 
+        /// Appends " AS " and the alias between backquotes, as AppendIfPlainName does, when the
+        /// alias is short (every name the generator gives a literal) and plain: in one append
+        /// with no loop; false, with nothing appended, otherwise.
+        [[gnu::always_inline]] inline bool AppendIfShortPlainAlias(std::string_view in_alias, std::string& io_text)
+        {
+            if ((0 == in_alias.size()) || (in_alias.size() > SHORT_PLAIN_NAME))
+            {
+                return false;
+            }
+            char clause[4 + SHORT_PLAIN_NAME + 2];
+            std::memcpy(clause, " AS ", 4);
+            const char* const end = WriteIfShortPlainName(in_alias.data(), in_alias.size(), clause + 4);
+            if (nullptr == end)
+            {
+                return false;
+            }
+            io_text.append(clause, static_cast<std::size_t>(end - clause));
+            return true;
+        }
+
         /// The one non-terminal child of the kind; null when there is none or more than one.
         PSParseNode* OnlyParseChildOfKind(const PSParseNode* in_node, std::int32_t in_kind)
         {
@@ -218,7 +238,7 @@ namespace Kelvo::Tolva
         m_isInsertValues = (nullptr != in_root) && (AE_NT_STMT_INSERT == in_root->GetNodeType()) && IsInsertValuesStatement(in_root);
         // The relations asked about were the previous statement's.
         m_itemNamesRelation = nullptr;
-        m_itemNames = nullptr;
+        m_itemNamesCount = 0;
     }
 
     void TolvaSQLizer::BindStarList(AEStatement* in_root)
@@ -757,7 +777,7 @@ namespace Kelvo::Tolva
                     continue;
                 }
                 const std::string_view alias = m_aliasManager.TakeItemAlias(item);
-                if (!AppendIfPlainName(alias.data(), alias.size(), io_text, " AS "))
+                if (!AppendIfShortPlainAlias(alias, io_text) && !AppendIfPlainName(alias.data(), alias.size(), io_text, " AS "))
                 {
                     AppendAliasClauseApart(alias, io_text);
                 }
@@ -836,7 +856,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text)
     {
-        AppendQuotedIdentifier(in_name, io_text);
+        TolvaSQLizer::AppendQuotedIdentifier(in_name, io_text);
     }
 
     void TolvaSQLizer::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)
@@ -921,17 +941,13 @@ namespace Kelvo::Tolva
         {
             return WriteItemOfNewRelation(in_qualifier, column, in_alias, io_at);
         }
-        const TolvaKeptColumnItemNames* const names = m_itemNames;
-        if (nullptr == names)
-        {
-            return WriteGeneralColumnItem(in_qualifier, in_expression, in_alias, io_at);
-        }
+        // No names: no count (and names left from another statement are not read).
         const std::uint16_t number = column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
-        if (number >= names->GetCount())
+        if (number >= m_itemNamesCount)
         {
             return WriteGeneralColumnItem(in_qualifier, in_expression, in_alias, io_at);
         }
-        const std::string_view quoted = names->Get(number);
+        const std::string_view quoted = m_itemNames->Get(number);
         if (quoted.empty() || (quoted.size() > BLOCK))
         {
             return WriteGeneralColumnItem(in_qualifier, in_expression, in_alias, io_at);
@@ -943,17 +959,24 @@ namespace Kelvo::Tolva
         {
             return at + quoted.size();
         }
-        // A short alias (every name the generator gives) is checked and copied in a few
-        // words; any other is written after the name by the general form's own code.
+        // A short alias (every name the generator counts) is checked and copied in a word
+        // or a few bytes; any other is written after the name by the general form's own code.
         char* const name = at + quoted.size();
         const std::size_t length = in_alias->size();
-        if ((0 == length) || (length > SHORT_PLAIN_NAME))
+        if ((0 == length) || (length >= sizeof(std::uint64_t)))
         {
             return WriteItemAliasApart(in_alias, name);
         }
         std::memcpy(name, " AS ", 4);
         char* const written = WriteIfShortPlainName(in_alias->data(), length, name + 4);
         return (nullptr != written) ? written : WriteItemAliasApart(in_alias, name);
+    }
+
+    void TolvaSQLizer::AskAboutRelation(const AENamedRelationalExpr* in_relation)
+    {
+        m_itemNamesRelation = in_relation;
+        m_itemNames = FindKeptItemNames(in_relation);
+        m_itemNamesCount = (nullptr == m_itemNames) ? 0 : m_itemNames->GetCount();
     }
 
     char* TolvaSQLizer::WriteItemOfNewRelation(std::string_view in_qualifier,
@@ -964,8 +987,7 @@ namespace Kelvo::Tolva
         // The relation's kept names are looked for once, as KeptItemName would; the item is
         // then the relation's like the ones after it.
         const AENamedRelationalExpr* const relation = in_column.GetNamedRelationalExpr();
-        m_itemNamesRelation = relation;
-        m_itemNames = FindKeptItemNames(relation);
+        AskAboutRelation(relation);
         return TolvaSQLizer::WriteQualifiedColumnItem(in_qualifier, in_column, in_alias, io_at);
     }
 
@@ -1021,11 +1043,10 @@ namespace Kelvo::Tolva
         const AENamedRelationalExpr* const relation = column.GetNamedRelationalExpr();
         if (relation != m_itemNamesRelation)
         {
-            m_itemNamesRelation = relation;
-            m_itemNames = FindKeptItemNames(relation);
+            AskAboutRelation(relation);
         }
         const std::uint16_t number = column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
-        if ((nullptr == m_itemNames) || (number >= m_itemNames->GetCount()))
+        if (number >= m_itemNamesCount)
         {
             return {};
         }

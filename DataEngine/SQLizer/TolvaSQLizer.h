@@ -185,6 +185,9 @@ namespace Kelvo::Tolva
         /// quoted as it stands).
         std::string_view KeptItemName(const SQLEngine::AEValueExpr& in_expression);
 
+        /// Makes the relation the one asked about last, with its kept names (if any).
+        void AskAboutRelation(const SQLEngine::AENamedRelationalExpr* in_relation);
+
         /// The kept quoted names of the relation's columns: a table served from the
         /// connection's kept columns with its own names; null for any other relation.
         static const TolvaKeptColumnItemNames* FindKeptItemNames(const SQLEngine::AENamedRelationalExpr* in_relation);
@@ -386,14 +389,18 @@ namespace Kelvo::Tolva
         bool m_isSelectWithoutFrom;
         bool m_isStarOfOneTable;
         /// The relation KeptItemName last asked about (of the bound statement) and its kept
-        /// names (null: none): a select list's items mostly name one table.
+        /// names, and their count (0: none, the names then not to be read; a new binding sets
+        /// only the relation and the count): a select list's items mostly name one table.
         const SQLEngine::AENamedRelationalExpr* m_itemNamesRelation = nullptr;
+        std::uint16_t m_itemNamesCount = 0;
         const TolvaKeptColumnItemNames* m_itemNames = nullptr;
         /// The schema of the table being written, for RectifyBaseTableName.
         std::string m_currentSchema;
-        std::uint32_t m_insertValuePosition = 0;
         /// The sources of the parameter set being written (copied pointers, not owned).
         std::vector<DSI::IParameterSource*> m_paramSources;
+        // The state of one statement's generations, side by side: rebinding sets it in a
+        // few stores.
+        std::uint32_t m_insertValuePosition = 0;
         ParameterMode m_parameterMode = ParameterMode::Marker;
         TemplateState m_templateState = TemplateState::Unknown;
         std::uint32_t m_rewriteDepth = 0;

@@ -53,6 +53,9 @@ namespace Kelvo::Tolva
     {
         constexpr const char* SQLIZER_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* SQLIZER_CLASS = "QOSQLizer";
+        /// The names of the system environment table (its table has its schema's name).
+        constexpr std::string_view SYS_ENV_CATALOG = "SPARK";
+        constexpr std::string_view SYS_ENV_SCHEMA = "spark_system";
         
 // A function's entrance, logged as the logging macros log it. The log is mostly off: its call
 // is kept out of the function's common road (the generator's code is cold at every
@@ -74,20 +77,6 @@ namespace Kelvo::Tolva
         }                                                                                                            \
     } while (0)
 
-        /// The first and the last word of a text of at least one word, which overlap for a
-        /// shorter one. (A function of its own rather than a lambda over the caller's names,
-        /// whose addresses the compiler kept on the stack at every call.)
-        template <typename TWord>
-        [[gnu::always_inline]] inline void MoveOverlapping(const char* in_text, std::size_t in_length, char* io_at)
-        {
-            TWord head;
-            TWord tail;
-            std::memcpy(&head, in_text, sizeof(head));
-            std::memcpy(&tail, in_text + in_length - sizeof(tail), sizeof(tail));
-            std::memcpy(io_at, &head, sizeof(head));
-            std::memcpy(io_at + in_length - sizeof(tail), &tail, sizeof(tail));
-        }
-
         /// Copies a short text (a qualifier, a prefix) in a few moves of whole words, not a
         /// call: every byte of [io_at, io_at + in_length) is written, and no other.
         [[gnu::always_inline]] inline void CopyShort(const char* in_text, std::size_t in_length, char* io_at)
@@ -102,15 +91,15 @@ namespace Kelvo::Tolva
             }
             else if (in_length >= sizeof(Block))
             {
-                MoveOverlapping<Block>(in_text, in_length, io_at);
+                PlainNameImpl::MoveOverlapping<Block>(in_text, in_length, io_at);
             }
             else if (in_length >= sizeof(std::uint64_t))
             {
-                MoveOverlapping<std::uint64_t>(in_text, in_length, io_at);
+                PlainNameImpl::MoveOverlapping<std::uint64_t>(in_text, in_length, io_at);
             }
             else if (in_length >= sizeof(std::uint32_t))
             {
-                MoveOverlapping<std::uint32_t>(in_text, in_length, io_at);
+                PlainNameImpl::MoveOverlapping<std::uint32_t>(in_text, in_length, io_at);
             }
             else if (0 != in_length)
             {
@@ -145,6 +134,12 @@ namespace Kelvo::Tolva
             return (nullptr == at) ? nullptr : WriteIfPlainName(in_alias->data(), in_alias->size(), at, end);
         }
 
+        /// WriteItemAlias as a call of its own, for an alias the common item's road does not write.
+        [[gnu::noinline]] char* WriteItemAliasApart(const std::string* in_alias, char* io_at)
+        {
+            return WriteItemAlias(in_alias, io_at);
+        }
+
         /// Appends in_prefix and the name between backquotes when the name is short and plain
         /// (WriteIfPlainName), in one append; false, with nothing appended, otherwise.
         template <typename TUnit>
@@ -159,6 +154,26 @@ namespace Kelvo::Tolva
                 return false;
             }
             io_text.append(quoted, static_cast<std::size_t>(at - quoted));
+            return true;
+        }
+
+        /// Appends " AS " and the alias between backquotes, as AppendIfPlainName does, when the
+        /// alias is short (every name the generator gives a literal) and plain: in one append
+        /// with no loop; false, with nothing appended, otherwise.
+        [[gnu::always_inline]] inline bool AppendIfShortPlainAlias(std::string_view in_alias, std::string& io_text)
+        {
+            if ((0 == in_alias.size()) || (in_alias.size() > SHORT_PLAIN_NAME))
+            {
+                return false;
+            }
+            char clause[4 + SHORT_PLAIN_NAME + 2];
+            std::memcpy(clause, " AS ", 4);
+            const char* const end = WriteIfShortPlainName(in_alias.data(), in_alias.size(), clause + 4);
+            if (nullptr == end)
+            {
+                return false;
+            }
+            io_text.append(clause, static_cast<std::size_t>(end - clause));
             return true;
         }
 
@@ -213,20 +228,28 @@ namespace Kelvo::Tolva
         BindStatement(in_root);
     }
 
-    void TolvaSQLizer::BindStatement(AEStatement* in_root)
+    inline void TolvaSQLizer::BindStatement(AEStatement* in_root)
     {
-        if (m_isStarOfOneTable && (nullptr != in_root) && (AE_NT_STMT_QUERY == in_root->GetNodeType()) &&
-            (0 != in_root->GetChildCount()) && (nullptr != in_root->GetChild(0)) &&
-            (AE_NT_RX_PROJECT == in_root->GetChild(0)->GetNodeType()))
+        if (m_isStarOfOneTable)
+        {
+            BindStarList(in_root);
+        }
+        // Only an insert is asked about its source.
+        m_isInsertValues = (nullptr != in_root) && (AE_NT_STMT_INSERT == in_root->GetNodeType()) && IsInsertValuesStatement(in_root);
+        // The relations asked about were the previous statement's.
+        m_itemNamesRelation = nullptr;
+        m_itemNamesCount = 0;
+    }
+
+    void TolvaSQLizer::BindStarList(AEStatement* in_root)
+    {
+        if ((nullptr != in_root) && (AE_NT_STMT_QUERY == in_root->GetNodeType()) && (0 != in_root->GetChildCount()) &&
+            (nullptr != in_root->GetChild(0)) && (AE_NT_RX_PROJECT == in_root->GetChild(0)->GetNodeType()))
         {
             // The statement's own list goes as a star (see GenerateTopLevelSelectList): names
             // for its items would be neither written nor referred to.
             GetScopeManager().SetUnnamedItemsLevel(in_root);
         }
-        m_isInsertValues = IsInsertValuesStatement(in_root);
-        // The relations asked about were the previous statement's.
-        m_itemNamesRelation = nullptr;
-        m_itemNames = nullptr;
     }
 
     TolvaSQLizer::~TolvaSQLizer()
@@ -511,29 +534,43 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleTable(AETable* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        const Support::SharedPtr<SQLEngine::DSIExtResultSet>& base = in_node->GetTable();
         // Nearly every table is a plain server table: known by its type's identity (the same
         // record, one comparison) before the search of the class graph a cast makes.
-        const SQLEngine::DSIExtResultSet* const baseTable = base.Get();
-        const TolvaTable* serverTable = nullptr;
-        if ((nullptr != baseTable) && (typeid(*baseTable) == typeid(TolvaTable)))
+        const SQLEngine::DSIExtResultSet* const baseTable = in_node->GetTable().Get();
+        const bool isServerTable = (nullptr != baseTable) && (typeid(*baseTable) == typeid(TolvaTable));
+        if (!isServerTable || !WriteTableOfASCIINames(*static_cast<const TolvaTable*>(baseTable), out_text))
         {
-            serverTable = static_cast<const TolvaTable*>(baseTable);
+            HandleTableApart(in_node, !isServerTable, out_text);
         }
-        else
-        {
-            serverTable = dynamic_cast<const TolvaTable*>(baseTable);
-        }
+    }
+
+    [[gnu::always_inline]] inline bool TolvaSQLizer::WriteTableOfASCIINames(const TolvaTable& in_table, std::string& out_text)
+    {
         const std::string* catalogText = nullptr;
         const std::string* schemaText = nullptr;
         const std::string* tableText = nullptr;
-        if ((nullptr != serverTable) && serverTable->GetNamesIfASCII(catalogText, schemaText, tableText))
+        if (!in_table.GetNamesIfASCII(catalogText, schemaText, tableText))
         {
-            // ASCII names are the UTF-8 of their wide forms: written from the table's own bytes.
-            NoteSysEnvTable(*catalogText, *schemaText, *tableText);
-            m_currentSchema = *schemaText;
-            WriteBaseTableName(Support::kelvo_wstring(), m_currentSchema, *tableText, out_text);
-            return;
+            return false;
+        }
+        // ASCII names are the UTF-8 of their wide forms: written from the table's own bytes.
+        NoteSysEnvTable(*catalogText, *schemaText, *tableText);
+        m_currentSchema = *schemaText;
+        WriteBaseTableName(Support::kelvo_wstring(), m_currentSchema, *tableText, out_text);
+        return true;
+    }
+
+    void TolvaSQLizer::HandleTableApart(AETable* in_node, bool in_mayBeServerTable, std::string& out_text)
+    {
+        // A table of a class derived from the server table's, or one whose names are not all
+        // ASCII: the cast, then the names read as wide texts.
+        if (in_mayBeServerTable)
+        {
+            const auto* const serverTable = dynamic_cast<const TolvaTable*>(in_node->GetTable().Get());
+            if ((nullptr != serverTable) && WriteTableOfASCIINames(*serverTable, out_text))
+            {
+                return;
+            }
         }
         Support::kelvo_wstring catalog;
         Support::kelvo_wstring schema;
@@ -545,15 +582,23 @@ namespace Kelvo::Tolva
         WriteBaseTableName(schema, m_currentSchema, std::move(table8), out_text);
     }
 
-    void TolvaSQLizer::NoteSysEnvTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_table)
+    inline void TolvaSQLizer::NoteSysEnvTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_table)
     {
         // Names of other lengths are never equal to these, whatever their case: most tables
-        // are told apart by their catalog's length alone.
-        constexpr std::string_view CATALOG = "SPARK";
-        constexpr std::string_view SYSTEM = "spark_system";
-        if (!m_isSysEnvTable && (CATALOG.size() == in_catalog.size()) && (SYSTEM.size() == in_schema.size()) &&
-            (SYSTEM.size() == in_table.size()) && Support::EqualsNoCase(in_catalog, std::string(CATALOG)) &&
-            Support::EqualsNoCase(in_schema, std::string(SYSTEM)) && Support::EqualsNoCase(in_table, std::string(SYSTEM)))
+        // are told apart by their names' lengths alone, with no call made.
+        if (!m_isSysEnvTable && (SYS_ENV_CATALOG.size() == in_catalog.size()) && (SYS_ENV_SCHEMA.size() == in_schema.size()) &&
+            (SYS_ENV_SCHEMA.size() == in_table.size()))
+        {
+            NoteSysEnvTableOfItsLengths(in_catalog, in_schema, in_table);
+        }
+    }
+
+    void TolvaSQLizer::NoteSysEnvTableOfItsLengths(const std::string& in_catalog,
+                                                   const std::string& in_schema,
+                                                   const std::string& in_table)
+    {
+        if (Support::EqualsNoCase(in_catalog, std::string(SYS_ENV_CATALOG)) &&
+            Support::EqualsNoCase(in_schema, std::string(SYS_ENV_SCHEMA)) && Support::EqualsNoCase(in_table, std::string(SYS_ENV_SCHEMA)))
         {
             // The data engine answers this table itself.
             m_isSysEnvTable = true;
@@ -659,7 +704,7 @@ namespace Kelvo::Tolva
         AppendText(io_text, "* ");
     }
 
-    bool TolvaSQLizer::IsSelectWithoutFrom(const AEStatement* in_root)
+    inline bool TolvaSQLizer::IsSelectWithoutFrom(const AEStatement* in_root)
     {
         // The tree reads one row of no columns only where the query had no FROM clause.
         if ((nullptr == in_root) || (AE_NT_STMT_QUERY != in_root->GetNodeType()) || (0 == in_root->GetChildCount()))
@@ -679,20 +724,20 @@ namespace Kelvo::Tolva
         // its text is "SELECT ", the items (each literal and its alias) joined by ", ", the
         // space after the list, the exposed columns' (none) and the one after the FROM item
         // (none either, with no join filters).
+        // The statement was bound as a query whose first child is a projection of the one-row
+        // table (IsSelectWithoutFrom): only the rest of the shape is asked here.
         AENode* const root = m_root;
-        if (!m_isShortRoads || (nullptr == root) || (AE_NT_STMT_QUERY != root->GetNodeType()) || (1 != root->GetChildCount()))
+        if (!m_isShortRoads || (1 != root->GetChildCount()))
         {
             return false;
         }
         AENode* const project = root->GetChild(0);
-        if ((nullptr == project) || (AE_NT_RX_PROJECT != project->GetNodeType()) || (2 != project->GetChildCount()))
+        if (2 != project->GetChildCount())
         {
             return false;
         }
-        AENode* const table = project->GetChild(0);
         AENode* const list = project->GetChild(1);
-        if ((nullptr == table) || (AE_NT_RX_DUMMYTABLE != table->GetNodeType()) || (nullptr == list) ||
-            (AE_NT_VALUELIST != list->GetNodeType()) || (list->GetParent() != project))
+        if ((nullptr == list) || (AE_NT_VALUELIST != list->GetNodeType()) || (list->GetParent() != project))
         {
             return false;
         }
@@ -732,15 +777,20 @@ namespace Kelvo::Tolva
                     continue;
                 }
                 const std::string_view alias = m_aliasManager.TakeItemAlias(item);
-                if (!AppendIfPlainName(alias.data(), alias.size(), io_text, " AS "))
+                if (!AppendIfShortPlainAlias(alias, io_text) && !AppendIfPlainName(alias.data(), alias.size(), io_text, " AS "))
                 {
-                    AppendAliasClause(std::string(alias), io_text);
+                    AppendAliasClauseApart(alias, io_text);
                 }
             }
         }
         AppendText(io_text, std::string_view("   "));
         m_lastTextLength = io_text.size();
         return true;
+    }
+
+    void TolvaSQLizer::AppendAliasClauseApart(std::string_view in_alias, std::string& io_text)
+    {
+        AppendAliasClause(std::string(in_alias), io_text);
     }
 
     bool TolvaSQLizer::IsStarOfOneTable(const PSRootParseNode* in_parseTree)
@@ -806,7 +856,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text)
     {
-        AppendQuotedIdentifier(in_name, io_text);
+        TolvaSQLizer::AppendQuotedIdentifier(in_name, io_text);
     }
 
     void TolvaSQLizer::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)
@@ -870,6 +920,82 @@ namespace Kelvo::Tolva
                                                  const std::string* in_alias,
                                                  char* io_at)
     {
+        // The common item: a column of the kept table the previous item asked about, with a
+        // short qualifier, name and alias. Its text is written with no call made and no
+        // loop: the qualifier and the ready quoted name copied, the alias checked and copied
+        // a few words at a time. Any other item takes the general form, and any other alias
+        // its general form: each writes what this one would.
+        constexpr std::size_t BLOCK = TolvaKeptColumnItemNames::READABLE_AFTER_START;
+        constexpr std::size_t SHORT_QUALIFIER = 2 * BLOCK;
+        static_assert(SHORT_QUALIFIER + BLOCK + 4 + SHORT_PLAIN_NAME + 2 <= COLUMN_ITEM_ROOM / 2);
+        if ((AE_NT_VX_COLUMN != in_expression.GetNodeType()) || (in_qualifier.size() > SHORT_QUALIFIER))
+        {
+            return WriteGeneralColumnItem(in_qualifier, in_expression, in_alias, io_at);
+        }
+        const auto& column = static_cast<const AEColumn&>(in_expression);
+        if (!column.HasNamedRelation())
+        {
+            return WriteGeneralColumnItem(in_qualifier, in_expression, in_alias, io_at);
+        }
+        if (column.GetNamedRelationalExpr() != m_itemNamesRelation)
+        {
+            return WriteItemOfNewRelation(in_qualifier, column, in_alias, io_at);
+        }
+        // No names: no count (and names left from another statement are not read).
+        const std::uint16_t number = column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
+        if (number >= m_itemNamesCount)
+        {
+            return WriteGeneralColumnItem(in_qualifier, in_expression, in_alias, io_at);
+        }
+        const std::string_view quoted = m_itemNames->Get(number);
+        if (quoted.empty() || (quoted.size() > BLOCK))
+        {
+            return WriteGeneralColumnItem(in_qualifier, in_expression, in_alias, io_at);
+        }
+        CopyShort(in_qualifier.data(), in_qualifier.size(), io_at);
+        char* const at = io_at + in_qualifier.size();
+        std::memcpy(at, quoted.data(), BLOCK);
+        if (nullptr == in_alias)
+        {
+            return at + quoted.size();
+        }
+        // A short alias (every name the generator counts) is checked and copied in a word
+        // or a few bytes; any other is written after the name by the general form's own code.
+        char* const name = at + quoted.size();
+        const std::size_t length = in_alias->size();
+        if ((0 == length) || (length >= sizeof(std::uint64_t)))
+        {
+            return WriteItemAliasApart(in_alias, name);
+        }
+        std::memcpy(name, " AS ", 4);
+        char* const written = WriteIfShortPlainName(in_alias->data(), length, name + 4);
+        return (nullptr != written) ? written : WriteItemAliasApart(in_alias, name);
+    }
+
+    void TolvaSQLizer::AskAboutRelation(const AENamedRelationalExpr* in_relation)
+    {
+        m_itemNamesRelation = in_relation;
+        m_itemNames = FindKeptItemNames(in_relation);
+        m_itemNamesCount = (nullptr == m_itemNames) ? 0 : m_itemNames->GetCount();
+    }
+
+    char* TolvaSQLizer::WriteItemOfNewRelation(std::string_view in_qualifier,
+                                               const AEColumn& in_column,
+                                               const std::string* in_alias,
+                                               char* io_at)
+    {
+        // The relation's kept names are looked for once, as KeptItemName would; the item is
+        // then the relation's like the ones after it.
+        const AENamedRelationalExpr* const relation = in_column.GetNamedRelationalExpr();
+        AskAboutRelation(relation);
+        return TolvaSQLizer::WriteQualifiedColumnItem(in_qualifier, in_column, in_alias, io_at);
+    }
+
+    char* TolvaSQLizer::WriteGeneralColumnItem(std::string_view in_qualifier,
+                                               const AEValueExpr& in_expression,
+                                               const std::string* in_alias,
+                                               char* io_at)
+    {
         // A plain column with a plain alias (nearly every select item) is written as it is
         // read; any other takes its two parts' own forms. Each part within the room its own
         // form gives it (AppendIfPlainName's), so that the same names take the general forms
@@ -917,11 +1043,10 @@ namespace Kelvo::Tolva
         const AENamedRelationalExpr* const relation = column.GetNamedRelationalExpr();
         if (relation != m_itemNamesRelation)
         {
-            m_itemNamesRelation = relation;
-            m_itemNames = FindKeptItemNames(relation);
+            AskAboutRelation(relation);
         }
         const std::uint16_t number = column.GetColumnInfo().GetColumnNumberInNamedRelationalExpr();
-        if ((nullptr == m_itemNames) || (number >= m_itemNames->GetCount()))
+        if (number >= m_itemNamesCount)
         {
             return {};
         }
@@ -1326,7 +1451,11 @@ namespace Kelvo::Tolva
     void TolvaSQLizer::HandleLiteral(AELiteral* in_node, std::string& out_text)
     {
         TOLVA_SQLIZER_ENTRANCE();
-        if (GenerateBooleanLiteral(in_node, out_text))
+        // Only an insert's value or a SET clause's literal can be a BIT column's keyword: no
+        // other literal is asked about.
+        const AENode* const parent = in_node->GetParent();
+        if ((nullptr != parent) && (m_isInsertValues || (AE_NT_SET_CLAUSE == parent->GetNodeType())) &&
+            GenerateBooleanLiteral(in_node, out_text))
         {
             return;
         }

@@ -25,6 +25,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class AEColumn;
     class AEInsert;
     class AEInsertionTable;
     class AEValueList;
@@ -36,6 +37,7 @@ namespace Kelvo::Tolva
     class TolvaKeptColumnItemNames;
     class TolvaMetadataCache;
     class TolvaSettings;
+    class TolvaTable;
 
     /// The analyzer of a dialect generator, kept in the generator's own object. A base made
     /// before the generic generator, which is handed the analyzer as it is made.
@@ -110,8 +112,18 @@ namespace Kelvo::Tolva
 
         // Dialect forms of the generic operations.
         void HandleTable(SQLEngine::AETable* in_node, std::string& out_text) override;
+        /// HandleTable for a server table whose names are all ASCII; false, writing nothing,
+        /// for any other.
+        bool WriteTableOfASCIINames(const TolvaTable& in_table, std::string& out_text);
+        /// HandleTable for any other table (in_mayBeServerTable: it may still be of a class
+        /// derived from the server table's): out of the common road.
+        [[gnu::noinline]] void HandleTableApart(SQLEngine::AETable* in_node, bool in_mayBeServerTable, std::string& out_text);
         /// Marks the generation as reading the system environment table when the names are its.
         void NoteSysEnvTable(const std::string& in_catalog, const std::string& in_schema, const std::string& in_table);
+        /// NoteSysEnvTable for names of the table's names' lengths: their texts compared.
+        [[gnu::noinline]] void NoteSysEnvTableOfItsLengths(const std::string& in_catalog,
+                                                           const std::string& in_schema,
+                                                           const std::string& in_table);
         void HandleInsert(SQLEngine::AEInsert* in_node, std::string& out_text) override;
         void HandleCountStarAggrFunction(SQLEngine::AECountStarAggrFunction* in_node, std::string& out_text) override;
         void HandleCustomScalarFn(SQLEngine::AECustomScalarFn* in_node, std::string& out_text) override;
@@ -146,6 +158,21 @@ namespace Kelvo::Tolva
                                        char* io_at) override;
         void RectifyBaseTableName(std::string& io_name) override;
 
+        /// WriteQualifiedColumnItem for any item but the common one (a column of the kept
+        /// table the previous item asked about, with a short qualifier, name and alias): out
+        /// of the common road.
+        [[gnu::noinline]] char* WriteGeneralColumnItem(std::string_view in_qualifier,
+                                                       const SQLEngine::AEValueExpr& in_expression,
+                                                       const std::string* in_alias,
+                                                       char* io_at);
+
+        /// WriteQualifiedColumnItem for a column of another relation than the one asked about
+        /// last: its kept names are found, then the item written.
+        [[gnu::noinline]] char* WriteItemOfNewRelation(std::string_view in_qualifier,
+                                                       const SQLEngine::AEColumn& in_column,
+                                                       const std::string* in_alias,
+                                                       char* io_at);
+
         /// WriteQualifiedColumnItem for a column whose name is read as it stands (a column of
         /// no kept table): out of the common road.
         [[gnu::noinline]] char* WriteReadColumnItem(std::string_view in_qualifier,
@@ -157,6 +184,9 @@ namespace Kelvo::Tolva
         /// reference to a column of a kept table; empty otherwise (the name is then read and
         /// quoted as it stands).
         std::string_view KeptItemName(const SQLEngine::AEValueExpr& in_expression);
+
+        /// Makes the relation the one asked about last, with its kept names (if any).
+        void AskAboutRelation(const SQLEngine::AENamedRelationalExpr* in_relation);
 
         /// The kept quoted names of the relation's columns: a table served from the
         /// connection's kept columns with its own names; null for any other relation.
@@ -283,6 +313,9 @@ namespace Kelvo::Tolva
         /// What the constructor and Rebind set from the statement once the rest is made.
         void BindStatement(SQLEngine::AEStatement* in_root);
 
+        /// BindStatement's part for a statement whose select list goes as a star.
+        [[gnu::noinline]] void BindStarList(SQLEngine::AEStatement* in_root);
+
         /// Readies the scopes, aliases and clauses for a walk of the statement outside Generate.
         void ResetWalk();
 
@@ -293,7 +326,7 @@ namespace Kelvo::Tolva
         std::vector<std::string> ArgumentTexts(SQLEngine::AEScalarFn* in_node, std::uint32_t in_count);
 
         /// TRUE or FALSE for a literal written into a BIT column; false when it is not one.
-        bool GenerateBooleanLiteral(SQLEngine::AELiteral* in_node, std::string& io_text);
+        [[gnu::noinline]] bool GenerateBooleanLiteral(SQLEngine::AELiteral* in_node, std::string& io_text);
 
         /// A literal written as anything but a BIT column's TRUE or FALSE: the date, time and
         /// timestamp forms, the generator's own form for the others.
@@ -322,8 +355,12 @@ namespace Kelvo::Tolva
         /// statement's levels built or visited: the items' names are taken in their order, and
         /// each literal is written with its alias. The text is written into io_text, empty and
         /// the caller's own (as WriteStatement's). False, writing nothing, for any other
-        /// statement, or with the short roads off.
+        /// statement, or with the short roads off. Asked only of a statement bound as one
+        /// SELECT without FROM (m_isSelectWithoutFrom).
         bool WriteLiteralSelect(std::string& io_text);
+
+        /// AppendAliasClause of an alias the short form does not write (out of the common road).
+        [[gnu::noinline, gnu::cold]] void AppendAliasClauseApart(std::string_view in_alias, std::string& io_text);
 
         /// The INSERT VALUES statements of the insert; without sets the rows are written once.
         std::vector<std::string> WriteInsertValues(SQLEngine::AEInsert* in_insert,
@@ -352,14 +389,18 @@ namespace Kelvo::Tolva
         bool m_isSelectWithoutFrom;
         bool m_isStarOfOneTable;
         /// The relation KeptItemName last asked about (of the bound statement) and its kept
-        /// names (null: none): a select list's items mostly name one table.
+        /// names, and their count (0: none, the names then not to be read; a new binding sets
+        /// only the relation and the count): a select list's items mostly name one table.
         const SQLEngine::AENamedRelationalExpr* m_itemNamesRelation = nullptr;
+        std::uint16_t m_itemNamesCount = 0;
         const TolvaKeptColumnItemNames* m_itemNames = nullptr;
         /// The schema of the table being written, for RectifyBaseTableName.
         std::string m_currentSchema;
-        std::uint32_t m_insertValuePosition = 0;
         /// The sources of the parameter set being written (copied pointers, not owned).
         std::vector<DSI::IParameterSource*> m_paramSources;
+        // The state of one statement's generations, side by side: rebinding sets it in a
+        // few stores.
+        std::uint32_t m_insertValuePosition = 0;
         ParameterMode m_parameterMode = ParameterMode::Marker;
         TemplateState m_templateState = TemplateState::Unknown;
         std::uint32_t m_rewriteDepth = 0;

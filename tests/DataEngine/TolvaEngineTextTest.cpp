@@ -188,4 +188,60 @@ namespace
             EXPECT_EQ("", FirstDifference(sent, fixture.Sent(select)));
         }
     }
+    // The items of a select list over kept tables, of three relations in turn (one with a
+    // correlation name too long for the items' short form), with names and aliases of every
+    // length around the short form's word sizes and limit: each item is its relation's
+    // qualifier, its column's quoted name and its alias, as any item is written, at every
+    // statement over the tables.
+    TEST(TolvaEngineTextTest, ColumnItemsOfEveryLengthAreWrittenWhole)
+    {
+        const std::string longCorrelation(16, 'c');
+        const std::string correlations[] = {"a", "b", longCorrelation};
+        // C_ and the hexadecimal digits of the text's bytes: the names the server is sent.
+        const auto hexName = [](const std::string& in_text) {
+            static const char DIGITS[] = "0123456789abcdef";
+            std::string name = "C_";
+            for (const unsigned char byte : in_text)
+            {
+                name += DIGITS[byte >> 4];
+                name += DIGITS[byte & 0x0F];
+            }
+            return name;
+        };
+        // Column n (1 to 17) has a name of n bytes, and its item an alias of the application's
+        // of the length given (hexadecimal digits are sent: 4 to 18 bytes), or none (the
+        // generator names it: C_43, then C_0).
+        const std::size_t ALIAS_LENGTHS[] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, 3, 4, 5, 6, 7, 0};
+        std::vector<std::string> columns;
+        std::string select = "SELECT ";
+        std::string sent = "SELECT ";
+        const char* generated[] = {"C_43", "C_0"};
+        std::size_t unnamed = 0;
+        for (std::size_t length = 1; length <= 17; ++length)
+        {
+            const std::string name = std::string(1, static_cast<char>('a' + length - 1)) + std::string(length - 1, 'x');
+            columns.push_back(name);
+            const std::string& correlation = correlations[length % 3];
+            const std::size_t aliasLength = ALIAS_LENGTHS[length - 1];
+            const std::string alias(aliasLength, (length < 10) ? 'q' : 'r');
+            select += ((1 == length) ? "" : ", ") + correlation + "." + name + ((0 == aliasLength) ? "" : " AS " + alias);
+            const std::string itemName = (0 != aliasLength) ? hexName(alias) : generated[unnamed++];
+            sent += std::string((1 == length) ? "" : ", ") + "`" + hexName(correlation) + "`.`" + name + "` AS `" + itemName + "`";
+        }
+        select += " FROM t a JOIN t b ON a.id = b.id JOIN t " + longCorrelation + " ON b.id = " + longCorrelation +
+                  ".id WHERE a.ixxxxxxxx > 'a'";
+        EngineTextFixture fixture;
+        fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog(columns));
+        const std::string qualifierA = "`" + hexName("a") + "`.";
+        const std::string qualifierB = "`" + hexName("b") + "`.";
+        const std::string qualifierC = "`" + hexName(longCorrelation) + "`.";
+        sent += "  FROM `default`.`t`  `" + hexName("a") + "` JOIN `default`.`t`  `" + hexName("b") + "` ON (" + qualifierA +
+                "`id` = " + qualifierB + "`id`)  JOIN `default`.`t`  `" + hexName(longCorrelation) + "` ON (" + qualifierB +
+                "`id` = " + qualifierC + "`id`)  WHERE (" + qualifierA + "`ixxxxxxxx` > 'a')  ";
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            EXPECT_EQ("", FirstDifference(sent, fixture.Sent(select)));
+        }
+    }
 }

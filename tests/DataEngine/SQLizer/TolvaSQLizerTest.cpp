@@ -17,6 +17,7 @@
 #include "DataEngine/SQLizer/TolvaSQLizer.h"
 #include "DataEngine/SQLizer/TolvaAETreeAnalyzer.h"
 #include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"
+#include "DataEngine/SQLizer/TolvaPlainName.h"
 #include "DataEngine/TolvaPushdownGenerator.h"
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
@@ -647,6 +648,7 @@ namespace
         const char16_t* const queries[] = {
             u"SELECT 1",
             u"SELECT 1 AS a, 2 AS a, 3 AS A, 4, 5 AS C_61, 6 AS C_0, 7 AS C_43, 8",
+            u"SELECT 1 AS b, 2 AS bc, 3 AS bcd, 4 AS bcde, 5 AS bcdef, 6 AS bcdefg, 7 AS bcdefgh, 8 AS bcdefghi",
             u"SELECT 'it''s' AS \"a b\", 'x' AS \"`q`\", '' AS e",
             u"SELECT 1 AS \"Grüße\", 2 AS 名前, 3",
             longAlias.c_str(),
@@ -1269,6 +1271,43 @@ namespace
             EXPECT_EQ("TolvaIdentifierHoldsNul",
                       KelvoTest::CaptureFailure([&] { m_dialect->AppendQuotedIdentifier(name, text); }).m_keyOrText)
                 << at;
+        }
+    }
+
+    // The short names' form (a few words, no loop) writes what the loop writes, or refuses
+    // what it refuses, whatever the length of the name (1 to 16 bytes) and wherever in it a
+    // backquote, a NUL or a byte of 0x80 or more stands; it writes nothing past the name.
+    TEST(TolvaPlainNameTest, ShortNamesAreWrittenAsTheLoopWritesThem)
+    {
+        using Kelvo::Tolva::SHORT_PLAIN_NAME;
+        const char specials[] = {'`', '\0', '\x80', '\xff', '\x7f', '_'};
+        for (std::size_t length = 1; length <= SHORT_PLAIN_NAME; ++length)
+        {
+            for (std::size_t at = 0; at < length; ++at)
+            {
+                for (const char special : specials)
+                {
+                    std::string name;
+                    for (std::size_t i = 0; i < length; ++i)
+                    {
+                        name += static_cast<char>('a' + i);
+                    }
+                    name[at] = special;
+                    SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at) + " " + std::to_string(static_cast<unsigned char>(special)));
+                    char looped[64];
+                    const char* const loopedEnd = Kelvo::Tolva::WriteIfPlainName(name.data(), name.size(), looped, looped + sizeof(looped));
+                    char written[64];
+                    std::memset(written, '#', sizeof(written));
+                    const char* const writtenEnd = Kelvo::Tolva::WriteIfShortPlainName(name.data(), name.size(), written);
+                    ASSERT_EQ(nullptr == loopedEnd, nullptr == writtenEnd);
+                    if (nullptr != loopedEnd)
+                    {
+                        EXPECT_EQ(std::string(looped, static_cast<std::size_t>(loopedEnd - looped)),
+                                  std::string(written, static_cast<std::size_t>(writtenEnd - written)));
+                    }
+                    EXPECT_EQ(std::string(sizeof(written) - length - 2, '#'), std::string(written + length + 2, written + sizeof(written)));
+                }
+            }
         }
     }
 

@@ -856,7 +856,7 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendQuotedCorrIdentifier(const std::string& in_name, std::string& io_text)
     {
-        TolvaSQLizer::AppendQuotedIdentifier(in_name, io_text);
+        AppendQuotedIdentifier(in_name, io_text);
     }
 
     void TolvaSQLizer::AppendQuotedIdentifier(const std::string& in_name, std::string& io_text)

@@ -51,7 +51,8 @@ namespace Kelvo::Tolva
         TolvaAETreeAnalyzer m_treeAnalyzer;
     };
 
-    class TolvaSQLizer : private TolvaSQLizerAnalyzerPart, public SQLizer::SQLizerBase
+    /// Final: its own calls of its virtual writers are then bound at compile time.
+    class TolvaSQLizer final : private TolvaSQLizerAnalyzerPart, public SQLizer::SQLizerBase
     {
     public:
         /// The root statement, settings, logger and metadata cache are borrowed and must

@@ -276,6 +276,12 @@ namespace Kelvo::Tolva
             bool in_isCall,
             bool in_isAutoIPD);
 
+        /// The prepared text with its "#temp." qualifiers quoted (in place), and the wide text
+        /// the engine reads: in_preparedWide when given and nothing was quoted, else the text
+        /// decoded into m_preparedText.
+        [[gnu::noinline]] const Support::kelvo_wstring* QuoteAndDecode(kelvo_string& io_preparedText,
+                                                                       const Support::kelvo_wstring* in_preparedWide);
+
         /// The roads of PrepareThroughSqlEngine after the engine refused the text as given:
         /// io_preparedText (the engine's text, read back) with the default schema quoted, an
         /// INSERT ... SELECT's query alone, then the native text. Kept apart so that the

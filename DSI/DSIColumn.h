@@ -50,6 +50,18 @@ namespace Kelvo::DSI
         std::int32_t GetCollatingCoercibility() const override;
         Support::SharedPtr<ICollation> GetCollation() const override;
 
+        /// The records as they stand, read without a virtual call: for a caller that knows the
+        /// column is of a kind that answers from them (overriding none of the answers above).
+        const Support::SqlTypeMetadata* GetTypeRecord() const
+        {
+            return m_metadata.get();
+        }
+
+        const DSIColumnMetadata& GetNamesRecord() const
+        {
+            return *m_dsiColumnMetadata;
+        }
+
     protected:
         std::unique_ptr<Support::SqlTypeMetadata> m_metadata;
         std::unique_ptr<DSIColumnMetadata> m_dsiColumnMetadata;

@@ -329,16 +329,13 @@ namespace Kelvo::Tolva
         bool in_isCall,
         bool in_isAutoIPD)
     {
-        // The text given is the caller's, handed over: rewritten in place.
+        // The text given is the caller's, handed over: rewritten in place. Nearly every text
+        // comes decoded and holds no "#" to quote: it runs through none of the lines that quote
+        // and decode.
         kelvo_string& prepared = io_preparedText;
-        const std::size_t unquotedSize = prepared.size();
-        TolvaStatementText::QuoteTempSchemaQualifiers(prepared);
-        // A quote lengthens the text; without one the wide text the engine reads is the one
-        // given, and a large statement is not decoded a second time.
-        if ((nullptr == in_preparedWide) || (prepared.size() != unquotedSize))
+        if ((nullptr == in_preparedWide) || (kelvo_string::npos != prepared.find('#'))) [[unlikely]]
         {
-            m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
-            in_preparedWide = &m_preparedText;
+            in_preparedWide = QuoteAndDecode(prepared, in_preparedWide);
         }
         KELVO_LOG_DEBUG(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS, "%s (synthetic identifiers removed): %s",
                         GetTextLabel(), m_ansiText.c_str());
@@ -346,7 +343,7 @@ namespace Kelvo::Tolva
         // becomes that (the server reads neither form as the engine does). The engine reads
         // wide text: the prepared text's, decoded again only when the rewrite changed it.
         // The prepared wide text is read no more once rewritten: the rewritten one takes its place.
-        if (TolvaStatementText::RewriteOffsetFetch(prepared))
+        if (TolvaStatementText::RewriteOffsetFetch(prepared)) [[unlikely]]
         {
             m_preparedText = kelvo_wstring::CreateFromUTF8(prepared);
             in_preparedWide = &m_preparedText;
@@ -363,6 +360,20 @@ namespace Kelvo::Tolva
         }
         prepared = engineText.GetAsUTF8();
         return PrepareRefusedText(in_cleanedText, prepared, in_isCall, in_isAutoIPD);
+    }
+
+    const kelvo_wstring* TolvaDataEngine::QuoteAndDecode(kelvo_string& io_preparedText, const kelvo_wstring* in_preparedWide)
+    {
+        const std::size_t unquotedSize = io_preparedText.size();
+        TolvaStatementText::QuoteTempSchemaQualifiers(io_preparedText);
+        // A quote lengthens the text; without one the wide text the engine reads is the one
+        // given, and a large statement is not decoded a second time.
+        if ((nullptr == in_preparedWide) || (io_preparedText.size() != unquotedSize))
+        {
+            m_preparedText = kelvo_wstring::CreateFromUTF8(io_preparedText);
+            return &m_preparedText;
+        }
+        return in_preparedWide;
     }
 
     std::unique_ptr<DSI::IQueryExecutor> TolvaDataEngine::PrepareRefusedText(const kelvo_string& in_cleanedText,

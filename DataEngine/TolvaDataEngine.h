@@ -229,10 +229,23 @@ namespace Kelvo::Tolva
     private:
         /// The kept table of the names given, opened as the store remembers an earlier
         /// statement opened them in this engine's state; null when it remembers none.
-        Support::SharedPtr<SQLEngine::DSIExtResultSet> OpenKeptTable(const TolvaTableColumnsStore& in_store,
-                                                                     const Support::kelvo_wstring& in_catalogName,
-                                                                     const Support::kelvo_wstring& in_schemaName,
-                                                                     const Support::kelvo_wstring& in_tableName);
+        /// In line: the kept road of OpenTable runs through one short function.
+        [[gnu::always_inline]] inline Support::SharedPtr<SQLEngine::DSIExtResultSet> OpenKeptTable(
+            const TolvaTableColumnsStore& in_store,
+            const Support::kelvo_wstring& in_catalogName,
+            const Support::kelvo_wstring& in_schemaName,
+            const Support::kelvo_wstring& in_tableName);
+
+        /// OpenTable's road for names no kept reference answers (in_store: the store asked
+        /// first, or null; in_isOpenedAsked: whether it was asked). Kept apart so that the
+        /// kept road does not run through its lines.
+        [[gnu::noinline]] Support::SharedPtr<SQLEngine::DSIExtResultSet> OpenNamedTable(
+            TolvaTableColumnsStore* in_store,
+            bool in_isOpenedAsked,
+            const Support::kelvo_wstring& in_catalogName,
+            const Support::kelvo_wstring& in_schemaName,
+            const Support::kelvo_wstring& in_tableName,
+            std::int32_t in_openType);
 
         /// Remembers how the names given were opened, for a later statement.
         void RememberOpened(TolvaTableColumnsStore& io_store,
@@ -262,6 +275,12 @@ namespace Kelvo::Tolva
             const Support::kelvo_wstring* in_preparedWide,
             bool in_isCall,
             bool in_isAutoIPD);
+
+        /// The prepared text with its "#temp." qualifiers quoted (in place), and the wide text
+        /// the engine reads: in_preparedWide when given and nothing was quoted, else the text
+        /// decoded into m_preparedText.
+        [[gnu::noinline]] const Support::kelvo_wstring* QuoteAndDecode(kelvo_string& io_preparedText,
+                                                                       const Support::kelvo_wstring* in_preparedWide);
 
         /// The roads of PrepareThroughSqlEngine after the engine refused the text as given:
         /// io_preparedText (the engine's text, read back) with the default schema quoted, an

@@ -557,7 +557,7 @@ namespace Kelvo::Tolva
         return m_settings->m_isEnableTempTable && TolvaHiveTemporaryTable::IsTemporaryTableName(in_tableName);
     }
 
-    Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaDataEngine::OpenKeptTable(const TolvaTableColumnsStore& in_store,
+    inline Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaDataEngine::OpenKeptTable(const TolvaTableColumnsStore& in_store,
                                                                                   const Support::kelvo_wstring& in_catalogName,
                                                                                   const Support::kelvo_wstring& in_schemaName,
                                                                                   const Support::kelvo_wstring& in_tableName)
@@ -618,6 +618,17 @@ namespace Kelvo::Tolva
                 return kept;
             }
         }
+        return OpenNamedTable(store, isOpenedAsked, in_catalogName, in_schemaName, in_tableName, in_openType);
+    }
+
+    Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaDataEngine::OpenNamedTable(
+        TolvaTableColumnsStore* in_store,
+        bool in_isOpenedAsked,
+        const Support::kelvo_wstring& in_catalogName,
+        const Support::kelvo_wstring& in_schemaName,
+        const Support::kelvo_wstring& in_tableName,
+        std::int32_t in_openType)
+    {
         const TolvaSettings& s = *m_settings;
         std::string catalog = in_catalogName.IsNull() ? std::string() : in_catalogName.GetAsUTF8();
         const bool isSynthetic = Support::EqualsNoCase(catalog, TolvaMetadataCache::SYNTHETIC_CATALOG);
@@ -688,13 +699,13 @@ namespace Kelvo::Tolva
                 // statement of kept tables alone makes none.
                 if (!m_metadataCache)
                 {
-                    if ((nullptr == store) || !opened->TakeKeptColumns(m_borrowedTables, *store, m_currentDatabase))
+                    if ((nullptr == in_store) || !opened->TakeKeptColumns(m_borrowedTables, *in_store, m_currentDatabase))
                     {
                         opened->SetMetadataCache(GetMetadataCache());
                     }
-                    else if (isOpenedAsked)
+                    else if (in_isOpenedAsked)
                     {
-                        RememberOpened(*store, *opened, in_catalogName, in_schemaName, in_tableName);
+                        RememberOpened(*in_store, *opened, in_catalogName, in_schemaName, in_tableName);
                     }
                 }
             }

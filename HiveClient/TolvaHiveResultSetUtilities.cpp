@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include <unicode/unistr.h>
@@ -120,6 +121,15 @@ namespace Kelvo::Tolva
                 }
             }
             return true;
+        }
+
+        /// The column as the standard result-set column, whose names, label, unnamed mark and
+        /// type are its records' as they stand; null for any other kind. Compared by identity:
+        /// a kind this does not recognise is asked for each answer as any other column.
+        const DSI::DSIColumn* RsuStandardColumn(const DSI::IColumn& in_column)
+        {
+            return (&typeid(in_column) == &typeid(DSIResultSetColumn)) ? static_cast<const DSI::DSIColumn*>(&in_column)
+                                                                       : nullptr;
         }
 
         [[noreturn]] void RsuThrow(const char16_t* in_key, const kelvo_string& in_parameter)
@@ -780,6 +790,9 @@ namespace Kelvo::Tolva
             const thrift::TColumnDesc& descriptor = descriptors[i];
             kelvo_string name;
             const DSI::IColumn* caller = nullptr;
+            // The caller's column of the standard kind (nearly every one a table's) is read in
+            // its records, not asked answer by answer.
+            const DSI::DSIColumn* standard = nullptr;
             bool isNtz = false;
             if (nullptr != in_callerColumns)
             {
@@ -790,9 +803,11 @@ namespace Kelvo::Tolva
                 // The caller's name is given to the column below as it stands, not by way of
                 // UTF-8 and back.
                 caller = in_callerColumns->GetColumn(static_cast<std::uint16_t>(i));
+                standard = RsuStandardColumn(*caller);
                 if (in_settings.m_isTimestampNTZAsNative)
                 {
-                    isNtz = RsuIsTimestampNtzName(caller->GetMetadata()->GetLocalTypeName());
+                    const SqlTypeMetadata* const type = (nullptr != standard) ? standard->GetTypeRecord() : caller->GetMetadata();
+                    isNtz = RsuIsTimestampNtzName(type->GetLocalTypeName());
                 }
             }
             else
@@ -856,7 +871,20 @@ namespace Kelvo::Tolva
                 column = CreateTypedColumn(catalog, schema, table, name, in_settings, sqlType,
                                            isSpatial ? arrowTypeName : kelvo_string());
             }
-            if (nullptr != caller)
+            if (nullptr != standard)
+            {
+                // As below, from the records. Each name is held once more and moved in: fewer
+                // instructions than an assignment, which first compares and lets go.
+                const DSI::DSIColumnMetadata& names = standard->GetNamesRecord();
+                DSI::DSIColumnMetadata* const metadata = column->GetColumnMetadata();
+                if (!names.m_name.IsNull())
+                {
+                    metadata->m_name = kelvo_wstring(names.m_name);
+                }
+                metadata->m_label = kelvo_wstring(names.m_label);
+                metadata->m_unnamed = names.m_unnamed;
+            }
+            else if (nullptr != caller)
             {
                 // The server knows the generated aliases of the translated text; the
                 // application's label and an expression it left unnamed come from the

@@ -378,6 +378,9 @@ namespace
             // A lone surrogate has no UTF-8 form: the text goes on as its replacement.
             {u"SELECT '\xD800' AS x", u"SELECT '\uFFFD' AS x"},
             {u"SELECT '\xDC00\u00e9' AS x;", u"SELECT '\uFFFD\u00e9' AS x"},
+            // A "#" that qualifies nothing leaves the text as given, decoded or not.
+            {u"SELECT 'caf\u00e9 #temp' AS x", u"SELECT 'caf\u00e9 #temp' AS x"},
+            {u"SELECT '\xD800 #' AS x", u"SELECT '\uFFFD #' AS x"},
             {u"SELECT 'caf\u00e9' AS x, id FROM t OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY",
              u"SELECT 'caf\u00e9' AS x, id FROM t LIMIT 2, 3"},
             {u"SELECT 'caf\u00e9' AS x, id FROM t WHERE id > 1 ORDER BY id;", u"SELECT 'caf\u00e9' AS x, id FROM t WHERE id > 1 ORDER BY id"},

@@ -329,6 +329,54 @@ namespace
         }
     }
 
+    // A caller's column of the standard kind answers from its record; a column of another kind
+    // (here one that overrides its label and unnamed mark) answers for itself, whatever its
+    // record holds: the server's columns take each answer as its column gives it.
+    TEST_F(ResultSetUtilitiesTest, ServerColumnsTakeEachCallersOwnAnswers)
+    {
+        class AnsweringColumn : public Kelvo::DSI::DSIResultSetColumn
+        {
+        public:
+            using DSIResultSetColumn::DSIResultSetColumn;
+
+            Kelvo::Support::kelvo_wstring GetLabel() const override
+            {
+                return Kelvo::Support::kelvo_wstring(u"answered");
+            }
+
+            bool IsUnnamed() const override
+            {
+                return true;
+            }
+        };
+        const auto made = [&](const char16_t* in_name) {
+            auto column = TolvaHiveResultSetUtilities::CreateSelectColumn("c", "s", "t", "x", "int", nullptr, m_settings);
+            column->GetColumnMetadata()->m_name = Kelvo::Support::kelvo_wstring(in_name);
+            column->GetColumnMetadata()->m_label = Kelvo::Support::kelvo_wstring(u"recorded");
+            return column;
+        };
+        Kelvo::DSI::DSIResultSetColumns callers;
+        callers.AddColumn(made(u"standard"));
+        const auto other = made(u"other");
+        callers.AddColumn(std::make_unique<AnsweringColumn>(other->GetMetadata()->Clone(), other->GetColumnMetadata()->Clone()));
+        const auto served = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(
+            ServerMetadata(std::vector<ServerType>(2, {tcli::TTypeId::INT_TYPE, {}})), &callers, false, m_settings, nullptr);
+        ASSERT_EQ(2u, served->GetColumnCount());
+        struct Expected
+        {
+            const char16_t* m_name;
+            const char16_t* m_label;
+            bool m_isUnnamed;
+        };
+        const Expected expected[] = {{u"standard", u"recorded", false}, {u"other", u"answered", true}};
+        for (std::uint16_t i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(Kelvo::Support::kelvo_wstring(expected[i].m_name) == served->GetColumn(i)->GetName()) << i;
+            EXPECT_TRUE(Kelvo::Support::kelvo_wstring(expected[i].m_label) == served->GetColumn(i)->GetLabel()) << i;
+            EXPECT_EQ(expected[i].m_isUnnamed, served->GetColumn(i)->IsUnnamed()) << i;
+        }
+    }
+
     // Columns the server leaves unnamed (and those made to take a caller's names) share one
     // empty text: each is an empty, not a NULL, name and label, and a change to one column's
     // name is that column's alone.

@@ -7,7 +7,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
-#include "Support/ThreadBlockPool.h"
+#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -15,9 +15,15 @@ namespace Kelvo::SQLEngine
     {
         /// The most values a list holds: its count is kept in 31 bits.
         constexpr std::size_t MOST_VALUES = UINT32_MAX / 2;
+
+        /// The refusal of a list past MOST_VALUES, apart: making a list then takes no frame.
+        [[noreturn, gnu::noinline, gnu::cold]] void RefuseTooManyValues()
+        {
+            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+        }
     }
 
-    AEValueListElements::~AEValueListElements()
+    void AEValueListElements::ReleaseAll() noexcept
     {
         for (std::uint32_t index = 0; index < m_size; ++index)
         {
@@ -48,7 +54,7 @@ namespace Kelvo::SQLEngine
     {
         if (MOST_VALUES == m_size)
         {
-            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            RefuseTooManyValues();
         }
         MoveToHeap(std::min<std::size_t>(std::max<std::size_t>(1, 2 * std::size_t{m_capacity}), MOST_VALUES));
     }
@@ -57,7 +63,7 @@ namespace Kelvo::SQLEngine
     {
         if (in_capacity > MOST_VALUES)
         {
-            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            RefuseTooManyValues();
         }
         auto* const values = static_cast<AEValueExprPtr*>(::operator new(in_capacity * sizeof(AEValueExprPtr)));
         for (std::uint32_t index = 0; index < m_size; ++index)
@@ -78,11 +84,11 @@ namespace Kelvo::SQLEngine
     {
         if (in_count > MOST_VALUES)
         {
-            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            RefuseTooManyValues();
         }
         // The room follows the list in its block; the list's delete frees the whole block.
         const std::size_t bytes = sizeof(AEValueList) + (std::size_t{in_count} * sizeof(AEValueExprPtr));
-        void* const block = Support::ThreadBlockPool::Allocate(bytes);
+        void* const block = AENodeBlocks::Allocate(bytes);
         AEValueList* list = nullptr;
         try
         {
@@ -90,7 +96,7 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
-            Support::ThreadBlockPool::Free(block, bytes);
+            AENodeBlocks::Free(block, bytes);
             throw;
         }
         list->m_madeRoom.m_count = in_count;
@@ -105,19 +111,19 @@ namespace Kelvo::SQLEngine
 
     void* AEValueList::operator new(std::size_t in_size)
     {
-        return Support::ThreadBlockPool::Allocate(in_size);
+        return AENodeBlocks::Allocate(in_size);
     }
 
     void AEValueList::operator delete(AEValueList* in_list, std::destroying_delete_t)
     {
         const std::size_t bytes = in_list->BlockBytes();
         in_list->~AEValueList();
-        Support::ThreadBlockPool::Free(in_list, bytes);
+        AENodeBlocks::Free(in_list, bytes);
     }
 
     void AEValueList::operator delete(void* in_block, std::size_t in_size) noexcept
     {
-        Support::ThreadBlockPool::Free(in_block, in_size);
+        AENodeBlocks::Free(in_block, in_size);
     }
 
     void AEValueList::AcceptVisitor(AENodeVisitor& in_visitor)

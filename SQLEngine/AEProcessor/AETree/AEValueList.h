@@ -32,7 +32,15 @@ namespace Kelvo::SQLEngine
         AEValueListElements() = default;
         AEValueListElements(const AEValueListElements&) = delete;
         AEValueListElements& operator=(const AEValueListElements&) = delete;
-        ~AEValueListElements();
+        /// In line: a list's teardown leaves no value (DetachAndRelease) and, but for a
+        /// list that grew past its room, no array, so nothing but the two tests is left.
+        ~AEValueListElements()
+        {
+            if ((0 != m_size) || m_isOnHeap)
+            {
+                ReleaseAll();
+            }
+        }
 
         /// Keeps the values in in_room (in_count slots, not owned, outliving these elements)
         /// until more are added; only while there are none.
@@ -96,6 +104,9 @@ namespace Kelvo::SQLEngine
         /// Room for one more value; SEInvalidArgumentException past UINT32_MAX / 2 values.
         void Grow();
 
+        /// The destructor's releases of the values left and of the heap array.
+        void ReleaseAll() noexcept;
+
         /// Moves the values into a heap array of in_capacity slots.
         void MoveToHeap(std::size_t in_capacity);
 
@@ -119,12 +130,13 @@ namespace Kelvo::SQLEngine
         /// comparison's operands and each function's arguments.
         static std::unique_ptr<AEValueList> MakeWithRoom(std::uint32_t in_count);
 
-        /// A list's block comes from the thread's blocks, as the blocks MakeWithRoom makes
-        /// do: the list's delete frees either kind alike.
+        /// A list's block is cut as its nodes' are (AENodeBlocks), as the blocks MakeWithRoom
+        /// makes are: the list's delete frees either kind alike, by its region's count, with
+        /// no search of the thread's kept blocks.
         static void* operator new(std::size_t in_size);
 
         /// Frees a list made either way: its block, with the room it was made with, goes back
-        /// to the thread's blocks (the size is this class's: none derives).
+        /// to its region (the size is this class's: none derives).
         static void operator delete(AEValueList* in_list, std::destroying_delete_t);
 
         /// Frees the block of a list whose construction failed in a new-expression (a delete

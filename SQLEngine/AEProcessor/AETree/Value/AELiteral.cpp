@@ -645,8 +645,15 @@ namespace Kelvo::SQLEngine
                 const Support::SqlTypeMetadata* const kept = (nullptr != plain) ? plain->load(std::memory_order_acquire) : nullptr;
                 if (nullptr != kept) [[likely]]
                 {
-                    const_cast<AELiteral*>(this)->m_typeMetadata.reset(ReleasedCopy(*kept));
-                    return m_typeMetadata.get();
+                    Support::SqlTypeMetadata* const copy = ReleasedCopy(*kept);
+                    // Still none: the copy of a shared record reaches no literal. Said, so that
+                    // no release of a record held before is laid out on the road.
+                    if (m_typeMetadata)
+                    {
+                        __builtin_unreachable();
+                    }
+                    const_cast<AELiteral*>(this)->m_typeMetadata.reset(copy);
+                    return copy;
                 }
             }
             const_cast<AELiteral*>(this)->m_typeMetadata = MakeUnkeptTypeRecord(nullptr != plain);

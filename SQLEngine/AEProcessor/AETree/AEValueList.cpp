@@ -7,7 +7,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
-#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
+#include "Support/ThreadBlockPool.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -88,7 +88,7 @@ namespace Kelvo::SQLEngine
         }
         // The room follows the list in its block; the list's delete frees the whole block.
         const std::size_t bytes = sizeof(AEValueList) + (std::size_t{in_count} * sizeof(AEValueExprPtr));
-        void* const block = AENodeBlocks::Allocate(bytes);
+        void* const block = Support::ThreadBlockPool::Allocate(bytes);
         AEValueList* list = nullptr;
         try
         {
@@ -96,7 +96,7 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
-            AENodeBlocks::Free(block, bytes);
+            Support::ThreadBlockPool::Free(block, bytes);
             throw;
         }
         list->m_madeRoom.m_count = in_count;
@@ -111,19 +111,19 @@ namespace Kelvo::SQLEngine
 
     void* AEValueList::operator new(std::size_t in_size)
     {
-        return AENodeBlocks::Allocate(in_size);
+        return Support::ThreadBlockPool::Allocate(in_size);
     }
 
     void AEValueList::operator delete(AEValueList* in_list, std::destroying_delete_t)
     {
         const std::size_t bytes = in_list->BlockBytes();
         in_list->~AEValueList();
-        AENodeBlocks::Free(in_list, bytes);
+        Support::ThreadBlockPool::Free(in_list, bytes);
     }
 
     void AEValueList::operator delete(void* in_block, std::size_t in_size) noexcept
     {
-        AENodeBlocks::Free(in_block, in_size);
+        Support::ThreadBlockPool::Free(in_block, in_size);
     }
 
     void AEValueList::AcceptVisitor(AENodeVisitor& in_visitor)

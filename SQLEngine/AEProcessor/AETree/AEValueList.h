@@ -130,13 +130,12 @@ namespace Kelvo::SQLEngine
         /// comparison's operands and each function's arguments.
         static std::unique_ptr<AEValueList> MakeWithRoom(std::uint32_t in_count);
 
-        /// A list's block is cut as its nodes' are (AENodeBlocks), as the blocks MakeWithRoom
-        /// makes are: the list's delete frees either kind alike, by its region's count, with
-        /// no search of the thread's kept blocks.
+        /// A list's block comes from the thread's blocks, as the blocks MakeWithRoom makes
+        /// do: the list's delete frees either kind alike.
         static void* operator new(std::size_t in_size);
 
         /// Frees a list made either way: its block, with the room it was made with, goes back
-        /// to its region (the size is this class's: none derives).
+        /// to the thread's blocks (the size is this class's: none derives).
         static void operator delete(AEValueList* in_list, std::destroying_delete_t);
 
         /// Frees the block of a list whose construction failed in a new-expression (a delete

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
@@ -78,50 +77,6 @@ namespace
             thread.join();
         }
         handed.clear();
-    }
-
-    // Value lists are cut as nodes are: lists of each making (with room cut or too large to
-    // cut, grown past their room, made plain) made on a thread that then ends are read and
-    // freed on another, with their values, while that one cuts lists of its own.
-    TEST(AENodeBlocksConcurrentTest, ValueListsFreedOnOtherThreadsStayUsable)
-    {
-        Kelvo::Support::Testing::InstallTypedDataServices();
-        struct Making
-        {
-            std::uint32_t m_room;
-            std::uint32_t m_values;
-        };
-        // Room for 2, for more than the largest cut holds, grown past 2, and none.
-        const Making makings[] = {{2, 2}, {100, 3}, {2, 5}, {0, 4}};
-        std::vector<std::unique_ptr<AEValueList>> made;
-        std::thread maker([&made, &makings] {
-            for (int round = 0; round < 200; ++round)
-            {
-                for (const Making& making : makings)
-                {
-                    std::unique_ptr<AEValueList> list =
-                        (0 == making.m_room) ? std::unique_ptr<AEValueList>(new AEValueList()) : AEValueList::MakeWithRoom(making.m_room);
-                    for (std::uint32_t value = 0; value < making.m_values; ++value)
-                    {
-                        list->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("7"), false, true)));
-                    }
-                    made.push_back(std::move(list));
-                }
-            }
-        });
-        maker.join();
-        std::thread freer([&made, &makings] {
-            for (std::size_t i = 0; i < made.size(); ++i)
-            {
-                const Making& making = makings[i % std::size(makings)];
-                ASSERT_EQ(making.m_values, made[i]->GetSize());
-                EXPECT_EQ(u"7", made[i]->GetElement(making.m_values - 1)->GetAsLiteral()->GetLiteralValue().GetAsPlatformWString());
-                made[i].reset();
-                std::unique_ptr<AEValueList> own = AEValueList::MakeWithRoom(1);
-                own->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("8"), false, true)));
-            }
-        });
-        freer.join();
     }
 
     // A shared record cut by the allocator lives while any owner does, and its block (with

@@ -73,7 +73,9 @@ namespace Kelvo::SQLEngine
         template <typename T>
         void Detach(const Support::SharedPtr<T>& in_child, const AENode* in_parent)
         {
-            if (!in_child.IsNull() && (in_child->GetParent() == in_parent))
+            // Likely: a child nearly always has its holder as parent, and the store then
+            // falls through on the teardown's lines.
+            if (!in_child.IsNull() && (in_child->GetParent() == in_parent)) [[likely]]
             {
                 in_child->SetParent(nullptr);
             }

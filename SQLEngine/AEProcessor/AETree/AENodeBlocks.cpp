@@ -122,6 +122,18 @@ namespace Kelvo::SQLEngine
             }
             return Cut(fresh, in_bytes);
         }
+
+        /// Allocate's answer where the thread's current region does not serve: a size above
+        /// the largest cut or any size under AddressSanitizer (the allocator's), else a cut
+        /// of a new region.
+        [[gnu::noinline]] void* AllocateElsewhere(ThreadRegions& io_regions, std::size_t in_size)
+        {
+            if (!CUTS_NODES || (in_size > AENodeBlocks::LARGEST_CUT))
+            {
+                return ::operator new(in_size);
+            }
+            return AllocateInNewRegion(io_regions, CutBytes(in_size));
+        }
     }
 
     void AENodeBlocks::Dispose(Region* in_region) noexcept
@@ -139,14 +151,14 @@ namespace Kelvo::SQLEngine
 
     void* AENodeBlocks::Allocate(std::size_t in_size)
     {
-        if (!CUTS_NODES || (in_size > LARGEST_CUT))
-        {
-            return ::operator new(in_size);
-        }
-        const std::size_t bytes = CutBytes(in_size);
+        // One function for every node made: the size's test sits with the cut, so that a
+        // node costs no call of a second part (a larger size reads the thread's regions for
+        // nothing, and is rare).
         ThreadRegions& regions = t_regions;
-        if (Region* const current = regions.m_current)
+        Region* const current = regions.m_current;
+        if (CUTS_NODES && (in_size <= LARGEST_CUT) && (nullptr != current))
         {
+            const std::size_t bytes = CutBytes(in_size);
             // Every node cut from it is freed (acquire: after their last uses): it is cut
             // again from its start.
             if (1 == current->m_live.load(std::memory_order_acquire))
@@ -158,6 +170,6 @@ namespace Kelvo::SQLEngine
                 return Cut(current, bytes);
             }
         }
-        return AllocateInNewRegion(regions, bytes);
+        return AllocateElsewhere(regions, in_size);
     }
 }

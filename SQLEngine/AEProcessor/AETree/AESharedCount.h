@@ -6,6 +6,30 @@
 
 namespace Kelvo::SQLEngine
 {
+    namespace AESharedCountDetail
+    {
+        // The checks' fatal reports, apart: a report held in line took a frame and its room
+        // in every node's constructor, release and destructor that changes a count.
+
+        /// A count that wrapped.
+        [[noreturn, gnu::noinline]] inline void AbortWrappedCount() noexcept
+        {
+            kelvo_abort("Assertion Failed: %s", "++m_refCount");
+        }
+
+        /// A release of a node that holds no reference.
+        [[noreturn, gnu::noinline]] inline void AbortUnheldRelease() noexcept
+        {
+            kelvo_abort("Assertion Failed: %s", "m_refCount");
+        }
+
+        /// A node destroyed while referenced.
+        [[noreturn, gnu::noinline]] inline void AbortReferencedDestroy() noexcept
+        {
+            kelvo_abort("Assertion Failed: %s", "!m_refCount");
+        }
+    }
+
     /// The reference count of the tree's shared nodes (value expressions, value lists), kept
     /// in the node and changed in line. A statement takes and drops a reference for every
     /// child it attaches: a shared-object base cost a call each way, and its last release
@@ -23,14 +47,20 @@ namespace Kelvo::SQLEngine
         /// attached takes one, and the call cost more than the count.)
         [[gnu::always_inline]] inline void Retain() const noexcept
         {
-            KELVO_ABORT_ASSERT(++m_refCount);
+            if (0 == ++m_refCount)
+            {
+                AESharedCountDetail::AbortWrappedCount();
+            }
         }
 
         /// Drops one reference and returns the new count; the last one deletes the node.
         /// Releasing a node that holds no reference is fatal.
         std::uint64_t Release() const noexcept
         {
-            KELVO_ABORT_ASSERT(m_refCount);
+            if (0 == m_refCount)
+            {
+                AESharedCountDetail::AbortUnheldRelease();
+            }
             const std::uint64_t remaining = --m_refCount;
             if (0 == remaining)
             {
@@ -62,7 +92,10 @@ namespace Kelvo::SQLEngine
         /// Not virtual: a node is deleted as a node. Destroying a referenced one is fatal.
         ~AESharedCountT()
         {
-            KELVO_ABORT_ASSERT(!m_refCount);
+            if (0 != m_refCount)
+            {
+                AESharedCountDetail::AbortReferencedDestroy();
+            }
         }
 
     private:

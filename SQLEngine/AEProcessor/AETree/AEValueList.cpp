@@ -15,9 +15,15 @@ namespace Kelvo::SQLEngine
     {
         /// The most values a list holds: its count is kept in 31 bits.
         constexpr std::size_t MOST_VALUES = UINT32_MAX / 2;
+
+        /// The refusal of a list past MOST_VALUES, apart: making a list then takes no frame.
+        [[noreturn, gnu::noinline, gnu::cold]] void RefuseTooManyValues()
+        {
+            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+        }
     }
 
-    AEValueListElements::~AEValueListElements()
+    void AEValueListElements::ReleaseAll() noexcept
     {
         for (std::uint32_t index = 0; index < m_size; ++index)
         {
@@ -48,7 +54,7 @@ namespace Kelvo::SQLEngine
     {
         if (MOST_VALUES == m_size)
         {
-            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            RefuseTooManyValues();
         }
         MoveToHeap(std::min<std::size_t>(std::max<std::size_t>(1, 2 * std::size_t{m_capacity}), MOST_VALUES));
     }
@@ -57,7 +63,7 @@ namespace Kelvo::SQLEngine
     {
         if (in_capacity > MOST_VALUES)
         {
-            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            RefuseTooManyValues();
         }
         auto* const values = static_cast<AEValueExprPtr*>(::operator new(in_capacity * sizeof(AEValueExprPtr)));
         for (std::uint32_t index = 0; index < m_size; ++index)
@@ -78,7 +84,7 @@ namespace Kelvo::SQLEngine
     {
         if (in_count > MOST_VALUES)
         {
-            PS_THROW_INVALID_ARG(AETemplateDetail::LIST_UNIT);
+            RefuseTooManyValues();
         }
         // The room follows the list in its block; the list's delete frees the whole block.
         const std::size_t bytes = sizeof(AEValueList) + (std::size_t{in_count} * sizeof(AEValueExprPtr));

@@ -32,7 +32,15 @@ namespace Kelvo::SQLEngine
         AEValueListElements() = default;
         AEValueListElements(const AEValueListElements&) = delete;
         AEValueListElements& operator=(const AEValueListElements&) = delete;
-        ~AEValueListElements();
+        /// In line: a list's teardown leaves no value (DetachAndRelease) and, but for a
+        /// list that grew past its room, no array, so nothing but the two tests is left.
+        ~AEValueListElements()
+        {
+            if ((0 != m_size) || m_isOnHeap)
+            {
+                ReleaseAll();
+            }
+        }
 
         /// Keeps the values in in_room (in_count slots, not owned, outliving these elements)
         /// until more are added; only while there are none.
@@ -95,6 +103,9 @@ namespace Kelvo::SQLEngine
     private:
         /// Room for one more value; SEInvalidArgumentException past UINT32_MAX / 2 values.
         void Grow();
+
+        /// The destructor's releases of the values left and of the heap array.
+        void ReleaseAll() noexcept;
 
         /// Moves the values into a heap array of in_capacity slots.
         void MoveToHeap(std::size_t in_capacity);

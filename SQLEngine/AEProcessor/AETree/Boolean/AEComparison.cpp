@@ -167,7 +167,7 @@ namespace Kelvo::SQLEngine
         {
             const std::uint64_t leftSide = KeptShapeSide(in_left, in_isLeftCharLiteral);
             const std::uint64_t rightSide = (0 == leftSide) ? 0 : KeptShapeSide(in_right, in_isRightCharLiteral);
-            if (0 == rightSide)
+            if (0 == rightSide) [[unlikely]]
             {
                 out_made = AEMetadataUtils::CoerceTypeMetadataForComparison(in_left, in_right, in_isLeftCharLiteral, in_isRightCharLiteral);
                 return *out_made;
@@ -176,7 +176,7 @@ namespace Kelvo::SQLEngine
             const std::uint64_t key = (leftSide << 32) | rightSide;
             for (const RecentType& recent : t_recent)
             {
-                if (key == recent.m_key)
+                if (key == recent.m_key) [[likely]]
                 {
                     return *recent.m_type;
                 }
@@ -288,9 +288,18 @@ namespace Kelvo::SQLEngine
         bool isRightCharLiteral = false;
         const Support::SqlTypeMetadata& leftType = ReadSideType(left, isLeftCharLiteral);
         const Support::SqlTypeMetadata& rightType = ReadSideType(right, isRightCharLiteral);
+        // Unlikely branches: a handler seldom types a comparison itself, and the engine's type
+        // is then a kept one; the common road runs straight through the lines it reads.
         std::unique_ptr<Support::SqlTypeMetadata> made = handler->CoerceComparisonType(&leftType, &rightType);
-        const Support::SqlTypeMetadata* const type =
-            made ? made.get() : &EngineComparisonType(leftType, rightType, isLeftCharLiteral, isRightCharLiteral, made);
+        const Support::SqlTypeMetadata* type = nullptr;
+        if (made) [[unlikely]]
+        {
+            type = made.get();
+        }
+        else
+        {
+            type = &EngineComparisonType(leftType, rightType, isLeftCharLiteral, isRightCharLiteral, made);
+        }
         // Only read: a literal operand is given no column record of its own for it.
         const DSI::DSIColumnMetadata& leftColumn = left.ReadColumnMetadata();
         const DSI::DSIColumnMetadata& rightColumn = right.ReadColumnMetadata();
@@ -298,7 +307,7 @@ namespace Kelvo::SQLEngine
         AEMetadataUtils::CoerceColumnMetadata(
             AE_COMPARISON_OPERATION, type->GetSqlType(), !type->IsUnsigned(), leftColumn, rightColumn, *colMetadata);
         handler->CoerceComparisonColumnMetadata(&leftColumn, &rightColumn, colMetadata.get());
-        if (made)
+        if (made) [[unlikely]]
         {
             SetCoercedMetadata(std::move(made));
         }

@@ -68,7 +68,9 @@ namespace Kelvo::SQLEngine
         /// this class's. Every question of a column reference passes here.
         DSI::IColumn* ReadColumn(std::uint16_t in_column) const
         {
-            if ((in_column < m_baseBlockCount) && m_overridingColumns.empty())
+            // Likely: the block's answer is then the one that falls through, on the lines
+            // the reference's question is read on.
+            if ((in_column < m_baseBlockCount) && m_overridingColumns.empty()) [[likely]]
             {
                 return m_baseBlock + in_column;
             }
@@ -135,6 +137,14 @@ namespace Kelvo::SQLEngine
         AENamedRelationalExpr(const AENamedRelationalExpr& in_other);
 
         void RebaseOverridingColumns();
+
+        /// Whether the relation's teardown, this part's and its bases', has nothing to do: no
+        /// correlation name, renamed column or name index besides what the base holds.
+        bool HoldsNothingToRelease() const
+        {
+            return AERelationalExpr::HoldsNothingToRelease() && m_correlationName.IsNull() &&
+                   (0 == m_overridingColumns.capacity()) && !m_nameIndex;
+        }
 
         /// The columns changed: the next look-up reads their names again.
         void ForgetColumnNames()

@@ -19,6 +19,13 @@ namespace Kelvo::SQLEngine
         {
             io_text += u"\"" + in_name.GetAsPlatformWString() + u"\"";
         }
+
+        /// The refusal of a column whose relation is gone, apart: the value column's reading
+        /// then takes no frame of its own.
+        [[noreturn, gnu::noinline, gnu::cold]] void ThrowRelationGone()
+        {
+            PS_THROW_INVALID_OPR("GetColumn", COLUMN_UNIT);
+        }
     }
 
     void AEColumnInfo::ThrowNullRelation()
@@ -84,16 +91,11 @@ namespace Kelvo::SQLEngine
         // check (the other members and bases hold nothing here).
         if (0 != in_column->GetRefCount())
         {
-            AbortReferencedDelete();
+            // The count's own check, as the destructors would make it.
+            AESharedCountDetail::AbortReferencedDestroy();
         }
         in_column->m_colInfo.~AEColumnInfo();
         AENodeBlocks::Free(in_column, sizeof(AEColumn));
-    }
-
-    void AEColumn::AbortReferencedDelete() noexcept
-    {
-        // The count's own check, as the destructors would make it.
-        kelvo_abort("Assertion Failed: %s", "!m_refCount");
     }
 
     void AEColumn::DestroyAndFree(AEColumn* in_column) noexcept
@@ -208,7 +210,7 @@ namespace Kelvo::SQLEngine
         if (!m_hasNamedRelation)
         {
             // The relation is gone and nothing delivers the column any more.
-            PS_THROW_INVALID_OPR("GetColumn", COLUMN_UNIT);
+            ThrowRelationGone();
         }
         // The relation's column, as the names' (one copy of reading it).
         return NamingColumn();

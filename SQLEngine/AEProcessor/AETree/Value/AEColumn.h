@@ -240,9 +240,6 @@ namespace Kelvo::SQLEngine
         /// The destructors' road of the delete, apart from its short one.
         [[gnu::noinline]] static void DestroyAndFree(AEColumn* in_column) noexcept;
 
-        /// A referenced reference deleted: fatal, as for every shared node.
-        [[noreturn, gnu::noinline, gnu::cold]] static void AbortReferencedDelete() noexcept;
-
         /// Whether a materialized relation that passes its columns through delivers the value.
         bool IsValuePassedThrough() const;
 

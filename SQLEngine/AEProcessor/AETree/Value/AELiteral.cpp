@@ -272,6 +272,13 @@ namespace Kelvo::SQLEngine
                 static_cast<std::size_t>(static_cast<std::int32_t>(in_sqlType) - SharedLiteralRecords::LEAST_PLAIN_TYPE);
             return (slot < SharedLiteralRecords::PLAIN_TYPES) ? &SharedRecords()->m_plain[in_isUnsigned ? 1 : 0][slot] : nullptr;
         }
+
+        /// A copy of the record, as a pointer to own. Flattened: the copy's holder, empty once
+        /// let go of, then ends in line, where a call to end it ran for every literal typed.
+        [[gnu::flatten]] Support::SqlTypeMetadata* ReleasedCopy(const Support::SqlTypeMetadata& in_record)
+        {
+            return in_record.Clone().release();
+        }
     }
 
     // A large IN or VALUES list holds a node per literal: one more byte moves every node into
@@ -629,12 +636,27 @@ namespace Kelvo::SQLEngine
             // record owes nothing to the text, precision or scale is copied from the one its
             // literals share (see ReadTypeRecord), which is that very record, instead of asking
             // the factory and the type's kind each time; the shared one is never handed out.
-            const KeptPlainRecord* const plain =
-                ((0 == m_precision) && (0 == m_scale) && (SQL_DECIMAL != m_sqlType) && (SQL_NUMERIC != m_sqlType))
-                    ? PlainSlot(m_sqlType, m_isUnsigned)
-                    : nullptr;
-            const Support::SqlTypeMetadata* const kept = (nullptr != plain) ? plain->load(std::memory_order_acquire) : nullptr;
-            const_cast<AELiteral*>(this)->SetTypeMetadata((nullptr != kept) ? kept->Clone() : MakeUnkeptTypeRecord(nullptr != plain));
+            // Likely: a literal's type is nearly always such a type, kept already, and its copy
+            // then runs on the lines the tests are read on.
+            const KeptPlainRecord* plain = nullptr;
+            if ((0 == m_precision) && (0 == m_scale) && (SQL_DECIMAL != m_sqlType) && (SQL_NUMERIC != m_sqlType)) [[likely]]
+            {
+                plain = PlainSlot(m_sqlType, m_isUnsigned);
+                const Support::SqlTypeMetadata* const kept = (nullptr != plain) ? plain->load(std::memory_order_acquire) : nullptr;
+                if (nullptr != kept) [[likely]]
+                {
+                    Support::SqlTypeMetadata* const copy = ReleasedCopy(*kept);
+                    // Still none: the copy of a shared record reaches no literal. Said, so that
+                    // no release of a record held before is laid out on the road.
+                    if (m_typeMetadata)
+                    {
+                        __builtin_unreachable();
+                    }
+                    const_cast<AELiteral*>(this)->m_typeMetadata.reset(copy);
+                    return copy;
+                }
+            }
+            const_cast<AELiteral*>(this)->m_typeMetadata = MakeUnkeptTypeRecord(nullptr != plain);
         }
         return m_typeMetadata.get();
     }

@@ -10,6 +10,19 @@ namespace Kelvo::SQLEngine
     namespace
     {
         constexpr const char* RENAME_UNIT = "AERename";
+
+        /// The refusal of a rename without an operand, apart: the label's reading then takes
+        /// no frame of its own.
+        [[noreturn, gnu::noinline, gnu::cold]] void ThrowNoOperand()
+        {
+            PS_THROW_INVALID_OPR("GetColumnMetadata", RENAME_UNIT);
+        }
+
+        /// The refusal of an empty name, apart: the constructor then takes no frame for it.
+        [[noreturn, gnu::noinline, gnu::cold]] void ThrowEmptyName()
+        {
+            PS_THROW_INVALID_ARG(RENAME_UNIT);
+        }
     }
 
     AERename::AERename(AEValueExprPtr in_operand, kelvo_wstring in_name)
@@ -19,7 +32,7 @@ namespace Kelvo::SQLEngine
         // No column record yet (made on demand): the label is all a name sets here.
         if (0 == m_label.GetLength())
         {
-            PS_THROW_INVALID_ARG(RENAME_UNIT);
+            ThrowEmptyName();
         }
     }
 
@@ -42,7 +55,7 @@ namespace Kelvo::SQLEngine
     {
         if (0 == in_name.GetLength())
         {
-            PS_THROW_INVALID_ARG(RENAME_UNIT);
+            ThrowEmptyName();
         }
         m_label = in_name;
         if (m_colMetadata)
@@ -57,7 +70,7 @@ namespace Kelvo::SQLEngine
     {
         if (!m_operand)
         {
-            PS_THROW_INVALID_OPR("GetColumnMetadata", RENAME_UNIT);
+            ThrowNoOperand();
         }
         const DSI::DSIColumnMetadata& source = *m_operand->GetColumnMetadata();
         if (!m_colMetadata)
@@ -99,7 +112,7 @@ namespace Kelvo::SQLEngine
         // nothing else reads was most of the cost of reading an alias of a constant.
         if (!m_operand)
         {
-            PS_THROW_INVALID_OPR("GetColumnMetadata", RENAME_UNIT);
+            ThrowNoOperand();
         }
         const AENodeType operandType = m_operand->GetNodeType();
         if ((AE_NT_VX_LITERAL != operandType) && (AE_NT_VX_INTERVAL_LITERAL != operandType))

@@ -1126,6 +1126,72 @@ namespace
         EXPECT_FALSE(dummy.IsEqual(Table({{u"a", SQL_INTEGER}}).get()));
     }
 
+    /// A dummy table of a derived class: its own destructor records that it ran.
+    class WatchedDummyTable : public AEDummyTable
+    {
+    public:
+        explicit WatchedDummyTable(bool& out_destroyed) : m_destroyed(out_destroyed)
+        {
+        }
+
+        ~WatchedDummyTable() override
+        {
+            m_destroyed = true;
+        }
+
+    private:
+        bool& m_destroyed;
+    };
+
+    // A dummy table is freed on a short road only when it holds nothing: one holding a
+    // reference, a name, a name index or an index list ends them (the reference is told,
+    // and under the sanitizers nothing is left behind), and one of a derived class runs its
+    // destructors.
+    TEST_F(AERelationalNodesTest, DummyTableDeleteReleasesWhatItHolds)
+    {
+        enum class Held
+        {
+            NOTHING,
+            REFERENCE,
+            CORRELATION_NAME,
+            NAME_INDEX,
+            INDEX_LIST,
+        };
+        for (const Held held : {Held::NOTHING, Held::REFERENCE, Held::CORRELATION_NAME, Held::NAME_INDEX, Held::INDEX_LIST})
+        {
+            SCOPED_TRACE(static_cast<int>(held));
+            std::unique_ptr<AERelationalExpr> table = std::make_unique<AEDummyTable>();
+            AENamedRelationalExpr& named = *table->GetAsNamedRelationalExpr();
+            AEValueExprPtr reference;
+            switch (held)
+            {
+                case Held::NOTHING:
+                    break;
+                case Held::REFERENCE:
+                    reference = AEValueExprPtr(new AEColumn(&named, 0));
+                    break;
+                case Held::CORRELATION_NAME:
+                    named.SetCorrelationName(kelvo_wstring(u"d"));
+                    break;
+                case Held::NAME_INDEX:
+                    EXPECT_NE(nullptr, named.GetColumnNameIndex());
+                    break;
+                case Held::INDEX_LIST:
+                    EXPECT_EQ(0U, table->GetIndexes().GetCount());
+                    break;
+            }
+            table.reset();
+            if (reference)
+            {
+                EXPECT_FALSE(reference->GetAsColumn()->HasNamedRelation());
+            }
+        }
+        bool destroyed = false;
+        std::unique_ptr<AERelationalExpr> derived = std::make_unique<WatchedDummyTable>(destroyed);
+        derived.reset();
+        EXPECT_TRUE(destroyed);
+    }
+
     TEST_F(AERelationalNodesTest, SelectionAndTableConstructorOperands)
     {
         AESelect select(Row({Literal(PS_LITERAL_USINT, "1"), Literal(PS_LITERAL_CHARSTR, "'a'")}), std::make_unique<AEBooleanTrue>());

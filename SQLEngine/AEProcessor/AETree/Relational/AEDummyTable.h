@@ -1,10 +1,6 @@
 #pragma once
 
-#include <cstddef>
-#include <new>
-
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
-#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 
 namespace Kelvo::SQLEngine
@@ -14,18 +10,6 @@ namespace Kelvo::SQLEngine
     {
     public:
         AEDummyTable() = default;
-
-        /// A query without FROM frees its dummy table holding nothing: the block is let go
-        /// of on one short road, where the destructors' walk over three classes' members
-        /// found nothing to free. A table holding anything, or of a derived class, runs the
-        /// destructors.
-        static void operator delete(AEDummyTable* in_table, std::destroying_delete_t, std::size_t in_size);
-
-        /// Frees the block of a table whose construction failed in a new-expression.
-        static void operator delete(void* in_block, std::size_t in_size) noexcept
-        {
-            AENodeBlocks::Free(in_block, in_size);
-        }
 
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
         AENode* Clone() const override;
@@ -58,9 +42,5 @@ namespace Kelvo::SQLEngine
 
     private:
         AEDummyTable(const AEDummyTable& in_other) = default;
-
-        /// The destructors' road of the delete (in_size the dynamic class's), apart from its
-        /// short one.
-        [[gnu::noinline]] static void DestroyAndFree(AEDummyTable* in_table, std::size_t in_size) noexcept;
     };
 }

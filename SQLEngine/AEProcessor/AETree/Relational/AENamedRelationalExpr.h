@@ -138,14 +138,6 @@ namespace Kelvo::SQLEngine
 
         void RebaseOverridingColumns();
 
-        /// Whether the relation's teardown, this part's and its bases', has nothing to do: no
-        /// correlation name, renamed column or name index besides what the base holds.
-        bool HoldsNothingToRelease() const
-        {
-            return AERelationalExpr::HoldsNothingToRelease() && m_correlationName.IsNull() &&
-                   (0 == m_overridingColumns.capacity()) && !m_nameIndex;
-        }
-
         /// The columns changed: the next look-up reads their names again.
         void ForgetColumnNames()
         {

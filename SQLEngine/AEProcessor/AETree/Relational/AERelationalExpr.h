@@ -285,13 +285,6 @@ namespace Kelvo::SQLEngine
         /// registry and index list.
         AERelationalExpr(const AERelationalExpr& in_other);
 
-        /// Whether this part's teardown has nothing to do: no index list made and no column
-        /// ever registered (no registry room).
-        bool HoldsNothingToRelease() const
-        {
-            return !m_indexes && (0 == m_registeredColumns.capacity());
-        }
-
     private:
         /// RegisterColumn's rarer road: the registry's first room or more room, or the
         /// assertion of a null column.

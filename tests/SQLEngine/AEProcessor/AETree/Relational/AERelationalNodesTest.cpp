@@ -1143,10 +1143,9 @@ namespace
         bool& m_destroyed;
     };
 
-    // A dummy table is freed on a short road only when it holds nothing: one holding a
-    // reference, a name, a name index or an index list ends them (the reference is told,
-    // and under the sanitizers nothing is left behind), and one of a derived class runs its
-    // destructors.
+    // A dummy table's delete ends what it holds: a reference is told its relation is gone,
+    // and a name, a name index or an index list leave nothing behind under the sanitizers;
+    // one of a derived class runs its destructors.
     TEST_F(AERelationalNodesTest, DummyTableDeleteReleasesWhatItHolds)
     {
         enum class Held

@@ -39,11 +39,14 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "install-deps: installing ${#missing[@]} Debian packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q || fail "apt-get update failed (is the Debian mirror reachable?)"
-  if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  # Another package run (a second setup, the system's own upgrades) holds dpkg's lock for a
+  # while: wait for it rather than report every package as missing.
+  apt_wait=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${apt_wait[@]}" update -q || fail "apt-get update failed (is the Debian mirror reachable?)"
+  if ! $sudo apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"; then
     # Say which package is the culprit rather than leaving a wall of apt output.
     for p in "${missing[@]}"; do
-      $sudo apt-get install -y -q --no-install-recommends "$p" >/dev/null 2>&1 \
+      $sudo apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "$p" >/dev/null 2>&1 \
         || echo "install-deps: could not install Debian package '$p'" >&2
     done
     fail "some Debian packages could not be installed"

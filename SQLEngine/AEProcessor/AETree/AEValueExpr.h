@@ -217,13 +217,6 @@ namespace Kelvo::SQLEngine
             return m_colMetadata ? *m_colMetadata : DefaultColumnMetadata();
         }
 
-        /// Whether this base's teardown has nothing to do: no type record, no column record,
-        /// no execution link. A node that owns nothing else may then skip its destructors.
-        bool HoldsNothingToRelease() const
-        {
-            return !m_typeMetadata && !m_colMetadata && !m_hasExecutionNode;
-        }
-
     private:
         /// The column record of an expression that makes it at once.
         void MakeColumnRecord();

@@ -80,30 +80,6 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void AEColumn::operator delete(AEColumn* in_column, std::destroying_delete_t)
-    {
-        if (in_column->m_hasNamedRelation || !in_column->HoldsNothingToRelease())
-        {
-            DestroyAndFree(in_column);
-            return;
-        }
-        // What the destructors would do: nothing but the scope's release and the count's
-        // check (the other members and bases hold nothing here).
-        if (0 != in_column->GetRefCount())
-        {
-            // The count's own check, as the destructors would make it.
-            AESharedCountDetail::AbortReferencedDestroy();
-        }
-        in_column->m_colInfo.~AEColumnInfo();
-        AENodeBlocks::Free(in_column, sizeof(AEColumn));
-    }
-
-    void AEColumn::DestroyAndFree(AEColumn* in_column) noexcept
-    {
-        in_column->~AEColumn();
-        AENodeBlocks::Free(in_column, sizeof(AEColumn));
-    }
-
     void AEColumn::AcceptVisitor(AENodeVisitor& in_visitor)
     {
         in_visitor.VisitColumn(this);

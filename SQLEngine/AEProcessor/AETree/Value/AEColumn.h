@@ -1,13 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AETree/AEExprTemplates.h"
 #include "SQLEngine/AEProcessor/AETree/AEMaterializedRelation.h"
-#include "SQLEngine/AEProcessor/AETree/AENodeBlocks.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEForwardingColumnT.h"
@@ -142,17 +139,6 @@ namespace Kelvo::SQLEngine
         /// Unregisters from the relation while it exists.
         ~AEColumn() override;
 
-        /// A statement frees a reference per column it names, most of them after their
-        /// relation and holding nothing but their scope: such a one lets go of the scope and
-        /// its block on one short road; any other runs the destructors.
-        static void operator delete(AEColumn* in_column, std::destroying_delete_t);
-
-        /// Frees the block of a reference whose construction failed in a new-expression.
-        static void operator delete(void* in_block, std::size_t in_size) noexcept
-        {
-            AENodeBlocks::Free(in_block, in_size);
-        }
-
         void AcceptVisitor(AENodeVisitor& in_visitor) override;
 
         /// Registers the copy with the same relation.
@@ -237,8 +223,6 @@ namespace Kelvo::SQLEngine
     private:
         AEColumn(const AEColumn& in_other);
 
-        /// The destructors' road of the delete, apart from its short one.
-        [[gnu::noinline]] static void DestroyAndFree(AEColumn* in_column) noexcept;
 
         /// Whether a materialized relation that passes its columns through delivers the value.
         bool IsValuePassedThrough() const;

@@ -305,6 +305,20 @@ namespace Kelvo::SQLEngine
             }
             m_slots[slot] = position + 1;
         }
+        // Filled once every key's chain is known.
+        m_shortSlots.assign(slotCount, ShortSlot{NOT_SHORT_KEY, 0, 0, false});
+        for (std::size_t slot = 0; slot < slotCount; ++slot)
+        {
+            if (0 != m_slots[slot])
+            {
+                const Entry& entry = m_entries[m_slots[slot] - 1];
+                m_shortSlots[slot] = ShortSlot{
+                    entry.m_shortKey,
+                    entry.m_column,
+                    static_cast<std::uint8_t>(std::min<std::uint32_t>(entry.m_foldedLength, LONG_KEY_LENGTH)),
+                    NO_ENTRY == entry.m_nextSameKey};
+            }
+        }
     }
 
     std::uint32_t AEColumnNameIndex::FindKey(const char16_t* in_folded, std::uint32_t in_length, std::uint32_t in_hash) const
@@ -337,19 +351,18 @@ namespace Kelvo::SQLEngine
         std::uint16_t& out_column,
         bool in_caseSensitive) const
     {
-        const std::uint32_t* const slots = m_slots.data();
+        const ShortSlot* const slots = m_shortSlots.data();
         const std::size_t mask = m_slotMask;
-        for (std::size_t slot = ShortKeyHash(in_lowered) & mask; 0 != slots[slot]; slot = (slot + 1) & mask)
+        for (std::size_t slot = ShortKeyHash(in_lowered) & mask; 0 != slots[slot].m_length; slot = (slot + 1) & mask)
         {
             // The same short key and length are the same key.
-            const Entry& entry = m_entries[slots[slot] - 1];
-            if ((entry.m_shortKey == in_lowered) && (entry.m_foldedLength == in_name.size()))
+            if ((slots[slot].m_shortKey == in_lowered) && (slots[slot].m_length == in_name.size()))
             {
-                if (in_caseSensitive || (NO_ENTRY != entry.m_nextSameKey))
+                if (in_caseSensitive || !slots[slot].m_isOnly)
                 {
-                    return FindFrom(slots[slot] - 1, in_name, out_column, in_caseSensitive);
+                    return FindFrom(m_slots[slot] - 1, in_name, out_column, in_caseSensitive);
                 }
-                out_column = entry.m_column;
+                out_column = slots[slot].m_column;
                 return true;
             }
         }

@@ -135,6 +135,25 @@ namespace Kelvo::SQLEngine
         std::vector<Entry> m_entries;
         // Open addressing over the first entry of each distinct key (entry + 1; 0 empty).
         std::vector<std::uint32_t> m_slots;
+
+        /// What a look-up of a short name reads of the key in a slot, kept beside the slot's
+        /// number: a statement looks up most of its names by a few units each, and reading
+        /// them from the entries as well touched a line of those per name in an index
+        /// that is read once per statement.
+        struct ShortSlot
+        {
+            std::uint32_t m_shortKey;
+            std::uint16_t m_column;
+            // The folded length, at most LONG_KEY_LENGTH (any longer one); 0 for an empty slot.
+            std::uint8_t m_length;
+            // Whether no other column folds alike.
+            bool m_isOnly;
+        };
+
+        static constexpr std::uint8_t LONG_KEY_LENGTH = MOST_PACKED_UNITS + 1;
+
+        // The short look-up's view of m_slots, slot for slot.
+        std::vector<ShortSlot> m_shortSlots;
         std::size_t m_slotMask = 0;
         std::uint16_t m_columnCount = 0;
         std::optional<std::uint16_t> m_firstUnnamed;

@@ -204,8 +204,8 @@ namespace Kelvo::SQLEngine
             bool negated = false;
             const AELiteral* literal = DirectLiteral(in_operand, &negated);
             KELVO_ASSERT(nullptr != literal);
-            std::string shortText;
-            if (literal->AppendShortText(shortText))
+            std::string_view shortText;
+            if (literal->ReadShortText(shortText))
             {
                 // An unsigned integer a double holds exactly is read as the integer it is: the
                 // same value, without the floating-point reader.

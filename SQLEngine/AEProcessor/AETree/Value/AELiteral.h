@@ -63,6 +63,23 @@ namespace Kelvo::SQLEngine
         /// with nothing appended, for a text kept as a string.
         bool AppendShortText(std::string& io_text) const;
 
+        /// The text's bytes in place when it is kept short (it is ASCII then), for a reader that
+        /// only looks at them; false, with out_text untouched, for a text kept as a string.
+        bool ReadShortText(std::string_view& out_text) const
+        {
+            if (!m_isShortText)
+            {
+                return false;
+            }
+            std::size_t length = 0;
+            while ((length < SHORT_TEXT_SIZE) && ('\0' != m_shortText[length]))
+            {
+                ++length;
+            }
+            out_text = std::string_view(m_shortText, length);
+            return true;
+        }
+
         std::int32_t GetLiteralType() const
         {
             return m_literalKind;

@@ -331,14 +331,12 @@ namespace Kelvo::SQLEngine
 
     constexpr std::array<std::uint8_t, (26 * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS = BUCKET_STARTS;
 
-    constexpr std::array<std::uint64_t, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_HEADS = BUCKETED_HEADS;
-
-    constexpr std::array<const PSKeyword*, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_ENTRIES = []
+    constexpr std::array<PSBucketedKeyword, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKETED = []
     {
-        std::array<const PSKeyword*, PS_KEYWORD_COUNT> entries{};
+        std::array<PSBucketedKeyword, PS_KEYWORD_COUNT> entries{};
         for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
         {
-            entries[i] = &KEYWORDS[BUCKETED[i]];
+            entries[i] = PSBucketedKeyword{KEYWORDS[BUCKETED[i]], BUCKETED_HEADS[i]};
         }
         return entries;
     }();
@@ -364,11 +362,11 @@ namespace Kelvo::SQLEngine
         const std::uint64_t head = PSUpperAsciiBytes(raw);
         for (std::size_t i = PS_KEYWORD_BUCKET_STARTS[bucket]; i < PS_KEYWORD_BUCKET_STARTS[bucket + 1]; ++i)
         {
-            if (PS_KEYWORD_BUCKET_HEADS[i] != head)
+            if (PS_KEYWORD_BUCKETED[i].m_head != head)
             {
                 continue;
             }
-            const PSKeyword& keyword = *PS_KEYWORD_BUCKET_ENTRIES[i];
+            const PSKeyword& keyword = PS_KEYWORD_BUCKETED[i].m_keyword;
             std::size_t j = headLength;
             while ((j < length) && (ToUpperAscii(in_word[j]) == keyword.m_word[j]))
             {

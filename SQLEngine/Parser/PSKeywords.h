@@ -32,12 +32,17 @@ namespace Kelvo::SQLEngine
     /// Where each bucket's keywords start in the two tables below, then the end.
     extern const std::array<std::uint8_t, (26 * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS;
 
-    /// Each keyword's first eight bytes as one number (memory order, zeros past a shorter
-    /// keyword's end), bucket by bucket.
-    extern const std::array<std::uint64_t, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_HEADS;
+    /// A keyword where its bucket keeps it, with its first eight bytes as one number (memory
+    /// order, zeros past a shorter keyword's end). The keyword and its head lie together: a
+    /// word found reads one place of the table, not a head, a pointer and a keyword apart.
+    struct PSBucketedKeyword
+    {
+        PSKeyword m_keyword;
+        std::uint64_t m_head;
+    };
 
-    /// The keyword of each of those heads.
-    extern const std::array<const PSKeyword*, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_ENTRIES;
+    /// The keywords bucket by bucket.
+    extern const std::array<PSBucketedKeyword, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKETED;
 
     /// Eight bytes taken as one number with each ASCII letter a to z made upper-case (it loses
     /// its bit 5) and every other byte, those from 0x80 on included, as it was.
@@ -66,9 +71,9 @@ namespace Kelvo::SQLEngine
         const std::size_t bucket = (in_letter * PS_KEYWORD_BUCKET_LENGTHS) + in_length;
         for (std::size_t i = PS_KEYWORD_BUCKET_STARTS[bucket]; i < PS_KEYWORD_BUCKET_STARTS[bucket + 1]; ++i)
         {
-            if (PS_KEYWORD_BUCKET_HEADS[i] == head)
+            if (PS_KEYWORD_BUCKETED[i].m_head == head)
             {
-                return PS_KEYWORD_BUCKET_ENTRIES[i];
+                return &PS_KEYWORD_BUCKETED[i].m_keyword;
             }
         }
         return nullptr;

@@ -212,14 +212,14 @@ namespace Kelvo::SQLEngine
             return (in_length > 0) && (in_length <= LONGEST_KEYWORD);
         }));
 
-        /// A word's bucket: its first letter and its length. A bucket holds at most a few
-        /// keywords, and most names (c1, c2 ...) fall into an empty one.
+        /// A word's bucket: its length and its first letter (see PS_KEYWORD_LETTERS). A bucket
+        /// holds at most a few keywords, and most names (c1, c2 ...) fall into an empty one.
         constexpr std::size_t BucketOf(char in_upperFirst, std::size_t in_length)
         {
-            return (static_cast<std::size_t>(in_upperFirst - 'A') * (LONGEST_KEYWORD + 1)) + in_length;
+            return (in_length * PS_KEYWORD_LETTERS) + static_cast<std::size_t>(in_upperFirst - 'A');
         }
 
-        constexpr std::size_t BUCKET_COUNT = 26 * (LONGEST_KEYWORD + 1);
+        constexpr std::size_t BUCKET_COUNT = PS_KEYWORD_LETTERS * (LONGEST_KEYWORD + 1);
 
         /// The keywords' places in the table, bucket by bucket.
         constexpr std::array<std::uint8_t, KEYWORDS.size()> BUCKETED = []
@@ -329,16 +329,14 @@ namespace Kelvo::SQLEngine
     // name at once: NOT, the one such word an earlier scanner rule reads, must be among them.
     static_assert(0 != (PS_KEYWORD_LENGTHS_BY_LETTER['N' - 'A'] & (1u << 3)), "NOT is told by its letter and length");
 
-    constexpr std::array<std::uint8_t, (26 * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS = BUCKET_STARTS;
+    constexpr std::array<std::uint8_t, (PS_KEYWORD_LETTERS * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS = BUCKET_STARTS;
 
-    constexpr std::array<std::uint64_t, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_HEADS = BUCKETED_HEADS;
-
-    constexpr std::array<const PSKeyword*, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_ENTRIES = []
+    constexpr std::array<PSBucketedKeyword, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKETED = []
     {
-        std::array<const PSKeyword*, PS_KEYWORD_COUNT> entries{};
+        std::array<PSBucketedKeyword, PS_KEYWORD_COUNT> entries{};
         for (std::size_t i = 0; i < KEYWORDS.size(); ++i)
         {
-            entries[i] = &KEYWORDS[BUCKETED[i]];
+            entries[i] = PSBucketedKeyword{KEYWORDS[BUCKETED[i]], BUCKETED_HEADS[i]};
         }
         return entries;
     }();
@@ -364,11 +362,11 @@ namespace Kelvo::SQLEngine
         const std::uint64_t head = PSUpperAsciiBytes(raw);
         for (std::size_t i = PS_KEYWORD_BUCKET_STARTS[bucket]; i < PS_KEYWORD_BUCKET_STARTS[bucket + 1]; ++i)
         {
-            if (PS_KEYWORD_BUCKET_HEADS[i] != head)
+            if (PS_KEYWORD_BUCKETED[i].m_head != head)
             {
                 continue;
             }
-            const PSKeyword& keyword = *PS_KEYWORD_BUCKET_ENTRIES[i];
+            const PSKeyword& keyword = PS_KEYWORD_BUCKETED[i].m_keyword;
             std::size_t j = headLength;
             while ((j < length) && (ToUpperAscii(in_word[j]) == keyword.m_word[j]))
             {

@@ -25,19 +25,29 @@ namespace Kelvo::SQLEngine
 
     inline constexpr std::size_t PS_KEYWORD_COUNT = 140;
 
-    /// The keywords are kept in buckets of their first letter (A to Z) and length: a bucket's
-    /// number is the letter's times this, plus the length.
+    /// The keywords are kept in buckets of their length and first letter (A to Z): a bucket's
+    /// number is the length times the letters' count, plus the letter's place. The short
+    /// keywords a statement mostly holds then find their buckets in the first lines of the
+    /// starts below, not in lines spread over the whole table.
+    inline constexpr std::size_t PS_KEYWORD_LETTERS = 26;
+
+    /// The lengths a bucket may have, 0 to the longest keyword's.
     inline constexpr std::size_t PS_KEYWORD_BUCKET_LENGTHS = 18;
 
-    /// Where each bucket's keywords start in the two tables below, then the end.
-    extern const std::array<std::uint8_t, (26 * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS;
+    /// Where each bucket's keywords start in the table below, then the end.
+    extern const std::array<std::uint8_t, (PS_KEYWORD_LETTERS * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS;
 
-    /// Each keyword's first eight bytes as one number (memory order, zeros past a shorter
-    /// keyword's end), bucket by bucket.
-    extern const std::array<std::uint64_t, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_HEADS;
+    /// A keyword where its bucket keeps it, with its first eight bytes as one number (memory
+    /// order, zeros past a shorter keyword's end). The keyword and its head lie together: a
+    /// word found reads one place of the table, not a head, a pointer and a keyword apart.
+    struct PSBucketedKeyword
+    {
+        PSKeyword m_keyword;
+        std::uint64_t m_head;
+    };
 
-    /// The keyword of each of those heads.
-    extern const std::array<const PSKeyword*, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKET_ENTRIES;
+    /// The keywords bucket by bucket.
+    extern const std::array<PSBucketedKeyword, PS_KEYWORD_COUNT> PS_KEYWORD_BUCKETED;
 
     /// Eight bytes taken as one number with each ASCII letter a to z made upper-case (it loses
     /// its bit 5) and every other byte, those from 0x80 on included, as it was.
@@ -63,12 +73,12 @@ namespace Kelvo::SQLEngine
         const unsigned pastEnd = 8 * (8 - in_length);
         bytes = (std::endian::little == std::endian::native) ? ((bytes << pastEnd) >> pastEnd) : ((bytes >> pastEnd) << pastEnd);
         const std::uint64_t head = PSUpperAsciiBytes(bytes);
-        const std::size_t bucket = (in_letter * PS_KEYWORD_BUCKET_LENGTHS) + in_length;
+        const std::size_t bucket = (in_length * PS_KEYWORD_LETTERS) + in_letter;
         for (std::size_t i = PS_KEYWORD_BUCKET_STARTS[bucket]; i < PS_KEYWORD_BUCKET_STARTS[bucket + 1]; ++i)
         {
-            if (PS_KEYWORD_BUCKET_HEADS[i] == head)
+            if (PS_KEYWORD_BUCKETED[i].m_head == head)
             {
-                return PS_KEYWORD_BUCKET_ENTRIES[i];
+                return &PS_KEYWORD_BUCKETED[i].m_keyword;
             }
         }
         return nullptr;

@@ -370,8 +370,9 @@ namespace
         // shorter, one byte changed (to a letter or a non-ASCII byte) and with non-ASCII or
         // underscore heads, each as the search that reads only the word finds it.
         std::vector<std::string> words = {"_and", "\xC4\xB0s", "a\xC4\xB0", "\x80", "x", "c1", "c20", "cost_wid", "wherewhe"};
-        for (const PSKeyword* keyword : PS_KEYWORD_BUCKET_ENTRIES)
+        for (const PSBucketedKeyword& bucketed : PS_KEYWORD_BUCKETED)
         {
+            const PSKeyword* const keyword = &bucketed.m_keyword;
             const std::string upper = keyword->m_word;
             std::string lower = upper;
             std::transform(lower.begin(), lower.end(), lower.begin(), [](char in_c) { return static_cast<char>(std::tolower(in_c)); });

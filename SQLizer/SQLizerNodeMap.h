@@ -59,7 +59,10 @@ namespace Kelvo::SQLizer
             {
                 return false;
             }
-            // At most half full, so a probe ends soon at an empty slot.
+            // At most three quarters full: a probe still ends soon at an empty slot (the
+            // addresses are spread evenly over the slots), and a tree's table is often half
+            // the size a half full one would be: half the cache lines, each emptied and
+            // filled again for every statement.
             if (m_count >= m_limit)
             {
                 Grow();
@@ -119,7 +122,7 @@ namespace Kelvo::SQLizer
             std::vector<Slot> old(m_slots.empty() ? m_firstSlots : 2 * m_slots.size());
             old.swap(m_slots);
             m_mask = m_slots.size() - 1;
-            m_limit = m_slots.size() / 2;
+            m_limit = m_slots.size() - m_slots.size() / 4;
             m_shift = 64;
             for (std::size_t size = m_slots.size(); size > 1; size /= 2)
             {
@@ -138,7 +141,7 @@ namespace Kelvo::SQLizer
         std::vector<Slot> m_slots;
         std::size_t m_firstSlots;
         std::size_t m_mask = 0;
-        /// The count at which the table grows: half its slots.
+        /// The count at which the table grows: three quarters of its slots.
         std::size_t m_limit = 0;
         /// 64 less the bits of a slot's number.
         unsigned m_shift = 64;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -175,14 +176,21 @@ namespace Kelvo::SQLizer
                 }
                 return NOT_FOUND;
             }
-            const std::size_t position = m_positions.Find(AsKey(in_node));
+            if (!m_positions)
+            {
+                return NOT_FOUND;
+            }
+            const std::size_t position = m_positions->Find(AsKey(in_node));
             return (0 == position) ? NOT_FOUND : position - 1;
         }
 
         /// Forgets every key, keeping the room.
         void Clear()
         {
-            m_positions.Clear();
+            if (m_positions)
+            {
+                m_positions->Clear();
+            }
         }
 
         /// Notes that the list now holds in_count keys, the last one new.
@@ -201,14 +209,18 @@ namespace Kelvo::SQLizer
         template <typename TKeyAt>
         [[gnu::noinline]] void AddedPast(std::size_t in_count, const TKeyAt& in_keyAt)
         {
+            if (!m_positions)
+            {
+                m_positions = std::make_unique<SQLizerNodeMap<std::size_t>>(128);
+            }
             if (SCAN_LIMIT + 1 == in_count)
             {
                 for (std::size_t i = 0; i < SCAN_LIMIT; ++i)
                 {
-                    m_positions.Set(AsKey(in_keyAt(i)), i + 1);
+                    m_positions->Set(AsKey(in_keyAt(i)), i + 1);
                 }
             }
-            m_positions.Set(AsKey(in_keyAt(in_count - 1)), in_count);
+            m_positions->Set(AsKey(in_keyAt(in_count - 1)), in_count);
         }
 
         static const SQLEngine::AENode* AsKey(const void* in_node)
@@ -216,7 +228,10 @@ namespace Kelvo::SQLizer
             return static_cast<const SQLEngine::AENode*>(in_node);
         }
 
-        /// Positions plus one, so that zero is absent.
-        SQLizerNodeMap<std::size_t> m_positions{128};
+        /// Positions plus one, so that zero is absent; none until the list first passes
+        /// SCAN_LIMIT. Held apart: most lists never fill it, and a map in place would put a
+        /// cache line of members nothing reads between a level's lists, which are touched
+        /// for every statement.
+        std::unique_ptr<SQLizerNodeMap<std::size_t>> m_positions;
     };
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -59,7 +60,10 @@ namespace Kelvo::SQLizer
             {
                 return false;
             }
-            // At most half full, so a probe ends soon at an empty slot.
+            // At most three quarters full: a probe still ends soon at an empty slot (the
+            // addresses are spread evenly over the slots), and a tree's table is often half
+            // the size a half full one would be: half the cache lines, each emptied and
+            // filled again for every statement.
             if (m_count >= m_limit)
             {
                 Grow();
@@ -119,7 +123,7 @@ namespace Kelvo::SQLizer
             std::vector<Slot> old(m_slots.empty() ? m_firstSlots : 2 * m_slots.size());
             old.swap(m_slots);
             m_mask = m_slots.size() - 1;
-            m_limit = m_slots.size() / 2;
+            m_limit = m_slots.size() - m_slots.size() / 4;
             m_shift = 64;
             for (std::size_t size = m_slots.size(); size > 1; size /= 2)
             {
@@ -138,7 +142,7 @@ namespace Kelvo::SQLizer
         std::vector<Slot> m_slots;
         std::size_t m_firstSlots;
         std::size_t m_mask = 0;
-        /// The count at which the table grows: half its slots.
+        /// The count at which the table grows: three quarters of its slots.
         std::size_t m_limit = 0;
         /// 64 less the bits of a slot's number.
         unsigned m_shift = 64;
@@ -172,14 +176,21 @@ namespace Kelvo::SQLizer
                 }
                 return NOT_FOUND;
             }
-            const std::size_t position = m_positions.Find(AsKey(in_node));
+            if (!m_positions)
+            {
+                return NOT_FOUND;
+            }
+            const std::size_t position = m_positions->Find(AsKey(in_node));
             return (0 == position) ? NOT_FOUND : position - 1;
         }
 
         /// Forgets every key, keeping the room.
         void Clear()
         {
-            m_positions.Clear();
+            if (m_positions)
+            {
+                m_positions->Clear();
+            }
         }
 
         /// Notes that the list now holds in_count keys, the last one new.
@@ -198,14 +209,18 @@ namespace Kelvo::SQLizer
         template <typename TKeyAt>
         [[gnu::noinline]] void AddedPast(std::size_t in_count, const TKeyAt& in_keyAt)
         {
+            if (!m_positions)
+            {
+                m_positions = std::make_unique<SQLizerNodeMap<std::size_t>>(128);
+            }
             if (SCAN_LIMIT + 1 == in_count)
             {
                 for (std::size_t i = 0; i < SCAN_LIMIT; ++i)
                 {
-                    m_positions.Set(AsKey(in_keyAt(i)), i + 1);
+                    m_positions->Set(AsKey(in_keyAt(i)), i + 1);
                 }
             }
-            m_positions.Set(AsKey(in_keyAt(in_count - 1)), in_count);
+            m_positions->Set(AsKey(in_keyAt(in_count - 1)), in_count);
         }
 
         static const SQLEngine::AENode* AsKey(const void* in_node)
@@ -213,7 +228,10 @@ namespace Kelvo::SQLizer
             return static_cast<const SQLEngine::AENode*>(in_node);
         }
 
-        /// Positions plus one, so that zero is absent.
-        SQLizerNodeMap<std::size_t> m_positions{128};
+        /// Positions plus one, so that zero is absent; none until the list first passes
+        /// SCAN_LIMIT. Held apart: most lists never fill it, and a map in place would put a
+        /// cache line of members nothing reads between a level's lists, which are touched
+        /// for every statement.
+        std::unique_ptr<SQLizerNodeMap<std::size_t>> m_positions;
     };
 }

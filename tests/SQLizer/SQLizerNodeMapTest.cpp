@@ -8,6 +8,7 @@
 namespace
 {
     using Kelvo::SQLEngine::AENode;
+    using Kelvo::SQLizer::SQLizerNodeIndex;
     using Kelvo::SQLizer::SQLizerNodeMap;
 
     // The map never reads through its keys, so plain addresses stand for nodes; node-sized
@@ -51,5 +52,37 @@ namespace
         map.Set(NodeAt(3), ValueOf(3));
         EXPECT_EQ(ValueOf(3), map.Find(NodeAt(3)));
         EXPECT_EQ(nullptr, map.Find(NodeAt(4)));
+    }
+
+    TEST(SQLizerNodeIndexTest, FindsEveryKeyOfEachFillAcrossTheScanLimitAndClears)
+    {
+        // One index filled again and again, as a kept level's list is: long fills make its
+        // map and short ones leave it alone, and no key of an earlier fill is found.
+        constexpr std::size_t LIMIT = SQLizerNodeIndex::SCAN_LIMIT;
+        const std::size_t fills[] = {LIMIT, LIMIT + 1, 5, 200, 0, LIMIT + 1, 40, 1};
+        SQLizerNodeIndex index;
+        std::vector<const AENode*> keys;
+        const auto keyAt = [&keys](std::size_t in_position) { return keys[in_position]; };
+        std::uintptr_t first = 0;
+        for (const std::size_t fill : fills)
+        {
+            index.Clear();
+            keys.clear();
+            const std::uintptr_t earlier = first;
+            first += 1000;
+            for (std::size_t i = 0; i < fill; ++i)
+            {
+                keys.push_back(NodeAt(first + i));
+                index.Added(keys.size(), keyAt);
+            }
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < fill; ++i)
+            {
+                mismatches += (i != index.Find(NodeAt(first + i), keys.size(), keyAt)) ? 1 : 0;
+                mismatches += (SQLizerNodeIndex::NOT_FOUND != index.Find(NodeAt(earlier + i), keys.size(), keyAt)) ? 1 : 0;
+            }
+            EXPECT_EQ(0u, mismatches) << "fill of " << fill;
+            EXPECT_EQ(SQLizerNodeIndex::NOT_FOUND, index.Find(NodeAt(first + fill), keys.size(), keyAt)) << "fill of " << fill;
+        }
     }
 }

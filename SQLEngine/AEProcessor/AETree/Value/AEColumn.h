@@ -223,7 +223,6 @@ namespace Kelvo::SQLEngine
     private:
         AEColumn(const AEColumn& in_other);
 
-
         /// Whether a materialized relation that passes its columns through delivers the value.
         bool IsValuePassedThrough() const;
 

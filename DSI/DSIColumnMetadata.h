@@ -38,9 +38,9 @@ namespace Kelvo::DSI
         /// A new record with every field copied and the collation shared.
         virtual std::unique_ptr<DSIColumnMetadata> Clone() const;
 
-        /// Field by field, in declaration order: the types, the collations (IsEqual), the
-        /// names by exact code units (two NULLs are equal), the numbers, the flags. Both
-        /// types must lie in 0 to KELVO_RESERVED_TYPE_UPPER (assertion).
+        /// Field by field: the types, the collations (IsEqual), the names by exact code units
+        /// (two NULLs are equal), the numbers, the flags. Both types must lie in 0 to
+        /// KELVO_RESERVED_TYPE_UPPER (assertion).
         virtual bool operator==(const DSIColumnMetadata& in_metadata) const;
 
         bool operator!=(const DSIColumnMetadata& in_metadata) const
@@ -76,28 +76,13 @@ namespace Kelvo::DSI
         /// Null stands for the default collation, so a record always has one.
         void SetCollation(const Support::SharedPtr<ICollation>& in_collation);
 
+        // The label, the name and the flags lie side by side: a result's description reads a
+        // column's label, name and unnamed flag together, from a record it has not touched
+        // for a while.
         /// SQL_DESC_LABEL; NULL by default.
         Support::kelvo_wstring m_label;
-        /// SQL_DESC_BASE_COLUMN_NAME; NULL (the name stands for it) by default.
-        Support::kelvo_wstring m_baseColumnName;
         /// SQL_DESC_NAME; empty by default.
         Support::kelvo_wstring m_name;
-        /// SQL_DESC_BASE_TABLE_NAME; NULL (the table name stands for it) by default.
-        Support::kelvo_wstring m_baseTableName;
-        /// SQL_DESC_TABLE_NAME; empty by default.
-        Support::kelvo_wstring m_tableName;
-        /// SQL_DESC_SCHEMA_NAME; empty by default.
-        Support::kelvo_wstring m_schemaName;
-        /// SQL_DESC_CATALOG_NAME; empty by default.
-        Support::kelvo_wstring m_catalogName;
-        /// SQL_DESC_NULLABLE: 0 no nulls, 1 nullable, 2 (default) unknown.
-        std::int32_t m_nullable = 2;
-        /// SQL_DESC_SEARCHABLE; 3 (SQL_PRED_SEARCHABLE) by default.
-        std::int32_t m_searchable = 3;
-        /// SQL_DESC_UPDATABLE; 0 (SQL_ATTR_READONLY) by default.
-        std::int32_t m_updatable = 0;
-        /// 0 coercible, 1 explicit, 2 (default) implicit, 3 no collation.
-        std::int32_t m_collatingCoercibility = 2;
         /// SQL_DESC_AUTO_UNIQUE_VALUE.
         bool m_autoUnique = false;
         /// SQL_DESC_CASE_SENSITIVE.
@@ -106,6 +91,24 @@ namespace Kelvo::DSI
         bool m_unnamed = true;
         /// Whether the column may serve as a sort key.
         bool m_sortable = true;
+        /// SQL_DESC_NULLABLE: 0 no nulls, 1 nullable, 2 (default) unknown.
+        std::int32_t m_nullable = 2;
+        /// SQL_DESC_BASE_COLUMN_NAME; NULL (the name stands for it) by default.
+        Support::kelvo_wstring m_baseColumnName;
+        /// SQL_DESC_BASE_TABLE_NAME; NULL (the table name stands for it) by default.
+        Support::kelvo_wstring m_baseTableName;
+        /// SQL_DESC_TABLE_NAME; empty by default.
+        Support::kelvo_wstring m_tableName;
+        /// SQL_DESC_SCHEMA_NAME; empty by default.
+        Support::kelvo_wstring m_schemaName;
+        /// SQL_DESC_CATALOG_NAME; empty by default.
+        Support::kelvo_wstring m_catalogName;
+        /// SQL_DESC_SEARCHABLE; 3 (SQL_PRED_SEARCHABLE) by default.
+        std::int32_t m_searchable = 3;
+        /// SQL_DESC_UPDATABLE; 0 (SQL_ATTR_READONLY) by default.
+        std::int32_t m_updatable = 0;
+        /// 0 coercible, 1 explicit, 2 (default) implicit, 3 no collation.
+        std::int32_t m_collatingCoercibility = 2;
 
         // A field added here is compared in IsEqualButLabel and copied in
         // CopyWithoutColumnNames (or left there on purpose) too.

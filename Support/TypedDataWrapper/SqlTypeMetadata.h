@@ -310,6 +310,10 @@ namespace Kelvo::Support
         /// Column size of an interval type, or display size with in_display.
         std::int64_t GetIntervalSize(bool in_display) const;
 
+        // First, beside the base's type-class flags: a result's description reads a column's
+        // interval flag and its local type name together, from a record it has not touched
+        // for a while.
+        kelvo_wstring m_localTypeName;
         SqlTypeMetadataFactory* m_factory;
         std::int64_t m_columnSize = 0;
         std::int64_t m_displaySize = 0;
@@ -324,7 +328,6 @@ namespace Kelvo::Support
         std::int16_t m_precision = 0;
         kelvo_wstring m_literalPrefix;
         kelvo_wstring m_literalSuffix;
-        kelvo_wstring m_localTypeName;
         kelvo_wstring m_typeName;
         TDWBufferOwnership m_bufferOwnership = TDW_BUFFER_OWNED;
         std::int32_t m_charOctetLengthMode = 1;

@@ -1,0 +1,84 @@
+"""What the SQL engine adds to one statement, in instructions and in cache lines, under a cache
+simulation: the statement-cost benchmark's probes (KELVO_COST_BENCH_PROBE) run under callgrind
+with its cache simulator, for each statement kind and both connections (default settings and
+UseNativeQuery=1), at 20 and at 120 statements; the difference of the two counts over 100 is the
+cost of one statement.
+
+Usage: python3 bench/engine_cost_cachesim.py <build>/bench/bench_EngineStatementCostBench [kinds]
+  kinds: statement kinds of the benchmark, comma-separated (default 0,1,2: SELECT 1, the
+  20-column SELECT, the prepared INSERT). KELVO_BENCH_DRIVER picks another build of the driver.
+Needs valgrind (Debian's package).
+
+The simulated caches are a 32 KiB first level for code and for data and, as the last level, a
+512 KiB one, the size of a core's second-level cache on the machines this runs on. The engine's
+CPU share follows its distinct cache lines more than its instructions: the driver's lines of
+one statement are evicted by the time the next one runs (the kernel's and the server's work lies
+between), and on the engine road the statement's lines no longer fit the second-level cache, so
+lines the native road keeps there are fetched again. Columns, per statement: instructions,
+first-level code and data misses (the lines a statement touches there) and last-level misses.
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+EVENTS = ("Ir", "I1mr", "D1mr", "D1mw", "ILmr", "DLmr", "DLmw")
+SMALL, LARGE = 20, 120
+
+
+def summary(path):
+    """The summary line's counts of one callgrind dump, by event name."""
+    names = None
+    with open(path) as dump:
+        for line in dump:
+            if line.startswith("events:"):
+                names = line.split()[1:]
+            elif line.startswith("summary:") and names:
+                return dict(zip(names, map(int, line.split()[1:])))
+    raise RuntimeError(f"{path}: no summary line")
+
+
+def run(bench, kind, road, count, folder):
+    """The driver process's counts for count statements on one road (the service test server's
+    child process writes a dump of its own: the driver's is the larger one)."""
+    prefix = os.path.join(folder, f"cg.{kind}.{road}.{count}")
+    env = dict(os.environ, KELVO_COST_BENCH_PROBE=f"{road}:{count}")
+    subprocess.run(["valgrind", "--tool=callgrind", "--cache-sim=yes", "--I1=32768,8,64", "--D1=32768,8,64",
+                    "--LL=524288,8,64", f"--callgrind-out-file={prefix}.%p", bench, f"--benchmark_filter=:{kind}/"],
+                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    dumps = [summary(path) for path in glob.glob(prefix + ".*")]
+    if not dumps:
+        raise RuntimeError(f"no callgrind dump for {prefix}")
+    return max(dumps, key=lambda counts: counts["Ir"])
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    if shutil.which("valgrind") is None:
+        sys.exit("engine_cost_cachesim: valgrind is not installed (apt-get install valgrind)")
+    bench = sys.argv[1]
+    kinds = sys.argv[2].split(",") if len(sys.argv) > 2 else ["0", "1", "2"]
+    with tempfile.TemporaryDirectory() as folder:
+        jobs = {}
+        # Every run is a process of its own: they run side by side.
+        with ThreadPoolExecutor(max_workers=min(12, os.cpu_count() or 1)) as pool:
+            for kind in kinds:
+                for road in ("engine", "native"):
+                    for count in (SMALL, LARGE):
+                        jobs[kind, road, count] = pool.submit(run, bench, kind, road, count, folder)
+        print(f"{'kind':>4} {'road':>7} " + " ".join(f"{event:>9}" for event in EVENTS) + "   (per statement)")
+        for kind in kinds:
+            per = {}
+            for road in ("engine", "native"):
+                large, small = jobs[kind, road, LARGE].result(), jobs[kind, road, SMALL].result()
+                per[road] = {event: (large[event] - small[event]) / (LARGE - SMALL) for event in EVENTS}
+                print(f"{kind:>4} {road:>7} " + " ".join(f"{per[road][event]:9.0f}" for event in EVENTS))
+            print(f"{kind:>4} {'adds':>7} " + " ".join(f"{per['engine'][e] - per['native'][e]:+9.0f}" for e in EVENTS))
+
+
+if __name__ == "__main__":
+    main()

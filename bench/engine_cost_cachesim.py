@@ -17,7 +17,6 @@ between), and on the engine road the statement's lines no longer fit the second-
 lines the native road keeps there are fetched again. Columns, per statement: instructions,
 first-level code and data misses (the lines a statement touches there) and last-level misses.
 """
-import glob
 import os
 import shutil
 import subprocess
@@ -42,17 +41,18 @@ def summary(path):
 
 
 def run(bench, kind, road, count, folder):
-    """The driver process's counts for count statements on one road (the service test server's
-    child process writes a dump of its own: the driver's is the larger one)."""
+    """The driver process's counts for count statements on one road. The service test server's
+    child process writes a dump of its own, possibly after the driver's process has ended: the
+    driver's is the one named by its own process id (valgrind runs in the process it starts)."""
     prefix = os.path.join(folder, f"cg.{kind}.{road}.{count}")
     env = dict(os.environ, KELVO_COST_BENCH_PROBE=f"{road}:{count}")
-    subprocess.run(["valgrind", "--tool=callgrind", "--cache-sim=yes", "--I1=32768,8,64", "--D1=32768,8,64",
-                    "--LL=524288,8,64", f"--callgrind-out-file={prefix}.%p", bench, f"--benchmark_filter=:{kind}/"],
-                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    dumps = [summary(path) for path in glob.glob(prefix + ".*")]
-    if not dumps:
-        raise RuntimeError(f"no callgrind dump for {prefix}")
-    return max(dumps, key=lambda counts: counts["Ir"])
+    process = subprocess.Popen(["valgrind", "--tool=callgrind", "--cache-sim=yes", "--I1=32768,8,64", "--D1=32768,8,64",
+                                "--LL=524288,8,64", f"--callgrind-out-file={prefix}.%p", bench,
+                                f"--benchmark_filter=:{kind}/"],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if 0 != process.wait():
+        raise RuntimeError(f"the benchmark under valgrind failed for kind {kind} on the {road} road")
+    return summary(f"{prefix}.{process.pid}")
 
 
 def main():
@@ -62,7 +62,8 @@ def main():
         sys.exit("engine_cost_cachesim: valgrind is not installed (apt-get install valgrind)")
     bench = sys.argv[1]
     kinds = sys.argv[2].split(",") if len(sys.argv) > 2 else ["0", "1", "2"]
-    with tempfile.TemporaryDirectory() as folder:
+    # A server process that outlives its driver's may still write into the folder as it goes.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as folder:
         jobs = {}
         # Every run is a process of its own: they run side by side.
         with ThreadPoolExecutor(max_workers=min(12, os.cpu_count() or 1)) as pool:

@@ -216,7 +216,7 @@ namespace Kelvo::SQLEngine
         /// holds at most a few keywords, and most names (c1, c2 ...) fall into an empty one.
         constexpr std::size_t BucketOf(char in_upperFirst, std::size_t in_length)
         {
-            return (in_length * PS_KEYWORD_LETTERS) + static_cast<std::size_t>(in_upperFirst - 'A');
+            return PSKeywordBucket(static_cast<std::size_t>(in_upperFirst - 'A'), in_length);
         }
 
         constexpr std::size_t BUCKET_COUNT = PS_KEYWORD_LETTERS * (LONGEST_KEYWORD + 1);

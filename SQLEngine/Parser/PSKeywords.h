@@ -34,6 +34,13 @@ namespace Kelvo::SQLEngine
     /// The lengths a bucket may have, 0 to the longest keyword's.
     inline constexpr std::size_t PS_KEYWORD_BUCKET_LENGTHS = 18;
 
+    /// The bucket of a word of in_length bytes whose first letter is the alphabet's
+    /// in_letter-th (from 0).
+    constexpr std::size_t PSKeywordBucket(std::size_t in_letter, std::size_t in_length)
+    {
+        return (in_length * PS_KEYWORD_LETTERS) + in_letter;
+    }
+
     /// Where each bucket's keywords start in the table below, then the end.
     extern const std::array<std::uint8_t, (PS_KEYWORD_LETTERS * PS_KEYWORD_BUCKET_LENGTHS) + 1> PS_KEYWORD_BUCKET_STARTS;
 
@@ -73,7 +80,7 @@ namespace Kelvo::SQLEngine
         const unsigned pastEnd = 8 * (8 - in_length);
         bytes = (std::endian::little == std::endian::native) ? ((bytes << pastEnd) >> pastEnd) : ((bytes >> pastEnd) << pastEnd);
         const std::uint64_t head = PSUpperAsciiBytes(bytes);
-        const std::size_t bucket = (in_length * PS_KEYWORD_LETTERS) + in_letter;
+        const std::size_t bucket = PSKeywordBucket(in_letter, in_length);
         for (std::size_t i = PS_KEYWORD_BUCKET_STARTS[bucket]; i < PS_KEYWORD_BUCKET_STARTS[bucket + 1]; ++i)
         {
             if (PS_KEYWORD_BUCKETED[i].m_head == head)

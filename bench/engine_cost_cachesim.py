@@ -40,28 +40,41 @@ def summary(path):
     raise RuntimeError(f"{path}: no summary line")
 
 
-def run(bench, kind, road, count, folder):
-    """The driver process's counts for count statements on one road. The service test server's
+def probe_dump(bench, benchmark, tag, variable, road, count, folder, options):
+    """Runs one benchmark of bench under callgrind (with options) in its probe mode (variable set
+    to road:count) and gives the path of the driver process's dump, named after tag. The service test server's
     child process writes a dump of its own, possibly after the driver's process has ended: the
     driver's is the one named by its own process id (valgrind runs in the process it starts)."""
-    prefix = os.path.join(folder, f"cg.{kind}.{road}.{count}")
-    env = dict(os.environ, KELVO_COST_BENCH_PROBE=f"{road}:{count}")
-    process = subprocess.Popen(["valgrind", "--tool=callgrind", "--cache-sim=yes", "--I1=32768,8,64", "--D1=32768,8,64",
-                                "--LL=524288,8,64", f"--callgrind-out-file={prefix}.%p", bench,
-                                f"--benchmark_filter=:{kind}/"],
+    prefix = os.path.join(folder, f"cg.{tag}.{road}.{count}")
+    env = dict(os.environ, **{variable: f"{road}:{count}"})
+    process = subprocess.Popen(["valgrind", "--tool=callgrind", *options, f"--callgrind-out-file={prefix}.%p", bench,
+                                f"--benchmark_filter={benchmark}"],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if 0 != process.wait():
-        raise RuntimeError(f"the benchmark under valgrind failed for kind {kind} on the {road} road")
-    return summary(f"{prefix}.{process.pid}")
+        raise RuntimeError(f"{os.path.basename(bench)} {benchmark} under valgrind failed on the {road} road")
+    return f"{prefix}.{process.pid}"
+
+
+def run(bench, kind, road, count, folder):
+    """The driver process's counts for count statements on one road."""
+    return summary(probe_dump(bench, f":{kind}/", kind, "KELVO_COST_BENCH_PROBE", road, count, folder,
+                              ["--cache-sim=yes", "--I1=32768,8,64", "--D1=32768,8,64", "--LL=524288,8,64"]))
+
+
+def arguments(usage, script):
+    """The command's arguments; ends the script with its usage when there are none, or when
+    valgrind is missing."""
+    if len(sys.argv) < 2:
+        sys.exit(usage)
+    if shutil.which("valgrind") is None:
+        sys.exit(f"{script}: valgrind is not installed (apt-get install valgrind)")
+    return sys.argv[1:]
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    if shutil.which("valgrind") is None:
-        sys.exit("engine_cost_cachesim: valgrind is not installed (apt-get install valgrind)")
-    bench = sys.argv[1]
-    kinds = sys.argv[2].split(",") if len(sys.argv) > 2 else ["0", "1", "2"]
+    given = arguments(__doc__, "engine_cost_cachesim")
+    bench = given[0]
+    kinds = given[1].split(",") if len(given) > 1 else ["0", "1", "2"]
     # A server process that outlives its driver's may still write into the folder as it goes.
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as folder:
         jobs = {}

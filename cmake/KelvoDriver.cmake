@@ -46,6 +46,20 @@ function(kelvo_driver_link_options target)
 endfunction()
 
 kelvo_driver_link_options(QuarventisODBC32)
+# The functions that run for every statement and every catalog call, laid out together in the
+# order the file gives (bench/driver_text_order.py writes it from the benchmarks): they then
+# cover some 340 pages of code instead of about 1,000 strewn over the library's text. mold does
+# not order functions; lld does, and links the library as fast (gold orders them too, but puts
+# thread-local and template symbols in the dynamic table whatever the version script says).
+# Names the file holds that the library has not (renamed or removed functions) are passed over.
+# Without lld the library keeps the compiler's order.
+set(KELVO_DRIVER_ORDER "${CMAKE_SOURCE_DIR}/cmake/QuarventisODBC32.order")
+find_program(KELVO_LLD ld.lld)
+if(KELVO_LLD AND EXISTS "${KELVO_DRIVER_ORDER}")
+  target_link_options(QuarventisODBC32 PRIVATE -fuse-ld=lld "-Wl,--symbol-ordering-file=${KELVO_DRIVER_ORDER}"
+                      -Wl,--no-warn-symbol-ordering)
+  set_property(TARGET QuarventisODBC32 APPEND PROPERTY LINK_DEPENDS "${KELVO_DRIVER_ORDER}")
+endif()
 target_link_options(QuarventisODBC32 PRIVATE
   -Wl,-z,defs
   -Wl,--exclude-libs,ALL

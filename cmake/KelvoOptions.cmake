@@ -10,6 +10,9 @@ add_compile_options(-fno-semantic-interposition)
 # thousands of such calls a statement makes. Their addresses are then bound when the
 # library is loaded instead of at each function's first call.
 add_compile_options(-fno-plt)
+# Each function in a section of its own, so that the driver library's link can lay out the
+# functions of a statement next to each other (see cmake/KelvoDriver.cmake).
+add_compile_options(-ffunction-sections)
 # Paths inside debug info and __FILE__ relative to the tree, so ccache hits across clones.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 

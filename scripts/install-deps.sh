@@ -14,7 +14,7 @@ fail() { echo "install-deps: $*" >&2; exit 1; }
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 
 debian_packages=(
-  cmake g++ pkg-config ninja-build ccache make mold
+  cmake g++ pkg-config ninja-build ccache make mold lld
   libthrift-dev thrift-compiler libicu-dev
   libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev libboost-date-time-dev
   libexpat1-dev liblz4-dev rapidjson-dev libjwt-dev libfast-float-dev libssl-dev libcurl4-openssl-dev

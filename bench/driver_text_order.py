@@ -5,8 +5,8 @@ both roads run in another, each by its instructions per statement.
 
 A statement's code is spread over the library's 20 MB of text, a few functions to a page, and
 between two statements the kernel's and the server's work evicts it: every statement fetches its
-lines and walks its pages again. Laid out together, the same functions cover a few hundred pages
-instead of thousands. Functions the file does not name (new ones, renamed ones) keep the
+lines and walks its pages again. Laid out together, the same functions cover some 340 pages
+instead of about a thousand. Functions the file does not name (new ones, renamed ones) keep the
 compiler's order after the named ones, so a stale file costs speed, never correctness; run this
 again after larger changes.
 

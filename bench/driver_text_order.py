@@ -99,7 +99,7 @@ def main():
                     if each >= MIN_PER_RUN:
                         counter[function] += each
     engine, native = per_run["engine"], per_run["native"]
-    # A cold part (name.cold) sits in .text.unlikely whatever the file says.
+    # A function's cold part (name.cold) stays out: named, it would be moved in among the hot ones.
     hot = [function for function in engine | native if not function.endswith(".cold")]
     engine_only = sorted((f for f in hot if f not in native), key=lambda f: -engine[f])
     shared = sorted((f for f in hot if f in native), key=lambda f: -(engine[f] + native[f]))

@@ -42,9 +42,10 @@ def summary(path):
 
 def probe_dump(bench, benchmark, tag, variable, road, count, folder, options):
     """Runs one benchmark of bench under callgrind (with options) in its probe mode (variable set
-    to road:count) and gives the path of the driver process's dump, named after tag. The service test server's
-    child process writes a dump of its own, possibly after the driver's process has ended: the
-    driver's is the one named by its own process id (valgrind runs in the process it starts)."""
+    to road:count) and gives the path of the driver process's dump, named after tag. The service
+    test server's child process writes a dump of its own, possibly after the driver's process has
+    ended: the driver's is the one named by its own process id (valgrind runs in the process it
+    starts)."""
     prefix = os.path.join(folder, f"cg.{tag}.{road}.{count}")
     env = dict(os.environ, **{variable: f"{road}:{count}"})
     process = subprocess.Popen(["valgrind", "--tool=callgrind", *options, f"--callgrind-out-file={prefix}.%p", bench,

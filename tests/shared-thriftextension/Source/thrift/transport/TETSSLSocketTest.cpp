@@ -375,6 +375,48 @@ namespace
         }
     }
 
+    TEST_F(TETSSLSocketTest, ClientCertificateRefusalsCarryTheirKeys)
+    {
+        const auto server = KelvoTest::TlsServerFor(m_ca.IssueServer("good", TlsSocketNames("x", {}, {"127.0.0.1"})), 0,
+                                                    m_ca.Root().m_certFile);
+        KelvoTest::TestCertificateAuthority stranger("Kelvo Stranger Root");
+        TestCertificateOptions clientOptions = TlsSocketNames("kelvo stranger client");
+        clientOptions.m_extendedKeyUsage = "clientAuth";
+        const TestCertificate client = stranger.Issue("client", clientOptions, &stranger.Intermediate());
+        struct Row
+        {
+            const char* m_name;
+            bool m_twoWay;
+            /// The keys the outcome may end in: the server's alert or its reset may come first.
+            std::vector<std::string> m_keys;
+        };
+        const Row rows[] = {
+            {"none configured", false, {"[DSClientCertNotConfiguredError]"}},
+            {"another authority's", true, {"[DSClientCertRefusedError]", "[DSClientCertPossiblyRefusedError]"}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            TESettings settings = KelvoTest::TlsSettingsTrusting(m_ca.Root().m_certFile);
+            settings.m_sslSettings.m_enableErrorMessageStandardization = true;
+            settings.m_sslSettings.m_twoWaySsl = row.m_twoWay;
+            settings.m_sslSettings.m_clientCertFile = client.m_chainFile;
+            settings.m_sslSettings.m_clientPrivateKeyFile = client.m_keyFile;
+            TETSSLSocketFactory factory(settings);
+            const std::string outcome =
+                KelvoTest::TlsExchange(*factory.CreateSocket("127.0.0.1", server->Port(), nullptr));
+            bool keyed = false;
+            for (const std::string& key : row.m_keys)
+            {
+                keyed = keyed || ((outcome.size() >= key.size()) &&
+                                  (0 == outcome.compare(outcome.size() - key.size(), key.size(), key)));
+            }
+            EXPECT_TRUE(keyed) << outcome;
+            EXPECT_TRUE(Holds(outcome, row.m_twoWay ? "CN=kelvo stranger client" : "none is configured")) << outcome;
+        }
+        EXPECT_EQ("", server->AllReceived());
+    }
+
     TEST_F(TETSSLSocketTest, TwoWayTlsPresentsTheClientCertificate)
     {
         const auto server = KelvoTest::TlsServerFor(m_ca.IssueServer("good", TlsSocketNames("x", {}, {"127.0.0.1"})), 0,

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
+#include "Support/PlatformAbstraction/SettingsTestSupport.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "HiveClient/TolvaOCITokenRefreshClient.h"
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceIfTestClient.h"
@@ -57,8 +60,10 @@ namespace
             m_settings.m_pwd = "s3cret";
             m_settings.m_saslAuthMech = 1;
             m_settings.m_httpPath = "/cliservice";
-            m_settings.m_transportMode = (ServiceTransportKind::Sasl == in_kind) ? 1 : (ServiceTransportKind::Http == in_kind) ? 2 : 0;
-            m_settings.m_sslSettings.m_enableSSL = (ServiceTransportKind::Tls == in_kind);
+            const bool overHttp = (ServiceTransportKind::Http == in_kind) || (ServiceTransportKind::Https == in_kind);
+            m_settings.m_transportMode = (ServiceTransportKind::Sasl == in_kind) ? 1 : overHttp ? 2 : 0;
+            m_settings.m_sslSettings.m_enableSSL =
+                (ServiceTransportKind::Tls == in_kind) || (ServiceTransportKind::Https == in_kind);
             m_settings.m_sslSettings.m_trustedCaCertsPemFile = in_caFile;
             m_settings.m_sslSettings.m_useSystemTrustStore = false;
             m_settings.m_sslSettings.m_checkCertRevocation = false;
@@ -648,3 +653,149 @@ TEST(TolvaHiveCxnFactory, MessageLimitFollowsTheFetchSize)
     EXPECT_EQ(INT32_MAX, Kelvo::Tolva::MaxMessageBytes(std::uint64_t{1} << 40));
     EXPECT_EQ(INT32_MAX, Kelvo::Tolva::MaxMessageBytes(INT32_MAX));
 }
+
+// TLS: the system trust store and failures that name their cause -------------------------------
+
+namespace
+{
+    /// Connects through a new factory and opens a session: "ok", or the text of the failure
+    /// (an error's key and parameters, else the exception's text).
+    std::string TlsConnectOutcome(TolvaSettings& io_settings)
+    {
+        try
+        {
+            TolvaHiveCxnFactory factory(io_settings, nullptr, nullptr);
+            TSocket* socket = nullptr;
+            std::unique_ptr<thrift_cli::TCLIServiceIf> client = CreateCxn(factory, io_settings, socket);
+            const bool opened = thrift_cli::TStatusCode::SUCCESS_STATUS == OpenSession(*client).status.statusCode;
+            return opened ? "ok" : "refused session";
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            std::string text = e.GetMessageKeyOrText().GetAsUTF8();
+            for (const auto& parameter : e.GetMessageParameters())
+            {
+                text += " | " + parameter.GetAsUTF8();
+            }
+            return text;
+        }
+        catch (const std::exception& e)
+        {
+            return e.what();
+        }
+    }
+
+    bool Holds(const std::string& in_text, const std::string& in_part)
+    {
+        return std::string::npos != in_text.find(in_part);
+    }
+}
+
+class TolvaHiveCxnFactoryTls : public ::testing::TestWithParam<ServiceTransportKind>
+{
+};
+
+TEST_P(TolvaHiveCxnFactoryTls, WithoutTrustedCertsTheSystemTrustStoreDecides)
+{
+    TestCertificateAuthority authority("Kelvo System Root");
+    TestCertificateAuthority stranger("Kelvo Stranger Root");
+    ServiceTestServer::Options options;
+    options.m_transport = GetParam();
+    ServiceTestServer::MakeTlsFiles(authority, options);
+    ServiceTestServer server(options);
+    // "SSL=1" alone, no cacerts.pem beside the program: the settings reader leaves the file
+    // empty and the system store off.
+    CxnFactorySettings settings(options.m_transport, server.Port());
+    ASSERT_EQ("", settings.m_settings.m_sslSettings.m_trustedCaCertsPemFile);
+    ASSERT_FALSE(settings.m_settings.m_sslSettings.m_useSystemTrustStore);
+
+    // The system's store is what OpenSSL's default paths name: an empty folder and one file.
+    const std::string emptyFolder = authority.Folder() + "/no-certificates";
+    std::filesystem::create_directory(emptyFolder);
+    const ScopedEnv folder("SSL_CERT_DIR", emptyFolder);
+    {
+        const ScopedEnv file("SSL_CERT_FILE", authority.Root().m_certFile);
+        EXPECT_EQ("ok", TlsConnectOutcome(settings.m_settings));
+    }
+    {
+        const ScopedEnv file("SSL_CERT_FILE", stranger.Root().m_certFile);
+        const std::string outcome = TlsConnectOutcome(settings.m_settings);
+        EXPECT_TRUE(Holds(outcome, "certificate verify failed")) << outcome;
+    }
+    // Only the first connection reached the service.
+    EXPECT_EQ(1u, server.Requests("OpenSession").size());
+}
+
+TEST_P(TolvaHiveCxnFactoryTls, FailuresNameTheirCause)
+{
+    TestCertificateAuthority authority;
+    TestCertificateAuthority stranger("Kelvo Stranger Root");
+    TestCertificateOptions clientOptions;
+    clientOptions.m_commonName = "kelvo stranger client";
+    clientOptions.m_extendedKeyUsage = "clientAuth";
+    const TestCertificate strangerClient = stranger.Issue("client", clientOptions, &stranger.Intermediate());
+    TestCertificateOptions otherHost;
+    otherHost.m_commonName = "srv.db.test";
+    otherHost.m_dnsNames = {"srv.db.test", "alt.db.test"};
+    otherHost.m_ipAddresses = {"127.0.0.9"};
+    const TestCertificate otherHostCertificate = authority.IssueServer("other-host", otherHost);
+    const std::string missingKey = authority.Folder() + "/no-such-client.key";
+
+    struct Row
+    {
+        const char* m_name;
+        /// The server's certificate: the usual one for localhost, or one naming other hosts.
+        bool m_otherHost;
+        /// The server asks for a client certificate of the authority.
+        bool m_demandsClientCertificate;
+        /// Two-way TLS with this certificate and key; none when the certificate is null.
+        const TestCertificate* m_clientCertificate;
+        std::string m_clientKeyFile;
+        std::vector<std::string> m_named;
+    };
+    const Row rows[] = {
+        {"the server asks for a client certificate, none is configured", false, true, nullptr, "",
+         {"the server asked for a client certificate", "none is configured"}},
+        {"the server refuses a client certificate of another authority", false, true, &strangerClient,
+         strangerClient.m_keyFile,
+         // With the server's alert or, when the server's reset overtakes it, without.
+         {"refused the client certificate", "kelvo stranger client", "Kelvo Stranger Root Intermediate"}},
+        {"the client key file does not exist", false, false, &strangerClient, missingKey,
+         {"client private key file", missingKey, "No such file or directory"}},
+        {"the server certificate names other hosts", true, false, nullptr, "",
+         {"cannot authorize peer", "localhost", "srv.db.test", "alt.db.test", "127.0.0.9"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        ServiceTestServer::Options options;
+        options.m_transport = GetParam();
+        ServiceTestServer::MakeTlsFiles(authority, options);
+        if (row.m_otherHost)
+        {
+            options.m_tlsChainFile = otherHostCertificate.m_chainFile;
+            options.m_tlsKeyFile = otherHostCertificate.m_keyFile;
+        }
+        if (row.m_demandsClientCertificate)
+        {
+            options.m_tlsClientCaFile = authority.Root().m_certFile;
+        }
+        ServiceTestServer server(options);
+        CxnFactorySettings settings(options.m_transport, server.Port(), authority.Root().m_certFile);
+        if (nullptr != row.m_clientCertificate)
+        {
+            settings.m_settings.m_sslSettings.m_twoWaySsl = true;
+            settings.m_settings.m_sslSettings.m_clientCertFile = row.m_clientCertificate->m_chainFile;
+            settings.m_settings.m_sslSettings.m_clientPrivateKeyFile = row.m_clientKeyFile;
+        }
+        const std::string outcome = TlsConnectOutcome(settings.m_settings);
+        for (const std::string& part : row.m_named)
+        {
+            EXPECT_TRUE(Holds(outcome, part)) << "missing \"" << part << "\" in: " << outcome;
+        }
+        EXPECT_TRUE(server.Requests().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, TolvaHiveCxnFactoryTls,
+                         ::testing::Values(ServiceTransportKind::Tls, ServiceTransportKind::Https));

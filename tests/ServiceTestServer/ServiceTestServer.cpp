@@ -383,6 +383,15 @@ namespace KelvoTest
                     SSL_CTX_free(m_tls);
                     throw std::runtime_error("service test server: TLS context not made");
                 }
+                if (!m_options.m_tlsClientCaFile.empty())
+                {
+                    if (1 != SSL_CTX_load_verify_locations(m_tls, m_options.m_tlsClientCaFile.c_str(), nullptr))
+                    {
+                        SSL_CTX_free(m_tls);
+                        throw std::runtime_error("service test server: client CA file not loaded");
+                    }
+                    SSL_CTX_set_verify(m_tls, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+                }
             }
             const std::uint16_t httpPort = overHttp ? m_options.m_port : std::uint16_t{0};
             if (isHttpTls)

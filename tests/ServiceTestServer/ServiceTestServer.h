@@ -350,6 +350,9 @@ namespace KelvoTest
         /// TLS and HTTPS: the server certificate's chain and key (see MakeTlsFiles).
         std::string m_tlsChainFile;
         std::string m_tlsKeyFile;
+        /// TLS and HTTPS: when not empty, the server asks every client for a certificate and
+        /// refuses the handshake unless one arrives that chains to this CA file.
+        std::string m_tlsClientCaFile;
         /// The HTTP side (the service in HTTP mode, result-link files, the status document)
         /// speaks HTTPS with the same certificate; result links then name "https".
         bool m_httpTls = false;

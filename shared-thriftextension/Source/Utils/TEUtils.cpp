@@ -813,13 +813,19 @@ namespace Kelvo::ThriftExtension
     void TEUtils::ThrowSSLException(
         const kelvo_string& in_message,
         const kelvo_string& in_messageKey,
-        const TESettings& in_settings)
+        const TESettings& in_settings,
+        const std::vector<kelvo_string>& in_parameters)
     {
         Support::ErrorException* detail = nullptr;
         if (in_settings.m_sslSettings.m_enableErrorMessageStandardization)
         {
+            std::vector<Support::LocalizableString> parameters;
+            for (const kelvo_string& parameter : in_parameters)
+            {
+                parameters.emplace_back(Support::kelvo_wstring::CreateFromUTF8(parameter));
+            }
             detail = new Support::ErrorException(Support::DIAG_GENERAL_ERROR, DriverSupport::DS_ERROR,
-                                                 Support::kelvo_wstring::CreateFromUTF8(in_messageKey));
+                                                 Support::kelvo_wstring::CreateFromUTF8(in_messageKey), parameters);
         }
         throw TETSSLException(in_message, detail);
     }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include <openssl/types.h>
 
@@ -85,11 +86,12 @@ namespace Kelvo::ThriftExtension
         [[noreturn]] static void ThrowSaslError(const std::exception& in_exception);
 
         /// Raises TETSSLException with the message and, when error-message standardization is
-        /// on, the driver-support error of the key as its detail.
+        /// on, the driver-support error of the key (with the parameters, UTF-8) as its detail.
         [[noreturn]] static void ThrowSSLException(
             const kelvo_string& in_message,
             const kelvo_string& in_messageKey,
-            const TESettings& in_settings);
+            const TESettings& in_settings,
+            const std::vector<kelvo_string>& in_parameters = {});
 
         // Text ----------------------------------------------------------------------------
 

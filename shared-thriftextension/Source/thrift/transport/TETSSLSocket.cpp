@@ -1,5 +1,9 @@
 #include "shared-thriftextension/Source/thrift/transport/TETSSLSocket.h"
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -73,6 +77,72 @@ namespace apache::thrift::transport
             return s_method;
         }
 
+        /// The names a certificate gives its holder, for an error text: the DNS names and IP
+        /// addresses of its alternative names, then its common names; at most 16 of them.
+        std::string SslSocketCertificateNames(X509* in_certificate)
+        {
+            constexpr std::size_t MAX_NAMES = 16;
+            constexpr std::size_t MAX_NAME_BYTES = 256;
+            std::vector<std::string> names;
+            bool more = false;
+            const auto add = [&](const std::string& in_prefix, const unsigned char* in_data, int in_length) {
+                if (names.size() == MAX_NAMES)
+                {
+                    more = true;
+                    return;
+                }
+                const std::string_view text(reinterpret_cast<const char*>(in_data),
+                                            static_cast<std::size_t>(std::max(0, in_length)));
+                names.push_back(in_prefix + TETSSLSocket::PrintableText(text, MAX_NAME_BYTES));
+            };
+            GENERAL_NAMES* const alternatives =
+                static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(in_certificate, NID_subject_alt_name, nullptr, nullptr));
+            for (int i = 0; i < sk_GENERAL_NAME_num(alternatives); ++i)
+            {
+                const GENERAL_NAME* const name = sk_GENERAL_NAME_value(alternatives, i);
+                if (GEN_DNS == name->type)
+                {
+                    add("DNS:", ASN1_STRING_get0_data(name->d.dNSName), ASN1_STRING_length(name->d.dNSName));
+                }
+                else if (GEN_IPADD == name->type)
+                {
+                    const ASN1_STRING* const address = name->d.iPAddress;
+                    const int length = ASN1_STRING_length(address);
+                    char text[INET6_ADDRSTRLEN] = {};
+                    const int family = (4 == length) ? AF_INET : (16 == length) ? AF_INET6 : AF_UNSPEC;
+                    if ((AF_UNSPEC != family) &&
+                        (nullptr != ::inet_ntop(family, ASN1_STRING_get0_data(address), text, sizeof(text))))
+                    {
+                        add("IP:", reinterpret_cast<const unsigned char*>(text), static_cast<int>(std::strlen(text)));
+                    }
+                }
+            }
+            sk_GENERAL_NAME_pop_free(alternatives, GENERAL_NAME_free);
+            X509_NAME* const subject = X509_get_subject_name(in_certificate);
+            int index = -1;
+            while ((index = X509_NAME_get_index_by_NID(subject, NID_commonName, index)) >= 0)
+            {
+                unsigned char* utf8 = nullptr;
+                const int size =
+                    ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
+                if (size >= 0)
+                {
+                    add("CN=", utf8, size);
+                }
+                OPENSSL_free(utf8);
+            }
+            if (names.empty())
+            {
+                return "no host name";
+            }
+            std::string text;
+            for (const std::string& name : names)
+            {
+                text.append(text.empty() ? "" : ", ").append(name);
+            }
+            return more ? text + ", ..." : text;
+        }
+
         sockaddr_storage SslSocketPeerAddress(int in_socket)
         {
             sockaddr_storage address{};
@@ -111,26 +181,49 @@ namespace apache::thrift::transport
     {
         out_text.clear();
         out_text.reserve(512);
+        std::vector<std::string> entries;
+        bool systemError = false;
+        bool systemLibrary = false;
         unsigned long code;
         while (0 != (code = ERR_get_error()))
         {
-            if (nullptr != out_reasons)
+            std::string entry;
+            if (!ERR_SYSTEM_ERROR(code) && (ERR_R_SYS_LIB == ERR_GET_REASON(code)))
             {
-                out_reasons->insert(ERR_GET_REASON(code));
+                // "system lib" only says that the entry before it came from the system.
+                systemLibrary = true;
+                continue;
             }
-            if (!out_text.empty())
+            if (ERR_SYSTEM_ERROR(code))
             {
-                out_text.append("; ");
-            }
-            const char* const reason = ERR_reason_error_string(code);
-            if (nullptr != reason)
-            {
-                out_text.append(reason);
+                systemError = true;
+                // A failed system call (a file that cannot be opened, say): its reason is the
+                // errno, which only the system can name; it is no TLS reason.
+                char buffer[256];
+                entry = ::strerror_r(ERR_GET_REASON(code), buffer, sizeof(buffer));
             }
             else
             {
-                out_text.append("SSL error # ").append(std::to_string(code));
+                if (nullptr != out_reasons)
+                {
+                    out_reasons->insert(ERR_GET_REASON(code));
+                }
+                const char* const reason = ERR_reason_error_string(code);
+                entry = (nullptr != reason) ? std::string(reason) : "SSL error # " + std::to_string(code);
             }
+            // Each layer a failure passes through may add the same reason ("system lib").
+            if (entries.end() == std::find(entries.begin(), entries.end(), entry))
+            {
+                entries.push_back(std::move(entry));
+            }
+        }
+        if (systemLibrary && !systemError)
+        {
+            entries.emplace_back("system lib");
+        }
+        for (const std::string& entry : entries)
+        {
+            out_text.append(out_text.empty() ? "" : "; ").append(entry);
         }
         if (out_text.empty() && (0 != in_errno))
         {
@@ -141,6 +234,33 @@ namespace apache::thrift::transport
         {
             out_text = "error code: " + std::to_string(in_errno);
         }
+    }
+
+    std::string TETSSLSocket::PrintableText(std::string_view in_text, std::size_t in_maxBytes)
+    {
+        std::string text(in_text.substr(0, in_maxBytes));
+        for (char& c : text)
+        {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            if ((byte < 0x20) || (0x7f == byte))
+            {
+                c = '?';
+            }
+        }
+        if (in_text.size() > in_maxBytes)
+        {
+            // No UTF-8 sequence is left cut in two.
+            while (!text.empty() && (0x80 == (static_cast<unsigned char>(text.back()) & 0xc0)))
+            {
+                text.pop_back();
+            }
+            if (!text.empty() && (0 != (static_cast<unsigned char>(text.back()) & 0x80)))
+            {
+                text.pop_back();
+            }
+            text += "...";
+        }
+        return text;
     }
 
     bool TETSSLSocket::peek()
@@ -253,17 +373,32 @@ namespace apache::thrift::transport
         for (int attempt = 0; attempt < maxRecvRetries_; ++attempt)
         {
             ERR_clear_error();
+            errno = 0;
             const int result = SSL_read(m_ssl, out_buffer, length);
             error = errno;
-            if (result >= 0)
+            if (result > 0)
             {
-                if ((0 == result) && (nullptr != in_debugLog))
+                m_receivedApplicationData = true;
+                return static_cast<std::uint32_t>(result);
+            }
+            if (0 == result)
+            {
+                const int sslError = SSL_get_error(m_ssl, result);
+                if (nullptr != in_debugLog)
                 {
                     KELVO_LOG_DEBUG(in_debugLog, Kelvo::ThriftExtension::TE_NAMESPACE, SSL_SOCKET_CLASS,
-                                    "SSLSocket read 0 bytes, error is: %d, native errno is: %d",
-                                    SSL_get_error(m_ssl, result), error);
+                                    "SSLSocket read 0 bytes, error is: %d, native errno is: %d", sslError, error);
                 }
-                return static_cast<std::uint32_t>(result);
+                // A server that refuses the client's certificate (or its lack) after a TLS 1.3
+                // handshake ends the connection before its first byte: that is the failure to
+                // report, not an end of data.
+                std::string key;
+                std::vector<std::string> parameters;
+                if ((SSL_ERROR_ZERO_RETURN == sslError) || ClientCertificateCause({}, key, parameters).empty())
+                {
+                    return 0;
+                }
+                ThrowIoError("SSL_read", error);
             }
             if ((SSL_ERROR_SYSCALL == SSL_get_error(m_ssl, result)) && (0 == ERR_peek_error()) && (EINTR == error))
             {
@@ -271,7 +406,7 @@ namespace apache::thrift::transport
             }
             break;
         }
-        throw TETSSLException("SSL_read: " + SslSocketErrorText(error));
+        ThrowIoError("SSL_read", error);
     }
 
     void TETSSLSocket::write(const std::uint8_t* in_buffer, std::uint32_t in_length)
@@ -282,11 +417,11 @@ namespace apache::thrift::transport
         {
             const int part = static_cast<int>(std::min<std::uint32_t>(in_length - written, INT32_MAX));
             ERR_clear_error();
+            errno = 0;
             const int result = SSL_write(m_ssl, in_buffer + written, part);
             if (result <= 0)
             {
-                const int error = errno;
-                throw TETSSLException("SSL_write: " + SslSocketErrorText(error));
+                ThrowIoError("SSL_write", errno);
             }
             written += static_cast<std::uint32_t>(result);
         }
@@ -326,6 +461,12 @@ namespace apache::thrift::transport
         }
         m_handshakeSslSettings = std::make_unique<DSSSLSettings>(m_settings.m_sslSettings);
         m_handshakeSslSettings->m_verifyStatus = 0;
+        m_serverAskedForClientCertificate = false;
+        m_receivedApplicationData = false;
+        if (!m_isServer)
+        {
+            SSL_set_cert_cb(m_ssl, &TETSSLSocket::NoteCertificateRequest, this);
+        }
         SSL_set_ex_data(m_ssl, DSSSLHelperMethods::GetSslExDataIndex(), m_handshakeSslSettings.get());
         BIO* const bio = (nullptr == SslSocketBioMethod()) ? nullptr : BIO_new(SslSocketBioMethod());
         if (nullptr == bio)
@@ -377,12 +518,23 @@ namespace apache::thrift::transport
         std::set<int> reasons;
         std::string text;
         BuildOpenSslErrors(text, in_errno, &reasons);
-        const std::string message = std::string(in_step) + ": " + text;
+        const bool serverRefused = (0 != reasons.count(CERTIFICATE_VERIFY_FAILED_REASON));
+        // A server certificate this client refused ends the handshake before a client
+        // certificate could matter (a TLS 1.2 server refuses the client's in the handshake).
+        std::string causeKey;
+        std::vector<std::string> causeParameters;
+        const std::string cause =
+            serverRefused ? std::string() : ClientCertificateCause(reasons, causeKey, causeParameters);
+        const std::string message = std::string(in_step) + ": " + text + (cause.empty() ? "" : "; " + cause);
         const DSSSLSettings& settings = m_settings.m_sslSettings;
         // The recorded status outlives the connection, which goes before anything is raised.
         const DSSSLSettings recorded = *m_handshakeSslSettings;
         DropConnection();
-        if (0 != reasons.count(CERTIFICATE_VERIFY_FAILED_REASON))
+        if (!cause.empty())
+        {
+            TEUtils::ThrowSSLException(message, causeKey, m_settings, causeParameters);
+        }
+        if (serverRefused)
         {
             if (settings.m_allowDetailedSslErrorMessages)
             {
@@ -403,6 +555,84 @@ namespace apache::thrift::transport
             }
         }
         throw TETSSLException(message, detail);
+    }
+
+    void TETSSLSocket::ThrowIoError(const char* in_step, int in_errno)
+    {
+        std::set<int> reasons;
+        std::string text;
+        BuildOpenSslErrors(text, in_errno, &reasons);
+        std::string key;
+        std::vector<std::string> parameters;
+        const std::string cause = (nullptr == m_ssl) ? std::string() : ClientCertificateCause(reasons, key, parameters);
+        const std::string message = std::string(in_step) + ": " + text;
+        if (cause.empty())
+        {
+            throw TETSSLException(message);
+        }
+        // The server ended the connection: nothing more can go over it.
+        DropConnection();
+        TEUtils::ThrowSSLException(message + "; " + cause, key, m_settings, parameters);
+    }
+
+    std::string TETSSLSocket::ClientCertificateCause(
+        const std::set<int>& in_reasons,
+        std::string& out_key,
+        std::vector<std::string>& out_parameters) const
+    {
+        if (m_isServer || !m_serverAskedForClientCertificate || m_receivedApplicationData)
+        {
+            return std::string();
+        }
+        X509* const own = SSL_get_certificate(m_ssl);
+        if (nullptr == own)
+        {
+            out_key = "DSClientCertNotConfiguredError";
+            return "the server asked for a client certificate, and none is configured (TwoWaySSL with ClientCert and "
+                   "ClientPrivateKey)";
+        }
+        const auto nameText = [](const X509_NAME* in_name) {
+            std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+            if ((nullptr == bio) ||
+                (X509_NAME_print_ex(bio.get(), in_name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0))
+            {
+                return std::string("(unreadable name)");
+            }
+            char* data = nullptr;
+            const long length = BIO_get_mem_data(bio.get(), &data);
+            return PrintableText(std::string_view(data, static_cast<std::size_t>(std::max(0L, length))), 256);
+        };
+        out_parameters = {nameText(X509_get_subject_name(own)), nameText(X509_get_issuer_name(own))};
+        const std::string certificate = "the client certificate \"" + out_parameters[0] + "\" issued by \"" +
+                                        out_parameters[1] + "\"";
+        // The alerts a server sends when it does not accept the certificate it got.
+        static constexpr int REFUSALS[] = {
+            SSL_R_TLSV1_ALERT_UNKNOWN_CA,          SSL_R_SSLV3_ALERT_BAD_CERTIFICATE,
+            SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN, SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE,
+            SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED, SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED,
+            SSL_R_TLSV1_ALERT_ACCESS_DENIED,       SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED,
+            SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE,   SSL_R_TLSV1_ALERT_DECRYPT_ERROR};
+        for (const int refusal : REFUSALS)
+        {
+            if (0 != in_reasons.count(refusal))
+            {
+                out_key = "DSClientCertRefusedError";
+                return "the server refused " + certificate;
+            }
+        }
+        // Without an alert (the server reset the connection) the refusal is only likely.
+        out_key = "DSClientCertPossiblyRefusedError";
+        return "the server ended the connection after it asked for a client certificate: it may have refused " +
+               certificate;
+    }
+
+    int TETSSLSocket::NoteCertificateRequest(SSL*, void* in_socket)
+    {
+        if (nullptr != in_socket)
+        {
+            static_cast<TETSSLSocket*>(in_socket)->m_serverAskedForClientCertificate = true;
+        }
+        return 1;
     }
 
     void TETSSLSocket::authorize()
@@ -480,7 +710,11 @@ namespace apache::thrift::transport
         }
         if (AccessManager::Allow != decision)
         {
-            TEUtils::ThrowSSLException("authorize: cannot authorize peer", "DSServerHostAndCnSubjectMismatch", m_settings);
+            // The host meant: behind a proxy the target, whose name the access manager judged.
+            const std::string text = "authorize: cannot authorize peer: the server certificate does not name the "
+                                     "host \"" + PrintableText(GetHostForSNI(), 256) + "\"; it names " +
+                                     SslSocketCertificateNames(certificate);
+            TEUtils::ThrowSSLException(text, "DSServerHostAndCnSubjectMismatch", m_settings);
         }
     }
 }

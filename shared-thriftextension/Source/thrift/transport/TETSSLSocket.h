@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <openssl/types.h>
 
@@ -84,6 +87,11 @@ namespace apache::thrift::transport
         /// in_errno, else "error code: N"; the reasons of the entries go to the set.
         static void BuildOpenSslErrors(std::string& out_text, int in_errno, std::set<int>* out_reasons = nullptr);
 
+        /// The text, at most in_maxBytes of it ("..." marks a cut), with control characters
+        /// as '?': for names a file or a peer's certificate holds, before they go into an
+        /// error text or a log line.
+        static std::string PrintableText(std::string_view in_text, std::size_t in_maxBytes);
+
     protected:
         /// Makes the TLS connection on first use.
         void EnsureHandshake();
@@ -109,9 +117,30 @@ namespace apache::thrift::transport
 
         [[noreturn]] void ThrowHandshakeError(const char* in_step, int in_errno);
 
+        /// Raises the failure of a TLS call once the handshake has begun: its step and
+        /// OpenSSL's text, and what the client certificate has to do with it, under the key
+        /// of that cause when there is one. Drops the connection when the cause is known.
+        [[noreturn]] void ThrowIoError(const char* in_step, int in_errno);
+
+        /// What the client certificate has to do with a failure of the OpenSSL reasons now:
+        /// empty unless the server asked for one and sent no application byte since; the key
+        /// and parameters of the cause go to the out-parameters. Reads the TLS connection,
+        /// which must exist.
+        std::string ClientCertificateCause(const std::set<int>& in_reasons,
+                                           std::string& out_key,
+                                           std::vector<std::string>& out_parameters) const;
+
+        /// Notes that the server asked for a client certificate (OpenSSL's certificate
+        /// callback, whose argument is the socket); the handshake goes on.
+        static int NoteCertificateRequest(SSL* in_ssl, void* in_socket);
+
         SSL* m_ssl = nullptr;
         bool m_isServer = false;
         std::shared_ptr<AccessManager> m_accessManager;
         std::unique_ptr<Kelvo::DriverSupport::DSSSLSettings> m_handshakeSslSettings;
+        /// The server of this TLS connection asked for a client certificate.
+        bool m_serverAskedForClientCertificate = false;
+        /// An application byte arrived on this TLS connection.
+        bool m_receivedApplicationData = false;
     };
 }

@@ -50,6 +50,17 @@ namespace apache::thrift::transport
             TETSSLSocket::BuildOpenSslErrors(text, in_errno);
             return text;
         }
+
+        /// "<call>: the <what> "<path>" could not be loaded: <OpenSSL's reasons>".
+        std::string SslFactoryFileError(const char* in_call,
+                                        const std::string& in_what,
+                                        const char* in_path,
+                                        int in_errno)
+        {
+            return std::string(in_call) + ": the " + in_what + " \"" +
+                   TETSSLSocket::PrintableText((nullptr == in_path) ? "" : in_path, 1024) +
+                   "\" could not be loaded: " + SslFactoryErrors(in_errno);
+        }
     }
 
     TESSLContext::TESSLContext() : m_context(SSL_CTX_new(TLS_method()))
@@ -276,7 +287,8 @@ namespace apache::thrift::transport
         if (1 != SSL_CTX_use_certificate_chain_file(m_context->Get(), in_path))
         {
             const int error = errno;
-            throw TETSSLException("SSL_CTX_use_certificate_chain_file: " + SslFactoryErrors(error));
+            const char* const what = IsServer() ? "certificate file" : "client certificate file";
+            throw TETSSLException(SslFactoryFileError("SSL_CTX_use_certificate_chain_file", what, in_path, error));
         }
     }
 
@@ -292,26 +304,35 @@ namespace apache::thrift::transport
         if (1 != result)
         {
             const int error = errno;
-            throw TETSSLException("SSL_CTX_use_PrivateKey_file: " + SslFactoryErrors(error));
+            const char* const what = IsServer() ? "private key file" : "client private key file";
+            throw TETSSLException(SslFactoryFileError("SSL_CTX_use_PrivateKey_file", what, in_path, error));
         }
     }
 
     void TETSSLSocketFactory::LoadTrustedCertificatesFile(const std::string& in_path)
     {
-        // No "TrustedCerts" and no bundle beside the library, with the system store off: there
-        // is nothing to verify the server against, which is the connection's error, not ours.
+        // No "TrustedCerts" and no bundle beside the library: the settings reader logged that
+        // the system CA bundle is used, and the result-file, sign-in and telemetry roads use
+        // it too, so the server is verified against the system's store here as well.
         if (in_path.empty())
         {
-            TEUtils::ThrowSSLException("SSL_CTX_load_verify_locations: no file of trusted certificate authorities",
-                                       "DSCaCertsFileLoadError", m_settings);
+            ERR_clear_error();
+            if (1 != SSL_CTX_set_default_verify_paths(m_context->Get()))
+            {
+                TEUtils::ThrowSSLException("SSL_CTX_set_default_verify_paths: the system's trusted certificate "
+                                           "authorities could not be loaded: " + SslFactoryErrors(0),
+                                           "DSCaCertsFileLoadError", m_settings);
+            }
+            return;
         }
         ERR_clear_error();
         errno = 0;
         if (1 != SSL_CTX_load_verify_locations(m_context->Get(), in_path.c_str(), nullptr))
         {
             const int error = errno;
-            TEUtils::ThrowSSLException("SSL_CTX_load_verify_locations: " + SslFactoryErrors(error),
-                                       "DSCaCertsFileLoadError", m_settings);
+            const std::string text = SslFactoryFileError(
+                "SSL_CTX_load_verify_locations", "file of trusted certificate authorities", in_path.c_str(), error);
+            TEUtils::ThrowSSLException(text, "DSCaCertsFileLoadError", m_settings);
         }
     }
 }

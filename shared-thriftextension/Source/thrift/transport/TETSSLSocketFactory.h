@@ -95,8 +95,9 @@ namespace apache::thrift::transport
     private:
         void LoadCertificateChainFile(const char* in_path);
         void LoadPrivateKeyFile(const char* in_path);
-        /// Loads the trusted CA bundle; an empty path or an unreadable file raises
-        /// "DSCaCertsFileLoadError".
+        /// Loads the trusted CA bundle; an empty path loads the system's store (OpenSSL's
+        /// default file and folder, which SSL_CERT_FILE and SSL_CERT_DIR override). A file
+        /// that cannot be loaded raises "DSCaCertsFileLoadError", its text naming the file.
         void LoadTrustedCertificatesFile(const std::string& in_path);
 
         bool m_isServer = false;

@@ -77,7 +77,9 @@ namespace
     {
         // The certificate names the proxy's address too: only the target's name counts.
         StartServer({"other.test"});
-        EXPECT_EQ("authorize: cannot authorize peer [DSServerHostAndCnSubjectMismatch]", Exchange());
+        EXPECT_EQ("authorize: cannot authorize peer: the server certificate does not name the host \"srv.db.test\"; it "
+                  "names DNS:other.test, IP:127.0.0.1, CN=server [DSServerHostAndCnSubjectMismatch]",
+                  Exchange());
         EXPECT_EQ("", m_server->AllReceived());
         m_settings.m_sslSettings.m_allowHostNameCnMismatch = true;
         EXPECT_EQ("ok", Exchange());

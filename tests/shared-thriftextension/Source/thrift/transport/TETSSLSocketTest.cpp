@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <openssl/ssl.h>
 
+#include "Support/PlatformAbstraction/SettingsTestSupport.h"
 #include "Support/RecordingLogger.h"
 #include "shared-thriftextension/Source/thrift/transport/AccessManager.h"
 #include "shared-thriftextension/Source/thrift/transport/TETSSLDebugSocket.h"
@@ -193,23 +195,44 @@ namespace
 
     TEST_F(TETSSLSocketTest, UnreadableCaFileFailsTheFactoryWithItsKey)
     {
-        // An empty path is what the settings hold with no "TrustedCerts", no bundle beside the
-        // library and the system store off.
-        for (const std::string& path : {m_ca.Folder() + "/missing.pem", std::string()})
+        const std::string path = m_ca.Folder() + "/missing.pem";
+        TESettings settings = KelvoTest::TlsSettingsTrusting(path);
+        try
         {
-            SCOPED_TRACE(path);
-            TESettings settings = KelvoTest::TlsSettingsTrusting(path);
-            try
-            {
-                TETSSLSocketFactory factory(settings);
-                ADD_FAILURE() << "a missing CA file was accepted";
-            }
-            catch (const apache::thrift::transport::TETSSLException& e)
-            {
-                EXPECT_TRUE(Holds(e.what(), "SSL_CTX_load_verify_locations: ")) << e.what();
-                ASSERT_NE(nullptr, e.GetDetail());
-                EXPECT_EQ("DSCaCertsFileLoadError", e.GetDetail()->GetMessageKeyOrText().GetAsUTF8());
-            }
+            TETSSLSocketFactory factory(settings);
+            ADD_FAILURE() << "a missing CA file was accepted";
+        }
+        catch (const apache::thrift::transport::TETSSLException& e)
+        {
+            EXPECT_EQ("SSL_CTX_load_verify_locations: the file of trusted certificate authorities \"" + path +
+                          "\" could not be loaded: No such file or directory; no such file",
+                      std::string(e.what()));
+            ASSERT_NE(nullptr, e.GetDetail());
+            EXPECT_EQ("DSCaCertsFileLoadError", e.GetDetail()->GetMessageKeyOrText().GetAsUTF8());
+        }
+    }
+
+    TEST_F(TETSSLSocketTest, NoCaFileMeansTheSystemTrustStore)
+    {
+        // An empty path is what the settings hold with no "TrustedCerts", no bundle beside the
+        // library and the system store off: the log says the system CA bundle is used.
+        const auto server = KelvoTest::TlsServerFor(m_ca.IssueServer("good", TlsSocketNames("x", {}, {"127.0.0.1"})));
+        KelvoTest::TestCertificateAuthority stranger("Kelvo Stranger Root");
+        const std::string emptyFolder = m_ca.Folder() + "/no-certificates";
+        std::filesystem::create_directory(emptyFolder);
+        const KelvoTest::ScopedEnv folder("SSL_CERT_DIR", emptyFolder);
+        TESettings settings = KelvoTest::TlsSettingsTrusting("");
+        {
+            const KelvoTest::ScopedEnv file("SSL_CERT_FILE", m_ca.Root().m_certFile);
+            TETSSLSocketFactory factory(settings);
+            EXPECT_EQ("ok", KelvoTest::TlsExchange(*factory.CreateSocket("127.0.0.1", server->Port(), nullptr)));
+        }
+        {
+            const KelvoTest::ScopedEnv file("SSL_CERT_FILE", stranger.Root().m_certFile);
+            TETSSLSocketFactory factory(settings);
+            const std::string outcome =
+                KelvoTest::TlsExchange(*factory.CreateSocket("127.0.0.1", server->Port(), nullptr));
+            EXPECT_TRUE(Holds(outcome, "certificate verify failed [DSSslNoCaError]")) << outcome;
         }
     }
 
@@ -257,20 +280,25 @@ namespace
             const char* m_host;
             bool m_allowMismatch;
             bool m_accepted;
+            /// What the refusal says the certificate names.
+            const char* m_names = "";
         };
         const Row rows[] = {
             {"DNS name", TlsSocketNames("x", {"srv.db.test"}), "srv.db.test", false, true},
             {"DNS name, other case", TlsSocketNames("x", {"SRV.db.test"}), "srv.DB.test", false, true},
             {"wildcard common name", TlsSocketNames("*.db.test"), "Srv.DB.test", false, true},
-            {"wildcard, parent", TlsSocketNames("*.db.test"), "db.test", false, false},
-            {"wildcard, two labels", TlsSocketNames("*.db.test"), "a.srv.db.test", false, false},
+            {"wildcard, parent", TlsSocketNames("*.db.test"), "db.test", false, false, "CN=*.db.test"},
+            {"wildcard, two labels", TlsSocketNames("*.db.test"), "a.srv.db.test", false, false, "CN=*.db.test"},
             {"differing DNS name, matching common name", TlsSocketNames("srv.db.test", {"other.test"}), "srv.db.test",
-             false, false},
+             false, false, "DNS:other.test, CN=srv.db.test"},
             {"IP name, IP target", TlsSocketNames("x", {}, {"127.0.0.1"}), "127.0.0.1", false, true},
-            {"IP name, other IP", TlsSocketNames("x", {}, {"127.0.0.2"}), "127.0.0.1", false, false},
-            {"IP name, host name target", TlsSocketNames("x", {}, {"127.0.0.1"}), "srv.db.test", false, false},
-            {"DNS text of an IP", TlsSocketNames("x", {"127.0.0.1"}), "127.0.0.1", false, false},
-            {"other host", TlsSocketNames("other.test", {"other.test"}), "srv.db.test", false, false},
+            {"IP name, other IP", TlsSocketNames("x", {}, {"127.0.0.2"}), "127.0.0.1", false, false,
+             "IP:127.0.0.2, CN=x"},
+            {"IP name, host name target", TlsSocketNames("x", {}, {"127.0.0.1"}), "srv.db.test", false, false,
+             "IP:127.0.0.1, CN=x"},
+            {"DNS text of an IP", TlsSocketNames("x", {"127.0.0.1"}), "127.0.0.1", false, false, "DNS:127.0.0.1, CN=x"},
+            {"other host", TlsSocketNames("other.test", {"other.test"}), "srv.db.test", false, false,
+             "DNS:other.test, CN=other.test"},
             {"other host, mismatch allowed", TlsSocketNames("other.test", {"other.test"}), "srv.db.test", true, true},
         };
         int index = 0;
@@ -287,7 +315,10 @@ namespace
                 EXPECT_EQ("ok", outcome);
                 continue;
             }
-            EXPECT_EQ("authorize: cannot authorize peer [DSServerHostAndCnSubjectMismatch]", outcome);
+            // The text names the host meant and every name the certificate gives.
+            const std::string refusal = "authorize: cannot authorize peer: the server certificate does not name the ";
+            const std::string key = " [DSServerHostAndCnSubjectMismatch]";
+            EXPECT_EQ(refusal + "host \"" + row.m_host + "\"; it names " + row.m_names + key, outcome);
             // The handshake finished on the server, but no application byte followed.
             const std::vector<KelvoTest::TlsRecordedConnection> connections = server->Connections();
             ASSERT_EQ(1u, connections.size());
@@ -342,6 +373,48 @@ namespace
             EXPECT_EQ(0u, options & row.m_clear);
             EXPECT_EQ(defaultLevel, SSL_CTX_get_security_level(factory.GetContext()->Get()));
         }
+    }
+
+    TEST_F(TETSSLSocketTest, ClientCertificateRefusalsCarryTheirKeys)
+    {
+        const auto server = KelvoTest::TlsServerFor(m_ca.IssueServer("good", TlsSocketNames("x", {}, {"127.0.0.1"})), 0,
+                                                    m_ca.Root().m_certFile);
+        KelvoTest::TestCertificateAuthority stranger("Kelvo Stranger Root");
+        TestCertificateOptions clientOptions = TlsSocketNames("kelvo stranger client");
+        clientOptions.m_extendedKeyUsage = "clientAuth";
+        const TestCertificate client = stranger.Issue("client", clientOptions, &stranger.Intermediate());
+        struct Row
+        {
+            const char* m_name;
+            bool m_twoWay;
+            /// The keys the outcome may end in: the server's alert or its reset may come first.
+            std::vector<std::string> m_keys;
+        };
+        const Row rows[] = {
+            {"none configured", false, {"[DSClientCertNotConfiguredError]"}},
+            {"another authority's", true, {"[DSClientCertRefusedError]", "[DSClientCertPossiblyRefusedError]"}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            TESettings settings = KelvoTest::TlsSettingsTrusting(m_ca.Root().m_certFile);
+            settings.m_sslSettings.m_enableErrorMessageStandardization = true;
+            settings.m_sslSettings.m_twoWaySsl = row.m_twoWay;
+            settings.m_sslSettings.m_clientCertFile = client.m_chainFile;
+            settings.m_sslSettings.m_clientPrivateKeyFile = client.m_keyFile;
+            TETSSLSocketFactory factory(settings);
+            const std::string outcome =
+                KelvoTest::TlsExchange(*factory.CreateSocket("127.0.0.1", server->Port(), nullptr));
+            bool keyed = false;
+            for (const std::string& key : row.m_keys)
+            {
+                keyed = keyed || ((outcome.size() >= key.size()) &&
+                                  (0 == outcome.compare(outcome.size() - key.size(), key.size(), key)));
+            }
+            EXPECT_TRUE(keyed) << outcome;
+            EXPECT_TRUE(Holds(outcome, row.m_twoWay ? "CN=kelvo stranger client" : "none is configured")) << outcome;
+        }
+        EXPECT_EQ("", server->AllReceived());
     }
 
     TEST_F(TETSSLSocketTest, TwoWayTlsPresentsTheClientCertificate)

@@ -225,12 +225,41 @@ namespace Kelvo::SQLEngine
     void AEFilterOptimizer::PushDownAnd(AEBooleanExpr* in_filter, bool in_isJoinCondition)
     {
         // The conjuncts left to place, the left one of each AND first. Both operands of an AND
-        // are read before either moves: moving one deletes the AND.
-        std::vector<std::pair<AEBooleanExpr*, bool>> pending{{in_filter, in_isJoinCondition}};
+        // are read before either moves: moving one deletes the AND. After an AND's operands
+        // comes a closing entry for the AND itself, which marks it once both are marked, so
+        // that the block's walk does not meet it again and start over: an unmarked AND of a
+        // chain of n conjuncts would cost a walk of the chain per link.
+        struct Pending
+        {
+            AEBooleanExpr* m_filter;
+            bool m_isJoinCondition;
+            // A closing entry, and the count of moves when its AND's operands were queued: an
+            // AND under which nothing moved still stands.
+            bool m_isClosing;
+            std::size_t m_movesBefore;
+        };
+        std::size_t moves = 0;
+        std::vector<Pending> pending{{in_filter, in_isJoinCondition, false, 0}};
+        // Every conjunct of the chain hangs from the relation that holds the chain, through ANDs
+        // only; placing one changes conditions, never that relation. Found once: looked up per
+        // conjunct it would climb the chain each time.
+        AENode* const holder = FindHolder(in_filter);
+        // Only the filter the walk met may stand in a value expression: one that does is marked
+        // whole below, so no operand of it is ever queued.
+        bool isFirst = true;
         while (!pending.empty())
         {
-            auto [filter, isJoinCondition] = pending.back();
+            auto [filter, isJoinCondition, isClosing, movesBefore] = pending.back();
             pending.pop_back();
+            if (isClosing)
+            {
+                if ((moves == movesBefore) && IsMarked(filter->GetChild(0)->GetAsBooleanExpr()) &&
+                    IsMarked(filter->GetChild(1)->GetAsBooleanExpr()))
+                {
+                    filter->SetOptimized(true);
+                }
+                continue;
+            }
             AENode* parent = filter->GetParent();
             if (nullptr != parent)
             {
@@ -238,11 +267,12 @@ namespace Kelvo::SQLEngine
                 {
                     isJoinCondition = true;
                 }
-                else if (IsInsideValueExpr(filter))
+                else if (isFirst && IsInsideValueExpr(filter))
                 {
                     SetFilterOptimized(filter);
                 }
             }
+            isFirst = false;
             if (IsMarked(filter))
             {
                 continue;
@@ -260,14 +290,15 @@ namespace Kelvo::SQLEngine
                         filter->SetOptimized(true);
                         break;
                     }
-                    pending.emplace_back(right->GetAsBooleanExpr(), isJoinCondition);
-                    pending.emplace_back(left->GetAsBooleanExpr(), isJoinCondition);
+                    pending.push_back({filter, isJoinCondition, true, moves});
+                    pending.push_back({right->GetAsBooleanExpr(), isJoinCondition, false, 0});
+                    pending.push_back({left->GetAsBooleanExpr(), isJoinCondition, false, 0});
                     break;
                 }
                 case AE_NT_BX_COMPARISON:
                 case AE_NT_BX_LIKE:
                 case AE_NT_BX_NULL:
-                    DoPushDownFilter(filter, isJoinCondition);
+                    moves += DoPushDownFilter(filter, isJoinCondition, holder) ? 1 : 0;
                     break;
                 case AE_NT_BX_IN:
                     if (AE_NT_RX_SUBQUERY == filter->GetChild(1)->GetNodeType())
@@ -276,7 +307,7 @@ namespace Kelvo::SQLEngine
                     }
                     else
                     {
-                        DoPushDownFilter(filter, isJoinCondition);
+                        moves += DoPushDownFilter(filter, isJoinCondition, holder) ? 1 : 0;
                     }
                     break;
                 case AE_NT_BX_NOT:
@@ -284,7 +315,7 @@ namespace Kelvo::SQLEngine
                     // Moved as one unit. Marked first: a unit that repeats a join's condition
                     // is deleted by its placement.
                     SetFilterOptimized(filter);
-                    DoPushDownFilter(filter, isJoinCondition);
+                    moves += DoPushDownFilter(filter, isJoinCondition, holder) ? 1 : 0;
                     break;
                 case AE_NT_BX_BOOLEAN_TRUE:
                     break;
@@ -297,7 +328,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void AEFilterOptimizer::DoPushDownFilter(AEBooleanExpr* in_filter, bool in_isJoinCondition)
+    AENode* AEFilterOptimizer::FindHolder(const AEBooleanExpr* in_filter) const
     {
         KELVO_ASSERT_MSG(m_root, "m_root");
         AENode* start = in_filter->GetParent();
@@ -307,6 +338,12 @@ namespace Kelvo::SQLEngine
             start = start->GetParent();
         }
         KELVO_ASSERT_MSG(start, "relationalParent");
+        return start;
+    }
+
+    bool AEFilterOptimizer::DoPushDownFilter(AEBooleanExpr* in_filter, bool in_isJoinCondition, AENode* in_holder)
+    {
+        AENode* const start = in_holder;
 
         const AERelExprSet relations = ExtractRelExprsFromExpr(in_filter);
         // Only the outer join whose ON condition holds the filter (the start) sees it as an
@@ -360,7 +397,10 @@ namespace Kelvo::SQLEngine
                     }
                     continue;
                 }
-                if (IsOtherBlock(node))
+                // Joins of this block lie only under relational nodes: below the walk's root,
+                // the conditions and value lists of the block (this filter's own chain among
+                // them) are passed over, or each conjunct of a chain would walk the whole chain.
+                if (IsOtherBlock(node) || ((node != walkRoot) && !node->IsRelationalExpr()))
                 {
                     walker.SkipCurSubTree();
                 }
@@ -371,9 +411,10 @@ namespace Kelvo::SQLEngine
         if ((nullptr == target) || !IsPlaceable(target))
         {
             in_filter->SetOptimized(true);
-            return;
+            return false;
         }
         AETreeManipulator::PushDownFilter(m_pdInfo, in_filter, target);
+        return true;
     }
 
     bool AEFilterOptimizer::ProcessJoinNode(JoinNodeInfo& io_record)
@@ -461,7 +502,9 @@ namespace Kelvo::SQLEngine
                     return true;
                 }
             }
-            if (IsOtherBlock(node))
+            // Named relations lie under relational nodes only: the conditions placed on the
+            // operand (which grow as a chain's conjuncts arrive) are passed over.
+            if (IsOtherBlock(node) || ((node != in_toCheckAndDeref) && !node->IsRelationalExpr()))
             {
                 walker.SkipCurSubTree();
             }

@@ -62,8 +62,13 @@ namespace Kelvo::SQLEngine
         /// Places each conjunct of in_filter in turn.
         void PushDownAnd(AEBooleanExpr* in_filter, bool in_isJoinCondition);
 
-        /// Finds the lowest place for one filter and moves it there, or marks it to stay.
-        void DoPushDownFilter(AEBooleanExpr* in_filter, bool in_isJoinCondition);
+        /// The relation (or the block's root, or the value sub-query) whose condition holds the
+        /// filter: its nearest ancestor that is not a condition.
+        AENode* FindHolder(const AEBooleanExpr* in_filter) const;
+
+        /// Finds the lowest place for one filter under in_holder (what FindHolder gives for it)
+        /// and moves it there (true), or marks it to stay (false).
+        bool DoPushDownFilter(AEBooleanExpr* in_filter, bool in_isJoinCondition, AENode* in_holder);
 
         /// Whether the filter's relations all lie in one operand the filter may enter, or
         /// (inner and cross joins) together in both.

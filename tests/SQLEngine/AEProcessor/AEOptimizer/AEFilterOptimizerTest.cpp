@@ -165,6 +165,13 @@ namespace
             {u"SELECT a1, COUNT(*) FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING COUNT(*) > 1",
                 "P(SEL[GT(#;1)](AGG(IJ[EQ(a2;b2)](a,b))))"},
             {u"SELECT * FROM a WHERE a1 = 1", "P(SEL[EQ(a1;1)](a))"},
+            // Chains: each conjunct placed once, whether the ANDs around it stay or go.
+            {u"SELECT * FROM a WHERE a1 = 1 AND a2 = 2 AND a3 = 3 AND a1 < a2",
+                "P(SEL[AND(LT(a1;a2),AND(EQ(a3;3),AND(EQ(a1;1),EQ(a2;2))))](a))"},
+            {u"SELECT * FROM a, b WHERE a1 = 1 AND b1 = 2 AND a2 = 3 AND b2 = 4 AND a1 = b1 AND a3 = b3",
+                "P(IJ[AND(EQ(a1;b1),EQ(a3;b3))](SEL[AND(EQ(a1;1),EQ(a2;3))](a),SEL[AND(EQ(b1;2),EQ(b2;4))](b)))"},
+            {u"SELECT * FROM a, b WHERE (a1 = 1 AND a2 = 2) AND (b1 = 3 AND (a3 = 4 AND b2 = 5)) AND a1 < a2",
+                "P(X(SEL[AND(EQ(a2;2),AND(EQ(a1;1),AND(EQ(a3;4),LT(a1;a2))))](a),SEL[AND(EQ(b1;3),EQ(b2;5))](b)))"},
             // A filter equal to the outer join's condition is not dropped (2 rows, not 3).
             {u"SELECT * FROM (a LEFT OUTER JOIN b ON a1 = b1) JOIN c ON c1 = a1 WHERE a1 = b1",
                 "P(IJ[EQ(c1;a1)](SEL[EQ(a1;b1)](LJ[EQ(a1;b1)](a,b)),c))"},

@@ -28,9 +28,10 @@ target_link_libraries(kelvo_internal PUBLIC ${KELVO_OBJECT_LIBRARIES})
 add_library(QuarventisODBC32 SHARED "${_kelvo_stub}")
 target_link_libraries(QuarventisODBC32 PRIVATE ${KELVO_OBJECT_LIBRARIES} Kelvo::Arrow)
 set_target_properties(QuarventisODBC32 PROPERTIES
-  # Found beside the driver (a copy) or in the project's Arrow environment.
+  # Built, Arrow is found in the project's environment; installed, the install puts a copy of
+  # it beside the driver, so the installed library names no folder of this machine's build.
   BUILD_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}"
-  INSTALL_RPATH "$ORIGIN;${ARROW_LIBRARY_DIR}")
+  INSTALL_RPATH "$ORIGIN")
 # How a library that a driver manager loads is linked: only the version script's names
 # leave it, and its own calls of exported names stay inside it. The driver manager
 # defines every SQL* name globally too; without -Bsymbolic-functions a call the driver
@@ -77,6 +78,8 @@ foreach(dir IN LISTS KELVO_SOURCE_FOLDERS)
 endforeach()
 include(GNUInstallDirs)
 install(TARGETS QuarventisODBC32 LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+# The Arrow library the driver was linked against, under the name the driver asks for.
+install(FILES "${KELVO_ARROW_LIBRARY}" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 foreach(_message_file IN LISTS _kelvo_message_files)
   get_filename_component(_locale_dir "${_message_file}" DIRECTORY)
   get_filename_component(_locale "${_locale_dir}" NAME)
@@ -93,6 +96,30 @@ if(TARGET kelvo_DriverConfig)
   target_link_libraries(kelvo_internal PUBLIC kelvo_DriverConfig)
   add_executable(Setupdesk32 "${CMAKE_SOURCE_DIR}/DriverConfig/Setupdesk32Main.cpp")
   target_link_libraries(Setupdesk32 PRIVATE kelvo_DriverConfig ${KELVO_OBJECT_LIBRARIES} Kelvo::Arrow)
-  set_target_properties(Setupdesk32 PROPERTIES BUILD_RPATH "${ARROW_LIBRARY_DIR}" INSTALL_RPATH "${ARROW_LIBRARY_DIR}")
+  # Installed, it finds Arrow in the library folder of the same prefix.
+  file(RELATIVE_PATH _kelvo_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+  set_target_properties(Setupdesk32 PROPERTIES BUILD_RPATH "${ARROW_LIBRARY_DIR}"
+                        INSTALL_RPATH "$ORIGIN/${_kelvo_bin_to_lib}")
   install(TARGETS Setupdesk32 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
+
+# After the files are laid out: the debug information of the driver and of Setupdesk32 moves to
+# files of their own that a debugger finds through the debug link (<folder>/.debug/), and the
+# odbcinst.ini entry that registers the installed driver (odbcinst -i -d -f <file>) names the
+# library where it now stands.
+find_program(KELVO_OBJCOPY NAMES objcopy "${CMAKE_OBJCOPY}")
+find_program(KELVO_STRIP NAMES strip "${CMAKE_STRIP}")
+set(_kelvo_program_name "")
+if(TARGET Setupdesk32)
+  set(_kelvo_program_name "$<TARGET_FILE_NAME:Setupdesk32>")
+endif()
+install(CODE "
+  set(_kelvo_objcopy \"${KELVO_OBJCOPY}\")
+  set(_kelvo_strip \"${KELVO_STRIP}\")
+  set(_kelvo_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+  set(_kelvo_bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(_kelvo_datadir \"${CMAKE_INSTALL_DATADIR}\")
+  set(_kelvo_program_name \"${_kelvo_program_name}\")
+  set(_kelvo_library \"$<TARGET_FILE_NAME:QuarventisODBC32>\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/KelvoInstallDriver.cmake\")
+")

@@ -7,27 +7,35 @@
 # fills it and reads it back (prepared, then directly). Every process it starts is stopped
 # and every file it writes removed when it ends, however it ends.
 #
-# Usage: bash scripts/run.sh [--demo]
-#   --demo  no Spark: the service test server serves a small demo table of its own, and isql
-#           runs a SELECT on it.
+# Usage: bash scripts/run.sh [--demo] [--serve]
+#   --demo   no Spark: the service test server serves a small demo table of its own, and isql
+#            runs a SELECT on it.
+#   --serve  then keeps the server (and Spark) running until interrupted, and prints the
+#            connection string and the environment an application needs to reach it: export
+#            that environment in another shell and run, for example, the README's pyodbc
+#            example. Ctrl-C (or the server's own end) stops every process it started.
 # It ends non-zero when a step fails, isql's statements included.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
 mode=spark
-case "${1:-}" in
-  "") ;;
-  --demo) mode=demo ;;
-  -h | --help)
-    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
-    exit 0
-    ;;
-  *)
-    echo "run: unknown option '$1' (usage: bash scripts/run.sh [--demo])" >&2
-    exit 2
-    ;;
-esac
+serve=
+usage="usage: bash scripts/run.sh [--demo] [--serve]"
+for arg in "$@"; do
+  case "$arg" in
+    --demo) mode=demo ;;
+    --serve) serve=1 ;;
+    -h | --help)
+      sed -n '2,20p' "$0" | sed -n '/^#/!q; s/^# \{0,1\}//p'
+      exit 0
+      ;;
+    *)
+      echo "run: unknown option '$arg' ($usage)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 source scripts/env.sh
 bash scripts/install-deps.sh
@@ -55,6 +63,7 @@ trap 'exit 143' TERM
 # What the service test server answers: the demo table, or everything forwarded to Spark. It
 # binds port 0 itself and prints "listening <port>".
 if [ "$mode" = spark ]; then
+  spark_note=" and Spark"
   echo "run: starting a local Spark Thrift server (this takes a while)"
   tests/fixtures/spark-thrift-server.sh start "$spark_state" binary "$top/.deps/venv/bin/python"
   if [ -f "$spark_state/binary.skip" ]; then
@@ -67,19 +76,9 @@ if [ "$mode" = spark ]; then
 EOF
 else
   # The SQL engine looks the table up in the catalog before it writes the server's text, so
-  # the catalog holds the demo table. The patterns take the SELECT as the engine writes it
-  # and as written (UseNativeQuery=1), and answer the column probe ("... LIMIT 0") with the
-  # columns alone.
-  columns='[{"name": "id", "type": "INT"}, {"name": "name", "type": "STRING"},
-            {"name": "price", "type": "DOUBLE"}, {"name": "day", "type": "DATE"}]'
-  cat >"$cfg/scenario.json" <<EOF
-{"serverVersion": "3.5.0", "protocol": 42249,
- "catalog": {"tables": [{"schema": "default", "name": "demo", "columns": $columns}]},
- "scenarios": [{"pattern": "select .*demo.* limit 0", "columns": $columns, "rows": []},
-               {"pattern": "select .* from .*demo.*", "columns": $columns,
-                "rows": [["1", "Zürich", "12.5", "2026-12-17"], ["2", null, "0.25", "2026-01-01"],
-                         ["3", "北京", null, null]]}]}
-EOF
+  # the catalog holds the demo table; the scenarios answer the SELECT as the engine writes it
+  # and as written (UseNativeQuery=1), and the column probe ("... LIMIT 0") with the columns.
+  cp tests/fixtures/demo-scenario.json "$cfg/scenario.json"
 fi
 ./build/tests/ServiceTestServer/kelvo_service_test_server_program "$cfg/scenario.json" >"$cfg/server.out" &
 server_pid=$!
@@ -138,4 +137,22 @@ else
   echo "select id, name, price, day from demo" | run_isql
   echo "isql: the same SELECT executed directly"
   echo "select id, name, price, day from demo" | run_isql -e
+fi
+
+if [ -n "$serve" ]; then
+  connection="Driver=Quarventis;Host=127.0.0.1;Port=$port;AuthMech=0;ThriftTransport=0"
+  cat <<EOF
+
+run: serving until interrupted (Ctrl-C stops the service test server${spark_note:-})
+Connection string: $connection
+In another shell, to reach it through unixODBC (isql, pyodbc, ...):
+export ODBCSYSINI='$cfg' ODBCINSTINI=odbcinst.ini ODBCINI='$cfg/odbc.ini' XDG_CONFIG_HOME='$cfg/config' QUARVENTIS_CONNECTION='$connection'
+EOF
+  # Returns when the server ends by itself; Ctrl-C ends the script through its trap. Either way
+  # the cleanup stops everything this script started.
+  status=0
+  wait "$server_pid" || status=$?
+  server_pid=
+  echo "run: the service test server ended (status $status)" >&2
+  exit 1
 fi

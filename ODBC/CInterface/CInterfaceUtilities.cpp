@@ -1,4 +1,5 @@
 #include "ODBC/CInterface/CInterfaceUtilities.h"
+#include "ODBC/Common/OutputLength.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +98,7 @@ namespace Kelvo::ODBC
         const std::int64_t fullLength = static_cast<std::int64_t>(encoded.size());
         if (nullptr != out_length)
         {
-            *out_length = static_cast<SQLSMALLINT>(std::min<std::int64_t>(fullLength, std::numeric_limits<SQLSMALLINT>::max()));
+            *out_length = CapOutputLength(fullLength);
         }
         const std::int64_t capacity = std::max<std::int64_t>(in_bufferLength, 0);
         const bool truncated = (fullLength + 1 > capacity);

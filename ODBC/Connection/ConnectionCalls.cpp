@@ -1,4 +1,5 @@
 #include "ODBC/Connection/ConnectionCalls.h"
+#include "ODBC/Common/OutputLength.h"
 
 #include <algorithm>
 #include <limits>
@@ -74,7 +75,7 @@ namespace Kelvo::ODBC
             const std::int64_t full = static_cast<std::int64_t>(encoded.size());
             if (nullptr != out_length)
             {
-                *out_length = static_cast<T>(std::min<std::int64_t>(full, std::numeric_limits<T>::max()));
+                *out_length = CapOutputLength<T>(full);
             }
             if ((nullptr == out_buffer) || (in_bufferLength <= 0))
             {

@@ -1,4 +1,5 @@
 #include "ODBC/Connection/ConnectionState.h"
+#include "ODBC/Common/OutputLength.h"
 
 #include "DSI/IConnection.h"
 #include "ODBC/Attributes/Attributes.h"
@@ -364,7 +365,7 @@ namespace Kelvo::ODBC
         Attributes::ExtractAttrData(&in_connection.GetDiagManager(), written, in_bufferLength, out_value, &length);
         if (nullptr != out_length)
         {
-            *out_length = static_cast<SQLSMALLINT>(length);
+            *out_length = CapOutputLength(length);
         }
         return SQL_SUCCESS;
     }

@@ -1,4 +1,5 @@
 #include "ODBC/Descriptor/Descriptor.h"
+#include "ODBC/Common/OutputLength.h"
 
 #include <cstring>
 #include <functional>
@@ -272,7 +273,7 @@ namespace Kelvo::ODBC
             in_reader(in_diagnostics, SQL_DESC_NAME, in_outputs.m_name, in_outputs.m_bufferLength, &nameLength, true);
             if (nullptr != in_outputs.m_nameLength)
             {
-                *in_outputs.m_nameLength = static_cast<SQLSMALLINT>(nameLength);
+                *in_outputs.m_nameLength = CapOutputLength(nameLength);
             }
         }
         in_reader(nullptr, SQL_DESC_TYPE, in_outputs.m_type, 0, nullptr, false);

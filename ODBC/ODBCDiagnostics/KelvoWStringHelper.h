@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Support/EncodingType.h"
+#include "ODBC/Common/OutputLength.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::ODBC
@@ -62,9 +63,7 @@ namespace Kelvo::ODBC
             in_warnings, out_truncated);
         if (nullptr != out_length)
         {
-            *out_length = (length > static_cast<std::int32_t>(std::numeric_limits<T>::max()))
-                              ? std::numeric_limits<T>::max()
-                              : static_cast<T>(length);
+            *out_length = CapOutputLength<T>(length);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "ODBC/Statement/StatementState.h"
+#include "ODBC/Common/OutputLength.h"
 
 #include <bit>
 #include <limits>
@@ -370,7 +371,7 @@ namespace Kelvo::ODBC
             ird.GetField(diagnostics, in_columnNumber, SQL_DESC_NAME, out_columnName, in_bufferLength, &nameLength, true);
             if (nullptr != out_nameLength)
             {
-                *out_nameLength = static_cast<SQLSMALLINT>(nameLength);
+                *out_nameLength = CapOutputLength(nameLength);
             }
         }
         SQLSMALLINT type = 0;
@@ -890,9 +891,8 @@ namespace Kelvo::ODBC
                     KELVO_LOG_WARNING(
                         m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS, "Output string length truncated from %ld to %d",
                         static_cast<long>(length), static_cast<int>(std::numeric_limits<SQLSMALLINT>::max()));
-                    length = std::numeric_limits<SQLSMALLINT>::max();
                 }
-                *out_stringLength = static_cast<SQLSMALLINT>(length);
+                *out_stringLength = CapOutputLength(length);
             }
         }
         catch (const NoDataException&)

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "DSI/DSIDriverSingleton.h"
-#include "ODBC/Common/OutputLength.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IDriver.h"
 #include "DSI/IEnvironment.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/CInterface/CallFrame.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Task/CallGuards.h"
 #include "ODBC/CInterface/CatalogTasks.h"
 #include "ODBC/CInterface/ConnectionTasks.h"

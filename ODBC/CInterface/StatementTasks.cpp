@@ -1,6 +1,6 @@
 #include "ODBC/CInterface/StatementTasks.h"
-#include "ODBC/Common/OutputLength.h"
 
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 

@@ -1,10 +1,10 @@
 #include "ODBC/Connection/ConnectionState.h"
-#include "ODBC/Common/OutputLength.h"
 
 #include "DSI/IConnection.h"
 #include "ODBC/Attributes/Attributes.h"
 #include "ODBC/Attributes/ConnectionAttributes.h"
 #include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/Common/ODBCFunctionsHelper.h"
 #include "ODBC/Connection/Connection.h"
@@ -365,7 +365,9 @@ namespace Kelvo::ODBC
         Attributes::ExtractAttrData(&in_connection.GetDiagManager(), written, in_bufferLength, out_value, &length);
         if (nullptr != out_length)
         {
-            *out_length = CapOutputLength(length);
+            *out_length = (Support::ATTR_WSTRING == kind)
+                              ? ODBCUtilities::GetTextOutputLength(length, out_value, in_bufferLength, true)
+                              : CapOutputLength(length);
         }
         return SQL_SUCCESS;
     }

@@ -413,12 +413,16 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
-            // Cut: the largest length, 01004, and as much of the name as the buffer holds.
+            // Cut: 01004, as much of the name as the buffer holds, and that length (bytes for
+            // the wide attribute): the full one does not fit, and a caller reading as many
+            // units as it is told stays inside its buffer.
             std::fill(wide.begin(), wide.end(), SQLWCHAR(0xFFFF));
             std::fill(narrow.begin(), narrow.end(), SQLCHAR(0xFF));
             SQLSMALLINT length = 0;
             ASSERT_EQ(SQL_SUCCESS_WITH_INFO, c.m_call(2, &length));
-            EXPECT_EQ(largest, length);
+            const bool bytes = (0 == std::strcmp(c.m_name, "SQLColAttributeW"));
+            const SQLSMALLINT unit = bytes ? static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)) : 1;
+            EXPECT_EQ(static_cast<SQLSMALLINT>(copied) * unit, length);
             const bool onDescriptor = (0 == std::strcmp(c.m_name, "SQLGetDescRecW"));
             EXPECT_THAT(onDescriptor ? States(SQL_HANDLE_DESC, ird) : StatementStates(), ElementsAre("01004"));
             if (c.m_wide)
@@ -437,13 +441,21 @@ namespace
             // attribute).
             length = 0;
             EXPECT_TRUE(SQL_SUCCEEDED(c.m_call(3, &length)));
-            const bool bytes = (0 == std::strcmp(c.m_name, "SQLColAttributeW"));
-            EXPECT_EQ(bytes ? 300 * static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)) : 300, length);
+            EXPECT_EQ(300 * unit, length);
         }
-        // Only the length asked: nothing is cut, so no warning.
-        SQLSMALLINT length = 0;
-        ASSERT_EQ(SQL_SUCCESS, SQLDescribeColW(m_stmt, 2, nullptr, 0, &length, nullptr, nullptr, nullptr, nullptr));
-        EXPECT_EQ(largest, length);
+        // Only the length asked: nothing is cut, so no warning, and the largest length.
+        for (const bool wideForm : {true, false})
+        {
+            SQLSMALLINT length = 0;
+            ASSERT_EQ(SQL_SUCCESS,
+                      wideForm ? SQLDescribeColW(m_stmt, 2, nullptr, 0, &length, nullptr, nullptr, nullptr, nullptr)
+                               : SQLDescribeCol(m_stmt, 2, nullptr, 0, &length, nullptr, nullptr, nullptr, nullptr));
+            EXPECT_EQ(largest, length);
+            length = 0;
+            ASSERT_EQ(SQL_SUCCESS, wideForm ? SQLColAttributeW(m_stmt, 2, SQL_DESC_NAME, nullptr, 0, &length, nullptr)
+                                            : SQLColAttribute(m_stmt, 2, SQL_DESC_NAME, nullptr, 0, &length, nullptr));
+            EXPECT_EQ(largest, length);
+        }
     }
 
     TEST_F(StatementStateTest, DataAtExecutionNamesEachParameterThenCompletes)

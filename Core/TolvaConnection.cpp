@@ -21,6 +21,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Dialogs/DialogFrontEnd.h"
 #include "Setup/TolvaConfiguration.h"
+#include "Utils/TolvaUtils.h"
 #include "Setup/TolvaConfigurationDialog.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
 #include "shared-driversupport/Source/BulkFetch/DSBulkFetchWorkerPool.h"
@@ -41,20 +42,21 @@ namespace Kelvo::Tolva
         constexpr const char* CONNECTION_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* CONNECTION_CLASS = "QOConnection";
 
+        /// The aliases of the table added to the map, after those already there for a key.
+        void AddAliases(std::span<const TolvaSettingAlias> in_aliases, DSSettingAliasMap& io_map)
+        {
+            for (const TolvaSettingAlias& alias : in_aliases)
+            {
+                io_map[kelvo_wstring(alias.m_key)].emplace_back(alias.m_alias);
+            }
+        }
+
         /// The alias keys of the connection settings (process-wide, never destroyed).
         const DSSettingAliasMap& GetConnectionAliases()
         {
             static const DSSettingAliasMap* const s_aliases = [] {
-                auto* aliases = new DSSettingAliasMap{
-                    {kelvo_wstring(u"AuthMech"), {kelvo_wstring(u"HS2AuthMech")}},
-                    {kelvo_wstring(u"KrbServiceName"), {kelvo_wstring(u"HS2KrbServiceName")}},
-                    {kelvo_wstring(u"KrbRealm"), {kelvo_wstring(u"HS2KrbRealm")}},
-                    {kelvo_wstring(u"KrbHostFQDN"), {kelvo_wstring(u"HS2HostFQDN")}},
-                    {kelvo_wstring(u"UID"), {kelvo_wstring(u"User ID"), kelvo_wstring(u"UserName")}},
-                    {kelvo_wstring(u"PWD"), {kelvo_wstring(u"Password")}},
-                    {kelvo_wstring(u"EnableUniqueColumnName"), {kelvo_wstring(u"EnalbeUniqueColumnName")}},
-                    {kelvo_wstring(u"AllowHostNameCNMismatch"), {kelvo_wstring(u"CAIssuedCertNamesMismatch")}},
-                    {kelvo_wstring(u"ClientPrivateKeyPWD"), {kelvo_wstring(u"ClientPrivateKeyPassword")}}};
+                auto* aliases = new DSSettingAliasMap();
+                AddAliases(TolvaUtils::GetConnectionSettingAliases(), *aliases);
                 DSConnectionUtils::ApplyDelegationSettingAliases(*aliases);
                 return aliases;
             }();
@@ -67,8 +69,7 @@ namespace Kelvo::Tolva
         {
             static const DSSettingAliasMap* const s_aliases = [] {
                 auto* aliases = new DSSettingAliasMap(GetConnectionAliases());
-                (*aliases)[kelvo_wstring(u"Auth_Client_ID")] = {kelvo_wstring(u"UID")};
-                (*aliases)[kelvo_wstring(u"Auth_Client_Secret")] = {kelvo_wstring(u"PWD")};
+                AddAliases(TolvaUtils::GetClientCredentialsSettingAliases(), *aliases);
                 return aliases;
             }();
             return *s_aliases;

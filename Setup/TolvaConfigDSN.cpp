@@ -75,28 +75,51 @@ namespace Kelvo::Tolva
             return PostSetupError(DSSetupException(DSSetupException::SETUP_REQUEST_FAILED), in_logger);
         }
 
+        /// Tells the caller a warning as an installer message beside the success (and logs it).
+        void PostWarning(const std::string& in_text, Support::ILogger* in_logger)
+        {
+            KELVO_LOG_WARNING(in_logger, SETUP_NAMESPACE, SETUP_CLASS, "%s", in_text.c_str());
+            try
+            {
+                DSI::ODBCInstaller::PostInstallerError(ODBC_ERROR_GENERAL_ERR, in_text.c_str(), in_logger);
+            }
+            catch (const std::exception&)
+            {
+                // Without the installer library there is nobody to read the warning.
+            }
+        }
+
         /// Saves the configuration; a secret the save left out (the DSN keeps secrets only
         /// encrypted, and encryption is off for it, as for a system DSN by default) is told to
         /// the caller as an installer message beside the success, since the data source it
-        /// asked for does not hold what it gave.
+        /// asked for does not hold what it gave. So is, in a system DSN (a file every user of
+        /// the machine reads), a key whose name says it holds a secret that has no encrypted
+        /// form and is stored as given.
         void SaveAndReportDroppedSecrets(TolvaConfiguration& io_configuration, Support::ILogger* in_logger)
         {
             io_configuration.Save();
+            // Asked before the first warning is posted: every installer call clears the
+            // installer's messages.
+            std::uint16_t mode = DSI::ODBCInstaller::MODE_BOTH_DSN;
+            const bool systemDsn =
+                DSI::ODBCInstaller::GetConfigMode(mode, in_logger) && (DSI::ODBCInstaller::MODE_SYSTEM_DSN == mode);
             for (const kelvo_wstring& key : io_configuration.GetSecretsDroppedOnSave())
             {
-                const std::string text =
-                    "Warning: the value of " + key.GetAsUTF8() +
-                    " was not saved: this data source keeps secrets only encrypted, and encryption is off for it (the "
-                    "default for a system data source).";
-                KELVO_LOG_WARNING(in_logger, SETUP_NAMESPACE, SETUP_CLASS, "%s", text.c_str());
-                try
-                {
-                    DSI::ODBCInstaller::PostInstallerError(ODBC_ERROR_GENERAL_ERR, text.c_str(), in_logger);
-                }
-                catch (const std::exception&)
-                {
-                    // Without the installer library there is nobody to read the warning.
-                }
+                PostWarning("Warning: the value of " + key.GetAsUTF8() +
+                                " was not saved: this data source keeps secrets only encrypted, and encryption is off "
+                                "for it (the default for a system data source).",
+                            in_logger);
+            }
+            if (!systemDsn)
+            {
+                return;
+            }
+            for (const kelvo_wstring& key : io_configuration.GetSecretsStoredInClear())
+            {
+                PostWarning("Warning: the value of " + key.GetAsUTF8() +
+                                " was saved in clear: it has no encrypted form, and every user of this machine can "
+                                "read a system data source.",
+                            in_logger);
             }
         }
 

@@ -1,9 +1,11 @@
 #include "Setup/TolvaConfiguration.h"
 #include "Setup/TolvaDialogHelpers.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
@@ -49,13 +51,13 @@ namespace Kelvo::Tolva
             {u"QueryTimeoutOverride", u""},
         }};
 
-        /// The keys a Kerberos mechanism needs and nothing else reads.
         /// Newer keys and the older names whose values they take when not given themselves.
+        /// (The older names of secrets are the base's legacy keys, which never keep both.)
         constexpr std::pair<const char16_t*, const char16_t*> LEGACY_KEYS[] = {
             {u"AllowHostNameCNMismatch", u"CAIssuedCertNamesMismatch"},
-            {u"ClientPrivateKeyPWD", u"ClientPrivateKeyPassword"},
         };
 
+        /// The keys a Kerberos mechanism needs and nothing else reads.
         constexpr const char16_t* KERBEROS_KEYS[] = {u"KrbHostFQDN", u"KrbRealm", u"KrbServiceName", u"DelegateKrbCreds",
                                                      u"ServicePrincipalCanonicalization"};
 
@@ -122,6 +124,26 @@ namespace Kelvo::Tolva
         if (DriverSupport::DSUidPwdConfiguration* const passPhrase = m_aossSslConfig->GetClientKeyPwdConfiguration())
         {
             passPhrase->SetParentDlgName(kelvo_wstring(u"SSL Options dialog in the AOSS Options dialog"));
+        }
+        // A secret given under a name the connection also reads for it is the secret's own
+        // key from the load on: encrypted or left out as that key is, never stored in clear
+        // under the other name. An alias that is itself a secret's key keeps its own rule.
+        const std::vector<kelvo_wstring> secretKeys = GetSecretKeys();
+        const auto isSecretKey = [&](const char16_t* in_key) {
+            return std::any_of(secretKeys.begin(), secretKeys.end(), [&](const kelvo_wstring& in_secret) {
+                return in_secret.CaseInsensitiveEquals(Key(in_key));
+            });
+        };
+        for (const auto aliases :
+             {TolvaUtils::GetConnectionSettingAliases(), TolvaUtils::GetClientCredentialsSettingAliases()})
+        {
+            for (const TolvaSettingAlias& alias : aliases)
+            {
+                if (isSecretKey(alias.m_key) && !isSecretKey(alias.m_alias))
+                {
+                    AddLegacyKey(Key(alias.m_key), Key(alias.m_alias));
+                }
+            }
         }
     }
 
@@ -438,6 +460,51 @@ namespace Kelvo::Tolva
             }
         }
         return present;
+    }
+
+    std::vector<kelvo_wstring> TolvaConfiguration::GetSecretKeys()
+    {
+        std::vector<kelvo_wstring> keys;
+        for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
+        {
+            keys.push_back(page->GetPlainKey());
+        }
+        return keys;
+    }
+
+    std::vector<kelvo_wstring> TolvaConfiguration::GetSecretsStoredInClear()
+    {
+        std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> pageKeys(GetSettings().key_comp());
+        for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
+        {
+            pageKeys.insert(page->GetPlainKey());
+            pageKeys.insert(page->GetEncryptedKey());
+        }
+        std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> found(GetSettings().key_comp());
+        const auto consider = [&](const kelvo_wstring& in_key, const kelvo_wstring& in_value) {
+            const bool empty = in_value.IsNull() || (0 == in_value.GetLength());
+            if (!empty && (0 == pageKeys.count(in_key)) && Support::SettingSecrets::IsSecretName(in_key))
+            {
+                found.insert(in_key);
+            }
+        };
+        for (const auto& [key, value] : GetSettings())
+        {
+            if (IsWrittenToDSN(key))
+            {
+                consider(key, value);
+            }
+        }
+        for (DriverSupport::DSCustomPropertiesConfiguration* const list :
+             {static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_serverSideProperties),
+              static_cast<DriverSupport::DSCustomPropertiesConfiguration*>(m_httpProperties)})
+        {
+            for (const auto& [name, value] : list->GetProperties())
+            {
+                consider(list->GetPrefix() + name, value);
+            }
+        }
+        return std::vector<kelvo_wstring>(found.begin(), found.end());
     }
 
     void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)

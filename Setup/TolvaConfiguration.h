@@ -87,6 +87,14 @@ namespace Kelvo::Tolva
         /// secrets only encrypted, and encryption was off), in the pages' order.
         std::vector<kelvo_wstring> GetSecretsDroppedOnSave();
 
+        /// The plain keys of the secrets the pages keep (stored encrypted or not at all).
+        std::vector<kelvo_wstring> GetSecretKeys();
+
+        /// The keys with a value a save writes as it stands although their names say they
+        /// hold a secret (server-side properties, HTTP headers, other keys the pages do not
+        /// encrypt), in key order.
+        std::vector<kelvo_wstring> GetSecretsStoredInClear();
+
         DriverSupport::DSUidPwdConfiguration& GetUidPwdConfig();
         DriverSupport::DSUidPwdConfiguration& GetJWTKeyConfig();
         DriverSupport::DSSSLConfiguration& GetSSLConfig();

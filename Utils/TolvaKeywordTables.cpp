@@ -227,6 +227,37 @@ namespace Kelvo::Tolva
         return joined;
     }
 
+    namespace
+    {
+        constexpr TolvaSettingAlias CONNECTION_SETTING_ALIASES[] = {
+            {u"AuthMech", u"HS2AuthMech"},
+            {u"KrbServiceName", u"HS2KrbServiceName"},
+            {u"KrbRealm", u"HS2KrbRealm"},
+            {u"KrbHostFQDN", u"HS2HostFQDN"},
+            {u"UID", u"User ID"},
+            {u"UID", u"UserName"},
+            {u"PWD", u"Password"},
+            {u"EnableUniqueColumnName", u"EnalbeUniqueColumnName"},
+            {u"AllowHostNameCNMismatch", u"CAIssuedCertNamesMismatch"},
+            {u"ClientPrivateKeyPWD", u"ClientPrivateKeyPassword"},
+        };
+
+        constexpr TolvaSettingAlias CLIENT_CREDENTIALS_SETTING_ALIASES[] = {
+            {u"Auth_Client_ID", u"UID"},
+            {u"Auth_Client_Secret", u"PWD"},
+        };
+    }
+
+    std::span<const TolvaSettingAlias> TolvaUtils::GetConnectionSettingAliases()
+    {
+        return CONNECTION_SETTING_ALIASES;
+    }
+
+    std::span<const TolvaSettingAlias> TolvaUtils::GetClientCredentialsSettingAliases()
+    {
+        return CLIENT_CREDENTIALS_SETTING_ALIASES;
+    }
+
     const DriverSupport::DSEncryptionSettings* TolvaUtils::GetDefaultEncryptionParameters()
     {
         static const DriverSupport::DSEncryptionSettings* const s_parameters =

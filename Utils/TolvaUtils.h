@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <boost/regex.hpp>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "Support/KelvoTextEscapes.h"
@@ -36,6 +37,14 @@ namespace Kelvo::Tolva
     using SSLKeySet = DriverSupport::DSSSLSettingKeys;
 
     using TolvaCharEscapeMap = Support::KelvoCharEscapeMap;
+
+    /// One other name a connection's settings reader accepts for a key: the reader takes
+    /// the alias's value when the key itself is not given.
+    struct TolvaSettingAlias
+    {
+        const char16_t* m_key;
+        const char16_t* m_alias;
+    };
 
     /// The driver's static helpers: generated SQL text, catalog-function queries, parameter
     /// rendering, the keyword and setting-key tables, and the product rules. Nothing here
@@ -189,6 +198,15 @@ namespace Kelvo::Tolva
         static const std::set<kelvo_string>& GetHive22Keywords();
         static const std::set<kelvo_string>& GetHive30Keywords();
         static const std::set<kelvo_string>& GetSQL92ReservedWords();
+
+        /// The aliases every connection reads, in the order the reader tries them for a key.
+        /// The DSN setup stores an alias of a secret as the secret's own key, so this one
+        /// list decides what both sides treat as the same setting.
+        static std::span<const TolvaSettingAlias> GetConnectionSettingAliases();
+
+        /// The aliases the OAuth 2.0 client-credentials flow reads besides those: the client
+        /// id and secret given as UID and PWD.
+        static std::span<const TolvaSettingAlias> GetClientCredentialsSettingAliases();
 
         static const DriverSupport::DSEncryptionSettings* GetDefaultEncryptionParameters();
         static const CredentialKeySet* GetUidPwdKeySet();

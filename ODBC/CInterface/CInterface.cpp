@@ -23,6 +23,7 @@
 #include "DSI/IEnvironment.h"
 #include "ODBC/CInterface/CInterfaceUtilities.h"
 #include "ODBC/CInterface/CallFrame.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Task/CallGuards.h"
 #include "ODBC/CInterface/CatalogTasks.h"
 #include "ODBC/CInterface/ConnectionTasks.h"
@@ -436,8 +437,7 @@ namespace
             CInterfaceUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(
                 in_wide.data(), in_wideLength, false, text, false);
             const std::size_t length = text.GetAsAnsiString().size();
-            *out_length = static_cast<SQLSMALLINT>(
-                std::min<std::size_t>(length, static_cast<std::size_t>(std::numeric_limits<SQLSMALLINT>::max())));
+            *out_length = Kelvo::ODBC::CapOutputLength(static_cast<std::int64_t>(length));
         }
         return truncated;
     }
@@ -613,8 +613,7 @@ SQLRETURN SQL_API SQLGetDiagField(
             return SQL_ERROR;
         }
         const auto bytes = [](std::size_t in_units) {
-            return static_cast<SQLSMALLINT>(std::min<std::size_t>(
-                in_units * sizeof(SQLWCHAR), static_cast<std::size_t>(std::numeric_limits<SQLSMALLINT>::max())));
+            return Kelvo::ODBC::CapOutputLength(static_cast<std::int64_t>(in_units * sizeof(SQLWCHAR)));
         };
         std::vector<SQLWCHAR> text(static_cast<std::size_t>(BufferLength) + 1, 0);
         SQLSMALLINT wideBytes = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Task/CallGuards.h"
 #include "ODBC/CInterface/CallFrame.h"
 #include "ODBC/Driver/Driver.h"
@@ -95,31 +96,31 @@ namespace Kelvo::ODBC
         const kelvo_string encoded = text.GetAsAnsiString();
         // Computed wide: a length near the 16-bit limit must not wrap into an overrun.
         const std::int64_t fullLength = static_cast<std::int64_t>(encoded.size());
-        if (nullptr != out_length)
-        {
-            *out_length = static_cast<SQLSMALLINT>(std::min<std::int64_t>(fullLength, std::numeric_limits<SQLSMALLINT>::max()));
-        }
         const std::int64_t capacity = std::max<std::int64_t>(in_bufferLength, 0);
         const bool truncated = (fullLength + 1 > capacity);
         if (nullptr != out_truncated)
         {
             *out_truncated = truncated;
         }
-        if (0 == capacity)
-        {
-            return;
-        }
-        if (!truncated)
+        std::int64_t written = -1;
+        if ((0 != capacity) && !truncated)
         {
             std::memcpy(out_buffer, encoded.data(), static_cast<std::size_t>(fullLength));
             out_buffer[fullLength] = '\0';
-            return;
         }
-        // Cut between characters: the longest prefix whose encoding fits before the NUL.
-        const std::int32_t units = FitPrefix(text, capacity - 1);
-        const kelvo_string prefix = text.Substr(0, units).GetAsAnsiString();
-        std::memcpy(out_buffer, prefix.data(), prefix.size());
-        out_buffer[prefix.size()] = '\0';
+        else if (0 != capacity)
+        {
+            // Cut between characters: the longest prefix whose encoding fits before the NUL.
+            const std::int32_t units = FitPrefix(text, capacity - 1);
+            const kelvo_string prefix = text.Substr(0, units).GetAsAnsiString();
+            std::memcpy(out_buffer, prefix.data(), prefix.size());
+            out_buffer[prefix.size()] = '\0';
+            written = static_cast<std::int64_t>(prefix.size());
+        }
+        if (nullptr != out_length)
+        {
+            *out_length = TextOutputLength(fullLength, written);
+        }
     }
 
     SQLINTEGER CInterfaceUtilities::CopySQLWCHARBufferFromDriverManager(

@@ -97,9 +97,9 @@ namespace Kelvo::ODBC
 
     /// Copies SQLWCHAR text (in_sourceLength code units or SQL_NTS) into an application's
     /// ANSI buffer of in_bufferLength bytes: as much as fits before a NUL byte, cut between
-    /// characters, never inside one. *out_length receives the full ANSI length in bytes
-    /// (saturated at 32767); *out_truncated whether it was cut. A null buffer returns at
-    /// once, touching neither.
+    /// characters, never inside one. *out_length receives the full ANSI length in bytes, or
+    /// the bytes copied when that does not fit (32767 when nothing was copied);
+    /// *out_truncated whether it was cut. A null buffer returns at once, touching neither.
     void CopySQLWCHARAsAnsi(
         const SQLWCHAR* in_source,
         SQLSMALLINT in_sourceLength,

@@ -1,5 +1,6 @@
 #include "ODBC/CInterface/StatementTasks.h"
 
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 
@@ -55,7 +56,7 @@ namespace Kelvo::ODBC
         if (nullptr != in_parameters.m_stringLengthPtr)
         {
             *in_parameters.m_stringLengthPtr =
-                static_cast<SQLSMALLINT>(*in_parameters.m_stringLengthPtr / GetDriverManagerCodeUnitSize());
+                CapOutputLengthInCharacters(*in_parameters.m_stringLengthPtr, GetDriverManagerCodeUnitSize());
         }
         return output.Deliver(
             result, IsSuccessResult(result), in_parameters.m_stringLengthPtr, in_statement.GetDiagManager(),

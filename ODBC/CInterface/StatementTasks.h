@@ -5,6 +5,7 @@
 // attributes and row numbers reach the application at full width.
 
 #include "ODBC/CInterface/TaskTextConversion.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Task/ODBCTask.h"
 
 namespace Kelvo::ODBC
@@ -54,7 +55,7 @@ namespace Kelvo::ODBC
                 io_collecting.m_columnNumber, io_collecting.m_fieldIdentifier, output.GetBuffer(),
                 output.GetBufferLength(), &bytes, io_collecting.m_numericAttributePtr};
             const SQLRETURN result = DeliverOutputs(wide, in_result);
-            SQLSMALLINT length = static_cast<SQLSMALLINT>(bytes / GetDriverManagerCodeUnitSize());
+            SQLSMALLINT length = CapOutputLengthInCharacters(bytes, GetDriverManagerCodeUnitSize());
             const SQLRETURN delivered = output.Deliver(
                 result, true, &length, this->m_handle->GetDiagManager(),
                 this->m_handle->GetTaskConnection().GetAppCharEncoding());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/DiagManager.h"
 #include "ODBC/Task/ITaskHandles.h"
@@ -114,16 +115,25 @@ namespace Kelvo::ODBC
         // m_wideLength counts characters, or bytes in the byte forms.
         const std::int64_t codeUnit = GetDriverManagerCodeUnitSize();
         const std::int64_t wideBytes = m_lengthInBytes ? m_wideLength : m_wideLength * codeUnit;
-        const bool wideCut = (nullptr != io_length) ? (*io_length * codeUnit >= wideBytes)
-                                                    : (WideTextBytes() + codeUnit >= wideBytes);
-        const bool reported =
-            wideCut && in_diagnostics.HasSQLState(Support::SQLState(Support::DIAG_STR_RIGHT_TRUNC_WARNING));
+        const bool filled = (WideTextBytes() + codeUnit >= wideBytes);
+        const bool warned = in_diagnostics.HasSQLState(Support::SQLState(Support::DIAG_STR_RIGHT_TRUNC_WARNING));
+        // A text too long for its length to be told is reported as what the wide method
+        // wrote (TextOutputLength): it filled the buffer, and the method posted the cut.
+        const bool writtenOnly = (nullptr != io_length) && (*io_length * codeUnit < wideBytes) && filled && warned;
+        const bool wideCut = ((nullptr != io_length) && !writtenOnly) ? (*io_length * codeUnit >= wideBytes) : filled;
+        const bool reported = wideCut && warned;
         SQLSMALLINT converted = 0;
         bool truncated = false;
         CopySQLWCHARAsAnsi(
             GetBuffer(), SQL_NTS, reinterpret_cast<char*>(m_applicationBuffer), m_applicationLength, &converted,
             false, in_connectionEncoding, &truncated);
-        if (nullptr != io_length)
+        if (writtenOnly)
+        {
+            // Then the application is told what it was given.
+            const std::size_t given = std::strlen(reinterpret_cast<char*>(m_applicationBuffer));
+            *io_length = CapOutputLength(static_cast<std::int64_t>(given));
+        }
+        else if (nullptr != io_length)
         {
             *io_length = std::max(*io_length, converted);
         }

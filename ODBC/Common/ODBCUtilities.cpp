@@ -1,7 +1,9 @@
 #include "ODBC/Common/ODBCUtilities.h"
 
 #include <cstdint>
+#include <limits>
 
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/MessageKeys.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
@@ -19,6 +21,24 @@ namespace Kelvo::ODBC
         Support::Platform* const platform = Support::Platform::GetPlatform();
         KELVO_ASSERT_MSG(nullptr != platform, "%s", "platform");
         return *platform->GetODBCStringConverter();
+    }
+
+    SQLSMALLINT ODBCUtilities::GetTextOutputLength(
+        std::int64_t in_fullLength,
+        const void* in_buffer,
+        std::int64_t in_bufferLength,
+        bool in_inBytes)
+    {
+        const bool fits = in_fullLength <= std::numeric_limits<SQLSMALLINT>::max();
+        if (fits || (nullptr == in_buffer) || (in_bufferLength <= 0))
+        {
+            return TextOutputLength(in_fullLength, -1);
+        }
+        // The copier ended what it wrote with a terminator inside the buffer.
+        Support::kelvo_wstring written;
+        Support::ODBCStringConverter& converter = GetODBCStringConverter();
+        converter.ConvertSQLWCHARCharsToWString(in_buffer, Support::KELVO_NTS, in_inBytes, written, false);
+        return TextOutputLength(in_fullLength, converter.GetLengthAsSQLWCHARString(written, in_inBytes));
     }
 
     Support::AttributeType ODBCUtilities::GetInfoSqlType(SQLUSMALLINT in_infoType)

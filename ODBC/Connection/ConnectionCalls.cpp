@@ -6,6 +6,7 @@
 
 #include "ODBC/Attributes/ConnectionAttributesInfo.h"
 #include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Task/CallGuards.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Driver/Driver.h"
@@ -64,7 +65,8 @@ namespace Kelvo::ODBC
         };
 
         /// Copies a wide result (in_units code units) into an ANSI buffer; the full ANSI
-        /// length goes to *out_length. True when it was cut.
+        /// length goes to *out_length (TextOutputLength: what was copied when it does not
+        /// fit). True when it was cut.
         template <typename T>
         bool CopyAsAnsi(const SQLWCHAR* in_text, std::int32_t in_units, SQLPOINTER out_buffer, T in_bufferLength, T* out_length)
         {
@@ -72,12 +74,12 @@ namespace Kelvo::ODBC
             ODBCUtilities::GetODBCStringConverter().ConvertSQLWCHARCharsToWString(in_text, in_units, false, text, false);
             const kelvo_string encoded = text.GetAsAnsiString();
             const std::int64_t full = static_cast<std::int64_t>(encoded.size());
-            if (nullptr != out_length)
-            {
-                *out_length = static_cast<T>(std::min<std::int64_t>(full, std::numeric_limits<T>::max()));
-            }
             if ((nullptr == out_buffer) || (in_bufferLength <= 0))
             {
+                if (nullptr != out_length)
+                {
+                    *out_length = CapOutputLength<T>(full);
+                }
                 return full > 0;
             }
             // Cut between characters, never inside one.
@@ -89,6 +91,10 @@ namespace Kelvo::ODBC
             char* const buffer = static_cast<char*>(out_buffer);
             std::copy_n(encoded.data(), kept, buffer);
             buffer[kept] = '\0';
+            if (nullptr != out_length)
+            {
+                *out_length = TextOutputLength<T>(full, kept);
+            }
             return kept < full;
         }
 

@@ -4,6 +4,7 @@
 #include "ODBC/Attributes/Attributes.h"
 #include "ODBC/Attributes/ConnectionAttributes.h"
 #include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/ODBCDiagnostics/KelvoWStringHelper.h"
 #include "ODBC/Common/ODBCFunctionsHelper.h"
 #include "ODBC/Connection/Connection.h"
@@ -364,7 +365,9 @@ namespace Kelvo::ODBC
         Attributes::ExtractAttrData(&in_connection.GetDiagManager(), written, in_bufferLength, out_value, &length);
         if (nullptr != out_length)
         {
-            *out_length = static_cast<SQLSMALLINT>(length);
+            *out_length = (Support::ATTR_WSTRING == kind)
+                              ? ODBCUtilities::GetTextOutputLength(length, out_value, in_bufferLength, true)
+                              : CapOutputLength(length);
         }
         return SQL_SUCCESS;
     }

@@ -8,6 +8,8 @@
 
 #include "DSI/DSIMessageSource.h"
 #include "ODBC/Attributes/IConnectionContext.h"
+#include "ODBC/Common/ODBCUtilities.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Connection/Connection.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/MessageKeys.h"
@@ -272,7 +274,8 @@ namespace Kelvo::ODBC
             in_reader(in_diagnostics, SQL_DESC_NAME, in_outputs.m_name, in_outputs.m_bufferLength, &nameLength, true);
             if (nullptr != in_outputs.m_nameLength)
             {
-                *in_outputs.m_nameLength = static_cast<SQLSMALLINT>(nameLength);
+                *in_outputs.m_nameLength =
+                    ODBCUtilities::GetTextOutputLength(nameLength, in_outputs.m_name, in_outputs.m_bufferLength, false);
             }
         }
         in_reader(nullptr, SQL_DESC_TYPE, in_outputs.m_type, 0, nullptr, false);

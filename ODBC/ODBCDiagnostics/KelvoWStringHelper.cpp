@@ -21,10 +21,12 @@ namespace Kelvo::ODBC
         const char* in_file,
         int in_line,
         DiagManager* in_warnings,
-        bool* out_truncated)
+        bool* out_truncated,
+        std::int32_t* out_written)
     {
         Support::ODBCStringConverter& converter = ODBCUtilities::GetODBCStringConverter();
         bool truncated = false;
+        *out_written = -1;
         if (nullptr != out_buffer)
         {
             if ((in_bufferLength < 0) && (Support::KELVO_NTS != in_bufferLength))
@@ -34,7 +36,7 @@ namespace Kelvo::ODBC
                     {Support::LocalizableString(Support::kelvo_wstring(in_file)),
                      Support::LocalizableString(Support::kelvo_wstring(std::to_string(in_line)))});
             }
-            converter.ConvertWStringToSQLWCHARString(
+            *out_written = converter.ConvertWStringToSQLWCHARString(
                 in_text, out_buffer, in_bufferLength, !in_lengthInCharacters, &truncated);
             if (truncated && (nullptr != in_warnings))
             {

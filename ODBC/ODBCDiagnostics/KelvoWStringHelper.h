@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "ODBC/Common/OutputLength.h"
 #include "Support/EncodingType.h"
 #include "Support/kelvo_wstring.h"
 
@@ -21,7 +22,8 @@ namespace Kelvo::ODBC
         /// in_lengthInCharacters: the buffer length and the reported length count code units
         /// of the driver manager's encoding, else bytes. With a buffer, a negative length
         /// other than SQL_NTS throws InvalidArgumentException (KV_ERR_INVALID_ARG) and writes
-        /// nothing. The reported length saturates at the largest value T holds. A truncation
+        /// nothing. A full length T cannot hold is reported as the length written (the largest
+        /// value T holds without a buffer: TextOutputLength). A truncation
         /// posts the warning on in_warnings when given and sets *out_truncated when given
         /// (which is cleared otherwise).
         template <typename T>
@@ -35,7 +37,8 @@ namespace Kelvo::ODBC
             bool* out_truncated);
 
     private:
-        /// The shared work, with 32-bit lengths; the full length is returned.
+        /// The shared work, with 32-bit lengths; the full length is returned, and the length
+        /// written into the buffer (-1 without a buffer) goes to *out_written.
         static std::int32_t Extract(
             const Support::kelvo_wstring& in_text,
             bool in_lengthInCharacters,
@@ -44,7 +47,8 @@ namespace Kelvo::ODBC
             const char* in_file,
             int in_line,
             DiagManager* in_warnings,
-            bool* out_truncated);
+            bool* out_truncated,
+            std::int32_t* out_written);
     };
 
     template <typename T>
@@ -57,14 +61,13 @@ namespace Kelvo::ODBC
         DiagManager* in_warnings,
         bool* out_truncated)
     {
+        std::int32_t written = -1;
         const std::int32_t length = Extract(
             in_text, in_lengthInCharacters, out_buffer, static_cast<std::int32_t>(in_bufferLength), __FILE__, __LINE__,
-            in_warnings, out_truncated);
+            in_warnings, out_truncated, &written);
         if (nullptr != out_length)
         {
-            *out_length = (length > static_cast<std::int32_t>(std::numeric_limits<T>::max()))
-                              ? std::numeric_limits<T>::max()
-                              : static_cast<T>(length);
+            *out_length = TextOutputLength<T>(length, written);
         }
     }
 }

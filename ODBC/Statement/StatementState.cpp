@@ -14,6 +14,7 @@
 #include "DSI/IResult.h"
 #include "DSI/IStatement.h"
 #include "ODBC/Attributes/Attributes.h"
+#include "ODBC/Common/OutputLength.h"
 #include "ODBC/Descriptor/DescriptorHelper.h"
 #include "ODBC/MessageKeys.h"
 #include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
@@ -370,7 +371,8 @@ namespace Kelvo::ODBC
             ird.GetField(diagnostics, in_columnNumber, SQL_DESC_NAME, out_columnName, in_bufferLength, &nameLength, true);
             if (nullptr != out_nameLength)
             {
-                *out_nameLength = static_cast<SQLSMALLINT>(nameLength);
+                *out_nameLength =
+                    ODBCUtilities::GetTextOutputLength(nameLength, out_columnName, in_bufferLength, false);
             }
         }
         SQLSMALLINT type = 0;
@@ -890,9 +892,11 @@ namespace Kelvo::ODBC
                     KELVO_LOG_WARNING(
                         m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS, "Output string length truncated from %ld to %d",
                         static_cast<long>(length), static_cast<int>(std::numeric_limits<SQLSMALLINT>::max()));
-                    length = std::numeric_limits<SQLSMALLINT>::max();
                 }
-                *out_stringLength = static_cast<SQLSMALLINT>(length);
+                *out_stringLength =
+                    (DESC_FIELD_STRING == kind)
+                        ? ODBCUtilities::GetTextOutputLength(length, out_characterAttribute, in_bufferLength, true)
+                        : CapOutputLength(length);
             }
         }
         catch (const NoDataException&)

@@ -5,16 +5,20 @@
 #include <odbcinst.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include <string>
 
 #include "Core/TolvaDriver.h"
+#include "DSI/ODBCIniReader.h"
 #include "DSI/SharedSingletonManager.h"
 #include "Setup/TolvaConfigDSN.h"
 #include "Setup/TolvaConfiguration.h"
 #include "Support/PlatformAbstraction/Dialogs/DialogTestSupport.h"
+#include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSNConfigTestSupport.h"
 
@@ -228,6 +232,8 @@ namespace
         const std::string lineBreak =
             "Data source names, keys and values cannot contain a line break (CR or LF) or a NUL character, and a key "
             "cannot begin with [, ; or #.";
+        const std::string keyText = "A key cannot begin or end with a blank or contain \"=\"";
+        const std::string nameText = "The data source name cannot begin or end with a blank";
         struct Case
         {
             const char* m_name;
@@ -252,6 +258,18 @@ namespace
             {"a value the installer would cut", {"DSN=p1", "Host=" + std::string(994, 'h')}, 8,
              "The value is too long to be stored whole: a key, \"=\" and the value may take at most 998 bytes of UTF-8 "
              "together. Key: \"Host\" (994 bytes)."},
+            // Checked as the installer writes them: without the blanks at the ends.
+            {"a blank before a section", {"DSN=p1", " [evil]=x"}, 8, lineBreak + " Key: \" [evil]\"."},
+            {"a tab before a section", {"DSN=p1", "\t[evil]=x"}, 8, lineBreak + " Key: \"\\t[evil]\"."},
+            {"a vertical tab before a comment", {"DSN=p1", "\v;c=1"}, 8, lineBreak},
+            {"a blank before a comment", {"DSN=p1", " #c=1"}, 8, lineBreak},
+            {"a blank before a key", {"DSN=p1", " Host=h"}, 8,
+             keyText + ": the ODBC installer would store it as another key. Key: \" Host\"."},
+            {"a blank after a key", {"DSN=p1", "Host =h"}, 8, keyText},
+            {"a key of blanks", {"DSN=p1", "  =h"}, 8, keyText},
+            {"a blank before the name", {"DSN= lead", "Host=h"}, 9, nameText},
+            {"a tab after the name", {"DSN=lead\t", "Host=h"}, 9, nameText},
+            {"a name of blanks", {"DSN=   ", "Host=h"}, 9, nameText},
         };
         for (const Case& c : cases)
         {
@@ -289,6 +307,7 @@ namespace
         {
             const char* m_name;
             std::function<void(TolvaConfiguration&)> m_edit;
+            const char* m_text = "cannot contain a line break";
         };
         const Case cases[] = {
             {"a server-side property",
@@ -303,6 +322,17 @@ namespace
              [](TolvaConfiguration& io_configuration) {
                  io_configuration.GetHTTPPropertiesConfig().m_httpPath = W("p\nq");
              }},
+            // Read back split at its first "=", or without the blank: another key.
+            {"a server-side property holding =",
+             [](TolvaConfiguration& io_configuration) {
+                 io_configuration.GetServerSidePropertiesConfig().GetProperties()[W("a=b")] = W("1");
+             },
+             "A key cannot begin or end with a blank or contain"},
+            {"an HTTP header ending with a blank",
+             [](TolvaConfiguration& io_configuration) {
+                 io_configuration.GetHTTPPropertiesConfig().GetProperties()[W("X-Y ")] = W("1");
+             },
+             "A key cannot begin or end with a blank or contain"},
         };
         for (const Case& c : cases)
         {
@@ -316,7 +346,7 @@ namespace
                 EXPECT_EQ(0, ConfigDSNFromAnsi(&Window, ODBC_ADD_DSN, "Test Driver", "DSN=lists\0Host=h\0"));
                 Kelvo::Tolva::SetSetupDialogRunner(nullptr);
                 unsigned int code = 0;
-                EXPECT_THAT(LastInstallerError(code), HasSubstr("cannot contain a line break"));
+                EXPECT_THAT(LastInstallerError(code), HasSubstr(c.m_text));
                 EXPECT_EQ(8u, code);
                 EXPECT_THAT(store.UserIni(), Not(HasSubstr("lists")));
             });
@@ -431,6 +461,226 @@ namespace
             EXPECT_THAT(text, HasSubstr("Warning: the value of PWD was not saved"));
             EXPECT_THAT(store.SystemIni(), HasSubstr("[s]"));
             EXPECT_THAT(store.SystemIni(), Not(HasSubstr("secret")));
+        });
+    }
+
+    /// Every message the installer holds, as "code:text", in its order.
+    std::vector<std::string> InstallerMessages()
+    {
+        std::vector<std::string> messages;
+        void* const library = dlopen("libodbcinst.so.2", RTLD_NOW);
+        if (nullptr == library)
+        {
+            return messages;
+        }
+        using InstallerError = short (*)(unsigned short, unsigned int*, char*, unsigned short, unsigned short*);
+        const auto read = reinterpret_cast<InstallerError>(dlsym(library, "SQLInstallerError"));
+        for (unsigned short record = 1; (nullptr != read) && (record <= 8); ++record)
+        {
+            char text[512] = {};
+            unsigned short length = 0;
+            unsigned int code = 0;
+            const short result = read(record, &code, text, sizeof(text), &length);
+            if ((SQL_NO_DATA == result) || (result < 0))
+            {
+                break;
+            }
+            messages.push_back(std::to_string(code) + ":" + text);
+        }
+        return messages;
+    }
+
+    /// The section as the driver manager's installer reads it back (its current mode's file).
+    std::map<std::string, std::string> StoredSection(const std::string& in_dsn)
+    {
+        Kelvo::DSI::DSIConnSettingRequestMap stored;
+        Kelvo::DSI::ODBCIniReader::GetKeyValuePairs(Kelvo::DSI::ODBCIniReader::ODBC_INI, W(in_dsn), stored, nullptr);
+        std::map<std::string, std::string> section;
+        for (const auto& [key, value] : stored)
+        {
+            section[key.GetAsUTF8()] = value.GetWString().GetAsUTF8();
+        }
+        return section;
+    }
+
+    /// What a configure request of the DSN loads (stored secrets decrypted).
+    std::string LoadedValue(const std::string& in_dsn, const std::string& in_key)
+    {
+        TolvaConfiguration configuration(W("Test Driver"), TolvaConfiguration::REQUEST_CONFIG_DSN, nullptr, true);
+        configuration.Load(KelvoTest::Attributes({"DSN=" + in_dsn}));
+        return KelvoTest::U8(configuration.GetValue(W(in_key)));
+    }
+
+    struct SecretAlias
+    {
+        std::string m_key;
+        std::string m_alias;
+    };
+
+    /// Every alias the connection reads for a key the setup keeps only encrypted (an alias
+    /// that is itself such a key keeps its own rule).
+    std::vector<SecretAlias> SecretAliases()
+    {
+        TolvaConfiguration configuration(W("Test Driver"), TolvaConfiguration::REQUEST_ADD_DSN, nullptr, true);
+        const std::vector<kelvo_wstring> keys = configuration.GetSecretKeys();
+        const auto isSecretKey = [&](const char16_t* in_name) {
+            for (const kelvo_wstring& key : keys)
+            {
+                if (key.CaseInsensitiveEquals(kelvo_wstring(in_name)))
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::vector<SecretAlias> aliases;
+        for (const auto table : {Kelvo::Tolva::TolvaUtils::GetConnectionSettingAliases(),
+                                 Kelvo::Tolva::TolvaUtils::GetClientCredentialsSettingAliases()})
+        {
+            for (const Kelvo::Tolva::TolvaSettingAlias& alias : table)
+            {
+                if (isSecretKey(alias.m_key) && !isSecretKey(alias.m_alias))
+                {
+                    aliases.push_back(
+                        {kelvo_wstring(alias.m_key).GetAsUTF8(), kelvo_wstring(alias.m_alias).GetAsUTF8()});
+                }
+            }
+        }
+        return aliases;
+    }
+
+    bool HoldsText(const std::map<std::string, std::string>& in_section, const std::string& in_text)
+    {
+        for (const auto& [key, value] : in_section)
+        {
+            if ((std::string::npos != key.find(in_text)) || (std::string::npos != value.find(in_text)))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool HasKey(const std::map<std::string, std::string>& in_section, const std::string& in_key)
+    {
+        for (const auto& [key, value] : in_section)
+        {
+            if (kelvo_wstring(W(key)).CaseInsensitiveEquals(W(in_key)))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    TEST(TolvaConfigDSNTest, ASecretUnderAnotherNameTheConnectionReadsFollowsTheRuleOfItsKey)
+    {
+        const std::string secret = "Pw-Secret-4711";
+        WithStore([&](KelvoTest::DsnStore&) {
+            const std::vector<SecretAlias> aliases = SecretAliases();
+            // PWD's Password and ClientPrivateKeyPWD's ClientPrivateKeyPassword at least.
+            ASSERT_GE(aliases.size(), 2u);
+            for (const SecretAlias& alias : aliases)
+            {
+                SCOPED_TRACE(alias.m_alias + " for " + alias.m_key);
+                // A user DSN: encrypted as the key it stands for, and read back as the secret.
+                KelvoTest::DsnStore::SetConfigMode(ODBC_USER_DSN);
+                std::string list = AttributeList({"DSN=u", "AuthMech=3", "UID=u", alias.m_alias + "=" + secret});
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+                std::map<std::string, std::string> section = StoredSection("u");
+                EXPECT_TRUE(HasKey(section, "AuthMech")) << "the DSN was written";
+                EXPECT_FALSE(HoldsText(section, secret));
+                EXPECT_FALSE(HasKey(section, alias.m_alias));
+                EXPECT_FALSE(HasKey(section, alias.m_key)) << "only its encrypted form";
+                EXPECT_EQ(secret, LoadedValue("u", alias.m_key));
+
+                // Given under both names: the key's value, as the connection reads it; the
+                // other name is gone.
+                list = AttributeList({"DSN=b", "AuthMech=3", alias.m_key + "=" + secret, alias.m_alias + "=Other-1"});
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+                section = StoredSection("b");
+                EXPECT_FALSE(HoldsText(section, "Other-1"));
+                EXPECT_FALSE(HasKey(section, alias.m_alias));
+                EXPECT_EQ(secret, LoadedValue("b", alias.m_key));
+
+                // A system DSN: left out, with the warning of the key it stands for.
+                KelvoTest::DsnStore::SetConfigMode(ODBC_SYSTEM_DSN);
+                list = AttributeList({"DSN=s", "AuthMech=3", "UID=u", alias.m_alias + "=" + secret});
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+                const std::string warning = "1:Warning: the value of " + alias.m_key + " was not saved";
+                EXPECT_THAT(InstallerMessages(), ::testing::Contains(HasSubstr(warning)));
+                section = StoredSection("s");
+                EXPECT_TRUE(HasKey(section, "AuthMech")) << "the DSN was written";
+                EXPECT_FALSE(HoldsText(section, secret));
+                EXPECT_FALSE(HasKey(section, alias.m_alias));
+            }
+        });
+    }
+
+    TEST(TolvaConfigDSNTest, ASecretStoredUnderAnotherNameIsMovedToItsKeyWhenConfigured)
+    {
+        WithStore([](KelvoTest::DsnStore& store) {
+            KelvoTest::DsnStore::SetConfigMode(ODBC_USER_DSN);
+            store.WriteUserIni("[ODBC Data Sources]\nold=Test Driver\n\n[old]\nDriver=Test Driver\nAuthMech=3\n"
+                               "Password=Pw-Secret-4711\n");
+            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_CONFIG_DSN, "Test Driver", "DSN=old\0Port=5\0"));
+            EXPECT_THAT(store.UserIni(), Not(HasSubstr("Pw-Secret-4711")));
+            EXPECT_THAT(store.UserIni(), Not(HasSubstr("Password")));
+            EXPECT_THAT(store.UserIni(), HasSubstr("Port=5"));
+            EXPECT_EQ("Pw-Secret-4711", LoadedValue("old", "PWD"));
+        });
+    }
+
+    TEST(TolvaConfigDSNTest, SecretsWithoutAnEncryptedFormAreToldOfInASystemDsn)
+    {
+        const std::string ssp = "SSP_spark.client.secret";
+        const std::string header = "http.header.Authorization";
+        struct Case
+        {
+            const char* m_name;
+            unsigned short m_mode;
+            std::vector<std::string> m_entries;
+            std::vector<std::string> m_warned;
+        };
+        const Case cases[] = {
+            {"a system DSN", ODBC_SYSTEM_DSN, {"DSN=c", ssp + "=s3cr3t", header + "=Bearer t0k3n", "Host=h"},
+             {ssp, header}},
+            {"a user DSN", ODBC_USER_DSN, {"DSN=c", ssp + "=s3cr3t", header + "=Bearer t0k3n", "Host=h"}, {}},
+            {"a system DSN without them", ODBC_SYSTEM_DSN, {"DSN=c", "Host=h", "SSP_spark.app.name=x"}, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            WithStore([&](KelvoTest::DsnStore&) {
+                KelvoTest::DsnStore::SetConfigMode(c.m_mode);
+                const std::string list = AttributeList(c.m_entries);
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+                std::vector<std::string> warned;
+                for (const std::string& message : InstallerMessages())
+                {
+                    const std::size_t end = message.find(" was saved in clear");
+                    if (std::string::npos != end)
+                    {
+                        const std::string start = "1:Warning: the value of ";
+                        ASSERT_EQ(0u, message.rfind(start, 0)) << message;
+                        warned.push_back(message.substr(start.size(), end - start.size()));
+                    }
+                }
+                EXPECT_THAT(warned, ::testing::UnorderedElementsAreArray(c.m_warned));
+                EXPECT_TRUE(HasKey(StoredSection("c"), "Host")) << "the DSN was written";
+            });
+        }
+    }
+
+    TEST(TolvaConfigDSNTest, BlanksInsideANameOrAKeyAreReadBackAsWritten)
+    {
+        WithStore([](KelvoTest::DsnStore& store) {
+            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", "DSN=my dsn\0Key With Blanks=v w\0"));
+            EXPECT_EQ("v w", StoredSection("my dsn")["Key With Blanks"]);
+            EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_CONFIG_DSN, "Test Driver", "DSN=my dsn\0Port=7\0"));
+            EXPECT_EQ("7", StoredSection("my dsn")["Port"]);
+            const std::string ini = store.UserIni();
+            EXPECT_EQ(ini.find("[my dsn]"), ini.rfind("[my dsn]")) << "one section\n" << ini;
         });
     }
 }

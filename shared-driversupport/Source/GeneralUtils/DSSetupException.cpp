@@ -29,6 +29,8 @@ namespace Kelvo::DriverSupport
             {9141, ODBC_ERROR_INVALID_DSN},
             {9142, ODBC_ERROR_INVALID_KEYWORD_VALUE},
             {9143, ODBC_ERROR_INVALID_KEYWORD_VALUE},
+            {9144, ODBC_ERROR_INVALID_KEYWORD_VALUE},
+            {9145, ODBC_ERROR_INVALID_DSN},
         };
 
         constexpr std::int32_t SETUP_ERROR_COUNT = static_cast<std::int32_t>(sizeof(SETUP_ERRORS) / sizeof(SETUP_ERRORS[0]));

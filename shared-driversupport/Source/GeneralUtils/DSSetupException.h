@@ -6,7 +6,7 @@
 
 namespace Kelvo::DriverSupport
 {
-    /// The setup error of the configuration entry points: a code 0 to 13 that selects the
+    /// The setup error of the configuration entry points: a code 0 to 15 that selects the
     /// text (DSStringResources::GetTextForEnumValue) and the installer error posted for it,
     /// and an optional detail shown after that text (the key concerned, the real cause).
     /// The DSN configuration code raises it; this is the least of it the support library
@@ -29,7 +29,9 @@ namespace Kelvo::DriverSupport
             SETUP_EMPTY_DSN_NAME = 10,
             SETUP_DSN_NAME_TOO_LONG = 11,
             SETUP_UNSTORABLE_CHARACTER = 12,
-            SETUP_VALUE_TOO_LONG = 13
+            SETUP_VALUE_TOO_LONG = 13,
+            SETUP_KEY_NOT_READ_AS_GIVEN = 14,
+            SETUP_DSN_NAME_NOT_READ_AS_GIVEN = 15
         };
 
         explicit DSSetupException(SetupErrorCode in_code);
@@ -56,7 +58,7 @@ namespace Kelvo::DriverSupport
         /// for every other code.
         static std::uint32_t GetInstallerErrorCode(const DSSetupException& in_exception);
 
-        /// The string resource id of the code's text; 0 for a code outside 0 to 13.
+        /// The string resource id of the code's text; 0 for a code outside 0 to 15.
         static std::uint32_t GetResourceId(std::int32_t in_code);
 
     private:

@@ -55,6 +55,10 @@ namespace Kelvo::DriverSupport
                    u"and a key cannot begin with [, ; or #."},
             {9143, u"The value is too long to be stored whole: a key, \"=\" and the value may take at most 998 bytes "
                    u"of UTF-8 together."},
+            {9144, u"A key cannot begin or end with a blank or contain \"=\": the ODBC installer would store it as "
+                   u"another key."},
+            {9145, u"The data source name cannot begin or end with a blank: the ODBC installer would store it under "
+                   u"another name."},
         };
 
         const char16_t* FindStringResource(std::uint32_t in_resourceId)

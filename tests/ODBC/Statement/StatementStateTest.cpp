@@ -358,6 +358,106 @@ namespace
         EXPECT_THAT(StatementStates(), ElementsAre("07009"));
     }
 
+    TEST_F(StatementStateTest, ANameLongerThanAShortLengthHoldsIsCutAndItsLengthCapped)
+    {
+        // Columns 2 and 3 after the fixture's own; 40,000 characters would wrap to -25,536 in
+        // an SQLSMALLINT.
+        AddColumn(SQL_VARCHAR, 10, std::u16string(40000, u'x'));
+        AddColumn(SQL_VARCHAR, 10, std::u16string(300, u'y'));
+        m_script.m_results = {Kelvo::DSI::RESULT_SET};
+        ASSERT_EQ(SQL_SUCCESS, ExecDirect());
+        SQLHDESC ird = nullptr;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttrW(m_stmt, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr));
+        std::vector<SQLWCHAR> wide(64, 0);
+        std::vector<SQLCHAR> narrow(64, 0);
+        const SQLSMALLINT largest = 32767;
+        // What a buffer of 64 units holds before its terminator.
+        const std::size_t copied = 63;
+        struct Case
+        {
+            const char* m_name;
+            std::function<SQLRETURN(SQLUSMALLINT, SQLSMALLINT*)> m_call;
+            bool m_wide;
+        };
+        const Case cases[] = {
+            {"SQLDescribeColW",
+             [&](SQLUSMALLINT in_column, SQLSMALLINT* out_length) {
+                 return SQLDescribeColW(m_stmt, in_column, wide.data(), 64, out_length, nullptr, nullptr, nullptr,
+                                        nullptr);
+             },
+             true},
+            {"SQLDescribeCol",
+             [&](SQLUSMALLINT in_column, SQLSMALLINT* out_length) {
+                 return SQLDescribeCol(m_stmt, in_column, narrow.data(), 64, out_length, nullptr, nullptr, nullptr,
+                                       nullptr);
+             },
+             false},
+            {"SQLColAttributeW",
+             [&](SQLUSMALLINT in_column, SQLSMALLINT* out_length) {
+                 return SQLColAttributeW(m_stmt, in_column, SQL_DESC_NAME, wide.data(), 64 * sizeof(SQLWCHAR),
+                                         out_length, nullptr);
+             },
+             true},
+            {"SQLColAttribute",
+             [&](SQLUSMALLINT in_column, SQLSMALLINT* out_length) {
+                 return SQLColAttribute(m_stmt, in_column, SQL_DESC_NAME, narrow.data(), 64, out_length, nullptr);
+             },
+             false},
+            {"SQLGetDescRecW",
+             [&](SQLUSMALLINT in_column, SQLSMALLINT* out_length) {
+                 return SQLGetDescRecW(ird, in_column, wide.data(), 64, out_length, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr);
+             },
+             true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            // Cut: 01004, as much of the name as the buffer holds, and that length (bytes for
+            // the wide attribute): the full one does not fit, and a caller reading as many
+            // units as it is told stays inside its buffer.
+            std::fill(wide.begin(), wide.end(), SQLWCHAR(0xFFFF));
+            std::fill(narrow.begin(), narrow.end(), SQLCHAR(0xFF));
+            SQLSMALLINT length = 0;
+            ASSERT_EQ(SQL_SUCCESS_WITH_INFO, c.m_call(2, &length));
+            const bool bytes = (0 == std::strcmp(c.m_name, "SQLColAttributeW"));
+            const SQLSMALLINT unit = bytes ? static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)) : 1;
+            EXPECT_EQ(static_cast<SQLSMALLINT>(copied) * unit, length);
+            const bool onDescriptor = (0 == std::strcmp(c.m_name, "SQLGetDescRecW"));
+            EXPECT_THAT(onDescriptor ? States(SQL_HANDLE_DESC, ird) : StatementStates(), ElementsAre("01004"));
+            if (c.m_wide)
+            {
+                EXPECT_EQ(std::u16string(copied, u'x'),
+                          std::u16string(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(copied)));
+                EXPECT_EQ(0, wide[copied]);
+            }
+            else
+            {
+                EXPECT_EQ(std::string(copied, 'x'),
+                          std::string(narrow.begin(), narrow.begin() + static_cast<std::ptrdiff_t>(copied)));
+                EXPECT_EQ(0, narrow[copied]);
+            }
+            // A name that fits its length keeps its exact length (bytes for the wide
+            // attribute).
+            length = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(c.m_call(3, &length)));
+            EXPECT_EQ(300 * unit, length);
+        }
+        // Only the length asked: nothing is cut, so no warning, and the largest length.
+        for (const bool wideForm : {true, false})
+        {
+            SQLSMALLINT length = 0;
+            ASSERT_EQ(SQL_SUCCESS,
+                      wideForm ? SQLDescribeColW(m_stmt, 2, nullptr, 0, &length, nullptr, nullptr, nullptr, nullptr)
+                               : SQLDescribeCol(m_stmt, 2, nullptr, 0, &length, nullptr, nullptr, nullptr, nullptr));
+            EXPECT_EQ(largest, length);
+            length = 0;
+            ASSERT_EQ(SQL_SUCCESS, wideForm ? SQLColAttributeW(m_stmt, 2, SQL_DESC_NAME, nullptr, 0, &length, nullptr)
+                                            : SQLColAttribute(m_stmt, 2, SQL_DESC_NAME, nullptr, 0, &length, nullptr));
+            EXPECT_EQ(largest, length);
+        }
+    }
+
     TEST_F(StatementStateTest, DataAtExecutionNamesEachParameterThenCompletes)
     {
         struct Case

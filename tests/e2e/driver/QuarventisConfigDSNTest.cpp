@@ -208,6 +208,100 @@ namespace
         std::filesystem::remove_all(home);
     }
 
+    /// The driver manager's own reading of the configuration: every data source it lists,
+    /// or the entries of one.
+    std::string ListedByDriverManager(const DsnFolder& in_folder, const std::string& in_dsn = std::string())
+    {
+        std::vector<std::string> arguments = {"odbcinst", "-q", "-s"};
+        if (!in_dsn.empty())
+        {
+            arguments.insert(arguments.end(), {"-n", in_dsn});
+        }
+        return RunProcess(arguments, in_folder.Variables()).m_output;
+    }
+
+    TEST(QuarventisConfigDSNTest, SecretsGivenUnderTheirAliasesAreStoredAsTheirKeys)
+    {
+        DsnFolder folder("configdsn-aliases");
+        const std::filesystem::path home =
+            std::filesystem::temp_directory_path() / ("configdsn-alias-xdg-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home / "kelvo");
+        std::filesystem::permissions(home / "kelvo", std::filesystem::perms(0700));
+        folder.SetVariable("XDG_CONFIG_HOME", home.string());
+        const std::string secrets =
+            "Host=h;AuthMech=3;UID=u;Password=Pw-Secret-4711;ClientPrivateKeyPassword=Key-Secret-0815";
+
+        // A system DSN keeps neither, under either name, and says so under the key's name.
+        std::string output = folder.Configure({"A", "4", "Quarventis", "DSN=alias_sys;" + secrets});
+        EXPECT_TRUE(Has(output, "result=1")) << output;
+        EXPECT_TRUE(Has(output, "error=1:Warning: the value of PWD was not saved")) << output;
+        EXPECT_TRUE(Has(output, "error=1:Warning: the value of ClientPrivateKeyPWD was not saved")) << output;
+        std::string listed = ListedByDriverManager(folder, "alias_sys");
+        EXPECT_TRUE(Has(listed, "[alias_sys]")) << listed;
+        for (const char* part : {"Pw-Secret-4711", "Key-Secret-0815", "Password", "PWD="})
+        {
+            EXPECT_FALSE(Has(folder.SystemIni(), part)) << part << "\n" << folder.SystemIni();
+            EXPECT_FALSE(Has(listed, part)) << part << "\n" << listed;
+        }
+
+        // A user DSN keeps them encrypted under the keys they stand for, and nothing in clear.
+        output = folder.Configure({"A", "1", "Quarventis", "DSN=alias_user;" + secrets});
+        EXPECT_TRUE(Has(output, "result=1")) << output;
+        EXPECT_FALSE(Has(output, "error=")) << output;
+        listed = ListedByDriverManager(folder, "alias_user");
+        EXPECT_TRUE(Has(listed, "EncryptedPWD=")) << listed;
+        EXPECT_TRUE(Has(listed, "EncryptedClientPrivateKeyPWD=")) << listed;
+        for (const char* part : {"Pw-Secret-4711", "Key-Secret-0815", "Password"})
+        {
+            EXPECT_FALSE(Has(folder.UserIni(), part)) << part << "\n" << folder.UserIni();
+        }
+
+        // Secrets without an encrypted form are stored as given, and a system DSN tells so.
+        const std::string clear = "SSP_spark.client.secret=s3;http.header.Authorization=Bearer t";
+        output = folder.Configure({"A", "4", "Quarventis", "DSN=alias_ssp;Host=h;" + clear});
+        EXPECT_TRUE(Has(output, "result=1")) << output;
+        EXPECT_TRUE(Has(output, "client.secret was saved in clear")) << output;
+        EXPECT_TRUE(Has(output, "error=1:Warning: the value of http.header.Authorization was saved in clear"))
+            << output;
+        std::filesystem::remove_all(home);
+    }
+
+    TEST(QuarventisConfigDSNTest, NamesAndKeysTheInstallerWouldChangeAreRefused)
+    {
+        DsnFolder folder("configdsn-blanks");
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::string> m_call;
+            const char* m_output;
+        };
+        const Case cases[] = {
+            {"a blank, then a section, in a user DSN", {"A", "1", "Quarventis", "DSN=k1;Host=h; [evil]=x"},
+             "error=8:Data source names, keys and values cannot contain a line break"},
+            {"a tab, then a section, in a system DSN", {"A", "4", "Quarventis", "DSN=k2;Host=h;\t[evil]=x"},
+             "error=8:Data source names, keys and values cannot contain a line break"},
+            {"a key ending with a blank", {"W", "1", "Quarventis", "DSN=k3;Host =h"},
+             "error=8:A key cannot begin or end with a blank"},
+            {"a name beginning with a blank", {"A", "1", "Quarventis", "DSN= lead;Host=h;Port=1;AuthMech=0"},
+             "error=9:The data source name cannot begin or end with a blank"},
+            {"a system name ending with a tab", {"A", "4", "Quarventis", "DSN=lead\t;Host=h"},
+             "error=9:The data source name cannot begin or end with a blank"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string output = folder.Configure(c.m_call);
+            EXPECT_TRUE(Has(output, "result=0")) << output;
+            EXPECT_TRUE(Has(output, c.m_output)) << output;
+            const std::string listed = ListedByDriverManager(folder);
+            EXPECT_FALSE(Has(listed, "[evil]")) << listed;
+            EXPECT_FALSE(Has(listed, "[lead]")) << listed;
+            EXPECT_FALSE(Has(listed, "[k")) << "nothing is written\n" << listed;
+        }
+        EXPECT_EQ("", folder.UserIni());
+        EXPECT_EQ("", folder.SystemIni());
+    }
+
     TEST(QuarventisConfigDSNTest, TheDsnWrittenConnectsWithIsql)
     {
         const DsnFolder folder("configdsn-isql");

@@ -4,6 +4,7 @@
 // connection logs free of every secret; against the service test server's standalone
 // program, statements run and their rows come back.
 
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
@@ -152,6 +153,32 @@ namespace
         "[{\"pattern\": \"select id, name from t ?\", \"columns\": [{\"name\": \"id\", \"type\": \"INT\"}, "
         "{\"name\": \"name\", \"type\": \"STRING\"}], \"rows\": [[\"1\", \"one\"], [\"2\", null], "
         "[\"3\", \"three\"]]}]";
+
+    /// pyodbc reads a result whose column is named with more characters than an SQLSMALLINT
+    /// length counts: the name comes cut, never as a negative size.
+    TEST(QuarventisDriverTest, PyodbcReadsAColumnNamedLongerThanALengthCounts)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        const std::string name(40000, 'x');
+        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509,
+                                          "[{\"pattern\": \"select long_name from t\", \"columns\": [{\"name\": \"" +
+                                              name + "\", \"type\": \"STRING\"}], \"rows\": [[\"v\"]]}]");
+        for (const char* python : {"/usr/bin/python3", KELVO_E2E_VENV_PYTHON})
+        {
+            SCOPED_TRACE(python);
+            const ProcessResult result = KelvoE2ETest::RunProcess(
+                {python, KELVO_E2E_PYODBC_STATEMENTS_SCRIPT, server.ConnectionKeys(), "select long_name from t"},
+                config.Variables());
+            const std::size_t columns = result.m_output.find("columns=");
+            ASSERT_NE(std::string::npos, columns) << result.m_output.substr(0, 2000);
+            const std::size_t start = columns + std::strlen("columns=");
+            const std::string shown = result.m_output.substr(start, result.m_output.find('\n', start) - start);
+            EXPECT_FALSE(shown.empty());
+            EXPECT_EQ(std::string::npos, shown.find_first_not_of('x')) << "a prefix of the name";
+            EXPECT_NE(std::string::npos, result.m_output.find("row=('v',)")) << result.m_output.substr(0, 2000);
+            EXPECT_NE(std::string::npos, result.m_output.find("closed")) << result.m_output.substr(0, 2000);
+        }
+    }
 
     /// isql and iusql run one SELECT against the service test server: prepared and executed
     /// directly, at ODBC 2 and 3, reading every column as narrow or wide text.

@@ -59,7 +59,36 @@ namespace Kelvo::DriverSupport
             return false;
         }
 
-        /// The key for a message: quoted, line breaks and NUL shown as escapes, at most 64
+        /// The blanks the ODBC installer drops from both ends of a section name, a key and a
+        /// value when it writes them (line breaks are refused before this matters).
+        bool IsDroppedBlank(char in_character)
+        {
+            return (' ' == in_character) || ('\t' == in_character) || ('\v' == in_character) || ('\f' == in_character);
+        }
+
+        /// Whether the text begins or ends with a blank the installer drops.
+        bool HasDroppedBlankAtAnEnd(const std::string& in_text)
+        {
+            return !in_text.empty() && (IsDroppedBlank(in_text.front()) || IsDroppedBlank(in_text.back()));
+        }
+
+        /// The text as the installer writes it: without the blanks at its ends.
+        std::string WithoutDroppedBlanks(const std::string& in_text)
+        {
+            std::size_t first = 0;
+            std::size_t last = in_text.size();
+            while ((first < last) && IsDroppedBlank(in_text[first]))
+            {
+                ++first;
+            }
+            while ((last > first) && IsDroppedBlank(in_text[last - 1]))
+            {
+                --last;
+            }
+            return in_text.substr(first, last - first);
+        }
+
+        /// The key for a message: quoted, line breaks, tabs and NUL shown as escapes, at most 64
         /// bytes of it (a refused key may be of any length).
         std::string PrintableKey(const std::string& in_key)
         {
@@ -77,6 +106,9 @@ namespace Kelvo::DriverSupport
                         break;
                     case '\0':
                         shown += "\\0";
+                        break;
+                    case '\t':
+                        shown += "\\t";
                         break;
                     default:
                         shown += in_key[index];
@@ -225,6 +257,13 @@ namespace Kelvo::DriverSupport
         {
             throw DSSetupException(DSSetupException::SETUP_UNSTORABLE_CHARACTER);
         }
+        // The installer writes the section header without them but looks the name up as
+        // given: every later entry would start a section of its own, and the DSN would never
+        // be read back.
+        if (HasDroppedBlankAtAnEnd(in_name.GetAsUTF8()))
+        {
+            throw DSSetupException(DSSetupException::SETUP_DSN_NAME_NOT_READ_AS_GIVEN);
+        }
         if (in_name.GetAsUTF8().size() > SQL_MAX_DSN_LENGTH)
         {
             throw DSSetupException(DSSetupException::SETUP_DSN_NAME_TOO_LONG);
@@ -237,11 +276,20 @@ namespace Kelvo::DriverSupport
         const std::string key = in_key.IsNull() ? std::string() : in_key.GetAsUTF8();
         // A line break would end the entry and start another one (or a section) of the
         // caller's choosing; a key beginning with "[" is read back as a section header, one
-        // beginning with ";" or "#" as a comment.
-        const bool badKeyStart = !key.empty() && (('[' == key[0]) || (';' == key[0]) || ('#' == key[0]));
+        // beginning with ";" or "#" as a comment. The installer writes the key without the
+        // blanks at its ends, so what follows them is where the line begins.
+        const std::string written = WithoutDroppedBlanks(key);
+        const bool badKeyStart =
+            !written.empty() && (('[' == written[0]) || (';' == written[0]) || ('#' == written[0]));
         if (HasLineBreakOrNul(in_key) || HasLineBreakOrNul(in_value) || badKeyStart)
         {
             throw DSSetupException(DSSetupException::SETUP_UNSTORABLE_CHARACTER, "Key: " + PrintableKey(key) + ".");
+        }
+        // Blanks at the ends are dropped, and the line is read back split at its first "=":
+        // either way the entry read is another key than the one given.
+        if (HasDroppedBlankAtAnEnd(key) || (std::string::npos != key.find('=')))
+        {
+            throw DSSetupException(DSSetupException::SETUP_KEY_NOT_READ_AS_GIVEN, "Key: " + PrintableKey(key) + ".");
         }
         const std::size_t valueLength = in_value.IsNull() ? 0 : in_value.GetAsUTF8().size();
         if (in_checkLength && DSI::ODBCIniReader::MayHaveBeenCut(key.size(), valueLength))
@@ -378,14 +426,18 @@ namespace Kelvo::DriverSupport
         }
     }
 
+    void DSDSNConfiguration::AddLegacyKey(const kelvo_wstring& in_key, const kelvo_wstring& in_olderName)
+    {
+        m_legacyKeys[in_key].push_back(in_olderName);
+    }
+
     void DSDSNConfiguration::ApplyLegacyKeys()
     {
         for (const auto& [key, olderNames] : m_legacyKeys)
         {
-            if (m_settings.count(key) > 0)
-            {
-                continue;
-            }
+            // The first older name given stands for a key not given itself; the others, and
+            // all of them beside a given key, go: the reader would never take them, and a
+            // secret among them would otherwise be stored in clear beside its encrypted key.
             for (const kelvo_wstring& olderName : olderNames)
             {
                 const auto found = m_settings.find(olderName);
@@ -393,16 +445,9 @@ namespace Kelvo::DriverSupport
                 {
                     continue;
                 }
-                if (m_settings.count(key) == 0)
-                {
-                    kelvo_wstring value = found->second;
-                    m_settings.erase(found);
-                    m_settings.emplace(key, value);
-                }
-                else
-                {
-                    m_settings.erase(found);
-                }
+                kelvo_wstring value = found->second;
+                m_settings.erase(found);
+                m_settings.emplace(key, value);
             }
         }
     }

@@ -67,13 +67,16 @@ namespace Kelvo::DriverSupport
         virtual void SetDSN(const kelvo_wstring& in_name);
 
         /// Refuses a data source name the store cannot hold as given: empty (code 10), longer
-        /// than SQL_MAX_DSN_LENGTH bytes of UTF-8 (code 11), holding CR, LF or NUL (code 12).
+        /// than SQL_MAX_DSN_LENGTH bytes of UTF-8 (code 11), holding CR, LF or NUL (code 12),
+        /// beginning or ending with a blank, tab, vertical tab or form feed (code 15).
         static void CheckDSNName(const kelvo_wstring& in_name);
 
         /// Refuses an entry the store cannot hold as given, so that nothing is written
         /// cut or split into other entries: CR, LF or NUL in the key or the value, or a key
-        /// beginning with "[", ";" or "#" (code 12); with in_checkLength, "key=value" longer
-        /// than the installer reads back whole (code 13). The detail names the key.
+        /// beginning with "[", ";" or "#" after the blanks the installer drops (code 12); a key
+        /// beginning or ending with a blank, tab, vertical tab or form feed, or holding "="
+        /// (code 14); with in_checkLength, "key=value" longer than the installer reads back
+        /// whole (code 13). The detail names the key.
         static void CheckStorableEntry(const kelvo_wstring& in_key, const kelvo_wstring& in_value, bool in_checkLength);
 
         /// Checks the name and every entry Save would write as they stand now (CheckDSNName,
@@ -190,10 +193,16 @@ namespace Kelvo::DriverSupport
         /// True for the four logging keys.
         bool IsLoggingKey(const kelvo_wstring& in_key) const;
 
-    private:
-        void ApplyLegacyKeys();
+        /// Adds an older name of a key to the table of the constructor: after every load the
+        /// older name's value moves to the key when the key was not given, and the older name
+        /// is gone either way, so a save never stores both.
+        void AddLegacyKey(const kelvo_wstring& in_key, const kelvo_wstring& in_olderName);
+
         /// Whether Save writes the key into the DSN's section.
         bool IsWrittenToDSN(const kelvo_wstring& in_key) const;
+
+    private:
+        void ApplyLegacyKeys();
         void LoadStoredEntries(const kelvo_wstring& in_dsn);
 
         DSNSettingsMap m_settings;

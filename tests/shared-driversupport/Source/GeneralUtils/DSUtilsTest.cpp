@@ -90,7 +90,10 @@ namespace
             {DSSetupException::SETUP_EMPTY_DSN_NAME, 9, "The data source name is empty."},
             {DSSetupException::SETUP_DSN_NAME_TOO_LONG, 9, "The data source name is longer than 32 bytes."},
             {DSSetupException::SETUP_UNSTORABLE_CHARACTER, 8, "Data source names, keys and values cannot contain"},
-            {DSSetupException::SETUP_VALUE_TOO_LONG, 8, "The value is too long to be stored whole"}};
+            {DSSetupException::SETUP_VALUE_TOO_LONG, 8, "The value is too long to be stored whole"},
+            {DSSetupException::SETUP_KEY_NOT_READ_AS_GIVEN, 8, "A key cannot begin or end with a blank"},
+            {DSSetupException::SETUP_DSN_NAME_NOT_READ_AS_GIVEN, 9,
+             "The data source name cannot begin or end with a blank"}};
         for (const Case& testCase : cases)
         {
             const DSSetupException exception(testCase.m_code);

@@ -182,6 +182,12 @@ namespace
             EXPECT_THAT(ini, HasSubstr("Host=older"));
             EXPECT_THAT(ini, Not(HasSubstr("SecretStore")));
             EXPECT_THAT(ini, Not(HasSubstr("Server")));
+
+            // Beside the key itself an older name is never kept: a save would store both.
+            TableDSNConfiguration given(&excluded, &legacy);
+            given.Load(Attributes({"DSN=Tables", "Host=given", "Server=other"}));
+            EXPECT_EQ("given", U8(given.GetValue(W("Host"))));
+            EXPECT_EQ(0u, given.GetSettings().count(W("Server")));
         });
     }
 

@@ -633,6 +633,26 @@ namespace Kelvo::Tolva
                 m_values.clear();
             }
         } pushedValuesRelease{m_pushedValues};
+        // The generator reads the values sent at execution from here while this execution
+        // writes its texts, and no longer: a generator may serve another executor later.
+        struct PushedReaderRelease
+        {
+            TolvaPushdownGenerator* m_generator;
+            ~PushedReaderRelease()
+            {
+                if (nullptr != m_generator)
+                {
+                    m_generator->SetPushedValueReader({});
+                }
+            }
+        } pushedReaderRelease{m_generator.get()};
+        if (m_generator)
+        {
+            m_generator->SetPushedValueReader(
+                [this](DSI::IParameterSource& in_source, std::uint32_t in_set, std::string& io_bytes) {
+                    return PushedValueData(in_source, in_set, io_bytes);
+                });
+        }
         // The connection's kept table columns go before and after a statement that may
         // change definitions, and after any statement the server refused (a table may have
         // changed under another client).
@@ -763,15 +783,15 @@ namespace Kelvo::Tolva
             TolvaPushdownGenerator& m_generator;
             ~SourcesRelease()
             {
-                m_generator.SetParamSources({});
+                m_generator.SetParamSources({}, 1);
             }
         } release{*m_generator};
         ExecuteWithValuesWritten(in_paramSetIter, in_paramSetStatusSet,
-                                 [this](const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t) {
-                                     m_generator->SetParamSources(in_sources);
+                                 [this](const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set) {
+                                     m_generator->SetParamSources(in_sources, in_set);
                                      kelvo_string text;
                                      m_generator->Generate(text);
-                                     m_generator->SetParamSources({});
+                                     m_generator->SetParamSources({}, 1);
                                      return text;
                                  });
     }
@@ -782,6 +802,10 @@ namespace Kelvo::Tolva
         // Values bound for an INSERT are written as its VALUES rows' values are: the target
         // column types them (a typed NULL could clash with it).
         const bool isInsert = BeginsWithKeyword(m_statementText, "INSERT");
+        const TolvaPushedValueReader pushed = [this](DSI::IParameterSource& in_source, std::uint32_t in_pushedSet,
+                                                     std::string& io_bytes) {
+            return PushedValueData(in_source, in_pushedSet, io_bytes);
+        };
         kelvo_string text;
         text.reserve(m_statementText.size());
         std::size_t copied = 0;
@@ -789,17 +813,8 @@ namespace Kelvo::Tolva
         {
             const std::size_t marker = m_fallbackMarkers[i];
             text.append(m_statementText, copied, marker - copied);
-            DSI::IParameterSource* const source = (i < in_sources.size()) ? in_sources[i] : nullptr;
-            if ((nullptr != source) && source->IsPushedValue())
-            {
-                std::string bytes;
-                const std::unique_ptr<Support::SqlData> data = PushedValueData(*source, in_set, bytes);
-                GenerateParameterLiteral(*data, isInsert, *m_settings, text);
-            }
-            else
-            {
-                GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), isInsert, *m_settings, text);
-            }
+            GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), in_set, &pushed, isInsert, *m_settings,
+                                           text);
             copied = marker + 1;
         }
         text.append(m_statementText, copied, std::string::npos);

@@ -790,6 +790,8 @@ namespace Kelvo::Tolva
 
     void GenerateParameterSourceLiteral(const std::vector<DSI::IParameterSource*>& in_sources,
                                         std::uint16_t in_number,
+                                        std::uint32_t in_set,
+                                        const TolvaPushedValueReader* in_pushed,
                                         bool in_isInsertValues,
                                         const TolvaSettings& in_settings,
                                         std::string& io_out)
@@ -802,6 +804,19 @@ namespace Kelvo::Tolva
             refuse();
         }
         DSI::IParameterSource* const source = in_sources[in_number - 1];
+        // A value sent at execution is not in the source (which refuses to be read): its
+        // pieces are, joined, wherever the executor kept them.
+        if (source->IsPushedValue())
+        {
+            if (nullptr == in_pushed)
+            {
+                refuse();
+            }
+            std::string bytes;
+            const std::unique_ptr<Support::SqlData> pushed = (*in_pushed)(*source, in_set, bytes);
+            GenerateParameterLiteral(*pushed, in_isInsertValues, in_settings, io_out);
+            return;
+        }
         const Support::SqlData* const value = source->GetInputSqlData();
         if (source->IsNull())
         {
@@ -813,8 +828,7 @@ namespace Kelvo::Tolva
             GenerateNullParameterLiteral(*value, io_out);
             return;
         }
-        // A value sent at execution is not in the source.
-        if ((nullptr == value) || source->IsPushedValue())
+        if (nullptr == value)
         {
             refuse();
         }

@@ -6,7 +6,9 @@
 // appended then.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,13 @@ namespace Kelvo::DSI
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
+
+    /// Reads the value of a parameter sent at execution, which its source does not hold: a
+    /// holder of the parameter's type over the pieces received for parameter set in_set
+    /// (from 1), its bytes kept in io_bytes while the holder is used. Raises when nothing
+    /// arrived for it.
+    using TolvaPushedValueReader = std::function<std::unique_ptr<Support::SqlData>(
+        DSI::IParameterSource& in_source, std::uint32_t in_set, std::string& io_bytes)>;
 
     /// Raises the dialect's ErrorException (HY000) with the driver message key and its
     /// parameters.
@@ -233,11 +242,14 @@ namespace Kelvo::Tolva
                                   const TolvaSettings& in_settings,
                                   std::string& io_out);
 
-    /// The literal of parameter in_number (from 1) of one parameter set's sources, through
-    /// GenerateParameterLiteral. HY000 "TolvaParameterValueMissing" when the set has no such
-    /// parameter or its value is sent at execution (it is not in the source).
+    /// The literal of parameter in_number (from 1) of parameter set in_set's sources, through
+    /// GenerateParameterLiteral; a value sent at execution is read through in_pushed. HY000
+    /// "TolvaParameterValueMissing" when the set has no such parameter, or its value is sent
+    /// at execution and in_pushed is null.
     void GenerateParameterSourceLiteral(const std::vector<DSI::IParameterSource*>& in_sources,
                                         std::uint16_t in_number,
+                                        std::uint32_t in_set,
+                                        const TolvaPushedValueReader* in_pushed,
                                         bool in_isInsertValues,
                                         const TolvaSettings& in_settings,
                                         std::string& io_out);

@@ -884,7 +884,7 @@ namespace
         /// The text generated with the set's values written in, or "error <key>".
         std::string WithValues(const std::vector<Kelvo::Support::SqlData*>& in_values)
         {
-            m_dialect->SetParamSources(Sources(in_values));
+            m_dialect->SetParamSources(Sources(in_values), 1);
             return Generated();
         }
 
@@ -961,7 +961,7 @@ namespace
     {
         ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t WHERE a = ? AND b = ?"));
         EXPECT_EQ("error TolvaParameterValueMissing", WithValues({Value(SQL_INTEGER, 1)}));
-        m_dialect->SetParamSources({m_sources.front().get(), nullptr});
+        m_dialect->SetParamSources({m_sources.front().get(), nullptr}, 1);
         EXPECT_EQ("error TolvaParameterValueMissing", Generated());
     }
 
@@ -1063,7 +1063,7 @@ namespace
             EXPECT_TRUE(PrepareDialect(step.m_query));
             fresh.push_back(texts(
                 step, [&](std::string& out_text) { m_dialect->Generate(out_text); },
-                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { m_dialect->SetParamSources(in_sources); },
+                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { m_dialect->SetParamSources(in_sources, 1); },
                 [&](Kelvo::DSI::IParameterSetIter* in_sets) { return m_dialect->GenerateInsertValues(in_sets); }));
             m_dialect.reset();
         }
@@ -1085,7 +1085,7 @@ namespace
                 Kelvo::Tolva::CreatePushdownGenerator(std::move(statement));
             return texts(
                 step, [&](std::string& out_text) { generator->Generate(out_text); },
-                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { generator->SetParamSources(in_sources); },
+                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { generator->SetParamSources(in_sources, 1); },
                 [&](Kelvo::DSI::IParameterSetIter* in_sets) {
                     std::vector<std::string> statements;
                     generator->GenerateInsertValues(in_sets, statements);

@@ -85,8 +85,9 @@ namespace Kelvo::Tolva
 
     /// TIMESTAMPDIFF as a whole number of intervals (truncated toward zero) on every server
     /// version: YEAR, QUARTER and MONTH through months_between (needs a 1.5 server), WEEK and
-    /// DAY through DATEDIFF, the rest through Unix seconds (1.5 and later). FRAC_SECOND is
-    /// refused.
+    /// DAY through DATEDIFF, the rest through Unix seconds (1.5 and later); FRAC_SECOND, in
+    /// billionths of a second, as the difference of the two instants' unix_micros times 1000
+    /// (3.1.0 and later, refused before).
     void GenerateTimestampDiff(const std::string& in_interval,
                                const std::string& in_start,
                                const std::string& in_end,
@@ -230,10 +231,12 @@ namespace Kelvo::Tolva
     /// through GenerateNullParameterLiteral (a bare NULL inside INSERT VALUES rows, where the
     /// column types it); character data and GUIDs as UTF-8 between single quotes with
     /// backslash escapes; binary data as X'<hex>'; numbers in the C locale's form whatever the
-    /// application's locale: DOUBLE and FLOAT in exponent form (the server's double literal,
-    /// -0.0 keeping its sign), REAL as CAST('<text>' AS FLOAT), NaN and the infinities (which
-    /// the server would read as column names) as CAST('NaN' AS DOUBLE) and the like, signed
-    /// SMALLINT and TINYINT cast to their type outside INSERT VALUES rows; dates through
+    /// application's locale: DOUBLE and FLOAT in exponent form (the server's double literal;
+    /// -0.0, which a number literal loses, as CAST('-0.0' AS DOUBLE)), REAL as
+    /// CAST('<text>' AS FLOAT), NaN and the infinities (which the server would read as column
+    /// names) as CAST('NaN' AS DOUBLE) and the like, SMALLINT and TINYINT cast to their type
+    /// outside INSERT VALUES rows (an unsigned value beyond the signed range to the next
+    /// wider type); dates through
     /// GenerateDateLiteral, timestamps through GenerateTimestampLiteral, times through
     /// GenerateTimeLiteral; BIT as TRUE or FALSE; intervals as typed INTERVAL literals.
     /// Other types raise "TolvaUnknownType".

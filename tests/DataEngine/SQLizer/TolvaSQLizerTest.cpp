@@ -50,6 +50,7 @@ namespace
     using KelvoTest::SERVER_2_2;
     using KelvoTest::SERVER_3_0_0;
     using KelvoTest::SERVER_3_0_1;
+    using KelvoTest::SERVER_3_1_0;
 
     class TolvaSQLizerTest : public KelvoTest::SQLizerFixture
     {
@@ -205,6 +206,10 @@ namespace
          R"(SELECT CAST((months_between(DATE '2021-01-01' ,DATE '2020-12-31') / 12) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_MINUTE, {ts '2020-01-02 03:04:05'}, {ts '2020-01-02 04:34:05'})} FROM t", SERVER_1_6_HIVE_1_1, -1, -1,
          R"(SELECT CAST(((UNIX_TIMESTAMP(from_utc_timestamp('2020-01-02 04:34:05', 'UTC+00:00')) - UNIX_TIMESTAMP(from_utc_timestamp('2020-01-02 03:04:05', 'UTC+00:00'))) / 60) AS BIGINT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_FRAC_SECOND, {ts '2020-01-02 03:04:05'}, {ts '2020-01-02 03:04:05.25'})} FROM t", SERVER_3_0_1, -1, -1,
+         R"(error TolvaUnsupportedTimestampInterval)"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_FRAC_SECOND, {ts '2020-01-02 03:04:05'}, {ts '2020-01-02 03:04:05.25'})} FROM t", SERVER_3_1_0, -1, -1,
+         R"(SELECT ((unix_micros(CAST(TIMESTAMP '2020-01-02 03:04:05.25' AS TIMESTAMP)) - unix_micros(CAST(TIMESTAMP '2020-01-02 03:04:05' AS TIMESTAMP))) * 1000) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_WEEK, {d '2020-01-02'}, {d '2020-01-11'})} FROM t", SERVER_3_0_1, -1, -1,
          R"(SELECT CAST((DATEDIFF(CAST(DATE '2020-01-11' AS STRING), CAST(DATE '2020-01-02' AS STRING)) / 7) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn WEEK({d '2020-01-02'})} FROM t", SERVER_3_0_1, -1, -1,

@@ -739,23 +739,15 @@ namespace Kelvo::Tolva
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
             try
             {
-                std::vector<thrift::TSparkParameter> parameters = BuildSparkParameters(*in_paramSetIter->GetParameterSet(), set);
-                if (m_isRowCountOnly)
+                std::vector<DSI::IParameterSource*> sources;
+                in_paramSetIter->GetParameterSet()->GetParameters(sources);
+                if (!m_fallbackMarkers.empty() && HoldsValueWithoutNativeForm(sources))
                 {
-                    ExecuteStatement(m_statementText, std::move(parameters));
-                    m_results->AddResult(std::make_unique<TolvaRowCountResult>(), set);
+                    ExecuteSetWithValuesWritten(WriteValuesAtMarkers(sources, set), set);
                 }
                 else
                 {
-                    ContextPtr context = CreateContext(false);
-                    context->m_isParameterized = true;
-                    {
-                        Support::CriticalSectionLock lock(m_contextLock);
-                        m_contextList.push_back(context);
-                    }
-                    context->m_parameters = std::move(parameters);
-                    m_client->Execute(*context);
-                    m_results->AddResult(CreateResultSet(context.get()), set);
+                    ExecuteSetWithNativeParameters(BuildSparkParameters(*in_paramSetIter->GetParameterSet(), set), set);
                 }
             }
             catch (...)
@@ -772,6 +764,25 @@ namespace Kelvo::Tolva
                 in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_SUCCESS);
             }
         }
+    }
+
+    void TolvaQueryExecutor::ExecuteSetWithNativeParameters(std::vector<thrift::TSparkParameter> in_parameters, std::uint32_t in_set)
+    {
+        if (m_isRowCountOnly)
+        {
+            ExecuteStatement(m_statementText, std::move(in_parameters));
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(), in_set);
+            return;
+        }
+        ContextPtr context = CreateContext(false);
+        context->m_isParameterized = true;
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.push_back(context);
+        }
+        context->m_parameters = std::move(in_parameters);
+        m_client->Execute(*context);
+        m_results->AddResult(CreateResultSet(context.get()), in_set);
     }
 
     void TolvaQueryExecutor::ExecuteTranslatedWithParameters(DSI::IParameterSetIter* in_paramSetIter,
@@ -839,27 +850,7 @@ namespace Kelvo::Tolva
             {
                 std::vector<DSI::IParameterSource*> sources;
                 in_paramSetIter->GetParameterSet()->GetParameters(sources);
-                const kelvo_string text = in_writeText(sources, set);
-                // The values are in the text: the requests are logged with markers instead,
-                // unless the connection asks for values.
-                const std::string& logged = m_settings->m_enableLogParameters ? text : m_statementText;
-                const TolvaLoggedStatementStandIn standIn(text, logged);
-                if (m_isRowCountOnly)
-                {
-                    ExecuteStatement(text, {});
-                    m_results->AddResult(std::make_unique<TolvaRowCountResult>(), set);
-                }
-                else
-                {
-                    ContextPtr context = CreateContext(text, false, false);
-                    context->m_isParameterized = true;
-                    {
-                        Support::CriticalSectionLock lock(m_contextLock);
-                        m_contextList.push_back(context);
-                    }
-                    m_client->Execute(*context);
-                    m_results->AddResult(CreateResultSet(context.get()), set);
-                }
+                ExecuteSetWithValuesWritten(in_writeText(sources, set), set);
             }
             catch (...)
             {
@@ -874,6 +865,42 @@ namespace Kelvo::Tolva
                 in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_SUCCESS);
             }
         }
+    }
+
+    void TolvaQueryExecutor::ExecuteSetWithValuesWritten(const kelvo_string& in_text, std::uint32_t in_set)
+    {
+        // The values are in the text: the requests are logged with markers instead, unless
+        // the connection asks for values.
+        const std::string& logged = m_settings->m_enableLogParameters ? in_text : m_statementText;
+        const TolvaLoggedStatementStandIn standIn(in_text, logged);
+        if (m_isRowCountOnly)
+        {
+            ExecuteStatement(in_text, {});
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(), in_set);
+            return;
+        }
+        ContextPtr context = CreateContext(in_text, false, false);
+        context->m_isParameterized = true;
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.push_back(context);
+        }
+        m_client->Execute(*context);
+        m_results->AddResult(CreateResultSet(context.get()), in_set);
+    }
+
+    bool TolvaQueryExecutor::HoldsValueWithoutNativeForm(const std::vector<DSI::IParameterSource*>& in_sources)
+    {
+        // The server reads an interval parameter as its text, not as an interval: such a set
+        // goes with its values written in, as the engine writes them.
+        for (DSI::IParameterSource* source : in_sources)
+        {
+            if ((nullptr != source) && source->GetMetadata()->IsIntervalType())
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     void TolvaQueryExecutor::ExecuteInsertValues(DSI::IParameterSetIter* in_paramSetIter,

@@ -1,14 +1,20 @@
 // Parameter values on the driver's roads, through the driver manager against the service test
-// server, which journals what it receives: values sent at execution (SQLPutData) reach the
-// server through the SQL engine as they do natively, whatever their type, in one piece or
-// many, beside values bound as usual and in parameter arrays.
+// server, which journals what it receives: every (C type, SQL type) pair reaches the server
+// as the same value whether the SQL engine writes it into its text or the engine refuses the
+// statement and the driver sends it as the server's parameter or writes it in; values sent at
+// execution (SQLPutData) reach the server through the SQL engine as they do natively,
+// whatever their type, in one piece or many, beside values bound as usual and in parameter
+// arrays.
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "driver/QuarventisBoundParameter.h"
 #include "driver/QuarventisJournalledServiceTest.h"
 
 #ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
@@ -101,6 +107,160 @@ namespace
              longBytes},
         };
     }
+
+    /// One bound value: its binding, the literal the SQL engine writes for it, and the
+    /// server's parameter that carries it when the engine refuses the statement (none: the
+    /// value is written in there too, as the engine writes it).
+    struct BoundCase : BoundParameter
+    {
+        std::string m_literal;
+        std::optional<std::pair<std::string, std::string>> m_native;
+    };
+
+    std::vector<BoundCase> BoundCases()
+    {
+        SQL_NUMERIC_STRUCT numeric{};
+        numeric.precision = 10;
+        numeric.scale = 3;
+        numeric.sign = 1;
+        // 123.456 as the little-endian unscaled 123456.
+        numeric.val[0] = 0x40;
+        numeric.val[1] = 0xE2;
+        numeric.val[2] = 0x01;
+        SQL_INTERVAL_STRUCT days{};
+        days.interval_type = SQL_IS_DAY;
+        days.intval.day_second.day = 3;
+        const SQL_DATE_STRUCT date{2026, 12, 31};
+        const SQL_TIME_STRUCT time{13, 45, 30};
+        const SQL_TIMESTAMP_STRUCT timestamp{2026, 12, 31, 13, 45, 30, 123000000};
+        const SQLGUID guid{0x01234567, 0x89ab, 0xcdef, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+        using Native = std::pair<std::string, std::string>;
+        return {
+            {"char into char", SQL_C_CHAR, SQL_CHAR, 5, 0, "it's", "'it\\'s'", Native{"CHAR", "it's"}},
+            {"char into varchar", SQL_C_CHAR, SQL_VARCHAR, 10, 0, "O'Brien", "'O\\'Brien'", Native{"STRING", "O'Brien"}},
+            {"char into wvarchar", SQL_C_CHAR, SQL_WVARCHAR, 10, 0, "Zo\xC3\xAB", "'Zo\xC3\xAB'", Native{"STRING", "Zo\xC3\xAB"}},
+            {"wide into wvarchar", SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, Utf16(u"\u20ac1"), "'\xE2\x82\xAC" "1'", Native{"STRING", "\xE2\x82\xAC" "1"}},
+            {"char into decimal", SQL_C_CHAR, SQL_DECIMAL, 10, 2, "1.50", "1.50", Native{"DECIMAL(10,2)", "1.50"}},
+            {"char into integer", SQL_C_CHAR, SQL_INTEGER, 0, 0, "-12", "-12", Native{"INTEGER", "-12"}},
+            {"numeric into numeric", SQL_C_NUMERIC, SQL_NUMERIC, 10, 3, BytesOf(numeric), "123.456", Native{"DECIMAL(10,3)", "123.456"}},
+            {"numeric into decimal", SQL_C_NUMERIC, SQL_DECIMAL, 10, 3, BytesOf(numeric), "123.456", Native{"DECIMAL(10,3)", "123.456"}},
+            {"long into integer", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOf(SQLINTEGER{-5}), "-5", Native{"INTEGER", "-5"}},
+            {"short into smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{7}), "CAST(7 AS SMALLINT)", Native{"SMALLINT", "7"}},
+            {"tinyint into tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
+            {"unsigned tinyint into tinyint", SQL_C_UTINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLCHAR{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
+            {"long into tinyint", SQL_C_SLONG, SQL_TINYINT, 0, 0, BytesOf(SQLINTEGER{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
+            {"bigint into bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{-9000000000}), "-9000000000", Native{"BIGINT", "-9000000000"}},
+            {"double into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(1.5), "1.5e+00", Native{"DOUBLE", "1.5"}},
+            {"negative zero into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(-0.0), "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
+            {"double into float", SQL_C_DOUBLE, SQL_FLOAT, 0, 0, BytesOf(0.1), "1e-01", Native{"DOUBLE", "0.1"}},
+            {"float into real", SQL_C_FLOAT, SQL_REAL, 0, 0, BytesOf(-2.25f), "CAST('-2.25' AS FLOAT)", Native{"FLOAT", "-2.25"}},
+            {"bit into bit", SQL_C_BIT, SQL_BIT, 0, 0, std::string(1, '\1'), "TRUE", Native{"BOOLEAN", "TRUE"}},
+            {"date into date", SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, BytesOf(date), "DATE '2026-12-31'", Native{"DATE", "2026-12-31"}},
+            {"time into time", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, BytesOf(time), "'13:45:30'", Native{"STRING", "13:45:30"}},
+            {"timestamp into timestamp", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, BytesOf(timestamp),
+             "TIMESTAMP '2026-12-31 13:45:30.123000000'", Native{"TIMESTAMP", "2026-12-31 13:45:30.123000000"}},
+            {"guid into guid", SQL_C_GUID, SQL_GUID, 36, 0, BytesOf(guid), "'01234567-89AB-CDEF-0123-456789ABCDEF'",
+             Native{"STRING", "01234567-89AB-CDEF-0123-456789ABCDEF"}},
+            {"binary into varbinary", SQL_C_BINARY, SQL_VARBINARY, 3, 0, std::string("\x01\x02\xFF", 3), "X'0102FF'",
+             Native{"BINARY", "\x01\x02\xFF"}},
+            // An interval parameter would be read as its text: it is written in.
+            {"interval into interval", SQL_C_INTERVAL_DAY, SQL_INTERVAL_DAY, 2, 0, BytesOf(days), "INTERVAL '3' DAY", std::nullopt},
+            {"char into interval", SQL_C_CHAR, SQL_INTERVAL_DAY, 2, 0, "3", "INTERVAL '3' DAY", std::nullopt},
+            {"char into year-month interval", SQL_C_CHAR, SQL_INTERVAL_YEAR_TO_MONTH, 2, 0, "1-2", "INTERVAL '1-02' YEAR TO MONTH",
+             std::nullopt},
+        };
+    }
+
+    /// Binds the case as parameter 1 and executes the prepared text.
+    void ExecuteWithBoundValue(SQLHSTMT in_statement, const char* in_text, const BoundCase& in_case)
+    {
+        std::string bytes = in_case.m_bytes;
+        SQLLEN indicator = static_cast<SQLLEN>(bytes.size());
+        ASSERT_EQ(SQL_SUCCESS, SQLPrepare(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(in_statement, 1, SQL_PARAM_INPUT, in_case.m_cType, in_case.m_sqlType,
+                                                in_case.m_columnSize, in_case.m_digits, bytes.data(),
+                                                static_cast<SQLLEN>(bytes.size()), &indicator))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        if (SQL_C_NUMERIC == in_case.m_cType)
+        {
+            // A bound SQL_C_NUMERIC takes its precision and scale from the application's
+            // descriptor, not from the SQL type's digits.
+            SQLHDESC descriptor = SQL_NULL_HDESC;
+            ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(in_statement, SQL_ATTR_APP_PARAM_DESC, &descriptor, 0, nullptr));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(descriptor, 1, SQL_DESC_PRECISION, reinterpret_cast<SQLPOINTER>(10), 0));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(descriptor, 1, SQL_DESC_SCALE, reinterpret_cast<SQLPOINTER>(3), 0));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetDescField(descriptor, 1, SQL_DESC_DATA_PTR, bytes.data(), 0));
+        }
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecute(in_statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(in_statement, SQL_CLOSE));
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(in_statement, SQL_RESET_PARAMS));
+    }
+
+    /// The literal the form's group finds in the only statement received since in_before.
+    std::string LiteralBetween(const QuarventisParameterRoadsTest& in_test, std::size_t in_before, const std::regex& in_form)
+    {
+        const std::vector<JournalStatement> received = in_test.ReceivedSince(in_before);
+        EXPECT_EQ(1u, received.size());
+        std::smatch match;
+        if (received.empty() || !std::regex_match(received.back().m_statement, match, in_form))
+        {
+            ADD_FAILURE() << (received.empty() ? std::string("nothing received") : received.back().m_statement);
+            return std::string();
+        }
+        return match[1];
+    }
+
+    /// Every (C type, SQL type) pair reaches the server as one value on every road: the
+    /// engine's literal; for a text the engine refuses, the server's parameter of the same
+    /// type (or, where none reads as that type, the engine's literal written in), and the
+    /// engine's literal written in when the session has no parameters.
+    /// A road of a statement the engine refuses: the keys, and whether values travel as the
+    /// server's parameters there.
+    struct RefusedRoad
+    {
+        const char* m_name;
+        const char* m_keys;
+        bool m_isNative;
+    };
+
+    class QuarventisParameterRoadsTableTest : public QuarventisParameterRoadsTest, public ::testing::WithParamInterface<RefusedRoad>
+    {
+    };
+
+    TEST_P(QuarventisParameterRoadsTableTest, EveryBoundTypeReachesTheServerAsTheSameValueOnEveryRoad)
+    {
+        Connect(GetParam().m_keys);
+        const std::regex engineForm(R"(SELECT (.*) AS `C_[0-9a-f]+`\s*)");
+        const std::regex refusedForm(R"(SELECT (.*) FROM t LIMIT 5 OFFSET 0)");
+        for (const BoundCase& c : BoundCases())
+        {
+            SCOPED_TRACE(c.m_name);
+            std::size_t before = m_journal.Statements().size();
+            ExecuteWithBoundValue(m_statement, "SELECT ?", c);
+            EXPECT_EQ(c.m_literal, LiteralBetween(*this, before, engineForm));
+
+            before = m_journal.Statements().size();
+            ExecuteWithBoundValue(m_statement, "SELECT ? FROM t LIMIT 5 OFFSET 0", c);
+            const std::vector<JournalStatement> received = ReceivedSince(before);
+            ASSERT_EQ(1u, received.size());
+            if (GetParam().m_isNative && c.m_native)
+            {
+                EXPECT_EQ("SELECT ? FROM t LIMIT 5 OFFSET 0", received[0].m_statement);
+                ASSERT_EQ(1u, received[0].m_types.size());
+                EXPECT_EQ(c.m_native->first, received[0].m_types[0]);
+                EXPECT_EQ(c.m_native->second, received[0].m_values[0].value_or("NULL"));
+                continue;
+            }
+            EXPECT_TRUE(received[0].m_values.empty());
+            EXPECT_EQ(c.m_literal, LiteralBetween(*this, before, refusedForm));
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Roads, QuarventisParameterRoadsTableTest,
+                             ::testing::Values(RefusedRoad{"NativeParameters", ROADS_ENGINE_KEYS, true},
+                                               RefusedRoad{"ValuesWrittenIn", ";UseNativeQuery=0;EnableNativeParameterizedQuery=0", false}),
+                             [](const ::testing::TestParamInfo<RefusedRoad>& in_info) { return std::string(in_info.param.m_name); });
 
     /// Binds parameter 1 as usual (the number 7 in every set) and parameter 2 for data at
     /// execution in every set of in_sets, executes the prepared text and sends each value's

@@ -28,7 +28,8 @@ namespace
     constexpr const char* ROADS_NATIVE_KEYS = ";UseNativeQuery=1;EnableNativeParameterizedQuery=1";
 
     constexpr const char* ROAD_SCENARIOS =
-        "[{\"pattern\": \"(select|insert) .*\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"},"
+        "[{\"pattern\": \"select length\\\\(.*\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"100000\"]]},"
+        " {\"pattern\": \"(select|insert) .*\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"},"
         "  {\"name\": \"v\", \"type\": \"STRING\"}], \"rows\": [[\"7\", \"x\"]]}]";
     constexpr const char* ROAD_CATALOG =
         "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
@@ -366,5 +367,59 @@ namespace
                 << in_statement.m_values[1].value_or("NULL").substr(0, 80);
         });
     }
+#ifdef KELVO_E2E_RUN_CLIENTS
+    /// pyodbc sends a long value at execution: through the engine, by default, it reaches the
+    /// server written into the text whole, for bytes and for text.
+    TEST_F(QuarventisParameterRoadsTest, PyodbcSendsLongValuesAtExecutionThroughTheEngine)
+    {
+        std::vector<std::string> pythons;
+        for (const char* python : {"/usr/bin/python3", KELVO_E2E_VENV_PYTHON})
+        {
+            if (std::filesystem::exists(python))
+            {
+                pythons.emplace_back(python);
+            }
+        }
+        ASSERT_FALSE(pythons.empty());
+        std::string bytes = "X'";
+        for (int i = 0; i < 100000; ++i)
+        {
+            bytes += "01";
+        }
+        bytes += "'";
+        std::string text = "'";
+        for (int i = 0; i < 100000; ++i)
+        {
+            text += "\xC3\xA9";
+        }
+        text += "'";
+        for (const std::string& python : pythons)
+        {
+            SCOPED_TRACE(python);
+            const std::size_t before = m_journal.Statements().size();
+            const ProcessResult result = RunProcess({python, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, "long", m_server.ConnectionKeys(ROADS_ENGINE_KEYS)},
+                                                    m_config.Variables());
+            EXPECT_EQ("long=100000\nlong=100000\n", result.m_output);
+            const std::vector<JournalStatement> received = ReceivedSince(before);
+            // The texts are too long for a regular expression's recursion.
+            const std::string head = "SELECT LENGTH(RTRIM(";
+            const std::string tail = ")) AS `C_";
+            std::vector<std::string> literals;
+            for (const JournalStatement& statement : received)
+            {
+                const std::string& sent = statement.m_statement;
+                const std::size_t end = sent.rfind(tail);
+                if ((0 == sent.rfind(head, 0)) && (std::string::npos != end) && (end >= head.size()))
+                {
+                    literals.push_back(sent.substr(head.size(), end - head.size()));
+                }
+            }
+            // Compared whole, reported by size: each text is some hundred thousand bytes.
+            ASSERT_EQ(2u, literals.size()) << received.size() << " statements received";
+            EXPECT_TRUE(bytes == literals[0]) << literals[0].size() << " bytes written for the bytes";
+            EXPECT_TRUE(text == literals[1]) << literals[1].size() << " bytes written for the text";
+        }
+    }
+#endif
 }
 #endif

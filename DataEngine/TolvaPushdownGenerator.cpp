@@ -87,9 +87,14 @@ namespace Kelvo::Tolva
                 return m_sqlizer.IsInsertValues();
             }
 
-            void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources) override
+            void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set) override
             {
-                Call([&]() { m_sqlizer.SetParamSources(in_sources); });
+                Call([&]() { m_sqlizer.SetParamSources(in_sources, in_set); });
+            }
+
+            void SetPushedValueReader(TolvaPushedValueReader in_reader) override
+            {
+                m_sqlizer.SetPushedValueReader(std::move(in_reader));
             }
 
             void GenerateInsertValues(DSI::IParameterSetIter* in_parameterSets, std::vector<std::string>& out_statements) override

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "Support/KelvoStringUtils.h"
 
 namespace Kelvo::Support
@@ -52,9 +53,13 @@ namespace Kelvo::Tolva
         /// Whether the statement is an INSERT whose source is a VALUES list.
         virtual bool IsInsertValues() = 0;
 
-        /// The parameter values of one parameter set for the next Generate, borrowed until
-        /// the next call; an empty list writes markers again.
-        virtual void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources) = 0;
+        /// The parameter values of parameter set in_set (from 1) for the next Generate,
+        /// borrowed until the next call; an empty list writes markers again.
+        virtual void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set) = 0;
+
+        /// Where values sent at execution are read, for every later Generate and
+        /// GenerateInsertValues.
+        virtual void SetPushedValueReader(TolvaPushedValueReader in_reader) = 0;
 
         /// The statements of an INSERT ... VALUES covering every parameter set of the
         /// iterator in order (the statement's own values when it has no parameters), to be

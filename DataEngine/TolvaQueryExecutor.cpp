@@ -633,6 +633,26 @@ namespace Kelvo::Tolva
                 m_values.clear();
             }
         } pushedValuesRelease{m_pushedValues};
+        // The generator reads the values sent at execution from here while this execution
+        // writes its texts, and no longer: a generator may serve another executor later.
+        struct PushedReaderRelease
+        {
+            TolvaPushdownGenerator* m_generator;
+            ~PushedReaderRelease()
+            {
+                if (nullptr != m_generator)
+                {
+                    m_generator->SetPushedValueReader({});
+                }
+            }
+        } pushedReaderRelease{m_generator.get()};
+        if (m_generator)
+        {
+            m_generator->SetPushedValueReader(
+                [this](DSI::IParameterSource& in_source, std::uint32_t in_set, std::string& io_bytes) {
+                    return PushedValueData(in_source, in_set, io_bytes);
+                });
+        }
         // The connection's kept table columns go before and after a statement that may
         // change definitions, and after any statement the server refused (a table may have
         // changed under another client).
@@ -719,23 +739,15 @@ namespace Kelvo::Tolva
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
             try
             {
-                std::vector<thrift::TSparkParameter> parameters = BuildSparkParameters(*in_paramSetIter->GetParameterSet(), set);
-                if (m_isRowCountOnly)
+                std::vector<DSI::IParameterSource*> sources;
+                in_paramSetIter->GetParameterSet()->GetParameters(sources);
+                if (!m_fallbackMarkers.empty() && HoldsValueWithoutNativeForm(sources))
                 {
-                    ExecuteStatement(m_statementText, std::move(parameters));
-                    m_results->AddResult(std::make_unique<TolvaRowCountResult>(), set);
+                    ExecuteSetWithValuesWritten(WriteValuesAtMarkers(sources, set), set);
                 }
                 else
                 {
-                    ContextPtr context = CreateContext(false);
-                    context->m_isParameterized = true;
-                    {
-                        Support::CriticalSectionLock lock(m_contextLock);
-                        m_contextList.push_back(context);
-                    }
-                    context->m_parameters = std::move(parameters);
-                    m_client->Execute(*context);
-                    m_results->AddResult(CreateResultSet(context.get()), set);
+                    ExecuteSetWithNativeParameters(BuildSparkParameters(*in_paramSetIter->GetParameterSet(), set), set);
                 }
             }
             catch (...)
@@ -754,6 +766,25 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaQueryExecutor::ExecuteSetWithNativeParameters(std::vector<thrift::TSparkParameter> in_parameters, std::uint32_t in_set)
+    {
+        if (m_isRowCountOnly)
+        {
+            ExecuteStatement(m_statementText, std::move(in_parameters));
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(), in_set);
+            return;
+        }
+        ContextPtr context = CreateContext(false);
+        context->m_isParameterized = true;
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.push_back(context);
+        }
+        context->m_parameters = std::move(in_parameters);
+        m_client->Execute(*context);
+        m_results->AddResult(CreateResultSet(context.get()), in_set);
+    }
+
     void TolvaQueryExecutor::ExecuteTranslatedWithParameters(DSI::IParameterSetIter* in_paramSetIter,
                                                              DSI::IParameterSetStatusSet* in_paramSetStatusSet)
     {
@@ -763,15 +794,15 @@ namespace Kelvo::Tolva
             TolvaPushdownGenerator& m_generator;
             ~SourcesRelease()
             {
-                m_generator.SetParamSources({});
+                m_generator.SetParamSources({}, 1);
             }
         } release{*m_generator};
         ExecuteWithValuesWritten(in_paramSetIter, in_paramSetStatusSet,
-                                 [this](const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t) {
-                                     m_generator->SetParamSources(in_sources);
+                                 [this](const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set) {
+                                     m_generator->SetParamSources(in_sources, in_set);
                                      kelvo_string text;
                                      m_generator->Generate(text);
-                                     m_generator->SetParamSources({});
+                                     m_generator->SetParamSources({}, 1);
                                      return text;
                                  });
     }
@@ -782,6 +813,10 @@ namespace Kelvo::Tolva
         // Values bound for an INSERT are written as its VALUES rows' values are: the target
         // column types them (a typed NULL could clash with it).
         const bool isInsert = BeginsWithKeyword(m_statementText, "INSERT");
+        const TolvaPushedValueReader pushed = [this](DSI::IParameterSource& in_source, std::uint32_t in_pushedSet,
+                                                     std::string& io_bytes) {
+            return PushedValueData(in_source, in_pushedSet, io_bytes);
+        };
         kelvo_string text;
         text.reserve(m_statementText.size());
         std::size_t copied = 0;
@@ -789,17 +824,8 @@ namespace Kelvo::Tolva
         {
             const std::size_t marker = m_fallbackMarkers[i];
             text.append(m_statementText, copied, marker - copied);
-            DSI::IParameterSource* const source = (i < in_sources.size()) ? in_sources[i] : nullptr;
-            if ((nullptr != source) && source->IsPushedValue())
-            {
-                std::string bytes;
-                const std::unique_ptr<Support::SqlData> data = PushedValueData(*source, in_set, bytes);
-                GenerateParameterLiteral(*data, isInsert, *m_settings, text);
-            }
-            else
-            {
-                GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), isInsert, *m_settings, text);
-            }
+            GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), in_set, &pushed, isInsert, *m_settings,
+                                           text);
             copied = marker + 1;
         }
         text.append(m_statementText, copied, std::string::npos);
@@ -824,27 +850,7 @@ namespace Kelvo::Tolva
             {
                 std::vector<DSI::IParameterSource*> sources;
                 in_paramSetIter->GetParameterSet()->GetParameters(sources);
-                const kelvo_string text = in_writeText(sources, set);
-                // The values are in the text: the requests are logged with markers instead,
-                // unless the connection asks for values.
-                const std::string& logged = m_settings->m_enableLogParameters ? text : m_statementText;
-                const TolvaLoggedStatementStandIn standIn(text, logged);
-                if (m_isRowCountOnly)
-                {
-                    ExecuteStatement(text, {});
-                    m_results->AddResult(std::make_unique<TolvaRowCountResult>(), set);
-                }
-                else
-                {
-                    ContextPtr context = CreateContext(text, false, false);
-                    context->m_isParameterized = true;
-                    {
-                        Support::CriticalSectionLock lock(m_contextLock);
-                        m_contextList.push_back(context);
-                    }
-                    m_client->Execute(*context);
-                    m_results->AddResult(CreateResultSet(context.get()), set);
-                }
+                ExecuteSetWithValuesWritten(in_writeText(sources, set), set);
             }
             catch (...)
             {
@@ -859,6 +865,42 @@ namespace Kelvo::Tolva
                 in_paramSetStatusSet->SetStatus(set, DSI::PARAM_SET_SUCCESS);
             }
         }
+    }
+
+    void TolvaQueryExecutor::ExecuteSetWithValuesWritten(const kelvo_string& in_text, std::uint32_t in_set)
+    {
+        // The values are in the text: the requests are logged with markers instead, unless
+        // the connection asks for values.
+        const std::string& logged = m_settings->m_enableLogParameters ? in_text : m_statementText;
+        const TolvaLoggedStatementStandIn standIn(in_text, logged);
+        if (m_isRowCountOnly)
+        {
+            ExecuteStatement(in_text, {});
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(), in_set);
+            return;
+        }
+        ContextPtr context = CreateContext(in_text, false, false);
+        context->m_isParameterized = true;
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.push_back(context);
+        }
+        m_client->Execute(*context);
+        m_results->AddResult(CreateResultSet(context.get()), in_set);
+    }
+
+    bool TolvaQueryExecutor::HoldsValueWithoutNativeForm(const std::vector<DSI::IParameterSource*>& in_sources)
+    {
+        // The server reads an interval parameter as its text, not as an interval: such a set
+        // goes with its values written in, as the engine writes them.
+        for (DSI::IParameterSource* source : in_sources)
+        {
+            if ((nullptr != source) && source->GetMetadata()->IsIntervalType())
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     void TolvaQueryExecutor::ExecuteInsertValues(DSI::IParameterSetIter* in_paramSetIter,

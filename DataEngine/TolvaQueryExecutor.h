@@ -297,7 +297,19 @@ namespace Kelvo::Tolva
         void SendStatement(const kelvo_string& in_text,
                            std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
-        /// The statement once per parameter set, parameter values sent beside the text.
+        /// Runs one parameter set's text with its values written in.
+        void ExecuteSetWithValuesWritten(const kelvo_string& in_text, std::uint32_t in_set);
+
+        /// Runs the statement's own text with one parameter set's values beside it.
+        void ExecuteSetWithNativeParameters(std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters,
+                                            std::uint32_t in_set);
+
+        /// Whether a set holds a value the server would not read as its type when sent beside
+        /// the text (an interval).
+        static bool HoldsValueWithoutNativeForm(const std::vector<DSI::IParameterSource*>& in_sources);
+
+        /// The statement once per parameter set, parameter values sent beside the text (a
+        /// text the engine refused has a set without a native form of its values written in).
         void ExecuteWithNativeParameters(DSI::IParameterSetIter* in_paramSetIter,
                                          DSI::IParameterSetStatusSet* in_paramSetStatusSet);
 

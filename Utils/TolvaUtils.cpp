@@ -468,6 +468,9 @@ namespace Kelvo::Tolva
             case SQL_WCHAR:
                 out_typeName = "CHAR";
                 return;
+            // The server's DECIMAL holds ODBC's NUMERIC too: as a STRING it would neither fill
+            // a DECIMAL column nor read as a number.
+            case SQL_NUMERIC:
             case SQL_DECIMAL:
                 out_typeName = "DECIMAL";
                 if (metadata.GetPrecision() > 0)

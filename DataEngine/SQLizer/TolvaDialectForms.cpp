@@ -297,8 +297,20 @@ namespace Kelvo::Tolva
                                std::string& io_out)
     {
         const TolvaTimestampInterval interval = ParseTimestampInterval(in_interval);
+        if (TolvaTimestampInterval::FracSecond == interval)
+        {
+            // ODBC counts billionths of a second; the server keeps microseconds, which
+            // unix_micros (3.1.0) reads whole: UNIX_TIMESTAMP would drop the fraction.
+            if (!in_settings.IsServerVersionAtLeast(3, 1, 0))
+            {
+                ThrowUnsupportedInterval(interval);
+            }
+            io_out += "((unix_micros(CAST(" + in_end + " AS TIMESTAMP)) - unix_micros(CAST(" + in_start +
+                      " AS TIMESTAMP))) * 1000)";
+            return;
+        }
         const bool needsSecondsArithmetic = !((TolvaTimestampInterval::Day == interval) || (TolvaTimestampInterval::Week == interval));
-        if ((TolvaTimestampInterval::FracSecond == interval) || (needsSecondsArithmetic && !HasSecondsArithmetic(in_settings)))
+        if (needsSecondsArithmetic && !HasSecondsArithmetic(in_settings))
         {
             ThrowUnsupportedInterval(interval);
         }
@@ -700,9 +712,15 @@ namespace Kelvo::Tolva
             case SQL_DOUBLE:
             {
                 // A number without an exponent is an integer or a decimal to the server (3e9 *
-                // 4e9 would overflow, 0.1 would be DECIMAL(1,1), -0.0 would lose its sign): the
-                // exponent form is its double literal.
+                // 4e9 would overflow, 0.1 would be DECIMAL(1,1)): the exponent form is its
+                // double literal. The server reads a number literal through its decimals,
+                // which have no negative zero: -0.0 goes as text, which it reads as a double.
                 const double value = *static_cast<const double*>(in_value.GetBuffer());
+                if ((0.0 == value) && std::signbit(value))
+                {
+                    io_out += "CAST('-0.0' AS DOUBLE)";
+                    return;
+                }
                 if (std::isfinite(value))
                 {
                     std::array<char, 32> text{};
@@ -761,15 +779,27 @@ namespace Kelvo::Tolva
             }
             case SQL_SMALLINT:
             case SQL_TINYINT:
-                // A bare number is an INT to the server. An unsigned value may not fit the
-                // signed type of the same width: it stays a bare number.
-                if (!in_isInsertValues && !in_value.GetMetadata()->IsUnsigned())
+            {
+                // A bare number is an INT to the server; a VALUES row's column types its value.
+                if (in_isInsertValues)
                 {
-                    io_out += "CAST(" + value + ((SQL_SMALLINT == sqlType) ? " AS SMALLINT)" : " AS TINYINT)");
+                    io_out += value;
                     return;
                 }
-                io_out += value;
+                // An unsigned value above the signed type's range takes the next wider type
+                // (the server's INT holds every unsigned SMALLINT).
+                const bool isTinyInt = (SQL_TINYINT == sqlType);
+                const bool fits = !in_value.GetMetadata()->IsUnsigned() ||
+                                  (isTinyInt ? (*static_cast<const std::uint8_t*>(in_value.GetBuffer()) <= 127)
+                                             : (*static_cast<const std::uint16_t*>(in_value.GetBuffer()) <= 32767));
+                if (!fits && !isTinyInt)
+                {
+                    io_out += value;
+                    return;
+                }
+                io_out += "CAST(" + value + ((isTinyInt && fits) ? " AS TINYINT)" : " AS SMALLINT)");
                 return;
+            }
             case SQL_DATE:
             case SQL_TYPE_DATE:
                 GenerateDateLiteral(value, in_isInsertValues, in_settings, io_out);
@@ -790,6 +820,8 @@ namespace Kelvo::Tolva
 
     void GenerateParameterSourceLiteral(const std::vector<DSI::IParameterSource*>& in_sources,
                                         std::uint16_t in_number,
+                                        std::uint32_t in_set,
+                                        const TolvaPushedValueReader* in_pushed,
                                         bool in_isInsertValues,
                                         const TolvaSettings& in_settings,
                                         std::string& io_out)
@@ -802,6 +834,19 @@ namespace Kelvo::Tolva
             refuse();
         }
         DSI::IParameterSource* const source = in_sources[in_number - 1];
+        // A value sent at execution is not in the source (which refuses to be read): its
+        // pieces are, joined, wherever the executor kept them.
+        if (source->IsPushedValue())
+        {
+            if (nullptr == in_pushed)
+            {
+                refuse();
+            }
+            std::string bytes;
+            const std::unique_ptr<Support::SqlData> pushed = (*in_pushed)(*source, in_set, bytes);
+            GenerateParameterLiteral(*pushed, in_isInsertValues, in_settings, io_out);
+            return;
+        }
         const Support::SqlData* const value = source->GetInputSqlData();
         if (source->IsNull())
         {
@@ -813,8 +858,7 @@ namespace Kelvo::Tolva
             GenerateNullParameterLiteral(*value, io_out);
             return;
         }
-        // A value sent at execution is not in the source.
-        if ((nullptr == value) || source->IsPushedValue())
+        if (nullptr == value)
         {
             refuse();
         }

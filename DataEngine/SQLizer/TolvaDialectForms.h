@@ -6,7 +6,9 @@
 // appended then.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,13 @@ namespace Kelvo::DSI
 namespace Kelvo::Tolva
 {
     class TolvaSettings;
+
+    /// Reads the value of a parameter sent at execution, which its source does not hold: a
+    /// holder of the parameter's type over the pieces received for parameter set in_set
+    /// (from 1), its bytes kept in io_bytes while the holder is used. Raises when nothing
+    /// arrived for it.
+    using TolvaPushedValueReader = std::function<std::unique_ptr<Support::SqlData>(
+        DSI::IParameterSource& in_source, std::uint32_t in_set, std::string& io_bytes)>;
 
     /// Raises the dialect's ErrorException (HY000) with the driver message key and its
     /// parameters.
@@ -76,8 +85,9 @@ namespace Kelvo::Tolva
 
     /// TIMESTAMPDIFF as a whole number of intervals (truncated toward zero) on every server
     /// version: YEAR, QUARTER and MONTH through months_between (needs a 1.5 server), WEEK and
-    /// DAY through DATEDIFF, the rest through Unix seconds (1.5 and later). FRAC_SECOND is
-    /// refused.
+    /// DAY through DATEDIFF, the rest through Unix seconds (1.5 and later); FRAC_SECOND, in
+    /// billionths of a second, as the difference of the two instants' unix_micros times 1000
+    /// (3.1.0 and later, refused before).
     void GenerateTimestampDiff(const std::string& in_interval,
                                const std::string& in_start,
                                const std::string& in_end,
@@ -221,10 +231,12 @@ namespace Kelvo::Tolva
     /// through GenerateNullParameterLiteral (a bare NULL inside INSERT VALUES rows, where the
     /// column types it); character data and GUIDs as UTF-8 between single quotes with
     /// backslash escapes; binary data as X'<hex>'; numbers in the C locale's form whatever the
-    /// application's locale: DOUBLE and FLOAT in exponent form (the server's double literal,
-    /// -0.0 keeping its sign), REAL as CAST('<text>' AS FLOAT), NaN and the infinities (which
-    /// the server would read as column names) as CAST('NaN' AS DOUBLE) and the like, signed
-    /// SMALLINT and TINYINT cast to their type outside INSERT VALUES rows; dates through
+    /// application's locale: DOUBLE and FLOAT in exponent form (the server's double literal;
+    /// -0.0, which a number literal loses, as CAST('-0.0' AS DOUBLE)), REAL as
+    /// CAST('<text>' AS FLOAT), NaN and the infinities (which the server would read as column
+    /// names) as CAST('NaN' AS DOUBLE) and the like, SMALLINT and TINYINT cast to their type
+    /// outside INSERT VALUES rows (an unsigned value beyond the signed range to the next
+    /// wider type); dates through
     /// GenerateDateLiteral, timestamps through GenerateTimestampLiteral, times through
     /// GenerateTimeLiteral; BIT as TRUE or FALSE; intervals as typed INTERVAL literals.
     /// Other types raise "TolvaUnknownType".
@@ -233,11 +245,14 @@ namespace Kelvo::Tolva
                                   const TolvaSettings& in_settings,
                                   std::string& io_out);
 
-    /// The literal of parameter in_number (from 1) of one parameter set's sources, through
-    /// GenerateParameterLiteral. HY000 "TolvaParameterValueMissing" when the set has no such
-    /// parameter or its value is sent at execution (it is not in the source).
+    /// The literal of parameter in_number (from 1) of parameter set in_set's sources, through
+    /// GenerateParameterLiteral; a value sent at execution is read through in_pushed. HY000
+    /// "TolvaParameterValueMissing" when the set has no such parameter, or its value is sent
+    /// at execution and in_pushed is null.
     void GenerateParameterSourceLiteral(const std::vector<DSI::IParameterSource*>& in_sources,
                                         std::uint16_t in_number,
+                                        std::uint32_t in_set,
+                                        const TolvaPushedValueReader* in_pushed,
                                         bool in_isInsertValues,
                                         const TolvaSettings& in_settings,
                                         std::string& io_out);

@@ -487,10 +487,16 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    void TolvaSQLizer::SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources)
+    void TolvaSQLizer::SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set)
     {
         TOLVA_SQLIZER_ENTRANCE();
         m_paramSources = in_sources;
+        m_paramSet = in_set;
+    }
+
+    void TolvaSQLizer::SetPushedValueReader(TolvaPushedValueReader in_reader)
+    {
+        m_pushedValueReader = std::move(in_reader);
     }
 
     void TolvaSQLizer::Refuse(AENode* in_node)
@@ -1241,6 +1247,7 @@ namespace Kelvo::Tolva
         }
         DSI::IParameterSet* set = in_parameterSets->GetParameterSet();
         m_paramSources.clear();
+        m_paramSet = in_parameterSets->GetCurrentParameterSetNumber();
         if (nullptr != set)
         {
             set->GetParameters(m_paramSources);
@@ -1523,7 +1530,8 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
     {
-        GenerateParameterSourceLiteral(m_paramSources, number, m_isInsertValues, *m_tolvaSettings, out_text);
+        GenerateParameterSourceLiteral(m_paramSources, number, m_paramSet, m_pushedValueReader ? &m_pushedValueReader : nullptr,
+                                       m_isInsertValues, *m_tolvaSettings, out_text);
     }
 
     void TolvaSQLizer::AppendScalarFnName(AEScalarFn* in_node, std::string& io_text)

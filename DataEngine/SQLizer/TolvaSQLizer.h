@@ -99,10 +99,14 @@ namespace Kelvo::Tolva
             return m_isSysEnvTable;
         }
 
-        /// The values of one parameter set, to be written into the text of the next Generate
-        /// (parameter n takes in_sources[n - 1]). The pointers are copied; the sources must
-        /// live until that Generate returns, after which they are forgotten.
-        void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources);
+        /// The values of parameter set in_set (from 1), to be written into the text of the
+        /// next Generate (parameter n takes in_sources[n - 1]). The pointers are copied; the
+        /// sources must live until that Generate returns, after which they are forgotten.
+        void SetParamSources(const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set);
+
+        /// Where the values sent at execution are read, for every later generation; without
+        /// one such a value is refused ("TolvaParameterValueMissing").
+        void SetPushedValueReader(TolvaPushedValueReader in_reader);
 
         /// The statements of an INSERT whose source is a VALUES list, with the rows written
         /// once per parameter set (once without sets, when the rows may hold no parameter:
@@ -399,6 +403,9 @@ namespace Kelvo::Tolva
         std::string m_currentSchema;
         /// The sources of the parameter set being written (copied pointers, not owned).
         std::vector<DSI::IParameterSource*> m_paramSources;
+        /// The number of that parameter set, from 1.
+        std::uint32_t m_paramSet = 1;
+        TolvaPushedValueReader m_pushedValueReader;
         // The state of one statement's generations, side by side: rebinding sets it in a
         // few stores.
         std::uint32_t m_insertValuePosition = 0;

@@ -496,7 +496,7 @@ namespace
             {SQL_INTERVAL_HOUR, "INTERVAL DAY"}, {SQL_INTERVAL_MINUTE_TO_SECOND, "INTERVAL DAY"},
             {SQL_INTERVAL_YEAR, "STRING"}, {SQL_BIT, "BOOLEAN"},        {SQL_TINYINT, "TINYINT"},
             {SQL_BIGINT, "BIGINT"},      {SQL_VARBINARY, "BINARY"},     {SQL_BINARY, "STRING"},
-            {SQL_NUMERIC, "STRING"},     {SQL_TYPE_TIME, "STRING"},     {SQL_GUID, "STRING"}};
+            {SQL_NUMERIC, "DECIMAL(38,0)"}, {SQL_TYPE_TIME, "STRING"},     {SQL_GUID, "STRING"}};
         for (const auto& [sqlType, expected] : cases)
         {
             EXPECT_EQ(expected, TypeName(Make(sqlType))) << sqlType;

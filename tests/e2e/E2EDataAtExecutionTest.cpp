@@ -1,7 +1,8 @@
 // Data-at-execution parameters through the driver manager: an application binds a number
 // and a long text for data at execution, names them with SQLParamData and sends the text in
 // pieces with SQLPutData; the data source receives the text in chunks of the driver's size
-// and the whole values in its parameter set.
+// and the whole values in its parameter set, for character, wide and binary values, in one
+// piece or many, in each set of a parameter array.
 
 #include <algorithm>
 #include <string>
@@ -119,6 +120,74 @@ namespace KelvoE2ETest
             idLength = 0;
             ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
             EXPECT_EQ(std::vector<std::string>{"set 1: 5|short"}, JournalLines("set "));
+        }
+
+        std::string Utf16Bytes(const std::u16string& in_text)
+        {
+            return std::string(reinterpret_cast<const char*>(in_text.data()), in_text.size() * sizeof(char16_t));
+        }
+
+        TEST_F(E2EDataAtExecutionTest, EveryTypeSentInPiecesReachesEverySetWhole)
+        {
+            struct Case
+            {
+                const char* m_name;
+                SQLSMALLINT m_cType;
+                SQLSMALLINT m_sqlType;
+                std::vector<std::string> m_pieces;
+                std::string m_value;
+            };
+            const Case cases[] = {
+                {"char into varchar, one piece", SQL_C_CHAR, SQL_VARCHAR, {"plain"}, "plain"},
+                {"char into char, pieces", SQL_C_CHAR, SQL_CHAR, {"ab", "", "cd"}, "abcd"},
+                // The two bytes of an "ë" in two pieces.
+                {"char into wvarchar, pieces", SQL_C_CHAR, SQL_WVARCHAR, {"Zo\xC3", "\xAB!"}, "Zo\xC3\xAB!"},
+                {"wide into wvarchar, pieces", SQL_C_WCHAR, SQL_WVARCHAR, {Utf16Bytes(u"\u20ac1"), Utf16Bytes(u"\u00e92")},
+                 "\xE2\x82\xAC" "1\xC3\xA9" "2"},
+                {"binary into varbinary, pieces", SQL_C_BINARY, SQL_VARBINARY, {std::string("\x01\0", 2), "\xFF"},
+                 std::string("\x01\0\xFF", 3)},
+            };
+            for (const Case& c : cases)
+            {
+                for (const SQLULEN sets : {SQLULEN{1}, SQLULEN{2}})
+                {
+                    SCOPED_TRACE(std::string(c.m_name) + ", sets " + std::to_string(sets));
+                    const std::size_t before = JournalLines("set ").size();
+                    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(sets), 0));
+                    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("INSERT INTO docs VALUES (?, ?)")), SQL_NTS));
+                    std::vector<SQLINTEGER> ids(sets, 42);
+                    std::vector<SQLLEN> idLengths(sets, 0);
+                    std::vector<SQLLEN> tokens(sets, 0);
+                    std::vector<SQLLEN> bodyLengths(sets, SQL_LEN_DATA_AT_EXEC(0));
+                    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, ids.data(), 0,
+                                                            idLengths.data()));
+                    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 2, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 100, 0, tokens.data(),
+                                                            sizeof(SQLLEN), bodyLengths.data()));
+                    ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                    SQLPOINTER token = nullptr;
+                    SQLRETURN rc = SQL_ERROR;
+                    SQLULEN asked = 0;
+                    while (SQL_NEED_DATA == (rc = SQLParamData(m_statement, &token)))
+                    {
+                        ++asked;
+                        for (const std::string& piece : c.m_pieces)
+                        {
+                            ASSERT_EQ(SQL_SUCCESS, SQLPutData(m_statement, const_cast<char*>(piece.data()), static_cast<SQLLEN>(piece.size())))
+                                << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                        }
+                    }
+                    ASSERT_EQ(SQL_SUCCESS, rc) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                    EXPECT_EQ(sets, asked);
+                    std::vector<std::string> expected;
+                    for (SQLULEN set = 1; set <= sets; ++set)
+                    {
+                        expected.push_back("set " + std::to_string(set) + ": 42|" + c.m_value);
+                    }
+                    const std::vector<std::string> lines = JournalLines("set ");
+                    EXPECT_EQ(expected, std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()));
+                    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
+                }
+            }
         }
     }
 }

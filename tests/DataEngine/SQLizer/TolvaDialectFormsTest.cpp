@@ -35,6 +35,7 @@ namespace
     using KelvoTest::SERVER_2_2;
     using KelvoTest::SERVER_3_0_0;
     using KelvoTest::SERVER_3_0_1;
+    using KelvoTest::SERVER_3_1_0;
 
     class TolvaDialectFormsTest : public ::testing::Test
     {
@@ -119,7 +120,7 @@ namespace
         const std::string seconds = "(UNIX_TIMESTAMP(b) - UNIX_TIMESTAMP(a))";
         const std::string days = "DATEDIFF(CAST(b AS STRING), CAST(a AS STRING))";
         std::vector<IntervalRow> rows;
-        for (const Profile& profile : {SERVER_1_6, SERVER_2_1, SERVER_3_0_1})
+        for (const Profile& profile : {SERVER_1_6, SERVER_2_1, SERVER_3_0_1, SERVER_3_1_0})
         {
             rows.push_back({profile, "'SQL_TSI_YEAR'", months + " / 12) AS INT)"});
             rows.push_back({profile, "'SQL_TSI_QUARTER'", months + " / 3) AS INT)"});
@@ -129,9 +130,15 @@ namespace
             rows.push_back({profile, "'SQL_TSI_HOUR'", "CAST((" + seconds + " / 3600) AS BIGINT)"});
             rows.push_back({profile, "'SQL_TSI_MINUTE'", "CAST((" + seconds + " / 60) AS BIGINT)"});
             rows.push_back({profile, "'SQL_TSI_SECOND'", "(" + seconds + ")"});
-            rows.push_back({profile, "'SQL_TSI_FRAC_SECOND'", "error TolvaUnsupportedTimestampInterval"});
             rows.push_back({profile, "'SQL_TSI_DECADE'", "error TolvaUnsupportedTimestampInterval"});
         }
+        // Billionths of a second from the microseconds the server keeps, where it can read them.
+        for (const Profile& profile : {SERVER_1_6, SERVER_2_1, SERVER_3_0_1})
+        {
+            rows.push_back({profile, "'SQL_TSI_FRAC_SECOND'", "error TolvaUnsupportedTimestampInterval"});
+        }
+        rows.push_back({SERVER_3_1_0, "'SQL_TSI_FRAC_SECOND'",
+                        "((unix_micros(CAST(b AS TIMESTAMP)) - unix_micros(CAST(a AS TIMESTAMP))) * 1000)"});
         rows.push_back({SERVER_1_4, "'SQL_TSI_DAY'", "(" + days + ")"});
         rows.push_back({SERVER_1_4, "'SQL_TSI_WEEK'", "CAST((" + days + " / 7) AS INT)"});
         rows.push_back({SERVER_1_4, "'SQL_TSI_YEAR'", "error TolvaUnsupportedTimestampInterval"});
@@ -485,12 +492,15 @@ namespace
     }
 
     // Each value keeps its SQL type: a bare number would be an INT, a BIGINT or a DECIMAL to
-    // the server (3e9 * 4e9 would overflow, 0.1 would be DECIMAL(1,1), -0.0 an INT 0).
+    // the server (3e9 * 4e9 would overflow, 0.1 would be DECIMAL(1,1)); a number literal is
+    // read through a decimal, which has no negative zero.
     TEST_F(TolvaParameterLiteralTest, NumbersKeepTheirSqlType)
     {
         EXPECT_EQ("3e+09", Literal(MakeValue(SQL_DOUBLE, 3e9)));
         EXPECT_EQ("1e-01", Literal(MakeValue(SQL_DOUBLE, 0.1)));
-        EXPECT_EQ("-0e+00", Literal(MakeValue(SQL_DOUBLE, -0.0)));
+        EXPECT_EQ("CAST('-0.0' AS DOUBLE)", Literal(MakeValue(SQL_DOUBLE, -0.0)));
+        EXPECT_EQ("CAST('-0.0' AS DOUBLE)", Literal(MakeValue(SQL_FLOAT, -0.0)));
+        EXPECT_EQ("0e+00", Literal(MakeValue(SQL_DOUBLE, 0.0)));
         EXPECT_EQ("1.7976931348623157e+308", Literal(MakeValue(SQL_FLOAT, std::numeric_limits<double>::max())));
         EXPECT_EQ("5e-324", Literal(MakeValue(SQL_DOUBLE, std::numeric_limits<double>::denorm_min())));
         EXPECT_EQ("CAST('0.1' AS FLOAT)", Literal(MakeValue(SQL_REAL, 0.1f)));
@@ -498,8 +508,12 @@ namespace
         EXPECT_EQ("CAST('NaN' AS FLOAT)", Literal(MakeValue(SQL_REAL, std::numeric_limits<float>::quiet_NaN())));
         EXPECT_EQ("CAST(-7 AS SMALLINT)", Literal(MakeValue(SQL_SMALLINT, std::int16_t{-7})));
         EXPECT_EQ("CAST(-128 AS TINYINT)", Literal(MakeValue(SQL_TINYINT, std::int8_t{-128})));
-        // An unsigned value may not fit the signed type; a VALUES row's column types its value.
-        EXPECT_EQ("255", Literal(MakeValue(SQL_TINYINT, std::uint8_t{255}, true)));
+        // An unsigned value keeps its type where it fits the signed one, else takes a wider
+        // one; a VALUES row's column types its value.
+        EXPECT_EQ("CAST(7 AS TINYINT)", Literal(MakeValue(SQL_TINYINT, std::uint8_t{7}, true)));
+        EXPECT_EQ("CAST(255 AS SMALLINT)", Literal(MakeValue(SQL_TINYINT, std::uint8_t{255}, true)));
+        EXPECT_EQ("CAST(32767 AS SMALLINT)", Literal(MakeValue(SQL_SMALLINT, std::uint16_t{32767}, true)));
+        EXPECT_EQ("65535", Literal(MakeValue(SQL_SMALLINT, std::uint16_t{65535}, true)));
         EXPECT_EQ("-7", Literal(MakeValue(SQL_SMALLINT, std::int16_t{-7}), true));
     }
 

@@ -24,6 +24,7 @@ namespace KelvoTest
     inline constexpr DialectProfile SERVER_2_2{"2.2", 2, 2, 0, 4, 2, 3};
     inline constexpr DialectProfile SERVER_3_0_0{"3.0.0", 3, 0, 0, 4, 2, 3};
     inline constexpr DialectProfile SERVER_3_0_1{"3.0.1", 3, 0, 1, 4, 2, 3};
+    inline constexpr DialectProfile SERVER_3_1_0{"3.1.0", 3, 1, 0, 4, 2, 3};
 
     /// The versions of a connection to the profile's server and the switches the connect
     /// derives from them for the date and time forms.

@@ -63,7 +63,7 @@ namespace
             std::string text;
             if (!sources.empty())
             {
-                m_dialect->SetParamSources(sources);
+                m_dialect->SetParamSources(sources, 1);
             }
             m_dialect->Generate(text);
             return text;

@@ -50,6 +50,7 @@ namespace
     using KelvoTest::SERVER_2_2;
     using KelvoTest::SERVER_3_0_0;
     using KelvoTest::SERVER_3_0_1;
+    using KelvoTest::SERVER_3_1_0;
 
     class TolvaSQLizerTest : public KelvoTest::SQLizerFixture
     {
@@ -205,6 +206,10 @@ namespace
          R"(SELECT CAST((months_between(DATE '2021-01-01' ,DATE '2020-12-31') / 12) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_MINUTE, {ts '2020-01-02 03:04:05'}, {ts '2020-01-02 04:34:05'})} FROM t", SERVER_1_6_HIVE_1_1, -1, -1,
          R"(SELECT CAST(((UNIX_TIMESTAMP(from_utc_timestamp('2020-01-02 04:34:05', 'UTC+00:00')) - UNIX_TIMESTAMP(from_utc_timestamp('2020-01-02 03:04:05', 'UTC+00:00'))) / 60) AS BIGINT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_FRAC_SECOND, {ts '2020-01-02 03:04:05'}, {ts '2020-01-02 03:04:05.25'})} FROM t", SERVER_3_0_1, -1, -1,
+         R"(error TolvaUnsupportedTimestampInterval)"},
+        {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_FRAC_SECOND, {ts '2020-01-02 03:04:05'}, {ts '2020-01-02 03:04:05.25'})} FROM t", SERVER_3_1_0, -1, -1,
+         R"(SELECT ((unix_micros(CAST(TIMESTAMP '2020-01-02 03:04:05.25' AS TIMESTAMP)) - unix_micros(CAST(TIMESTAMP '2020-01-02 03:04:05' AS TIMESTAMP))) * 1000) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn TIMESTAMPDIFF(SQL_TSI_WEEK, {d '2020-01-02'}, {d '2020-01-11'})} FROM t", SERVER_3_0_1, -1, -1,
          R"(SELECT CAST((DATEDIFF(CAST(DATE '2020-01-11' AS STRING), CAST(DATE '2020-01-02' AS STRING)) / 7) AS INT) AS `C_455850525f31`  FROM `t`  `C_74` )"},
         {u"SELECT {fn WEEK({d '2020-01-02'})} FROM t", SERVER_3_0_1, -1, -1,
@@ -884,7 +889,7 @@ namespace
         /// The text generated with the set's values written in, or "error <key>".
         std::string WithValues(const std::vector<Kelvo::Support::SqlData*>& in_values)
         {
-            m_dialect->SetParamSources(Sources(in_values));
+            m_dialect->SetParamSources(Sources(in_values), 1);
             return Generated();
         }
 
@@ -961,7 +966,7 @@ namespace
     {
         ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t WHERE a = ? AND b = ?"));
         EXPECT_EQ("error TolvaParameterValueMissing", WithValues({Value(SQL_INTEGER, 1)}));
-        m_dialect->SetParamSources({m_sources.front().get(), nullptr});
+        m_dialect->SetParamSources({m_sources.front().get(), nullptr}, 1);
         EXPECT_EQ("error TolvaParameterValueMissing", Generated());
     }
 
@@ -1063,7 +1068,7 @@ namespace
             EXPECT_TRUE(PrepareDialect(step.m_query));
             fresh.push_back(texts(
                 step, [&](std::string& out_text) { m_dialect->Generate(out_text); },
-                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { m_dialect->SetParamSources(in_sources); },
+                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { m_dialect->SetParamSources(in_sources, 1); },
                 [&](Kelvo::DSI::IParameterSetIter* in_sets) { return m_dialect->GenerateInsertValues(in_sets); }));
             m_dialect.reset();
         }
@@ -1085,7 +1090,7 @@ namespace
                 Kelvo::Tolva::CreatePushdownGenerator(std::move(statement));
             return texts(
                 step, [&](std::string& out_text) { generator->Generate(out_text); },
-                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { generator->SetParamSources(in_sources); },
+                [&](const std::vector<Kelvo::DSI::IParameterSource*>& in_sources) { generator->SetParamSources(in_sources, 1); },
                 [&](Kelvo::DSI::IParameterSetIter* in_sets) {
                     std::vector<std::string> statements;
                     generator->GenerateInsertValues(in_sets, statements);

@@ -10,6 +10,8 @@ Modes:
 - "types": SELECTs of single values (a time, floats, None, an empty text) through Cursor.execute, each as
   "SELECT ?" and "SELECT ? FROM range(1)", printing "<label>=<repr of the value> <type>" per
   value, or "<label>=error=<SQLSTATE>".
+- "long": "SELECT length(?)" of 100000 bytes and of a text of 100000 characters through
+  Cursor.execute, values pyodbc sends at execution, printing "long=<first column>" for each.
 The rows go into the table given (default "t"). The rows are those of ROWS below; the text of the third is longer than the parameter size the
 driver describes, so pyodbc sends it at execution. Prints "executed" and the row count, or
 "error=<SQLSTATE>" and "message=<text>".
@@ -56,6 +58,15 @@ def main():
     cursor = connection.cursor()
     if mode == "types":
         print_types(cursor)
+        connection.close()
+        return 0
+    if mode == "long":
+        for value in (b"\x01" * 100000, "\u00e9" * 100000):
+            try:
+                row = cursor.execute("SELECT length(?)", value).fetchone()
+                print(f"long={row[0]!r}")
+            except pyodbc.Error as error:
+                print(f"long=error={error.args[0]} {error.args[1]}")
         connection.close()
         return 0
     try:

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/QuarventisBoundParameter.h"
 #include "driver/QuarventisServiceJournal.h"
 #include "driver/QuarventisServiceTest.h"
 #include "fixtures/SparkServerFixture.h"
@@ -1083,24 +1084,12 @@ namespace
 
     /// One bound parameter: its C and SQL types, its bytes, and the type and text the server
     /// answers for SELECT ? (NULL for a NULL).
-    struct TypedParameterCase
+    struct TypedParameterCase : BoundParameter
     {
-        const char* m_name;
-        SQLSMALLINT m_cType;
-        SQLSMALLINT m_sqlType;
-        SQLULEN m_columnSize;
-        SQLSMALLINT m_digits;
-        std::string m_bytes;
         bool m_isNull;
         SQLSMALLINT m_described;
         std::string m_text;
     };
-
-    template <typename T>
-    std::string BytesOf(const T& in_value)
-    {
-        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
-    }
 
     /// Whether a statement text holds a parameter marker (the tests' texts quote none).
     bool HoldsMarker(const std::string& in_text)
@@ -1110,8 +1099,9 @@ namespace
 
     /// Every parameter keeps the type the application bound, on each road a statement takes:
     /// written into the text the SQL engine translates, and, for text the engine refuses (a
-    /// table function it does not know), sent beside the text as the server's parameters or
-    /// written in by the driver when the session has none. No text with a bare marker and no
+    /// table function it does not know), sent beside the text as the server's parameters (an
+    /// interval, which the server would read as text, written in) or written in by the driver
+    /// when the session has none. No text with a bare marker and no
     /// values ever reaches the server, not even a LIMIT 0 probe at prepare.
     TEST_F(QuarventisSparkTest, ParametersKeepTheirTypeWhetherTheEngineTranslatesOrRefusesTheStatement)
     {
@@ -1126,6 +1116,10 @@ namespace
             {"real 1.5", SQL_C_FLOAT, SQL_REAL, 7, 0, BytesOf(1.5f), false, SQL_REAL, "1.5"},
             {"smallint -7", SQL_C_SSHORT, SQL_SMALLINT, 5, 0, BytesOf(SQLSMALLINT{-7}), false, SQL_SMALLINT, "-7"},
             {"tinyint 5", SQL_C_STINYINT, SQL_TINYINT, 3, 0, BytesOf(SQLSCHAR{5}), false, SQL_TINYINT, "5"},
+            {"unsigned tinyint 7", SQL_C_UTINYINT, SQL_TINYINT, 3, 0, BytesOf(SQLCHAR{7}), false, SQL_TINYINT, "7"},
+            {"numeric 123.456", SQL_C_CHAR, SQL_NUMERIC, 10, 3, "123.456", false, SQL_DECIMAL, "123.456"},
+            // The server's day intervals run to the second.
+            {"interval 3 days", SQL_C_CHAR, SQL_INTERVAL_DAY, 2, 0, "3", false, SQL_INTERVAL_DAY_TO_SECOND, "3 00:00:00.000000000"},
             {"time", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, BytesOf(time), false, SQL_VARCHAR, "13:14:15"},
             {"guid", SQL_C_GUID, SQL_GUID, 36, 0, BytesOf(guid), false, SQL_VARCHAR, "01234567-89AB-CDEF-0123-456789ABCDEF"},
             {"null integer", SQL_C_SLONG, SQL_INTEGER, 10, 0, BytesOf(SQLINTEGER{0}), true, SQL_INTEGER, "NULL"},

@@ -2,12 +2,14 @@
 // parsed, built into a tree, written back as server text and freed in one process (marker
 // lists by the generic generator, join chains and lists of references to one column by the
 // server's dialect, which is where derived tables come from; ORDER BY lists over a table of
-// as many columns as the size by the generic generator), and the cost per
-// element (marker, join or sort key) is printed for every size beside the smallest's, which is the
-// baseline of the run: a cost per element that grows with the size is a cost that grows
-// faster than the statement. Counters: us_per_element at each size, text_bytes_per_element
+// as many columns as the size by the generic generator), and the cost per element (marker,
+// join or sort key) is printed for every size: a cost per element that grows with the size is
+// a cost that grows faster than the statement. Counters: us_per_element at each size, text_bytes_per_element
 // (the written text per element) and growth, the largest size's cost per element over the
-// smallest's.
+// middle size's. The smallest size's cost per element is mostly the statement's fixed cost
+// (the engine, its catalog, the text around the list), so a ratio against it hides a cost
+// that grows with the size; between the two larger sizes the fixed cost is small beside
+// what each element adds.
 
 #include <chrono>
 #include <cstdint>
@@ -211,7 +213,8 @@ namespace
             io_state.counters["us_per_element_" + label] = seconds[size] * 1e6 / iterations / in_sizes[size];
             io_state.counters["text_bytes_per_element_" + label] = bytes[size] / in_sizes[size];
         }
-        io_state.counters["growth"] = (seconds.back() / in_sizes.back()) / (seconds.front() / in_sizes.front());
+        const std::size_t middle = (in_sizes.size() >= 2) ? (in_sizes.size() - 2) : 0;
+        io_state.counters["growth"] = (seconds.back() / in_sizes.back()) / (seconds[middle] / in_sizes[middle]);
     }
 
     void BM_InListOfMarkers(benchmark::State& io_state)

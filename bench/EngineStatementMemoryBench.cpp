@@ -1,12 +1,12 @@
 // The memory the driver takes for one large statement of the shapes report tools and ORMs
 // write: SELECT ... WHERE a IN (1, 2, ...) and a multi-row INSERT ... VALUES, run through the
 // driver manager with default settings (the SQL engine parses, builds and rewrites the text)
-// and with UseNativeQuery=1 (the text goes as written: the baseline of the run), at a small
-// and a large size. Each statement runs in a child process of its own, whose peak resident
+// and with UseNativeQuery=1 (the text goes as written: the baseline of the run), at three
+// sizes of each shape. Each statement runs in a child process of its own, whose peak resident
 // memory is reset just before the statement runs (after the connection is made and the
 // application's text is built), so the peak is what the driver added for the statement; the
 // service test server runs in another child. Counters: the peak in MiB and the peak over the
-// statement's text (its UTF-8 bytes) for each size and setting.
+// statement's text (its UTF-8 bytes) for each size and setting, named by the size.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "OdbcBenchHarness.h"
 #include "ServiceTestServer/ServiceTestServer.h"
@@ -155,18 +156,22 @@ namespace
         return peak;
     }
 
-    /// Both settings at both sizes; arguments: the shape (0: IN list, 1: VALUES rows), the
-    /// small and the large size.
+    /// Both settings at every size of the shape (argument 0: IN list, 1: VALUES rows), each
+    /// counter named by its size: the ratio to the text at a small size is mostly the
+    /// statement's fixed cost, at a large one what each element adds.
     void BM_StatementPeakMemory(benchmark::State& io_state)
     {
         KelvoBench::ArrowOdbcBenchConfigure();
         static KelvoBench::ArrowOdbcBenchServer* const s_server = new KelvoBench::ArrowOdbcBenchServer(&MakeMemoryBenchServer);
         const bool isValues = (1 == io_state.range(0));
+        const std::vector<std::uint32_t> sizes =
+            isValues ? std::vector<std::uint32_t>{1000, 10000, 100000} : std::vector<std::uint32_t>{10000, 100000, 1000000};
         for (auto _ : io_state)
         {
-            for (const auto& [size, label] : {std::pair{io_state.range(1), "small"}, std::pair{io_state.range(2), "large"}})
+            for (const std::uint32_t size : sizes)
             {
-                const std::string text = isValues ? ValuesRows(static_cast<std::uint32_t>(size)) : InList(static_cast<std::uint32_t>(size));
+                const std::string text = isValues ? ValuesRows(size) : InList(size);
+                const std::string label = std::to_string(size);
                 for (const bool isNative : {false, true})
                 {
                     const std::int64_t peak = MeasureInChild(s_server->m_port, isNative, text);
@@ -179,14 +184,14 @@ namespace
                     io_state.counters[setting + "peak_mib_" + label] = static_cast<double>(peak) / (1024.0 * 1024.0);
                     io_state.counters[setting + "peak_per_text_" + label] = static_cast<double>(peak) / static_cast<double>(text.size());
                 }
-                io_state.counters[std::string("text_mib_") + label] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+                io_state.counters["text_mib_" + label] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
             }
         }
     }
     BENCHMARK(BM_StatementPeakMemory)
-        ->ArgNames({"shape", "small", "large"})
-        ->Args({0, 10000, 1000000})
-        ->Args({1, 1000, 100000})
+        ->ArgNames({"shape"})
+        ->Arg(0)
+        ->Arg(1)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }

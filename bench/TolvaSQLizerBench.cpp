@@ -276,7 +276,7 @@ namespace
             for (std::int32_t set = 0; set < sets; ++set)
             {
                 current[0] = sources[set].get();
-                dialect->SetParamSources(current);
+                dialect->SetParamSources(current, static_cast<std::uint32_t>(set + 1));
                 dialect->Generate(generated);
                 benchmark::DoNotOptimize(generated.data());
             }

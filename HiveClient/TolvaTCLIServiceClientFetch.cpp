@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -199,6 +200,7 @@ namespace Kelvo::Tolva
                 io_shelf.TakeAll(spares);
             }
             io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
+            io_buffer.m_fetchError = nullptr;
             TolvaReceiveSpares lent(std::move(spares));
             try
             {
@@ -495,10 +497,12 @@ namespace Kelvo::Tolva
         {
             if (thrift::TStatusCode::ERROR_STATUS != status.statusCode)
             {
-                // The driver's own error travels as text: its message, not the unformatted key.
+                // The status says the fetch failed; the application sees the driver's own
+                // error as it is, not as a status the server sent.
                 status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
                 status.__set_errorMessage(RenderErrorTextEnUS(e, m_sessionManager.GetMessageSource()));
                 status.__set_sqlState(FetchSqlStateOf(e));
+                io_buffer.m_fetchError = std::current_exception();
             }
             if (Support::DIAG_COMM_LINK_FAILURE == e.GetDiagState())
             {
@@ -591,6 +595,7 @@ namespace Kelvo::Tolva
             // The generated swap: std::swap would copy the page three times over (the
             // generated types have no move).
             thrift::swap(response, io_context->m_directResults->resultSet);
+            io_buffer.m_fetchError = nullptr;
             io_context->m_hasDirectResultSet = false;
         }
         else if ((nullptr != io_context) && !io_context->m_hasMoreRows)
@@ -607,6 +612,7 @@ namespace Kelvo::Tolva
                                          ? io_directResults->resultSet.hasMoreRows
                                          : true;
             thrift::swap(response, io_directResults->resultSet);
+            io_buffer.m_fetchError = nullptr;
             io_directResults->resultSet.__isset.results = false;
             response.__set_hasMoreRows(hasMoreRows);
         }
@@ -1194,6 +1200,11 @@ namespace Kelvo::Tolva
             FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
         }
         io_buffer.m_hasServerError = true;
+        if (io_buffer.m_fetchError)
+        {
+            // Raised once, as a failed status is: the next check finds the generic error.
+            std::rethrow_exception(std::exchange(io_buffer.m_fetchError, nullptr));
+        }
         TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, "FetchResults", m_logger, &m_settings);
     }
 

@@ -24,6 +24,12 @@ namespace
         " {\"pattern\": \"select n from paused\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
         " {\"pattern\": \"select n from forever\", \"runningPolls\": -1,"
         "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select a, b from narrow\", \"directParts\": [\"status\", \"metadata\"], \"rowSetWidth\": 0,"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"1\", \"one\"]]},"
+        " {\"pattern\": \"select a, b from wide\", \"directParts\": [\"status\", \"metadata\"], \"rowSetWidth\": 4,"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"1\", null], [\"2\", \"two\"]]},"
         " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1}]";
 
     /// One connection to a server that fails as the test scripts it.
@@ -138,6 +144,38 @@ namespace
             SQLFreeStmt(m_statement, SQL_CLOSE);
             ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
             EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// A page narrower or wider than the result (no columns, or four for two, with a NULL
+    /// among the values) is refused as a malformed row set: never read as a result without
+    /// rows, nor with values taken from the wrong column.
+    TEST_F(QuarventisServerFaultsTest, APageOfAnotherWidthThanTheResultIsRefused)
+    {
+        struct Case
+        {
+            const char* m_statement;
+            const char* m_text;
+        };
+        const Case cases[] = {
+            {"select a, b from narrow",
+             "(902) The server sent a malformed row set: it holds 0 columns, but the result has 2 columns."},
+            {"select a, b from wide",
+             "(902) The server sent a malformed row set: it holds 4 columns, but the result has 2 columns."},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_statement);
+            Start("[]");
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect(c.m_statement))) << FirstState();
+            const auto [rows, result] = FetchAll();
+            EXPECT_EQ(SQL_ERROR, result) << rows << " rows";
+            EXPECT_EQ(0, rows);
+            const std::string text = FirstState();
+            EXPECT_EQ(0u, text.find("HY000 ")) << text;
+            EXPECT_NE(std::string::npos, text.find(c.m_text)) << text;
             TearDown();
             m_statement = SQL_NULL_HSTMT;
         }

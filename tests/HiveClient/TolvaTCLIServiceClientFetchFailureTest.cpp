@@ -211,6 +211,40 @@ namespace
         }
     }
 
+    /// A reply the client cannot read is the driver's finding and says so; an exception the
+    /// server answered is the server's. Neither is worded as an error code the server sent.
+    TEST(TolvaTCLIServiceClientFetchFailure, AnUnreadableReplyIsTheDriversFindingAnExceptionReplyTheServers)
+    {
+        struct Row
+        {
+            ServiceFaultKind m_kind;
+            const char* m_key;
+        };
+        const Row rows[] = {
+            {ServiceFaultKind::MissingRequiredField, "TolvaServerReplyUnreadable"},
+            {ServiceFaultKind::WrongMethodName, "TolvaServerReplyUnreadable"},
+            {ServiceFaultKind::ExceptionReply, "TolvaFetchServerError"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_key);
+            ExecuteFixture fixture;
+            fixture.m_settings.m_isAutoReconnect = false;
+            fixture.m_server.AddScenario(SessionThreeRows("select \\* from t"));
+            fixture.Client();
+            fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+            auto context = fixture.Context("select * from t");
+            fixture.Client().Execute(*context);
+            fixture.m_server.AddFault({"FetchResults", fixture.NextCall("FetchResults"), row.m_kind, "page lost"});
+            auto buffer = FailureBuffer(fixture.m_settings);
+            EXPECT_FALSE(fixture.Client().FetchNext(*buffer, *context));
+            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer, *context); });
+            EXPECT_EQ(row.m_key, outcome.m_key);
+            // Raised once; the next check finds the generic error, as after a failed status.
+            EXPECT_EQ("TolvaGenericRSFetchError", ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer); }).m_key);
+        }
+    }
+
     TEST(TolvaTCLIServiceClientFetchFailure, TheCancellationTestClientWantsACancellationInTime)
     {
         struct Row

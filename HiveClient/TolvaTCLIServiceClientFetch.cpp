@@ -112,9 +112,9 @@ namespace Kelvo::Tolva
                 }
             }
             const std::string text = in_exception.what();
+            const char16_t* const key = isServers ? u"TolvaFetchServerError" : u"TolvaServerReplyUnreadable";
             FetchSetError(io_buffer, text, "HY000",
-                          Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
-                                                  kelvo_wstring(isServers ? u"TolvaFetchServerError" : u"TolvaServerReplyUnreadable"),
+                          Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(key),
                                                   {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(text))}));
         }
 
@@ -597,7 +597,8 @@ namespace Kelvo::Tolva
             if ((nullptr == manager) || (nullptr == receiver) || !io_context->m_downloadContext)
             {
                 FetchMarkNoRows(io_buffer);
-                SetDriverFetchError(io_buffer, "The result arrived as result files, which this row buffer cannot read.");
+                SetDriverFetchError(io_buffer,
+                                    "The result arrived as result files, which this row buffer cannot read.");
                 break;
             }
             if (!manager->GetNextDownloadedFile(*io_context->m_downloadContext, *receiver))
@@ -748,7 +749,8 @@ namespace Kelvo::Tolva
         thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
         if (!FETCH_RETRY_ENABLED)
         {
-            SetDriverFetchError(io_buffer, "Unable to continue fetch after reconnect. Fetch retry feature has been disabled.");
+            SetDriverFetchError(io_buffer,
+                                "Unable to continue fetch after reconnect. Fetch retry feature has been disabled.");
             return false;
         }
         thrift::TFetchResultsReq request = io_context.m_fetchRequest;
@@ -957,10 +959,9 @@ namespace Kelvo::Tolva
                 return false;
             }
         }
-        SetDriverFetchError(io_buffer,
-                            "Unable to continue fetch after reconnect because both FETCH_PRIOR and FETCH_FIRST are either not "
-                            "supported or not safe to use as server does not report the correct start-row-offset for each "
-                            "RowSet.");
+        SetDriverFetchError(io_buffer, "Unable to continue fetch after reconnect because both FETCH_PRIOR and "
+                                       "FETCH_FIRST are either not supported or not safe to use as server does not "
+                                       "report the correct start-row-offset for each RowSet.");
         return true;
     }
 
@@ -968,7 +969,8 @@ namespace Kelvo::Tolva
                                                      const char* in_sqlState)
     {
         FetchSetError(io_buffer, in_message, in_sqlState,
-                      Support::ErrorException(Support::SQLState(in_sqlState), 100, kelvo_wstring(u"TolvaFetchDriverError"),
+                      Support::ErrorException(Support::SQLState(in_sqlState), 100,
+                                              kelvo_wstring(u"TolvaFetchDriverError"),
                                               {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_message))}));
     }
 

@@ -190,8 +190,8 @@ namespace
         {
             for (const bool isDirect : {false, true})
             {
-                SCOPED_TRACE(std::string(row.m_isRowBased ? "rows" : "columns") + " of width " + std::to_string(row.m_width) +
-                             (isDirect ? ", direct results" : ""));
+                SCOPED_TRACE(std::string(row.m_isRowBased ? "rows" : "columns") + " of width " +
+                             std::to_string(row.m_width) + (isDirect ? ", direct results" : ""));
                 ServiceScenario scenario = SessionThreeRows("select \\* from t");
                 scenario.m_format = row.m_isRowBased ? ServiceResultFormat::Rows : ServiceResultFormat::Columns;
                 scenario.m_rowSetWidth = row.m_width;
@@ -238,10 +238,12 @@ namespace
             fixture.m_server.AddFault({"FetchResults", fixture.NextCall("FetchResults"), row.m_kind, "page lost"});
             auto buffer = FailureBuffer(fixture.m_settings);
             EXPECT_FALSE(fixture.Client().FetchNext(*buffer, *context));
-            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer, *context); });
+            const ExecuteOutcome outcome =
+                ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer, *context); });
             EXPECT_EQ(row.m_key, outcome.m_key);
             // Raised once; the next check finds the generic error, as after a failed status.
-            EXPECT_EQ("TolvaGenericRSFetchError", ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer); }).m_key);
+            EXPECT_EQ("TolvaGenericRSFetchError",
+                      ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer); }).m_key);
         }
     }
 

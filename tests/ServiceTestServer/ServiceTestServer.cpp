@@ -1317,7 +1317,8 @@ namespace KelvoTest
             switch (scenario.m_format)
             {
             case ServiceResultFormat::Columns:
-                rows.__set_columns(FitWidth(ServiceResultEncoder::Columns(scenario, begin, end), scenario.m_rowSetWidth));
+                rows.__set_columns(
+                    FitWidth(ServiceResultEncoder::Columns(scenario, begin, end), scenario.m_rowSetWidth));
                 break;
             case ServiceResultFormat::Rows:
                 rows.rows = ServiceResultEncoder::Rows(scenario, begin, end);

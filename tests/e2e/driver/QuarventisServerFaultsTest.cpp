@@ -198,13 +198,15 @@ namespace
         const Case cases[] = {
             {"[]", "select n from linked",
              "HY000 [Kelvo][Feldspire] (301) Result files can only be downloaded on a connection with SSL enabled"},
-            {"[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"missingRequiredField\"}]", "select n from thousand",
+            {"[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"missingRequiredField\"}]",
+             "select n from thousand",
              "HY000 [Kelvo][Feldspire] (928) The driver could not read the server's reply: "},
             {"[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"wrongMethodName\"}]", "select n from thousand",
              "HY000 [Kelvo][Feldspire] (928) The driver could not read the server's reply: "},
             {"[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"exceptionReply\", \"text\": \"page lost\"}]",
              "select n from thousand",
-             "HY000 [Kelvo][Feldspire] (924) The server reported an error while the result rows were fetched: page lost"},
+             "HY000 [Kelvo][Feldspire] (924) The server reported an error while the result rows were fetched: "
+             "page lost"},
         };
         for (const Case& c : cases)
         {

@@ -13,6 +13,7 @@
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/VaListEnd.h"
+#include "tools/LogText.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -130,10 +131,21 @@ namespace Kelvo::DSI
         const char* in_messageFormat,
         va_list in_args)
     {
+        // The message is printed and escaped before it joins the line: what it quotes (a
+        // setting, a statement, a server's text) must not end the record or start another.
+        const kelvo_string message = EscapeLogText(FormatMessage(in_messageFormat, in_args));
         kelvo_string line;
         line.reserve(256);
-        FormatLogLine(in_logLevel, in_namespace, in_className, in_functionName, in_messageFormat, line);
-        WriteFormattedLine(line, in_args);
+        FormatLogLine(in_logLevel, in_namespace, in_className, in_functionName, "%s", line);
+        WriteLine(line.c_str(), message.c_str());
+    }
+
+    void DSIFileLogger::WriteLine(const char* in_line, ...)
+    {
+        va_list args;
+        va_start(args, in_line);
+        const Support::VaListEnd end(args);
+        WriteFormattedLine(in_line, args);
     }
 
     void DSIFileLogger::FormatLogLine(

@@ -19,6 +19,8 @@ namespace Kelvo::DSI
     /// (owner-only, rotated by size with a bounded number of older files). A line reads
     /// "Mar 03 09:05:07.042 INFO  1234 Kelvo::ODBC::Connection::SQLConnect: Connected": local
     /// time with milliseconds, level tag, thread id, namespace, class and function, message.
+    /// Control characters of the message are written as escapes (AppendEscapedLogText), so
+    /// one record is always one line.
     ///
     /// A call never fails because of the file: when the file cannot be written the line goes
     /// to the standard error stream instead. Lines are built on the calling thread and
@@ -75,6 +77,9 @@ namespace Kelvo::DSI
         void WriteFormattedLine(const kelvo_string& in_line, va_list in_args);
 
     private:
+        /// WriteFormattedLine with variable arguments.
+        void WriteLine(const char* in_line, ...) __attribute__((format(printf, 2, 3)));
+
         Support::SharedPtr<Support::FileHandler> m_fileHandler;
     };
 }

@@ -20,8 +20,10 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/SharedPtr.h"
+#include "Support/VaListEnd.h"
 #include "tools/CurrentUserFile.h"
 #include "tools/ErrnoKeeper.h"
+#include "tools/LogText.h"
 
 namespace Kelvo::DSI
 {
@@ -235,15 +237,25 @@ namespace Kelvo::DSI
         const char* in_messageFormat,
         va_list in_args)
     {
+        // The message is printed and escaped first: what it quotes must not end the record
+        // or start another (AppendEscapedLogText). A layout of a subclass receives "%s" for it.
+        const kelvo_string message = EscapeLogText(DSILogger::FormatMessage(in_messageFormat, in_args));
         kelvo_string line;
         line.reserve(256);
-        FormatLogLine(in_logLevel, in_namespace, in_className, in_functionName, in_messageFormat, line);
+        FormatLogLine(in_logLevel, in_namespace, in_className, in_functionName, "%s", line);
+        PrintLine(line.c_str(), message.c_str());
+    }
 
+    void DSILog::PrintLine(const char* in_line, ...)
+    {
+        va_list args;
+        va_start(args, in_line);
+        const Support::VaListEnd end(args);
         CriticalSectionLock lock(m_lock);
         if (nullptr != m_stream)
         {
             // Write errors of the C library are not reported: logging goes on.
-            std::vfprintf(m_stream, line.c_str(), in_args);
+            std::vfprintf(m_stream, in_line, args);
             std::fflush(m_stream);
         }
     }

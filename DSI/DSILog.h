@@ -19,7 +19,9 @@ namespace Kelvo::DSI
     ///
     /// A record is written when its level is not OFF and not above the log's level, and its
     /// namespace begins with the log's namespace (an empty namespace admits every record).
-    /// A line reads "Mar 03 09:05:07 INFO  1234 Kelvo::SQLEngine::Parser::Parse: text".
+    /// A line reads "Mar 03 09:05:07 INFO  1234 Kelvo::SQLEngine::Parser::Parse: text"; control
+    /// characters of the text are written as escapes (AppendEscapedLogText), so one record is
+    /// always one line.
     ///
     /// The file is created for the current user alone (0600); an existing file is appended
     /// to only when it is a regular file of the current user. Writing, opening, closing and
@@ -90,8 +92,9 @@ namespace Kelvo::DSI
 
     protected:
         /// Appends the line of a record to io_line: its fixed part (time, level, thread,
-        /// names), which prints literally, then the caller's format and a newline. The whole
-        /// line is printed as a format with the record's arguments.
+        /// names), which prints literally, then in_messageFormat and a newline. The whole
+        /// line is printed as a format with one argument, the record's escaped message, for
+        /// which in_messageFormat is "%s".
         virtual void FormatLogLine(
             Support::LogLevel in_logLevel,
             const char* in_namespace,
@@ -113,6 +116,9 @@ namespace Kelvo::DSI
             const char* in_functionName,
             const char* in_messageFormat,
             va_list in_args) __attribute__((format(printf, 6, 0)));
+
+        /// Prints a finished line with its arguments under the lock.
+        void PrintLine(const char* in_line, ...) __attribute__((format(printf, 2, 3)));
 
         /// Opens the file, or else takes the standard error stream; an existing stream stays.
         /// The lock must be held and the level must not be OFF.

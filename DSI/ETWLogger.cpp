@@ -21,6 +21,7 @@
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/SharedPtr.h"
+#include "tools/LogText.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -312,16 +313,12 @@ namespace Kelvo::DSI
         const char* const className = (nullptr != in_className) ? in_className : "";
         const char* const functionName = (nullptr != in_functionName) ? in_functionName : "";
 
-        int messageLength = 0;
-        {
-            va_list measureArgs;
-            va_copy(measureArgs, in_args);
-            const Support::VaListEnd end(measureArgs);
-            messageLength = std::vsnprintf(nullptr, 0, in_messageFormat, measureArgs);
-        }
+        // Printed and escaped first: what the message quotes must not split the event's text
+        // into lines of its own (AppendEscapedLogText).
+        const kelvo_string message = EscapeLogText(DSILogger::FormatMessage(in_messageFormat, in_args));
         // Time stamp, thread id, separators and the terminating NUL fit in the 51 bytes.
-        const std::size_t lineSize = static_cast<std::size_t>(std::max(messageLength, 0)) + std::strlen(nameSpace) +
-                                     std::strlen(className) + std::strlen(functionName) + 51;
+        const std::size_t lineSize =
+            message.size() + std::strlen(nameSpace) + std::strlen(className) + std::strlen(functionName) + 51;
         void* const block = KELVO_SCRATCH_ALLOC(lineSize);
         const Buf line(block, lineSize);
 
@@ -337,11 +334,8 @@ namespace Kelvo::DSI
                                               (nullptr != threadId) ? threadId : "0", nameSpace, className, functionName);
         if ((fixedLength >= 0) && (static_cast<std::size_t>(fixedLength) < lineSize))
         {
-            va_list printArgs;
-            va_copy(printArgs, in_args);
-            const Support::VaListEnd end(printArgs);
-            std::vsnprintf(line.GetChars() + fixedLength, lineSize - static_cast<std::size_t>(fixedLength),
-                           in_messageFormat, printArgs);
+            std::snprintf(line.GetChars() + fixedLength, lineSize - static_cast<std::size_t>(fixedLength), "%s",
+                          message.c_str());
         }
 
         const EventRegistrationHandle handle = g_publisherHandle.load(std::memory_order_acquire);

@@ -6,6 +6,7 @@
 // sub-page through the members. The current row itself lives in the statement's row cursor.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,10 @@ namespace Kelvo::Tolva
         std::string m_resultFileData;
         std::string m_serverErrorMessage;
         std::string m_connectionErrorMessage;
+        /// An error the fetching side found itself, beside the failed status it wrote for the
+        /// fetch's own steps: the application's thread raises it as it is (once), never as a
+        /// status the server sent. A new response clears it.
+        std::exception_ptr m_fetchError;
         /// Rows in the current row set.
         std::uint32_t m_rowSetRowCount = 0;
         /// Rows the service client placed in the buffer itself (the system-environment rows).

@@ -53,6 +53,36 @@ namespace Kelvo::Tolva
             }
             io_buffer.m_rowSetRowCount = static_cast<std::uint32_t>(in_count);
         }
+
+        /// Refuses a page of columns or rows that is not as wide as the result: a page without
+        /// columns would read as a result without rows, a narrower one would lose its last
+        /// columns and a wider one would shift what the retrievers read.
+        void ClientCheckRowSetWidth(const thrift::TRowSet& in_rows, bool in_isColumnar, std::size_t in_resultColumns)
+        {
+            const auto text = [](std::size_t in_number) {
+                return Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::to_string(in_number)));
+            };
+            if (in_isColumnar)
+            {
+                if (in_rows.columns.size() != in_resultColumns)
+                {
+                    throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                                  kelvo_wstring(u"TolvaRowSetColumnCountError"),
+                                                  {text(in_rows.columns.size()), text(in_resultColumns)});
+                }
+                return;
+            }
+            for (std::size_t row = 0; row < in_rows.rows.size(); ++row)
+            {
+                const std::size_t width = in_rows.rows[row].colVals.size();
+                if (width != in_resultColumns)
+                {
+                    throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
+                                                  kelvo_wstring(u"TolvaRowSetRowWidthError"),
+                                                  {text(row + 1), text(width), text(in_resultColumns)});
+                }
+            }
+        }
     }
 
     TolvaExecutionListenerScope::TolvaExecutionListenerScope(const std::vector<TolvaSSPropertyManager*>& in_listeners,
@@ -572,6 +602,20 @@ namespace Kelvo::Tolva
         }
         if (!isDone)
         {
+            // The statement's pages of columns or rows are held to its description. Not
+            // those of a result the server sends as Arrow batches or result files (a page
+            // without batches or links is empty), the system-environment rows (the driver's
+            // own), nor a result without columns (nothing of it is read).
+            const thrift::TGetResultSetMetadataResp* const metadata =
+                (nullptr != io_context) ? io_context->m_resultSetMetadata.get() : nullptr;
+            const bool isArrowResult = (nullptr != metadata) && metadata->__isset.resultFormat &&
+                                       ((thrift::TSparkRowSetFormat::ARROW_BASED_SET == metadata->resultFormat) ||
+                                        (thrift::TSparkRowSetFormat::URL_BASED_SET == metadata->resultFormat));
+            const std::size_t resultColumns = (nullptr != metadata) ? metadata->schema.columns.size() : 0;
+            if (response.__isset.results && (0 != resultColumns) && !isArrowResult && !io_context->m_isSystemTableQuery)
+            {
+                ClientCheckRowSetWidth(rows, IsColumnBasedRows(), resultColumns);
+            }
             if (IsColumnBasedRows())
             {
                 if (!rows.columns.empty())

@@ -428,7 +428,11 @@ namespace Kelvo::Tolva
         bool SetFetchFirstOrFetchPrior(apache::hive::service::cli::thrift::TFetchOrientation::type& out_orientation,
                                        TolvaRowSetBuffer& io_buffer,
                                        bool in_beforeFirstRowSetConsumed);
-        static void SetErrorStatus(apache::hive::service::cli::thrift::TStatus& io_status, const std::string& in_message);
+        /// Ends the fetch with a failure the driver found itself: the buffer's status fails
+        /// (with the state given) and the application sees the text as the driver's
+        /// ("TolvaFetchDriverError"), never as an error the server reported.
+        static void SetDriverFetchError(TolvaRowSetBuffer& io_buffer, const std::string& in_message,
+                                        const char* in_sqlState = "HY000");
 
         /// The bulk-retrieval slot of retrievers that cannot deliver a whole column.
         [[noreturn]] static void ThrowBulkRetrieveDataNotSupported();

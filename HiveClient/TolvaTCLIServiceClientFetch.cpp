@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include <sys/socket.h>
 
+#include <thrift/TApplicationException.h>
 #include <thrift/transport/TSocket.h>
 #include <thrift/transport/TTransportException.h>
 
@@ -74,6 +76,46 @@ namespace Kelvo::Tolva
         {
             io_buffer.m_hasRows = false;
             io_buffer.m_rowSetRowCount = 0;
+        }
+
+        /// Fails the buffer's status (which the fetch's own steps read) and keeps the error the
+        /// application is to see in its place.
+        void FetchSetError(TolvaRowSetBuffer& io_buffer, const std::string& in_statusText, const char* in_sqlState,
+                           const Support::ErrorException& in_error)
+        {
+            thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
+            status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
+            status.__set_errorMessage(in_statusText);
+            status.__set_sqlState(in_sqlState);
+            io_buffer.m_fetchError = std::make_exception_ptr(in_error);
+        }
+
+        /// A page reply that did not arrive as one. An exception the server answered with is
+        /// the server's; one the client raised (a reply it could not decode, of another call
+        /// or without a result) is the driver's finding.
+        void FetchSetReplyError(TolvaRowSetBuffer& io_buffer, const apache::thrift::TException& in_exception)
+        {
+            const auto* const application = dynamic_cast<const apache::thrift::TApplicationException*>(&in_exception);
+            bool isServers = nullptr != application;
+            if (isServers)
+            {
+                switch (application->getType())
+                {
+                case apache::thrift::TApplicationException::INVALID_MESSAGE_TYPE:
+                case apache::thrift::TApplicationException::WRONG_METHOD_NAME:
+                case apache::thrift::TApplicationException::BAD_SEQUENCE_ID:
+                case apache::thrift::TApplicationException::MISSING_RESULT:
+                    isServers = false;
+                    break;
+                default:
+                    break;
+                }
+            }
+            const std::string text = in_exception.what();
+            const char16_t* const key = isServers ? u"TolvaFetchServerError" : u"TolvaServerReplyUnreadable";
+            FetchSetError(io_buffer, text, "HY000",
+                          Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(key),
+                                                  {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(text))}));
         }
 
         bool FetchIsStringType(const thrift::TColumnDesc& in_column)
@@ -199,6 +241,7 @@ namespace Kelvo::Tolva
                 io_shelf.TakeAll(spares);
             }
             io_buffer.m_fetchResultsResp = thrift::TFetchResultsResp();
+            io_buffer.m_fetchError = nullptr;
             TolvaReceiveSpares lent(std::move(spares));
             try
             {
@@ -495,10 +538,12 @@ namespace Kelvo::Tolva
         {
             if (thrift::TStatusCode::ERROR_STATUS != status.statusCode)
             {
-                // The driver's own error travels as text: its message, not the unformatted key.
+                // The status says the fetch failed; the application sees the driver's own
+                // error as it is, not as a status the server sent.
                 status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
                 status.__set_errorMessage(RenderErrorTextEnUS(e, m_sessionManager.GetMessageSource()));
                 status.__set_sqlState(FetchSqlStateOf(e));
+                io_buffer.m_fetchError = std::current_exception();
             }
             if (Support::DIAG_COMM_LINK_FAILURE == e.GetDiagState())
             {
@@ -519,7 +564,7 @@ namespace Kelvo::Tolva
             FetchMarkNoRows(io_buffer);
             if (IsSuccessStatus(status))
             {
-                SetErrorStatus(status, e.what());
+                FetchSetReplyError(io_buffer, e);
             }
         }
         catch (...)
@@ -552,8 +597,8 @@ namespace Kelvo::Tolva
             if ((nullptr == manager) || (nullptr == receiver) || !io_context->m_downloadContext)
             {
                 FetchMarkNoRows(io_buffer);
-                SetErrorStatus(io_buffer.m_fetchResultsResp.status,
-                               "The result arrived as result files, which this row buffer cannot read.");
+                SetDriverFetchError(io_buffer,
+                                    "The result arrived as result files, which this row buffer cannot read.");
                 break;
             }
             if (!manager->GetNextDownloadedFile(*io_context->m_downloadContext, *receiver))
@@ -591,6 +636,7 @@ namespace Kelvo::Tolva
             // The generated swap: std::swap would copy the page three times over (the
             // generated types have no move).
             thrift::swap(response, io_context->m_directResults->resultSet);
+            io_buffer.m_fetchError = nullptr;
             io_context->m_hasDirectResultSet = false;
         }
         else if ((nullptr != io_context) && !io_context->m_hasMoreRows)
@@ -607,6 +653,7 @@ namespace Kelvo::Tolva
                                          ? io_directResults->resultSet.hasMoreRows
                                          : true;
             thrift::swap(response, io_directResults->resultSet);
+            io_buffer.m_fetchError = nullptr;
             io_directResults->resultSet.__isset.results = false;
             response.__set_hasMoreRows(hasMoreRows);
         }
@@ -646,8 +693,8 @@ namespace Kelvo::Tolva
             if (emptyPages >= FETCH_MAX_EMPTY_PAGES)
             {
                 FetchMarkNoRows(io_buffer);
-                SetErrorStatus(response.status, "The server answered " + std::to_string(emptyPages) +
-                                                    " empty pages in a row while announcing more rows.");
+                SetDriverFetchError(io_buffer, "The server answered " + std::to_string(emptyPages) +
+                                                   " empty pages in a row while announcing more rows.");
                 return;
             }
             FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
@@ -702,7 +749,8 @@ namespace Kelvo::Tolva
         thrift::TStatus& status = io_buffer.m_fetchResultsResp.status;
         if (!FETCH_RETRY_ENABLED)
         {
-            SetErrorStatus(status, "Unable to continue fetch after reconnect. Fetch retry feature has been disabled.");
+            SetDriverFetchError(io_buffer,
+                                "Unable to continue fetch after reconnect. Fetch retry feature has been disabled.");
             return false;
         }
         thrift::TFetchResultsReq request = io_context.m_fetchRequest;
@@ -730,13 +778,12 @@ namespace Kelvo::Tolva
             {
                 KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "Fetch retry limit \"%llu\" exceeded.",
                                 static_cast<unsigned long long>(FETCH_RETRY_LIMIT));
-                SetErrorStatus(status, "Unable to continue fetch after reconnect. Retry limit exceeded.");
+                SetDriverFetchError(io_buffer, "Unable to continue fetch after reconnect. Retry limit exceeded.");
                 return false;
             }
             if (io_context.GetCancelFlag().load())
             {
-                SetErrorStatus(status, "Operation canceled.");
-                status.__set_sqlState("HY008");
+                SetDriverFetchError(io_buffer, "Operation canceled.", "HY008");
                 return false;
             }
             request.__set_orientation(orientation);
@@ -912,17 +959,19 @@ namespace Kelvo::Tolva
                 return false;
             }
         }
-        SetErrorStatus(io_buffer.m_fetchResultsResp.status,
-                       "Unable to continue fetch after reconnect because both FETCH_PRIOR and FETCH_FIRST are either not "
-                       "supported or not safe to use as server does not report the correct start-row-offset for each RowSet.");
+        SetDriverFetchError(io_buffer, "Unable to continue fetch after reconnect because both FETCH_PRIOR and "
+                                       "FETCH_FIRST are either not supported or not safe to use as server does not "
+                                       "report the correct start-row-offset for each RowSet.");
         return true;
     }
 
-    void TolvaTCLIServiceClient::SetErrorStatus(thrift::TStatus& io_status, const std::string& in_message)
+    void TolvaTCLIServiceClient::SetDriverFetchError(TolvaRowSetBuffer& io_buffer, const std::string& in_message,
+                                                     const char* in_sqlState)
     {
-        io_status.__set_statusCode(thrift::TStatusCode::ERROR_STATUS);
-        io_status.__set_errorMessage(in_message);
-        io_status.__set_sqlState("HY000");
+        FetchSetError(io_buffer, in_message, in_sqlState,
+                      Support::ErrorException(Support::SQLState(in_sqlState), 100,
+                                              kelvo_wstring(u"TolvaFetchDriverError"),
+                                              {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_message))}));
     }
 
     std::optional<std::string> TolvaTCLIServiceClient::ReadCellText(const thrift::TRowSet& in_rows,
@@ -997,6 +1046,11 @@ namespace Kelvo::Tolva
         // loop as if the result had no more rows: the caller would take a cut list for whole.
         const auto fetchPage = [&]() {
             FetchNRowsInternal(*buffer, request, true, io_context, direct, nullptr != io_context);
+            if (buffer->m_fetchError)
+            {
+                // A failure the driver found is raised as its own, not as the server's status.
+                std::rethrow_exception(buffer->m_fetchError);
+            }
             TolvaTCLIServiceUtils::ThrowOnNotSuccess(buffer->m_fetchResultsResp.status, "FetchResults", m_logger, &m_settings);
         };
         fetchPage();
@@ -1194,6 +1248,11 @@ namespace Kelvo::Tolva
             FetchThrow(Support::DIAG_GENERAL_ERROR, u"TolvaGenericRSFetchError", {});
         }
         io_buffer.m_hasServerError = true;
+        if (io_buffer.m_fetchError)
+        {
+            // Raised once, as a failed status is: the next check finds the generic error.
+            std::rethrow_exception(std::exchange(io_buffer.m_fetchError, nullptr));
+        }
         TolvaTCLIServiceUtils::ThrowOnNotSuccess(status, "FetchResults", m_logger, &m_settings);
     }
 

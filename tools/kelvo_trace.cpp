@@ -3,6 +3,7 @@
 #include "tools/AsciiCase.h"
 #include "tools/CurrentUserFile.h"
 #include "tools/ErrnoKeeper.h"
+#include "tools/LogText.h"
 #include "tools/PlatformProbes.h"
 #include "tools/PrintBuffer.h"
 
@@ -177,7 +178,14 @@ namespace
         AppendFunction(&line, in_function, in_line);
         const char* format = (in_format != nullptr) ? in_format : "";
         const std::size_t formatLength = std::strlen(format);
-        buf_vprintf(&line, format, in_args);
+        {
+            // Escaped like every log line's message (AppendEscapedLogText): what it quotes
+            // must not start a trace line of its own.
+            StackPrintBuffer message;
+            buf_vprintf(&message, format, in_args);
+            const std::string escaped = EscapeLogText(std::string_view(message.Data(), message.Length()));
+            buf_append(&line, escaped.data(), escaped.size());
+        }
         if (formatLength != 0 && (format[formatLength - 1] == ' ' || format[formatLength - 1] == ':'))
         {
             const char* name = errname(in_errnoValue);

@@ -388,7 +388,7 @@ namespace Kelvo
             out_codes[value] = ReverseBits(nextCode[length]++, length);
             if (dump)
             {
-                KELVO_TRACE(3, "   %02X '%c' %4u %04X\n", value, ((value >= 0x20) && (value < 0x7F)) ? int(value) : '.',
+                KELVO_TRACE(3, "   %02X '%c' %4u %04X", value, ((value >= 0x20) && (value < 0x7F)) ? int(value) : '.',
                             length, out_codes[value]);
             }
         }

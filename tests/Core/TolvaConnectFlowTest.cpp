@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -561,6 +563,39 @@ namespace
         ASSERT_EQ(1u, s.m_customHttpHeaders.count("X-Trace"));
         EXPECT_EQ("abc 123", s.m_customHttpHeaders.at("X-Trace"));
         EXPECT_EQ(1u, s.m_serverSideProperties.count("spark.sql.shuffle_partitions"));
+    }
+
+    // A setting's value with a line break and a terminal escape is written inside the
+    // records that quote it: every line of the connection log is a record of the driver's.
+    TEST_F(ConnectFlowFixture, ASettingCannotForgeALogRecord)
+    {
+        auto connection = m_core.MakeConnection();
+        const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+        EXPECT_EQ(FLOW_END,
+                  ConnectAndGetKey(*connection, {{u"Host", u"db.example.test"}, {u"Port", u"10000"},
+                                                 {u"Schema", u"s\nDec 30 23:59:59.999 ERROR 1 FORGED::Line: injected\x1b[2J"}}));
+        connection.reset();
+        const std::string log = ReadConnectLog(path);
+        EXPECT_EQ(std::string::npos, log.find('\x1b'));
+        std::istringstream lines(log);
+        std::size_t quoting = 0;
+        for (std::string line; std::getline(lines, line);)
+        {
+            // "Mmm dd hh:mm:ss.mmm LEVEL thread ": the heading every record begins with.
+            ASSERT_GT(line.size(), 26u) << line;
+            EXPECT_EQ(0, line.compare(15, 1, ".")) << line;
+            std::string lower = line;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char in_c) { return static_cast<char>(std::tolower(in_c)); });
+            EXPECT_NE(0, lower.compare(0, 19, "dec 30 23:59:59.999")) << line;
+            if (std::string::npos != lower.find("forged"))
+            {
+                ++quoting;
+                EXPECT_NE(std::string::npos, lower.find("s\\ndec 30 23:59:59.999 error 1 forged::line: injected\\x1b[2j"))
+                    << line;
+            }
+        }
+        EXPECT_LT(0u, quoting) << "the schema was not logged";
     }
 
     TEST_F(ConnectFlowFixture, NoSecretReachesTheLogAtTheMostVerboseLevel)

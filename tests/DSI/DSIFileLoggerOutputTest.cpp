@@ -75,6 +75,32 @@ namespace
         }
     }
 
+    // A value quoted in a message (here a setting with a line break and a terminal escape)
+    // stays inside its record: the file holds one line per record, and no line begins with
+    // the heading the value forged.
+    TEST(DSIFileLoggerOutputTest, AMessageCannotStartALineOfItsOwn)
+    {
+        const ScopedLogSettings settings(std::map<std::string, std::string>{{"DriverLocale", "en-US"}});
+        TempFolder folder;
+        const std::string path = folder / "driver.log";
+        {
+            DSIFileLogger logger(kelvo_wstring::CreateFromUTF8(path), Kelvo::Support::LOG_INFO, "", 1 << 20, 3);
+            logger.LogInfo("N", "C", "F", "Initial Schema: %s",
+                           "s\nDec 30 23:59:59.999 ERROR 1 FORGED::Line: injected\x1b[2J");
+            logger.Log(Kelvo::Support::LOG_WARNING, "N", "C", "F", "%s", "tab\there\r");
+        }
+        const std::string text = ReadFile(path);
+        EXPECT_EQ(std::string::npos, text.find('\x1b')) << text;
+        const std::vector<std::string> lines = LogLines(path);
+        ASSERT_EQ(2u, lines.size()) << text;
+        EXPECT_TRUE(KelvoTest::MatchesShape(
+            lines[0], "Aaa 99 99:99:99.999 INFO  # N::C::F: Initial Schema: s\\nDec 30 23:59:59.999 ERROR 1 "
+                      "FORGED::Line: injected\\x1b[2J"))
+            << lines[0];
+        EXPECT_TRUE(KelvoTest::MatchesShape(lines[1], "Aaa 99 99:99:99.999 WARN  # N::C::F: tab\\there\\r"))
+            << lines[1];
+    }
+
     struct SettingLimitsCase
     {
         const char* m_fileSize;

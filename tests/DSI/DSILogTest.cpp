@@ -54,6 +54,22 @@ namespace
             LogLevelTextCase{"2x", Kelvo::Support::LOG_OFF},
             LogLevelTextCase{"", Kelvo::Support::LOG_OFF}));
 
+    /// A log with a layout of its own, as the SQL engine's dumps have.
+    class DumpLog : public DSILog
+    {
+    public:
+        using DSILog::DSILog;
+
+    protected:
+        void FormatLogLine(LogLevel, const char*, const char*, const char*, const char* in_messageFormat,
+                           Kelvo::kelvo_string& io_line) override
+        {
+            io_line += "dump: ";
+            io_line += in_messageFormat;
+            io_line += "\n";
+        }
+    };
+
     /// A log whose settings point into a temporary folder.
     class DSILogTest : public testing::Test
     {
@@ -195,26 +211,36 @@ namespace
 
     TEST_F(DSILogTest, SubclassesChangeTheLineLayout)
     {
-        class DumpLog : public DSILog
-        {
-        public:
-            using DSILog::DSILog;
-
-        protected:
-            void FormatLogLine(LogLevel, const char*, const char*, const char*, const char* in_messageFormat,
-                               Kelvo::kelvo_string& io_line) override
-            {
-                io_line += "dump: ";
-                io_line += in_messageFormat;
-                io_line += "\n";
-            }
-        };
         const auto settings = Settings("TRACE");
         {
             DumpLog log(kelvo_wstring(u"dsi.log"));
             log.LogDebug("N", "C", "F", "%s", "tree");
         }
         EXPECT_EQ("dump: tree\n", LogText());
+    }
+
+    // What a message quotes stays inside its record, for every layout: the plain line and a
+    // subclass's own (the SQL engine's dumps) alike.
+    TEST_F(DSILogTest, AMessageCannotStartALineOfItsOwn)
+    {
+        const char* const forged = "s\nDec 30 23:59:59 ERROR 1 FORGED::Line: injected\x1b[2J";
+        const auto settings = Settings("TRACE");
+        {
+            DSILog log(kelvo_wstring(u"dsi.log"));
+            log.LogInfo("N", "C", "F", "Schema %s", forged);
+        }
+        const std::vector<std::string> lines = FileLines(LogText());
+        ASSERT_EQ(1u, lines.size()) << LogText();
+        EXPECT_TRUE(KelvoTest::MatchesShape(
+            lines[0], "Aaa 99 99:99:99 INFO  # N::C::F: Schema s\\nDec 30 23:59:59 ERROR 1 FORGED::Line: injected\\x1b[2J"))
+            << lines[0];
+
+        std::filesystem::remove(m_folder / "dsi.log");
+        {
+            DumpLog log(kelvo_wstring(u"dsi.log"));
+            log.LogDebug("N", "C", "F", "%s", forged);
+        }
+        EXPECT_EQ("dump: s\\nDec 30 23:59:59 ERROR 1 FORGED::Line: injected\\x1b[2J\n", LogText());
     }
 
     TEST_F(DSILogTest, EmptyFileNameIsRefused)

@@ -139,6 +139,114 @@ namespace
                   ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer, *context); }).m_key);
     }
 
+    /// What the first fetch of the two-column, three-row result reads and raises.
+    struct FirstFetch
+    {
+        bool m_hasRows = false;
+        std::uint32_t m_rows = 0;
+        ExecuteOutcome m_outcome;
+    };
+
+    FirstFetch FetchFirstPage(const ServiceScenario& in_scenario, bool in_isRowBased, bool in_isDirect)
+    {
+        ServiceServerOptions options;
+        if (in_isRowBased)
+        {
+            // Servers before the columnar protocol send row-based pages.
+            options.m_fixedProtocol = tcli::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V5;
+        }
+        ExecuteFixture fixture(options);
+        fixture.m_server.AddScenario(in_scenario);
+        fixture.Client();
+        fixture.m_settings.m_isDirectResultsEnabledForSession = in_isDirect;
+        auto context = fixture.Context("select * from t");
+        fixture.Client().Execute(*context);
+        auto buffer = FailureBuffer(fixture.m_settings);
+        FirstFetch fetch;
+        fetch.m_hasRows = fixture.Client().FetchNext(*buffer, *context);
+        fetch.m_rows = buffer->m_rowSetRowCount;
+        fetch.m_outcome = ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer, *context); });
+        return fetch;
+    }
+
+    /// A page of columns or rows narrower or wider than the result is the server's fault: it
+    /// is refused, never read as a result without rows nor with a column dropped unseen, and
+    /// the refusal is the driver's own (not a status the server sent).
+    TEST(TolvaTCLIServiceClientFetchFailure, APageOfAnotherWidthThanTheResultIsRefused)
+    {
+        struct Row
+        {
+            bool m_isRowBased;
+            std::size_t m_width;
+            const char* m_key;
+        };
+        const Row rows[] = {
+            {false, 0, "TolvaRowSetColumnCountError"}, {false, 1, "TolvaRowSetColumnCountError"},
+            {false, 3, "TolvaRowSetColumnCountError"}, {false, 2, ""},
+            {true, 0, "TolvaRowSetRowWidthError"},     {true, 1, "TolvaRowSetRowWidthError"},
+            {true, 3, "TolvaRowSetRowWidthError"},     {true, 2, ""},
+        };
+        for (const Row& row : rows)
+        {
+            for (const bool isDirect : {false, true})
+            {
+                SCOPED_TRACE(std::string(row.m_isRowBased ? "rows" : "columns") + " of width " +
+                             std::to_string(row.m_width) + (isDirect ? ", direct results" : ""));
+                ServiceScenario scenario = SessionThreeRows("select \\* from t");
+                scenario.m_format = row.m_isRowBased ? ServiceResultFormat::Rows : ServiceResultFormat::Columns;
+                scenario.m_rowSetWidth = row.m_width;
+                const FirstFetch fetch = FetchFirstPage(scenario, row.m_isRowBased, isDirect);
+                EXPECT_EQ(row.m_key, fetch.m_outcome.m_key);
+                if ('\0' == row.m_key[0])
+                {
+                    EXPECT_TRUE(fetch.m_hasRows);
+                    EXPECT_EQ(3u, fetch.m_rows);
+                }
+                else
+                {
+                    EXPECT_FALSE(fetch.m_hasRows);
+                    EXPECT_EQ("HY000", fetch.m_outcome.m_state);
+                }
+            }
+        }
+    }
+
+    /// A reply the client cannot read is the driver's finding and says so; an exception the
+    /// server answered is the server's. Neither is worded as an error code the server sent.
+    TEST(TolvaTCLIServiceClientFetchFailure, AnUnreadableReplyIsTheDriversFindingAnExceptionReplyTheServers)
+    {
+        struct Row
+        {
+            ServiceFaultKind m_kind;
+            const char* m_key;
+        };
+        const Row rows[] = {
+            {ServiceFaultKind::MissingRequiredField, "TolvaServerReplyUnreadable"},
+            {ServiceFaultKind::WrongMethodName, "TolvaServerReplyUnreadable"},
+            {ServiceFaultKind::ExceptionReply, "TolvaFetchServerError"},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_key);
+            ExecuteFixture fixture;
+            fixture.m_settings.m_isAutoReconnect = false;
+            fixture.m_server.AddScenario(SessionThreeRows("select \\* from t"));
+            fixture.Client();
+            fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+            auto context = fixture.Context("select * from t");
+            fixture.Client().Execute(*context);
+            fixture.m_server.AddFault({"FetchResults", fixture.NextCall("FetchResults"), row.m_kind, "page lost"});
+            auto buffer = FailureBuffer(fixture.m_settings);
+            EXPECT_FALSE(fixture.Client().FetchNext(*buffer, *context));
+            const ExecuteOutcome outcome =
+                ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer, *context); });
+            EXPECT_EQ(row.m_key, outcome.m_key);
+            // Raised once; the next check finds the generic error, as after a failed status.
+            EXPECT_EQ("TolvaGenericRSFetchError",
+                      ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer); }).m_key);
+        }
+    }
+
     TEST(TolvaTCLIServiceClientFetchFailure, TheCancellationTestClientWantsACancellationInTime)
     {
         struct Row

@@ -220,6 +220,16 @@ namespace
         EXPECT_FALSE(fixture.Client().FetchNext(*buffer, *context));
         EXPECT_EQ(tcli::TStatusCode::ERROR_STATUS, buffer->m_fetchResultsResp.status.statusCode);
         EXPECT_EQ(1001u, fixture.Fetches().size());
+        // The cap is the driver's finding, not an error the server reported.
+        try
+        {
+            fixture.Client().ThrowOnFetchFailure(*buffer);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            EXPECT_EQ("TolvaFetchDriverError", e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
+        }
     }
 
     /// A lost reply of the second FetchResults, after the application received the first page.
@@ -907,6 +917,7 @@ namespace
         }
         catch (const Kelvo::Support::ErrorException& e)
         {
+            EXPECT_EQ("TolvaFetchDriverError", e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
             EXPECT_NE(std::string::npos, std::string(e.what()).find("empty pages in a row")) << e.what();
         }
         EXPECT_TRUE(permanent.empty());

@@ -173,6 +173,15 @@ namespace KelvoTest
                 throw std::runtime_error("\"expiredLinkPages\" must be between 0 and 1000");
             }
             scenario.m_expiredLinkPages = static_cast<int>(expiredLinkPages);
+            if (in_object.HasMember("rowSetWidth"))
+            {
+                const std::int64_t width = ScenarioFileInteger(in_object, "rowSetWidth", 0);
+                if ((width < 0) || (width > 10000))
+                {
+                    throw std::runtime_error("\"rowSetWidth\" must be between 0 and 10000");
+                }
+                scenario.m_rowSetWidth = static_cast<std::size_t>(width);
+            }
             scenario.m_timestampsAsArrow = ScenarioFileFlag(in_object, "timestampsAsArrow", false);
             scenario.m_lz4 = ScenarioFileFlag(in_object, "lz4", false);
             const std::string format = ScenarioFileText(in_object, "format", "columns");

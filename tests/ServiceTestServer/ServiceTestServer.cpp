@@ -1326,10 +1326,15 @@ namespace KelvoTest
             switch (scenario.m_format)
             {
             case ServiceResultFormat::Columns:
-                rows.__set_columns(ServiceResultEncoder::Columns(scenario, begin, end));
+                rows.__set_columns(
+                    FitWidth(ServiceResultEncoder::Columns(scenario, begin, end), scenario.m_rowSetWidth));
                 break;
             case ServiceResultFormat::Rows:
                 rows.rows = ServiceResultEncoder::Rows(scenario, begin, end);
+                for (thrift_cli::TRow& row : rows.rows)
+                {
+                    row.colVals = FitWidth(std::move(row.colVals), scenario.m_rowSetWidth);
+                }
                 break;
             case ServiceResultFormat::ArrowBatches:
             case ServiceResultFormat::ResultLinks:
@@ -1342,6 +1347,19 @@ namespace KelvoTest
             }
             out_response.__set_results(rows);
             out_response.__set_hasMoreRows(end < total);
+        }
+
+        /// The columns of a page (or values of a row) cut or widened to the scripted width.
+        template <typename TItem>
+        static std::vector<TItem> FitWidth(std::vector<TItem> in_items, const std::optional<std::size_t>& in_width)
+        {
+            if (!in_width)
+            {
+                return in_items;
+            }
+            const TItem last = in_items.empty() ? TItem() : in_items.back();
+            in_items.resize(*in_width, last);
+            return in_items;
         }
 
         /// Arrow batches, or links to them on the file endpoint (under the server's lock).

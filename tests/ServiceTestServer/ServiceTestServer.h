@@ -120,6 +120,10 @@ namespace KelvoTest
         /// Every page announces a startRowOffset one past the true one.
         bool m_wrongStartRowOffset = false;
         ServiceResultFormat m_format = ServiceResultFormat::Columns;
+        /// Pages of columns or rows carry this many columns (values per row) instead of the
+        /// result's: fewer drop the last ones, more repeat the last (an empty one for a
+        /// result without columns). Unset: the result's width.
+        std::optional<std::size_t> m_rowSetWidth;
         bool m_lz4 = false;
         /// Arrow batches carry TIMESTAMP cells ("YYYY-MM-DD HH:MM:SS[.ffffff]", UTC) as
         /// microsecond timestamps instead of text, as the service does when asked to.

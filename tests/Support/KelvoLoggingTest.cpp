@@ -108,6 +108,22 @@ TEST(KelvoLoggingTest, BridgeSendsEachKindToItsTargets)
     }
 }
 
+// A traced message stays on its trace line: what it quotes cannot start a line of its own.
+TEST(KelvoLoggingTest, TheTraceWritesAMessagesLineBreaksAsEscapes)
+{
+    TraceCapture trace(3);
+    if (!trace.Available())
+    {
+        GTEST_SKIP() << "the trace goes to standard error";
+    }
+    LoggingImpl::LogAndOrTr4ce(nullptr, LOG_KIND_INFO, true, "file.cpp", "Ns", "Cls", "Fn", 9, "schema %s",
+                               "s\nforged-trace-line\x1b[2J");
+    const std::string text = trace.Text();
+    EXPECT_TRUE(Contains(text, "schema s\\nforged-trace-line\\x1b[2J")) << text;
+    EXPECT_FALSE(Contains(text, "\nforged-trace-line")) << text;
+    EXPECT_FALSE(Contains(text, "\x1b")) << text;
+}
+
 TEST(KelvoLoggingTest, FunctionEntranceGivesTheLoggerNoText)
 {
     TraceCapture trace(4);

@@ -24,6 +24,14 @@ namespace
         " {\"pattern\": \"select n from paused\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
         " {\"pattern\": \"select n from forever\", \"runningPolls\": -1,"
         "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select n from linked\", \"directParts\": [\"status\", \"metadata\"], \"format\": \"links\","
+        "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select a, b from narrow\", \"directParts\": [\"status\", \"metadata\"], \"rowSetWidth\": 0,"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"1\", \"one\"]]},"
+        " {\"pattern\": \"select a, b from wide\", \"directParts\": [\"status\", \"metadata\"], \"rowSetWidth\": 4,"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"1\", null], [\"2\", \"two\"]]},"
         " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1}]";
 
     /// One connection to a server that fails as the test scripts it.
@@ -138,6 +146,79 @@ namespace
             SQLFreeStmt(m_statement, SQL_CLOSE);
             ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
             EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// A page narrower or wider than the result (no columns, or four for two, with a NULL
+    /// among the values) is refused as a malformed row set: never read as a result without
+    /// rows, nor with values taken from the wrong column.
+    TEST_F(QuarventisServerFaultsTest, APageOfAnotherWidthThanTheResultIsRefused)
+    {
+        struct Case
+        {
+            const char* m_statement;
+            const char* m_text;
+        };
+        const Case cases[] = {
+            {"select a, b from narrow",
+             "(902) The server sent a malformed row set: it holds 0 columns, but the result has 2 columns."},
+            {"select a, b from wide",
+             "(902) The server sent a malformed row set: it holds 4 columns, but the result has 2 columns."},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_statement);
+            Start("[]");
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect(c.m_statement))) << FirstState();
+            const auto [rows, result] = FetchAll();
+            EXPECT_EQ(SQL_ERROR, result) << rows << " rows";
+            EXPECT_EQ(0, rows);
+            const std::string text = FirstState();
+            EXPECT_EQ(0u, text.find("HY000 ")) << text;
+            EXPECT_NE(std::string::npos, text.find(c.m_text)) << text;
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// What the driver itself finds during a fetch (a setting that refuses the result files,
+    /// a reply it cannot read) reaches the application in the driver's words, not as an error
+    /// code the server reported; an exception the server answered with says it is the
+    /// server's.
+    TEST_F(QuarventisServerFaultsTest, TheDriversOwnFindingsAreNotWordedAsTheServers)
+    {
+        struct Case
+        {
+            const char* m_faults;
+            const char* m_statement;
+            const char* m_text;
+        };
+        const Case cases[] = {
+            {"[]", "select n from linked",
+             "HY000 [Kelvo][Feldspire] (301) Result files can only be downloaded on a connection with SSL enabled"},
+            {"[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"missingRequiredField\"}]",
+             "select n from thousand",
+             "HY000 [Kelvo][Feldspire] (928) The driver could not read the server's reply: "},
+            {"[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"wrongMethodName\"}]", "select n from thousand",
+             "HY000 [Kelvo][Feldspire] (928) The driver could not read the server's reply: "},
+            {"[{\"method\": \"FetchResults\", \"call\": 1, \"kind\": \"exceptionReply\", \"text\": \"page lost\"}]",
+             "select n from thousand",
+             "HY000 [Kelvo][Feldspire] (924) The server reported an error while the result rows were fetched: "
+             "page lost"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_statement) + " " + c.m_faults);
+            Start(c.m_faults);
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect(c.m_statement))) << FirstState();
+            const auto [rows, result] = FetchAll();
+            EXPECT_EQ(SQL_ERROR, result) << rows << " rows";
+            EXPECT_EQ(0, rows);
+            const std::string text = FirstState();
+            EXPECT_EQ(0u, text.find(c.m_text)) << text;
+            EXPECT_EQ(std::string::npos, text.find("reported error")) << text;
             TearDown();
             m_statement = SQL_NULL_HSTMT;
         }

@@ -327,13 +327,17 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context)
     {
-        const std::uint64_t timeout =
-            TolvaHiveClientUtils::GetQueryTimeoutSeconds(io_context.GetStatement(), m_settings, m_logger);
+        DSI::IStatement* const statement =
+            (nullptr != io_context.GetStatement()) ? io_context.GetStatement() : io_context.m_boundingStatement;
+        const std::uint64_t timeout = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger);
         io_context.m_queryTimeout = timeout;
         io_context.m_isTimeoutArmed = timeout > 0;
         if (io_context.m_isTimeoutArmed)
         {
-            io_context.m_startTimeMs = ExecutionNowMs();
+            // The time-out bounds the application's whole call: what its catalog look-ups and
+            // earlier requests took counts too.
+            const std::uint64_t now = ExecutionNowMs();
+            io_context.m_startTimeMs = now - std::min(now, TolvaHiveClientUtils::GetCallElapsedMs(statement));
         }
     }
 
@@ -608,6 +612,17 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::InterruptExecute(TolvaQueryExecutionContext&)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        InterruptCallInProgress();
+    }
+
+    void TolvaTCLIServiceClient::InterruptCatalogCall()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        InterruptCallInProgress();
+    }
+
+    void TolvaTCLIServiceClient::InterruptCallInProgress()
+    {
         Support::CriticalSectionLock lock(m_interruptLock);
         if (nullptr == m_executeCxn)
         {
@@ -644,6 +659,23 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::SendExecuteStatement(TolvaHS2AutoQueryExecutionContext& io_context,
                                                       thrift::TExecuteStatementResp& out_response)
     {
+        // No handle comes back from a reply cut short, so no cancel can be sent: the
+        // statement may or may not run on the server, and the time-out's error says so.
+        SendWithinStatementBounds(io_context, u"TolvaQueryExecTimeoutOutcomeUnknown", [&](TolvaTCLIServiceIf& io_cxn) {
+            // A reply with direct results brings the first page: it reads into pages of
+            // finished results.
+            std::vector<std::string> spares;
+            m_pageShelf.TakeAll(spares);
+            TolvaReceiveSpares lent(std::move(spares));
+            io_cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
+            m_pageShelf.Put(lent.TakeUnused());
+        });
+    }
+
+    void TolvaTCLIServiceClient::SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                           const char16_t* in_timeoutKey,
+                                                           const std::function<void(TolvaTCLIServiceIf&)>& in_call)
+    {
         bool isInterrupted = false;
         {
             // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
@@ -661,15 +693,9 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
             ExecuteReplyTimeout replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
                                              SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
-            // A reply with direct results brings the first page: it reads into pages of
-            // finished results.
-            std::vector<std::string> spares;
-            m_pageShelf.TakeAll(spares);
-            TolvaReceiveSpares lent(std::move(spares));
             try
             {
-                cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
-                m_pageShelf.Put(lent.TakeUnused());
+                in_call(cxn);
                 return;
             }
             catch (const apache::thrift::transport::TTransportException&)
@@ -691,15 +717,14 @@ namespace Kelvo::Tolva
                 isInterrupted = true;
             }
         }
-        // The reply may still come: the connection is of no further use. Nothing is sent
-        // again, and no cancel can be (no handle came back): the statement may or may not
-        // run on the server, and the error says so.
+        // The reply may still come: the connection is of no further use, and nothing is sent
+        // again on it.
         ReplaceBrokenCxn();
         if (isInterrupted)
         {
             throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
         }
-        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutOutcomeUnknown");
+        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
     }
 
     void TolvaTCLIServiceClient::PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,

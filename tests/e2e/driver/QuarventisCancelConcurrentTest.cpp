@@ -1,5 +1,6 @@
-// SQLCancel through the driver manager, from a second thread: it ends a running execution
-// and a running fetch with HY008. The service test server journals the calls it reads, so
+// SQLCancel through the driver manager, from a second thread: it ends a running execution,
+// a running fetch and a wait for a catalog reply (the SQL engine's look-up of a table, a
+// catalog function) with HY008. The service test server journals the calls it reads, so
 // the tests cancel only once the call to cancel is known to be under way.
 
 #include <future>
@@ -171,6 +172,87 @@ namespace
         // The one statement the server ran is the second execution's.
         EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+    }
+    /// SQLCancel from a second thread while a call waits for a catalog reply made for the
+    /// statement: the SQL engine's look-up of the table's columns during SQLExecDirect (its
+    /// road), SQLColumns and SQLTables; the server holds the reply at a gate, or over HTTP
+    /// refuses it with a long Retry-After. The call ends with HY008 while the reply is still
+    /// held (the gate opens only after), the statement is never sent, and the statement
+    /// handle serves the next execution.
+    TEST(QuarventisCancelBlockedCatalogCall, SQLCancelEndsAWaitForACatalogReply)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isHttp;
+            const char* m_keys;
+            const char* m_heldMethod;
+            const char* m_call;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up", false, ";UseNativeQuery=0", "GetColumns", "exec"},
+            {"SQLColumns, native", false, "", "GetColumns", "columns"},
+            {"SQLTables, the engine's road", false, ";UseNativeQuery=0", "GetTables", "tables"},
+            {"the engine's column look-up, Retry-After", true, ";UseNativeQuery=0", "GetColumns", "exec"},
+            {"SQLColumns, native, Retry-After", true, ";UseNativeQuery=1", "GetColumns", "columns"},
+        };
+        constexpr const char* CATALOG =
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        // On the engine's road "select a from t" goes out on `default`.`t`.
+        constexpr const char* SCENARIOS = "[{\"pattern\": \"select .*from (`default`.`t`.*|t)\","
+                                          " \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            const std::string held = c.m_heldMethod;
+            const std::string options =
+                c.m_isHttp ? ", \"transport\": \"http\", \"acceptAnyPassword\": true, \"retryAfter\": {\"method\": \"" + held +
+                                 "\", \"seconds\": 3600}"
+                           : ", \"gates\": [{\"method\": \"" + held + "\", \"call\": 1}]";
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS, journal.Option() + options + CATALOG);
+            const std::string keys =
+                c.m_isHttp ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" + c.m_keys
+                           : server.ConnectionKeys(c.m_keys);
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            const auto execDirect = [statement](const char* in_text) {
+                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            };
+            const std::string call = c.m_call;
+            std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+                SQLCHAR table[] = "t";
+                if ("columns" == call)
+                {
+                    return SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+                }
+                if ("tables" == call)
+                {
+                    return SQLTables(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+                }
+                return execDirect("select a from t");
+            });
+            // The server read the request and holds its reply, or refused it.
+            journal.WaitFor(c.m_isHttp ? "RetryAfter" : c.m_heldMethod, 1);
+            EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            // Ends before the reply is let go: a wait that did not end would hold the test here.
+            EXPECT_EQ(SQL_ERROR, running.get());
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+            EXPECT_EQ(0u, journal.Count("ExecuteStatement"));
+            server.OpenGates();
+
+            SQLFreeStmt(statement, SQL_CLOSE);
+            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
     }
 }
 #endif

@@ -1,7 +1,8 @@
 // Server faults during fetches and executions, through the driver manager: a page the server
 // fails to deliver is an error the application sees (never a shortened result), a malformed
 // reply ends the fetch with the protocol's error instead of a wait for bytes that never come,
-// and a query time-out bounds the wait for an execution's reply as well as its polling.
+// and a query time-out bounds the wait for an execution's reply as well as its polling, and
+// the waits for the catalog replies of the SQL engine's look-ups and of the catalog functions.
 
 #include <string>
 #include <vector>
@@ -24,18 +25,28 @@ namespace
         " {\"pattern\": \"select n from paused\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
         " {\"pattern\": \"select n from forever\", \"runningPolls\": -1,"
         "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
-        " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1}]";
+        " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1},"
+        " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
+        "  \"rows\": [[\"5\"]]}]";
+
+    /// The table the SQL engine looks up: on its road "select a from t" goes out as a
+    /// statement on `default`.`t`; the last scenario answers both forms.
+    const std::string CATALOG_OPTION =
+        ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
 
     /// One connection to a server that fails as the test scripts it.
     class QuarventisServerFaultsTest : public ::testing::Test
     {
     protected:
-        void Start(const std::string& in_faults, const std::string& in_gates = "[]", const std::string& in_keys = "")
+        void Start(const std::string& in_faults,
+                   const std::string& in_gates = "[]",
+                   const std::string& in_keys = "",
+                   const std::string& in_options = "")
         {
             m_journal = std::make_unique<ServiceJournal>(QuarventisConfiguration().Folder());
             m_server = std::make_unique<ServiceServerProcess>(
                 QuarventisConfiguration().Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS,
-                m_journal->Option() + ", \"faults\": " + in_faults + ", \"gates\": " + in_gates);
+                m_journal->Option() + ", \"faults\": " + in_faults + ", \"gates\": " + in_gates + in_options);
             m_handles = std::make_unique<Handles>();
             ASSERT_TRUE(SQL_SUCCEEDED(m_handles->DriverConnect(m_server->ConnectionKeys(in_keys))))
                 << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles->Connection());
@@ -193,6 +204,50 @@ namespace
         SQLFreeStmt(m_statement, SQL_CLOSE);
         ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
         EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+    }
+    /// A query time-out bounds the waits for catalog replies made for the statement: the
+    /// SQL engine's look-up of the table's columns before anything is executed (the engine's
+    /// road), and the catalog functions on either road. The server holds the reply until the
+    /// test has seen the call end with HYT00; the statement is never sent, and the statement
+    /// handle serves the next call.
+    TEST_F(QuarventisServerFaultsTest, AQueryTimeoutBoundsTheWaitForACatalogReply)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            const char* m_heldMethod;
+            bool m_isCatalogFunction;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", false},
+            {"SQLColumns, native", "", "GetColumns", true},
+            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", true},
+            {"SQLTables, native", "", "GetTables", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            Start("[]", std::string("[{\"method\": \"") + c.m_heldMethod + "\", \"call\": 1}]", c.m_keys, CATALOG_OPTION);
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            SQLCHAR table[] = "t";
+            const SQLRETURN result =
+                !c.m_isCatalogFunction ? ExecDirect("select a from t")
+                : (std::string("GetColumns") == c.m_heldMethod)
+                    ? SQLColumns(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                    : SQLTables(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+            EXPECT_EQ(SQL_ERROR, result);
+            EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
+            EXPECT_EQ(1u, m_journal->Count(c.m_heldMethod));
+            EXPECT_EQ(0u, m_journal->Statements().size());
+            m_server->OpenGates();
+
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
     }
 }
 #endif

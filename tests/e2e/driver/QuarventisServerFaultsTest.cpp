@@ -249,5 +249,49 @@ namespace
             m_statement = SQL_NULL_HSTMT;
         }
     }
+
+    /// SQL_ATTR_CONNECTION_DEAD, as a connection pool asks it, on either road: alive while the
+    /// server answers; dead once a statement found the server gone (killed) and the driver's
+    /// reconnect failed, so that the pool drops the connection; alive again once a server on
+    /// the same port took the next statement on a new connection.
+    TEST_F(QuarventisServerFaultsTest, AConnectionIsDeadAfterAFailedReconnectAndAliveAfterASuccessfulOne)
+    {
+        for (const char* keys : {"", ";UseNativeQuery=0"})
+        {
+            SCOPED_TRACE(std::string("keys: ") + keys);
+            Start("[]", "[]", keys, CATALOG_OPTION);
+            const auto isDead = [this]() {
+                SQLUINTEGER dead = 7;
+                EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttr(m_handles->Connection(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+                    << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles->Connection());
+                EXPECT_TRUE((SQL_CD_TRUE == dead) || (SQL_CD_FALSE == dead)) << dead;
+                return SQL_CD_TRUE == dead;
+            };
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            EXPECT_FALSE(isDead());
+
+            const std::uint16_t port = m_server->Port();
+            m_server->Kill();
+            EXPECT_EQ(SQL_ERROR, ExecDirect("select a from t"));
+            const std::string lost = FirstState();
+            EXPECT_EQ("08S01", lost.substr(0, 5)) << lost;
+            EXPECT_NE(std::string::npos, lost.find("Reconnecting to the server failed")) << lost;
+            EXPECT_TRUE(isDead());
+            // Asking again changes nothing.
+            EXPECT_TRUE(isDead());
+
+            m_journal = std::make_unique<ServiceJournal>(QuarventisConfiguration().Folder());
+            m_server = std::make_unique<ServiceServerProcess>(QuarventisConfiguration().Folder(), "3.5.0", 0xA509,
+                                                              FAULT_SCENARIOS, m_journal->Option() + CATALOG_OPTION, port);
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            EXPECT_FALSE(isDead());
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
 }
 #endif

@@ -163,16 +163,27 @@ namespace KelvoE2ETest
         /// Stops the program and waits for it. Idempotent.
         void Stop()
         {
+            End(SIGTERM);
+        }
+
+        /// Ends the program with no chance to close anything, and waits for it. Idempotent.
+        void Kill()
+        {
+            End(SIGKILL);
+        }
+
+    private:
+        void End(int in_signal)
+        {
             if (0 != m_pid)
             {
-                ::kill(m_pid, SIGTERM);
+                ::kill(m_pid, in_signal);
                 int status = 0;
                 ::waitpid(m_pid, &status, 0);
                 m_pid = 0;
             }
         }
 
-    private:
         pid_t m_pid = 0;
         std::uint16_t m_port = 0;
         std::string m_printed;
@@ -198,17 +209,19 @@ namespace KelvoE2ETest
     class ServiceServerProcess
     {
     public:
-        /// in_scenarios: the JSON list of the server's statements.
+        /// in_scenarios: the JSON list of the server's statements. in_port: 0, or the port of
+        /// a server of the test that ended, for one that takes its place.
         ServiceServerProcess(const std::filesystem::path& in_folder,
                              const std::string& in_version,
                              std::int32_t in_protocol,
                              const std::string& in_scenarios = "[]",
-                             const std::string& in_options = std::string())
+                             const std::string& in_options = std::string(),
+                             std::uint16_t in_port = 0)
             // The server binds port 0 itself and reports the port it got: a port chosen here
             // and released could be taken by another test before the server binds it.
             : m_process(KELVO_SERVICE_TEST_SERVER_PROGRAM,
                         NewScenarioFile(in_folder, "service-" + in_version,
-                                        "{\"port\": 0, \"serverVersion\": \"" + in_version +
+                                        "{\"port\": " + std::to_string(in_port) + ", \"serverVersion\": \"" + in_version +
                                             "\", \"protocol\": " + std::to_string(in_protocol) +
                                             ", \"scenarios\": " + in_scenarios + (in_options.empty() ? "" : ", ") +
                                             in_options + "}")),
@@ -225,6 +238,12 @@ namespace KelvoE2ETest
         std::uint16_t Port() const
         {
             return m_process.Port();
+        }
+
+        /// Ends the server at once (SIGKILL, then waited for), as a crash would.
+        void Kill()
+        {
+            m_process.Kill();
         }
 
         /// Opens the gates of the scenario document ("gates"): their held replies go out.

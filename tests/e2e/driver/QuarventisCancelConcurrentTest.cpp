@@ -3,9 +3,11 @@
 // catalog function) with HY008. The service test server journals the calls it reads, so
 // the tests cancel only once the call to cancel is known to be under way.
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LeakSuppressions.h"
@@ -251,6 +253,95 @@ namespace
             EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+    }
+
+    /// A server paused (SIGSTOP) after the connect, before the call: the kernel takes the
+    /// driver's requests and nothing answers them. The SQL engine's look-up of the table's
+    /// columns (default settings: the engine's road) and SQLColumns wait for the paused
+    /// server, as does a native execution; the query time-out ends the call with HYT00, a
+    /// cancel from a second thread (once a request waits unread at the server) with HY008,
+    /// both while the server is still paused. A statement held up by its look-up is never
+    /// sent: once the server runs again, the next execution on the handle is the only one it
+    /// reads (the native one was sent before the wait, and is read too).
+    TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitForAPausedServer)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            bool m_isColumns;
+            bool m_isCancel;
+            std::size_t m_executionsRead;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up, time-out", ";UseNativeQuery=0", false, false, 1},
+            {"the engine's column look-up, cancel", ";UseNativeQuery=0", false, true, 1},
+            {"SQLColumns, the engine's road, time-out", ";UseNativeQuery=0", true, false, 1},
+            {"SQLColumns, the engine's road, cancel", ";UseNativeQuery=0", true, true, 1},
+            {"the native execution, time-out", ";UseNativeQuery=1", false, false, 2},
+            {"the native execution, cancel", ";UseNativeQuery=1", false, true, 2},
+        };
+        constexpr const char* CATALOG =
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        constexpr const char* SCENARIOS = "[{\"pattern\": \"select .*from (`default`.`t`.*|t)\","
+                                          " \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        // Far beyond the one-second time-out and the cancel: a call still waiting then waits
+        // for the paused server.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS, journal.Option() + CATALOG);
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys(c.m_keys))))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            if (!c.m_isCancel)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            }
+            const auto execDirect = [statement](const char* in_text) {
+                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            };
+            server.Pause();
+            const bool isColumns = c.m_isColumns;
+            std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+                SQLCHAR table[] = "t";
+                return isColumns ? SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                                 : execDirect("select a from t");
+            });
+            if (c.m_isCancel)
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+                while (!server.HasUnreadRequest() && (std::chrono::steady_clock::now() < giveUp))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                EXPECT_TRUE(server.HasUnreadRequest()) << "no request reached the paused server";
+                EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            }
+            const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
+            EXPECT_TRUE(isEnded) << "the call still waits for the paused server";
+            server.Resume();
+            EXPECT_EQ(SQL_ERROR, running.get());
+            if (!isEnded)
+            {
+                continue;
+            }
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(c.m_isCancel ? "HY008" : "HYT00", records[0].m_state) << records[0].m_text;
+
+            SQLFreeStmt(statement, SQL_CLOSE);
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
+            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(c.m_executionsRead, journal.Count("ExecuteStatement"));
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }

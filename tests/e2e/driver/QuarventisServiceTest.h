@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -157,7 +160,11 @@ namespace KelvoE2ETest
 
         void Signal(int in_signal) const
         {
-            ::kill(m_pid, in_signal);
+            // Once stopped there is no process: pid 0 would signal the test's own group.
+            if (0 != m_pid)
+            {
+                ::kill(m_pid, in_signal);
+            }
         }
 
         /// Stops the program and waits for it. Idempotent.
@@ -178,6 +185,8 @@ namespace KelvoE2ETest
             if (0 != m_pid)
             {
                 ::kill(m_pid, in_signal);
+                // A paused program acts on the signal only once it runs again.
+                ::kill(m_pid, SIGCONT);
                 int status = 0;
                 ::waitpid(m_pid, &status, 0);
                 m_pid = 0;
@@ -244,6 +253,46 @@ namespace KelvoE2ETest
         void Kill()
         {
             m_process.Kill();
+        }
+
+        /// Pauses the whole server (SIGSTOP), as a machine that stops answering would: the
+        /// kernel still accepts its connections and takes the bytes sent to it, nothing reads
+        /// or answers them until Resume (the server is resumed when it stops, too).
+        void Pause() const
+        {
+            m_process.Signal(SIGSTOP);
+        }
+
+        void Resume() const
+        {
+            m_process.Signal(SIGCONT);
+        }
+
+        /// Whether bytes sent to the server wait unread on one of its connections: while it is
+        /// paused, a request the driver made and now awaits the answer of.
+        bool HasUnreadRequest() const
+        {
+            std::ifstream table("/proc/net/tcp");
+            std::string line;
+            std::getline(table, line);
+            while (std::getline(table, line))
+            {
+                // "sl local_address rem_address st tx_queue:rx_queue ...", in hexadecimal.
+                char local[64] = {};
+                unsigned state = 0;
+                unsigned long sending = 0;
+                unsigned long unread = 0;
+                if ((4 == std::sscanf(line.c_str(), " %*u: %63s %*s %x %lx:%lx", local, &state, &sending, &unread)) &&
+                    (0x01 == state) && (0 < unread))
+                {
+                    const char* const port = std::strchr(local, ':');
+                    if ((nullptr != port) && (Port() == std::strtoul(port + 1, nullptr, 16)))
+                    {
+                        return true;
+                    }
+                }
+            }
+            return false;
         }
 
         /// Opens the gates of the scenario document ("gates"): their held replies go out.

@@ -104,6 +104,28 @@ namespace Kelvo::Tolva
             int m_socketTimeoutMs;
         };
 
+        /// Gives the connection the time a call bounded by the query time-out may still take,
+        /// for the waits of its own (none: no time-out), and takes it back after the call.
+        class ConnectionWaitLimit
+        {
+        public:
+            ConnectionWaitLimit(TolvaTCLIServiceIf& io_cxn, std::optional<std::uint64_t> in_leftMs) : m_cxn(io_cxn)
+            {
+                m_cxn.SetWaitLimit(in_leftMs);
+            }
+
+            ~ConnectionWaitLimit()
+            {
+                m_cxn.SetWaitLimit(std::nullopt);
+            }
+
+            ConnectionWaitLimit(const ConnectionWaitLimit&) = delete;
+            ConnectionWaitLimit& operator=(const ConnectionWaitLimit&) = delete;
+
+        private:
+            TolvaTCLIServiceIf& m_cxn;
+        };
+
         /// An operation state that is still on its way to a final one.
         bool ExecuteIsRunningState(thrift::TOperationState::type in_state)
         {
@@ -558,7 +580,9 @@ namespace Kelvo::Tolva
             std::this_thread::sleep_for(wait);
             response = thrift::TGetOperationStatusResp();
             Support::CriticalSectionLock cxnLock(m_connectionLock);
-            GetBackendCxn()->GetOperationStatus(response, request);
+            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+            const ConnectionWaitLimit waitLimit(cxn, in_isUsingTimeout ? RemainingTimeoutMs(io_context) : std::nullopt);
+            cxn.GetOperationStatus(response, request);
         }
         io_status = response.status;
         CheckOperationFinished(response, io_status, io_context, in_operationName);
@@ -693,6 +717,9 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
             ExecuteReplyTimeout replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
                                              SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
+            // A Retry-After wait of the connection's own ends at the time-out too (with the
+            // time-out's error, the request not sent again).
+            const ConnectionWaitLimit waitLimit(cxn, remaining);
             try
             {
                 in_call(cxn);

@@ -4,6 +4,8 @@
 // and a query time-out bounds the wait for an execution's reply as well as its polling, and
 // the waits for the catalog replies of the SQL engine's look-ups and of the catalog functions.
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,69 @@ namespace
             EXPECT_FALSE(isDead());
             TearDown();
             m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// Over HTTP a 503 with a long Retry-After (3600 s) refuses the first request of the call:
+    /// the SQL engine's look-up of the table's columns (default settings: its road),
+    /// SQLColumns, or the native execution. The query time-out ends the wait with HYT00 long
+    /// before the server's hour; the statement is never sent after it, and the handle serves
+    /// the next execution.
+    TEST(QuarventisRetryAfterTimeout, AQueryTimeoutEndsARetryAfterWait)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            const char* m_refusedMethod;
+            bool m_isColumns;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", false},
+            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", true},
+            {"the native execution", ";UseNativeQuery=1", "ExecuteStatement", false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS,
+                                        journal.Option() + ", \"transport\": \"http\", \"acceptAnyPassword\": true," +
+                                            " \"retryAfter\": {\"method\": \"" + c.m_refusedMethod +
+                                            "\", \"seconds\": 3600}" + CATALOG_OPTION);
+            Handles handles;
+            const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                     ";AuthMech=3;UID=token;PWD=timeout-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" +
+                                     c.m_keys;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            const auto execDirect = [statement](const char* in_text) {
+                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            };
+            const bool isColumns = c.m_isColumns;
+            std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+                SQLCHAR table[] = "t";
+                return isColumns ? SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                                 : execDirect("select a from t");
+            });
+            // Far beyond the time-out: a call still waiting then waits out the server's hour
+            // (and holds the test until the ctest limit ends it).
+            EXPECT_EQ(std::future_status::ready, running.wait_for(std::chrono::seconds(30)))
+                << "the call waits out the Retry-After";
+            EXPECT_EQ(SQL_ERROR, running.get());
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ("HYT00", records[0].m_state) << records[0].m_text;
+            EXPECT_EQ(1u, journal.Count("RetryAfter"));
+
+            SQLFreeStmt(statement, SQL_CLOSE);
+            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }
 }

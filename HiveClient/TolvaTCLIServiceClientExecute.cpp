@@ -562,6 +562,9 @@ namespace Kelvo::Tolva
                 CheckCancel(io_context, &in_handle);
             }
             std::chrono::milliseconds wait = interval;
+            // What the time-out leaves the poll once the wait is over (the clock is read once a
+            // round).
+            std::optional<std::uint64_t> leftToPoll;
             if (const std::optional<std::uint64_t> remaining = RemainingTimeoutMs(io_context); in_isUsingTimeout && remaining)
             {
                 // Counted in milliseconds: whole seconds let a 3 s time-out run to 4 s.
@@ -576,12 +579,13 @@ namespace Kelvo::Tolva
                 }
                 // The last wait ends at the time-out, not a polling interval after it.
                 wait = std::min(wait, std::chrono::milliseconds(*remaining));
+                leftToPoll = *remaining - static_cast<std::uint64_t>(wait.count());
             }
             std::this_thread::sleep_for(wait);
             response = thrift::TGetOperationStatusResp();
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             TolvaTCLIServiceIf& cxn = *GetBackendCxn();
-            const ConnectionWaitLimit waitLimit(cxn, in_isUsingTimeout ? RemainingTimeoutMs(io_context) : std::nullopt);
+            const ConnectionWaitLimit waitLimit(cxn, leftToPoll);
             cxn.GetOperationStatus(response, request);
         }
         io_status = response.status;

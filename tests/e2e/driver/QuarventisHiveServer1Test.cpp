@@ -308,6 +308,12 @@ print(outcome[0])
             EXPECT_EQ(0, result.m_status) << result.m_output;
             EXPECT_NE(std::string::npos, result.m_output.find(c.m_state)) << result.m_output;
             EXPECT_EQ(std::string::npos, result.m_output.find("ErrorException")) << result.m_output;
+            if (std::string(ENGINE_QUERY) == c.m_query)
+            {
+                // The statement waited on its look-up: it never went out (only the look-up
+                // names the table without the column).
+                EXPECT_FALSE(HasLineWith(server.Journal("execute"), "visit_id"));
+            }
         }
     }
 

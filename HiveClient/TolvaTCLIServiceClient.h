@@ -225,6 +225,8 @@ namespace Kelvo::Tolva
         static void CheckCloseOpDirectResult(const apache::hive::service::cli::thrift::TSparkDirectResults& in_directResults,
                                              TolvaOperationHandleHolder& io_holder,
                                              Support::ILogger* in_logger);
+        /// Cancels the operation on the server, unless asynchronous cancellation does.
+        void CancelOnServerAfterCancel(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
         /// Raises the cancellation when the context's flag is set, cancelling the operation
         /// on the server first unless asynchronous cancellation does.
         void CheckCancel(TolvaQueryExecutionContext& io_context,
@@ -495,6 +497,11 @@ namespace Kelvo::Tolva
         /// wait raises in_timeoutKey (HYT00). Either way after a wait the connection is
         /// replaced and nothing is sent again. Other failures pass unchanged.
         void SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                       const char16_t* in_timeoutKey,
+                                       const std::function<void(TolvaTCLIServiceIf&)>& in_call);
+        /// The same with the time the time-out leaves read by the caller (none: unbounded).
+        void SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                       std::optional<std::uint64_t> in_remainingMs,
                                        const char16_t* in_timeoutKey,
                                        const std::function<void(TolvaTCLIServiceIf&)>& in_call);
         /// Wakes the request published by SendWithinStatementBounds, if any.

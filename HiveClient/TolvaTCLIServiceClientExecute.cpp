@@ -582,11 +582,27 @@ namespace Kelvo::Tolva
                 leftToPoll = *remaining - static_cast<std::uint64_t>(wait.count());
             }
             std::this_thread::sleep_for(wait);
+            if (leftToPoll && (0 == *leftToPoll))
+            {
+                // The wait ended at the time-out: the round's check cancels the statement.
+                continue;
+            }
             response = thrift::TGetOperationStatusResp();
-            Support::CriticalSectionLock cxnLock(m_connectionLock);
-            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
-            const ConnectionWaitLimit waitLimit(cxn, leftToPoll);
-            cxn.GetOperationStatus(response, request);
+            // A held reply ends at the time-out (no cancel reached the server then: the
+            // statement's fate is unknown) or at the cancel, as the execute's does.
+            try
+            {
+                SendWithinStatementBounds(io_context, leftToPoll, u"TolvaQueryExecTimeoutOutcomeUnknown",
+                                          [&](TolvaTCLIServiceIf& io_cxn) { io_cxn.GetOperationStatus(response, request); });
+            }
+            catch (const Support::OperationCanceledException&)
+            {
+                // Cancelled during the wait or the poll (the statement's cancel may end the
+                // poll before the execution's flag is set): the server is asked to cancel the
+                // statement, as at the round's check.
+                CancelOnServerAfterCancel(in_handle);
+                throw;
+            }
         }
         io_status = response.status;
         CheckOperationFinished(response, io_status, io_context, in_operationName);
@@ -704,6 +720,14 @@ namespace Kelvo::Tolva
                                                            const char16_t* in_timeoutKey,
                                                            const std::function<void(TolvaTCLIServiceIf&)>& in_call)
     {
+        SendWithinStatementBounds(io_context, RemainingTimeoutMs(io_context), in_timeoutKey, in_call);
+    }
+
+    void TolvaTCLIServiceClient::SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                           std::optional<std::uint64_t> in_remainingMs,
+                                                           const char16_t* in_timeoutKey,
+                                                           const std::function<void(TolvaTCLIServiceIf&)>& in_call)
+    {
         bool isInterrupted = false;
         {
             // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
@@ -711,7 +735,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             TolvaTCLIServiceIf& cxn = *GetBackendCxn();
             ExecuteCallPublication publication(*this, cxn, io_context);
-            const std::optional<std::uint64_t> remaining = RemainingTimeoutMs(io_context);
+            const std::optional<std::uint64_t> remaining = in_remainingMs;
             if (remaining && (0 == *remaining))
             {
                 ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutNotSent");
@@ -946,12 +970,20 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        const bool isAsyncCancellation = m_settings.m_isEnableAsyncQueryCancellation && (2 == m_settings.m_transportMode);
-        if ((nullptr != in_handle) && !isAsyncCancellation)
+        if (nullptr != in_handle)
         {
-            CancelOperation(*in_handle);
+            CancelOnServerAfterCancel(*in_handle);
         }
         throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+    }
+
+    void TolvaTCLIServiceClient::CancelOnServerAfterCancel(const thrift::TOperationHandle& in_handle)
+    {
+        const bool isAsyncCancellation = m_settings.m_isEnableAsyncQueryCancellation && (2 == m_settings.m_transportMode);
+        if (!isAsyncCancellation)
+        {
+            CancelOperation(in_handle);
+        }
     }
 
     bool TolvaTCLIServiceClient::CancelOperation(const thrift::TOperationHandle& in_handle)

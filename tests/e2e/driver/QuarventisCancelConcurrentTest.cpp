@@ -308,7 +308,7 @@ namespace
             const auto execDirect = [statement](const char* in_text) {
                 return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
             };
-            server.Pause();
+            ASSERT_TRUE(server.Pause());
             const bool isColumns = c.m_isColumns;
             std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
                 SQLCHAR table[] = "t";

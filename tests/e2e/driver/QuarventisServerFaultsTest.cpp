@@ -29,12 +29,15 @@ namespace
         "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
         " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1},"
         " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
-        "  \"rows\": [[\"5\"]]}]";
+        "  \"rows\": [[\"5\"]]},"
+        " {\"pattern\": \"select .*from (`default`.`running`.*|running)\", \"runningPolls\": -1,"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
 
     /// The table the SQL engine looks up: on its road "select a from t" goes out as a
     /// statement on `default`.`t`; the last scenario answers both forms.
     const std::string CATALOG_OPTION =
-        ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
+        " {\"name\": \"running\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
 
     /// One connection to a server that fails as the test scripts it.
     class QuarventisServerFaultsTest : public ::testing::Test
@@ -356,6 +359,53 @@ namespace
             EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+    }
+
+    /// A statement the server runs for ever, whose first poll's reply the server holds: the
+    /// query time-out ends SQLExecDirect with HYT00, a cancel from a second thread with HY008,
+    /// on either road, while the reply is still held; the handle serves the next execution.
+    TEST_F(QuarventisServerFaultsTest, TheQueryTimeOutAndACancelEndAWaitForAPollReply)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            bool m_isCancel;
+        };
+        const Case cases[] = {
+            {"native, time-out", "", false},
+            {"native, cancel", "", true},
+            {"the engine's road, time-out", ";UseNativeQuery=0", false},
+            {"the engine's road, cancel", ";UseNativeQuery=0", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            Start("[]", "[{\"method\": \"GetOperationStatus\", \"call\": 1}]", c.m_keys, CATALOG_OPTION);
+            if (!c.m_isCancel)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            }
+            std::future<SQLRETURN> running = std::async(std::launch::async, [this] { return ExecDirect("select a from running"); });
+            if (c.m_isCancel)
+            {
+                m_journal->WaitFor("GetOperationStatus", 1);
+                EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_statement)) << FirstState();
+            }
+            // Far beyond the time-out and the cancel: a call still waiting then waits for the
+            // held reply.
+            EXPECT_EQ(std::future_status::ready, running.wait_for(std::chrono::seconds(30))) << "the poll's wait did not end";
+            m_server->OpenGates();
+            EXPECT_EQ(SQL_ERROR, running.get());
+            EXPECT_EQ(c.m_isCancel ? "HY008" : "HYT00", FirstState().substr(0, 5)) << FirstState();
+
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
         }
     }
 }

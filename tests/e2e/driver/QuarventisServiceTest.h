@@ -167,6 +167,23 @@ namespace KelvoE2ETest
             }
         }
 
+        /// Stops (SIGSTOP) the program and waits until it is stopped: from then on it reads
+        /// nothing. False when it did not stop within ten seconds.
+        bool Pause() const
+        {
+            Signal(SIGSTOP);
+            for (int round = 0; (0 != m_pid) && (round < 1000); ++round)
+            {
+                int status = 0;
+                if ((m_pid == ::waitpid(m_pid, &status, WNOHANG | WUNTRACED)) && WIFSTOPPED(status))
+                {
+                    return true;
+                }
+                ::usleep(10000);
+            }
+            return false;
+        }
+
         /// Stops the program and waits for it. Idempotent.
         void Stop()
         {
@@ -257,10 +274,11 @@ namespace KelvoE2ETest
 
         /// Pauses the whole server (SIGSTOP), as a machine that stops answering would: the
         /// kernel still accepts its connections and takes the bytes sent to it, nothing reads
-        /// or answers them until Resume (the server is resumed when it stops, too).
-        void Pause() const
+        /// or answers them until Resume (the server is resumed when it stops, too). False when
+        /// it did not stop.
+        bool Pause() const
         {
-            m_process.Signal(SIGSTOP);
+            return m_process.Pause();
         }
 
         void Resume() const

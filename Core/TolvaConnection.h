@@ -106,6 +106,11 @@ namespace Kelvo::Tolva
         /// are enabled; every other property (and those, unless said) is stored.
         void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value) override;
 
+        /// DSI_CONN_CONNECTION_DEAD reads SQL_CD_TRUE while the backend is known lost (a
+        /// reconnect failed and no connection was made since), so that a pool asking it drops
+        /// the connection; every other property (and that one otherwise) as stored.
+        const Support::AttributeData* GetProperty(std::int32_t in_key) const override;
+
         /// The value as wide text through SetProperty.
         void SetStringConnectionProperty(std::int32_t in_key, const kelvo_string& in_value);
 
@@ -499,7 +504,7 @@ namespace Kelvo::Tolva
         TolvaTableColumnsStore m_tableColumnsStore;
         /// Guards the creation and deletion of the client factory and the current-database
         /// manager, which statement threads reach too.
-        Support::CriticalSection m_onDemandLock;
+        mutable Support::CriticalSection m_onDemandLock;
         Support::ICredentials* m_credentials;
         // Shared with the logger, which may be handing an error to it while the connection
         // detaches or replaces it.

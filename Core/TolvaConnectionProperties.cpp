@@ -295,6 +295,22 @@ namespace Kelvo::Tolva
         s.m_isHiveVersionKnown = true;
     }
 
+    const AttributeData* TolvaConnection::GetProperty(std::int32_t in_key) const
+    {
+        if (DSI::DSI_CONN_CONNECTION_DEAD == in_key)
+        {
+            // Never destroyed: a caller may hold the answer while the process ends.
+            static const AttributeData* const s_dead = AttributeData::MakeNewUInt32AttributeData(SQL_CD_TRUE).release();
+            Support::CriticalSectionLock lock(m_onDemandLock);
+            // Asking must not make a factory: without one nothing was ever lost.
+            if (m_clientFactory && m_clientFactory->IsServerLost())
+            {
+                return s_dead;
+            }
+        }
+        return OAuthConnection::GetProperty(in_key);
+    }
+
     std::int32_t TolvaConnection::GetServerProtocolVersion()
     {
         bool hasFactory = false;

@@ -1,5 +1,7 @@
 #include "Core/TolvaStatement.h"
 
+#include <chrono>
+
 #include "Core/TolvaConnection.h"
 #include "DSI/DSIStmtProperties.h"
 #include "DataEngine/TolvaDataEngine.h"
@@ -77,7 +79,39 @@ namespace Kelvo::Tolva
         if (!m_client)
         {
             m_client = m_clientFactory->CreateClient(GetWarningListener());
+            m_client->ServeStatement(this);
+            m_publishedClient = m_client.get();
         }
         return m_client.get();
+    }
+
+    void TolvaStatement::BeginCall()
+    {
+        const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
+        m_callStartMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+    }
+
+    void TolvaStatement::EndCall()
+    {
+        // Between calls nothing counts from a call's start: a request made then (none is
+        // expected) takes its time-out from its own start.
+        m_callStartMs = 0;
+    }
+
+    void TolvaStatement::Cancel()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(GetLog(), STATEMENT_NAMESPACE, STATEMENT_CLASS);
+        // The flag first: a request not yet sent sees it and is never sent; one already
+        // waiting is woken below.
+        m_isCanceled = true;
+        if (ITolvaHiveClient* const client = m_publishedClient.load(); nullptr != client)
+        {
+            client->InterruptCatalogCall();
+        }
+    }
+
+    void TolvaStatement::ClearCancel()
+    {
+        m_isCanceled = false;
     }
 }

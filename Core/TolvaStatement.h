@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "DSI/DSIStatement.h"
@@ -18,7 +20,8 @@ namespace Kelvo::Tolva
 
     /// The driver's DSI statement: it makes the statement's data engine and owns the
     /// statement's service client, and remembers whether the application set the query
-    /// timeout or the maximum rows itself.
+    /// timeout or the maximum rows itself, when its current call began and whether it was
+    /// cancelled.
     class TolvaStatement : public DSI::DSIStatement, public ITolvaDataEngineStatement, public ITolvaStatementLimits
     {
     public:
@@ -63,6 +66,27 @@ namespace Kelvo::Tolva
             return m_isMaxRowsSet;
         }
 
+        std::uint64_t GetCallStartMs() const override
+        {
+            return m_callStartMs.load();
+        }
+
+        std::atomic<bool>& GetCancelFlag() override
+        {
+            return m_isCanceled;
+        }
+
+        /// Note the start of the call, from which its query time-out counts, and its end.
+        void BeginCall() override;
+        void EndCall() override;
+
+        /// From another thread: sets the cancel flag and ends the wait of a request the client
+        /// makes on the statement's behalf (its executions are cancelled through their
+        /// executors).
+        void Cancel() override;
+
+        void ClearCancel() override;
+
         TolvaConnection* GetConnection() const
         {
             return m_connection;
@@ -70,6 +94,11 @@ namespace Kelvo::Tolva
 
     private:
         std::unique_ptr<ITolvaHiveClient> m_client;
+        /// The client once made, for Cancel on another thread (m_client is written by the
+        /// statement's thread only).
+        std::atomic<ITolvaHiveClient*> m_publishedClient{nullptr};
+        std::atomic<std::uint64_t> m_callStartMs{0};
+        std::atomic<bool> m_isCanceled{false};
         TolvaSettings* m_settings;
         TolvaHiveClientFactory* m_clientFactory;
         TolvaConnection* m_connection;

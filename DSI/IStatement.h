@@ -89,6 +89,17 @@ namespace Kelvo::DSI
         virtual void Cancel() = 0;
         virtual void ClearCancel() = 0;
 
+        /// Told by the ODBC layer as each cancelable call of the statement begins (after a
+        /// cancel of an earlier call was cleared) and as it ends: the call's query time-out
+        /// counts from its beginning. Nothing by default.
+        virtual void BeginCall()
+        {
+        }
+
+        virtual void EndCall()
+        {
+        }
+
     private:
         /// Made by the first ExecuteBatch; attached only while a batch runs.
         std::unique_ptr<InterceptingWarningListener> m_interceptor;

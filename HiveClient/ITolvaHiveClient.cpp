@@ -71,6 +71,10 @@ namespace Kelvo::Tolva
     {
     }
 
+    void ITolvaHiveClient::InterruptCatalogCall()
+    {
+    }
+
     const std::vector<std::string>& ITolvaHiveClient::GetFunctions()
     {
         RefuseCall("GetFunctions");

@@ -86,6 +86,25 @@ namespace Kelvo::Tolva
         /// the base.
         virtual void InterruptExecute(TolvaQueryExecutionContext& io_context);
 
+        /// Called from another thread after the served statement's cancel flag was set: ends
+        /// the wait of a request made on the statement's behalf outside its executions (a
+        /// catalog call; it then ends as cancelled). Nothing in the base.
+        virtual void InterruptCatalogCall();
+
+        /// The statement this client works for (null: the connection's own client). The
+        /// requests the client makes on its behalf outside its executions (the catalog calls)
+        /// are bounded by the statement's query time-out, counted from the start of its call,
+        /// and ended by its cancel. Not owned; outlives the client.
+        void ServeStatement(DSI::IStatement* in_statement)
+        {
+            m_servedStatement = in_statement;
+        }
+
+        DSI::IStatement* GetServedStatement() const
+        {
+            return m_servedStatement;
+        }
+
         /// The cached function names.
         virtual const std::vector<std::string>& GetFunctions();
 
@@ -215,5 +234,8 @@ namespace Kelvo::Tolva
 
         /// Filled by GetFunctions.
         std::vector<std::string> m_functionNames;
+
+    private:
+        DSI::IStatement* m_servedStatement = nullptr;
     };
 }

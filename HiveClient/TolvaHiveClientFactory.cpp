@@ -100,6 +100,12 @@ namespace Kelvo::Tolva
         return m_pool.get();
     }
 
+    bool TolvaHiveClientFactory::IsServerLost()
+    {
+        Support::CriticalSectionLock lock(m_factoryLock);
+        return m_pool && m_pool->IsServerLost();
+    }
+
     TolvaSessionManager* TolvaHiveClientFactory::GetSessionManager()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FACTORY_LOG_NAMESPACE, FACTORY_LOG_CLASS);

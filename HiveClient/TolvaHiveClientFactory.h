@@ -66,6 +66,10 @@ namespace Kelvo::Tolva
         /// The pool, made on the first call (statement threads may ask at once).
         TolvaHiveCxnPool* GetBackendCxnPool();
 
+        /// Whether the pool knows the server lost (a reconnect failed and no connection was
+        /// made since); false before the pool is made. Never makes it.
+        bool IsServerLost();
+
         /// The session manager, made on the first call after the pool.
         TolvaSessionManager* GetSessionManager();
 

@@ -1,5 +1,7 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 
+#include <chrono>
+
 #include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIStmtProperties.h"
 #include "DSI/IStatement.h"
@@ -42,6 +44,25 @@ namespace Kelvo::Tolva
             timeout = in_settings.m_queryTimeoutOverride;
         }
         return timeout;
+    }
+
+    std::uint64_t TolvaHiveClientUtils::GetCallElapsedMs(DSI::IStatement* in_statement)
+    {
+        const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
+        const std::uint64_t start = (nullptr == limits) ? 0 : limits->GetCallStartMs();
+        if (0 == start)
+        {
+            return 0;
+        }
+        const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
+        const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+        return (now > start) ? (now - start) : 0;
+    }
+
+    std::atomic<bool>* TolvaHiveClientUtils::GetStatementCancelFlag(DSI::IStatement* in_statement)
+    {
+        auto* const limits = dynamic_cast<ITolvaStatementLimits*>(in_statement);
+        return (nullptr == limits) ? nullptr : &limits->GetCancelFlag();
     }
 
     void TolvaHiveClientUtils::ExecuteBase(TolvaHS2AutoQueryExecutionContext& io_context,

@@ -1,5 +1,7 @@
 #pragma once
 // The execute step and the schema names the service clients share.
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +58,15 @@ namespace Kelvo::Tolva
         static std::uint64_t GetQueryTimeoutSeconds(DSI::IStatement* in_statement,
                                                     const TolvaSettings& in_settings,
                                                     Support::ILogger* in_logger);
+
+        /// How long the statement's current call has run, in milliseconds: its query
+        /// time-out counts from the call's start, not from each request's. 0 outside a call
+        /// and for a statement of another kind, or none.
+        static std::uint64_t GetCallElapsedMs(DSI::IStatement* in_statement);
+
+        /// The statement's cancel flag for requests made on its behalf outside its executions;
+        /// null for a statement of another kind, or none.
+        static std::atomic<bool>* GetStatementCancelFlag(DSI::IStatement* in_statement);
 
         /// The schema under which the driver lists the local temporary views.
         static constexpr const char* LOCAL_TEMP_SCHEMA = "#temp";

@@ -81,6 +81,7 @@ namespace Kelvo::Tolva
     {
         std::unique_ptr<TolvaThriftHiveThreadSafeClient> cxn = GetCxnFactory().CreateHS1Cxn();
         m_allHS1Cxns.insert(cxn.get());
+        m_isServerLost = false;
         return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn.release(), m_settings.m_port);
     }
 
@@ -129,7 +130,16 @@ namespace Kelvo::Tolva
                 m_allHS1Cxns.erase(broken);
                 delete broken;
             }
-            replacement = CreateHS1Cxn();
+            try
+            {
+                replacement = CreateHS1Cxn();
+            }
+            catch (...)
+            {
+                // The connection broke and no new one could be made: it is lost until one is.
+                m_isServerLost = true;
+                throw;
+            }
         }
         return replacement;
     }
@@ -178,6 +188,7 @@ namespace Kelvo::Tolva
             cxn = std::make_unique<TolvaTCLIServiceTestClient>(std::move(cxn), m_logger, m_settings, socketRef);
         }
         m_allHS2Cxns.insert(cxn.get());
+        m_isServerLost = false;
         return MakeHandle(cxn.release());
     }
 
@@ -208,7 +219,16 @@ namespace Kelvo::Tolva
         {
             Support::CriticalSectionLock lock(m_lock);
             DeleteLentHS2Cxn(in_broken.get());
-            replacement = CreateHS2Cxn(in_forceServiceDiscovery);
+            try
+            {
+                replacement = CreateHS2Cxn(in_forceServiceDiscovery);
+            }
+            catch (...)
+            {
+                // The connection broke and no new one could be made: it is lost until one is.
+                m_isServerLost = true;
+                throw;
+            }
         }
         return replacement;
     }

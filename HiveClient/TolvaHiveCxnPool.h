@@ -3,6 +3,7 @@
 // handle and give it back when the handle dies, so a connection whose statements come and go
 // keeps only a few sockets open. The pool also remembers the connection the session was opened
 // on, so that the session is closed on that same connection.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,7 +152,8 @@ namespace Kelvo::Tolva
         /// Deletes a first-generation connection that must not be lent again. Null is ignored.
         void DiscardHS1BackendCxn(TolvaThriftHiveThreadSafeClient* in_cxn);
 
-        /// Deletes the broken connection of the handle and lends a new one.
+        /// Deletes the broken connection of the handle and lends a new one; a failure marks the
+        /// server lost, as Reconnect does.
         std::unique_ptr<TolvaHS1BackendCxn> ReconnectHS1Cxn(std::unique_ptr<TolvaHS1BackendCxn> in_broken);
 
         /// An idle connection, or null; never creates one.
@@ -162,7 +164,8 @@ namespace Kelvo::Tolva
         void ReleaseBackendCxn(TolvaTCLIServiceIf* in_cxn);
 
         /// Deletes the broken connection of the handle (forgetting it as session-opening
-        /// connection) and lends a new one, rediscovering the server if asked.
+        /// connection) and lends a new one, rediscovering the server if asked. A failure to
+        /// make the new one marks the server lost (see IsServerLost).
         std::unique_ptr<TolvaBackendCxn> Reconnect(std::unique_ptr<TolvaBackendCxn> in_broken,
                                                    bool in_forceServiceDiscovery);
 
@@ -173,6 +176,13 @@ namespace Kelvo::Tolva
         void SetSessionOpeningCxn(TolvaTCLIServiceIf* in_cxn);
         TolvaTCLIServiceIf* GetSessionOpeningCxn();
         void ClearCurrentSessionCxn();
+
+        /// True from a failed reconnect (of either generation) until a connection is made
+        /// again: the connection to the server is known to be lost. Read from any thread.
+        bool IsServerLost() const
+        {
+            return m_isServerLost.load();
+        }
 
         /// Deletes every idle connection; lent ones are untouched.
         void CloseIdleConnections();
@@ -216,5 +226,6 @@ namespace Kelvo::Tolva
         std::set<TolvaThriftHiveThreadSafeClient*> m_allHS1Cxns;
         Support::CriticalSection m_lock;
         TolvaTCLIServiceIf* m_sessionOpeningCxn = nullptr;
+        std::atomic<bool> m_isServerLost{false};
     };
 }

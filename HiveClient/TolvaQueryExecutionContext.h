@@ -105,6 +105,11 @@ namespace Kelvo::Tolva
             return m_cancelFlag;
         }
 
+        const std::atomic<bool>& GetCancelFlag() const
+        {
+            return m_cancelFlag;
+        }
+
         DSI::IStatement* GetStatement() const
         {
             return m_statement;

@@ -203,6 +203,8 @@ namespace Kelvo::Tolva
         void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer) override;
         void ThrowOnFetchFailure(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
         void AsyncCancelQuery(TolvaQueryExecutionContext& io_context) override;
+        /// Ends the wait of the catalog call in progress, as InterruptExecute ends an execution's.
+        void InterruptCatalogCall() override;
 
         /// One execution with invalid-session recovery, one reconnect and resumption or
         /// re-execution; marks the context executed.
@@ -223,6 +225,8 @@ namespace Kelvo::Tolva
         static void CheckCloseOpDirectResult(const apache::hive::service::cli::thrift::TSparkDirectResults& in_directResults,
                                              TolvaOperationHandleHolder& io_holder,
                                              Support::ILogger* in_logger);
+        /// Cancels the operation on the server, unless asynchronous cancellation does.
+        void CancelOnServerAfterCancel(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
         /// Raises the cancellation when the context's flag is set, cancelling the operation
         /// on the server first unless asynchronous cancellation does.
         void CheckCancel(TolvaQueryExecutionContext& io_context,
@@ -489,6 +493,28 @@ namespace Kelvo::Tolva
         /// execution ends as cancelled (HY008) or timed out (HYT00).
         void SendExecuteStatement(TolvaHS2AutoQueryExecutionContext& io_context,
                                   apache::hive::service::cli::thrift::TExecuteStatementResp& out_response);
+        /// Runs one request of the context on the backend connection under the connection lock,
+        /// bounded as SendExecuteStatement is: published for InterruptExecute and
+        /// InterruptCatalogCall, its reply awaited no longer than the context's query time-out
+        /// leaves. A cancel ends it with "TolvaQueryCancelled" (HY008); a time-out already out
+        /// sends nothing ("TolvaQueryExecTimeoutNotSent", HYT00), one that runs out during the
+        /// wait raises in_timeoutKey (HYT00). Either way after a wait the connection is
+        /// replaced and nothing is sent again. Other failures pass unchanged.
+        void SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                       const char16_t* in_timeoutKey,
+                                       const std::function<void(TolvaTCLIServiceIf&)>& in_call);
+        /// The same with the time the time-out leaves read by the caller (none: unbounded).
+        void SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                       std::optional<std::uint64_t> in_remainingMs,
+                                       const char16_t* in_timeoutKey,
+                                       const std::function<void(TolvaTCLIServiceIf&)>& in_call);
+        /// Wakes the request published by SendWithinStatementBounds, if any.
+        void InterruptCallInProgress();
+        /// The served statement's cancel flag, or a flag that is never set.
+        std::atomic<bool>& CatalogCancelFlag();
+        /// Arms the catalog context's query time-out (the served statement's, counted from
+        /// the start of its call) and raises the cancellation when it is already cancelled.
+        void ArmCatalogContext(TolvaHS2AutoQueryExecutionContext& io_context);
         /// The milliseconds left of the context's query time-out; none when none is armed.
         std::optional<std::uint64_t> RemainingTimeoutMs(const TolvaHS2AutoQueryExecutionContext& in_context);
         /// Gives a connection whose call was interrupted back to the pool's reconnect: the
@@ -559,10 +585,11 @@ namespace Kelvo::Tolva
         void ThrowIfMetadataExpectedFromSyntheticCatalogForMetadataQuery(const std::string& in_catalog, const char* in_query) const;
         void ThrowIfNotCurrentCatalogForMetadataQuery(const std::string& in_catalog, const std::string& in_currentCatalog) const;
 
-        /// Sends a catalog request on the session; after a lost transport reconnects and
-        /// sends once more, after an invalid session sends once more on a new one.
+        /// Sends a catalog request of the context on the session, bounded by the context (see
+        /// SendWithinStatementBounds); after a lost transport reconnects and sends once more,
+        /// after an invalid session sends once more on a new one.
         template <typename TRequest, typename TResponse>
-        void SendCatalogRequest(TRequest& io_request, TResponse& out_response,
+        void SendCatalogRequest(TolvaHS2AutoQueryExecutionContext& io_context, TRequest& io_request, TResponse& out_response,
                                 void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&), const char* in_name,
                                 bool in_isLogged);
 

@@ -76,7 +76,7 @@ namespace Kelvo::Tolva
             return escaped.GetAsUTF8();
         }
 
-        /// Catalog calls are never cancelled: every context gets this flag, always clear.
+        /// The flag of catalog calls made for no statement (the connection's own): always clear.
         std::atomic<bool>& CatalogNeverCancelled()
         {
             static std::atomic<bool>* const flag = new std::atomic<bool>(false);
@@ -286,22 +286,42 @@ namespace Kelvo::Tolva
 
     // Sending, waiting, fetching ----------------------------------------------------------------
 
+    std::atomic<bool>& TolvaTCLIServiceClient::CatalogCancelFlag()
+    {
+        std::atomic<bool>* const flag = TolvaHiveClientUtils::GetStatementCancelFlag(GetServedStatement());
+        return (nullptr == flag) ? CatalogNeverCancelled() : *flag;
+    }
+
+    void TolvaTCLIServiceClient::ArmCatalogContext(TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        io_context.m_boundingStatement = GetServedStatement();
+        SetQueryTimeout(io_context);
+        CheckCancel(io_context, nullptr);
+    }
+
     template <typename TRequest, typename TResponse>
-    void TolvaTCLIServiceClient::SendCatalogRequest(TRequest& io_request,
+    void TolvaTCLIServiceClient::SendCatalogRequest(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                    TRequest& io_request,
                                                     TResponse& out_response,
                                                     void (apache::hive::service::cli::thrift::TCLIServiceIf::*in_call)(TResponse&, const TRequest&),
                                                     const char* in_name,
                                                     bool in_isLogged)
     {
+        const auto send = [&]() {
+            SendWithinStatementBounds(io_context, u"TolvaCatalogCallTimeout",
+                                      [&](TolvaTCLIServiceIf& io_cxn) { (io_cxn.*in_call)(out_response, io_request); });
+        };
         TolvaTCLIServiceIf* cxn = GetBackendCxn();
         thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
         io_request.__set_sessionHandle(session);
         try
         {
-            (cxn->*in_call)(out_response, io_request);
+            send();
         }
         catch (const apache::thrift::transport::TTransportException& e)
         {
+            // A lost connection, not a cancel or a time-out (those end the call above): the
+            // request only reads, so it goes once more on a new connection.
             if (in_isLogged)
             {
                 KELVO_LOG_ERROR(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "TTransportException: %s", e.what());
@@ -311,7 +331,7 @@ namespace Kelvo::Tolva
             session = m_sessionManager.GetSession(cxn);
             io_request.__set_sessionHandle(session);
             out_response = TResponse();
-            (cxn->*in_call)(out_response, io_request);
+            send();
         }
         if (IsInvalidSessionStatus(out_response.status, &m_settings))
         {
@@ -320,7 +340,7 @@ namespace Kelvo::Tolva
             session = m_sessionManager.OpenNewSession(session, cxn);
             io_request.__set_sessionHandle(session);
             out_response = TResponse();
-            (cxn->*in_call)(out_response, io_request);
+            send();
         }
     }
 
@@ -345,9 +365,12 @@ namespace Kelvo::Tolva
         const std::string* in_describeSchema,
         const std::string* in_describeTable)
     {
+        // Made for the served statement, without being its statement: its query time-out and
+        // cancel bound the execution, its row limit and other properties do not apply.
         auto context = std::make_unique<TolvaHS2AutoQueryExecutionContext>(
-            &m_backendCxn, m_settings, in_text, CatalogNeverCancelled(), m_logger, nullptr, false, nullptr, nullptr,
+            &m_backendCxn, m_settings, in_text, CatalogCancelFlag(), m_logger, nullptr, false, nullptr, nullptr,
             in_describeSchema, in_describeTable);
+        context->m_boundingStatement = GetServedStatement();
         Execute(*context);
         return context;
     }
@@ -459,12 +482,13 @@ namespace Kelvo::Tolva
                                                  thrift::TStatus& out_status,
                                                  std::vector<std::string>& io_names)
     {
-        TolvaHS2AutoQueryExecutionContextForMetadata<TResponse> context(&m_backendCxn, m_settings, "", CatalogNeverCancelled(),
+        TolvaHS2AutoQueryExecutionContextForMetadata<TResponse> context(&m_backendCxn, m_settings, "", CatalogCancelFlag(),
                                                                         m_logger);
+        ArmCatalogContext(context);
         TResponse& response = context.m_response;
-        TolvaTCLIServiceIf* const cxn = GetBackendCxn();
-        io_request.__set_sessionHandle(m_sessionManager.GetSession(cxn));
-        (cxn->*in_call)(response, io_request);
+        io_request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+        SendWithinStatementBounds(context, u"TolvaCatalogCallTimeout",
+                                  [&](TolvaTCLIServiceIf& io_cxn) { (io_cxn.*in_call)(response, io_request); });
         out_status = response.status;
         if (!IsSuccessStatus(response.status))
         {
@@ -591,10 +615,11 @@ namespace Kelvo::Tolva
         DSI::IColumns* in_columns)
     {
         auto keysContext = std::make_unique<TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>>(
-            &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
+            &m_backendCxn, m_settings, "", CatalogCancelFlag(), m_logger);
+        ArmCatalogContext(*keysContext);
         try
         {
-            SendCatalogRequest(io_request, keysContext->m_response, in_call, in_operationName, true);
+            SendCatalogRequest(*keysContext, io_request, keysContext->m_response, in_call, in_operationName, true);
         }
         catch (const apache::thrift::TApplicationException& e)
         {
@@ -1014,9 +1039,10 @@ namespace Kelvo::Tolva
                                                                    : (CatalogIsTempSchema(schema) ? std::string("default") : schema));
                 request.__set_tableName(in_tablePattern.IsNull() ? std::string("%") : in_tablePattern.GetAsUTF8());
                 TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetTablesResp> context(
-                    &m_backendCxn, m_settings, "", CatalogNeverCancelled(), m_logger);
+                    &m_backendCxn, m_settings, "", CatalogCancelFlag(), m_logger);
+                ArmCatalogContext(context);
                 thrift::TGetTablesResp& response = context.m_response;
-                SendCatalogRequest(request, response, &TolvaTCLIServiceIf::GetTables, "GetTables", true);
+                SendCatalogRequest(context, request, response, &TolvaTCLIServiceIf::GetTables, "GetTables", true);
                 if (options.m_isAsync && IsSuccessStatus(response.status))
                 {
                     WaitForCatalogOperation(context, "GetTables");
@@ -1115,10 +1141,12 @@ namespace Kelvo::Tolva
         const CatalogRequestOptions options = PrepareListingRequest(request, "TGetTablesReq", in_catalog, "GetTables");
         request.__set_schemaName(CatalogLikeLiteral(CatalogIsTempSchema(in_schema) ? std::string("default") : in_schema));
         TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetTablesResp> context(&m_backendCxn, m_settings, "",
-                                                                                    CatalogNeverCancelled(), m_logger);
+                                                                                    CatalogCancelFlag(), m_logger);
+        ArmCatalogContext(context);
         thrift::TGetTablesResp& response = context.m_response;
         request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
-        GetBackendCxn()->GetTables(response, request);
+        SendWithinStatementBounds(context, u"TolvaCatalogCallTimeout",
+                                  [&](TolvaTCLIServiceIf& io_cxn) { io_cxn.GetTables(response, request); });
         out_status = response.status;
         if (!IsSuccessStatus(response.status))
         {
@@ -1351,8 +1379,9 @@ namespace Kelvo::Tolva
         if (!in_table.IsNull()) request.__set_tableName(in_table.GetAsUTF8());
         if (!in_column.IsNull()) request.__set_columnName(in_column.GetAsUTF8());
         TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetColumnsResp> context(&m_backendCxn, m_settings, "",
-                                                                                     CatalogNeverCancelled(), m_logger);
-        SendCatalogRequest(request, context.m_response, &TolvaTCLIServiceIf::GetColumns, "GetColumns", false);
+                                                                                     CatalogCancelFlag(), m_logger);
+        ArmCatalogContext(context);
+        SendCatalogRequest(context, request, context.m_response, &TolvaTCLIServiceIf::GetColumns, "GetColumns", false);
         TolvaTCLIServiceUtils::ThrowOnNotSuccess(context.m_response.status, "GetColumns", m_logger, &m_settings);
         if (options.m_isAsync)
         {

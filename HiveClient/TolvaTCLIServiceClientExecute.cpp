@@ -104,6 +104,28 @@ namespace Kelvo::Tolva
             int m_socketTimeoutMs;
         };
 
+        /// Gives the connection the time a call bounded by the query time-out may still take,
+        /// for the waits of its own (none: no time-out), and takes it back after the call.
+        class ConnectionWaitLimit
+        {
+        public:
+            ConnectionWaitLimit(TolvaTCLIServiceIf& io_cxn, std::optional<std::uint64_t> in_leftMs) : m_cxn(io_cxn)
+            {
+                m_cxn.SetWaitLimit(in_leftMs);
+            }
+
+            ~ConnectionWaitLimit()
+            {
+                m_cxn.SetWaitLimit(std::nullopt);
+            }
+
+            ConnectionWaitLimit(const ConnectionWaitLimit&) = delete;
+            ConnectionWaitLimit& operator=(const ConnectionWaitLimit&) = delete;
+
+        private:
+            TolvaTCLIServiceIf& m_cxn;
+        };
+
         /// An operation state that is still on its way to a final one.
         bool ExecuteIsRunningState(thrift::TOperationState::type in_state)
         {
@@ -327,13 +349,17 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context)
     {
-        const std::uint64_t timeout =
-            TolvaHiveClientUtils::GetQueryTimeoutSeconds(io_context.GetStatement(), m_settings, m_logger);
+        DSI::IStatement* const statement =
+            (nullptr != io_context.GetStatement()) ? io_context.GetStatement() : io_context.m_boundingStatement;
+        const std::uint64_t timeout = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger);
         io_context.m_queryTimeout = timeout;
         io_context.m_isTimeoutArmed = timeout > 0;
         if (io_context.m_isTimeoutArmed)
         {
-            io_context.m_startTimeMs = ExecutionNowMs();
+            // The time-out bounds the application's whole call: what its catalog look-ups and
+            // earlier requests took counts too.
+            const std::uint64_t now = ExecutionNowMs();
+            io_context.m_startTimeMs = now - std::min(now, TolvaHiveClientUtils::GetCallElapsedMs(statement));
         }
     }
 
@@ -536,6 +562,9 @@ namespace Kelvo::Tolva
                 CheckCancel(io_context, &in_handle);
             }
             std::chrono::milliseconds wait = interval;
+            // What the time-out leaves the poll once the wait is over (the clock is read once a
+            // round).
+            std::optional<std::uint64_t> leftToPoll;
             if (const std::optional<std::uint64_t> remaining = RemainingTimeoutMs(io_context); in_isUsingTimeout && remaining)
             {
                 // Counted in milliseconds: whole seconds let a 3 s time-out run to 4 s.
@@ -550,11 +579,30 @@ namespace Kelvo::Tolva
                 }
                 // The last wait ends at the time-out, not a polling interval after it.
                 wait = std::min(wait, std::chrono::milliseconds(*remaining));
+                leftToPoll = *remaining - static_cast<std::uint64_t>(wait.count());
             }
             std::this_thread::sleep_for(wait);
+            if (leftToPoll && (0 == *leftToPoll))
+            {
+                // The wait ended at the time-out: the round's check cancels the statement.
+                continue;
+            }
             response = thrift::TGetOperationStatusResp();
-            Support::CriticalSectionLock cxnLock(m_connectionLock);
-            GetBackendCxn()->GetOperationStatus(response, request);
+            // A held reply ends at the time-out (no cancel reached the server then: the
+            // statement's fate is unknown) or at the cancel, as the execute's does.
+            try
+            {
+                SendWithinStatementBounds(io_context, leftToPoll, u"TolvaQueryExecTimeoutOutcomeUnknown",
+                                          [&](TolvaTCLIServiceIf& io_cxn) { io_cxn.GetOperationStatus(response, request); });
+            }
+            catch (const Support::OperationCanceledException&)
+            {
+                // Cancelled during the wait or the poll (the statement's cancel may end the
+                // poll before the execution's flag is set): the server is asked to cancel the
+                // statement, as at the round's check.
+                CancelOnServerAfterCancel(in_handle);
+                throw;
+            }
         }
         io_status = response.status;
         CheckOperationFinished(response, io_status, io_context, in_operationName);
@@ -608,6 +656,17 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::InterruptExecute(TolvaQueryExecutionContext&)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        InterruptCallInProgress();
+    }
+
+    void TolvaTCLIServiceClient::InterruptCatalogCall()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        InterruptCallInProgress();
+    }
+
+    void TolvaTCLIServiceClient::InterruptCallInProgress()
+    {
         Support::CriticalSectionLock lock(m_interruptLock);
         if (nullptr == m_executeCxn)
         {
@@ -644,6 +703,31 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::SendExecuteStatement(TolvaHS2AutoQueryExecutionContext& io_context,
                                                       thrift::TExecuteStatementResp& out_response)
     {
+        // No handle comes back from a reply cut short, so no cancel can be sent: the
+        // statement may or may not run on the server, and the time-out's error says so.
+        SendWithinStatementBounds(io_context, u"TolvaQueryExecTimeoutOutcomeUnknown", [&](TolvaTCLIServiceIf& io_cxn) {
+            // A reply with direct results brings the first page: it reads into pages of
+            // finished results.
+            std::vector<std::string> spares;
+            m_pageShelf.TakeAll(spares);
+            TolvaReceiveSpares lent(std::move(spares));
+            io_cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
+            m_pageShelf.Put(lent.TakeUnused());
+        });
+    }
+
+    void TolvaTCLIServiceClient::SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                           const char16_t* in_timeoutKey,
+                                                           const std::function<void(TolvaTCLIServiceIf&)>& in_call)
+    {
+        SendWithinStatementBounds(io_context, RemainingTimeoutMs(io_context), in_timeoutKey, in_call);
+    }
+
+    void TolvaTCLIServiceClient::SendWithinStatementBounds(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                           std::optional<std::uint64_t> in_remainingMs,
+                                                           const char16_t* in_timeoutKey,
+                                                           const std::function<void(TolvaTCLIServiceIf&)>& in_call)
+    {
         bool isInterrupted = false;
         {
             // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
@@ -651,7 +735,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             TolvaTCLIServiceIf& cxn = *GetBackendCxn();
             ExecuteCallPublication publication(*this, cxn, io_context);
-            const std::optional<std::uint64_t> remaining = RemainingTimeoutMs(io_context);
+            const std::optional<std::uint64_t> remaining = in_remainingMs;
             if (remaining && (0 == *remaining))
             {
                 ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutNotSent");
@@ -661,15 +745,12 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
             ExecuteReplyTimeout replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
                                              SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
-            // A reply with direct results brings the first page: it reads into pages of
-            // finished results.
-            std::vector<std::string> spares;
-            m_pageShelf.TakeAll(spares);
-            TolvaReceiveSpares lent(std::move(spares));
+            // A Retry-After wait of the connection's own ends at the time-out too (with the
+            // time-out's error, the request not sent again).
+            const ConnectionWaitLimit waitLimit(cxn, remaining);
             try
             {
-                cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
-                m_pageShelf.Put(lent.TakeUnused());
+                in_call(cxn);
                 return;
             }
             catch (const apache::thrift::transport::TTransportException&)
@@ -691,15 +772,14 @@ namespace Kelvo::Tolva
                 isInterrupted = true;
             }
         }
-        // The reply may still come: the connection is of no further use. Nothing is sent
-        // again, and no cancel can be (no handle came back): the statement may or may not
-        // run on the server, and the error says so.
+        // The reply may still come: the connection is of no further use, and nothing is sent
+        // again on it.
         ReplaceBrokenCxn();
         if (isInterrupted)
         {
             throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
         }
-        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutOutcomeUnknown");
+        ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
     }
 
     void TolvaTCLIServiceClient::PollAsyncOpStatus(TolvaHS2AutoQueryExecutionContext& io_context,
@@ -890,12 +970,20 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        const bool isAsyncCancellation = m_settings.m_isEnableAsyncQueryCancellation && (2 == m_settings.m_transportMode);
-        if ((nullptr != in_handle) && !isAsyncCancellation)
+        if (nullptr != in_handle)
         {
-            CancelOperation(*in_handle);
+            CancelOnServerAfterCancel(*in_handle);
         }
         throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+    }
+
+    void TolvaTCLIServiceClient::CancelOnServerAfterCancel(const thrift::TOperationHandle& in_handle)
+    {
+        const bool isAsyncCancellation = m_settings.m_isEnableAsyncQueryCancellation && (2 == m_settings.m_transportMode);
+        if (!isAsyncCancellation)
+        {
+            CancelOperation(in_handle);
+        }
     }
 
     bool TolvaTCLIServiceClient::CancelOperation(const thrift::TOperationHandle& in_handle)

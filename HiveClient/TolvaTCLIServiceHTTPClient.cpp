@@ -127,9 +127,22 @@ namespace Kelvo::Tolva
 
     bool TolvaTCLIServiceHTTPClient::WaitSeconds(std::uint64_t in_seconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(in_seconds);
+        return WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(in_seconds));
+    }
+
+    bool TolvaTCLIServiceHTTPClient::WaitUntil(std::chrono::steady_clock::time_point in_deadline)
+    {
         std::unique_lock<std::mutex> lock(m_waitMutex);
-        return !m_waitChanged.wait_until(lock, deadline, [this] { return m_waitCancelled || m_isInterrupted; });
+        return !m_waitChanged.wait_until(lock, in_deadline, [this] { return m_waitCancelled || m_isInterrupted; });
+    }
+
+    void TolvaTCLIServiceHTTPClient::SetWaitLimit(std::optional<std::uint64_t> in_leftMs)
+    {
+        m_waitDeadline.reset();
+        if (in_leftMs)
+        {
+            m_waitDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*in_leftMs);
+        }
     }
 
     void TolvaTCLIServiceHTTPClient::ResetHTTPSettings()
@@ -242,6 +255,21 @@ namespace Kelvo::Tolva
             ThrowRetryAfterTimeout(io_state.m_statusCode, limit, in_message);
         }
         const std::uint64_t seconds = std::min<std::uint64_t>(static_cast<std::uint64_t>(asked), (spent < limit) ? limit - spent : 0);
+        if (m_waitDeadline && (*m_waitDeadline < std::chrono::steady_clock::now() + std::chrono::seconds(seconds)))
+        {
+            // The statement's time-out comes first: the retry would go out after it. Waiting
+            // until then keeps the call as long as the application allowed, and no longer.
+            KELVO_LOG_DEBUG(m_logger, HTTP_CLIENT_LOG_NAMESPACE, HTTP_CLIENT_LOG_CLASS,
+                            "Retry-after of %llu seconds outlasts the query timeout: waiting until the timeout",
+                            static_cast<unsigned long long>(seconds));
+            if (!WaitUntil(*m_waitDeadline))
+            {
+                throw Support::ErrorException(Support::DIAG_OPER_CANCELED, 100, Support::kelvo_wstring(u"TolvaRetryAfterWaitCancelled"),
+                                              Support::LocalizableStringVecBuilder(1).AddParameter(std::to_string(io_state.m_statusCode)).GetParameters());
+            }
+            throw Support::ErrorException(Support::DIAG_TIMEOUT_EXPIRED, 100, Support::kelvo_wstring(u"TolvaRetryAfterWaitTimedOut"),
+                                          Support::LocalizableStringVecBuilder(1).AddParameter(std::to_string(io_state.m_statusCode)).GetParameters());
+        }
         KELVO_LOG_DEBUG(m_logger, HTTP_CLIENT_LOG_NAMESPACE, HTTP_CLIENT_LOG_CLASS,
                         "Sleeping for %llu seconds according to retry-after value", static_cast<unsigned long long>(seconds));
         if (!m_sleeper(seconds))

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
@@ -82,6 +83,11 @@ namespace Kelvo::Tolva
         void Interrupt() override;
         void ResetInterrupt() override;
 
+        /// A Retry-After wait that would outlast the limit waits until it and ends the call
+        /// with the time-out's error ("TolvaRetryAfterWaitTimedOut"): the retry could only be
+        /// sent after the statement's time ran out.
+        void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override;
+
         void SetSleeper(Sleeper in_sleeper)
         {
             m_sleeper = std::move(in_sleeper);
@@ -110,6 +116,7 @@ namespace Kelvo::Tolva
         bool IsInterrupted();
         /// Waits on the steady clock; false when cancelled.
         bool WaitSeconds(std::uint64_t in_seconds);
+        bool WaitUntil(std::chrono::steady_clock::time_point in_deadline);
 
         TolvaSettings& m_settings;
         TolvaHiveCxnFactory& m_factory;
@@ -126,5 +133,7 @@ namespace Kelvo::Tolva
         /// Set by Interrupt; m_socket changes under m_waitMutex too, so Interrupt reaches
         /// the socket of the connection object in use.
         bool m_isInterrupted = false;
+        /// Set by SetWaitLimit, on the calling thread only.
+        std::optional<std::chrono::steady_clock::time_point> m_waitDeadline;
     };
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The base of the decorators every second-generation backend connection is called through.
 // Each decorator owns the one below it; the outermost is what the pool lends.
+#include <cstdint>
+#include <optional>
+
 #include "generated/TCLIService.h"
 
 // The calls a connection counts as its HTTP calls, OpenSession, CloseSession and FetchResults
@@ -84,6 +87,15 @@ namespace Kelvo::Tolva
         /// Before a call that Interrupt may end: forgets an earlier interruption. Nothing here.
         virtual void ResetInterrupt()
         {
+        }
+
+        /// Before a call bounded by a statement's query time-out: how long (milliseconds) the
+        /// calls may still take in all, until SetWaitLimit(std::nullopt) after them. A wait
+        /// of the connection's own (the HTTP decorator's Retry-After wait) then ends there, and
+        /// the call with a time-out. Nothing here.
+        virtual void SetWaitLimit(std::optional<std::uint64_t> in_leftMs)
+        {
+            static_cast<void>(in_leftMs);
         }
 
         /// The HTTP settings this chain's HTTP transport works on; null for other transports.

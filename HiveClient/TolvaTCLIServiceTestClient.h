@@ -56,6 +56,11 @@ namespace Kelvo::Tolva
             m_client->ResetInterrupt();
         }
 
+        void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override
+        {
+            m_client->SetWaitLimit(in_leftMs);
+        }
+
         /// The fetches counted so far for the operation GUID (bytes); -1 when not registered.
         static std::int64_t GetOperationFetchCount(const std::string& in_guid);
 

@@ -195,6 +195,15 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceThreadSafeClient::SetWaitLimit(std::optional<std::uint64_t> in_leftMs)
+    {
+        auto* const inner = dynamic_cast<TolvaTCLIServiceIf*>(m_client.get());
+        if (nullptr != inner)
+        {
+            inner->SetWaitLimit(in_leftMs);
+        }
+    }
+
     void TolvaTCLIServiceThreadSafeClient::LogProfile(const char* in_name, const char* in_text)
     {
         if (Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_TRACE)))

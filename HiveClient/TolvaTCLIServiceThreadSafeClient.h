@@ -37,6 +37,7 @@ namespace Kelvo::Tolva
         /// ends holds it.
         void Interrupt() override;
         void ResetInterrupt() override;
+        void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override;
 
     private:
         /// Runs one call of the inner client under the lock, between the profile records.

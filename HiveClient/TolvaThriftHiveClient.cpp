@@ -94,15 +94,25 @@ namespace Kelvo::Tolva
 
         /// Sets the context's query deadline for one execution and takes it away after it, so
         /// that a statement a later fetch runs again is not bounded by a time-out long past.
+        /// The time-out is that of the context's statement (or of the statement a call of the
+        /// client's own is made for), counted from the start of the statement's call.
         class HS1QueryDeadline
         {
         public:
-            HS1QueryDeadline(TolvaHS1AutoQueryExecutionContext& io_context, std::uint64_t in_timeoutSeconds) :
+            HS1QueryDeadline(TolvaHS1AutoQueryExecutionContext& io_context,
+                             const TolvaSettings& in_settings,
+                             Support::ILogger* in_logger) :
                 m_context(io_context)
             {
-                if (0 < in_timeoutSeconds)
+                DSI::IStatement* const statement =
+                    (nullptr != io_context.GetStatement()) ? io_context.GetStatement() : io_context.m_boundingStatement;
+                const std::uint64_t timeoutSeconds =
+                    TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, in_settings, in_logger);
+                if (0 < timeoutSeconds)
                 {
-                    m_context.m_queryDeadlineMs = HS1SteadyMilliseconds() + (in_timeoutSeconds * 1000);
+                    const std::uint64_t now = HS1SteadyMilliseconds();
+                    m_context.m_queryDeadlineMs =
+                        now - std::min(now, TolvaHiveClientUtils::GetCallElapsedMs(statement)) + (timeoutSeconds * 1000);
                 }
             }
 
@@ -356,8 +366,15 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<TolvaHS1AutoQueryExecutionContext> TolvaThriftHiveClient::MakeContext(const std::string& in_text)
     {
+        // A statement of the client's own, made for the served statement without being its
+        // statement: its query time-out and cancel bound the call, its other properties do not
+        // apply.
         static std::atomic<bool> s_neverCancelled{false};
-        return std::make_unique<Context>(in_text, s_neverCancelled, false, nullptr, nullptr, nullptr, m_slot, m_settings);
+        std::atomic<bool>* const flag = TolvaHiveClientUtils::GetStatementCancelFlag(GetServedStatement());
+        auto context = std::make_unique<Context>(in_text, (nullptr == flag) ? s_neverCancelled : *flag, false, nullptr,
+                                                 nullptr, nullptr, m_slot, m_settings);
+        context->m_boundingStatement = GetServedStatement();
+        return context;
     }
 
     void TolvaThriftHiveClient::Execute(TolvaQueryExecutionContext& io_context)
@@ -370,8 +387,7 @@ namespace Kelvo::Tolva
         }
         // The application's query time-out bounds the waits of this execution (SQLExecute and
         // SQLExecDirect wait here until the server has run the statement).
-        const HS1QueryDeadline deadline(
-            context, TolvaHiveClientUtils::GetQueryTimeoutSeconds(context.GetStatement(), m_settings, m_logger));
+        const HS1QueryDeadline deadline(context, m_settings, m_logger);
         try
         {
             ExecuteWithConnRetry(context);
@@ -867,6 +883,30 @@ namespace Kelvo::Tolva
         ::shutdown(m_fetchSocket, SHUT_RDWR);
     }
 
+    template <typename TCall>
+    void TolvaThriftHiveClient::RunCatalogCall(TCall&& in_call)
+    {
+        std::unique_ptr<Context> context = MakeContext(std::string());
+        const HS1QueryDeadline deadline(*context, m_settings, m_logger);
+        RunCancelableCall(*context, in_call);
+    }
+
+    void TolvaThriftHiveClient::InterruptCatalogCall()
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
+        // The served statement's flag is set before this runs: a call of the client's own not
+        // yet published sees it and is never sent; a published one is woken here. A call of
+        // another context (an execution, a fetch) is left to its own interrupt.
+        const std::atomic<bool>* const flag = TolvaHiveClientUtils::GetStatementCancelFlag(GetServedStatement());
+        Support::CriticalSectionLock lock(m_interruptLock);
+        if ((nullptr == flag) || (nullptr == m_fetchContext) || (m_fetchSocket < 0) ||
+            (&m_fetchContext->GetCancelFlag() != flag) || (m_fetchContext->GetStatement() != nullptr))
+        {
+            return;
+        }
+        ::shutdown(m_fetchSocket, SHUT_RDWR);
+    }
+
     void TolvaThriftHiveClient::InterruptExecute(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
@@ -1043,7 +1083,10 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         std::unique_ptr<Context> context = MakeContext(in_text);
-        ExecuteWithConnRetry(*context);
+        {
+            const HS1QueryDeadline deadline(*context, m_settings, m_logger);
+            ExecuteWithConnRetry(*context);
+        }
         try
         {
             GetBackendCxn().fetchAll(out_rows);
@@ -1091,7 +1134,7 @@ namespace Kelvo::Tolva
                 }
                 try
                 {
-                    GetBackendCxn().get_all_databases(out_schemas);
+                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_databases(out_schemas); });
                 }
                 catch (const TTransportException& e)
                 {
@@ -1099,7 +1142,7 @@ namespace Kelvo::Tolva
                     KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
                     ReconnectInternal(e);
                     out_schemas.clear();
-                    GetBackendCxn().get_all_databases(out_schemas);
+                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_databases(out_schemas); });
                 }
             },
             [this] { MarkBroken(); }, u"TolvaGetSchemaNamesError", {});
@@ -1136,7 +1179,7 @@ namespace Kelvo::Tolva
                 }
                 try
                 {
-                    GetBackendCxn().get_all_tables(names, schema);
+                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_tables(names, schema); });
                 }
                 catch (const TTransportException& e)
                 {
@@ -1144,7 +1187,7 @@ namespace Kelvo::Tolva
                     KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
                     ReconnectInternal(e);
                     names.clear();
-                    GetBackendCxn().get_all_tables(names, schema);
+                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_tables(names, schema); });
                 }
             },
             [this] { MarkBroken(); }, u"TolvaGetTableNamesError", {in_schema});
@@ -1193,7 +1236,7 @@ namespace Kelvo::Tolva
                 }
                 try
                 {
-                    GetBackendCxn().get_schema(fields, schema, table);
+                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_schema(fields, schema, table); });
                 }
                 catch (const TTransportException& e)
                 {
@@ -1201,7 +1244,7 @@ namespace Kelvo::Tolva
                     KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
                     ReconnectInternal(e);
                     fields.clear();
-                    GetBackendCxn().get_schema(fields, schema, table);
+                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_schema(fields, schema, table); });
                 }
             },
             [this] { MarkBroken(); }, u"TolvaGetTableSchemaError", {schema, table});

@@ -92,6 +92,9 @@ namespace Kelvo::Tolva
         /// While Execute runs with a query time-out: the steady-clock millisecond at which it
         /// runs out. The server calls of the execution wait no longer than that.
         std::optional<std::uint64_t> m_queryDeadlineMs;
+        /// The statement a call of the client's own is made for (the context has no statement
+        /// of its own): its query time-out bounds the call. Not owned; null for none.
+        DSI::IStatement* m_boundingStatement = nullptr;
 
     private:
         kelvo_string m_statementText;
@@ -128,6 +131,8 @@ namespace Kelvo::Tolva
         /// connection's traffic is shut down and the connection dropped). The call then ends
         /// as cancelled (HY008 "TolvaQueryCancelled"); nothing is sent again.
         void InterruptExecute(TolvaQueryExecutionContext& io_context) override;
+        /// Ends the wait of a call of the client's own made for the served statement.
+        void InterruptCatalogCall() override;
         const std::vector<std::string>& GetFunctions() override;
         void GetCatalogs(std::vector<std::string>& out_catalogs) override;
         void GetSchemaNames(const std::string& in_catalog,
@@ -223,6 +228,11 @@ namespace Kelvo::Tolva
         /// time-out leaves (the socket's own time-out still applies when shorter).
         template <typename TCall>
         void RunWithinQueryTimeout(Context& io_context, TolvaThriftHiveThreadSafeClient& io_cxn, TCall&& in_call);
+        /// Runs one catalog call of the client's own (in_call on the connection) as
+        /// RunCancelableCall does, in a context bounded by the served statement's query
+        /// time-out and ended by its cancel.
+        template <typename TCall>
+        void RunCatalogCall(TCall&& in_call);
         /// HY008 "TolvaQueryCancelled" when the context's cancel flag is set.
         static void ThrowIfCanceled(Context& io_context);
         /// Publishes a connection's socket for the interrupts while one call waits on it.

@@ -118,12 +118,14 @@ namespace Kelvo::ODBC
         }
         m_statement.m_deferredCancel = false;
         m_statement.m_running = true;
+        m_statement.m_dsiStatement->BeginCall();
     }
 
     CancelableStatementSection::~CancelableStatementSection()
     {
         CriticalSectionLock lock(m_statement.m_cancelLock);
         m_statement.m_running = false;
+        m_statement.m_dsiStatement->EndCall();
     }
 
     NonCancelableStatementSection::NonCancelableStatementSection(Statement& in_statement) : m_statement(in_statement)

@@ -1,10 +1,13 @@
-// SQLCancel through the driver manager, from a second thread: it ends a running execution
-// and a running fetch with HY008. The service test server journals the calls it reads, so
+// SQLCancel through the driver manager, from a second thread: it ends a running execution,
+// a running fetch and a wait for a catalog reply (the SQL engine's look-up of a table, a
+// catalog function) with HY008. The service test server journals the calls it reads, so
 // the tests cancel only once the call to cancel is known to be under way.
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LeakSuppressions.h"
@@ -171,6 +174,176 @@ namespace
         // The one statement the server ran is the second execution's.
         EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+    }
+    /// SQLCancel from a second thread while a call waits for a catalog reply made for the
+    /// statement: the SQL engine's look-up of the table's columns during SQLExecDirect (its
+    /// road), SQLColumns and SQLTables; the server holds the reply at a gate, or over HTTP
+    /// refuses it with a long Retry-After. The call ends with HY008 while the reply is still
+    /// held (the gate opens only after), the statement is never sent, and the statement
+    /// handle serves the next execution.
+    TEST(QuarventisCancelBlockedCatalogCall, SQLCancelEndsAWaitForACatalogReply)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isHttp;
+            const char* m_keys;
+            const char* m_heldMethod;
+            const char* m_call;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up", false, ";UseNativeQuery=0", "GetColumns", "exec"},
+            {"SQLColumns, native", false, "", "GetColumns", "columns"},
+            {"SQLTables, the engine's road", false, ";UseNativeQuery=0", "GetTables", "tables"},
+            {"the engine's column look-up, Retry-After", true, ";UseNativeQuery=0", "GetColumns", "exec"},
+            {"SQLColumns, native, Retry-After", true, ";UseNativeQuery=1", "GetColumns", "columns"},
+        };
+        constexpr const char* CATALOG =
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        // On the engine's road "select a from t" goes out on `default`.`t`.
+        constexpr const char* SCENARIOS = "[{\"pattern\": \"select .*from (`default`.`t`.*|t)\","
+                                          " \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            const std::string held = c.m_heldMethod;
+            const std::string options =
+                c.m_isHttp ? ", \"transport\": \"http\", \"acceptAnyPassword\": true, \"retryAfter\": {\"method\": \"" + held +
+                                 "\", \"seconds\": 3600}"
+                           : ", \"gates\": [{\"method\": \"" + held + "\", \"call\": 1}]";
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS, journal.Option() + options + CATALOG);
+            const std::string keys =
+                c.m_isHttp ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" + c.m_keys
+                           : server.ConnectionKeys(c.m_keys);
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            const auto execDirect = [statement](const char* in_text) {
+                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            };
+            const std::string call = c.m_call;
+            std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+                SQLCHAR table[] = "t";
+                if ("columns" == call)
+                {
+                    return SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+                }
+                if ("tables" == call)
+                {
+                    return SQLTables(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+                }
+                return execDirect("select a from t");
+            });
+            // The server read the request and holds its reply, or refused it.
+            journal.WaitFor(c.m_isHttp ? "RetryAfter" : c.m_heldMethod, 1);
+            EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            // Ends before the reply is let go: a wait that did not end would hold the test here.
+            EXPECT_EQ(SQL_ERROR, running.get());
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+            EXPECT_EQ(0u, journal.Count("ExecuteStatement"));
+            server.OpenGates();
+
+            SQLFreeStmt(statement, SQL_CLOSE);
+            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+    }
+
+    /// A server paused (SIGSTOP) after the connect, before the call: the kernel takes the
+    /// driver's requests and nothing answers them. The SQL engine's look-up of the table's
+    /// columns (default settings: the engine's road) and SQLColumns wait for the paused
+    /// server, as does a native execution; the query time-out ends the call with HYT00, a
+    /// cancel from a second thread (once a request waits unread at the server) with HY008,
+    /// both while the server is still paused. A statement held up by its look-up is never
+    /// sent: once the server runs again, the next execution on the handle is the only one it
+    /// reads (the native one was sent before the wait, and is read too).
+    TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitForAPausedServer)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            bool m_isColumns;
+            bool m_isCancel;
+            std::size_t m_executionsRead;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up, time-out", ";UseNativeQuery=0", false, false, 1},
+            {"the engine's column look-up, cancel", ";UseNativeQuery=0", false, true, 1},
+            {"SQLColumns, the engine's road, time-out", ";UseNativeQuery=0", true, false, 1},
+            {"SQLColumns, the engine's road, cancel", ";UseNativeQuery=0", true, true, 1},
+            {"the native execution, time-out", ";UseNativeQuery=1", false, false, 2},
+            {"the native execution, cancel", ";UseNativeQuery=1", false, true, 2},
+        };
+        constexpr const char* CATALOG =
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        constexpr const char* SCENARIOS = "[{\"pattern\": \"select .*from (`default`.`t`.*|t)\","
+                                          " \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        // Far beyond the one-second time-out and the cancel: a call still waiting then waits
+        // for the paused server.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS, journal.Option() + CATALOG);
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys(c.m_keys))))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            if (!c.m_isCancel)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            }
+            const auto execDirect = [statement](const char* in_text) {
+                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            };
+            ASSERT_TRUE(server.Pause());
+            const bool isColumns = c.m_isColumns;
+            std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+                SQLCHAR table[] = "t";
+                return isColumns ? SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                                 : execDirect("select a from t");
+            });
+            if (c.m_isCancel)
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+                while (!server.HasUnreadRequest() && (std::chrono::steady_clock::now() < giveUp))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                EXPECT_TRUE(server.HasUnreadRequest()) << "no request reached the paused server";
+                EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            }
+            const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
+            EXPECT_TRUE(isEnded) << "the call still waits for the paused server";
+            server.Resume();
+            EXPECT_EQ(SQL_ERROR, running.get());
+            if (!isEnded)
+            {
+                continue;
+            }
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(c.m_isCancel ? "HY008" : "HYT00", records[0].m_state) << records[0].m_text;
+
+            SQLFreeStmt(statement, SQL_CLOSE);
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
+            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(c.m_executionsRead, journal.Count("ExecuteStatement"));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
     }
 }
 #endif

@@ -209,7 +209,10 @@ connection.close()
     /// A server that stops answering in the middle of a fetch: with the socket timeout kept
     /// after connect the application gets 08S01; a cancel from another thread ends the wait
     /// with HY008. One that never answers the statement: the application's query timeout
-    /// ends the wait with HYT00. A watchdog ends the script should it wait for ever.
+    /// ends the wait with HYT00. One that never answers the SQL engine's look-up of the
+    /// table's columns during the prepare (a statement of the driver's own, or the metastore
+    /// call): the query timeout ends it with HYT00, a cancel with HY008. A watchdog ends the
+    /// script should it wait for ever.
     constexpr const char* PYODBC_HS1_SILENT_SERVER_SCRIPT = R"py(
 import faulthandler
 import sys
@@ -221,6 +224,8 @@ connection = pyodbc.connect(sys.argv[1], autocommit=True)
 if "timeout" == sys.argv[3]:
     # Once answered, then run again with a query timeout (the server never answers the repeat).
     connection.cursor().execute(sys.argv[2]).fetchall()
+    connection.timeout = 1
+if "lookup-timeout" == sys.argv[3]:
     connection.timeout = 1
 cursor = connection.cursor()
 outcome = []
@@ -240,6 +245,11 @@ if "cancel" == sys.argv[3]:
     while not fetching():
         time.sleep(0.02)
     cursor.cancel()
+if "lookup-cancel" == sys.argv[3]:
+    # The look-up is held once the server journalled its call (named by the last argument).
+    while sys.argv[5] not in open(sys.argv[4]).read():
+        time.sleep(0.02)
+    cursor.cancel()
 worker.join()
 print(outcome[0])
 )py";
@@ -253,6 +263,9 @@ print(outcome[0])
             const char* m_mode;
             std::string m_state;
             std::string m_faults;
+            const char* m_hiveVersion = "0.13";
+            const char* m_query = HS1_QUERY;
+            const char* m_heldCall = "";
         };
         // The first fetch of the query is read and never answered; or the query's second run.
         const auto silent = [](const char* in_method) {
@@ -261,23 +274,46 @@ print(outcome[0])
         };
         const std::string silentFetch = silent("fetchN");
         const std::string silentStatement = silent("execute");
+        // The engine's look-up of "visits": on 0.13 the second statement after the connect's
+        // "set -v" (the statement's connection sends "use default", then SELECT * FROM the
+        // table), from 1.0 on the metastore's get_schema call.
+        const std::string silentLookUpStatement =
+            R"([{"method": "execute", "call": 2, "kind": "noReply", "afterStatement": "set -v"}])";
+        const std::string silentLookUpCall = R"([{"method": "get_schema", "call": 1, "kind": "noReply"}])";
+        constexpr const char* ENGINE_QUERY = "SELECT visit_id FROM visits";
+        constexpr const char* LOOK_UP_STATEMENT = "SELECT * FROM `default`.`visits`";
+        constexpr const char* LOOK_UP_CALL = "\"method\":\"get_schema\"";
         const Case cases[] = {
-            {"the socket timeout", ";SocketTimeout=1;SocketTimeoutAfterConnected=1;AutoReconnect=0", "wait",
+            {"the socket timeout", ";SocketTimeout=1;SocketTimeoutAfterConnected=1;AutoReconnect=0;UseNativeQuery=1", "wait",
              "error:08S01:", silentFetch},
-            {"a cancel", "", "cancel", "error:HY008:", silentFetch},
-            {"the query timeout", "", "timeout", "error:HYT00:", silentStatement},
+            {"a cancel", ";UseNativeQuery=1", "cancel", "error:HY008:", silentFetch},
+            {"the query timeout", ";UseNativeQuery=1", "timeout", "error:HYT00:", silentStatement},
+            {"the query timeout, the engine's look-up statement", "", "lookup-timeout", "error:HYT00:",
+             silentLookUpStatement, "0.13", ENGINE_QUERY, LOOK_UP_STATEMENT},
+            {"a cancel, the engine's look-up statement", "", "lookup-cancel", "error:HY008:", silentLookUpStatement, "0.13",
+             ENGINE_QUERY, LOOK_UP_STATEMENT},
+            {"the query timeout, the metastore look-up", "", "lookup-timeout", "error:HYT00:", silentLookUpCall, "1.2",
+             ENGINE_QUERY, LOOK_UP_CALL},
+            {"a cancel, the metastore look-up", "", "lookup-cancel", "error:HY008:", silentLookUpCall, "1.2", ENGINE_QUERY,
+             LOOK_UP_CALL},
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_label);
-            HS1ServerProcess server("0.13", c.m_faults);
+            HS1ServerProcess server(c.m_hiveVersion, c.m_faults);
             const ProcessResult result =
-                RunProcess({"/usr/bin/python3", "-c", PYODBC_HS1_SILENT_SERVER_SCRIPT, server.Keys() + c.m_keys + ";UseNativeQuery=1",
-                            HS1_QUERY, c.m_mode, server.JournalPath()},
+                RunProcess({"/usr/bin/python3", "-c", PYODBC_HS1_SILENT_SERVER_SCRIPT, server.Keys() + c.m_keys, c.m_query,
+                            c.m_mode, server.JournalPath(), c.m_heldCall},
                            QuarventisConfiguration().Variables());
             EXPECT_EQ(0, result.m_status) << result.m_output;
             EXPECT_NE(std::string::npos, result.m_output.find(c.m_state)) << result.m_output;
             EXPECT_EQ(std::string::npos, result.m_output.find("ErrorException")) << result.m_output;
+            if (std::string(ENGINE_QUERY) == c.m_query)
+            {
+                // The statement waited on its look-up: it never went out (only the look-up
+                // names the table without the column).
+                EXPECT_FALSE(HasLineWith(server.Journal("execute"), "visit_id"));
+            }
         }
     }
 

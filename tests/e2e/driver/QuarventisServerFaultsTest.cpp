@@ -1,8 +1,11 @@
 // Server faults during fetches and executions, through the driver manager: a page the server
 // fails to deliver is an error the application sees (never a shortened result), a malformed
 // reply ends the fetch with the protocol's error instead of a wait for bytes that never come,
-// and a query time-out bounds the wait for an execution's reply as well as its polling.
+// and a query time-out bounds the wait for an execution's reply as well as its polling, and
+// the waits for the catalog replies of the SQL engine's look-ups and of the catalog functions.
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -32,18 +35,31 @@ namespace
         " {\"pattern\": \"select a, b from wide\", \"directParts\": [\"status\", \"metadata\"], \"rowSetWidth\": 4,"
         "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"STRING\"}],"
         "  \"rows\": [[\"1\", null], [\"2\", \"two\"]]},"
-        " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1}]";
+        " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1},"
+        " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
+        "  \"rows\": [[\"5\"]]},"
+        " {\"pattern\": \"select .*from (`default`.`running`.*|running)\", \"runningPolls\": -1,"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+
+    /// The table the SQL engine looks up: on its road "select a from t" goes out as a
+    /// statement on `default`.`t`; the last scenario answers both forms.
+    const std::string CATALOG_OPTION =
+        ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
+        " {\"name\": \"running\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
 
     /// One connection to a server that fails as the test scripts it.
     class QuarventisServerFaultsTest : public ::testing::Test
     {
     protected:
-        void Start(const std::string& in_faults, const std::string& in_gates = "[]", const std::string& in_keys = "")
+        void Start(const std::string& in_faults,
+                   const std::string& in_gates = "[]",
+                   const std::string& in_keys = "",
+                   const std::string& in_options = "")
         {
             m_journal = std::make_unique<ServiceJournal>(QuarventisConfiguration().Folder());
             m_server = std::make_unique<ServiceServerProcess>(
                 QuarventisConfiguration().Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS,
-                m_journal->Option() + ", \"faults\": " + in_faults + ", \"gates\": " + in_gates);
+                m_journal->Option() + ", \"faults\": " + in_faults + ", \"gates\": " + in_gates + in_options);
             m_handles = std::make_unique<Handles>();
             ASSERT_TRUE(SQL_SUCCEEDED(m_handles->DriverConnect(m_server->ConnectionKeys(in_keys))))
                 << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles->Connection());
@@ -274,6 +290,204 @@ namespace
         SQLFreeStmt(m_statement, SQL_CLOSE);
         ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
         EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+    }
+    /// A query time-out bounds the waits for catalog replies made for the statement: the
+    /// SQL engine's look-up of the table's columns before anything is executed (the engine's
+    /// road), and the catalog functions on either road. The server holds the reply until the
+    /// test has seen the call end with HYT00; the statement is never sent, and the statement
+    /// handle serves the next call.
+    TEST_F(QuarventisServerFaultsTest, AQueryTimeoutBoundsTheWaitForACatalogReply)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            const char* m_heldMethod;
+            bool m_isCatalogFunction;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", false},
+            {"SQLColumns, native", "", "GetColumns", true},
+            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", true},
+            {"SQLTables, native", "", "GetTables", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            Start("[]", std::string("[{\"method\": \"") + c.m_heldMethod + "\", \"call\": 1}]", c.m_keys, CATALOG_OPTION);
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            SQLCHAR table[] = "t";
+            const SQLRETURN result =
+                !c.m_isCatalogFunction ? ExecDirect("select a from t")
+                : (std::string("GetColumns") == c.m_heldMethod)
+                    ? SQLColumns(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                    : SQLTables(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+            EXPECT_EQ(SQL_ERROR, result);
+            EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
+            EXPECT_EQ(1u, m_journal->Count(c.m_heldMethod));
+            EXPECT_EQ(0u, m_journal->Statements().size());
+            m_server->OpenGates();
+
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// SQL_ATTR_CONNECTION_DEAD, as a connection pool asks it, on either road: alive while the
+    /// server answers; dead once a statement found the server gone (killed) and the driver's
+    /// reconnect failed, so that the pool drops the connection; alive again once a server on
+    /// the same port took the next statement on a new connection.
+    TEST_F(QuarventisServerFaultsTest, AConnectionIsDeadAfterAFailedReconnectAndAliveAfterASuccessfulOne)
+    {
+        for (const char* keys : {"", ";UseNativeQuery=0"})
+        {
+            SCOPED_TRACE(std::string("keys: ") + keys);
+            Start("[]", "[]", keys, CATALOG_OPTION);
+            const auto isDead = [this]() {
+                SQLUINTEGER dead = 7;
+                EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttr(m_handles->Connection(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+                    << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles->Connection());
+                EXPECT_TRUE((SQL_CD_TRUE == dead) || (SQL_CD_FALSE == dead)) << dead;
+                return SQL_CD_TRUE == dead;
+            };
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            EXPECT_FALSE(isDead());
+
+            const std::uint16_t port = m_server->Port();
+            m_server->Kill();
+            EXPECT_EQ(SQL_ERROR, ExecDirect("select a from t"));
+            const std::string lost = FirstState();
+            EXPECT_EQ("08S01", lost.substr(0, 5)) << lost;
+            EXPECT_NE(std::string::npos, lost.find("Reconnecting to the server failed")) << lost;
+            EXPECT_TRUE(isDead());
+            // Asking again changes nothing.
+            EXPECT_TRUE(isDead());
+
+            m_journal = std::make_unique<ServiceJournal>(QuarventisConfiguration().Folder());
+            m_server = std::make_unique<ServiceServerProcess>(QuarventisConfiguration().Folder(), "3.5.0", 0xA509,
+                                                              FAULT_SCENARIOS, m_journal->Option() + CATALOG_OPTION, port);
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            EXPECT_FALSE(isDead());
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// Over HTTP a 503 with a long Retry-After (3600 s) refuses the first request of the call:
+    /// the SQL engine's look-up of the table's columns (default settings: its road),
+    /// SQLColumns, or the native execution. The query time-out ends the wait with HYT00 long
+    /// before the server's hour; the statement is never sent after it, and the handle serves
+    /// the next execution.
+    TEST(QuarventisRetryAfterTimeout, AQueryTimeoutEndsARetryAfterWait)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            const char* m_refusedMethod;
+            bool m_isColumns;
+        };
+        const Case cases[] = {
+            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", false},
+            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", true},
+            {"the native execution", ";UseNativeQuery=1", "ExecuteStatement", false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS,
+                                        journal.Option() + ", \"transport\": \"http\", \"acceptAnyPassword\": true," +
+                                            " \"retryAfter\": {\"method\": \"" + c.m_refusedMethod +
+                                            "\", \"seconds\": 3600}" + CATALOG_OPTION);
+            Handles handles;
+            const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                     ";AuthMech=3;UID=token;PWD=timeout-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" +
+                                     c.m_keys;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            const auto execDirect = [statement](const char* in_text) {
+                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            };
+            const bool isColumns = c.m_isColumns;
+            std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+                SQLCHAR table[] = "t";
+                return isColumns ? SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                                 : execDirect("select a from t");
+            });
+            // Far beyond the time-out: a call still waiting then waits out the server's hour
+            // (and holds the test until the ctest limit ends it).
+            EXPECT_EQ(std::future_status::ready, running.wait_for(std::chrono::seconds(30)))
+                << "the call waits out the Retry-After";
+            EXPECT_EQ(SQL_ERROR, running.get());
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ("HYT00", records[0].m_state) << records[0].m_text;
+            EXPECT_EQ(1u, journal.Count("RetryAfter"));
+
+            SQLFreeStmt(statement, SQL_CLOSE);
+            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+    }
+
+    /// A statement the server runs for ever, whose first poll's reply the server holds: the
+    /// query time-out ends SQLExecDirect with HYT00, a cancel from a second thread with HY008,
+    /// on either road, while the reply is still held; the handle serves the next execution.
+    TEST_F(QuarventisServerFaultsTest, TheQueryTimeOutAndACancelEndAWaitForAPollReply)
+    {
+        struct Case
+        {
+            const char* m_label;
+            const char* m_keys;
+            bool m_isCancel;
+        };
+        const Case cases[] = {
+            {"native, time-out", "", false},
+            {"native, cancel", "", true},
+            {"the engine's road, time-out", ";UseNativeQuery=0", false},
+            {"the engine's road, cancel", ";UseNativeQuery=0", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            Start("[]", "[{\"method\": \"GetOperationStatus\", \"call\": 1}]", c.m_keys, CATALOG_OPTION);
+            if (!c.m_isCancel)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            }
+            std::future<SQLRETURN> running = std::async(std::launch::async, [this] { return ExecDirect("select a from running"); });
+            if (c.m_isCancel)
+            {
+                m_journal->WaitFor("GetOperationStatus", 1);
+                EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_statement)) << FirstState();
+            }
+            // Far beyond the time-out and the cancel: a call still waiting then waits for the
+            // held reply.
+            EXPECT_EQ(std::future_status::ready, running.wait_for(std::chrono::seconds(30))) << "the poll's wait did not end";
+            m_server->OpenGates();
+            EXPECT_EQ(SQL_ERROR, running.get());
+            EXPECT_EQ(c.m_isCancel ? "HY008" : "HYT00", FirstState().substr(0, 5)) << FirstState();
+
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            TearDown();
+            m_statement = SQL_NULL_HSTMT;
+        }
     }
 }
 #endif

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -157,22 +160,56 @@ namespace KelvoE2ETest
 
         void Signal(int in_signal) const
         {
-            ::kill(m_pid, in_signal);
+            // Once stopped there is no process: pid 0 would signal the test's own group.
+            if (0 != m_pid)
+            {
+                ::kill(m_pid, in_signal);
+            }
+        }
+
+        /// Stops (SIGSTOP) the program and waits until it is stopped: from then on it reads
+        /// nothing. False when it did not stop within ten seconds.
+        bool Pause() const
+        {
+            Signal(SIGSTOP);
+            for (int round = 0; (0 != m_pid) && (round < 1000); ++round)
+            {
+                int status = 0;
+                if ((m_pid == ::waitpid(m_pid, &status, WNOHANG | WUNTRACED)) && WIFSTOPPED(status))
+                {
+                    return true;
+                }
+                ::usleep(10000);
+            }
+            return false;
         }
 
         /// Stops the program and waits for it. Idempotent.
         void Stop()
         {
+            End(SIGTERM);
+        }
+
+        /// Ends the program with no chance to close anything, and waits for it. Idempotent.
+        void Kill()
+        {
+            End(SIGKILL);
+        }
+
+    private:
+        void End(int in_signal)
+        {
             if (0 != m_pid)
             {
-                ::kill(m_pid, SIGTERM);
+                ::kill(m_pid, in_signal);
+                // A paused program acts on the signal only once it runs again.
+                ::kill(m_pid, SIGCONT);
                 int status = 0;
                 ::waitpid(m_pid, &status, 0);
                 m_pid = 0;
             }
         }
 
-    private:
         pid_t m_pid = 0;
         std::uint16_t m_port = 0;
         std::string m_printed;
@@ -198,17 +235,19 @@ namespace KelvoE2ETest
     class ServiceServerProcess
     {
     public:
-        /// in_scenarios: the JSON list of the server's statements.
+        /// in_scenarios: the JSON list of the server's statements. in_port: 0, or the port of
+        /// a server of the test that ended, for one that takes its place.
         ServiceServerProcess(const std::filesystem::path& in_folder,
                              const std::string& in_version,
                              std::int32_t in_protocol,
                              const std::string& in_scenarios = "[]",
-                             const std::string& in_options = std::string())
+                             const std::string& in_options = std::string(),
+                             std::uint16_t in_port = 0)
             // The server binds port 0 itself and reports the port it got: a port chosen here
             // and released could be taken by another test before the server binds it.
             : m_process(KELVO_SERVICE_TEST_SERVER_PROGRAM,
                         NewScenarioFile(in_folder, "service-" + in_version,
-                                        "{\"port\": 0, \"serverVersion\": \"" + in_version +
+                                        "{\"port\": " + std::to_string(in_port) + ", \"serverVersion\": \"" + in_version +
                                             "\", \"protocol\": " + std::to_string(in_protocol) +
                                             ", \"scenarios\": " + in_scenarios + (in_options.empty() ? "" : ", ") +
                                             in_options + "}")),
@@ -225,6 +264,53 @@ namespace KelvoE2ETest
         std::uint16_t Port() const
         {
             return m_process.Port();
+        }
+
+        /// Ends the server at once (SIGKILL, then waited for), as a crash would.
+        void Kill()
+        {
+            m_process.Kill();
+        }
+
+        /// Pauses the whole server (SIGSTOP), as a machine that stops answering would: the
+        /// kernel still accepts its connections and takes the bytes sent to it, nothing reads
+        /// or answers them until Resume (the server is resumed when it stops, too). False when
+        /// it did not stop.
+        bool Pause() const
+        {
+            return m_process.Pause();
+        }
+
+        void Resume() const
+        {
+            m_process.Signal(SIGCONT);
+        }
+
+        /// Whether bytes sent to the server wait unread on one of its connections: while it is
+        /// paused, a request the driver made and now awaits the answer of.
+        bool HasUnreadRequest() const
+        {
+            std::ifstream table("/proc/net/tcp");
+            std::string line;
+            std::getline(table, line);
+            while (std::getline(table, line))
+            {
+                // "sl local_address rem_address st tx_queue:rx_queue ...", in hexadecimal.
+                char local[64] = {};
+                unsigned state = 0;
+                unsigned long sending = 0;
+                unsigned long unread = 0;
+                if ((4 == std::sscanf(line.c_str(), " %*u: %63s %*s %x %lx:%lx", local, &state, &sending, &unread)) &&
+                    (0x01 == state) && (0 < unread))
+                {
+                    const char* const port = std::strchr(local, ':');
+                    if ((nullptr != port) && (Port() == std::strtoul(port + 1, nullptr, 16)))
+                    {
+                        return true;
+                    }
+                }
+            }
+            return false;
         }
 
         /// Opens the gates of the scenario document ("gates"): their held replies go out.

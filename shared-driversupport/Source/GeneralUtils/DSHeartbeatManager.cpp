@@ -206,20 +206,28 @@ namespace Kelvo::DriverSupport
         Stop();
     }
 
-    void DSHeartbeatManager::InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
+    bool DSHeartbeatManager::InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
     {
         const std::uint64_t next = in_handler->GetNextHeartbeatSendTimeConst();
-        m_handlers.emplace(next, std::move(in_handler));
+        return m_handlers.emplace(next, std::move(in_handler)) == m_handlers.begin();
     }
 
     void DSHeartbeatManager::RegisterHeartbeatHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
     {
+        in_handler->SetHeartbeatManagerLogger(m_logger);
+        bool isSoonest = false;
         {
             Support::CriticalSectionLock guard(m_listLock);
-            in_handler->SetHeartbeatManagerLogger(m_logger);
-            InsertHandler(std::move(in_handler));
+            isSoonest = InsertHandler(std::move(in_handler));
         }
-        m_wakeUp.Up();
+        // The loop's wait never outlasts the soonest handler it saw, and a handler filed
+        // behind another is due no earlier than that one: only a new soonest needs the loop
+        // to read the clock again. Waking it for every execution would make every thread
+        // of the process queue on the semaphore and on the list behind the loop.
+        if (isSoonest)
+        {
+            m_wakeUp.Up();
+        }
     }
 
     void DSHeartbeatManager::Wake()

@@ -137,8 +137,9 @@ namespace Kelvo::DriverSupport
         /// The driver-wide "HeartBeatManagerMaxSleepInterval" through ParseMaximumSleep.
         static std::uint32_t ReadMaximumSleep(Support::ILogger* in_logger);
 
-        /// Files the handler under its next heartbeat time (the caller holds the list lock).
-        void InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler);
+        /// Files the handler under its next heartbeat time (the caller holds the list lock);
+        /// true when it is now the soonest.
+        bool InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler);
 
         /// The handlers by their next heartbeat time, soonest first (in the order registered
         /// among equal times). A registration files one handler instead of sorting them all:

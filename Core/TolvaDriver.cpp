@@ -85,6 +85,7 @@ namespace Kelvo::Tolva
         CriticalSectionLock heartbeatLock(m_heartbeatLock);
         if (m_heartbeatManager)
         {
+            m_heartbeatManagerView.store(nullptr, std::memory_order_release);
             m_heartbeatManager->Stop();
             m_heartbeatManager.reset();
         }
@@ -129,10 +130,18 @@ namespace Kelvo::Tolva
     DSHeartbeatManager* TolvaDriver::GetHeartbeatManager()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetDriverLog(), DRIVER_NAMESPACE, DRIVER_CLASS);
+        // Every execution of every connection asks for it: once made, it is read without
+        // the driver's lock.
+        DSHeartbeatManager* const made = m_heartbeatManagerView.load(std::memory_order_acquire);
+        if (nullptr != made)
+        {
+            return made;
+        }
         CriticalSectionLock lock(m_heartbeatLock);
         if (!m_heartbeatManager)
         {
             m_heartbeatManager = GetHeartbeatManagerFactory()->CreateHeartbeatManager(GetDriverLog());
+            m_heartbeatManagerView.store(m_heartbeatManager.get(), std::memory_order_release);
         }
         return m_heartbeatManager.get();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -68,6 +69,8 @@ namespace Kelvo::Tolva
 
         std::unique_ptr<TolvaResultFileDownloadManager> m_resultDownloadManager;
         std::unique_ptr<DriverSupport::DSHeartbeatManager> m_heartbeatManager;
+        /// The manager above once made (null before and after): read without a lock.
+        std::atomic<DriverSupport::DSHeartbeatManager*> m_heartbeatManagerView{nullptr};
         std::unique_ptr<DriverSupport::DSHeartbeatManagerFactory> m_heartbeatManagerFactory;
         std::unique_ptr<DriverSupport::DSHeartbeatManager> m_ociTokenRefreshManager;
         Support::CriticalSection m_downloadManagerLock;

@@ -192,6 +192,12 @@ namespace Kelvo::DSI
 
     Support::ILogger* DSIDriver::GetDriverLog()
     {
+        // Asked for on every call of every connection: once made, read without the lock.
+        Support::ILogger* const made = m_driverLogView.load(std::memory_order_acquire);
+        if (nullptr != made)
+        {
+            return made;
+        }
         Support::CriticalSectionLock lock(m_driverLock);
         if (!m_driverLog)
         {
@@ -202,6 +208,7 @@ namespace Kelvo::DSI
             }
             m_driverLog = std::make_unique<DSIFileLogger>(kelvo_wstring::CreateFromUTF8(fileName));
         }
+        m_driverLogView.store(m_driverLog.get(), std::memory_order_release);
         return m_driverLog.get();
     }
 
@@ -417,6 +424,7 @@ namespace Kelvo::DSI
             Support::CriticalSectionLock lock(m_driverLock);
             previous = std::move(m_driverLog);
             m_driverLog = std::move(in_driverLog);
+            m_driverLogView.store(driverLog, std::memory_order_release);
         }
         // The installed driver's log is a sink of the global logger: the new log takes its
         // place there before the previous one goes. Outside the driver lock, since removing
@@ -431,6 +439,7 @@ namespace Kelvo::DSI
             {
                 Support::CriticalSectionLock lock(m_driverLock);
                 m_driverLog = std::move(previous);
+                m_driverLogView.store(m_driverLog.get(), std::memory_order_release);
                 throw;
             }
             Support::ILogger::UnregisterGlobalLoggerSink(previous.get());

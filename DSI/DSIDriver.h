@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,6 +90,8 @@ namespace Kelvo::DSI
 
     private:
         std::unique_ptr<Support::ILogger> m_driverLog;
+        /// The log above once made: read without the lock.
+        std::atomic<Support::ILogger*> m_driverLogView{nullptr};
         Support::SharedPtr<DSIMessageSource> m_messageSource;
         void* m_moduleInstance;
         std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;

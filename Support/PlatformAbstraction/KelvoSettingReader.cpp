@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -67,6 +69,11 @@ namespace Kelvo::Support
         struct SettingReaderState
         {
             CriticalSection m_lock;
+            /// Guards m_cache and m_loaded: written (shared side excluded) only by a holder
+            /// of m_lock, and never across a listener's call; read shared by ReadSetting,
+            /// which every statement and descriptor of every thread calls, so that finding
+            /// a value already read takes no process-wide exclusive lock.
+            std::shared_mutex m_cacheLock;
             SettingKeyComparator m_comparator = KEY_COMPARATOR_ASCII;
             SettingsCache m_cache;
             ListenerTable m_listeners;
@@ -194,7 +201,10 @@ namespace Kelvo::Support
         }
         KELVO_ASSERT_MSG(listeners.size() == state.m_listeners.size(), "Should never happen.");
 
-        state.m_cache = std::move(cache);
+        {
+            std::unique_lock<std::shared_mutex> cacheLock(state.m_cacheLock);
+            state.m_cache = std::move(cache);
+        }
         state.m_listeners = std::move(listeners);
         state.m_comparator = in_comparator;
     }
@@ -211,6 +221,18 @@ namespace Kelvo::Support
     kelvo_string KelvoSettingReader::ReadSetting(const kelvo_string& in_valueName)
     {
         SettingReaderState& state = State();
+        {
+            std::shared_lock<std::shared_mutex> cacheLock(state.m_cacheLock);
+            if (state.m_loaded)
+            {
+                const auto entry = state.m_cache.find(in_valueName);
+                if (state.m_cache.end() != entry)
+                {
+                    return entry->second;
+                }
+            }
+        }
+        // Not loaded yet, or not read before: loaded and remembered under the lock.
         CriticalSectionLock lock(state.m_lock);
         return Internal_ReadSetting(in_valueName);
     }
@@ -498,7 +520,11 @@ namespace Kelvo::Support
         KELVO_ASSERT(!in_name.empty());
         SettingReaderState& state = State();
         // A copy: a listener may change the cache, even replace it.
-        const kelvo_string stored = state.m_cache[in_name];
+        kelvo_string stored;
+        {
+            std::unique_lock<std::shared_mutex> cacheLock(state.m_cacheLock);
+            stored = state.m_cache[in_name];
+        }
         if (stored == in_value)
         {
             return;
@@ -514,6 +540,7 @@ namespace Kelvo::Support
                 (*vecIt)->OnSettingChanged(in_name, stored, in_value);
             }
         }
+        std::unique_lock<std::shared_mutex> cacheLock(state.m_cacheLock);
         state.m_cache[in_name] = in_value;
     }
 
@@ -536,7 +563,10 @@ namespace Kelvo::Support
 
         // Loaded before the values are stored: a listener told about one of them may read
         // settings, and must find the store loaded rather than start another load.
-        state.m_loaded = true;
+        {
+            std::unique_lock<std::shared_mutex> cacheLock(state.m_cacheLock);
+            state.m_loaded = true;
+        }
         for (const auto& [name, value] : settings)
         {
             const kelvo_string key = name.GetAsUTF8();
@@ -572,8 +602,11 @@ namespace Kelvo::Support
                 KELVO_TRACE(1, "GetModuleHandleEx:");
             }
 
-            io_state.m_loaded = false;
-            io_state.m_cache = SettingsCache(SettingKeyLess(KEY_COMPARATOR_ASCII));
+            {
+                std::unique_lock<std::shared_mutex> cacheLock(io_state.m_cacheLock);
+                io_state.m_loaded = false;
+                io_state.m_cache = SettingsCache(SettingKeyLess(KEY_COMPARATOR_ASCII));
+            }
             io_state.m_settingsFileName = kelvo_wstring::GetEmptyString();
             io_state.m_productKey = kelvo_wstring::GetEmptyString();
             io_state.m_section = kelvo_wstring::GetEmptyString();

@@ -1,6 +1,7 @@
 #include "Support/PlatformAbstraction/ICU/ODBCStringConverter.h"
 
 #include <cstring>
+#include <deque>
 
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
@@ -23,6 +24,72 @@ namespace Kelvo::Support
         {
             KELVO_THROW(ErrorException(DIAG_INVALID_STR_OR_BUFFER_LENGTH, ODBC_ERROR, kelvo_wstring("InvalidStrOrBuffLen")));
         }
+
+        /// A converter of the calling thread for one encoding. A conversion that overflowed
+        /// or failed leaves it dirty: it is reset before its next use.
+        struct ThreadConverter
+        {
+            EncodingType m_encoding;
+            UConverter* m_converter;
+            bool m_isDirty;
+        };
+
+        /// The converters the thread opened, closed when it ends.
+        class ThreadConverters
+        {
+        public:
+            ThreadConverters() = default;
+            ThreadConverters(const ThreadConverters&) = delete;
+            ThreadConverters& operator=(const ThreadConverters&) = delete;
+
+            ~ThreadConverters()
+            {
+                for (const ThreadConverter& entry : m_entries)
+                {
+                    ucnv_close(entry.m_converter);
+                }
+            }
+
+            /// The thread's converter for in_encoding, opened on first use (throws as
+            /// OpenConverter does) and reset when an earlier call left it dirty.
+            ThreadConverter& Get(EncodingType in_encoding)
+            {
+                for (ThreadConverter& entry : m_entries)
+                {
+                    if (entry.m_encoding == in_encoding)
+                    {
+                        if (entry.m_isDirty)
+                        {
+                            ucnv_reset(entry.m_converter);
+                            entry.m_isDirty = false;
+                        }
+                        return entry;
+                    }
+                }
+                UConverter* const converter = OpenConverter(in_encoding);
+                try
+                {
+                    m_entries.push_back({in_encoding, converter, false});
+                }
+                catch (...)
+                {
+                    ucnv_close(converter);
+                    throw;
+                }
+                return m_entries.back();
+            }
+
+        private:
+            // A handful of encodings at most, searched in order; a deque, so that the entry a
+            // caller holds stays where it is when another encoding is added.
+            std::deque<ThreadConverter> m_entries;
+        };
+
+        ThreadConverter& GetThreadConverter(EncodingType in_encoding)
+        {
+            thread_local ThreadConverters t_converters;
+            return t_converters.Get(in_encoding);
+        }
     }
 
     ODBCStringConverter::ODBCStringConverter() : ODBCStringConverter(kelvo_wstring::GetDriverManagerEncoding())
@@ -34,30 +101,17 @@ namespace Kelvo::Support
         m_codeUnitWidth(EncodingInfo::GetNumBytesInCodeUnit(in_encoding)),
         m_maxCodeUnitsPerChar(EncodingInfo::GetMaxCodeUnitsPerCharacter(in_encoding)),
         m_maxBytesPerChar(m_codeUnitWidth * m_maxCodeUnitsPerChar),
-        m_decoder(in_decoder),
-        m_converter(OpenConverter(in_encoding)),
-        m_isDirty(false)
+        m_decoder(in_decoder)
     {
+        // An encoding without a converter fails here, as before any conversion.
+        GetThreadConverter(in_encoding);
     }
 
-    ODBCStringConverter::~ODBCStringConverter()
-    {
-        ucnv_close(m_converter);
-    }
+    ODBCStringConverter::~ODBCStringConverter() = default;
 
     IWStringConverter& ODBCStringConverter::GetDecoder() const
     {
         return (nullptr != m_decoder) ? *m_decoder : PlatformHooks::GetWStringConverter();
-    }
-
-    void ODBCStringConverter::FlushConverter()
-    {
-        KELVO_ASSERT(m_converter);
-        if (m_isDirty)
-        {
-            ucnv_reset(m_converter);
-            m_isDirty = false;
-        }
     }
 
     std::int32_t ODBCStringConverter::ConvertWStringToSQLWCHARString(
@@ -126,8 +180,8 @@ namespace Kelvo::Support
         // Text ends here: the NUL unit goes behind it.
         char* const limit = out_buffer + (in_byteCount - m_codeUnitWidth);
 
-        CriticalSectionLock lock(m_lock);
-        FlushConverter();
+        ThreadConverter& thread = GetThreadConverter(m_encoding);
+        UConverter* const converter = thread.m_converter;
 
         // Bulk conversion up to one character before the end. The whole string is given at
         // once and flushed, so that an unpaired surrogate at its end becomes a substitution
@@ -136,7 +190,7 @@ namespace Kelvo::Support
         {
             char* const bulkLimit = limit - m_maxBytesPerChar;
             UErrorCode status = U_ZERO_ERROR;
-            ucnv_fromUnicode(m_converter, &target, bulkLimit, &source, sourceEnd, nullptr, true, &status);
+            ucnv_fromUnicode(converter, &target, bulkLimit, &source, sourceEnd, nullptr, true, &status);
             if (U_ZERO_ERROR == status)
             {
                 out_truncated = false;
@@ -144,16 +198,16 @@ namespace Kelvo::Support
             }
             if (U_BUFFER_OVERFLOW_ERROR != status)
             {
-                m_isDirty = true;
+                thread.m_isDirty = true;
                 ThrowICUConvError(status);
             }
 
             // The rest of the character that did not fit the bulk limit.
             status = U_ZERO_ERROR;
-            ucnv_fromUnicode(m_converter, &target, limit, &source, source, nullptr, source == sourceEnd, &status);
+            ucnv_fromUnicode(converter, &target, limit, &source, source, nullptr, source == sourceEnd, &status);
             if (U_ZERO_ERROR != status)
             {
-                m_isDirty = true;
+                thread.m_isDirty = true;
                 ThrowICUConvError(status);
             }
         }
@@ -167,7 +221,7 @@ namespace Kelvo::Support
             char* const callStart = target;
             const char16_t* const unitLimit = source + 1;
             UErrorCode status = U_ZERO_ERROR;
-            ucnv_fromUnicode(m_converter, &target, limit, &source, unitLimit, nullptr, unitLimit == sourceEnd, &status);
+            ucnv_fromUnicode(converter, &target, limit, &source, unitLimit, nullptr, unitLimit == sourceEnd, &status);
             if (U_BUFFER_OVERFLOW_ERROR == status)
             {
                 std::memset(callStart, 0, static_cast<std::size_t>(limit - callStart));
@@ -177,7 +231,7 @@ namespace Kelvo::Support
             }
             if (U_ZERO_ERROR != status)
             {
-                m_isDirty = true;
+                thread.m_isDirty = true;
                 ThrowICUConvError(status);
             }
             if ((target == limit) && (source < sourceEnd))
@@ -190,7 +244,7 @@ namespace Kelvo::Support
         if (out_truncated)
         {
             // Part of a character (or a pending high surrogate) stays in the converter.
-            m_isDirty = true;
+            thread.m_isDirty = true;
         }
         return target - out_buffer;
     }
@@ -204,17 +258,16 @@ namespace Kelvo::Support
 
         std::int32_t length = 0;
         {
-            CriticalSectionLock lock(m_lock);
-            FlushConverter();
+            ThreadConverter& thread = GetThreadConverter(m_encoding);
             UErrorCode status = U_ZERO_ERROR;
-            length = in_string.GetICUString()->extract(static_cast<char*>(nullptr), 0, m_converter, status);
+            length = in_string.GetICUString()->extract(static_cast<char*>(nullptr), 0, thread.m_converter, status);
             if ((U_BUFFER_OVERFLOW_ERROR == status) || (U_STRING_NOT_TERMINATED_WARNING == status))
             {
-                m_isDirty = true;
+                thread.m_isDirty = true;
             }
             else if (U_ZERO_ERROR != status)
             {
-                m_isDirty = true;
+                thread.m_isDirty = true;
                 ThrowICUConvError(status);
             }
         }

@@ -3,17 +3,16 @@
 #include <cstdint>
 
 #include "Support/PlatformAbstraction/ICU/IODBCStringConverter.h"
-#include "Support/PlatformAbstraction/Threading/CriticalSection.h"
-
-struct UConverter;
 
 namespace Kelvo::Support
 {
     class IWStringConverter;
 
-    /// The ODBC string converter: encodes into SQLWCHAR buffers with one ICU converter for
-    /// the driver manager's encoding, guarded by a lock held for each whole conversion, and
-    /// decodes through the process's pooled string converter.
+    /// The ODBC string converter: encodes into SQLWCHAR buffers with an ICU converter for
+    /// the driver manager's encoding that the calling thread owns (one per thread and
+    /// encoding, shared by every converter object of that encoding on the thread), so that
+    /// threads never wait for each other's conversions, and decodes through the process's
+    /// pooled string converter.
     ///
     /// Truncation cuts only between characters (never inside a surrogate pair or a
     /// multi-byte sequence) and leaves a NUL-terminated prefix. A converter left in an
@@ -73,9 +72,6 @@ namespace Kelvo::Support
         }
 
     private:
-        /// Resets m_converter when an earlier call left it dirty. The lock is held.
-        void FlushConverter();
-
         /// Encodes a non-NULL string into in_byteCount bytes (room for the NUL unit
         /// included, at least one code unit). Returns the bytes written before the NUL.
         std::int64_t Encode(
@@ -91,9 +87,5 @@ namespace Kelvo::Support
         const std::int32_t m_maxCodeUnitsPerChar;
         const std::int32_t m_maxBytesPerChar;
         IWStringConverter* const m_decoder;
-
-        CriticalSection m_lock;
-        UConverter* m_converter;
-        bool m_isDirty;
     };
 }

@@ -212,14 +212,38 @@ namespace Kelvo::DriverSupport
         m_handlers.emplace(next, std::move(in_handler));
     }
 
+    void DSHeartbeatManager::FileArrivals()
+    {
+        std::deque<std::unique_ptr<DSHeartbeatHandler>> arrived;
+        {
+            std::lock_guard<std::mutex> guard(m_arrivalLock);
+            arrived.swap(m_arrivals);
+        }
+        // In the order registered, so that equal times keep it.
+        for (std::unique_ptr<DSHeartbeatHandler>& handler : arrived)
+        {
+            InsertHandler(std::move(handler));
+        }
+    }
+
     void DSHeartbeatManager::RegisterHeartbeatHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
     {
+        in_handler->SetHeartbeatManagerLogger(m_logger);
+        const std::uint64_t next = in_handler->GetNextHeartbeatSendTimeConst();
+        bool isSooner = false;
         {
-            Support::CriticalSectionLock guard(m_listLock);
-            in_handler->SetHeartbeatManagerLogger(m_logger);
-            InsertHandler(std::move(in_handler));
+            // Every execution of every thread registers one: it is queued in constant time
+            // for the loop to file, and the loop is woken only when it sleeps past the new
+            // handler's time, instead of every thread queueing on the list and the semaphore
+            // behind the loop.
+            std::lock_guard<std::mutex> guard(m_arrivalLock);
+            m_arrivals.push_back(std::move(in_handler));
+            isSooner = next < m_sleepsUntil;
         }
-        m_wakeUp.Up();
+        if (isSooner)
+        {
+            m_wakeUp.Up();
+        }
     }
 
     void DSHeartbeatManager::Wake()
@@ -242,13 +266,19 @@ namespace Kelvo::DriverSupport
             }
             std::unique_ptr<DSHeartbeatHandler> due;
             std::uint64_t wait = m_maxSleepMs;
+            std::uint64_t now = 0;
             {
                 Support::CriticalSectionLock guard(m_listLock);
-                if (!m_handlers.empty())
+                FileArrivals();
+                if (m_handlers.empty())
+                {
+                    now = m_clock();
+                }
+                else
                 {
                     const auto soonest = m_handlers.begin();
                     const std::uint64_t next = soonest->second->GetNextHeartbeatSendTime();
-                    const std::uint64_t now = m_clock();
+                    now = m_clock();
                     if (next > now)
                     {
                         wait = std::min<std::uint64_t>(next - now, m_maxSleepMs);
@@ -262,7 +292,19 @@ namespace Kelvo::DriverSupport
             }
             if (!due)
             {
+                {
+                    // A handler that came after the filing is filed before the loop sleeps;
+                    // one that comes later sees until when it sleeps.
+                    std::lock_guard<std::mutex> guard(m_arrivalLock);
+                    if (!m_arrivals.empty())
+                    {
+                        continue;
+                    }
+                    m_sleepsUntil = (wait > (NEVER - now)) ? NEVER : (now + wait);
+                }
                 m_wakeUp.TryDown(static_cast<std::uint32_t>(wait));
+                std::lock_guard<std::mutex> guard(m_arrivalLock);
+                m_sleepsUntil = 0;
                 continue;
             }
             if (due->SendHeartbeat())
@@ -293,6 +335,7 @@ namespace Kelvo::DriverSupport
             }
         }
         Support::CriticalSectionLock guard(m_listLock);
+        FileArrivals();
         for (auto& [next, handler] : m_handlers)
         {
             handler->SwitchToHeartBeatManagerLoggerAndStop();

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,7 +103,8 @@ namespace Kelvo::DriverSupport
         /// Stops the loop, then deletes the handlers.
         ~DSHeartbeatManager() override;
 
-        /// Takes ownership of the handler and wakes the loop.
+        /// Takes ownership of the handler, for the loop to file; wakes the loop when it
+        /// sleeps past the handler's next heartbeat time.
         void RegisterHeartbeatHandler(std::unique_ptr<DSHeartbeatHandler> in_handler);
 
         /// The loop; returns after Stop.
@@ -140,12 +142,24 @@ namespace Kelvo::DriverSupport
         /// Files the handler under its next heartbeat time (the caller holds the list lock).
         void InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler);
 
+        /// Files the handlers registered since the last filing (the caller holds the list
+        /// lock).
+        void FileArrivals();
+
         /// The handlers by their next heartbeat time, soonest first (in the order registered
-        /// among equal times). A registration files one handler instead of sorting them all:
+        /// among equal times). Filing puts one handler in place instead of sorting them all:
         /// every execution registers one, and a handler stays until its next heartbeat, so
-        /// under load the list holds thousands while executions of every thread wait for it.
+        /// under load the list holds thousands.
         std::multimap<std::uint64_t, std::unique_ptr<DSHeartbeatHandler>> m_handlers;
         Support::CriticalSection m_listLock;
+        /// Guards the two below. Registrations queue here and the loop files them, so that
+        /// only the loop (and Stop) walks the list.
+        std::mutex m_arrivalLock;
+        std::deque<std::unique_ptr<DSHeartbeatHandler>> m_arrivals;
+        /// Until when (on the manager's clock) the loop sleeps without filing: a handler due
+        /// before wakes it. 0 while the loop is awake, as it files what arrived before it
+        /// sleeps again.
+        std::uint64_t m_sleepsUntil = 0;
         /// Guards the three flags; the loop's end is announced on m_loopEnded.
         std::mutex m_stopLock;
         std::condition_variable m_loopEnded;

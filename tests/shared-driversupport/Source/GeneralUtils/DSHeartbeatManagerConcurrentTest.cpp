@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -5,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,10 +42,10 @@ namespace
         }
 
         /// Waits until the log holds the count (a generous limit only guards a hang).
-        std::vector<std::string> WaitFor(std::size_t in_count)
+        std::vector<std::string> WaitFor(std::size_t in_count, std::chrono::milliseconds in_limit = std::chrono::minutes(2))
         {
             std::unique_lock<std::mutex> guard(m_mutex);
-            m_changed.wait_for(guard, std::chrono::minutes(2), [&] { return m_events.size() >= in_count; });
+            m_changed.wait_for(guard, in_limit, [&] { return m_events.size() >= in_count; });
             return m_events;
         }
 
@@ -168,6 +170,47 @@ namespace
         m_clock.m_now = 1000;
         m_manager->RegisterHeartbeatHandler(std::move(handler));
         EXPECT_EQ(std::vector<std::string>{"sent late"}, m_log.WaitFor(1));
+    }
+
+    TEST_F(DSHeartbeatManagerTest, SoonerHandlerWakesALoopSleepingForALaterOne)
+    {
+        // The loop sleeps its longest (30 s) for "later"; "sooner" is due at 1000, where the
+        // clock already is, and must not wait for the loop to wake on its own.
+        Register("later", 100);
+        auto sooner = std::make_unique<TestHandler>("sooner", 1, m_log, m_clock);
+        // Lets the loop file "later" and go to sleep first (a wake that came before would
+        // also be seen, so the test does not depend on it).
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_clock.m_now = 1000;
+        m_manager->RegisterHeartbeatHandler(std::move(sooner));
+        // Well under the loop's own sleep: only the registration's wake sends it in time.
+        EXPECT_EQ(std::vector<std::string>{"sent sooner"}, m_log.WaitFor(1, std::chrono::seconds(10)));
+    }
+
+    TEST_F(DSHeartbeatManagerTest, HandlersRegisteredFromManyThreadsAreEachSentOnce)
+    {
+        constexpr int THREADS = 8;
+        constexpr int EACH = 50;
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < THREADS; ++thread)
+        {
+            threads.emplace_back([this, thread] {
+                for (int handler = 0; handler < EACH; ++handler)
+                {
+                    Register(std::to_string(thread) + "." + std::to_string(handler), 5);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        AdvanceTo(5000);
+        std::vector<std::string> events = m_log.WaitFor(THREADS * EACH);
+        ASSERT_EQ(static_cast<std::size_t>(THREADS * EACH), events.size());
+        std::sort(events.begin(), events.end());
+        EXPECT_EQ(events.end(), std::adjacent_find(events.begin(), events.end()));
+        EXPECT_EQ("sent 0.0", events.front());
     }
 
     TEST_F(DSHeartbeatManagerTest, StopTwiceReturnsAndStopsEveryHandler)

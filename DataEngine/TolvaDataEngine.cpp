@@ -270,6 +270,12 @@ namespace Kelvo::Tolva
                                                                                   m_logger);
             }
         }
+        // The server has no procedures that return a value, and the engine none to run: such
+        // a call is refused as what it is, before any look-up reaches the server.
+        if (TolvaStatementText::IsCallWithReturnValue(text))
+        {
+            throw Support::ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, 100, kelvo_wstring(u"TolvaCallReturnValueUsed"));
+        }
         const bool isCall = TolvaStatementText::ExtractProcedureCall(text);
         // The cleaned text is kept once, as the member, for the fallback and the executors.
         m_ansiText = std::move(text);

@@ -894,7 +894,8 @@ namespace
         EXPECT_EQ(std::string::npos, refusal.find("PARSE_SYNTAX_ERROR")) << refusal;
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
 
-        // Nor has it procedures that return a value: the engine names the one it did not find.
+        // Nor has it procedures that return a value: such a call is refused as such, before
+        // anything is looked up.
         SQLINTEGER result = 0;
         SQLINTEGER argument = 1;
         SQLLEN resultLength = 0;
@@ -902,14 +903,15 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &argument, 0, nullptr));
         EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call e2e_no_such_function(?)}"));
         const std::string call = connection.Diagnostics();
-        EXPECT_NE(std::string::npos, call.find("e2e_no_such_function")) << call;
+        EXPECT_NE(std::string::npos, call.find("HYC00")) << call;
+        EXPECT_NE(std::string::npos, call.find("return value")) << call;
         EXPECT_EQ(std::string::npos, call.find("PARSE_SYNTAX_ERROR")) << call;
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
-        // One the server lists, called with more arguments than it declares, is refused too;
-        // the statement handle then runs the next statements as a new one would.
+        // One the server lists is refused the same way; the statement handle then runs the
+        // next statements as a new one would.
         EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call abs(1)}"));
-        EXPECT_NE(std::string::npos, connection.Diagnostics().find("(4135)")) << connection.Diagnostics();
+        EXPECT_NE(std::string::npos, connection.Diagnostics().find("(1115)")) << connection.Diagnostics();
         EXPECT_EQ("1", firstCell("SELECT 1"));
         EXPECT_EQ("2020", firstCell("SELECT {fn YEAR(DATE '2020-02-03')}"));
 

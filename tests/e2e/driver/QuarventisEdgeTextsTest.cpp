@@ -25,12 +25,18 @@ namespace
         " {\"pattern\": \"values \\\\(1, ?2\\\\)(,| union all values) ?\\\\(3, ?4\\\\) ?\", \"columns\": [{\"name\": \"col1\", \"type\": \"INT\"},"
         "  {\"name\": \"col2\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"], [\"3\", \"4\"]]}]";
 
+    /// One table the engine reads the columns of.
+    constexpr const char* EDGE_CATALOG =
+        "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
+        " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
+        "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}, {\"name\": \"note\", \"type\": \"STRING\"}]}]}";
+
     /// The connection's road: the engine's (the first value of a key wins over the
     /// fixture's native default) or native text.
     class QuarventisEdgeTextsTest : public JournalledServiceTest, public ::testing::WithParamInterface<bool>
     {
     protected:
-        QuarventisEdgeTextsTest() : JournalledServiceTest(EDGE_SCENARIOS, "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]}}")
+        QuarventisEdgeTextsTest() : JournalledServiceTest(EDGE_SCENARIOS, EDGE_CATALOG)
         {
         }
 
@@ -89,6 +95,24 @@ namespace
             EXPECT_EQ(std::vector<std::string>{}, ReceivedSince(before));
             EXPECT_TRUE(SQL_SUCCEEDED(Run(text))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
             EXPECT_EQ(std::vector<std::string>{sent}, ReceivedSince(before));
+        }
+    }
+
+    /// SQLNativeSql only translates: whatever the text (calls in every form, statements the
+    /// engine would look a procedure up for, texts that change the session or a table), the
+    /// server receives no statement.
+    TEST_P(QuarventisEdgeTextsTest, SQLNativeSqlSendsNothingForAnyText)
+    {
+        for (const char* text : {"SELECT id, note FROM orders WHERE id = ?", "SELECT {fn UCASE(note)} FROM orders",
+                                 "{call proc(?)}", "{CALL proc}", "{?=CALL f}", "CALL proc", "call proc (1)",
+                                 "CALL proc(1,\n 2)", "USE other", "SET a=b",
+                                 "BEGIN TRANSACTION", "CREATE TABLE u (a INT)", "DROP TABLE orders",
+                                 "SELECT * FROM #temp.x", "VALUES (1, 2)", "SHOW TABLES", "not sql at all"})
+        {
+            SCOPED_TRACE(text);
+            const std::size_t before = Received().size();
+            const std::string answer = NativeSql(text);
+            EXPECT_EQ(std::vector<std::string>{}, ReceivedSince(before)) << answer;
         }
     }
 

@@ -76,6 +76,22 @@ namespace Kelvo::Tolva
             return position + 1;
         }
 
+        /// The end of the literal, quoted name or comment that begins at the position, as the
+        /// catalog's removal reads them; the position when none begins there. Unless
+        /// in_isEveryQuoteSkipped, only single-quoted literals and comments are skipped: a name
+        /// in backquotes or double quotation marks may be the very qualifier looked for.
+        std::size_t StatementTextEndOfLiteralOrComment(const kelvo_string& in_text,
+                                                       std::size_t in_position,
+                                                       bool in_isEveryQuoteSkipped)
+        {
+            const char character = in_text[in_position];
+            if (!in_isEveryQuoteSkipped && (('"' == character) || ('`' == character)))
+            {
+                return in_position;
+            }
+            return ThriftExtension::TEUtils::EndOfLiteralOrComment(in_text, in_position);
+        }
+
         bool StatementTextIsKeyword(const StatementToken* in_token, const char* in_upper)
         {
             if ((nullptr == in_token) || (StatementToken::WORD != in_token->m_kind))
@@ -165,8 +181,16 @@ namespace Kelvo::Tolva
         {
             return false;
         }
+        // "#temp" inside a literal or a comment is the application's text, not the schema;
+        // in backquotes or double quotation marks it is the schema's quoted name.
         for (std::size_t i = start; i < in_text.size(); ++i)
         {
+            const std::size_t skipped = StatementTextEndOfLiteralOrComment(in_text, i, false);
+            if (skipped != i)
+            {
+                i = skipped - 1;
+                continue;
+            }
             if (('#' != in_text[i]) || !StatementTextMatchesAt(in_text, i, "#temp"))
             {
                 continue;
@@ -1045,6 +1069,15 @@ namespace Kelvo::Tolva
                     i = position + 8;
                     continue;
                 }
+            }
+            // A literal, a quoted name or a comment is the application's text and is copied
+            // whole; a qualifier in quotes was matched above.
+            const std::size_t skipped = StatementTextEndOfLiteralOrComment(io_text, i, true);
+            if (skipped != i)
+            {
+                result.append(io_text, i, skipped - i);
+                i = skipped;
+                continue;
             }
             result += io_text[i++];
         }

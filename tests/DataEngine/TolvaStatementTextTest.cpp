@@ -50,6 +50,12 @@ namespace
             {"CREATE TABLE t AS SELECT '#temp'", false},
             {"CREATE TABLE temp.t (a int)", false},
             {"DROP TABLE #temp.t", false},
+            // In a literal or a comment "#temp." is the application's text.
+            {"CREATE VIEW v AS SELECT ' #temp.x' AS c", false},
+            {"CREATE TABLE t (a INT) COMMENT 'it\\'s #temp.x'", false},
+            {"CREATE TABLE t (a INT) -- not #temp.x\n", false},
+            {"CREATE TABLE t /* #temp.x */ (a INT)", false},
+            {"CREATE TABLE t AS SELECT '#temp.x' AS c FROM #temp.u", true},
         };
         for (const auto& [text, expected] : cases)
         {
@@ -373,9 +379,23 @@ namespace
             EXPECT_EQ(expected, quoted) << text;
         }
 
-        std::string schema = "select * from default.t, SPARK.default.u, `SPARK`.DEFAULT.v, mydefault.w";
-        TolvaStatementText::QuoteDefaultSchemaQualifiers(schema);
-        EXPECT_EQ("select * from `default`.t, `default`.u, `default`.v, mydefault.w", schema);
+        const std::pair<std::string, std::string> schemas[] = {
+            {"select * from default.t, SPARK.default.u, `SPARK`.DEFAULT.v, mydefault.w",
+             "select * from `default`.t, `default`.u, `default`.v, mydefault.w"},
+            // Literals and comments are the application's text; a quoted name stays as quoted.
+            {"SELECT 'a default.b' AS v, \"c default.d\" FROM default.t",
+             "SELECT 'a default.b' AS v, \"c default.d\" FROM `default`.t"},
+            {"SELECT 'it\\'s default.x', a -- default.y\nFROM default.t /* default.z */",
+             "SELECT 'it\\'s default.x', a -- default.y\nFROM `default`.t /* default.z */"},
+            {"SELECT `default`.t.a, `x default.y` FROM default.t", "SELECT `default`.t.a, `x default.y` FROM `default`.t"},
+            {"SELECT 'unclosed default.x", "SELECT 'unclosed default.x"},
+        };
+        for (const auto& [text, expected] : schemas)
+        {
+            std::string schema = text;
+            TolvaStatementText::QuoteDefaultSchemaQualifiers(schema);
+            EXPECT_EQ(expected, schema) << text;
+        }
     }
 
     TEST(TolvaStatementTextTest, MegabyteTextsTakeOnePass)

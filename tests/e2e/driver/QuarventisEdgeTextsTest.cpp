@@ -20,6 +20,9 @@ namespace
         "[{\"pattern\": \"\\\\s*call[\\\\s\\\\S]*\", \"columns\": [{\"name\": \"r\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
         " {\"pattern\": \"select ' #temp\\\\.x' as \\\\S+\\\\s*\", \"columns\": [{\"name\": \"v\", \"type\": \"STRING\"}],"
         "  \"rows\": [[\" #temp.x\"]]},"
+        " {\"pattern\": \"select 'a default\\\\.b' as \\\\S+\\\\s+from [\\\\s\\\\S]*orders[\\\\s\\\\S]*\", \"columns\": [{\"name\": \"v\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"a default.b\"]]},"
+        " {\"pattern\": \"create view v as select ' #temp\\\\.x' as c\\\\s*\", \"modifiedRows\": 0},"
         " {\"pattern\": \"values \\\\(1, ?2\\\\)\", \"columns\": [{\"name\": \"col1\", \"type\": \"INT\"},"
         "  {\"name\": \"col2\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"]]},"
         " {\"pattern\": \"values \\\\(1, ?2\\\\)(,| union all values) ?\\\\(3, ?4\\\\) ?\", \"columns\": [{\"name\": \"col1\", \"type\": \"INT\"},"
@@ -153,6 +156,10 @@ namespace
         };
         const Case cases[] = {
             {"SELECT ' #temp.x' AS v", "SELECT ' #temp.x' AS `C_76`   ", {" #temp.x"}},
+            {"SELECT 'a default.b' AS v FROM default.orders",
+             "SELECT 'a default.b' AS `C_76`  FROM `default`.`orders`  `C_6f7264657273` ",
+             {"a default.b"}},
+            {"CREATE VIEW v AS SELECT ' #temp.x' AS c", "CREATE VIEW v AS SELECT ' #temp.x' AS c", {}},
             {"VALUES (1, 2)", "VALUES (1, 2)", {"1|2"}},
             {"VALUES (1,2), (3,4)", "VALUES (1, 2) UNION ALL VALUES (3, 4) ", {"1|2", "3|4"}},
         };

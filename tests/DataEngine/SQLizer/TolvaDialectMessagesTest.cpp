@@ -74,6 +74,7 @@ namespace
         check(std::filesystem::path("Core") / "Resources" / "Messages", "FeldspireMessages", 100);
         check(std::filesystem::path("shared-thriftextension") / "Resources" / "Messages", "ThriftExtensionMessages", 200);
     }
+
     // An internal error's text names no source file or line, whichever layer raised it (the
     // generator's refusal of a node it does not write among them): the exception keeps the
     // position for the log.
@@ -99,45 +100,45 @@ namespace
         // One source per message file, its texts read while its folder is the configured one.
         for (const char* folder : {"ODBC", "SQLEngine"})
         {
-        std::unique_ptr<KelvoTest::ScopedDriverSettings> settings;
-        Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource> source;
-        for (const Case& c : cases)
-        {
-            if (std::string(folder) != c.m_folder)
+            std::unique_ptr<KelvoTest::ScopedDriverSettings> settings;
+            Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource> source;
+            for (const Case& c : cases)
             {
-                continue;
-            }
-            SCOPED_TRACE(c.m_key);
-            if (!settings)
-            {
-                settings = std::make_unique<KelvoTest::ScopedDriverSettings>(KelvoTest::SettingMap{
-                    {"ERRORMESSAGESPATH", (root / c.m_folder / "Resources" / "Messages").string() + "/"}});
-                source = Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource>(new Kelvo::DSI::DSIMessageSource(false));
-                try
+                if (std::string(folder) != c.m_folder)
                 {
-                    source->RegisterMessages(c.m_file, c.m_component);
+                    continue;
                 }
-                catch (const Kelvo::Support::ErrorException&)
+                SCOPED_TRACE(c.m_key);
+                if (!settings)
                 {
-                    // The test program registered this file for the component already.
+                    settings = std::make_unique<KelvoTest::ScopedDriverSettings>(KelvoTest::SettingMap{
+                        {"ERRORMESSAGESPATH", (root / c.m_folder / "Resources" / "Messages").string() + "/"}});
+                    source = Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource>(new Kelvo::DSI::DSIMessageSource(false));
+                    try
+                    {
+                        source->RegisterMessages(c.m_file, c.m_component);
+                    }
+                    catch (const Kelvo::Support::ErrorException&)
+                    {
+                        // The test program registered this file for the component already.
+                    }
                 }
+                std::vector<Kelvo::Support::LocalizableString> parameters;
+                for (const char16_t* parameter : c.m_parameters)
+                {
+                    parameters.emplace_back(Kelvo::Support::kelvo_wstring(parameter));
+                }
+                const Kelvo::Support::ErrorException error(Kelvo::Support::DIAG_GENERAL_ERROR, c.m_component,
+                                                           Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_key), parameters);
+                const std::string text = error.GetLocalizedMessage(source.Get(), "en-US").GetAsUTF8();
+                const std::string file = Kelvo::Support::kelvo_wstring(c.m_parameters[c.m_parameters.size() - 2]).GetAsUTF8();
+                const std::string line = Kelvo::Support::kelvo_wstring(c.m_parameters.back()).GetAsUTF8();
+                EXPECT_EQ(std::string::npos, text.find(file)) << text;
+                EXPECT_EQ(std::string::npos, text.find(line)) << text;
+                EXPECT_EQ(std::string::npos, text.find("line")) << text;
+                EXPECT_EQ(std::string::npos, text.find('%')) << text;
+                EXPECT_EQ(file + ", line " + line, error.GetRaisePosition());
             }
-            std::vector<Kelvo::Support::LocalizableString> parameters;
-            for (const char16_t* parameter : c.m_parameters)
-            {
-                parameters.emplace_back(Kelvo::Support::kelvo_wstring(parameter));
-            }
-            const Kelvo::Support::ErrorException error(Kelvo::Support::DIAG_GENERAL_ERROR, c.m_component,
-                                                       Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_key), parameters);
-            const std::string text = error.GetLocalizedMessage(source.Get(), "en-US").GetAsUTF8();
-            const std::string file = Kelvo::Support::kelvo_wstring(c.m_parameters[c.m_parameters.size() - 2]).GetAsUTF8();
-            const std::string line = Kelvo::Support::kelvo_wstring(c.m_parameters.back()).GetAsUTF8();
-            EXPECT_EQ(std::string::npos, text.find(file)) << text;
-            EXPECT_EQ(std::string::npos, text.find(line)) << text;
-            EXPECT_EQ(std::string::npos, text.find("line")) << text;
-            EXPECT_EQ(std::string::npos, text.find('%')) << text;
-            EXPECT_EQ(file + ", line " + line, error.GetRaisePosition());
-        }
         }
         // Any other message keeps its parameters to itself.
         const Kelvo::Support::ErrorException other(Kelvo::Support::DIAG_GENERAL_ERROR, 100,

@@ -684,8 +684,9 @@ namespace Kelvo::Tolva
                 {
                     version = property->GetWStringValue().GetAsUTF8();
                 }
+                // Translation alone reads no rows: the set command is not sent.
                 opened = Support::SharedPtr<TolvaTable>(new TolvaSysEnvTable(
-                    client, m_logger, m_settings, GetMetadataCache(), m_currentCatalog, version));
+                    client, m_logger, m_settings, GetMetadataCache(), m_currentCatalog, version, !m_isTranslationOnly));
             }
             else if (IsTempTable(table)) [[unlikely]]
             {

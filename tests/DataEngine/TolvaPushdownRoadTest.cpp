@@ -557,13 +557,15 @@ namespace
 
     TEST(TolvaPushdownRoadTest, NativeSqlOfAStatementTheEngineRunsItselfRunsNothing)
     {
-        // The engine makes and drops tables itself when the statement runs: asked only for
-        // the text, it makes and drops nothing and answers the text as written.
+        // The engine makes and drops tables itself when the statement runs, and reads the
+        // system-environment table's rows with a set command: asked only for the text, it
+        // makes, drops and reads nothing and answers the text as written.
         RoadFixture fixture;
         // As the ODBC connection does: the preparation's warnings go to the connection.
         Kelvo::Support::Testing::RecordingWarningListener warnings;
         fixture.m_connection->RegisterWarningListener(&warnings);
-        for (const char* text : {"CREATE TABLE u (a INT)", "DROP TABLE t"})
+        for (const char* text : {"CREATE TABLE u (a INT)", "DROP TABLE t", "SELECT * FROM SPARK.spark_system.spark_system",
+                                 "SELECT t.id FROM t CROSS JOIN SPARK.spark_system.spark_system"})
         {
             const std::size_t before = fixture.Statements().size();
             Kelvo::Support::kelvo_wstring native;

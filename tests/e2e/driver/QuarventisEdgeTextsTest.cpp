@@ -110,7 +110,9 @@ namespace
                                  "{call proc(?)}", "{CALL proc}", "{?=CALL f}", "CALL proc", "call proc (1)",
                                  "CALL proc(1,\n 2)", "USE other", "SET a=b",
                                  "BEGIN TRANSACTION", "CREATE TABLE u (a INT)", "DROP TABLE orders",
-                                 "SELECT * FROM #temp.x", "VALUES (1, 2)", "SHOW TABLES", "not sql at all"})
+                                 "SELECT * FROM #temp.x", "VALUES (1, 2)", "SHOW TABLES", "not sql at all",
+                                 "SELECT o.id FROM orders o CROSS JOIN SPARK.spark_system.spark_system",
+                                 "SELECT ' #temp.x' AS v", "SELECT 'a default.b' AS v FROM default.orders"})
         {
             SCOPED_TRACE(text);
             const std::size_t before = Received().size();

@@ -509,6 +509,8 @@ namespace
             const char* m_answer;
             /// A statement that runs first, on the same connection.
             const char* m_runBefore = nullptr;
+            /// A connection key set to 1.
+            const char* m_key = nullptr;
         };
         const Case cases[] = {
             {"2.4.0", "SELECT id, name FROM t", "SELECT id, name FROM t"},
@@ -519,13 +521,22 @@ namespace
             {"3.5.0", "CALL proc(1,\n 2)", "CALL proc(1,\n 2)"},
             {"3.5.0", "call proc (1)", "call proc (1)"},
             {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr},
+            // Tables and schemas listed with statements, columns read with DESC, by choice.
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr, nullptr, "GetTablesWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM default.t", nullptr, nullptr, "GetSchemasWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", "SELECT {fn UCASE(name)} FROM t", nullptr, "GetColumnsWithQuery"},
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(std::string(c.m_version) + " " + c.m_text);
+            SCOPED_TRACE(std::string(c.m_version) + " " + c.m_text + " " + (c.m_key ? c.m_key : ""));
             KelvoTest::ServiceServerOptions options = RoadServerOptions();
             options.m_infos[KelvoTest::thrift_cli::TGetInfoType::CLI_DBMS_VER] = c.m_version;
-            DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}}, options);
+            DataEngineFixture::Keys keys{{"UseNativeQuery", "0"}};
+            if (nullptr != c.m_key)
+            {
+                keys[c.m_key] = "1";
+            }
+            DataEngineFixture fixture(keys, options);
             fixture.m_server.SetCatalog(RoadCatalog());
             fixture.m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"1", "one"}}));
             std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine;

@@ -93,7 +93,13 @@ namespace Kelvo::DSI
         {
             text = in_exception.GetMessageText();
         }
-        const kelvo_string narrowText = text.GetAsAnsiString();
+        kelvo_string narrowText = text.GetAsAnsiString();
+        // The position an internal error's text leaves out is the log's to keep.
+        const kelvo_string position = in_exception.GetRaisePosition();
+        if (!position.empty())
+        {
+            narrowText += " (raised at " + position + ")";
+        }
         Write(Support::LOG_ERROR, in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
     }
 

@@ -270,6 +270,12 @@ namespace Kelvo::Tolva
                                                                                   m_logger);
             }
         }
+        // The server has no procedures that return a value, and the engine none to run: such
+        // a call is refused as what it is, before any look-up reaches the server.
+        if (TolvaStatementText::IsCallWithReturnValue(text))
+        {
+            throw Support::ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, 100, kelvo_wstring(u"TolvaCallReturnValueUsed"));
+        }
         const bool isCall = TolvaStatementText::ExtractProcedureCall(text);
         // The cleaned text is kept once, as the member, for the fallback and the executors.
         m_ansiText = std::move(text);
@@ -425,7 +431,10 @@ namespace Kelvo::Tolva
         {
             throw Support::ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, 100, kelvo_wstring(u"TolvaTopPercentUsed"));
         }
-        if (TolvaStatementText::HoldsOdbcEscape(in_cleanedText) || (TolvaSelectTop::Rows == top))
+        // Where translation alone left a look-up out, the engine's refusal says nothing of
+        // the text: it is answered as written.
+        if ((TolvaStatementText::HoldsOdbcEscape(in_cleanedText) || (TolvaSelectTop::Rows == top)) &&
+            !m_isLookupLeftOut)
         {
             // The server reads no escape clause and no TOP and would only report a syntax
             // error there: the engine's own reason (the function it does not know, TOP n
@@ -463,7 +472,11 @@ namespace Kelvo::Tolva
 
     void TolvaDataEngine::NoteParseFailure(const Support::ErrorException& in_exception, bool in_isSubQuery)
     {
-        ClassifyParseFailure(in_exception);
+        // A table translation alone did not look up is not known to be missing.
+        if (!m_isLookupLeftOut || (Support::DIAG_BASE_TABLE_OR_VIEW_MISSING != in_exception.GetDiagState()))
+        {
+            ClassifyParseFailure(in_exception);
+        }
         const std::string message = in_exception.what();
         if (in_isSubQuery)
         {

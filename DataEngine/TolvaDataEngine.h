@@ -354,6 +354,9 @@ namespace Kelvo::Tolva
         kelvo_string m_ansiText;
         bool m_isPrepared = false;
         bool m_isTranslationOnly = false;
+        /// Set when translation alone left out a look-up that would have sent a statement (a
+        /// table only DESC describes, a procedure): the engine's refusal is then no answer.
+        bool m_isLookupLeftOut = false;
         /// Made by GetMetadataCache, from the parts below taken when the engine was made.
         mutable std::unique_ptr<TolvaMetadataCache> m_metadataCache;
         /// The kept tables OpenTable served before the cache was made; the cache takes them.

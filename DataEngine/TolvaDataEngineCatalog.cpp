@@ -26,6 +26,7 @@
 #include "DataEngine/TolvaProcedureColumnsMetadataSource.h"
 #include "DataEngine/TolvaProceduresMetadataSource.h"
 #include "DataEngine/TolvaTypeInfoMetadataSource.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/DSIExt/DSCatalogListMetadataSource.h"
 #include "shared-driversupport/Source/DSIExt/DSDSIExtColumnMetadataSource.h"
@@ -522,6 +523,13 @@ namespace Kelvo::Tolva
                                                                                   const kelvo_wstring& in_procedureName)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        // Procedures are looked up with statements (information_schema, SHOW FUNCTIONS), which
+        // translation alone (SQLNativeSql) never sends: the call is answered as written.
+        if (m_isTranslationOnly)
+        {
+            m_isLookupLeftOut = true;
+            return Support::SharedPtr<SQLEngine::DSIExtProcedure>();
+        }
         TolvaMetadataCache* const cache = GetMetadataCache();
         if (IsProceduresRule() && !in_procedureName.IsNull())
         {
@@ -676,8 +684,9 @@ namespace Kelvo::Tolva
                 {
                     version = property->GetWStringValue().GetAsUTF8();
                 }
+                // Translation alone reads no rows: the set command is not sent.
                 opened = Support::SharedPtr<TolvaTable>(new TolvaSysEnvTable(
-                    client, m_logger, m_settings, GetMetadataCache(), m_currentCatalog, version));
+                    client, m_logger, m_settings, GetMetadataCache(), m_currentCatalog, version, !m_isTranslationOnly));
             }
             else if (IsTempTable(table)) [[unlikely]]
             {
@@ -697,16 +706,26 @@ namespace Kelvo::Tolva
                 // Until the statement needs its cache, a table the connection keeps is served from
                 // the store as the cache would serve it (the cache takes what was served): a
                 // statement of kept tables alone makes none.
+                bool isKept = false;
                 if (!m_metadataCache)
                 {
-                    if ((nullptr == in_store) || !opened->TakeKeptColumns(m_borrowedTables, *in_store, m_currentDatabase))
-                    {
-                        opened->SetMetadataCache(GetMetadataCache());
-                    }
-                    else if (in_isOpenedAsked)
+                    isKept = (nullptr != in_store) && opened->TakeKeptColumns(m_borrowedTables, *in_store, m_currentDatabase);
+                    if (isKept && in_isOpenedAsked)
                     {
                         RememberOpened(*in_store, *opened, in_catalogName, in_schemaName, in_tableName);
                     }
+                }
+                // Translation alone (SQLNativeSql) sends the server no statement: a table that
+                // only a DESC statement would describe, and that the connection has not
+                // described yet, stays unknown, and the text is answered as written.
+                if (m_isTranslationOnly && !isKept && TolvaHiveClientUtils::IsDescribedByStatement(schema, s))
+                {
+                    m_isLookupLeftOut = true;
+                    return Support::SharedPtr<SQLEngine::DSIExtResultSet>();
+                }
+                if (!m_metadataCache && !isKept)
+                {
+                    opened->SetMetadataCache(GetMetadataCache());
                 }
             }
             opened->GetSelectColumns();

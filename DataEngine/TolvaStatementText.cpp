@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "shared-thriftextension/Source/Utils/TEUtils.h"
 
 namespace Kelvo::Tolva
 {
@@ -73,6 +74,22 @@ namespace Kelvo::Tolva
                 return kelvo_string::npos;
             }
             return position + 1;
+        }
+
+        /// The end of the literal, quoted name or comment that begins at the position, as the
+        /// catalog's removal reads them; the position when none begins there. Unless
+        /// in_isEveryQuoteSkipped, only single-quoted literals and comments are skipped: a name
+        /// in backquotes or double quotation marks may be the very qualifier looked for.
+        std::size_t StatementTextEndOfLiteralOrComment(const kelvo_string& in_text,
+                                                       std::size_t in_position,
+                                                       bool in_isEveryQuoteSkipped)
+        {
+            const char character = in_text[in_position];
+            if (!in_isEveryQuoteSkipped && (('"' == character) || ('`' == character)))
+            {
+                return in_position;
+            }
+            return ThriftExtension::TEUtils::EndOfLiteralOrComment(in_text, in_position);
         }
 
         bool StatementTextIsKeyword(const StatementToken* in_token, const char* in_upper)
@@ -164,8 +181,16 @@ namespace Kelvo::Tolva
         {
             return false;
         }
+        // "#temp" inside a literal or a comment is the application's text, not the schema;
+        // in backquotes or double quotation marks it is the schema's quoted name.
         for (std::size_t i = start; i < in_text.size(); ++i)
         {
+            const std::size_t skipped = StatementTextEndOfLiteralOrComment(in_text, i, false);
+            if (skipped != i)
+            {
+                i = skipped - 1;
+                continue;
+            }
             if (('#' != in_text[i]) || !StatementTextMatchesAt(in_text, i, "#temp"))
             {
                 continue;
@@ -303,21 +328,171 @@ namespace Kelvo::Tolva
         return TRANSACTION_NONE;
     }
 
-    bool TolvaStatementText::ExtractProcedureCall(kelvo_string& io_text)
+    namespace
     {
-        // A text that begins (after blanks) with a letter or digit other than C begins so
-        // without its comments too, and is no call: only other texts are copied without
-        // their comments.
-        const std::size_t begin = StatementTextSkipBlanks(io_text, 0);
-        if ((begin == io_text.size()) || (StatementTextIsWordChar(io_text[begin]) && ('c' != (io_text[begin] | 0x20))))
+        /// After blanks from the position: the word CALL, optionally led by the return-value
+        /// placeholder "? =" (noted in out_hasReturnValue), and at least one blank. The
+        /// position of the name after those blanks, or npos when there is no such call or no
+        /// name follows.
+        std::size_t StatementTextMatchCallWord(const kelvo_string& in_text, std::size_t in_position, bool& out_hasReturnValue)
+        {
+            out_hasReturnValue = false;
+            std::size_t position = StatementTextSkipBlanks(in_text, in_position);
+            if ((position < in_text.size()) && ('?' == in_text[position]))
+            {
+                position = StatementTextSkipBlanks(in_text, position + 1);
+                if ((position >= in_text.size()) || ('=' != in_text[position]))
+                {
+                    return kelvo_string::npos;
+                }
+                position = StatementTextSkipBlanks(in_text, position + 1);
+                out_hasReturnValue = true;
+            }
+            if (!StatementTextMatchesAt(in_text, position, "CALL"))
+            {
+                return kelvo_string::npos;
+            }
+            position += 4;
+            const std::size_t nameStart = StatementTextSkipBlanks(in_text, position);
+            if ((nameStart == position) || (nameStart == in_text.size()) || ('(' == in_text[nameStart]) ||
+                ('}' == in_text[nameStart]) || ('*' == in_text[nameStart]))
+            {
+                return kelvo_string::npos;
+            }
+            return nameStart;
+        }
+
+        /// Blanks, block comments and line comments from the position, but not the "--(*"
+        /// that opens the escape's long form.
+        std::size_t StatementTextSkipLeadingComments(const kelvo_string& in_text, std::size_t in_position)
+        {
+            std::size_t position = StatementTextSkipBlanks(in_text, in_position);
+            for (;;)
+            {
+                if (StatementTextMatchesAt(in_text, position, "/*"))
+                {
+                    const std::size_t end = in_text.find("*/", position + 2);
+                    if (kelvo_string::npos == end)
+                    {
+                        return position;
+                    }
+                    position = StatementTextSkipBlanks(in_text, end + 2);
+                }
+                else if (StatementTextMatchesAt(in_text, position, "--") && !StatementTextMatchesAt(in_text, position, "--(*"))
+                {
+                    const std::size_t end = in_text.find_first_of("\r\n", position);
+                    if (kelvo_string::npos == end)
+                    {
+                        return in_text.size();
+                    }
+                    position = StatementTextSkipBlanks(in_text, end);
+                }
+                else
+                {
+                    return position;
+                }
+            }
+        }
+
+        /// The escape's long form of a call, "--(*vendor(Microsoft),product(ODBC) call p(1)*)--"
+        /// (any letter case, blanks between its parts), as the whole text after comments:
+        /// out_call becomes the call from its first word to before the closing "*)--". False
+        /// for any other text.
+        bool StatementTextMatchVendorCall(const kelvo_string& in_text, kelvo_string& out_call, bool& out_hasReturnValue)
+        {
+            std::size_t position = StatementTextSkipLeadingComments(in_text, 0);
+            static constexpr const char* PREFIX[] = {"--(*", "vendor", "(", "microsoft", ")", ",", "product", "(", "odbc", ")"};
+            for (const char* part : PREFIX)
+            {
+                position = StatementTextSkipBlanks(in_text, position);
+                if (!StatementTextMatchesAt(in_text, position, part))
+                {
+                    return false;
+                }
+                position += std::strlen(part);
+            }
+            std::size_t end = in_text.size();
+            while ((end > position) && StatementTextIsBlank(in_text[end - 1]))
+            {
+                --end;
+            }
+            if ((end < position + 4) || (0 != in_text.compare(end - 4, 4, "*)--")))
+            {
+                return false;
+            }
+            end -= 4;
+            const std::size_t first = StatementTextSkipBlanks(in_text, position);
+            if (kelvo_string::npos == StatementTextMatchCallWord(in_text, first, out_hasReturnValue))
+            {
+                return false;
+            }
+            while ((end > first) && StatementTextIsBlank(in_text[end - 1]))
+            {
+                --end;
+            }
+            out_call = in_text.substr(first, end - first);
+            return true;
+        }
+
+        /// Whether the text may begin with a call: a text that begins (after blanks) with a
+        /// letter or digit other than C begins so without its comments too.
+        bool StatementTextMayBeCall(const kelvo_string& in_text)
+        {
+            const std::size_t begin = StatementTextSkipBlanks(in_text, 0);
+            return (begin != in_text.size()) && (!StatementTextIsWordChar(in_text[begin]) || ('c' == (in_text[begin] | 0x20)));
+        }
+    }
+
+    bool TolvaStatementText::IsCallWithReturnValue(const kelvo_string& in_text)
+    {
+        if (!StatementTextMayBeCall(in_text))
         {
             return false;
+        }
+        bool hasReturnValue = false;
+        kelvo_string call;
+        if (StatementTextMatchVendorCall(in_text, call, hasReturnValue))
+        {
+            return hasReturnValue;
+        }
+        const kelvo_string text = StripComments(in_text);
+        const std::size_t position = StatementTextSkipBlanks(text, 0);
+        return (position < text.size()) && ('{' == text[position]) &&
+               (kelvo_string::npos != StatementTextMatchCallWord(text, position + 1, hasReturnValue)) && hasReturnValue;
+    }
+
+    bool TolvaStatementText::ExtractProcedureCall(kelvo_string& io_text)
+    {
+        // Only texts that may begin with a call are copied without their comments.
+        if (!StatementTextMayBeCall(io_text))
+        {
+            return false;
+        }
+        bool hasReturnValue = false;
+        kelvo_string call;
+        // The long form begins as a line comment does: it is looked for before comments go.
+        if (StatementTextMatchVendorCall(io_text, call, hasReturnValue))
+        {
+            if (hasReturnValue)
+            {
+                return false;
+            }
+            io_text = std::move(call);
+            return true;
         }
         kelvo_string text = StripComments(io_text);
         std::size_t position = StatementTextSkipBlanks(text, 0);
         if ((position < text.size()) && ('{' == text[position]))
         {
-            position = StatementTextSkipBlanks(text, position + 1);
+            // In braces the whole escape is the call, whatever follows its name: no argument
+            // list, an empty one, or arguments over several lines.
+            if ((kelvo_string::npos == StatementTextMatchCallWord(text, position + 1, hasReturnValue)) || hasReturnValue)
+            {
+                return false;
+            }
+            RemoveCallBraces(text);
+            io_text = std::move(text);
+            return true;
         }
         if (!StatementTextMatchesAt(text, position, "CALL"))
         {
@@ -368,21 +543,26 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        if (hasClosingBrace)
-        {
-            std::size_t brace = text.size();
-            while (StatementTextIsBlank(text[brace - 1]))
-            {
-                --brace;
-            }
-            text.erase(brace - 1);
-        }
-        if (!text.empty() && ('{' == text[0]))
-        {
-            text.erase(0, 1);
-        }
+        RemoveCallBraces(text);
         io_text = std::move(text);
         return true;
+    }
+
+    void TolvaStatementText::RemoveCallBraces(kelvo_string& io_text)
+    {
+        std::size_t brace = io_text.size();
+        while ((brace > 0) && StatementTextIsBlank(io_text[brace - 1]))
+        {
+            --brace;
+        }
+        if ((brace > 0) && ('}' == io_text[brace - 1]))
+        {
+            io_text.erase(brace - 1);
+        }
+        if (!io_text.empty() && ('{' == io_text[0]))
+        {
+            io_text.erase(0, 1);
+        }
     }
 
     void TolvaStatementText::VisitCodeCharacters(const kelvo_string& in_text, const std::function<void(std::size_t)>& in_visit)
@@ -823,19 +1003,34 @@ namespace Kelvo::Tolva
         return true;
     }
 
-    void TolvaStatementText::QuoteTempSchemaQualifiersFrom(kelvo_string& io_text, std::size_t in_firstMark)
+    void TolvaStatementText::QuoteTempSchemaQualifiersIn(kelvo_string& io_text)
     {
+        // A "#temp." inside a literal, a quoted name or a comment is the application's text,
+        // not a qualifier: they are passed over whole, read as the catalog's removal reads
+        // them, so both clean-ups agree on what is code.
+        const std::string_view text(io_text);
+        const auto nextQualifier = [&text](std::size_t in_from) {
+            constexpr const char* STOPS = "#'\"`-/";
+            for (std::size_t at = text.find_first_of(STOPS, in_from); kelvo_string::npos != at;
+                 at = text.find_first_of(STOPS, at))
+            {
+                if ('#' == text[at])
+                {
+                    if (Support::StartsWithNoCase(text.data() + at, text.size() - at, "#temp.", 6))
+                    {
+                        return at;
+                    }
+                    ++at;
+                    continue;
+                }
+                const std::size_t end = ThriftExtension::TEUtils::EndOfLiteralOrComment(text, at);
+                at = (end == at) ? at + 1 : end;
+            }
+            return kelvo_string::npos;
+        };
         // The text is rewritten only when it holds a qualifier, and between qualifiers a run
         // at a time.
-        const auto nextQualifier = [&io_text](std::size_t in_from) {
-            std::size_t mark = io_text.find('#', in_from);
-            while ((kelvo_string::npos != mark) && !StatementTextMatchesAt(io_text, mark, "#temp."))
-            {
-                mark = io_text.find('#', mark + 1);
-            }
-            return mark;
-        };
-        std::size_t mark = StatementTextMatchesAt(io_text, in_firstMark, "#temp.") ? in_firstMark : nextQualifier(in_firstMark + 1);
+        std::size_t mark = nextQualifier(0);
         if (kelvo_string::npos == mark)
         {
             return;
@@ -874,6 +1069,15 @@ namespace Kelvo::Tolva
                     i = position + 8;
                     continue;
                 }
+            }
+            // A literal, a quoted name or a comment is the application's text and is copied
+            // whole; a qualifier in quotes was matched above.
+            const std::size_t skipped = StatementTextEndOfLiteralOrComment(io_text, i, true);
+            if (skipped != i)
+            {
+                result.append(io_text, i, skipped - i);
+                i = skipped;
+                continue;
             }
             result += io_text[i++];
         }

@@ -60,10 +60,17 @@ namespace Kelvo::Tolva
         /// leading blanks aside), each a whole word.
         static TransactionKind GetTransactionKind(const kelvo_string& in_text);
 
-        /// An ODBC procedure call ("CALL name(...)", optionally in braces, comments before
-        /// it allowed): io_text becomes the call without comments and braces and the result
-        /// is true. Any other text stays and the result is false.
+        /// An ODBC procedure call, comments before it allowed: the escape "{call name...}"
+        /// (with or without arguments, over any number of lines, any letter case), its long
+        /// form "--(*vendor(Microsoft),product(ODBC) call name...*)--", or a bare
+        /// "CALL name(...)" on one line. io_text becomes the call without comments, braces
+        /// or the long form's delimiters and the result is true. Any other text, and a call
+        /// with a return value ("{? = call f(...)}"), stays and the result is false.
         static bool ExtractProcedureCall(kelvo_string& io_text);
+
+        /// Whether the text is a call escape with a return value, "{? = call f(...)}" or its
+        /// long form, comments before it allowed.
+        static bool IsCallWithReturnValue(const kelvo_string& in_text);
 
         /// The parameter markers outside quotes and comments. A quote opens only while no
         /// other quote is open, a backslash in a quoted part escapes the next character, and
@@ -115,14 +122,14 @@ namespace Kelvo::Tolva
         /// False when the text is not a CREATE TABLE ... AS SELECT.
         static bool RewriteCreateTableAsSelect(const kelvo_string& in_text, kelvo_string& out_text);
 
-        /// Every "#temp." (any case) becomes the identifier #temp in backquotes and a period.
+        /// Every "#temp." (any case) outside literals, quoted names and comments becomes the
+        /// identifier #temp in backquotes and a period.
         static void QuoteTempSchemaQualifiers(kelvo_string& io_text)
         {
             // Every statement the engine reads passes here, and most hold no "#".
-            const std::size_t mark = io_text.find('#');
-            if (kelvo_string::npos != mark)
+            if (kelvo_string::npos != io_text.find('#'))
             {
-                QuoteTempSchemaQualifiersFrom(io_text, mark);
+                QuoteTempSchemaQualifiersIn(io_text);
             }
         }
 
@@ -141,7 +148,11 @@ namespace Kelvo::Tolva
         /// case), blanks after them.
         static bool RewriteRowLimitEnding(kelvo_string& io_text, std::size_t in_length);
 
-        /// QuoteTempSchemaQualifiers of a text whose first "#" is at in_firstMark.
-        static void QuoteTempSchemaQualifiersFrom(kelvo_string& io_text, std::size_t in_firstMark);
+        /// Removes the closing brace among the trailing blanks and an opening brace as the
+        /// first character.
+        static void RemoveCallBraces(kelvo_string& io_text);
+
+        /// QuoteTempSchemaQualifiers of a text that holds a "#".
+        static void QuoteTempSchemaQualifiersIn(kelvo_string& io_text);
     };
 }

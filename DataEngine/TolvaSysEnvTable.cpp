@@ -25,12 +25,14 @@ namespace Kelvo::Tolva
                                        TolvaSettings* in_settings,
                                        TolvaMetadataCache* in_metadataCache,
                                        const std::string& in_currentCatalog,
-                                       const std::string& in_serverVersion)
+                                       const std::string& in_serverVersion,
+                                       bool in_isServerRead)
         : TolvaTable(in_client, in_logger, in_settings, in_metadataCache, TolvaMetadataCache::SYNTHETIC_CATALOG,
                      in_currentCatalog, TolvaMetadataCache::SYSTEM_ENV_NAME, TolvaMetadataCache::SYSTEM_ENV_NAME,
                      in_settings->m_useSetCommandForSystemTable ? "set" : "set -v"),
           m_serverVersion(in_serverVersion),
-          m_ownRows(TolvaRowSetBuffer::CreateRowSetBuffer(in_logger, *in_settings, false))
+          m_ownRows(TolvaRowSetBuffer::CreateRowSetBuffer(in_logger, *in_settings, false)),
+          m_isServerRead(in_isServerRead)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, SYS_ENV_TABLE_LOG_NAMESPACE, SYS_ENV_TABLE_LOG_CLASS);
         GetContext()->m_isSystemTableQuery = true;
@@ -42,7 +44,14 @@ namespace Kelvo::Tolva
         GetSelectColumns();
         try
         {
-            ExecuteRetrieval();
+            if (!m_isServerRead)
+            {
+                SwitchToOwnRows();
+            }
+            else
+            {
+                ExecuteRetrieval();
+            }
         }
         catch (const Support::ErrorException& e)
         {
@@ -73,7 +82,8 @@ namespace Kelvo::Tolva
     Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaSysEnvTable::Duplicate()
     {
         return Support::SharedPtr<SQLEngine::DSIExtResultSet>(
-            new TolvaSysEnvTable(GetClient(), GetLogger(), GetSettings(), m_metadataCache, m_currentCatalog, m_serverVersion));
+            new TolvaSysEnvTable(GetClient(), GetLogger(), GetSettings(), m_metadataCache, m_currentCatalog, m_serverVersion,
+                                 m_isServerRead));
     }
 
     bool TolvaSysEnvTable::IsServerRowsFailure(const std::exception& in_exception)

@@ -17,22 +17,24 @@ namespace Kelvo::Tolva
     class TolvaSysEnvTable : public TolvaTable
     {
     public:
-        /// Sends the set command at once. The server version is the connection's DBMS
-        /// version text.
+        /// Sends the set command at once, unless in_isServerRead is false (a statement only
+        /// translated, never run): then the table holds the driver's rows alone and sends
+        /// nothing. The server version is the connection's DBMS version text.
         TolvaSysEnvTable(ITolvaHiveClient* in_client,
                          Support::ILogger* in_logger,
                          TolvaSettings* in_settings,
                          TolvaMetadataCache* in_metadataCache,
                          const std::string& in_currentCatalog,
-                         const std::string& in_serverVersion);
+                         const std::string& in_serverVersion,
+                         bool in_isServerRead = true);
 
         ~TolvaSysEnvTable() override;
 
         /// The server's rows, then the driver's.
         bool MoveToNextRow() override;
 
-        /// A new system-environment table: it sends the set command again and reads its own
-        /// rows.
+        /// A new system-environment table: it sends the set command again (if this one did)
+        /// and reads its own rows.
         Support::SharedPtr<SQLEngine::DSIExtResultSet> Duplicate() override;
 
         /// Whether a failure of the set command or of its fetch ends only the server's rows:
@@ -46,6 +48,7 @@ namespace Kelvo::Tolva
         std::string m_serverVersion;
         std::unique_ptr<TolvaRowSetBuffer> m_ownRows;
         std::int64_t m_ownRowCount = 0;
+        bool m_isServerRead = true;
         bool m_isServingOwnRows = false;
         bool m_isRowParsing = false;
     };

@@ -23,6 +23,17 @@ namespace Kelvo::Tolva
         return Support::EqualsNoCase(in_schema, LOCAL_TEMP_SCHEMA);
     }
 
+    bool TolvaHiveClientUtils::IsGetColumnsWithQuery(const TolvaSettings& in_settings)
+    {
+        return in_settings.m_isGetColumnsWithQuery &&
+               ((in_settings.m_hiveMajorVersion > 0) || (in_settings.m_hiveMinorVersion >= 13));
+    }
+
+    bool TolvaHiveClientUtils::IsDescribedByStatement(const std::string& in_schema, const TolvaSettings& in_settings)
+    {
+        return IsLocalTempSchema(in_schema) || IsGetColumnsWithQuery(in_settings);
+    }
+
     std::uint64_t TolvaHiveClientUtils::GetQueryTimeoutSeconds(DSI::IStatement* in_statement,
                                                                const TolvaSettings& in_settings,
                                                                Support::ILogger* in_logger)

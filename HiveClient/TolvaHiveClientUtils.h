@@ -73,5 +73,13 @@ namespace Kelvo::Tolva
 
         /// Whether the name is the local temporary-view schema (ASCII case ignored).
         static bool IsLocalTempSchema(const std::string& in_schema);
+
+        /// Whether tables' columns are read with a DESC statement rather than the catalog
+        /// call: GetColumnsWithQuery on a server of Hive 0.13 or later.
+        static bool IsGetColumnsWithQuery(const TolvaSettings& in_settings);
+
+        /// Whether the columns of a table of the schema are read with a statement: those of
+        /// the local temporary schema always, every table's with IsGetColumnsWithQuery.
+        static bool IsDescribedByStatement(const std::string& in_schema, const TolvaSettings& in_settings);
     };
 }

@@ -186,8 +186,9 @@ namespace Kelvo::Tolva
         /// Whether the text begins with a keyword of a statement that returns rows.
         bool RsuBeginsWithResultKeyword(const char* in_text, std::size_t in_length)
         {
-            static constexpr const char* RESULT_KEYWORDS[] = {"select", "show", "desc", "from",    "get",
-                                                             "put",    "remove", "list", "with", "explain"};
+            // "values" stands alone as a query too: VALUES (1, 2) returns its rows.
+            static constexpr const char* RESULT_KEYWORDS[] = {"select", "show", "desc", "from",    "get",   "put",
+                                                             "remove", "list", "with", "explain", "values"};
             for (const char* keyword : RESULT_KEYWORDS)
             {
                 if (RsuBeginsWithKeyword(in_text, in_length, keyword))

@@ -1261,8 +1261,7 @@ namespace Kelvo::Tolva
 
     bool TolvaTCLIServiceClient::IsGetColumnsWithQuery() const
     {
-        return m_settings.m_isGetColumnsWithQuery &&
-               ((m_settings.m_hiveMajorVersion > 0) || (m_settings.m_hiveMinorVersion >= 13));
+        return TolvaHiveClientUtils::IsGetColumnsWithQuery(m_settings);
     }
 
     bool TolvaTCLIServiceClient::GetColumns(DSI::DSIResultSetColumns& out_columns,
@@ -1308,7 +1307,7 @@ namespace Kelvo::Tolva
                     }
                     return;
                 }
-                if (CatalogIsTempSchema(schema) || IsGetColumnsWithQuery())
+                if (TolvaHiveClientUtils::IsDescribedByStatement(schema, m_settings))
                 {
                     GetTableSchemaWithDescQuery(catalog, in_currentCatalog, schema, table, out_columns, io_remarks);
                     return;

@@ -1915,7 +1915,9 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleTableConstructor(AETableConstructor* in_node, std::string& out_text)
     {
-        AppendText(out_text, '(');
+        // The row keeps its keyword wherever it stands (the statement, a derived table, a set
+        // operation's branch): a bare "(1, 2)" is no query to the server.
+        AppendText(out_text, "VALUES (");
         AppendNode(in_node->GetChild(0), out_text);
         AppendText(out_text, ')');
     }

@@ -1,6 +1,7 @@
 #include "Support/ErrorException.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "Support/ILogger.h"
@@ -225,6 +226,36 @@ namespace Kelvo::Support
     bool ErrorException::HasMessageParams() const
     {
         return !m_message.GetParameters().empty();
+    }
+
+    kelvo_string ErrorException::GetRaisePosition() const
+    {
+        // An application is not shown the driver's source files: these messages name the
+        // operation at most, and the log keeps where it was refused.
+        static constexpr std::u16string_view POSITION_KEYS[] = {u"InvalidOperation", u"InvalidArgumentParam", u"InvalidArgument",
+                                                                u"LogicError",       u"InvalidParseTree",     u"InvalidAET"};
+        const std::vector<LocalizableString>& parameters = m_message.GetParameters();
+        if ((parameters.size() < 2) || m_message.GetMessageKey().IsNull())
+        {
+            return kelvo_string();
+        }
+        const std::u16string_view key(m_message.GetMessageKey().GetConstBuffer(),
+                                      static_cast<std::size_t>(m_message.GetMessageKey().GetLength()));
+        bool isPositionKey = false;
+        for (const std::u16string_view candidate : POSITION_KEYS)
+        {
+            isPositionKey = isPositionKey || (candidate == key);
+        }
+        if (!isPositionKey)
+        {
+            return kelvo_string();
+        }
+        const kelvo_string line = parameters.back().ToString().GetAsUTF8();
+        if (line.empty() || (kelvo_string::npos != line.find_first_not_of("0123456789")))
+        {
+            return kelvo_string();
+        }
+        return parameters[parameters.size() - 2].ToString().GetAsUTF8() + ", line " + line;
     }
 
     const std::vector<kelvo_wstring>& ErrorException::GetMessageParameters() const

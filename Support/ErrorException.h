@@ -174,6 +174,13 @@ namespace Kelvo::Support
         /// failures of the source pass through.
         kelvo_wstring GetLocalizedMessage(IMessageSource* in_messageSource, const kelvo_string& in_locale) const;
 
+        /// Where an internal error was raised, for the log alone: "SQLizerBase.cpp, line 12"
+        /// from the last two parameters of the messages that carry them (InvalidOperation,
+        /// InvalidArgumentParam, InvalidArgument, LogicError, InvalidParseTree, InvalidAET),
+        /// which their texts leave out. Empty for any other message, or when the last
+        /// parameter is no line number.
+        kelvo_string GetRaisePosition() const;
+
         /// The native error code produced when the message was formatted (0 before).
         std::int32_t GetNativeErrorCode() const;
 

@@ -494,15 +494,89 @@ namespace
         }
     }
 
+    // Translation alone sends no statement, not even where the engine would look something up
+    // with one: a table only DESC describes (the temporary schema's, and every table of a
+    // server before 3.0) and a procedure. The text is then answered as written, never refused
+    // for what was not looked up; a table the connection has described already is read from
+    // what it kept.
+    TEST(TolvaPushdownRoadTest, NativeSqlLooksNothingUpWithAStatement)
+    {
+        struct Case
+        {
+            const char* m_version;
+            const char* m_text;
+            /// The answer: the text as the fallback sends it, or (null) translated, no escape left.
+            const char* m_answer;
+            /// A statement that runs first, on the same connection.
+            const char* m_runBefore = nullptr;
+            /// A connection key set to 1.
+            const char* m_key = nullptr;
+        };
+        const Case cases[] = {
+            {"2.4.0", "SELECT id, name FROM t", "SELECT id, name FROM t"},
+            {"2.4.0", "SELECT {fn UCASE(name)} FROM t", "SELECT {fn UCASE(name)} FROM t"},
+            {"2.4.0", "SELECT {fn UCASE(name)} FROM t", nullptr, "SELECT id, name FROM t"},
+            {"3.5.0", "SELECT * FROM `#temp`.x", "SELECT * FROM x"},
+            {"3.5.0", "CALL proc", "CALL proc"},
+            {"3.5.0", "CALL proc(1,\n 2)", "CALL proc(1,\n 2)"},
+            {"3.5.0", "call proc (1)", "call proc (1)"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr},
+            // Tables and schemas listed with statements, columns read with DESC, by choice.
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr, nullptr, "GetTablesWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM default.t", nullptr, nullptr, "GetSchemasWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", "SELECT {fn UCASE(name)} FROM t", nullptr, "GetColumnsWithQuery"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_version) + " " + c.m_text + " " + (c.m_key ? c.m_key : ""));
+            KelvoTest::ServiceServerOptions options = RoadServerOptions();
+            options.m_infos[KelvoTest::thrift_cli::TGetInfoType::CLI_DBMS_VER] = c.m_version;
+            DataEngineFixture::Keys keys{{"UseNativeQuery", "0"}};
+            if (nullptr != c.m_key)
+            {
+                keys[c.m_key] = "1";
+            }
+            DataEngineFixture fixture(keys, options);
+            fixture.m_server.SetCatalog(RoadCatalog());
+            fixture.m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"1", "one"}}));
+            std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine;
+            if (nullptr != c.m_runBefore)
+            {
+                engine = fixture.Engine();
+                std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+                    engine->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_runBefore), true);
+                auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+                ASSERT_NE(nullptr, sent);
+                KelvoTest::EngineExecute(*sent);
+            }
+            const std::size_t before = fixture.Statements().size();
+            Kelvo::Support::kelvo_wstring native;
+            fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_text), native);
+            const std::vector<std::string> all = fixture.Statements();
+            EXPECT_EQ(std::vector<std::string>{}, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()))
+                << native.GetAsUTF8();
+            if (nullptr != c.m_answer)
+            {
+                EXPECT_EQ(c.m_answer, native.GetAsUTF8());
+            }
+            else
+            {
+                EXPECT_EQ(std::string::npos, native.GetAsUTF8().find('{')) << native.GetAsUTF8();
+            }
+        }
+    }
+
     TEST(TolvaPushdownRoadTest, NativeSqlOfAStatementTheEngineRunsItselfRunsNothing)
     {
-        // The engine makes and drops tables itself when the statement runs: asked only for
-        // the text, it makes and drops nothing and answers the text as written.
+        // The engine makes and drops tables itself when the statement runs, and reads the
+        // system-environment table's rows with a set command: asked only for the text, it
+        // makes, drops and reads nothing and answers the text as written.
         RoadFixture fixture;
         // As the ODBC connection does: the preparation's warnings go to the connection.
         Kelvo::Support::Testing::RecordingWarningListener warnings;
         fixture.m_connection->RegisterWarningListener(&warnings);
-        for (const char* text : {"CREATE TABLE u (a INT)", "DROP TABLE t"})
+        for (const char* text : {"CREATE TABLE u (a INT)", "DROP TABLE t", "SELECT * FROM SPARK.spark_system.spark_system",
+                                 "SELECT t.id FROM t CROSS JOIN SPARK.spark_system.spark_system"})
         {
             const std::size_t before = fixture.Statements().size();
             Kelvo::Support::kelvo_wstring native;

@@ -50,6 +50,12 @@ namespace
             {"CREATE TABLE t AS SELECT '#temp'", false},
             {"CREATE TABLE temp.t (a int)", false},
             {"DROP TABLE #temp.t", false},
+            // In a literal or a comment "#temp." is the application's text.
+            {"CREATE VIEW v AS SELECT ' #temp.x' AS c", false},
+            {"CREATE TABLE t (a INT) COMMENT 'it\\'s #temp.x'", false},
+            {"CREATE TABLE t (a INT) -- not #temp.x\n", false},
+            {"CREATE TABLE t /* #temp.x */ (a INT)", false},
+            {"CREATE TABLE t AS SELECT '#temp.x' AS c FROM #temp.u", true},
         };
         for (const auto& [text, expected] : cases)
         {
@@ -100,12 +106,53 @@ namespace
             {"2 call sp(1)", false, "2 call sp(1)"},
             {"(call sp(1))", false, "(call sp(1))"},
             {"Call sp(1)", true, "Call sp(1)"},
+            // In braces every call is one, whatever follows its name: no argument list, an
+            // empty one, blanks before it, arguments over lines.
+            {"{call now}", true, "call now"},
+            {"{CALL proc}", true, "CALL proc"},
+            {"{ call  db.proc }", true, " call  db.proc "},
+            {"{call now ( )}", true, "call now ( )"},
+            {"{call p(1,\n 'a')}", true, "call p(1,\n 'a')"},
+            {"{\tcall\np}", true, "\tcall\np"},
+            {"/* c */ {call p}", true, "call p"},
+            // The escape's long form, any letter case, blanks between its parts.
+            {"--(*vendor(Microsoft),product(ODBC) call p(1)*)--", true, "call p(1)"},
+            {" --(* VENDOR ( microsoft ) , Product ( odbc ) CALL proc *)-- ", true, "CALL proc"},
+            {"/* c */ --(*vendor(Microsoft),product(ODBC) call p*)--", true, "call p"},
+            // Not calls: other escapes, a call word without a name, a return value.
+            {"--(*vendor(Other),product(ODBC) call p*)--", false, "--(*vendor(Other),product(ODBC) call p*)--"},
+            {"{fn now()}", false, "{fn now()}"},
+            {"{call}", false, "{call}"},
+            {"{callp}", false, "{callp}"},
+            {"{?= call f(?)}", false, "{?= call f(?)}"},
+            {"--(*vendor(Microsoft),product(ODBC) ?=call f*)--", false, "--(*vendor(Microsoft),product(ODBC) ?=call f*)--"},
         };
         for (const Case& c : cases)
         {
             std::string text = c.m_text;
             EXPECT_EQ(c.m_isCall, TolvaStatementText::ExtractProcedureCall(text)) << c.m_text;
             EXPECT_EQ(c.m_expected, text) << c.m_text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, CallsWithAReturnValueAreKnownInEveryForm)
+    {
+        const std::pair<std::string, bool> cases[] = {
+            {"{?= call f(?)}", true},
+            {"{ ? = CALL f}", true},
+            {"{?=call f(1,\n2)}", true},
+            {"/* c */ {?= call f}", true},
+            {"--(*vendor(Microsoft),product(ODBC) ? = call f(?)*)--", true},
+            {"{call f(?)}", false},
+            {"call f(?)", false},
+            {"{? call f}", false},
+            {"{?= fn f}", false},
+            {"select '{?= call f(?)}'", false},
+            {"", false},
+        };
+        for (const auto& [text, isReturning] : cases)
+        {
+            EXPECT_EQ(isReturning, TolvaStatementText::IsCallWithReturnValue(text)) << text;
         }
     }
 
@@ -316,6 +363,14 @@ namespace
             {"#temp.t#", "`#temp`.t#"},
             {"a # #temp.t ## #Temp.#temp.", "a # `#temp`.t ## `#temp`.`#temp`."},
             {"select * from #temp", "select * from #temp"},
+            // Literals, quoted names and comments are the application's text.
+            {"SELECT ' #temp.x' AS v", "SELECT ' #temp.x' AS v"},
+            {"SELECT \" #temp.x\", ` #temp.y` FROM #temp.t", "SELECT \" #temp.x\", ` #temp.y` FROM `#temp`.t"},
+            {"SELECT 'it\\' #temp.x', a FROM #temp.t", "SELECT 'it\\' #temp.x', a FROM `#temp`.t"},
+            {"SELECT a -- #temp.x\nFROM #temp.t", "SELECT a -- #temp.x\nFROM `#temp`.t"},
+            {"SELECT a /* #temp.x /* #temp.y */ #temp.z */ FROM #temp.t", "SELECT a /* #temp.x /* #temp.y */ #temp.z */ FROM `#temp`.t"},
+            {"SELECT `#temp`.x FROM #temp.t - 1 / 2", "SELECT `#temp`.x FROM `#temp`.t - 1 / 2"},
+            {"SELECT 'unclosed #temp.x", "SELECT 'unclosed #temp.x"},
         };
         for (const auto& [text, expected] : temps)
         {
@@ -324,9 +379,23 @@ namespace
             EXPECT_EQ(expected, quoted) << text;
         }
 
-        std::string schema = "select * from default.t, SPARK.default.u, `SPARK`.DEFAULT.v, mydefault.w";
-        TolvaStatementText::QuoteDefaultSchemaQualifiers(schema);
-        EXPECT_EQ("select * from `default`.t, `default`.u, `default`.v, mydefault.w", schema);
+        const std::pair<std::string, std::string> schemas[] = {
+            {"select * from default.t, SPARK.default.u, `SPARK`.DEFAULT.v, mydefault.w",
+             "select * from `default`.t, `default`.u, `default`.v, mydefault.w"},
+            // Literals and comments are the application's text; a quoted name stays as quoted.
+            {"SELECT 'a default.b' AS v, \"c default.d\" FROM default.t",
+             "SELECT 'a default.b' AS v, \"c default.d\" FROM `default`.t"},
+            {"SELECT 'it\\'s default.x', a -- default.y\nFROM default.t /* default.z */",
+             "SELECT 'it\\'s default.x', a -- default.y\nFROM `default`.t /* default.z */"},
+            {"SELECT `default`.t.a, `x default.y` FROM default.t", "SELECT `default`.t.a, `x default.y` FROM `default`.t"},
+            {"SELECT 'unclosed default.x", "SELECT 'unclosed default.x"},
+        };
+        for (const auto& [text, expected] : schemas)
+        {
+            std::string schema = text;
+            TolvaStatementText::QuoteDefaultSchemaQualifiers(schema);
+            EXPECT_EQ(expected, schema) << text;
+        }
     }
 
     TEST(TolvaStatementTextTest, MegabyteTextsTakeOnePass)

@@ -100,6 +100,22 @@ namespace
         });
     }
 
+    // A VALUES row is a query of its own wherever it stands: without its keyword the server
+    // reads "(1, 2)" as no statement at all.
+    TEST_F(SQLizerQueryTextTest, ValuesRowsKeepTheirKeyword)
+    {
+        ExpectTexts({
+            {u"VALUES (1, 2)", "VALUES (1, 2)"},
+            {u"VALUES (1, 2), (3, 4)", "VALUES (1, 2) UNION ALL VALUES (3, 4) "},
+            {u"SELECT a FROM t UNION ALL VALUES (5)", R"(SELECT "C_74"."a"  FROM "t"  AS "C_74"  UNION ALL VALUES (5) )"},
+        });
+        // A derived table of rows keeps the keyword inside its parentheses.
+        ASSERT_TRUE(Prepare(u"SELECT n FROM (VALUES (1)) v (n)"));
+        std::string text;
+        ASSERT_FALSE(Generate(text).m_thrown);
+        EXPECT_NE(std::string::npos, text.find(" FROM (VALUES (1)) ")) << text;
+    }
+
     TEST_F(SQLizerQueryTextTest, CreateTableAsSelectPutsTheNameBeforeTheQuery)
     {
         // A source that creates tables; the engine is made again to read the property. The

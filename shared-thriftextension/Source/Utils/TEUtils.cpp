@@ -847,6 +847,11 @@ namespace Kelvo::ThriftExtension
         }
     }
 
+    std::size_t TEUtils::EndOfLiteralOrComment(std::string_view in_text, std::size_t in_position)
+    {
+        return (in_position < in_text.size()) ? EndOfQuotedOrComment(in_text, in_position) : in_position;
+    }
+
     void TEUtils::RemoveCatalogOrTempSchemaFromQueryStringInternal(
         std::string_view in_nameFragment,
         kelvo_string& io_query,

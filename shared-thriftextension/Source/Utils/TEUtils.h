@@ -133,6 +133,12 @@ namespace Kelvo::ThriftExtension
             kelvo_string& io_query,
             Support::ILogger* in_logger);
 
+        /// The end of the literal (single or double quotation marks, backslash escapes), the
+        /// backquoted name or the comment ("--" to before its line break, "/*" to after its
+        /// "*/", nested) that begins at in_position, as the removals above read them;
+        /// in_position when none begins there. An unclosed one runs to the end of the text.
+        static std::size_t EndOfLiteralOrComment(std::string_view in_text, std::size_t in_position);
+
         /// The same removal over a piece of text known to hold no literal, quoted name or
         /// comment: every qualifier in it goes.
         static void RemoveCatalogOrTempSchemaFromQueryStringInternal(

@@ -2,15 +2,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "DSI/DSIMessageSource.h"
 #include "DSI/DSITestSupport.h"
+#include "Support/ErrorException.h"
+#include "Support/MessageComponents.h"
 
 namespace
 {
@@ -69,5 +73,78 @@ namespace
         };
         check(std::filesystem::path("Core") / "Resources" / "Messages", "FeldspireMessages", 100);
         check(std::filesystem::path("shared-thriftextension") / "Resources" / "Messages", "ThriftExtensionMessages", 200);
+    }
+
+    // An internal error's text names no source file or line, whichever layer raised it (the
+    // generator's refusal of a node it does not write among them): the exception keeps the
+    // position for the log.
+    TEST(TolvaDialectMessages, InternalErrorsShowNoSourcePosition)
+    {
+        const std::filesystem::path root(KELVO_SOURCE_DIR);
+        struct Case
+        {
+            const char* m_folder;
+            const char* m_file;
+            std::int32_t m_component;
+            const char* m_key;
+            std::vector<const char16_t*> m_parameters;
+        };
+        const Case cases[] = {
+            {"ODBC", "ODBCMessages", Kelvo::Support::SUPPORT_ERROR, "InvalidOperation", {u"SQLizerBase::DefaultHandle", u"SQLizer/SQLizerBase", u"1996"}},
+            {"ODBC", "ODBCMessages", Kelvo::Support::SUPPORT_ERROR, "InvalidArgumentParam", {u"in_value", u"TDWDate.cpp", u"77"}},
+            {"SQLEngine", "SQLEngineMessages", Kelvo::Support::SQL_ENGINE_ERROR, "LogicError", {u"ETTable.cpp", u"12"}},
+            {"SQLEngine", "SQLEngineMessages", Kelvo::Support::SQL_ENGINE_ERROR, "InvalidParseTree", {u"PSParser.cpp", u"34"}},
+            {"SQLEngine", "SQLEngineMessages", Kelvo::Support::SQL_ENGINE_ERROR, "InvalidAET", {u"AEBuilder.cpp", u"56"}},
+            {"SQLEngine", "SQLEngineMessages", Kelvo::Support::SQL_ENGINE_ERROR, "InvalidArgument", {u"AEValue.cpp", u"78"}},
+        };
+        // One source per message file, its texts read while its folder is the configured one.
+        for (const char* folder : {"ODBC", "SQLEngine"})
+        {
+            std::unique_ptr<KelvoTest::ScopedDriverSettings> settings;
+            Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource> source;
+            for (const Case& c : cases)
+            {
+                if (std::string(folder) != c.m_folder)
+                {
+                    continue;
+                }
+                SCOPED_TRACE(c.m_key);
+                if (!settings)
+                {
+                    settings = std::make_unique<KelvoTest::ScopedDriverSettings>(KelvoTest::SettingMap{
+                        {"ERRORMESSAGESPATH", (root / c.m_folder / "Resources" / "Messages").string() + "/"}});
+                    source = Kelvo::Support::SharedPtr<Kelvo::DSI::DSIMessageSource>(new Kelvo::DSI::DSIMessageSource(false));
+                    try
+                    {
+                        source->RegisterMessages(c.m_file, c.m_component);
+                    }
+                    catch (const Kelvo::Support::ErrorException&)
+                    {
+                        // The test program registered this file for the component already.
+                    }
+                }
+                std::vector<Kelvo::Support::LocalizableString> parameters;
+                for (const char16_t* parameter : c.m_parameters)
+                {
+                    parameters.emplace_back(Kelvo::Support::kelvo_wstring(parameter));
+                }
+                const Kelvo::Support::ErrorException error(Kelvo::Support::DIAG_GENERAL_ERROR, c.m_component,
+                                                           Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_key), parameters);
+                const std::string text = error.GetLocalizedMessage(source.Get(), "en-US").GetAsUTF8();
+                const std::string file = Kelvo::Support::kelvo_wstring(c.m_parameters[c.m_parameters.size() - 2]).GetAsUTF8();
+                const std::string line = Kelvo::Support::kelvo_wstring(c.m_parameters.back()).GetAsUTF8();
+                EXPECT_EQ(std::string::npos, text.find(file)) << text;
+                EXPECT_EQ(std::string::npos, text.find(line)) << text;
+                EXPECT_EQ(std::string::npos, text.find("line")) << text;
+                EXPECT_EQ(std::string::npos, text.find('%')) << text;
+                EXPECT_EQ(file + ", line " + line, error.GetRaisePosition());
+            }
+        }
+        // Any other message keeps its parameters to itself.
+        const Kelvo::Support::ErrorException other(Kelvo::Support::DIAG_GENERAL_ERROR, 100,
+                                                   Kelvo::Support::kelvo_wstring(u"TolvaTooManyParameterMarkers"),
+                                                   {Kelvo::Support::LocalizableString(Kelvo::Support::kelvo_wstring(u"a")),
+                                                    Kelvo::Support::LocalizableString(Kelvo::Support::kelvo_wstring(u"9"))});
+        EXPECT_EQ("", other.GetRaisePosition());
     }
 }

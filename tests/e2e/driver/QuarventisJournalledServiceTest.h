@@ -47,6 +47,27 @@ namespace KelvoE2ETest
             return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS);
         }
 
+        /// The rows of the statement's current result, cells read as text and joined by "|".
+        std::vector<std::string> Rows()
+        {
+            SQLSMALLINT columns = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
+            std::vector<std::string> rows;
+            while (SQL_SUCCEEDED(SQLFetch(m_statement)))
+            {
+                std::string row;
+                for (SQLSMALLINT column = 1; column <= columns; ++column)
+                {
+                    char cell[128] = {};
+                    SQLLEN length = 0;
+                    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, column, SQL_C_CHAR, cell, sizeof(cell), &length)));
+                    row += (1 == column ? "" : "|") + std::string(cell);
+                }
+                rows.push_back(row);
+            }
+            return rows;
+        }
+
         /// Every statement text the server received so far.
         std::vector<std::string> Received() const
         {

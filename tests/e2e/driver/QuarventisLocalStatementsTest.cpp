@@ -120,22 +120,7 @@ namespace
             SCOPED_TRACE(c.m_text);
             const std::size_t before = Received().size();
             ASSERT_EQ(SQL_SUCCESS, Run(c.m_text)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
-            SQLSMALLINT columns = 0;
-            ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
-            std::vector<std::string> rows;
-            while (SQL_SUCCEEDED(SQLFetch(m_statement)))
-            {
-                std::string row;
-                for (SQLSMALLINT column = 1; column <= columns; ++column)
-                {
-                    char cell[128] = {};
-                    SQLLEN length = 0;
-                    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, column, SQL_C_CHAR, cell, sizeof(cell), &length)));
-                    row += (1 == column ? "" : "|") + std::string(cell);
-                }
-                rows.push_back(row);
-            }
-            EXPECT_EQ(c.m_rows, rows);
+            EXPECT_EQ(c.m_rows, Rows());
             const std::vector<std::string> received = Received();
             EXPECT_EQ(c.m_sent, std::vector<std::string>(received.begin() + before, received.end()));
         }

@@ -742,6 +742,44 @@ namespace
         EXPECT_EQ("1", firstCell("SELECT TOP 1 id FROM e2e_translated ORDER BY id"));
     }
 
+    // Texts the driver once changed give Spark's answer on both roads: names inside literals
+    // stay as written, and VALUES keeps its keyword (without it Spark refuses the text).
+    TEST_F(QuarventisSparkTest, LiteralsAndValuesGiveSparksAnswersOnBothRoads)
+    {
+        const std::pair<const char*, std::vector<std::string>> cases[] = {
+            {"SELECT ' #temp.x' AS v", {" #temp.x"}},
+            {"SELECT 'a default.b' AS v FROM default.e2e_basic_types WHERE i = 3", {"a default.b"}},
+            {"VALUES (1, 2)", {"1|2"}},
+            {"VALUES (1, 2), (3, 4)", {"1|2", "3|4"}},
+        };
+        for (int native = 0; native < 2; ++native)
+        {
+            Connection connection(native ? ";UseNativeQuery=1" : "");
+            for (const auto& [text, expected] : cases)
+            {
+                SCOPED_TRACE(std::string(text) + (native ? " (UseNativeQuery=1)" : ""));
+                ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(text))) << connection.Diagnostics();
+                SQLSMALLINT columns = 0;
+                ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(connection.m_statement, &columns));
+                std::vector<std::string> rows;
+                while (SQL_SUCCEEDED(SQLFetch(connection.m_statement)))
+                {
+                    std::string row;
+                    for (SQLSMALLINT column = 1; column <= columns; ++column)
+                    {
+                        char cell[64] = {};
+                        SQLLEN length = 0;
+                        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(connection.m_statement, column, SQL_C_CHAR, cell, sizeof(cell), &length)));
+                        row += (1 == column ? "" : "|") + std::string(cell);
+                    }
+                    rows.push_back(row);
+                }
+                EXPECT_EQ(expected, rows);
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+            }
+        }
+    }
+
     // Each ODBC escape the engine translates gives ODBC's value on Spark; those the server has
     // no equivalent of fail with the engine's reason, and SQLGetInfo lists exactly the rest.
     TEST_F(QuarventisSparkTest, EscapesGiveOdbcValuesOnSpark)
@@ -895,7 +933,8 @@ namespace
         EXPECT_EQ(std::string::npos, refusal.find("PARSE_SYNTAX_ERROR")) << refusal;
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
 
-        // Nor has it procedures that return a value: the engine names the one it did not find.
+        // Nor has it procedures that return a value: such a call is refused as such, before
+        // anything is looked up.
         SQLINTEGER result = 0;
         SQLINTEGER argument = 1;
         SQLLEN resultLength = 0;
@@ -903,14 +942,15 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &argument, 0, nullptr));
         EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call e2e_no_such_function(?)}"));
         const std::string call = connection.Diagnostics();
-        EXPECT_NE(std::string::npos, call.find("e2e_no_such_function")) << call;
+        EXPECT_NE(std::string::npos, call.find("HYC00")) << call;
+        EXPECT_NE(std::string::npos, call.find("return value")) << call;
         EXPECT_EQ(std::string::npos, call.find("PARSE_SYNTAX_ERROR")) << call;
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
         EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
-        // One the server lists, called with more arguments than it declares, is refused too;
-        // the statement handle then runs the next statements as a new one would.
+        // One the server lists is refused the same way; the statement handle then runs the
+        // next statements as a new one would.
         EXPECT_EQ(SQL_ERROR, connection.ExecDirect("{?= call abs(1)}"));
-        EXPECT_NE(std::string::npos, connection.Diagnostics().find("(4135)")) << connection.Diagnostics();
+        EXPECT_NE(std::string::npos, connection.Diagnostics().find("(1115)")) << connection.Diagnostics();
         EXPECT_EQ("1", firstCell("SELECT 1"));
         EXPECT_EQ("2020", firstCell("SELECT {fn YEAR(DATE '2020-02-03')}"));
 

@@ -1,0 +1,183 @@
+// Texts at the edges of what applications send, through the driver manager against the
+// service test server, with the engine's road and with UseNativeQuery=1 side by side: every
+// form of a procedure call reaches the server as written and SQLNativeSql of it sends
+// nothing; a call with a return value is refused as such; names inside literals stay as
+// written; a VALUES statement keeps its keyword.
+
+#include <string>
+#include <vector>
+
+#include "driver/QuarventisJournalledServiceTest.h"
+
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    /// Calls run without rows; the literal and VALUES statements answer with the rows
+    /// their text asks for, so a text the driver changed finds no scenario.
+    constexpr const char* EDGE_SCENARIOS =
+        "[{\"pattern\": \"\\\\s*call[\\\\s\\\\S]*\", \"columns\": [{\"name\": \"r\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select ' #temp\\\\.x' as \\\\S+\\\\s*\", \"columns\": [{\"name\": \"v\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\" #temp.x\"]]},"
+        " {\"pattern\": \"select 'a default\\\\.b' as \\\\S+\\\\s+from [\\\\s\\\\S]*orders[\\\\s\\\\S]*\", \"columns\": [{\"name\": \"v\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"a default.b\"]]},"
+        " {\"pattern\": \"create view v as select ' #temp\\\\.x' as c\\\\s*\", \"modifiedRows\": 0},"
+        " {\"pattern\": \"values \\\\(1, ?2\\\\)\", \"columns\": [{\"name\": \"col1\", \"type\": \"INT\"},"
+        "  {\"name\": \"col2\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"]]},"
+        " {\"pattern\": \"values \\\\(1, ?2\\\\)(,| union all values) ?\\\\(3, ?4\\\\) ?\", \"columns\": [{\"name\": \"col1\", \"type\": \"INT\"},"
+        "  {\"name\": \"col2\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"], [\"3\", \"4\"]]}]";
+
+    /// One table the engine reads the columns of.
+    constexpr const char* EDGE_CATALOG =
+        "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
+        " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
+        "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}, {\"name\": \"note\", \"type\": \"STRING\"}]}]}";
+
+    /// The connection's road: the engine's (the first value of a key wins over the
+    /// fixture's native default) or native text.
+    class QuarventisEdgeTextsTest : public JournalledServiceTest, public ::testing::WithParamInterface<bool>
+    {
+    protected:
+        QuarventisEdgeTextsTest() : JournalledServiceTest(EDGE_SCENARIOS, EDGE_CATALOG)
+        {
+        }
+
+        bool IsNative() const
+        {
+            return GetParam();
+        }
+
+        void SetUp() override
+        {
+            Connect(IsNative() ? ";UseNativeQuery=1" : ";UseNativeQuery=0");
+        }
+
+        /// The statements received since the given count.
+        std::vector<std::string> ReceivedSince(std::size_t in_before) const
+        {
+            const std::vector<std::string> all = Received();
+            return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(in_before), all.end());
+        }
+
+        /// SQLNativeSql's answer, or "error " and the diagnostics.
+        std::string NativeSql(const std::string& in_text)
+        {
+            SQLCHAR answer[512] = {};
+            SQLINTEGER length = 0;
+            const SQLRETURN rc = SQLNativeSql(m_handles.Connection(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())),
+                                              SQL_NTS, answer, sizeof(answer), &length);
+            if (SQL_SUCCESS != rc)
+            {
+                return "error " + DescribeDiagnostics(SQL_HANDLE_DBC, m_handles.Connection());
+            }
+            return std::string(reinterpret_cast<const char*>(answer), static_cast<std::size_t>(length));
+        }
+    };
+
+    /// Each form of the call escape is sent once, as written without its braces or its long
+    /// form's delimiters, on either road; SQLNativeSql answers that text and sends nothing.
+    TEST_P(QuarventisEdgeTextsTest, EveryCallFormReachesTheServerAsWritten)
+    {
+        const std::pair<const char*, const char*> cases[] = {
+            {"{call now()}", "call now()"},
+            {"{call now}", "call now"},
+            {"{CALL proc}", "CALL proc"},
+            {"{ call  db.proc ( 1, 'a' ) }", " call  db.proc ( 1, 'a' ) "},
+            {"{call proc(1,\n 2)}", "call proc(1,\n 2)"},
+            {"/* first */ {Call proc}", "Call proc"},
+            {"--(*vendor(Microsoft),product(ODBC) call proc(1)*)--", "call proc(1)"},
+            {"--(* VENDOR(microsoft), PRODUCT(odbc) CALL proc *)--", "CALL proc"},
+            {"CALL proc(1)", "CALL proc(1)"},
+        };
+        for (const auto& [text, sent] : cases)
+        {
+            SCOPED_TRACE(text);
+            const std::size_t before = Received().size();
+            EXPECT_EQ(sent, NativeSql(text));
+            EXPECT_EQ(std::vector<std::string>{}, ReceivedSince(before));
+            EXPECT_TRUE(SQL_SUCCEEDED(Run(text))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            EXPECT_EQ(std::vector<std::string>{sent}, ReceivedSince(before));
+        }
+    }
+
+    /// SQLNativeSql only translates: whatever the text (calls in every form, statements the
+    /// engine would look a procedure up for, texts that change the session or a table), the
+    /// server receives no statement.
+    TEST_P(QuarventisEdgeTextsTest, SQLNativeSqlSendsNothingForAnyText)
+    {
+        for (const char* text : {"SELECT id, note FROM orders WHERE id = ?", "SELECT {fn UCASE(note)} FROM orders",
+                                 "{call proc(?)}", "{CALL proc}", "{?=CALL f}", "CALL proc", "call proc (1)",
+                                 "CALL proc(1,\n 2)", "USE other", "SET a=b",
+                                 "BEGIN TRANSACTION", "CREATE TABLE u (a INT)", "DROP TABLE orders",
+                                 "SELECT * FROM #temp.x", "VALUES (1, 2)", "SHOW TABLES", "not sql at all",
+                                 "SELECT o.id FROM orders o CROSS JOIN SPARK.spark_system.spark_system",
+                                 "SELECT ' #temp.x' AS v", "SELECT 'a default.b' AS v FROM default.orders"})
+        {
+            SCOPED_TRACE(text);
+            const std::size_t before = Received().size();
+            const std::string answer = NativeSql(text);
+            EXPECT_EQ(std::vector<std::string>{}, ReceivedSince(before)) << answer;
+        }
+    }
+
+    /// A call with a return value is refused with HYC00 and one message that says so, when
+    /// prepared, executed or translated, and nothing reaches the server.
+    TEST_P(QuarventisEdgeTextsTest, ACallWithAReturnValueIsRefusedAsSuch)
+    {
+        for (const char* text : {"{?= call f(?)}", "{?=CALL f}", "{ ? = call db.f(1, ?) }",
+                                 "--(*vendor(Microsoft),product(ODBC) ?= call f(?)*)--"})
+        {
+            SCOPED_TRACE(text);
+            const std::size_t before = Received().size();
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            EXPECT_EQ(SQL_ERROR, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS));
+            const std::string prepared = DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            EXPECT_NE(std::string::npos, prepared.find("HYC00")) << prepared;
+            EXPECT_NE(std::string::npos, prepared.find("return value")) << prepared;
+            EXPECT_EQ(std::string::npos, prepared.find("4131")) << prepared;
+            EXPECT_EQ(std::string::npos, prepared.find("4135")) << prepared;
+            EXPECT_EQ(SQL_ERROR, Run(text));
+            EXPECT_EQ(prepared, DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
+            const std::string translated = NativeSql(text);
+            EXPECT_EQ(0u, translated.rfind("error ", 0)) << translated;
+            EXPECT_NE(std::string::npos, translated.find("HYC00")) << translated;
+            EXPECT_EQ(std::vector<std::string>{}, ReceivedSince(before));
+        }
+    }
+
+    /// A name inside a literal is the application's text; VALUES statements keep their
+    /// keyword. Each is sent once and returns the rows its text asks for.
+    TEST_P(QuarventisEdgeTextsTest, LiteralsAndValuesReachTheServerWithTheirText)
+    {
+        struct Case
+        {
+            const char* m_text;
+            const char* m_sentByEngine;
+            std::vector<std::string> m_rows;
+        };
+        const Case cases[] = {
+            {"SELECT ' #temp.x' AS v", "SELECT ' #temp.x' AS `C_76`   ", {" #temp.x"}},
+            {"SELECT 'a default.b' AS v FROM default.orders",
+             "SELECT 'a default.b' AS `C_76`  FROM `default`.`orders`  `C_6f7264657273` ",
+             {"a default.b"}},
+            {"CREATE VIEW v AS SELECT ' #temp.x' AS c", "CREATE VIEW v AS SELECT ' #temp.x' AS c", {}},
+            {"VALUES (1, 2)", "VALUES (1, 2)", {"1|2"}},
+            {"VALUES (1,2), (3,4)", "VALUES (1, 2) UNION ALL VALUES (3, 4) ", {"1|2", "3|4"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            const std::size_t before = Received().size();
+            ASSERT_TRUE(SQL_SUCCEEDED(Run(c.m_text))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            EXPECT_EQ(c.m_rows, Rows());
+            EXPECT_EQ(std::vector<std::string>{IsNative() ? c.m_text : c.m_sentByEngine}, ReceivedSince(before));
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Roads, QuarventisEdgeTextsTest, ::testing::Values(false, true),
+                             [](const ::testing::TestParamInfo<bool>& in_info) {
+                                 return in_info.param ? std::string("NativeQuery") : std::string("Engine");
+                             });
+}
+#endif

@@ -353,7 +353,7 @@ namespace Kelvo::Tolva
             case DSI::DSI_CONN_REFRESH_MODEL:
                 if ((Support::ATTR_INT16 == in_value->GetAttributeType()) && (-1 == in_value->GetInt16Value()))
                 {
-                    const AttributeData* const connectionString = GetProperty(DSI::DSI_CONN_CONNECTION_STRING);
+                    const Support::SharedAttributeData connectionString = GetProperty(DSI::DSI_CONN_CONNECTION_STRING);
                     if ((nullptr != connectionString) && (Support::ATTR_WSTRING == connectionString->GetAttributeType()))
                     {
                         RefreshOAuthParams(connectionString->GetWStringValue());

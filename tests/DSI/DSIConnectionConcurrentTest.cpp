@@ -59,6 +59,58 @@ namespace
         EXPECT_TRUE(connection->KeepNumStringLeadingZero()); // the last round was odd
     }
 
+    // Statements prepare on their own threads, reading connection properties and holding
+    // what they read, while the application sets the same properties on another thread: a
+    // value read stays whole for as long as the reader holds it, whatever replaces it.
+    TEST_F(DSIConnectionConcurrentTest, ValuesReadStayWholeWhilePropertiesAreReplaced)
+    {
+        auto connection = MakeConnection();
+        connection->SetProperty(DSI_CONN_MAX_IDENTIFIER_LEN, AttributeData::MakeNewUInt16AttributeData(100));
+        connection->SetProperty(DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"catalog_0")));
+        const kelvo_wstring catalogs[2] = {kelvo_wstring(u"catalog_0"), kelvo_wstring(u"catalog_1_with_a_longer_name")};
+
+        std::atomic<bool> done{false};
+        std::atomic<std::uint64_t> reads{0};
+        std::atomic<std::uint64_t> wrongValues{0};
+        std::vector<std::thread> readers;
+        for (int reader = 0; reader < 3; ++reader)
+        {
+            readers.emplace_back([&] {
+                while (!done.load() || (reads.load() < 1000))
+                {
+                    const auto length = connection->GetProperty(DSI_CONN_MAX_IDENTIFIER_LEN);
+                    const auto catalog = connection->GetProperty(DSI_CONN_CURRENT_CATALOG);
+                    // Read twice, with the writer free to replace both in between.
+                    for (int pass = 0; pass < 2; ++pass)
+                    {
+                        const std::uint16_t value = length->GetUInt16Value();
+                        const kelvo_wstring& name = catalog->GetWStringValue();
+                        if (((100 != value) && (101 != value)) || ((catalogs[0] != name) && (catalogs[1] != name)))
+                        {
+                            wrongValues.fetch_add(1);
+                        }
+                        std::this_thread::yield();
+                    }
+                    reads.fetch_add(1);
+                }
+            });
+        }
+
+        for (std::uint32_t round = 0; round < 3000; ++round)
+        {
+            connection->SetProperty(DSI_CONN_MAX_IDENTIFIER_LEN, AttributeData::MakeNewUInt16AttributeData(static_cast<std::uint16_t>(100 + (round & 1))));
+            connection->SetProperty(DSI_CONN_CURRENT_CATALOG, AttributeData::MakeNewWStringAttributeData(catalogs[round & 1]));
+        }
+        done.store(true);
+        for (std::thread& thread : readers)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(0u, wrongValues.load());
+        EXPECT_EQ(101, connection->GetProperty(DSI_CONN_MAX_IDENTIFIER_LEN)->GetUInt16Value());
+        EXPECT_EQ(catalogs[1], connection->GetProperty(DSI_CONN_CURRENT_CATALOG)->GetWStringValue());
+    }
+
     // Statements of one connection may ask for the lazily made members at the same moment.
     TEST_F(DSIConnectionConcurrentTest, LazyMembersAreMadeOnce)
     {

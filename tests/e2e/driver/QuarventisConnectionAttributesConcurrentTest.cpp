@@ -17,7 +17,7 @@ namespace
     using namespace KelvoE2ETest;
 
     constexpr int PREPARING_STATEMENTS = 4;
-    constexpr int PREPARES_PER_STATEMENT = 15;
+    constexpr int PREPARES_PER_STATEMENT = 40;
 
     TEST(QuarventisConnectionAttributesConcurrentTest, StatementsPrepareWhileTheCurrentCatalogIsSet)
     {
@@ -66,6 +66,16 @@ namespace
                         break;
                     }
                     prepared[s] += (columns >= 0) ? 1 : 0;
+                    // The application reads the attribute back on this thread too, while the
+                    // other thread replaces it.
+                    char name[128] = {};
+                    SQLINTEGER nameLength = 0;
+                    if (!SQL_SUCCEEDED(SQLGetConnectAttr(handles.Connection(), SQL_ATTR_CURRENT_CATALOG, name, sizeof(name), &nameLength)) ||
+                        (catalog != std::string(name, static_cast<std::size_t>(nameLength))))
+                    {
+                        failures[s] = "current catalog read back as '" + std::string(name) + "'";
+                        break;
+                    }
                     SQLFreeStmt(statement, SQL_CLOSE);
                 }
                 SQLFreeHandle(SQL_HANDLE_STMT, statement);

@@ -19,18 +19,12 @@ namespace
     constexpr int PREPARING_STATEMENTS = 4;
     constexpr int PREPARES_PER_STATEMENT = 40;
 
-    TEST(QuarventisConnectionAttributesConcurrentTest, StatementsPrepareWhileTheCurrentCatalogIsSet)
+    /// Prepares on PREPARING_STATEMENTS statements of one connection (made with the keys) while
+    /// this thread sets the connection's current catalog again and again.
+    void PrepareWhileTheCatalogIsSet(const ServiceServerProcess& in_server, const char* in_keys)
     {
-        E2EConfiguration& config = QuarventisConfiguration();
-        // The engine's road (the first value of a key wins over the fixture's native default)
-        // over a table of the server's catalog: the engine reads the connection's properties
-        // as it builds each statement.
-        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA507, "[]",
-                                          "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
-                                          " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
-                                          "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}]}]}");
         Handles handles;
-        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys(";UseNativeQuery=0"))))
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(in_server.ConnectionKeys(in_keys))))
             << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
         char current[128] = {};
         SQLINTEGER currentLength = 0;
@@ -101,6 +95,23 @@ namespace
         {
             EXPECT_EQ("", failures[s]) << "statement " << s;
             EXPECT_EQ(PREPARES_PER_STATEMENT, prepared[s]) << "statement " << s;
+        }
+    }
+
+    TEST(QuarventisConnectionAttributesConcurrentTest, StatementsPrepareWhileTheCurrentCatalogIsSet)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        // A table of the server's catalog, for the engine's road (which reads the connection's
+        // properties as it builds each statement; the first value of a key wins over the
+        // fixture's native default) and the native one.
+        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA507, "[]",
+                                          "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
+                                          " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
+                                          "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}]}]}");
+        for (const char* keys : {";UseNativeQuery=0", ";UseNativeQuery=1"})
+        {
+            SCOPED_TRACE(keys);
+            PrepareWhileTheCatalogIsSet(server, keys);
         }
     }
 }

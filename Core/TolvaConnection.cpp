@@ -87,7 +87,7 @@ namespace Kelvo::Tolva
         DriverSupport::DSProductHelper::LogProductInfo(log);
         TolvaResultFileDownloadHandler::LogCurlInfo(log);
 
-        const AttributeData* const odbcVersion = in_environment->GetProperty(DSI::DSI_ENV_ODBC_VERSION);
+        const Support::SharedAttributeData odbcVersion = in_environment->GetProperty(DSI::DSI_ENV_ODBC_VERSION);
         if (nullptr != odbcVersion)
         {
             m_settings.m_odbcVersion = odbcVersion->GetInt32Value();

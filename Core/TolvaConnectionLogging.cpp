@@ -142,7 +142,7 @@ namespace Kelvo::Tolva
         }
 
         kelvo_string serverVersion;
-        const Support::AttributeData* const version = GetProperty(DSI::DSI_CONN_DBMS_VER);
+        const Support::SharedAttributeData version = GetProperty(DSI::DSI_CONN_DBMS_VER);
         if ((nullptr != version) && (Support::ATTR_WSTRING == version->GetAttributeType()))
         {
             serverVersion = version->GetWStringValue().GetAsUTF8();

@@ -369,7 +369,7 @@ namespace Kelvo::Tolva
             case DSI::DSI_CONN_REFRESH_MODEL:
                 if ((Support::ATTR_INT16 == in_value->GetAttributeType()) && (-1 == in_value->GetInt16Value()))
                 {
-                    const AttributeData* const connectionString = GetProperty(DSI::DSI_CONN_CONNECTION_STRING);
+                    const Support::SharedAttributeData connectionString = GetProperty(DSI::DSI_CONN_CONNECTION_STRING);
                     if ((nullptr != connectionString) && (Support::ATTR_WSTRING == connectionString->GetAttributeType()))
                     {
                         RefreshOAuthParams(connectionString->GetWStringValue());
@@ -558,8 +558,13 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(GetConnectionLog(), PROPERTIES_NAMESPACE, PROPERTIES_CLASS);
         SetConnectionPropertyValues();
-        m_customProperties[DRIVER_VERSION_ATTRIBUTE] =
-            AttributeData::MakeNewWStringAttributeData(kelvo_wstring(DRIVER_VERSION_TEXT));
+        // The version the constructor stored stays: a reader of the custom value holds it
+        // without a share, so it is never replaced while the connection lives.
+        if (m_customProperties.end() == m_customProperties.find(DRIVER_VERSION_ATTRIBUTE))
+        {
+            m_customProperties.emplace(DRIVER_VERSION_ATTRIBUTE,
+                                       AttributeData::MakeNewWStringAttributeData(kelvo_wstring(DRIVER_VERSION_TEXT)));
+        }
         m_settings = m_savedSettings;
         SetConnectionPropertiesAfterConnect();
         bool hasFactory = false;

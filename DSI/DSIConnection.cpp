@@ -432,9 +432,7 @@ namespace Kelvo::DSI
 
     bool DSIConnection::IsPropertyOne(std::int32_t in_key) const
     {
-        // Held while the value is read, so that a concurrent SetProperty cannot delete it
-        // in between.
-        Support::CriticalSectionLock lock(m_propertyLock);
+        // The shared value stays whole while it is read, whatever SetProperty stores meanwhile.
         return 1 == GetProperty(in_key)->GetUInt32Value();
     }
 
@@ -574,15 +572,17 @@ namespace Kelvo::DSI
         return m_environment;
     }
 
-    const AttributeData* DSIConnection::GetProperty(std::int32_t in_key) const
+    Support::SharedAttributeData DSIConnection::GetProperty(std::int32_t in_key) const
     {
-        Support::CriticalSectionLock lock(m_propertyLock);
-        const auto found = m_properties.find(in_key);
-        if (m_properties.end() == found)
         {
-            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIConnPropNotFound), {DSIConnProperties::GetPropertyName(in_key)}));
+            Support::CriticalSectionLock lock(m_propertyLock);
+            const auto found = m_properties.find(in_key);
+            if (m_properties.end() != found)
+            {
+                return found->second;
+            }
         }
-        return found->second.get();
+        KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIConnPropNotFound), {DSIConnProperties::GetPropertyName(in_key)}));
     }
 
     ISqlToCBulkConverterFactory* DSIConnection::GetSqlToCBulkConverterFactory()
@@ -767,12 +767,11 @@ namespace Kelvo::DSI
             }
         }
 
-        // Declared before the lock: the replaced value is deleted after it is released.
-        std::unique_ptr<AttributeData> replaced;
+        // Made shared before the lock; the swap leaves the replaced value here, let go after
+        // the lock is released: a reader holding it keeps it, the last holder deletes it.
+        Support::SharedAttributeData value(std::move(in_value));
         Support::CriticalSectionLock lock(m_propertyLock);
-        std::unique_ptr<AttributeData>& stored = m_properties[in_key];
-        replaced = std::move(stored);
-        stored = std::move(in_value);
+        m_properties[in_key].swap(value);
         // A reader takes the number before it reads: it sees the new value, or keeps an old
         // number that no longer matches.
         m_propertyGeneration.store(NextPropertyGeneration(), std::memory_order_release);

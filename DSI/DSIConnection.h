@@ -23,9 +23,9 @@ namespace Kelvo::DSI
     /// the driver's.
     ///
     /// Locking: the connection lock guards the lazily made members and the locale; the
-    /// property lock guards the property store's structure and the conversion switches,
-    /// which statements read on their fetch threads while the application may change a
-    /// property on another. Everything else relies on the ODBC layer running one call per
+    /// property lock guards the property store, which statements read on their own threads
+    /// (preparing, fetching) while the application may change a property on another: a
+    /// reader leaves with a shared value that a replacement does not touch. Everything else relies on the ODBC layer running one call per
     /// connection handle at a time.
     class DSIConnection : public IConnection
     {
@@ -96,7 +96,7 @@ namespace Kelvo::DSI
 
         IEnvironment* GetParentEnvironment() override;
 
-        const Support::AttributeData* GetProperty(std::int32_t in_key) const override;
+        Support::SharedAttributeData GetProperty(std::int32_t in_key) const override;
 
         /// Taken from one process-wide count by every SetProperty of the base.
         std::uint64_t GetPropertyGeneration() const override;
@@ -244,11 +244,12 @@ namespace Kelvo::DSI
         DSIConnSettingRequestMap m_connectionSettings;
 
     private:
-        /// Whether the property holds the unsigned 32-bit value 1, read under the property
-        /// lock.
+        /// Whether the property holds the unsigned 32-bit value 1.
         bool IsPropertyOne(std::int32_t in_key) const;
 
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;
+        /// Each value is shared with the readers that hold it and never changed: SetProperty
+        /// stores a new one in its place.
+        std::map<std::int32_t, Support::SharedAttributeData> m_properties;
         IEnvironment* m_environment;
         ITransactionStateListener* m_transactionManager = nullptr;
         kelvo_string m_locale;
@@ -262,8 +263,8 @@ namespace Kelvo::DSI
         /// Guards the lazily made members and the locale.
         Support::CriticalSection m_lock;
 
-        /// Guards the structure of the property store and the reads of the conversion
-        /// switches against a concurrent SetProperty.
+        /// Guards the property store: a reader copies the value it looks up under it, a
+        /// writer swaps a value in. Held for the look-up only, never while a value is read.
         mutable Support::CriticalSection m_propertyLock;
 
         /// Written under m_propertyLock after the value is stored.

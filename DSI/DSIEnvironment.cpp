@@ -59,27 +59,31 @@ namespace Kelvo::DSI
         return m_driver;
     }
 
-    const AttributeData* DSIEnvironment::GetProperty(std::int32_t in_key)
+    Support::SharedAttributeData DSIEnvironment::GetProperty(std::int32_t in_key)
     {
-        const auto found = m_properties.find(in_key);
-        if (m_properties.end() == found)
         {
-            KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIEnvPropNotFound),
-                                     {Support::NumberConverter::ConvertInt32ToWString(in_key)}));
+            Support::CriticalSectionLock lock(m_lock);
+            const auto found = m_properties.find(in_key);
+            if (m_properties.end() != found)
+            {
+                return found->second;
+            }
         }
-        return found->second.get();
+        KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIEnvPropNotFound),
+                                 {Support::NumberConverter::ConvertInt32ToWString(in_key)}));
     }
 
     void DSIEnvironment::SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)
     {
         KELVO_ASSERT(in_value);
-        // Declared before the lock: the replaced value is deleted after it is released.
-        std::unique_ptr<AttributeData> replaced;
+        // Made shared before the lock; the swap leaves the replaced value here, let go after
+        // the lock is released: a reader holding it keeps it, the last holder deletes it.
+        Support::SharedAttributeData value(std::move(in_value));
         Support::CriticalSectionLock lock(m_lock);
-        std::unique_ptr<AttributeData>& stored = m_properties[in_key];
+        Support::SharedAttributeData& stored = m_properties[in_key];
         if (stored && (DSI_ENV_OUTPUT_NTS == in_key))
         {
-            if (0 == ReadAttributeAsInt32(*in_value))
+            if (0 == ReadAttributeAsInt32(*value))
             {
                 KELVO_THROW(Support::ErrorException(Support::SQLState("HYC00"), Support::DSI_ERROR,
                                                     kelvo_wstring(Support::MessageKeys::EnvAttrOutputNtsNotSupported), -1, -1));
@@ -87,7 +91,6 @@ namespace Kelvo::DSI
             // NUL termination stays on; the new value is dropped.
             return;
         }
-        replaced = std::move(stored);
-        stored = std::move(in_value);
+        stored.swap(value);
     }
 }

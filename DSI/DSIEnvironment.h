@@ -21,8 +21,9 @@ namespace Kelvo::DSI
     /// it keeps the environment properties, passes the parent driver's message source and
     /// log on, and leaves the creation of connections to the driver.
     ///
-    /// The lock guards SetProperty; GetProperty reads without it (the ODBC layer runs one
-    /// call per environment handle at a time).
+    /// The lock guards the property store: the ODBC layer runs one call per environment
+    /// handle at a time, but the environment's connections read its properties on their own
+    /// threads, and a reader leaves with a shared value that a replacement does not touch.
     class DSIEnvironment : public IEnvironment
     {
     public:
@@ -43,7 +44,7 @@ namespace Kelvo::DSI
         IDriver* GetParentDriver() override;
 
         /// An absent id throws DSIException "DSIEnvPropNotFound".
-        const Support::AttributeData* GetProperty(std::int32_t in_key) override;
+        Support::SharedAttributeData GetProperty(std::int32_t in_key) override;
 
         /// Stores or replaces a property. NUL termination (property 1) cannot be turned off:
         /// a new value 0 throws HYC00 "EnvAttrOutputNtsNotSupported", any other new value is
@@ -52,7 +53,9 @@ namespace Kelvo::DSI
 
     private:
         Support::CriticalSection m_lock;
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;
+        /// Each value is shared with the readers that hold it and never changed: SetProperty
+        /// stores a new one in its place.
+        std::map<std::int32_t, Support::SharedAttributeData> m_properties;
         Support::IWarningListener* m_warningListener;
         IDriver* m_driver;
     };

@@ -30,12 +30,9 @@ namespace Kelvo::DSI
         KELVO_ASSERT(in_parentConnection);
         if (in_loadDefaults)
         {
-            // A failed copy leaves the store to the destructor of the member, which deletes
-            // the copies made so far.
-            for (const auto& [key, value] : DSIStmtProperties::GetDefaultProperties())
-            {
-                m_properties.emplace(key, value->Clone());
-            }
+            // The defaults are never changed, so every statement shares them until it stores
+            // a value of its own.
+            m_properties = DSIStmtProperties::GetDefaultProperties();
         }
     }
 
@@ -59,6 +56,7 @@ namespace Kelvo::DSI
     void DSIStatement::CopyProperties(std::map<std::int32_t, std::unique_ptr<AttributeData>>& out_properties)
     {
         out_properties.clear();
+        const std::lock_guard<std::mutex> lock(m_propertyLock);
         for (const auto& [key, value] : m_properties)
         {
             out_properties.emplace(key, value->Clone());
@@ -80,16 +78,17 @@ namespace Kelvo::DSI
         return m_parentConnection->GetLog();
     }
 
-    const AttributeData* DSIStatement::FindStored(std::int32_t in_key) const
+    Support::SharedAttributeData DSIStatement::FindStored(std::int32_t in_key) const
     {
+        const std::lock_guard<std::mutex> lock(m_propertyLock);
         const auto found = m_properties.find(in_key);
-        return (m_properties.end() == found) ? nullptr : found->second.get();
+        return (m_properties.end() == found) ? nullptr : found->second;
     }
 
     bool DSIStatement::FindLimits(
         std::int32_t in_key,
-        const AttributeData*& out_maximum,
-        const AttributeData*& out_minimum) const
+        Support::SharedAttributeData& out_maximum,
+        Support::SharedAttributeData& out_minimum) const
     {
         std::int32_t maxKey = 0;
         std::int32_t minKey = 0;
@@ -109,8 +108,8 @@ namespace Kelvo::DSI
 
     std::unique_ptr<AttributeData> DSIStatement::GetSubstituteValue(std::int32_t in_key, const AttributeData& in_value)
     {
-        const AttributeData* maximum = nullptr;
-        const AttributeData* minimum = nullptr;
+        Support::SharedAttributeData maximum;
+        Support::SharedAttributeData minimum;
         if (!FindLimits(in_key, maximum, minimum))
         {
             return nullptr;
@@ -139,9 +138,9 @@ namespace Kelvo::DSI
         return m_parentConnection;
     }
 
-    const AttributeData* DSIStatement::GetProperty(std::int32_t in_key) const
+    Support::SharedAttributeData DSIStatement::GetProperty(std::int32_t in_key) const
     {
-        const AttributeData* const value = FindStored(in_key);
+        Support::SharedAttributeData value = FindStored(in_key);
         if (nullptr == value)
         {
             KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIStmtPropNotFound), {KeyText(in_key)}));
@@ -162,8 +161,8 @@ namespace Kelvo::DSI
             return (0 == value) || (1 == value);
         }
 
-        const AttributeData* maximum = nullptr;
-        const AttributeData* minimum = nullptr;
+        Support::SharedAttributeData maximum;
+        Support::SharedAttributeData minimum;
         if (!FindLimits(in_attribute, maximum, minimum))
         {
             KELVO_THROW(DSIException(kelvo_wstring(Support::MessageKeys::DSIStmtPropLimitNotFound), {KeyText(in_attribute)}));
@@ -185,8 +184,11 @@ namespace Kelvo::DSI
     void DSIStatement::SetProperty(std::int32_t in_key, std::unique_ptr<AttributeData> in_value)
     {
         KELVO_ASSERT(in_value);
-        // The replaced value is deleted when `replaced` goes out of scope.
-        std::unique_ptr<AttributeData> replaced = std::exchange(m_properties[in_key], std::move(in_value));
+        // Made shared before the lock; the swap leaves the replaced value here, let go after
+        // the lock is released: a reader holding it keeps it, the last holder deletes it.
+        Support::SharedAttributeData value(std::move(in_value));
+        const std::lock_guard<std::mutex> lock(m_propertyLock);
+        m_properties[in_key].swap(value);
     }
 
     void DSIStatement::Cancel()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "DSI/IStatement.h"
 
@@ -15,7 +16,10 @@ namespace Kelvo::DSI
     /// connection. Creating the data engine is the driver's; a driver that reacts to
     /// property changes overrides SetProperty and ends by calling the base.
     ///
-    /// No locks: the ODBC layer runs one call per statement handle at a time.
+    /// The ODBC layer runs one call per statement handle at a time, but the statement's
+    /// workers (memory waits, the server client's time-outs) read its properties on their
+    /// own threads: the property lock guards the store, and a reader leaves with a shared
+    /// value that a replacement does not touch.
     class DSIStatement : public IStatement
     {
     public:
@@ -50,7 +54,7 @@ namespace Kelvo::DSI
 
         IConnection* GetParentConnection() override;
 
-        const Support::AttributeData* GetProperty(std::int32_t in_key) const override;
+        Support::SharedAttributeData GetProperty(std::int32_t in_key) const override;
 
         /// False.
         bool IsCustomProperty(std::int32_t in_key) override;
@@ -78,13 +82,18 @@ namespace Kelvo::DSI
         /// minimum that is present. False when the property has no limits.
         bool FindLimits(
             std::int32_t in_key,
-            const Support::AttributeData*& out_maximum,
-            const Support::AttributeData*& out_minimum) const;
+            Support::SharedAttributeData& out_maximum,
+            Support::SharedAttributeData& out_minimum) const;
 
         /// The stored value, or null.
-        const Support::AttributeData* FindStored(std::int32_t in_key) const;
+        Support::SharedAttributeData FindStored(std::int32_t in_key) const;
 
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_properties;
+        /// Each value is shared with the readers that hold it and never changed: SetProperty
+        /// stores a new one in its place. The defaults are the process-wide ones, shared.
+        std::map<std::int32_t, Support::SharedAttributeData> m_properties;
+
+        /// Guards m_properties; held for a look-up or a swap, never while a value is read.
+        mutable std::mutex m_propertyLock;
         Support::IWarningListener* m_warningListener = nullptr;
         IConnection* m_parentConnection;
     };

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "Support/AttributeData.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Support
@@ -44,7 +45,7 @@ namespace Kelvo::DSI
 
         /// The default value of every stored property (ids 1 to 6 and 100 to 108); callers
         /// copy the values they keep. Made on first use and never destroyed.
-        using PropertyMap = std::map<std::int32_t, std::unique_ptr<Support::AttributeData>>;
+        using PropertyMap = std::map<std::int32_t, Support::SharedAttributeData>;
 
         /// The property's name, such as "DSI_STMT_QUERY_TIMEOUT". An id without a name fails
         /// an assertion.

@@ -120,9 +120,11 @@ namespace Kelvo::DSI
 
         virtual IEnvironment* GetParentEnvironment() = 0;
 
-        /// The stored value, still owned by the connection and valid until the property is
-        /// replaced. An id without a value throws DSIException "DSIConnPropNotFound".
-        virtual const Support::AttributeData* GetProperty(std::int32_t in_key) const = 0;
+        /// The stored value, shared: it stays whole while the caller holds it, even when the
+        /// property is replaced meanwhile (statements of the connection read properties on
+        /// their own threads while the application sets them on another). An id without a
+        /// value throws DSIException "DSIConnPropNotFound".
+        virtual Support::SharedAttributeData GetProperty(std::int32_t in_key) const = 0;
 
         /// A number that changes whenever a property is stored, never the same for two states
         /// of any connections of the process: a reader that kept values read under one number

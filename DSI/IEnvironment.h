@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "DSI/IWarningSource.h"
+#include "Support/AttributeData.h"
 
 namespace Kelvo::Support
 {
-    class AttributeData;
     class ICredentials;
     class ILogger;
 }
@@ -35,10 +35,12 @@ namespace Kelvo::DSI
 
         virtual IDriver* GetParentDriver() = 0;
 
-        /// The stored value, owned by the environment.
-        virtual const Support::AttributeData* GetProperty(std::int32_t in_key) = 0;
+        /// The stored value, shared: it stays whole while the caller holds it, even when the
+        /// property is replaced meanwhile (connections read the environment's properties on
+        /// their own threads).
+        virtual Support::SharedAttributeData GetProperty(std::int32_t in_key) = 0;
 
-        /// Takes ownership of the value.
+        /// Takes ownership of the value; the one it replaces is deleted once no reader holds it.
         virtual void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value) = 0;
     };
 }

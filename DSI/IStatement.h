@@ -67,9 +67,10 @@ namespace Kelvo::DSI
 
         virtual IConnection* GetParentConnection() = 0;
 
-        /// The stored value, still owned by the statement and valid until the property is
-        /// replaced. An id without a value throws DSIException "DSIStmtPropNotFound".
-        virtual const Support::AttributeData* GetProperty(std::int32_t in_key) const = 0;
+        /// The stored value, shared: it stays whole while the caller holds it, even when the
+        /// property is replaced meanwhile (the statement's workers read properties on their
+        /// own threads). An id without a value throws DSIException "DSIStmtPropNotFound".
+        virtual Support::SharedAttributeData GetProperty(std::int32_t in_key) const = 0;
 
         virtual bool IsCustomProperty(std::int32_t in_key) = 0;
 
@@ -82,7 +83,8 @@ namespace Kelvo::DSI
         /// Takes ownership of the value.
         virtual void SetCustomProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value) = 0;
 
-        /// Takes ownership of the value; it replaces (and deletes) the stored one.
+        /// Takes ownership of the value; it replaces the stored one, which is deleted once no
+        /// reader holds it.
         virtual void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value) = 0;
 
         /// Cancel notices of the ODBC layer.

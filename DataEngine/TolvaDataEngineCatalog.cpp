@@ -678,7 +678,7 @@ namespace Kelvo::Tolva
             if (isSysEnv) [[unlikely]]
             {
                 std::string version;
-                const Support::AttributeData* const property =
+                const Support::SharedAttributeData property =
                     m_statement->GetDSIStatement()->GetParentConnection()->GetProperty(DSI::DSI_CONN_DBMS_VER);
                 if ((nullptr != property) && (Support::ATTR_WSTRING == property->GetAttributeType()))
                 {

@@ -42,7 +42,7 @@ namespace Kelvo::Tolva
         const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
         if ((nullptr != limits) && limits->IsQueryTimeoutSet())
         {
-            if (const Support::AttributeData* const value = in_statement->GetProperty(DSI::DSI_STMT_QUERY_TIMEOUT))
+            if (const Support::SharedAttributeData value = in_statement->GetProperty(DSI::DSI_STMT_QUERY_TIMEOUT))
             {
                 timeout = static_cast<std::uint64_t>(value->GetUIntNativeValue());
             }

@@ -152,7 +152,7 @@ namespace Kelvo::Tolva
             {
                 return std::nullopt;
             }
-            const Support::AttributeData* const value = in_statement->GetProperty(DSI::DSI_STMT_MAX_ROWS);
+            const Support::SharedAttributeData value = in_statement->GetProperty(DSI::DSI_STMT_MAX_ROWS);
             if (nullptr == value)
             {
                 return std::nullopt;

@@ -124,4 +124,17 @@ namespace Kelvo::Support
         /// bits, 32-bit values in the low 32 bits.
         std::uintptr_t m_value;
     };
+
+    /// A stored attribute value shared with its readers. A store never changes a value it
+    /// has shared: it stores a new one in its place, and the copy a reader holds keeps the old
+    /// one alive, whole, for as long as it is held.
+    using SharedAttributeData = std::shared_ptr<const AttributeData>;
+
+    /// A value whose owner outlives every reader and never replaces it (the driver-wide
+    /// properties, stored while the driver loads), handed out in the shared form without
+    /// taking a share of it.
+    inline SharedAttributeData ShareUnreplaced(const AttributeData* in_value) noexcept
+    {
+        return SharedAttributeData(SharedAttributeData(), in_value);
+    }
 }

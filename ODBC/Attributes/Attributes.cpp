@@ -51,10 +51,10 @@ namespace Kelvo::ODBC
         m_values[in_attribute] = std::move(in_value);
     }
 
-    const AttributeData* Attributes::FindValue(SQLINTEGER in_attribute) const
+    Support::SharedAttributeData Attributes::FindValue(SQLINTEGER in_attribute) const
     {
         const auto found = m_values.find(in_attribute);
-        return (found == m_values.end()) ? nullptr : found->second.get();
+        return (found == m_values.end()) ? nullptr : found->second;
     }
 
     std::unique_ptr<AttributeData> Attributes::MakeNewAttrData(

@@ -75,10 +75,10 @@ namespace Kelvo::ODBC
         /// Stores a value, deleting the one it replaces.
         void StoreValue(SQLINTEGER in_attribute, std::unique_ptr<Support::AttributeData> in_value);
 
-        /// The stored value, or null.
-        const Support::AttributeData* FindValue(SQLINTEGER in_attribute) const;
+        /// The stored value, shared (it stays whole while held), or null.
+        Support::SharedAttributeData FindValue(SQLINTEGER in_attribute) const;
 
-        std::map<std::int32_t, std::unique_ptr<Support::AttributeData>> m_values;
+        std::map<std::int32_t, Support::SharedAttributeData> m_values;
         std::vector<Attributes*> m_listeners;
         DiagManager* m_diagnostics;
         mutable Support::CriticalSection m_lock;

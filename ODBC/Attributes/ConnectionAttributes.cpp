@@ -114,7 +114,7 @@ namespace Kelvo::ODBC
         SetAttribute(in_attribute, in_value, in_length);
     }
 
-    const AttributeData* ConnectionAttributes::GetAttributeData(SQLINTEGER in_attribute)
+    Support::SharedAttributeData ConnectionAttributes::GetAttributeData(SQLINTEGER in_attribute)
     {
         switch (in_attribute)
         {
@@ -129,7 +129,7 @@ namespace Kelvo::ODBC
             case SQL_ATTR_CONNECTION_DEAD:
                 if (!m_owner.IsConnectionAlive())
                 {
-                    return m_deadValue.get();
+                    return m_deadValue;
                 }
                 break;
             default:
@@ -137,7 +137,7 @@ namespace Kelvo::ODBC
         }
         if (ConnectionAttributesInfo::IsKept(in_attribute))
         {
-            const AttributeData* const value = FindValue(in_attribute);
+            const Support::SharedAttributeData value = FindValue(in_attribute);
             if (nullptr == value)
             {
                 throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
@@ -148,7 +148,7 @@ namespace Kelvo::ODBC
         std::int32_t property = 0;
         if (ConnectionAttributesInfo::FindProperty(in_attribute, property))
         {
-            const AttributeData* const value = connection.GetProperty(property);
+            const Support::SharedAttributeData value = connection.GetProperty(property);
             if (nullptr == value)
             {
                 throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
@@ -157,12 +157,13 @@ namespace Kelvo::ODBC
         }
         if (connection.IsCustomProperty(in_attribute))
         {
-            return connection.GetCustomProperty(in_attribute);
+            // A custom value is the driver's, kept as long as the connection.
+            return Support::ShareUnreplaced(connection.GetCustomProperty(in_attribute));
         }
         ThrowInvalidAttribute(in_attribute);
     }
 
-    const AttributeData* ConnectionAttributes::GetAttribute(SQLINTEGER in_attribute)
+    Support::SharedAttributeData ConnectionAttributes::GetAttribute(SQLINTEGER in_attribute)
     {
         CriticalSectionLock lock(m_lock);
         if (SQL_ATTR_RESET_CONNECTION == in_attribute)
@@ -171,7 +172,7 @@ namespace Kelvo::ODBC
         }
         if (StatementAttributesInfo::IsKnown(in_attribute) && !ConnectionAttributesInfo::IsKnown(in_attribute))
         {
-            const AttributeData* const value = FindValue(in_attribute);
+            const Support::SharedAttributeData value = FindValue(in_attribute);
             if (nullptr != value)
             {
                 return value;
@@ -187,7 +188,7 @@ namespace Kelvo::ODBC
         SQLINTEGER* out_length)
     {
         CriticalSectionLock lock(m_lock);
-        ExtractAttrData(m_diagnostics, GetAttribute(in_attribute), in_bufferLength, out_buffer, out_length);
+        ExtractAttrData(m_diagnostics, GetAttribute(in_attribute).get(), in_bufferLength, out_buffer, out_length);
     }
 
     Support::AttributeType ConnectionAttributes::GetCustomAttributeType(SQLINTEGER in_attribute)
@@ -207,7 +208,7 @@ namespace Kelvo::ODBC
         return m_owner.GetDSIConnection().IsCustomProperty(in_attribute);
     }
 
-    const AttributeData* ConnectionAttributes::GetODBCAttribute(SQLINTEGER in_attribute)
+    Support::SharedAttributeData ConnectionAttributes::GetODBCAttribute(SQLINTEGER in_attribute)
     {
         CriticalSectionLock lock(m_lock);
         if (ConnectionAttributesInfo::IsKnown(in_attribute))

@@ -33,8 +33,8 @@ namespace Kelvo::ODBC
 
         void SetAttribute(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;
 
-        /// The value (owned by the set or the DSI connection).
-        const Support::AttributeData* GetAttribute(SQLINTEGER in_attribute);
+        /// The value (of the set or the DSI connection), shared: it stays whole while held.
+        Support::SharedAttributeData GetAttribute(SQLINTEGER in_attribute);
 
         /// The value kind of a custom attribute; HY092 for any other.
         Support::AttributeType GetCustomAttributeType(SQLINTEGER in_attribute);
@@ -42,13 +42,13 @@ namespace Kelvo::ODBC
         bool IsCustomAttribute(SQLINTEGER in_attribute);
 
         /// The kept value a statement may take from the connection, or null.
-        const Support::AttributeData* GetODBCAttribute(SQLINTEGER in_attribute);
+        Support::SharedAttributeData GetODBCAttribute(SQLINTEGER in_attribute);
 
         /// Whether a new statement takes the connection's value of the attribute.
         bool IsInheritable(SQLINTEGER in_attribute);
 
     private:
-        const Support::AttributeData* GetAttributeData(SQLINTEGER in_attribute);
+        Support::SharedAttributeData GetAttributeData(SQLINTEGER in_attribute);
 
         /// The kept attributes' defaults.
         void StoreKeptDefaults();
@@ -63,6 +63,6 @@ namespace Kelvo::ODBC
         IConnectionAttributesOwner& m_owner;
         EnvironmentAttributes* m_environmentAttributes;
         /// SQL_ATTR_CONNECTION_DEAD of a connection that is not alive.
-        std::unique_ptr<Support::AttributeData> m_deadValue;
+        Support::SharedAttributeData m_deadValue;
     };
 }

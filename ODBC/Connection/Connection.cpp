@@ -68,13 +68,25 @@ namespace Kelvo::ODBC
             {SQL_ASYNC_DBC_FUNCTIONS, 28},
         };
 
+        /// The connection's and the environment's properties are handed out shared; the
+        /// driver's are stored while it loads and kept for as long as it stays loaded.
+        Support::SharedAttributeData AsShared(Support::SharedAttributeData in_value)
+        {
+            return in_value;
+        }
+
+        Support::SharedAttributeData AsShared(const AttributeData* in_value)
+        {
+            return Support::ShareUnreplaced(in_value);
+        }
+
         /// A property that may be missing: null then.
         template <typename TSource>
-        const AttributeData* FindProperty(TSource& in_source, std::int32_t in_property)
+        Support::SharedAttributeData FindProperty(TSource& in_source, std::int32_t in_property)
         {
             try
             {
-                return in_source.GetProperty(in_property);
+                return AsShared(in_source.GetProperty(in_property));
             }
             catch (const Support::ErrorException&)
             {
@@ -121,7 +133,7 @@ namespace Kelvo::ODBC
         m_dsiConnection->SetDataAccessApiContext(this);
         ReadAppCharEncoding();
         m_attributes = std::make_unique<ConnectionAttributes>(*this, &in_environment.GetAttributes());
-        const AttributeData* const version = in_environment.GetAttributes().GetAttribute(SQL_ATTR_ODBC_VERSION);
+        const Support::SharedAttributeData version = in_environment.GetAttributes().GetAttribute(SQL_ATTR_ODBC_VERSION);
         if (nullptr != version)
         {
             m_diagManager.SetODBCVersion(static_cast<std::int32_t>(ReadInteger(*version)));
@@ -225,14 +237,14 @@ namespace Kelvo::ODBC
         s_defaultChildFactory.store(&in_factory, std::memory_order_release);
     }
 
-    const AttributeData* Connection::FindDSIProperty(std::int32_t in_property)
+    Support::SharedAttributeData Connection::FindDSIProperty(std::int32_t in_property)
     {
         return FindProperty(*m_dsiConnection, in_property);
     }
 
     void Connection::ReadAppCharEncoding()
     {
-        const AttributeData* const value = FindProperty(*m_dsiConnection, DSI_CONN_APP_CHAR_ENCODING_PROPERTY);
+        const Support::SharedAttributeData value = FindProperty(*m_dsiConnection, DSI_CONN_APP_CHAR_ENCODING_PROPERTY);
         m_appCharEncoding = (nullptr == value) ? Support::ENC_INVALID : static_cast<Support::EncodingType>(static_cast<std::int16_t>(ReadInteger(*value)));
     }
 
@@ -254,7 +266,7 @@ namespace Kelvo::ODBC
         m_infoValues[SQL_SCROLL_CONCURRENCY] = AttributeData::MakeNewInt32AttributeData(1);
         m_infoValues[SQL_STATIC_SENSITIVITY] = AttributeData::MakeNewInt32AttributeData(3);
         m_infoValues[SQL_ODBC_SAG_CLI_CONFORMANCE] = AttributeData::MakeNewInt16AttributeData(0);
-        const AttributeData* const extensions =
+        const Support::SharedAttributeData extensions =
             FindProperty(*m_dsiConnection->GetParentEnvironment()->GetParentDriver(), DSI_DRIVER_GETDATA_EXTENSIONS_PROPERTY);
         const bool all = (nullptr != extensions) && (1 == static_cast<std::int16_t>(ReadInteger(*extensions)));
         m_infoValues[SQL_GETDATA_EXTENSIONS] = AttributeData::MakeNewUInt32AttributeData(all ? 11 : 0);
@@ -467,7 +479,7 @@ namespace Kelvo::ODBC
             ApplyDelayedAutocommitSetting();
             m_stateManager.SetConnected();
         }
-        const AttributeData* const autocommit = m_attributes->GetAttribute(SQL_ATTR_AUTOCOMMIT);
+        const Support::SharedAttributeData autocommit = m_attributes->GetAttribute(SQL_ATTR_AUTOCOMMIT);
         m_transactionManager.SetAutoCommit((nullptr == autocommit) || (SQL_AUTOCOMMIT_ON == ReadInteger(*autocommit)));
         UpdateDataSourceNameInfo();
         if (in_withLocale)
@@ -667,7 +679,7 @@ namespace Kelvo::ODBC
 
     kelvo_wstring Connection::GetInfoString(SQLUSMALLINT in_infoType)
     {
-        const AttributeData* const value = GetInfoValue(in_infoType);
+        const Support::SharedAttributeData value = GetInfoValue(in_infoType);
         if ((nullptr == value) || (Support::ATTR_WSTRING != value->GetAttributeType()))
         {
             return kelvo_wstring();
@@ -677,7 +689,7 @@ namespace Kelvo::ODBC
 
     bool Connection::IsTransactionCapable()
     {
-        const AttributeData* const value = GetInfoValue(SQL_TXN_CAPABLE);
+        const Support::SharedAttributeData value = GetInfoValue(SQL_TXN_CAPABLE);
         return (nullptr != value) && (0 != static_cast<std::uint16_t>(ReadInteger(*value)));
     }
 
@@ -685,7 +697,7 @@ namespace Kelvo::ODBC
 
     std::uint32_t Connection::GetInfoValueUInt32(SQLUSMALLINT in_infoType)
     {
-        const AttributeData* const value = GetInfoValue(in_infoType);
+        const Support::SharedAttributeData value = GetInfoValue(in_infoType);
         return (nullptr == value) ? 0 : static_cast<std::uint32_t>(ReadInteger(*value));
     }
 
@@ -866,7 +878,7 @@ namespace Kelvo::ODBC
     void Connection::SetCursorNameForStatement(const kelvo_wstring& in_name, IConnectionStatement* in_statement)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, CONNECTION_NAMESPACE, CONNECTION_CLASS);
-        const AttributeData* const limit = GetInfoValue(SQL_MAX_CURSOR_NAME_LEN);
+        const Support::SharedAttributeData limit = GetInfoValue(SQL_MAX_CURSOR_NAME_LEN);
         if (nullptr != limit)
         {
             const std::uint16_t maximum = static_cast<std::uint16_t>(ReadInteger(*limit));
@@ -887,7 +899,7 @@ namespace Kelvo::ODBC
         in_statement->SetCursorName(in_name);
     }
 
-    const AttributeData* Connection::GetInfoValue(SQLUSMALLINT in_infoType)
+    Support::SharedAttributeData Connection::GetInfoValue(SQLUSMALLINT in_infoType)
     {
         for (const DriverInfoRow& row : CONNECTION_DRIVER_INFO_TABLE)
         {
@@ -907,7 +919,7 @@ namespace Kelvo::ODBC
         }
         CriticalSectionLock lock(m_infoLock);
         const auto found = m_infoValues.find(in_infoType);
-        return (found == m_infoValues.end()) ? nullptr : found->second.get();
+        return (found == m_infoValues.end()) ? nullptr : found->second;
     }
 
     void Connection::CompleteConnection(ConnectionSettings& in_settings)
@@ -958,7 +970,7 @@ namespace Kelvo::ODBC
             return;
         }
         m_attributes->SetAttribute(SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_AUTOCOMMIT_OFF)), SQL_IS_INTEGER);
-        const AttributeData* const value = m_attributes->GetAttribute(SQL_ATTR_AUTOCOMMIT);
+        const Support::SharedAttributeData value = m_attributes->GetAttribute(SQL_ATTR_AUTOCOMMIT);
         KELVO_ASSERT_MSG(nullptr != value, "attrData");
         m_transactionManager.SetAutoCommit(SQL_AUTOCOMMIT_ON == ReadInteger(*value));
     }
@@ -1077,7 +1089,7 @@ namespace Kelvo::ODBC
 
     std::int32_t Connection::GetEnvironmentODBCVersion()
     {
-        const AttributeData* const version = m_environment.GetAttributes().GetAttribute(SQL_ATTR_ODBC_VERSION);
+        const Support::SharedAttributeData version = m_environment.GetAttributes().GetAttribute(SQL_ATTR_ODBC_VERSION);
         return (nullptr == version) ? SQL_OV_ODBC3 : static_cast<std::int32_t>(ReadInteger(*version));
     }
 

@@ -239,7 +239,7 @@ namespace Kelvo::ODBC
 
         /// The SQLGetInfo value from the driver, environment, DSI connection or own table;
         /// null when none knows it. Not copied: read it at once.
-        const Support::AttributeData* GetInfoValue(SQLUSMALLINT in_infoType);
+        Support::SharedAttributeData GetInfoValue(SQLUSMALLINT in_infoType);
 
         std::uint32_t GetDefaultQueryTimeout() const
         {
@@ -321,7 +321,7 @@ namespace Kelvo::ODBC
         static std::int64_t ReadInteger(const Support::AttributeData& in_value);
 
         /// A property of the DSI connection, or null when it has none.
-        const Support::AttributeData* FindDSIProperty(std::int32_t in_property);
+        Support::SharedAttributeData FindDSIProperty(std::int32_t in_property);
 
     private:
         friend class CancelableConnectionSection;
@@ -368,7 +368,7 @@ namespace Kelvo::ODBC
         Support::CriticalSection m_infoLock;
         Support::CriticalSection m_statementListLock;
         std::vector<std::unique_ptr<IConnectionStatement>> m_statements;
-        std::map<SQLUSMALLINT, std::unique_ptr<Support::AttributeData>> m_infoValues;
+        std::map<SQLUSMALLINT, Support::SharedAttributeData> m_infoValues;
         kelvo_string m_locale;
         std::uint32_t m_defaultQueryTimeout = 0;
         bool m_cancelable = false;

@@ -340,7 +340,7 @@ namespace Kelvo::ODBC
             }
             return SQL_SUCCESS;
         }
-        const Support::AttributeData* const value = in_connection.GetInfoValue(in_infoType);
+        const Support::SharedAttributeData value = in_connection.GetInfoValue(in_infoType);
         if (nullptr == value)
         {
             KELVO_LOG_WARNING(
@@ -355,7 +355,7 @@ namespace Kelvo::ODBC
         // happens to store.
         const Support::AttributeType kind = ODBCUtilities::GetInfoSqlType(in_infoType);
         std::unique_ptr<Support::AttributeData> converted;
-        const Support::AttributeData* written = value;
+        const Support::AttributeData* written = value.get();
         if (kind != value->GetAttributeType())
         {
             converted = ConvertInfoValue(*value, kind);
@@ -416,7 +416,7 @@ namespace Kelvo::ODBC
         {
             if (in_connection.IsConnected())
             {
-                const Support::AttributeData* const readOnly = in_connection.GetInfoValue(SQL_DATA_SOURCE_READ_ONLY);
+                const Support::SharedAttributeData readOnly = in_connection.GetInfoValue(SQL_DATA_SOURCE_READ_ONLY);
                 KELVO_ASSERT_MSG(nullptr != readOnly, "readOnlyAttrData");
                 const bool isReadOnly = (Support::ATTR_WSTRING == readOnly->GetAttributeType()) &&
                                         (kelvo_wstring(u"Y") == readOnly->GetWStringValue());
@@ -445,7 +445,7 @@ namespace Kelvo::ODBC
         in_connection.GetAttributes().SetAttribute(in_attribute, in_value, in_length);
         if (SQL_ATTR_AUTOCOMMIT == in_attribute)
         {
-            const Support::AttributeData* const value = in_connection.GetAttributes().GetAttribute(SQL_ATTR_AUTOCOMMIT);
+            const Support::SharedAttributeData value = in_connection.GetAttributes().GetAttribute(SQL_ATTR_AUTOCOMMIT);
             KELVO_ASSERT_MSG(nullptr != value, "attrData");
             in_connection.SetAutoCommit(SQL_AUTOCOMMIT_ON == Connection::ReadInteger(*value));
         }

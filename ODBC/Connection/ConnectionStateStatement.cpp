@@ -98,7 +98,7 @@ namespace Kelvo::ODBC
         EndTransaction(in_connection, in_completionType);
         if ((SQL_HANDLE_ENV == in_originHandleType) && in_connection.HasStatements())
         {
-            const Support::AttributeData* const behaviour =
+            const Support::SharedAttributeData behaviour =
                 in_connection.GetInfoValue((SQL_COMMIT == in_completionType) ? SQL_CURSOR_COMMIT_BEHAVIOR : SQL_CURSOR_ROLLBACK_BEHAVIOR);
             if ((nullptr != behaviour) && (SQL_CB_PRESERVE == Connection::ReadInteger(*behaviour)) &&
                 !in_connection.BeginTransaction(nullptr))

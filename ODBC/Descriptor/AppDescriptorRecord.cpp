@@ -329,7 +329,7 @@ namespace Kelvo::ODBC
         }
         else if (Support::TDW_C_CHAR == defaultCType)
         {
-            const Support::AttributeData* const encoding = m_connection.GetProperty(DSI::DSI_CONN_APP_CHAR_ENCODING);
+            const Support::SharedAttributeData encoding = m_connection.GetProperty(DSI::DSI_CONN_APP_CHAR_ENCODING);
             if (nullptr != encoding)
             {
                 GetCTypeMetadata().SetEncoding(static_cast<Support::EncodingType>(encoding->GetInt16Value()));

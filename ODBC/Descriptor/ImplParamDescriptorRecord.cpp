@@ -26,7 +26,7 @@ namespace Kelvo::ODBC
         std::int32_t ReadParamRecordEnvironmentVersion(DSI::IConnection& in_connection)
         {
             DSI::IEnvironment* const environment = in_connection.GetParentEnvironment();
-            const Support::AttributeData* const version =
+            const Support::SharedAttributeData version =
                 (nullptr == environment) ? nullptr : environment->GetProperty(DSI::DSI_ENV_ODBC_VERSION);
             return (nullptr == version) ? SQL_OV_ODBC3 : version->GetInt32Value();
         }

@@ -222,7 +222,7 @@ namespace Kelvo::ODBC
         Support::EncodingType encoding = Support::kelvo_wstring::GetDriverManagerEncoding();
         if (Support::TDW_C_CHAR == defaultCType)
         {
-            const Support::AttributeData* const appEncoding = connection.GetProperty(DSI::DSI_CONN_APP_CHAR_ENCODING);
+            const Support::SharedAttributeData appEncoding = connection.GetProperty(DSI::DSI_CONN_APP_CHAR_ENCODING);
             if (nullptr != appEncoding)
             {
                 encoding = static_cast<Support::EncodingType>(appEncoding->GetInt16Value());

@@ -96,7 +96,7 @@ namespace Kelvo::ODBC
         }
     }
 
-    const AttributeData* EnvironmentAttributes::GetAttributeData(SQLINTEGER in_attribute)
+    Support::SharedAttributeData EnvironmentAttributes::GetAttributeData(SQLINTEGER in_attribute)
     {
         if (SQL_ATTR_ODBC_VERSION != in_attribute)
         {
@@ -107,7 +107,7 @@ namespace Kelvo::ODBC
         {
             return m_environment.GetDSIEnvironment().GetProperty(property);
         }
-        const AttributeData* const value = FindValue(in_attribute);
+        const Support::SharedAttributeData value = FindValue(in_attribute);
         if (nullptr == value)
         {
             throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
@@ -115,7 +115,7 @@ namespace Kelvo::ODBC
         return value;
     }
 
-    const AttributeData* EnvironmentAttributes::GetAttribute(SQLINTEGER in_attribute)
+    Support::SharedAttributeData EnvironmentAttributes::GetAttribute(SQLINTEGER in_attribute)
     {
         Support::CriticalSectionLock lock(m_lock);
         return GetAttributeData(in_attribute);
@@ -128,7 +128,7 @@ namespace Kelvo::ODBC
         SQLINTEGER* out_length)
     {
         Support::CriticalSectionLock lock(m_lock);
-        ExtractAttrData(m_diagnostics, GetAttributeData(in_attribute), in_bufferLength, out_buffer, out_length);
+        ExtractAttrData(m_diagnostics, GetAttributeData(in_attribute).get(), in_bufferLength, out_buffer, out_length);
     }
 
     void EnvironmentAttributes::OnAttributeChanged(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length)

@@ -34,7 +34,7 @@ namespace Kelvo::ODBC
         void SetAttribute(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;
 
         /// The value (owned by the set or the DSI environment), read under the lock.
-        const Support::AttributeData* GetAttribute(SQLINTEGER in_attribute);
+        Support::SharedAttributeData GetAttribute(SQLINTEGER in_attribute);
 
         /// The attribute's name for log lines ("Unknown Attribute" when none).
         static const char* GetAttributeName(SQLINTEGER in_attribute);
@@ -42,7 +42,7 @@ namespace Kelvo::ODBC
     private:
         /// The value; HY010 before the version is set; NoDataException "AttrValNotFound"
         /// when there is none. The lock is held.
-        const Support::AttributeData* GetAttributeData(SQLINTEGER in_attribute);
+        Support::SharedAttributeData GetAttributeData(SQLINTEGER in_attribute);
 
         void CheckFunctionSequenceError() const;
 

@@ -297,7 +297,7 @@ namespace Kelvo::ODBC
         Support::EncodingType target = Support::ENC_INVALID;
         if (SQL_C_CHAR == in_cType)
         {
-            const Support::AttributeData* const encoding = in_connection.GetProperty(DSI::DSI_CONN_APP_CHAR_ENCODING);
+            const Support::SharedAttributeData encoding = in_connection.GetProperty(DSI::DSI_CONN_APP_CHAR_ENCODING);
             if (nullptr == encoding)
             {
                 return false;

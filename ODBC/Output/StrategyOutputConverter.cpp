@@ -18,14 +18,14 @@ namespace Kelvo::ODBC
         /// An encoding property of the connection (int16), or none when it is not set.
         Support::EncodingType StrategyEncodingProperty(DSI::IConnection& in_connection, std::int32_t in_key)
         {
-            const Support::AttributeData* const value = in_connection.GetProperty(in_key);
+            const Support::SharedAttributeData value = in_connection.GetProperty(in_key);
             return (nullptr == value) ? Support::ENC_INVALID : static_cast<Support::EncodingType>(value->GetInt16Value());
         }
 
         /// Whether binary targets of character data take the connection's string encodings.
         bool StrategyUsesBinaryDefaultEncoding(DSI::IConnection& in_connection)
         {
-            const Support::AttributeData* const value =
+            const Support::SharedAttributeData value =
                 in_connection.GetProperty(DSI::DSI_CONN_ENABLE_DEFAULT_ENCODING_FOR_BINARY_CONVERSION);
             return (nullptr != value) && (1 == value->GetUInt32Value());
         }

@@ -8,7 +8,7 @@ namespace Kelvo::ODBC
 {
     DSIRowsetSize::DSIRowsetSize(DSI::IStatement& in_statement) : m_statement(in_statement), m_recorded(0)
     {
-        const Support::AttributeData* const size = m_statement.GetProperty(DSI::DSI_STMT_ROWSET_SIZE);
+        const Support::SharedAttributeData size = m_statement.GetProperty(DSI::DSI_STMT_ROWSET_SIZE);
         m_recorded = (nullptr == size) ? 0 : static_cast<SQLULEN>(size->GetUIntNativeValue());
     }
 

@@ -59,7 +59,7 @@ namespace Kelvo::ODBC
             ++ipdRecords;
         }
         const std::uint16_t bound = std::min<std::uint16_t>(m_statement.GetCurrentAPD().GetBoundRecordCount(), ipdRecords);
-        const Support::AttributeData* const maskValue =
+        const Support::SharedAttributeData maskValue =
             m_statement.GetConnection().GetDSIConnection().GetProperty(DSI::DSI_CONN_ODBC_VALIDATE_PARAMETER_COUNT);
         const std::uint32_t mask = (nullptr == maskValue) ? 0 : maskValue->GetUInt32Value();
         std::uint16_t count = demanded;

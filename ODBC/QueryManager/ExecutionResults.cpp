@@ -330,7 +330,7 @@ namespace Kelvo::ODBC
         {
             return false;
         }
-        const Support::AttributeData* const maskValue =
+        const Support::SharedAttributeData maskValue =
             in_statement.GetConnection().GetDSIConnection().GetProperty(DSI::DSI_CONN_ODBC_PARAMSET_EXECUTION_ERROR_BEHAVIOUR);
         const std::uint32_t mask = (nullptr == maskValue) ? 0 : maskValue->GetUInt32Value();
         const bool isMultiSet = ((0 != (mask & 1)) || (statusSet.GetStatusSetCount() > 1)) && (in_totalParamSets > 1);

@@ -85,7 +85,7 @@ namespace Kelvo::ODBC
             {
                 return;
             }
-            const Support::AttributeData* const catalogName = in_statement.GetConnection().GetInfoValue(SQL_CATALOG_NAME);
+            const Support::SharedAttributeData catalogName = in_statement.GetConnection().GetInfoValue(SQL_CATALOG_NAME);
             if ((nullptr != catalogName) && (Support::ATTR_WSTRING == catalogName->GetAttributeType()) &&
                 (kelvo_wstring(u"Y") == catalogName->GetWStringValue()))
             {
@@ -137,7 +137,7 @@ namespace Kelvo::ODBC
         /// counted with its escape as one.
         std::size_t GetActualLength(const kelvo_wstring& in_argument, Statement& in_statement)
         {
-            const Support::AttributeData* const escapeValue = in_statement.GetConnection().GetInfoValue(SQL_SEARCH_PATTERN_ESCAPE);
+            const Support::SharedAttributeData escapeValue = in_statement.GetConnection().GetInfoValue(SQL_SEARCH_PATTERN_ESCAPE);
             const std::u32string escape = ((nullptr != escapeValue) && (Support::ATTR_WSTRING == escapeValue->GetAttributeType()))
                                               ? CodePoints(escapeValue->GetWStringValue())
                                               : std::u32string();
@@ -176,7 +176,7 @@ namespace Kelvo::ODBC
             SQLUSMALLINT in_maximumInfo,
             const char16_t* in_key)
         {
-            const Support::AttributeData* const limit = in_statement.GetConnection().GetInfoValue(in_maximumInfo);
+            const Support::SharedAttributeData limit = in_statement.GetConnection().GetInfoValue(in_maximumInfo);
             const std::uint16_t maximum = (nullptr == limit) ? 0 : static_cast<std::uint16_t>(Connection::ReadInteger(*limit));
             if (0 == maximum)
             {
@@ -223,7 +223,7 @@ namespace Kelvo::ODBC
             try
             {
                 DSI::IConnection* const connection = in_statement.GetDSIStatement().GetParentConnection();
-                const Support::AttributeData* const version = connection->GetParentEnvironment()->GetProperty(DSI::DSI_ENV_ODBC_VERSION);
+                const Support::SharedAttributeData version = connection->GetParentEnvironment()->GetProperty(DSI::DSI_ENV_ODBC_VERSION);
                 if (nullptr != version)
                 {
                     return SQL_OV_ODBC2 == Connection::ReadInteger(*version);
@@ -449,7 +449,7 @@ namespace Kelvo::ODBC
         {
             return name;
         }
-        const Support::AttributeData* const escapeValue = in_statement.GetConnection().GetInfoValue(SQL_SEARCH_PATTERN_ESCAPE);
+        const Support::SharedAttributeData escapeValue = in_statement.GetConnection().GetInfoValue(SQL_SEARCH_PATTERN_ESCAPE);
         KELVO_ASSERT_MSG(nullptr != escapeValue, "%s", "escapeCharAttr");
         const std::u16string escape = escapeValue->GetWStringValue().IsNull() ? std::u16string() : escapeValue->GetWStringValue().GetAsPlatformWString();
         KELVO_ASSERT_MSG(!escape.empty(), "%s", "escapeChar");

@@ -147,7 +147,7 @@ namespace Kelvo::ODBC
             {
                 continue;
             }
-            const AttributeData* const value = m_connectionAttributes.GetAttribute(attribute);
+            const Support::SharedAttributeData value = m_connectionAttributes.GetAttribute(attribute);
             if (nullptr == value)
             {
                 continue;
@@ -186,7 +186,7 @@ namespace Kelvo::ODBC
         {
             if (SQL_ATTR_ENABLE_AUTO_IPD == attribute)
             {
-                const AttributeData* const autoIpd = connection.FindDSIProperty(DSI::DSI_CONN_AUTO_IPD);
+                const Support::SharedAttributeData autoIpd = connection.FindDSIProperty(DSI::DSI_CONN_AUTO_IPD);
                 if (nullptr == autoIpd)
                 {
                     StoreValue(attribute, GetNewODBCSpecDefaultValue(attribute));
@@ -197,7 +197,7 @@ namespace Kelvo::ODBC
                 StoreValue(attribute, AttributeData::MakeNewUIntNativeAttributeData(enabled ? 1 : 0));
                 continue;
             }
-            const AttributeData* const inherited = m_connectionAttributes.GetODBCAttribute(attribute);
+            const Support::SharedAttributeData inherited = m_connectionAttributes.GetODBCAttribute(attribute);
             if ((nullptr == inherited) || !IsSupportedValue(attribute, *inherited))
             {
                 StoreValue(attribute, GetNewODBCSpecDefaultValue(attribute));
@@ -240,10 +240,10 @@ namespace Kelvo::ODBC
             GetDescHandleAttr(in_attribute, out_buffer, out_length);
             return;
         }
-        ExtractAttrData(m_diagnostics, GetAttributeData(in_attribute), in_bufferLength, out_buffer, out_length);
+        ExtractAttrData(m_diagnostics, GetAttributeData(in_attribute).get(), in_bufferLength, out_buffer, out_length);
     }
 
-    const AttributeData* StatementAttributes::GetAttribute(SQLINTEGER in_attribute)
+    Support::SharedAttributeData StatementAttributes::GetAttribute(SQLINTEGER in_attribute)
     {
         Support::CriticalSectionLock lock(m_lock);
         return GetAttributeData(in_attribute);
@@ -256,11 +256,11 @@ namespace Kelvo::ODBC
         return static_cast<std::uintptr_t>(Connection::ReadInteger(*GetAttributeData(in_attribute)));
     }
 
-    const AttributeData* StatementAttributes::GetAttributeData(SQLINTEGER in_attribute)
+    Support::SharedAttributeData StatementAttributes::GetAttributeData(SQLINTEGER in_attribute)
     {
         if (StatementAttributesInfo::IsKept(in_attribute))
         {
-            const AttributeData* const value = FindValue(in_attribute);
+            const Support::SharedAttributeData value = FindValue(in_attribute);
             if (nullptr == value)
             {
                 throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
@@ -274,7 +274,8 @@ namespace Kelvo::ODBC
         }
         if (m_statement.GetDSIStatement().IsCustomProperty(in_attribute))
         {
-            return m_statement.GetDSIStatement().GetCustomProperty(in_attribute);
+            // A custom value is the driver's, kept as long as the statement.
+            return Support::ShareUnreplaced(m_statement.GetDSIStatement().GetCustomProperty(in_attribute));
         }
         throw InvalidAttributeIdentifier(in_attribute);
     }
@@ -380,7 +381,7 @@ namespace Kelvo::ODBC
         Connection& connection = m_statement.GetConnection();
         if ((SQL_ATTR_ASYNC_ENABLE == in_attribute) && (SQL_ASYNC_ENABLE_ON == reinterpret_cast<std::uintptr_t>(in_value)))
         {
-            const AttributeData* const mode = connection.GetInfoValue(SQL_ASYNC_MODE);
+            const Support::SharedAttributeData mode = connection.GetInfoValue(SQL_ASYNC_MODE);
             if ((nullptr == mode) || (0 == Connection::ReadInteger(*mode)))
             {
                 throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::SetAsyncEnabNotSupported));
@@ -406,7 +407,7 @@ namespace Kelvo::ODBC
         }
         if (SQL_ATTR_ENABLE_AUTO_IPD == in_attribute)
         {
-            const AttributeData* const autoIpd = connection.FindDSIProperty(DSI::DSI_CONN_AUTO_IPD);
+            const Support::SharedAttributeData autoIpd = connection.FindDSIProperty(DSI::DSI_CONN_AUTO_IPD);
             if (nullptr == autoIpd)
             {
                 throw ODBCInternalException(kelvo_wstring(MessageKeys::ObtainCheckingConnAttrFailed));
@@ -500,7 +501,7 @@ namespace Kelvo::ODBC
     {
         DSI::IStatement& dsiStatement = m_statement.GetDSIStatement();
         Support::ILogger* const log = m_statement.GetLog();
-        const AttributeData* const current = dsiStatement.GetProperty(in_property);
+        const Support::SharedAttributeData current = dsiStatement.GetProperty(in_property);
         KELVO_ASSERT_MSG(nullptr != current, "%s", "originalValue");
         if (*current == *in_value)
         {

@@ -40,7 +40,7 @@ namespace Kelvo::ODBC
 
         /// The value, owned by its holder; NoDataException "AttrValNotFound" for a kept
         /// attribute without one, HY092 for an attribute nobody knows.
-        const Support::AttributeData* GetAttribute(SQLINTEGER in_attribute);
+        Support::SharedAttributeData GetAttribute(SQLINTEGER in_attribute);
 
         /// A kept attribute read as an unsigned integer.
         std::uintptr_t GetUIntNativeAttribute(SQLINTEGER in_attribute);
@@ -64,7 +64,7 @@ namespace Kelvo::ODBC
         static bool IsCursorAttribute(SQLINTEGER in_attribute);
 
     private:
-        const Support::AttributeData* GetAttributeData(SQLINTEGER in_attribute);
+        Support::SharedAttributeData GetAttributeData(SQLINTEGER in_attribute);
 
         void InitializeFromConnection();
 

@@ -762,7 +762,7 @@ namespace Kelvo::ODBC
         KELVO_ASSERT_MSG(nullptr != dataEngine, "%s", "dataEngine");
         Connection& connection = m_statement.GetConnection();
         const auto infoText = [&connection](SQLUSMALLINT in_infoType) {
-            const Support::AttributeData* const value = connection.GetInfoValue(in_infoType);
+            const Support::SharedAttributeData value = connection.GetInfoValue(in_infoType);
             return (nullptr == value) ? kelvo_wstring(u"") : value->GetWStringValue();
         };
         const kelvo_wstring escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);
@@ -1032,7 +1032,7 @@ namespace Kelvo::ODBC
             default:
                 throw ErrorException(Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidTransType));
         }
-        const Support::AttributeData* const behavior = m_statement.GetConnection().GetInfoValue(infoType);
+        const Support::SharedAttributeData behavior = m_statement.GetConnection().GetInfoValue(infoType);
         // A data source that says nothing keeps cursors and prepared statements.
         return (nullptr == behavior) ? static_cast<std::uint16_t>(SQL_CB_PRESERVE) : behavior->GetUInt16Value();
     }
@@ -1044,7 +1044,7 @@ namespace Kelvo::ODBC
 
     bool StatementState::IsCursorAbandonmentAllowed()
     {
-        const Support::AttributeData* const value =
+        const Support::SharedAttributeData value =
             m_statement.GetConnection().GetDSIConnection().GetProperty(DSI::DSI_CONN_ALLOW_CURSOR_ABANDONMENT);
         return (nullptr != value) && (1 == value->GetUInt32Value());
     }

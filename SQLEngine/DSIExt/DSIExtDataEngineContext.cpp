@@ -373,9 +373,11 @@ namespace Kelvo::SQLEngine
         {
             return found->second.get();
         }
-        const AttributeData* value = m_statement->GetParentConnection()->GetProperty(in_key);
+        // Shared, not copied: the connection never changes a value it handed out, and this
+        // holder keeps it whole while the application stores another in its place.
+        Support::SharedAttributeData value = m_statement->GetParentConnection()->GetProperty(in_key);
         KELVO_ASSERT(value);
-        return m_connectionProperties.emplace(found, in_key, std::shared_ptr<const AttributeData>(value->Clone()))->second.get();
+        return m_connectionProperties.emplace(found, in_key, std::move(value))->second.get();
     }
 
     std::uint32_t DSIExtDataEngineContext::GenerateCommonTableExprScopeID()

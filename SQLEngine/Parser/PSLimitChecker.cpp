@@ -36,19 +36,19 @@ namespace Kelvo::SQLEngine
         // A property the connection does not have reads as 0 or empty (no limit).
         std::uint32_t ReadUInt32(const DSI::IConnection* in_connection, std::int32_t in_id)
         {
-            const AttributeData* value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
+            const Support::SharedAttributeData value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
             return (nullptr == value) ? 0 : value->GetUInt32Value();
         }
 
         std::uint16_t ReadUInt16(const DSI::IConnection* in_connection, std::int32_t in_id)
         {
-            const AttributeData* value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
+            const Support::SharedAttributeData value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
             return (nullptr == value) ? 0 : value->GetUInt16Value();
         }
 
         kelvo_wstring ReadWString(const DSI::IConnection* in_connection, std::int32_t in_id)
         {
-            const AttributeData* value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
+            const Support::SharedAttributeData value = (nullptr == in_connection) ? nullptr : in_connection->GetProperty(in_id);
             return (nullptr == value) ? kelvo_wstring(u"") : value->GetWStringValue();
         }
 

@@ -222,7 +222,7 @@ namespace
     };
 
     /// True when the stored value has the tag and value.
-    ::testing::AssertionResult HasValue(const AttributeData* in_value, AttributeType in_type, std::uint64_t in_number,
+    ::testing::AssertionResult HasValue(const SharedAttributeData& in_value, AttributeType in_type, std::uint64_t in_number,
                                         const char16_t* in_text)
     {
         if (in_value->GetAttributeType() != in_type)
@@ -302,10 +302,10 @@ namespace
         };
         for (const auto& copy : copies)
         {
-            const AttributeData* value = connection->GetProperty(copy.m_connectionKey);
+            const SharedAttributeData value = connection->GetProperty(copy.m_connectionKey);
             EXPECT_TRUE(*m_driver.GetProperty(copy.m_driverKey) == *value)
                 << DSIConnProperties::GetPropertyName(copy.m_connectionKey).GetAsUTF8();
-            EXPECT_NE(m_driver.GetProperty(copy.m_driverKey), value) << "a copy, not the driver's value";
+            EXPECT_NE(m_driver.GetProperty(copy.m_driverKey), value.get()) << "a copy, not the driver's value";
         }
         EXPECT_EQ(ATTR_INT16, connection->GetProperty(DSI_CONN_WIDE_STRING_DATA_ENCODING)->GetAttributeType());
 
@@ -865,7 +865,7 @@ namespace
         connection->CopyProperties(copy);
         EXPECT_EQ(0u, copy.count(999));
         EXPECT_EQ(186u, copy.size());
-        EXPECT_NE(connection->GetProperty(DSI_CONN_DBMS_NAME), copy.at(DSI_CONN_DBMS_NAME).get());
+        EXPECT_NE(connection->GetProperty(DSI_CONN_DBMS_NAME).get(), copy.at(DSI_CONN_DBMS_NAME).get());
         EXPECT_TRUE(*connection->GetProperty(DSI_CONN_DBMS_NAME) == *copy.at(DSI_CONN_DBMS_NAME));
     }
 

@@ -62,7 +62,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            const AttributeData* value = m_statement.GetProperty(c.m_key);
+            const SharedAttributeData value = m_statement.GetProperty(c.m_key);
             EXPECT_EQ(c.m_type, value->GetAttributeType()) << c.m_key;
             const std::uintptr_t number =
                 (ATTR_UINT16 == c.m_type) ? value->GetUInt16Value() : value->GetUIntNativeValue();
@@ -75,7 +75,7 @@ namespace
         m_statement.CopyProperties(copy);
         EXPECT_EQ(std::size(cases), copy.size());
         EXPECT_EQ(0u, copy.count(77));
-        EXPECT_NE(m_statement.GetProperty(DSI_STMT_ROWSET_SIZE), copy.at(DSI_STMT_ROWSET_SIZE).get());
+        EXPECT_NE(m_statement.GetProperty(DSI_STMT_ROWSET_SIZE).get(), copy.at(DSI_STMT_ROWSET_SIZE).get());
 
         for (const std::int32_t key : {0, 7, 99, 109})
         {

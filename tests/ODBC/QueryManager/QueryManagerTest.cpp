@@ -29,7 +29,7 @@ namespace
     protected:
         SQLULEN RowsetProperty()
         {
-            const Kelvo::Support::AttributeData* const value = m_statement->GetDSIStatement().GetProperty(Kelvo::DSI::DSI_STMT_ROWSET_SIZE);
+            const Kelvo::Support::SharedAttributeData value = m_statement->GetDSIStatement().GetProperty(Kelvo::DSI::DSI_STMT_ROWSET_SIZE);
             return (nullptr == value) ? 0 : static_cast<SQLULEN>(value->GetUIntNativeValue());
         }
     };

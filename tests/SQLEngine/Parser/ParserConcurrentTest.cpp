@@ -1,3 +1,4 @@
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,5 +140,46 @@ namespace
         other.join();
         EXPECT_EQ(0, first);
         EXPECT_EQ(0, second);
+    }
+
+    TEST_F(ParserConcurrentTest, ParsesWhileTheApplicationChangesTheLimits)
+    {
+        // Each parse reads the connection's limits anew once they change; the values it reads
+        // stay whole while the application replaces them on another thread.
+        const kelvo_wstring text(u"SELECT a_column FROM a_table WHERE a_column > 1");
+        std::atomic<bool> done{false};
+        std::atomic<int> parses{0};
+        std::vector<std::string> failures(2);
+        std::vector<std::thread> parsers;
+        for (std::size_t parser = 0; parser < failures.size(); ++parser)
+        {
+            parsers.emplace_back([&, parser] {
+                while ((!done.load() || (parses.load() < 200)) && failures[parser].empty())
+                {
+                    try
+                    {
+                        (void)PSParser::Parse(m_connection.get(), text, false);
+                    }
+                    catch (const Kelvo::Support::ErrorException& exception)
+                    {
+                        failures[parser] = exception.GetMessageKeyOrText().GetAsUTF8();
+                    }
+                    parses.fetch_add(1);
+                }
+            });
+        }
+        for (int round = 0; round < 3000; ++round)
+        {
+            SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_IDENTIFIER_LEN, static_cast<std::uint16_t>(64 + (round & 1)));
+            SetUInt16Property(Kelvo::DSI::DSI_CONN_MAX_TABLE_NAME_LEN, static_cast<std::uint16_t>(64 + (round & 1)));
+            SetWStringProperty(Kelvo::DSI::DSI_CONN_KEYWORDS, (0 == (round & 1)) ? u"FIRST_WORD" : u"SECOND_WORD,THIRD_WORD");
+        }
+        done.store(true);
+        for (std::thread& thread : parsers)
+        {
+            thread.join();
+        }
+        EXPECT_EQ("", failures[0]);
+        EXPECT_EQ("", failures[1]);
     }
 }

@@ -109,7 +109,7 @@ namespace Kelvo::Tolva
         /// DSI_CONN_CONNECTION_DEAD reads SQL_CD_TRUE while the backend is known lost (a
         /// reconnect failed and no connection was made since), so that a pool asking it drops
         /// the connection; every other property (and that one otherwise) as stored.
-        const Support::AttributeData* GetProperty(std::int32_t in_key) const override;
+        Support::SharedAttributeData GetProperty(std::int32_t in_key) const override;
 
         /// The value as wide text through SetProperty.
         void SetStringConnectionProperty(std::int32_t in_key, const kelvo_string& in_value);

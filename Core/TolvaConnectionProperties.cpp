@@ -295,7 +295,7 @@ namespace Kelvo::Tolva
         s.m_isHiveVersionKnown = true;
     }
 
-    const AttributeData* TolvaConnection::GetProperty(std::int32_t in_key) const
+    Support::SharedAttributeData TolvaConnection::GetProperty(std::int32_t in_key) const
     {
         if (DSI::DSI_CONN_CONNECTION_DEAD == in_key)
         {
@@ -305,7 +305,7 @@ namespace Kelvo::Tolva
             // Asking must not make a factory: without one nothing was ever lost.
             if (m_clientFactory && m_clientFactory->IsServerLost())
             {
-                return s_dead;
+                return Support::ShareUnreplaced(s_dead);
             }
         }
         return OAuthConnection::GetProperty(in_key);

@@ -7,6 +7,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
@@ -60,5 +65,25 @@ namespace Kelvo::Support::Testing
     {
         void* (*volatile fill)(void*, int, std::size_t) = &std::memset;
         fill(in_start, 0x5A, in_bytes);
+    }
+
+    /// A use of pooled memory the sanitizer must report, and what its report says.
+    struct ReportedUse
+    {
+        const char* m_name;
+        std::function<void()> m_run;
+        const char* m_report;
+    };
+
+    /// Expects each use to end its process with the sanitizer's report (a death test), run
+    /// there on a thread of its own: its pools hold nothing of other tests', and its first
+    /// region is cut from its start.
+    inline void ExpectEachReported(const std::vector<ReportedUse>& in_uses)
+    {
+        for (const ReportedUse& use : in_uses)
+        {
+            SCOPED_TRACE(use.m_name);
+            EXPECT_DEATH(std::thread(use.m_run).join(), use.m_report);
+        }
     }
 }

@@ -133,13 +133,7 @@ namespace Kelvo::Support
             {
                 GTEST_SKIP() << "needs the AddressSanitizer build";
             }
-            struct Case
-            {
-                const char* m_name;
-                std::function<void()> m_run;
-                const char* m_report;
-            };
-            const std::vector<Case> cases = {
+            const std::vector<Testing::ReportedUse> uses = {
                 {"a byte past the size asked, inside the class's block",
                  [] { Testing::WriteChecked(ThreadBlockPool::Allocate(9), 10); },
                  "AddressSanitizer: use-after-poison"},
@@ -174,12 +168,7 @@ namespace Kelvo::Support
                  },
                  "AddressSanitizer: heap-use-after-free"},
             };
-            for (const Case& testCase : cases)
-            {
-                SCOPED_TRACE(testCase.m_name);
-                // On a thread of its own, which keeps room for the blocks it frees.
-                EXPECT_DEATH(std::thread(testCase.m_run).join(), testCase.m_report);
-            }
+            Testing::ExpectEachReported(uses);
         }
     }
 }

@@ -138,13 +138,7 @@ namespace
         {
             GTEST_SKIP() << "needs the AddressSanitizer build";
         }
-        struct Case
-        {
-            const char* m_name;
-            std::function<void()> m_run;
-            const char* m_report;
-        };
-        const std::vector<Case> cases = {
+        const std::vector<Kelvo::Support::Testing::ReportedUse> uses = {
             {"a byte past a node that fills its cut",
              [] {
                  void* const node = AENodeBlocks::Allocate(24);
@@ -178,12 +172,6 @@ namespace
              },
              "AddressSanitizer: heap-use-after-free"},
         };
-        for (const Case& testCase : cases)
-        {
-            SCOPED_TRACE(testCase.m_name);
-            // On a thread of its own: its nodes are cut from the start of a fresh region, the
-            // next node right after the first.
-            EXPECT_DEATH(std::thread(testCase.m_run).join(), testCase.m_report);
-        }
+        Kelvo::Support::Testing::ExpectEachReported(uses);
     }
 }

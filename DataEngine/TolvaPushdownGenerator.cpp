@@ -46,12 +46,12 @@ namespace Kelvo::Tolva
             /// binding raises is deleted.
             static std::unique_ptr<TolvaPushdownGenerator> Make(TolvaPushdownStatement&& in_statement)
             {
-                Kept* const kept = KEEP_MEMORY ? Support::ThreadKept<Kept>::Get() : nullptr;
+                Kept* const kept = Support::ThreadKept<Kept>::Get();
                 if ((nullptr == kept) || (nullptr == kept->m_generator))
                 {
                     return std::make_unique<TolvaDialectGenerator>(std::move(in_statement));
                 }
-                std::unique_ptr<TolvaDialectGenerator> generator(std::exchange(kept->m_generator, nullptr));
+                std::unique_ptr<TolvaDialectGenerator> generator(Unpoisoned(std::exchange(kept->m_generator, nullptr)));
                 generator->Call([&]() { generator->m_sqlizer.Rebind(in_statement); });
                 return generator;
             }
@@ -59,13 +59,14 @@ namespace Kelvo::Tolva
             // A dropped generator is kept by its thread for the next statement, released of
             // this one, unless a call of it raised (it may stand half way through a walk), the
             // thread keeps one already, or it grew too large to be kept. Under
-            // AddressSanitizer every generator is destroyed and its memory freed, so that a
-            // use after its drop is still seen.
+            // AddressSanitizer a kept generator is poisoned until it is bound again, so that
+            // a use after its drop is still seen.
             static void operator delete(TolvaDialectGenerator* in_generator, std::destroying_delete_t)
             {
-                Kept* const kept = (KEEP_MEMORY && !in_generator->m_hasRaised) ? Support::ThreadKept<Kept>::Get() : nullptr;
+                Kept* const kept = in_generator->m_hasRaised ? nullptr : Support::ThreadKept<Kept>::Get();
                 if ((nullptr != kept) && (nullptr == kept->m_generator) && in_generator->m_sqlizer.Release())
                 {
+                    KELVO_POISON_BYTES(in_generator, sizeof(TolvaDialectGenerator));
                     kept->m_generator = in_generator;
                     return;
                 }
@@ -103,9 +104,7 @@ namespace Kelvo::Tolva
             }
 
         private:
-            static constexpr bool KEEP_MEMORY = (0 == KELVO_ADDRESS_SANITIZED);
-
-            /// The generator a thread keeps (destroyed when the thread ends).
+            /// The generator a thread keeps (destroyed when the thread ends), poisoned.
             struct Kept
             {
                 TolvaDialectGenerator* m_generator = nullptr;
@@ -114,10 +113,16 @@ namespace Kelvo::Tolva
                 {
                     if (nullptr != m_generator)
                     {
-                        Destroy(m_generator);
+                        Destroy(Unpoisoned(m_generator));
                     }
                 }
             };
+
+            static TolvaDialectGenerator* Unpoisoned(TolvaDialectGenerator* in_kept)
+            {
+                KELVO_UNPOISON_BYTES(in_kept, sizeof(TolvaDialectGenerator));
+                return in_kept;
+            }
 
             static void Destroy(TolvaDialectGenerator* in_generator)
             {

@@ -14,7 +14,8 @@ namespace Kelvo::Support
     /// freed on another thread than the one that made it, or after that thread ended, is
     /// still handled correctly. A thread keeps a bounded number of bytes; past that, and for
     /// sizes above the largest class, blocks go straight back to the allocator. Under
-    /// AddressSanitizer every block goes to the allocator, which then still sees each use.
+    /// AddressSanitizer a kept block is poisoned, and so are the bytes of a block beyond the
+    /// size asked: the sanitizer still sees a use after a free and an overrun past a block.
     namespace ThreadBlockPool
     {
         namespace Kept
@@ -54,7 +55,8 @@ namespace Kelvo::Support
             };
 
             /// The thread's lists from its first block of a class on (never under
-            /// AddressSanitizer), null again in its exit with m_isClosed set. Trivial and
+            /// AddressSanitizer, whose builds reach them only out of line, where the sanitizer
+            /// is told about each block), null again in its exit with m_isClosed set. Trivial and
             /// constant-initialised, so that reaching it is one look-up of the thread's storage
             /// without a guard: every allocation and free of a pooled object passes here.
             struct ThreadLists

@@ -2,24 +2,24 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <malloc.h>
+
+#include "Support/PoisonedBytes.h"
 
 namespace Kelvo::Support
 {
     namespace
     {
-        /// The pool hands every block to the allocator in a sanitizer build (whose test code
-        /// itself compiles without the sanitizer, so only its runtime tells).
-        bool UnderAddressSanitizer()
-        {
-            return nullptr != dlsym(RTLD_DEFAULT, "__asan_init");
-        }
+        using Testing::UnderAddressSanitizer;
 
         // A block freed serves the next allocation of its size class on the same thread;
         // every block holds the bytes asked for (written in full), sizes past the largest
@@ -35,17 +35,15 @@ namespace Kelvo::Support
                 if (!UnderAddressSanitizer())
                 {
                     // No more memory than an allocation of the size itself: a statement holds
-                    // hundreds of thousands of such objects for a long VALUES or IN list.
+                    // hundreds of thousands of such objects for a long VALUES or IN list. (The
+                    // sanitizer's allocator answers with the size asked, not its chunk's.)
                     void* const plain = ::operator new(size);
                     EXPECT_EQ(malloc_usable_size(plain), malloc_usable_size(first));
                     ::operator delete(plain);
                 }
                 ThreadBlockPool::Free(first, size);
                 void* const again = ThreadBlockPool::Allocate(size);
-                if (!UnderAddressSanitizer())
-                {
-                    EXPECT_EQ(first, again);
-                }
+                EXPECT_EQ(first, again);
                 std::memset(again, 0x5A, size);
                 ThreadBlockPool::Free(again, size);
             }
@@ -91,6 +89,86 @@ namespace Kelvo::Support
             {
                 ThreadBlockPool::Free(block, 40);
             }
+        }
+
+        // Under AddressSanitizer the sanitizer is told what the pool keeps: a block handed out
+        // is usable for the bytes asked and no further (the rest of its class's block is
+        // poisoned, or the allocator's redzone follows), a kept block is poisoned whole, and
+        // handed out again it is usable again. Sizes at, below and above a class's block.
+        TEST(ThreadBlockPoolTest, TheSanitizerSeesPastABlockAndIntoAKeptOne)
+        {
+            if (!UnderAddressSanitizer())
+            {
+                GTEST_SKIP() << "needs the AddressSanitizer build";
+            }
+            // On a thread of its own: it keeps no blocks of other tests (which may have filled
+            // what a thread keeps).
+            std::thread([] {
+                for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{24},
+                                               std::size_t{25}, std::size_t{71}, std::size_t{72}, std::size_t{500}, std::size_t{512}})
+                {
+                    SCOPED_TRACE(size);
+                    const std::size_t blockBytes = ThreadBlockPool::Kept::BlockBytes(ThreadBlockPool::Kept::ClassOf(size));
+                    auto* const first = static_cast<unsigned char*>(ThreadBlockPool::Allocate(size));
+                    EXPECT_TRUE(Testing::IsUsable(first, size));
+                    EXPECT_TRUE(Testing::IsPoisonedThroughout(first + size, blockBytes - size + 1));
+                    ThreadBlockPool::Free(first, size);
+                    EXPECT_TRUE(Testing::IsPoisonedThroughout(first, blockBytes));
+                    auto* const again = static_cast<unsigned char*>(ThreadBlockPool::Allocate(size));
+                    EXPECT_EQ(first, again);
+                    EXPECT_TRUE(Testing::IsUsable(again, size));
+                    EXPECT_TRUE(Testing::IsPoisonedThroughout(again + size, blockBytes - size + 1));
+                    ThreadBlockPool::Free(again, size);
+                }
+            }).join();
+        }
+
+        // Writes the sanitizer reports on a pooled block: past the bytes asked for, into a
+        // block the thread keeps, into a block freed into another thread's pool while that
+        // thread lives, and into one whose freeing thread ended (its kept blocks went back to
+        // the allocator).
+        TEST(ThreadBlockPoolDeathTest, TheSanitizerReportsAnOverrunAndAUseOfAKeptBlock)
+        {
+            if (!UnderAddressSanitizer())
+            {
+                GTEST_SKIP() << "needs the AddressSanitizer build";
+            }
+            const std::vector<Testing::ReportedUse> uses = {
+                {"a byte past the size asked, inside the class's block",
+                 [] { Testing::WriteChecked(ThreadBlockPool::Allocate(9), 10); },
+                 "AddressSanitizer: use-after-poison"},
+                {"a freed block kept by its thread",
+                 [] {
+                     void* const block = ThreadBlockPool::Allocate(64);
+                     ThreadBlockPool::Free(block, 64);
+                     Testing::WriteChecked(block, 1);
+                 },
+                 "AddressSanitizer: use-after-poison"},
+                {"a block freed into another thread's pool",
+                 [] {
+                     void* const block = ThreadBlockPool::Allocate(64);
+                     std::promise<void> freed;
+                     std::promise<void> done;
+                     std::thread other([&] {
+                         ThreadBlockPool::Free(block, 64);
+                         freed.set_value();
+                         done.get_future().wait();
+                     });
+                     freed.get_future().wait();
+                     Testing::WriteChecked(block, 1);
+                     done.set_value();
+                     other.join();
+                 },
+                 "AddressSanitizer: use-after-poison"},
+                {"a block kept by a thread that ended",
+                 [] {
+                     void* const block = ThreadBlockPool::Allocate(64);
+                     std::thread([block] { ThreadBlockPool::Free(block, 64); }).join();
+                     Testing::WriteChecked(block, 1);
+                 },
+                 "AddressSanitizer: heap-use-after-free"},
+            };
+            Testing::ExpectEachReported(uses);
         }
     }
 }

@@ -8,11 +8,10 @@
 
 namespace Kelvo::SQLEngine
 {
-    const bool AENodeBlocks::CUTS_NODES = (0 == KELVO_ADDRESS_SANITIZED);
+    const bool AENodeBlocks::WATCHES_CUTS = (0 != KELVO_ADDRESS_SANITIZED);
 
     namespace
     {
-        using AENodeBlocks::CUTS_NODES;
         using AENodeBlocks::Dispose;
         using AENodeBlocks::Region;
 
@@ -40,7 +39,16 @@ namespace Kelvo::SQLEngine
             Region* const region = ::new (bytes) Region();
             region->m_end = bytes + in_bytes;
             region->m_isSingle = in_isSingle;
+            // Nothing past the head is anyone's until it is cut.
+            KELVO_POISON_BYTES(bytes + sizeof(Region), in_bytes - sizeof(Region));
             return region;
+        }
+
+        /// A region back to the allocator, usable in full again as the allocator gave it.
+        void DeleteRegion(Region* in_region) noexcept
+        {
+            KELVO_UNPOISON_BYTES(in_region, static_cast<std::size_t>(in_region->m_end - reinterpret_cast<char*>(in_region)));
+            ::operator delete(in_region);
         }
 
         char* RegionStart(Region* in_region)
@@ -48,12 +56,19 @@ namespace Kelvo::SQLEngine
             return reinterpret_cast<char*>(in_region) + FIRST_CUT;
         }
 
-        void* Cut(Region* io_region, std::size_t in_bytes)
+        /// A node of in_size bytes in the next in_bytes of the region. Under AddressSanitizer
+        /// only the node's own bytes are usable: its header (read by Free alone) and the cut's
+        /// bytes past the node stay poisoned, so that a node's overrun meets poison before the
+        /// next node.
+        void* Cut(Region* io_region, std::size_t in_bytes, std::size_t in_size)
         {
             char* const header = io_region->m_next;
             io_region->m_next = header + in_bytes;
             io_region->m_live.fetch_add(1, std::memory_order_relaxed);
+            KELVO_UNPOISON_BYTES(header, HEADER);
             *reinterpret_cast<Region**>(header) = io_region;
+            KELVO_POISON_BYTES(header, HEADER);
+            KELVO_UNPOISON_BYTES(header + HEADER, in_size);
             return header + HEADER;
         }
 
@@ -94,18 +109,19 @@ namespace Kelvo::SQLEngine
                 }
                 if (nullptr != spare)
                 {
-                    ::operator delete(spare);
+                    DeleteRegion(spare);
                 }
             }
         };
 
-        [[gnu::noinline]] void* AllocateInNewRegion(ThreadRegions& io_regions, std::size_t in_bytes)
+        [[gnu::noinline]] void* AllocateInNewRegion(ThreadRegions& io_regions, std::size_t in_size)
         {
+            const std::size_t bytes = CutBytes(in_size);
             if (io_regions.m_isClosed)
             {
-                Region* const single = NewRegion(FIRST_CUT + in_bytes, true);
+                Region* const single = NewRegion(FIRST_CUT + bytes, true);
                 single->m_next = RegionStart(single);
-                return Cut(single, in_bytes);
+                return Cut(single, bytes, in_size);
             }
             if (!io_regions.m_isOpen)
             {
@@ -120,19 +136,18 @@ namespace Kelvo::SQLEngine
             {
                 LeaveRegion(full);
             }
-            return Cut(fresh, in_bytes);
+            return Cut(fresh, bytes, in_size);
         }
 
         /// Allocate's answer where the thread's current region does not serve: a size above
-        /// the largest cut or any size under AddressSanitizer (the allocator's), else a cut
-        /// of a new region.
+        /// the largest cut (the allocator's), else a cut of a new region.
         [[gnu::noinline]] void* AllocateElsewhere(ThreadRegions& io_regions, std::size_t in_size)
         {
-            if (!CUTS_NODES || (in_size > AENodeBlocks::LARGEST_CUT))
+            if (in_size > AENodeBlocks::LARGEST_CUT)
             {
                 return ::operator new(in_size);
             }
-            return AllocateInNewRegion(io_regions, CutBytes(in_size));
+            return AllocateInNewRegion(io_regions, in_size);
         }
     }
 
@@ -146,7 +161,27 @@ namespace Kelvo::SQLEngine
             regions.m_spare = in_region;
             return;
         }
-        ::operator delete(in_region);
+        DeleteRegion(in_region);
+    }
+
+    void AENodeBlocks::FreeElsewhere(void* in_block, std::size_t in_size) noexcept
+    {
+        if (in_size > LARGEST_CUT)
+        {
+            ::operator delete(in_block);
+            return;
+        }
+        // Under AddressSanitizer: the header is read past its poison, and the whole cut is
+        // poisoned before the node leaves its count (after that the region may be cut again
+        // or freed by another thread).
+        char* const header = static_cast<char*>(in_block) - HEADER;
+        KELVO_UNPOISON_BYTES(header, HEADER);
+        Region* const region = *reinterpret_cast<Region**>(header);
+        KELVO_POISON_BYTES(header, CutBytes(in_size));
+        if (1 == region->m_live.fetch_sub(1, std::memory_order_acq_rel))
+        {
+            Dispose(region);
+        }
     }
 
     void* AENodeBlocks::Allocate(std::size_t in_size)
@@ -156,7 +191,7 @@ namespace Kelvo::SQLEngine
         // nothing, and is rare).
         ThreadRegions& regions = t_regions;
         Region* const current = regions.m_current;
-        if (CUTS_NODES && (in_size <= LARGEST_CUT) && (nullptr != current))
+        if ((in_size <= LARGEST_CUT) && (nullptr != current))
         {
             const std::size_t bytes = CutBytes(in_size);
             // Every node cut from it is freed (acquire: after their last uses): it is cut
@@ -167,7 +202,7 @@ namespace Kelvo::SQLEngine
             }
             if (static_cast<std::size_t>(current->m_end - current->m_next) >= bytes)
             {
-                return Cut(current, bytes);
+                return Cut(current, bytes, in_size);
             }
         }
         return AllocateElsewhere(regions, in_size);

@@ -16,8 +16,12 @@ namespace Kelvo::SQLEngine
     /// counts its live nodes atomically and goes back to the allocator when its thread has
     /// left it and its last node is freed. Each node carries its region's address in the word
     /// before it, so a node takes the bytes a heap chunk of its size would. Sizes above the
-    /// largest cut, and every node under AddressSanitizer (which then still sees each use),
-    /// go to the allocator.
+    /// largest cut go to the allocator.
+    ///
+    /// Under AddressSanitizer a region's free space, every node's header and the bytes of
+    /// its cut beyond its size are poisoned, and so is a node once freed: the sanitizer sees
+    /// an overrun past a node, a use after its free and (the region gone back to the
+    /// allocator) a use after its region is released.
     namespace AENodeBlocks
     {
         /// The bytes of one region, and the largest node cut from one (larger ones are
@@ -25,10 +29,11 @@ namespace Kelvo::SQLEngine
         inline constexpr std::size_t REGION_BYTES = 16 * 1024;
         inline constexpr std::size_t LARGEST_CUT = 512;
 
-        /// Whether nodes are cut from regions: false under AddressSanitizer. Decided where
+        /// Whether the sanitizer is told about the cuts: true under AddressSanitizer, where
+        /// Free goes out of line (to FreeElsewhere, built with the sanitizer). Decided where
         /// Allocate is built, and read by every caller of Free: a sanitizer build links code
         /// built without the sanitizer.
-        extern const bool CUTS_NODES;
+        extern const bool WATCHES_CUTS;
 
         /// The head of a region: its live nodes, plus one while it is its thread's current
         /// region. The cut position is the making thread's alone.
@@ -44,6 +49,9 @@ namespace Kelvo::SQLEngine
         /// Gives back a region no thread cuts from any more and no node lives in.
         void Dispose(Region* in_region) noexcept;
 
+        /// Free for a size above the largest cut, or any size under AddressSanitizer.
+        void FreeElsewhere(void* in_block, std::size_t in_size) noexcept;
+
         /// At least in_size bytes, 16-byte aligned; std::bad_alloc when none can be had.
         void* Allocate(std::size_t in_size);
 
@@ -55,9 +63,9 @@ namespace Kelvo::SQLEngine
             {
                 return;
             }
-            if (!CUTS_NODES || (in_size > LARGEST_CUT))
+            if (WATCHES_CUTS || (in_size > LARGEST_CUT))
             {
-                ::operator delete(in_block);
+                FreeElsewhere(in_block, in_size);
                 return;
             }
             Region* const region = *reinterpret_cast<Region**>(static_cast<char*>(in_block) - sizeof(Region*));

@@ -34,6 +34,7 @@
 #include "TolvaDialectProfiles.h"
 #include "TolvaSQLizerTestSupport.h"
 #include "../../SQLEngine/DSIExt/DSIExtTestSupport.h"
+#include "../../Support/PoisonedBytes.h"
 #include "../../Support/RecordingLogger.h"
 
 namespace
@@ -1118,6 +1119,44 @@ namespace
                 EXPECT_EQ(fresh[at], pushed(at));
             }
         }
+    }
+
+    // Under AddressSanitizer a generator its thread keeps is poisoned until the next statement
+    // takes it: a call of a dropped generator is reported, and the next statement's generator
+    // (the same one) is whole again and writes that statement's text.
+    TEST_F(TolvaSQLizerTest, ADroppedGeneratorIsPoisonedWhileItsThreadKeepsIt)
+    {
+        if (!Kelvo::Support::Testing::UnderAddressSanitizer())
+        {
+            GTEST_SKIP() << "needs the AddressSanitizer build";
+        }
+        On(SERVER_3_0_1);
+        const auto make = [&](const char16_t* in_query) {
+            EXPECT_TRUE(Prepare(in_query));
+            Kelvo::Tolva::TolvaPushdownStatement statement;
+            statement.m_statement = m_statementTree.get();
+            statement.m_parseTree = KelvoTest::ParseText(Engine(), in_query);
+            statement.m_settings = &m_settings;
+            return Kelvo::Tolva::CreatePushdownGenerator(std::move(statement));
+        };
+        std::unique_ptr<Kelvo::Tolva::TolvaPushdownGenerator> generator = make(u"SELECT 1");
+        std::string text;
+        generator->Generate(text);
+        Kelvo::Tolva::TolvaPushdownGenerator* const dropped = generator.get();
+        EXPECT_TRUE(Kelvo::Support::Testing::IsUsable(dropped, sizeof(void*) * 4));
+        generator.reset();
+        EXPECT_TRUE(Kelvo::Support::Testing::IsPoisonedThroughout(dropped, sizeof(void*) * 4));
+        EXPECT_DEATH(dropped->IsInsertValues(), "AddressSanitizer: use-after-poison");
+
+        generator = make(u"SELECT a FROM t");
+        EXPECT_EQ(dropped, generator.get());
+        EXPECT_TRUE(Kelvo::Support::Testing::IsUsable(dropped, sizeof(void*) * 4));
+        std::string next;
+        generator->Generate(next);
+        EXPECT_NE(text, next);
+        EXPECT_NE(std::string::npos, next.find("FROM")) << next;
+        generator.reset();
+        m_statementTree.reset();
     }
 
     // A prepared INSERT executed again writes only the new values into what its first

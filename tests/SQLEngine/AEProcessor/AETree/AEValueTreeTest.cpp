@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -457,8 +456,7 @@ namespace
 
     // A freed list gives back its whole block, room and all, to the size class it came
     // from: a block put into a smaller class would be handed out later for an object larger
-    // than itself. A copy of a list made with room is a plain list. (A sanitizer build hands
-    // every block to the allocator: only the frees themselves are checked there.)
+    // than itself. A copy of a list made with room is a plain list.
     TEST_F(AEValueTreeTest, AFreedListGivesItsWholeBlockBack)
     {
         struct Case
@@ -480,7 +478,6 @@ namespace
              },
              0},
         };
-        const bool isPooled = (nullptr == dlsym(RTLD_DEFAULT, "__asan_init"));
         for (const Case& testCase : cases)
         {
             SCOPED_TRACE(testCase.m_name);
@@ -494,10 +491,7 @@ namespace
             list = AEValueListPtr();
             const std::size_t bytes = sizeof(AEValueList) + (std::size_t{testCase.m_room} * sizeof(AEValueExprPtr));
             void* const again = Kelvo::Support::ThreadBlockPool::Allocate(bytes);
-            if (isPooled)
-            {
-                EXPECT_EQ(block, again);
-            }
+            EXPECT_EQ(block, again);
             Kelvo::Support::ThreadBlockPool::Free(again, bytes);
         }
     }

@@ -690,6 +690,9 @@ namespace
     {
         return {
             {"SELECT DISTINCT a FROM t", nullptr, false, ""},
+            // Integer columns of two widths, NULLs and whole rows repeated among them.
+            {"SELECT DISTINCT a, d FROM t", nullptr, false, ""},
+            {"SELECT DISTINCT g, i FROM w WHERE i IS NULL OR i > -2", nullptr, false, ""},
             {"SELECT DISTINCT a, s FROM t", nullptr, false, ""},
             {"SELECT DISTINCT s FROM t WHERE a > 0", nullptr, false, ""},
             {"SELECT DISTINCT c, d FROM t ORDER BY d, c", nullptr, true, ""},

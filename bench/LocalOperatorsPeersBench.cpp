@@ -1,17 +1,26 @@
-// The engine's own operators against SQLite on the same in-memory integer tables, in one
-// run: the hash join of two tables of 2^20 rows on a key each holds once (2^20 matches),
-// GROUP BY with 1,000 groups and with 2^20 groups (SUM of an INTEGER), ORDER BY an INTEGER
-// and DISTINCT of a column of 1,000 values. Every query reads all its result rows. Counters
-// per query: engine_s, sqlite_s and ratio (engine over SQLite; at most 1 is the goal), the
-// CPU seconds of each (engine_cpu_s, sqlite_cpu_s: on a loaded machine the wall time also
-// holds the time the thread waited for a processor) and engine_mib, how far the process's
-// resident memory rose above where it stood when the engine's run began.
+// Two comparisons of the engine with SQLite on the same in-memory integer tables, in one run:
+// the hash join of two tables of 2^20 rows on a key each holds once (2^20 matches), GROUP BY
+// with 1,000 groups and with 2^20 groups (SUM of an INTEGER), ORDER BY an INTEGER and DISTINCT
+// of a column of 1,000 values.
+// - BM_Sql<query>: the query's SQL text through the engine as a statement runs: prepared
+//   (parsed, built, optimized) and executed (materialized, run) by the engine's query executor
+//   over tables of the test engine that hold the same rows, with the memory budget the engine
+//   gives itself, and every cell of every result row read through the result, as the ODBC
+//   layer reads it. This is the road an application's statement takes.
+// - BM_HandBuilt<query>: the engine's operators built by hand (no parser, optimizer or
+//   materializer; the join given 1 GiB, DISTINCT as a hash aggregation, the join's and the
+//   sort's result cells not read): what the operators alone cost.
+// Counters per query: engine_s, sqlite_s and ratio (engine over SQLite; at most 1 is the
+// goal), the CPU seconds of each (engine_cpu_s, sqlite_cpu_s, cpu_ratio: on a loaded machine
+// the wall time also holds the time the thread waited for a processor) and engine_mib, how far
+// the process's resident memory rose above where it stood when the engine's run began. SQLite
+// reads every cell of its result too.
 // bench/local_operators_peers.py runs this program and, where the Python it runs under has
-// the analytical engine's package, the same queries there, and prints the three side by side.
+// the analytical engine's package, the same queries there, and prints them side by side.
 //
 // The tables, the same as the script makes them (n = 2^20, i = 0 .. n - 1):
-//   l: k = (i * 2654435761) mod n, g = i mod 1000, v = (i * 7919) mod 1000003
-//   r: k = (i * 40503) mod n
+//   l: k BIGINT = (i * 2654435761) mod n, g BIGINT = i mod 1000, v INTEGER = (i * 7919) mod 1000003
+//   r: k BIGINT = (i * 40503) mod n
 // Both multipliers are odd, so each k column holds every value of 0 .. n - 1 once.
 
 #include <chrono>
@@ -20,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,6 +55,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 #include "SQLEngine/Executor/TemporaryTable/ETHashAggWrapper.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "SQLEngine/Executor/Materializer/LocalQueryTestSupport.h" // tests/ is on the include path
 
 using namespace Kelvo;
 using namespace Kelvo::SQLEngine;
@@ -353,6 +364,147 @@ namespace
         return rows;
     }
 
+    /// A table of the test engine over columns of integers held in vectors, each BIGINT or
+    /// INTEGER, read in the column's own layout.
+    class IntegerTable : public KelvoTest::EngineTestTable
+    {
+    public:
+        IntegerTable(Kelvo::Support::SqlTypeMetadataFactory* in_factory, const std::vector<KelvoTest::TestColumnSpec>& in_columns,
+                     std::vector<const std::vector<std::int64_t>*> in_values) :
+            EngineTestTable(in_factory, in_columns),
+            m_values(std::move(in_values))
+        {
+        }
+
+        bool RetrieveData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t, std::int32_t) override
+        {
+            const std::int64_t value = (*m_values[in_column])[m_row];
+            io_data->SetNull(false);
+            if (SQL_INTEGER == io_data->GetMetadata()->GetSqlType())
+            {
+                const auto narrow = static_cast<std::int32_t>(value);
+                std::memcpy(io_data->GetBuffer(), &narrow, sizeof(narrow));
+            }
+            else
+            {
+                std::memcpy(io_data->GetBuffer(), &value, sizeof(value));
+            }
+            return false;
+        }
+
+        using EngineTestTable::RetrieveData;
+
+    protected:
+        void DoCloseCursor() override
+        {
+            m_isStarted = false;
+        }
+
+        void MoveToBeforeFirstRow() override
+        {
+            m_isStarted = false;
+        }
+
+        bool MoveToNextRow() override
+        {
+            m_row = m_isStarted ? m_row + 1 : 0;
+            m_isStarted = true;
+            return m_row < m_values[0]->size();
+        }
+
+    private:
+        std::vector<const std::vector<std::int64_t>*> m_values;
+        std::size_t m_row = 0;
+        bool m_isStarted = false;
+    };
+
+    /// The test engine with tables l and r, running SQL text as the engine runs a statement.
+    class SqlRoad : public KelvoTest::LocalQueryFixture
+    {
+    public:
+        SqlRoad()
+        {
+            const Tables& tables = TheTables();
+            AddTable("l", {{u"k", SQL_BIGINT}, {u"g", SQL_BIGINT}, {u"v", SQL_INTEGER}}, {&tables.m_lk, &tables.m_lg, &tables.m_lv});
+            AddTable("r", {{u"k", SQL_BIGINT}}, {&tables.m_rk});
+        }
+
+        void TestBody() override
+        {
+        }
+
+        /// Prepares and executes the query, reads every cell of every row of its result and
+        /// answers the rows.
+        std::uint64_t Rows(const char16_t* in_query)
+        {
+            DSIExtQueryExecutor& executor = Prepare(in_query);
+            ExecutePlain(executor);
+            DSI::DSIResults* results = executor.GetResults();
+            results->Reset();
+            DSI::IResult* result = results->GetCurrentResult();
+            if (nullptr == result)
+            {
+                std::string posts;
+                for (const std::string& post : m_statementListener.Take())
+                {
+                    posts += " " + post;
+                }
+                throw std::runtime_error("the engine gave no result:" + posts);
+            }
+            result->SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+            DSI::IColumns* columns = result->GetSelectColumns();
+            std::vector<std::unique_ptr<Support::DataRequest>> requests;
+            for (std::uint16_t column = 0; column < columns->GetColumnCount(); ++column)
+            {
+                requests.push_back(std::make_unique<Support::DataRequest>(columns->GetColumn(column)->GetMetadata(), false));
+            }
+            std::uint64_t rows = 0;
+            std::uint64_t total = 0;
+            while (result->Move(DSI::DSI_DIR_NEXT, 1))
+            {
+                for (std::uint16_t column = 0; column < requests.size(); ++column)
+                {
+                    Support::SqlData* holder = requests[column]->GetSqlData();
+                    holder->SetNull(false);
+                    result->RetrieveData(column, holder, std::int32_t{0}, std::int32_t{-1});
+                    total += *static_cast<const unsigned char*>(holder->GetBuffer());
+                }
+                ++rows;
+            }
+            result->CloseCursor();
+            benchmark::DoNotOptimize(total);
+            m_executor.reset();
+            return rows;
+        }
+
+    private:
+        void AddTable(const char* in_name, std::vector<KelvoTest::TestColumnSpec> in_columns,
+                      std::vector<const std::vector<std::int64_t>*> in_values)
+        {
+            Engine().m_tableMakers[in_name] = [this, in_columns, in_values] { return NewTable(in_columns, in_values); };
+        }
+
+        /// A table over the columns; a copied statement reads a copy over the same columns.
+        Support::SharedPtr<DSIExtResultSet> NewTable(const std::vector<KelvoTest::TestColumnSpec>& in_columns,
+                                                     const std::vector<const std::vector<std::int64_t>*>& in_values)
+        {
+            Support::SharedPtr<IntegerTable> table(
+                new IntegerTable(Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), in_columns, in_values));
+            table->m_duplicate = [this, in_columns, in_values] { return NewTable(in_columns, in_values); };
+            return Support::SharedPtr<DSIExtResultSet>(table.Get());
+        }
+    };
+
+    SqlRoad& TheSqlRoad()
+    {
+        // Never destroyed: the engine's fixture would go after the process's singletons.
+        static SqlRoad* road = [] {
+            Support::Testing::InstallTypedDataServices();
+            return new SqlRoad();
+        }();
+        return *road;
+    }
+
     /// SQLite over the same tables, in memory.
     class SQLiteTables
     {
@@ -392,16 +544,20 @@ namespace
         SQLiteTables(const SQLiteTables&) = delete;
         SQLiteTables& operator=(const SQLiteTables&) = delete;
 
-        /// Steps through every result row, reading the first column; answers the rows.
+        /// Steps through every result row, reading every column; answers the rows.
         std::uint64_t Rows(const char* in_query)
         {
             sqlite3_stmt* statement = nullptr;
             sqlite3_prepare_v2(m_database, in_query, -1, &statement, nullptr);
             std::uint64_t rows = 0;
             std::int64_t total = 0;
+            const int columns = sqlite3_column_count(statement);
             while (SQLITE_ROW == sqlite3_step(statement))
             {
-                total += sqlite3_column_int64(statement, 0);
+                for (int column = 0; column < columns; ++column)
+                {
+                    total += sqlite3_column_int64(statement, column);
+                }
                 ++rows;
             }
             sqlite3_finalize(statement);
@@ -428,6 +584,8 @@ namespace
     void Compare(benchmark::State& io_state, const std::function<std::uint64_t()>& in_engine, const char* in_query)
     {
         TheTables();
+        // The engine's fixture is made before the first timed run.
+        TheSqlRoad();
         SQLiteTables& sqlite = TheSQLiteTables();
         for (auto _ : io_state)
         {
@@ -454,35 +612,48 @@ namespace
             io_state.counters["engine_s"] = engine;
             io_state.counters["sqlite_s"] = peer;
             io_state.counters["ratio"] = engine / peer;
+            io_state.counters["cpu_ratio"] = engineCpu / peerCpu;
             io_state.counters["engine_cpu_s"] = engineCpu;
             io_state.counters["sqlite_cpu_s"] = peerCpu;
             io_state.counters["engine_mib"] = engineMiB;
         }
     }
 
-    /// The queries: the benchmark's name, the engine's run and SQLite's text.
+    /// The queries: the name, the engine's operators built by hand, and the SQL text (the
+    /// engine's and SQLite's).
     struct Query
     {
         const char* m_name;
-        std::function<std::uint64_t()> m_engine;
+        std::function<std::uint64_t()> m_handBuilt;
+        const char16_t* m_sql;
         const char* m_sqlite;
     };
 
     const bool REGISTERED = [] {
         const Query queries[] = {
-            {"BM_HashJoin", &EngineHashJoin, "SELECT l.k FROM l JOIN r ON l.k = r.k"},
-            {"BM_GroupBy1kGroups", [] { return EngineGroupBy(TheTables().m_lg, true); }, "SELECT g, SUM(v) FROM l GROUP BY g"},
-            {"BM_GroupBy1MGroups", [] { return EngineGroupBy(TheTables().m_lk, true); }, "SELECT k, SUM(v) FROM l GROUP BY k"},
-            {"BM_OrderBy", &EngineOrderBy, "SELECT v, k FROM l ORDER BY v"},
-            {"BM_Distinct", [] { return EngineGroupBy(TheTables().m_lg, false); }, "SELECT DISTINCT g FROM l"},
+            {"HashJoin", &EngineHashJoin, u"SELECT l.k FROM l JOIN r ON l.k = r.k", "SELECT l.k FROM l JOIN r ON l.k = r.k"},
+            {"GroupBy1kGroups", [] { return EngineGroupBy(TheTables().m_lg, true); }, u"SELECT g, SUM(v) FROM l GROUP BY g",
+             "SELECT g, SUM(v) FROM l GROUP BY g"},
+            {"GroupBy1MGroups", [] { return EngineGroupBy(TheTables().m_lk, true); }, u"SELECT k, SUM(v) FROM l GROUP BY k",
+             "SELECT k, SUM(v) FROM l GROUP BY k"},
+            {"OrderBy", &EngineOrderBy, u"SELECT v, k FROM l ORDER BY v", "SELECT v, k FROM l ORDER BY v"},
+            {"Distinct", [] { return EngineGroupBy(TheTables().m_lg, false); }, u"SELECT DISTINCT g FROM l", "SELECT DISTINCT g FROM l"},
         };
-        for (const Query& query : queries)
-        {
-            benchmark::RegisterBenchmark(query.m_name,
-                                         [query](benchmark::State& io_state) { Compare(io_state, query.m_engine, query.m_sqlite); })
+        const auto add = [](const std::string& in_name, std::function<std::uint64_t()> in_engine, const char* in_sqlite) {
+            benchmark::RegisterBenchmark(in_name.c_str(),
+                                         [in_engine, in_sqlite](benchmark::State& io_state) { Compare(io_state, in_engine, in_sqlite); })
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+        };
+        for (const Query& query : queries)
+        {
+            const char16_t* sql = query.m_sql;
+            add(std::string("BM_Sql") + query.m_name, [sql] { return TheSqlRoad().Rows(sql); }, query.m_sqlite);
+        }
+        for (const Query& query : queries)
+        {
+            add(std::string("BM_HandBuilt") + query.m_name, query.m_handBuilt, query.m_sqlite);
         }
         return true;
     }();

@@ -1,5 +1,7 @@
 #include "SQLEngine/Executor/Materializer/ETJoinMaterializer.h"
 
+#include <sqlext.h>
+
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -352,6 +354,21 @@ namespace Kelvo::SQLEngine
             return keys;
         }
 
+        /// A key of a type whose equality is equality of its bytes.
+        bool IsExactIntegerKey(const Support::SqlTypeMetadata& in_type)
+        {
+            switch (in_type.GetSqlType())
+            {
+                case SQL_TINYINT:
+                case SQL_SMALLINT:
+                case SQL_INTEGER:
+                case SQL_BIGINT:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
         std::unique_ptr<ETConditionedJoin> BuildHybridHashJoin(
             ETMaterializer& in_materializer,
             AERelationalExpr* in_node,
@@ -417,6 +434,7 @@ namespace Kelvo::SQLEngine
         HHInfoCreator::CreateHHInfo(left, right, condition, everyValue, leftKeys, rightKeys, comparisons);
 
         std::unique_ptr<ETConditionedJoin> join;
+        Conjuncts residual = operands.m_unhandled;
         if (comparisons.empty())
         {
             if (AE_INNER_JOIN == joinType)
@@ -432,12 +450,27 @@ namespace Kelvo::SQLEngine
         else
         {
             HashKeys keys = GetValueExprsAndMetadata(in_materializer, leftKeys, rightKeys, comparisons);
+            // The hash join pairs only rows whose keys compare equal, NULL never, in memory and
+            // in its fall-back alike: an equality of integer keys is settled there on the key
+            // values, and evaluating it again per pair through the join's cells would only
+            // repeat it. Other types keep theirs (their comparison may see equal what differs
+            // in its bytes).
+            for (std::size_t i = 0; i < comparisons.size(); ++i)
+            {
+                if (IsExactIntegerKey(*keys.m_types[i]))
+                {
+                    residual.erase(comparisons[i]);
+                }
+            }
             join = BuildHybridHashJoin(
                 in_materializer, in_node, condition, joinType, std::move(operands.m_left), std::move(operands.m_right),
                 std::move(keys));
         }
         // The residual reads the join's row: the column references were re-pointed above.
-        join->SetJoinCondition(in_materializer.MaterializeBooleanExpr(condition, operands.m_unhandled));
+        if (!residual.empty())
+        {
+            join->SetJoinCondition(in_materializer.MaterializeBooleanExpr(condition, residual));
+        }
         return join;
     }
 

@@ -66,6 +66,7 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETNot.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETNullPredicate.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
+#include "SQLEngine/Executor/ETree/Relational/ETAggregation.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDummyTable.h"
 #include "SQLEngine/Executor/ETree/Relational/ETNativeRelationalExpr.h"
@@ -230,6 +231,30 @@ namespace Kelvo::SQLEngine
         /// The relation in the order io_keys asks (all its columns ascending when empty),
         /// extended to the caller's order where io_keys begins it. No sort is built when the
         /// relation below already delivers the order. io_keys ends as the order delivered.
+        /// Columns all of an integer type, whose equal values are equal bytes.
+        bool AreIntegerColumns(AERelationalExpr& in_relation)
+        {
+            for (std::uint16_t column = 0; column < in_relation.GetColumnCount(); ++column)
+            {
+                const Support::SqlTypeMetadata* type = in_relation.GetColumn(column)->GetMetadata();
+                if (0 != type->GetCustomTypeFlag())
+                {
+                    return false;
+                }
+                switch (type->GetSqlType())
+                {
+                    case SQL_TINYINT:
+                    case SQL_SMALLINT:
+                    case SQL_INTEGER:
+                    case SQL_BIGINT:
+                        break;
+                    default:
+                        return false;
+                }
+            }
+            return 0 != in_relation.GetColumnCount();
+        }
+
         std::unique_ptr<ETRelationalExpr> MaterializeSortHelper(
             ETKelvoMaterializer& in_materializer,
             IPushDownContainer* in_parent,
@@ -959,6 +984,35 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeDistinct(AEDistinct* in_node, IPushDownContainer* in_container)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        // Distinct rows of integers are found in a hash table, one pass over the operand with
+        // no sort of it; a caller asking for an order is served by the sort that also drops
+        // the duplicates.
+        if (((nullptr == in_container) || (nullptr == in_container->GetSort())) && AreIntegerColumns(*in_node))
+        {
+            ETPushDownContainer local(in_container);
+            if (nullptr != in_container)
+            {
+                local.AddFilters(in_container->GetFilters());
+            }
+            AERelationalExpr* operand = in_node->GetOperand();
+            const std::uint16_t columnCount = operand->GetColumnCount();
+            for (std::uint16_t column = 0; column < columnCount; ++column)
+            {
+                operand->SetDataNeeded(column, true);
+            }
+            std::unique_ptr<ETRelationalExpr> input = MaterializeRelationalExpr(operand, &local);
+            std::vector<ETValueExprPtr> keys;
+            for (std::uint16_t column = 0; column < columnCount; ++column)
+            {
+                keys.emplace_back(new ETColumnRef(input.get(), column));
+            }
+            // The table keeps the rows as the distinct step reports them.
+            std::unique_ptr<DSI::IColumns> stored = ETMaterializerUtils::MakeColumnList(*in_node);
+            DSI::IColumns* columns = stored.get();
+            const Support::SharedPtr<DSIExtExecutorContext>& context = GetExecutorContext();
+            return std::make_unique<ETHashAggregation>(std::move(input), std::make_unique<ETValueList>(std::move(keys)), columns,
+                                                       std::move(stored), &context->GetCancelFlag(), context.Get(), columnCount);
+        }
         ETSortSpecs keys;
         std::unique_ptr<ETRelationalExpr> sorted = MaterializeSortHelper(*this, in_container, in_node->GetOperand(), keys, 0);
         if (keys.size() != in_node->GetColumnCount())

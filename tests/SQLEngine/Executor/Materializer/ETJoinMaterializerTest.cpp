@@ -283,20 +283,40 @@ namespace
         });
     }
 
-    TEST_F(ETJoinMaterializerTest, AHashJoinKeysOnTheEqualitiesInLeftRightOrderAndKeepsTheWholeConditionAsResidual)
+    TEST_F(ETJoinMaterializerTest, AHashJoinKeysOnTheEqualitiesInLeftRightOrderAndLeavesOnlyWhatItsKeysDoNotSettleAsResidual)
     {
-        for (const char16_t* text : {u"SELECT t.a FROM t JOIN u ON t.a = u.x AND u.y > t.b",
-                                     u"SELECT t.a FROM t RIGHT OUTER JOIN u ON u.x = t.a AND u.y > t.b"})
+        struct Case
         {
-            SCOPED_TRACE(Narrow(text));
-            ETQuery* query = Materialize(text);
+            const char16_t* m_text;
+            /// The kind of the residual condition; -1 for none.
+            int m_residual;
+        };
+        // Equal integer keys are what the hash table pairs: only the other conjuncts stay for
+        // the join to check on each pair. An equality of keys of another type stays too.
+        const Case cases[] = {
+            {u"SELECT t.a FROM t JOIN u ON t.a = u.x AND u.y > t.b", ET_NT_COMPARISON},
+            {u"SELECT t.a FROM t RIGHT OUTER JOIN u ON u.x = t.a AND u.y > t.b", ET_NT_COMPARISON},
+            {u"SELECT t.a FROM t JOIN u ON t.a = u.x AND t.b = u.y", -1},
+            {u"SELECT t.a FROM t LEFT JOIN u ON t.a = u.x", -1},
+            {u"SELECT t.a FROM t JOIN u ON t.a + 0.5 = u.x AND u.y > t.b", ET_NT_AND},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(Narrow(c.m_text));
+            ETQuery* query = Materialize(c.m_text);
             ASSERT_NE(nullptr, query);
             auto* join = static_cast<ETConditionedJoin*>(FindET(query->GetRelationalExpr(), ET_NT_CONDITIONED_JOIN));
             ASSERT_NE(nullptr, join);
             EXPECT_EQ("hash", JoinKind(join));
-            // Both conjuncts stay for the join to check on each candidate pair.
-            ASSERT_NE(nullptr, join->GetJoinCondition());
-            EXPECT_EQ(ET_NT_AND, join->GetJoinCondition()->GetNodeType());
+            if (c.m_residual < 0)
+            {
+                EXPECT_EQ(nullptr, join->GetJoinCondition());
+            }
+            else
+            {
+                ASSERT_NE(nullptr, join->GetJoinCondition());
+                EXPECT_EQ(c.m_residual, join->GetJoinCondition()->GetNodeType());
+            }
             // t's columns lead the joined row whichever side the text names first.
             EXPECT_EQ(2U, join->GetLeftColumnCount());
             EXPECT_EQ(4U, join->GetColumnCount());

@@ -584,8 +584,8 @@ namespace
         const Case cases[] = {
             // A repeated column keeps its first direction.
             {u"SELECT a, b FROM t ORDER BY a, a DESC, b", 1, 0, "0+ 1+ "},
-            // DISTINCT sorts on every column, in column order.
-            {u"SELECT DISTINCT a, b, c FROM t", 1, 1, "0+ 1+ 2+ "},
+            // DISTINCT over a text column sorts on every column, in column order.
+            {u"SELECT DISTINCT a, b, s FROM t", 1, 1, "0+ 1+ 2+ "},
             // The ORDER BY leads the DISTINCT's keys and needs no sort of its own.
             {u"SELECT DISTINCT a, b, c FROM t ORDER BY c DESC", 1, 1, "2- 0+ 1+ "},
             {u"SELECT DISTINCT a, b FROM t ORDER BY b, a", 1, 1, "1+ 0+ "},
@@ -602,6 +602,33 @@ namespace
             auto* sort = static_cast<ETSort*>(FindET(root, ET_NT_SORT));
             ASSERT_NE(nullptr, sort);
             EXPECT_EQ(c.m_keys, Keys(sort->GetSortSpecs()));
+        }
+    }
+
+    TEST_F(ETKelvoMaterializerTest, ADistinctOfIntegersIsAHashTableUnlessAnOrderIsAskedOrAColumnIsText)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            std::size_t m_hashes;
+            std::size_t m_sorts;
+        };
+        const Case cases[] = {
+            {u"SELECT DISTINCT a, b, c FROM t", 1, 0},
+            {u"SELECT DISTINCT a FROM t WHERE b > 0", 1, 0},
+            // One sort both orders and drops the duplicates.
+            {u"SELECT DISTINCT a, b FROM t ORDER BY b", 0, 1},
+            {u"SELECT DISTINCT a, s FROM t", 0, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            ETKelvoMaterializer materializer(m_context);
+            std::vector<ETNodeType> kinds;
+            ASSERT_NE(nullptr, MaterializedTree(materializer, c.m_text, &kinds));
+            EXPECT_EQ(c.m_hashes, Count(kinds, ET_NT_HASH_AGGREGATION));
+            EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
+            EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_DISTINCT_MOVE));
         }
     }
 }

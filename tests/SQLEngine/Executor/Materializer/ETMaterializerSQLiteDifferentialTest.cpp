@@ -690,6 +690,9 @@ namespace
     {
         return {
             {"SELECT DISTINCT a FROM t", nullptr, false, ""},
+            // Integer columns of two widths, NULLs and whole rows repeated among them.
+            {"SELECT DISTINCT a, d FROM t", nullptr, false, ""},
+            {"SELECT DISTINCT g, i FROM w WHERE i IS NULL OR i > -2", nullptr, false, ""},
             {"SELECT DISTINCT a, s FROM t", nullptr, false, ""},
             {"SELECT DISTINCT s FROM t WHERE a > 0", nullptr, false, ""},
             {"SELECT DISTINCT c, d FROM t ORDER BY d, c", nullptr, true, ""},
@@ -1094,6 +1097,10 @@ namespace
             {"SELECT t.a, t.d, u.y FROM t INNER JOIN u ON t.a = u.x AND t.d = u.y", nullptr, false, join},
             {"SELECT t.a, t.s, w.i FROM t INNER JOIN w ON t.s = w.ws", nullptr, false, join},
             {"SELECT t.a, w.i, w.g FROM t LEFT OUTER JOIN w ON t.s = w.ws AND t.d = w.i", nullptr, false, join},
+            // Integer keys of two widths, NULLs among them (settled by the hash table alone), and
+            // an integer against an exact fraction (checked again on each pair).
+            {"SELECT t.a, w.g, w.f FROM t FULL OUTER JOIN w ON t.a = w.g", nullptr, false, join},
+            {"SELECT t.a, w.g FROM t INNER JOIN w ON t.a * 1.5 = w.g AND t.b <> w.i", nullptr, false, join},
             {"SELECT COUNT(*) FROM t", nullptr, false, aggregate},
             {"SELECT COUNT(*), COUNT(a), COUNT(s), SUM(b), MIN(b), MAX(s) FROM t", nullptr, false, aggregate},
             {"SELECT COUNT(DISTINCT 1) FROM t", nullptr, false, aggregate},

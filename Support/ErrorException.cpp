@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "Support/Assertions.h"
 #include "Support/ILogger.h"
 #include "Support/IMessageSource.h"
 #include "Support/LocalizableDiagnosticBuilder.h"
@@ -468,6 +469,22 @@ namespace Kelvo::Support
         kelvo_wstring message;
         GetCurrentExceptionMessageInto(message, nullptr, kelvo_string());
         return message;
+    }
+
+    kelvo_wstring GetCurrentExceptionMessageForApplication()
+    {
+        try
+        {
+            throw;
+        }
+        catch (const AssertionFailure&)
+        {
+            return kelvo_wstring(u"Internal error of the driver.");
+        }
+        catch (...)
+        {
+            return GetCurrentExceptionMessage();
+        }
     }
 
     void LogCurrentException(

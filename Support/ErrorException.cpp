@@ -479,7 +479,7 @@ namespace Kelvo::Support
         }
         catch (const AssertionFailure&)
         {
-            return kelvo_wstring(u"Internal error of the driver.");
+            return kelvo_wstring(u"Internal error of the driver");
         }
         catch (...)
         {

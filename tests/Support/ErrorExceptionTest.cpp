@@ -279,9 +279,9 @@ namespace Kelvo::Support
                 return std::string("nothing thrown");
             };
             const std::string assertion = messageOf([] { KELVO_ASSERT(1 + 1 == 3); });
-            EXPECT_EQ("Internal error of the driver.", assertion);
+            EXPECT_EQ("Internal error of the driver", assertion);
             EXPECT_EQ(std::string::npos, assertion.find(".cpp")) << assertion;
-            EXPECT_EQ("Internal error of the driver.", messageOf([] { KELVO_ASSERT_MSG(false, "%s", "x"); }));
+            EXPECT_EQ("Internal error of the driver", messageOf([] { KELVO_ASSERT_MSG(false, "%s", "x"); }));
             EXPECT_EQ("boom", messageOf([] { throw std::runtime_error("boom"); }));
             EXPECT_EQ(UNFORMATTED_KEY_ONLY, messageOf([] { throw MakeKeyed(); }));
             // The exception itself still says where it failed, for the trace.

@@ -265,4 +265,14 @@ namespace
             {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_MONTH, {ts '2021-01-31 00:00:00'}, {ts '2021-02-28 00:00:00'})}$ONE", {"1"}},
         });
     }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, DifferencesOfDatesAreDayIntervals)
+    {
+        CheckBothRoads({
+            {"SELECT MAX(d) - MIN(d) FROM (SELECT {d '2024-03-01'} AS d$ONE UNION ALL SELECT {d '2024-02-28'}$ONE) x",
+             {"2 00:00:00.000000000"}},
+            {"SELECT {d '2024-03-01'} - {d '2024-02-28'}, {d '2023-12-31'} - {d '2024-01-02'}$ONE",
+             {"2 00:00:00.000000000|-2 00:00:00.000000000"}},
+        });
+    }
 }

@@ -235,6 +235,7 @@ namespace
             {join("CAST(0 AS DOUBLE)", "-CAST(0 AS DOUBLE)"), {"4"}},
             {join("CAST(2.5 AS REAL)", "CAST(2.5 AS DOUBLE)"), {"4"}},
             {join("CAST(1.5 AS DOUBLE)", "CAST(2.5 AS DOUBLE)"), {"0"}},
+            {join("CAST('NaN' AS DOUBLE)", "CAST('NaN' AS DOUBLE)"), {"4"}},
             {join("CAST(1.5 AS DOUBLE)", "CAST(2.5 AS DOUBLE)", "LEFT OUTER JOIN") + " WHERE b.v IS NULL", {"2"}},
         });
     }

@@ -14,6 +14,9 @@ namespace Kelvo::Support
 {
     namespace
     {
+        /// What an application reads for a failed internal check.
+        constexpr const char16_t* FAILED_CHECK_TEXT = u"Internal error of the driver";
+
         constexpr const char* NULL_SOURCE_TEXT = "Cannot create a message with a NULL message source.";
         constexpr const char* WHAT_FAILED_TEXT = "Failed to generate message for std::exception::what().";
         constexpr const char* UNKNOWN_EXCEPTION_TEXT = "Unknown exception type.";
@@ -382,6 +385,12 @@ namespace Kelvo::Support
         {
             return LocalizableDiagnosticBuilder(SUPPORT_ERROR, "WrapperMessage", 0).AddParameter(string).Build();
         }
+        catch (const AssertionFailure&)
+        {
+            // Its file, line and condition were traced where it failed; a diagnostic may
+            // reach an application.
+            return LocalizableDiagnostic(kelvo_wstring(FAILED_CHECK_TEXT), in_nativeErrorCode);
+        }
         catch (const std::exception& exception)
         {
             // what() texts are UTF-8 (ours, the standard library's and the dependencies').
@@ -479,7 +488,7 @@ namespace Kelvo::Support
         }
         catch (const AssertionFailure&)
         {
-            return kelvo_wstring(u"Internal error of the driver");
+            return kelvo_wstring(FAILED_CHECK_TEXT);
         }
         catch (...)
         {

@@ -284,6 +284,16 @@ namespace Kelvo::Support
             EXPECT_EQ("Internal error of the driver", messageOf([] { KELVO_ASSERT_MSG(false, "%s", "x"); }));
             EXPECT_EQ("boom", messageOf([] { throw std::runtime_error("boom"); }));
             EXPECT_EQ(UNFORMATTED_KEY_ONLY, messageOf([] { throw MakeKeyed(); }));
+            // Nor through the diagnostic of the exception being handled.
+            try
+            {
+                KELVO_ASSERT(1 + 1 == 3);
+            }
+            catch (...)
+            {
+                EXPECT_EQ("Internal error of the driver",
+                          ErrorException::GetCurrentExceptionAsErrorException().GetMessageText().GetAsUTF8());
+            }
             // The exception itself still says where it failed, for the trace.
             try
             {

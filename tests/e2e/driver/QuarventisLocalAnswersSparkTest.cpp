@@ -264,6 +264,17 @@ namespace
             // Days between calendar dates, the times of day aside.
             {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_DAY, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})}$ONE", {"1"}},
             {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_MONTH, {ts '2021-01-31 00:00:00'}, {ts '2021-02-28 00:00:00'})}$ONE", {"1"}},
+            // Every other unit, across its boundaries and backwards.
+            {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_WEEK, {ts '2021-01-01 23:00:00'}, {ts '2021-01-08 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_HOUR, {ts '2021-01-01 10:30:00'}, {ts '2021-01-01 09:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_MINUTE, {ts '2021-01-01 10:00:59'}, {ts '2021-01-01 10:01:58'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_SECOND, {ts '2021-01-01 10:00:00.9'}, {ts '2021-01-01 10:00:01.1'})}$ONE",
+             {"1|-1|0|1"}},
+            {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_MONTH, {ts '2021-01-30 00:00:00'}, {ts '2021-02-28 00:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_QUARTER, {ts '2021-01-31 00:00:00'}, {ts '2021-04-30 00:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_YEAR, {ts '2020-02-29 00:00:00'}, {ts '2021-02-28 00:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_DAY, {ts '2024-03-01 01:00:00'}, {ts '2024-02-29 23:00:00'})}$ONE",
+             {"0|1|1|-1"}},
         });
     }
 

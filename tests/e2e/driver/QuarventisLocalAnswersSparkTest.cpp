@@ -218,6 +218,15 @@ namespace
             {"SELECT {fn LENGTH('')}$ONE", {"0"}},
             {"SELECT 1$ONE AND '' = ''", {"1"}},
             {"SELECT 1$ONE AND '' < 'a'", {"1"}},
+            // Empty values grouped, sorted, made distinct, united and aggregated.
+            {"SELECT DISTINCT '' AS v FROM $ROWS r", {""}},
+            {"SELECT v, COUNT(*) FROM (SELECT '' AS v FROM $ROWS r) x GROUP BY v", {"|2"}},
+            {"SELECT v FROM (SELECT '' AS v FROM $ROWS r) x ORDER BY v", {"", ""}},
+            {"SELECT '' AS v$ONE UNION SELECT ''$ONE", {""}},
+            {"SELECT MIN(v), MAX(v), COUNT(v) FROM (SELECT '' AS v FROM $ROWS r) x", {"||2"}},
+            // Functions whose answer is empty.
+            {"SELECT {fn UCASE('')}, {fn SUBSTRING('abc', 2, 0)}, {fn LTRIM('  ')}, {fn REPLACE('ab', 'ab', '')}$ONE",
+             {"|||"}},
         });
     }
 

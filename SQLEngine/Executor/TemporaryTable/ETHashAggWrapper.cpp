@@ -208,10 +208,11 @@ namespace Kelvo::SQLEngine
             position += partLength;
             if (m_isKeptAsRead[j])
             {
-                // The request holds the value until the insert below copies it into a new group.
+                // The request holds the value until the insert below copies it into a new group;
+                // an empty value may come without a buffer and is no NULL.
+                const auto* const bytes = static_cast<const std::uint8_t*>(data->GetBuffer());
                 m_entryValues[m_aggregateColumnCnt + m_keyColumnCnt + j] =
-                    isNull ? ValRef{&NO_BYTES, 0}
-                           : ValRef{static_cast<const std::uint8_t*>(data->GetBuffer()), static_cast<std::intptr_t>(valueLength)};
+                    (isNull || (nullptr == bytes)) ? ValRef{&NO_BYTES, 0} : ValRef{bytes, static_cast<std::intptr_t>(valueLength)};
             }
         }
 

@@ -714,6 +714,11 @@ namespace
             {"SELECT DISTINCT c FROM t ORDER BY c LIMIT 1, 10", nullptr, true, ""},
             {"SELECT TOP 100 a FROM t", "SELECT a FROM t", false, ""},
             {"SELECT a FROM t UNION SELECT x FROM u", nullptr, false, ""},
+            // An empty text is a value through every operator that stores or converts rows.
+            {"SELECT '' AS v FROM t UNION SELECT '' FROM u", nullptr, false, ""},
+            {"SELECT DISTINCT '' AS v, s FROM t", nullptr, false, ""},
+            {"SELECT '' AS v, a FROM t ORDER BY a", nullptr, true, ""},
+            {"SELECT v, COUNT(*) FROM (SELECT '' AS v FROM t) x GROUP BY v", nullptr, false, ""},
             {"SELECT a FROM t UNION ALL SELECT x FROM u", nullptr, false, ""},
             {"SELECT a, b FROM t WHERE a > 2 UNION ALL SELECT x, y FROM u WHERE y < 0", nullptr, false, ""},
             {"SELECT a FROM t UNION SELECT x FROM u ORDER BY 1", nullptr, true, ""},

@@ -1,5 +1,6 @@
 #include "DSI/DSIHasherFactory.h"
 
+#include "DSI/ApproximateNumericHasher.h"
 #include "DSI/DSIBinaryHasher.h"
 #include "DSI/DSIBinaryHasherWithRightTrimmer.h"
 #include "DSI/ExactNumericHasher.h"
@@ -79,8 +80,12 @@ namespace Kelvo::DSI
                     return std::make_unique<FixedLenTypeHasher<TDWYearMonthInterval>>();
                 case TDW_SQL_GUID:
                     return std::make_unique<FixedLenTypeHasher<TDWGuid>>();
+                case TDW_SQL_REAL:
+                    return std::make_unique<ApproximateNumericHasher<float>>();
+                case TDW_SQL_FLOAT:
+                case TDW_SQL_DOUBLE:
+                    return std::make_unique<ApproximateNumericHasher<double>>();
                 default:
-                    // Approximate numerics (REAL, FLOAT, DOUBLE) and everything else.
                     return nullptr;
             }
         }

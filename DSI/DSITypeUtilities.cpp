@@ -212,6 +212,13 @@ namespace Kelvo::DSI
             return static_cast<std::int64_t>(remaining);
         }
 
+        if ((0 == in_length) && (0 == in_offset))
+        {
+            // An empty text is a value of no bytes in every encoding: a holder of length 0
+            // has no buffer to convert into.
+            out_data.SetLength(0);
+            return 0;
+        }
         const std::uint32_t lengthUpperBound =
             KELVO_NUMERIC_CAST(std::uint32_t, EncodingInfo::GetMaxBytesAfterConversion(in_length, in_sourceEnc, targetEnc));
         if ((0 == in_offset) && ((RETRIEVE_ALL_DATA == in_maxSize) || (lengthUpperBound <= static_cast<std::uint32_t>(in_maxSize))))

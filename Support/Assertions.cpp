@@ -114,7 +114,7 @@ void throw_assertion_exception(const char* in_function, const char* in_file, int
     va_end(args);
     KELVO_TRACE(KELVO_TRACE_ERROR, "%s", text.c_str());
     kelvo_tstack(KELVO_TRACE_ERROR, in_function, in_file, in_line);
-    throw std::runtime_error(text);
+    throw AssertionFailure(text);
 }
 }
 }

@@ -1,15 +1,26 @@
 #pragma once
 
 // Assertions of the Support library and every layer above it:
-// - KELVO_ASSERT throws a std::runtime_error "Assertion Failed at <function>:<file>:<line>: <condition>";
+// - KELVO_ASSERT throws an AssertionFailure (a std::runtime_error) "Assertion Failed at
+//   <function>:<file>:<line>: <condition>", for the trace and the tests: the ODBC layer
+//   shows applications a fixed text instead (GetCurrentExceptionMessageForApplication);
 // - kelvo_abort / KELVO_ABORT_ASSERT report the reason to stderr and to the trace,
 //   print the stack and end the process, for places an exception must not leave
 //   (destructors, reference counts, clean-up paths).
 
 #include <cstdarg>
+#include <stdexcept>
 
 namespace Kelvo
 {
+    /// A failed KELVO_ASSERT: what() names the function, the source file and line and the
+    /// condition.
+    class AssertionFailure : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     // Reports a fatal condition and ends the process; lives on the stack of the
     // failing function for the duration of the report.
     class AbortHelper
@@ -38,7 +49,7 @@ namespace Kelvo
 
     namespace Impl
     {
-        // Throws std::runtime_error "Assertion Failed at <function>:<file>:<line>: "
+        // Throws AssertionFailure "Assertion Failed at <function>:<file>:<line>: "
         // followed by the formatted message, after tracing it and the stack.
         [[noreturn]] void throw_assertion_exception(const char* in_function, const char* in_file, int in_line,
                                                     const char* in_format, ...)

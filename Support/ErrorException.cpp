@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Support/Assertions.h"
 #include "Support/ILogger.h"
 #include "Support/IMessageSource.h"
 #include "Support/LocalizableDiagnosticBuilder.h"
@@ -14,6 +15,9 @@ namespace Kelvo::Support
 {
     namespace
     {
+        /// What an application reads for a failed internal check.
+        constexpr const char16_t* FAILED_CHECK_TEXT = u"Internal error of the driver";
+
         constexpr const char* NULL_SOURCE_TEXT = "Cannot create a message with a NULL message source.";
         constexpr const char* WHAT_FAILED_TEXT = "Failed to generate message for std::exception::what().";
         constexpr const char* UNKNOWN_EXCEPTION_TEXT = "Unknown exception type.";
@@ -412,6 +416,12 @@ namespace Kelvo::Support
         {
             return LocalizableDiagnosticBuilder(SUPPORT_ERROR, "WrapperMessage", 0).AddParameter(string).Build();
         }
+        catch (const AssertionFailure&)
+        {
+            // Its file, line and condition were traced where it failed; a diagnostic may
+            // reach an application.
+            return LocalizableDiagnostic(kelvo_wstring(FAILED_CHECK_TEXT), in_nativeErrorCode);
+        }
         catch (const std::exception& exception)
         {
             // what() texts are UTF-8 (ours, the standard library's and the dependencies').
@@ -499,6 +509,22 @@ namespace Kelvo::Support
         kelvo_wstring message;
         GetCurrentExceptionMessageInto(message, nullptr, kelvo_string());
         return message;
+    }
+
+    kelvo_wstring GetCurrentExceptionMessageForApplication()
+    {
+        try
+        {
+            throw;
+        }
+        catch (const AssertionFailure&)
+        {
+            return kelvo_wstring(FAILED_CHECK_TEXT);
+        }
+        catch (...)
+        {
+            return GetCurrentExceptionMessage();
+        }
     }
 
     void LogCurrentException(

@@ -220,6 +220,12 @@ namespace Kelvo::Support
     /// The unlocalized message of the exception being handled. Only inside a catch block.
     kelvo_wstring GetCurrentExceptionMessage();
 
+    /// The message of the exception being handled as an application may read it: that of
+    /// GetCurrentExceptionMessage, except that a failed assertion (whose text names a source
+    /// file, a line and a condition, already traced where it failed) gives a fixed text.
+    /// Only inside a catch block.
+    kelvo_wstring GetCurrentExceptionMessageForApplication();
+
     /// Writes the exception being handled to the low-level trace and to the logger's error
     /// log (when there is a logger). Never lets the exception escape. Only inside a catch
     /// block.

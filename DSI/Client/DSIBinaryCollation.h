@@ -8,7 +8,7 @@
 namespace Kelvo::DSI
 {
     /// The collation "BINARY": character values compare by code unit of their encoding (UTF-16
-    /// by code point) with trailing blanks (spaces and tabs) ignored, and LIKE matches by
+    /// by code point), trailing blanks included, and LIKE matches by
     /// characters of the encoding. Immutable and shared between threads; made with new and held through its
     /// reference count (the last Release deletes it).
     class DSIBinaryCollation : public ICollation

@@ -1,17 +1,12 @@
 #include "DSI/Client/DSIBinaryCollator.h"
 
 #include "Support/Assertions.h"
-#include "Support/PlatformAbstraction/ICU/RightTrimmer.h"
 
 namespace Kelvo::DSI
 {
     using namespace Kelvo::Support;
 
-    DSIBinaryCollator::DSIBinaryCollator(EncodingType in_encoding) :
-        m_encoding(in_encoding),
-        m_order(in_encoding),
-        m_trimmer1(RightTrimmer::Create(in_encoding)),
-        m_trimmer2(RightTrimmer::Create(in_encoding))
+    DSIBinaryCollator::DSIBinaryCollator(EncodingType in_encoding) : m_encoding(in_encoding), m_order(in_encoding)
     {
     }
 
@@ -25,10 +20,7 @@ namespace Kelvo::DSI
     {
         KELVO_ASSERT(in_string1);
         KELVO_ASSERT(in_string2);
-
-        const RightTrimmer::Result left = m_trimmer1->RightTrim(in_string1, in_length1);
-        const RightTrimmer::Result right = m_trimmer2->RightTrim(in_string2, in_length2);
-        return m_order.Compare(static_cast<const std::uint8_t*>(left.first), left.second,
-                               static_cast<const std::uint8_t*>(right.first), right.second);
+        return m_order.Compare(static_cast<const std::uint8_t*>(in_string1), in_length1,
+                               static_cast<const std::uint8_t*>(in_string2), in_length2);
     }
 }

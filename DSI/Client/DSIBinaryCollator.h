@@ -7,16 +7,12 @@
 #include "DSI/ICollator.h"
 #include "Support/EncodingType.h"
 
-namespace Kelvo::Support
-{
-    class RightTrimmer;
-}
-
 namespace Kelvo::DSI
 {
-    /// The collator of the binary collation: trailing spaces and tabs of the encoding are
-    /// ignored, the rest compares by code unit of the encoding (UTF-16 by code point; see
-    /// DSIBinaryCodeUnitOrder), and a proper prefix orders first. No case folding.
+    /// The collator of the binary collation: values compare by code unit of the encoding
+    /// (UTF-16 by code point; see DSIBinaryCodeUnitOrder), and a proper prefix orders first.
+    /// Trailing blanks count, as on the server ('cherry ' is not 'cherry'), so that a
+    /// statement the driver runs itself answers as it does pushed down. No case folding.
     class DSIBinaryCollator : public ICollator
     {
     public:
@@ -39,10 +35,5 @@ namespace Kelvo::DSI
     private:
         Support::EncodingType m_encoding;
         DSIBinaryCodeUnitOrder m_order;
-
-        // One trimmer per operand: a trimmer may hand back its result in its own buffer,
-        // which its next call overwrites.
-        std::unique_ptr<Support::RightTrimmer> m_trimmer1;
-        std::unique_ptr<Support::RightTrimmer> m_trimmer2;
     };
 }

@@ -2,7 +2,6 @@
 
 #include "DSI/DSITypeUtilities.h"
 #include "Support/Assertions.h"
-#include "Support/PlatformAbstraction/ICU/RightTrimmer.h"
 
 namespace Kelvo::DSI
 {
@@ -12,9 +11,7 @@ namespace Kelvo::DSI
     {
     }
 
-    DSIBinarySortKeyGetter::DSIBinarySortKeyGetter(EncodingType in_encoding) :
-        m_order(in_encoding),
-        m_trimmer(RightTrimmer::Create(in_encoding))
+    DSIBinarySortKeyGetter::DSIBinarySortKeyGetter(EncodingType in_encoding) : m_order(in_encoding)
     {
     }
 
@@ -29,20 +26,17 @@ namespace Kelvo::DSI
         KELVO_ASSERT(out_key);
         KELVO_ASSERT(in_keyBufferLength >= GetSortKeyLength(in_value, in_valueLength));
 
-        // Blanks the collator ignores do not reach the key.
-        const RightTrimmer::Result value =
-            m_trimmer ? m_trimmer->RightTrim(in_value, in_valueLength) : RightTrimmer::Result(in_value, in_valueLength);
-        const auto* bytes = static_cast<const std::uint8_t*>(value.first);
+        const auto* bytes = static_cast<const std::uint8_t*>(in_value);
         std::uint32_t length = 0;
-        if ((nullptr != bytes) && (0 != value.second))
+        if ((nullptr != bytes) && (0 != in_valueLength))
         {
             if (!m_order.IsByteOrder())
             {
-                m_orderForm.resize(value.second);
-                m_order.ToOrderForm(bytes, value.second, m_orderForm.data());
+                m_orderForm.resize(in_valueLength);
+                m_order.ToOrderForm(bytes, in_valueLength, m_orderForm.data());
                 bytes = m_orderForm.data();
             }
-            length = EncodeNulls(bytes, value.second, out_key, in_keyBufferLength - 1);
+            length = EncodeNulls(bytes, in_valueLength, out_key, in_keyBufferLength - 1);
         }
         out_key[length] = 0;
         return length + 1;

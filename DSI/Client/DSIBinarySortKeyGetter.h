@@ -8,11 +8,6 @@
 #include "Support/EncodingType.h"
 #include "Support/TypedDataWrapper/ISortKeyGetter.h"
 
-namespace Kelvo::Support
-{
-    class RightTrimmer;
-}
-
 namespace Kelvo::DSI
 {
     /// Sort keys of the binary collation: the value in its order form
@@ -20,10 +15,10 @@ namespace Kelvo::DSI
     /// then one 0 byte, so that byte order of keys is the order of values and a prefix sorts
     /// first.
     ///
-    /// A getter for character data of an encoding drops the value's trailing blanks (spaces
-    /// and tabs) first and orders by code unit, so that its keys agree with the collator
-    /// (DSIBinaryCollator) and the hasher (DSIBinaryHasherWithRightTrimmer) of the encoding:
-    /// values they find equal get equal keys. A getter for binary data keeps every byte.
+    /// A getter for character data of an encoding orders by code unit, trailing blanks
+    /// included, so that its keys agree with the collator (DSIBinaryCollator) of the
+    /// encoding: values it finds equal get equal keys. A getter for binary data keeps every
+    /// byte alike.
     ///
     /// A getter holds work buffers: it belongs to one thread at a time.
     class DSIBinarySortKeyGetter : public Support::ISortKeyGetter
@@ -47,8 +42,7 @@ namespace Kelvo::DSI
             std::uint8_t* out_key,
             std::uint32_t in_keyBufferLength) override;
 
-        /// The key length of the value as given (its blanks counted): the most GetSortKey
-        /// writes.
+        /// The key length of the value: the most GetSortKey writes.
         std::uint32_t GetSortKeyLength(const void* in_value, std::uint32_t in_valueLength) override;
 
         /// False for property 0, true for property 1; any other value fails the assertion
@@ -57,7 +51,7 @@ namespace Kelvo::DSI
 
         /// Rebuilds the value of a key into the holder (which must own its buffer): from byte
         /// in_offset, at most in_maxSize bytes (-1: all); true when bytes remain beyond those
-        /// delivered. Character data comes back without the trailing blanks its key dropped.
+        /// delivered.
         bool RetrieveData(
             const std::uint8_t* in_key,
             std::uint32_t in_keyLength,
@@ -65,14 +59,11 @@ namespace Kelvo::DSI
             std::int32_t in_offset,
             std::int32_t in_maxSize) override;
 
-        /// The whole value of a key (without the blanks its key dropped).
+        /// The whole value of a key.
         std::vector<std::uint8_t> DecodeSortKey(const std::uint8_t* in_key, std::uint32_t in_keyLength) const;
 
     private:
         DSIBinaryCodeUnitOrder m_order;
-
-        /// Null for binary data.
-        std::unique_ptr<Support::RightTrimmer> m_trimmer;
 
         /// The order form of the value being keyed, when it is not the value itself.
         std::vector<std::uint8_t> m_orderForm;

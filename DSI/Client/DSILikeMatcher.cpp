@@ -227,24 +227,6 @@ namespace Kelvo::DSI
         m_lastFound.assign(m_nodes.size(), 0);
     }
 
-    bool DSILikeMatcher::IsRestBlank(const std::uint8_t* in_data, std::uint32_t in_length, std::uint32_t in_position) const
-    {
-        const std::uint8_t unitSize = m_model->GetCodeUnitSize();
-        const std::uint32_t rest = in_length - in_position;
-        if (0 != (rest % unitSize))
-        {
-            return false;
-        }
-        for (std::uint32_t offset = in_position; offset < in_length; offset += unitSize)
-        {
-            if (0 != std::memcmp(in_data + offset, m_model->GetSpace(), unitSize))
-            {
-                return false;
-            }
-        }
-        return true;
-    }
-
     bool DSILikeMatcher::IsLiteralAt(
         const std::uint8_t* in_data,
         std::uint32_t in_length,
@@ -379,7 +361,7 @@ namespace Kelvo::DSI
                         position += node.m_literalLength;
                         if (isLast)
                         {
-                            if (IsRestBlank(data, length, position))
+                            if (position == length)
                             {
                                 return true;
                             }
@@ -404,7 +386,7 @@ namespace Kelvo::DSI
                     passed = true;
                     if (isLast)
                     {
-                        if (IsRestBlank(data, length, position))
+                        if (position == length)
                         {
                             return true;
                         }
@@ -423,8 +405,7 @@ namespace Kelvo::DSI
                         // The last occurrence leaves the shortest rest, so it is the only one
                         // that needs the rest test; a later start of an earlier "%" cannot help.
                         const std::int64_t found = FindLast(data, length, position, node);
-                        return (found >= 0) &&
-                            IsRestBlank(data, length, static_cast<std::uint32_t>(found) + node.m_literalLength);
+                        return (found >= 0) && (static_cast<std::uint32_t>(found) + node.m_literalLength == length);
                     }
                     std::uint32_t from = position;
                     if (resuming)

@@ -13,8 +13,8 @@ namespace Kelvo::DSI
     /// A LIKE pattern compiled once into nodes and matched by characters of its encoding.
     ///
     /// In the pattern "%" stands for any run of characters and "_" for exactly one; an escape
-    /// character makes the next "%", "_" or escape literal. Trailing spaces of the data are
-    /// ignored. Matching backtracks only to the most recent "%", which keeps the work within
+    /// character makes the next "%", "_" or escape literal. Trailing spaces of the data count
+    /// ('cherry ' LIKE 'cherry' is false, as on the server). Matching backtracks only to the most recent "%", which keeps the work within
     /// (data length x pattern length) on every pattern, and never allocates except to
     /// re-encode the data of encodings that are matched in UTF-16.
     class DSILikeMatcher : public ILikeMatcher
@@ -68,9 +68,6 @@ namespace Kelvo::DSI
         void Compile(const std::vector<std::uint8_t>& in_pattern, const std::vector<std::uint8_t>& in_escape);
 
         bool IsSymbol(const std::uint8_t* in_data, std::uint32_t in_length, const std::uint8_t* in_symbol) const;
-
-        /// The data from in_position on consists of whole space code units only.
-        bool IsRestBlank(const std::uint8_t* in_data, std::uint32_t in_length, std::uint32_t in_position) const;
 
         bool IsLiteralAt(
             const std::uint8_t* in_data,

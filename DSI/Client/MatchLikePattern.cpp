@@ -116,9 +116,19 @@ namespace Kelvo::DSI
         KELVO_ASSERT(in_pattern);
 
         const std::string subject(in_subject);
-        if (IsMatch(subject, ToStrictPattern(in_pattern, in_escape)))
+        const std::string strict = ToStrictPattern(in_pattern, in_escape);
+        // A name matches its pattern with any run of its trailing spaces left off (a name
+        // padded by its source still matches), which LIKE over values no longer does.
+        for (std::size_t end = subject.size();; --end)
         {
-            return true;
+            if (IsMatch(subject.substr(0, end), strict))
+            {
+                return true;
+            }
+            if ((0 == end) || (' ' != subject[end - 1]))
+            {
+                break;
+            }
         }
         return (nullptr != in_escape) && ('%' == *in_escape) && MatchesBeforeClosingEscapes(subject, in_pattern);
     }

@@ -25,7 +25,7 @@ namespace Kelvo::DSI
         /// "SwapFileErr" for the exception being handled.
         [[noreturn]] void ThrowSwapFileError(const Support::IFile& in_file, const char16_t* in_operation)
         {
-            const kelvo_wstring cause = Support::GetCurrentExceptionMessage();
+            const kelvo_wstring cause = Support::GetCurrentExceptionMessageForApplication();
             KELVO_THROW(DSIException(Support::DIAG_GENERAL_ERROR, kelvo_wstring(Support::MessageKeys::SwapFileErr),
                                      {in_file.GetName(), kelvo_wstring(in_operation), cause}));
         }

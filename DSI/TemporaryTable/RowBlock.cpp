@@ -15,6 +15,7 @@
 #include "Support/Exceptions/InvalidOperationException.h"
 #include "Support/LocalizableString.h"
 #include "Support/NumericCast.h"
+#include "DSI/TemporaryTable/RowProperties.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/PrintBuffer.h"
 #include "tools/kelvo_trace.h"
@@ -148,7 +149,8 @@ namespace Kelvo::DSI
             WriteData(in_column, nullptr, 0);
             return;
         }
-        WriteData(in_column, in_data->GetBuffer(), in_data->GetLength());
+        // An empty value may come without a buffer: it is written as no bytes, not as NULL.
+        WriteData(in_column, RowProperties::CellData(*in_data), in_data->GetLength());
     }
 
     void RowBlock::WriteData(std::uint16_t in_column, const void* in_data, std::uint32_t in_length)

@@ -7,6 +7,7 @@
 
 #include "DSI/DSIException.h"
 #include "Support/Assertions.h"
+#include "DSI/TemporaryTable/RowProperties.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/PrintBuffer.h"
 #include "tools/rowform.h"
@@ -48,7 +49,8 @@ namespace Kelvo::DSI
     void RowListAppender::Put(std::uint16_t in_column, const Support::SqlData* in_value, std::uint32_t in_length)
     {
         KELVO_ASSERT(in_value);
-        Put(in_column, in_value->IsNull() ? nullptr : in_value->GetBuffer(), in_length);
+        // An empty value may come without a buffer: it is a value of no bytes, not NULL.
+        Put(in_column, RowProperties::CellData(*in_value), in_value->IsNull() ? 0 : in_length);
     }
 
     void RowListAppender::Put(std::uint16_t in_column, const void* in_data, std::uint32_t in_length)

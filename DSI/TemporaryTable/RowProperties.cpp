@@ -255,6 +255,17 @@ namespace Kelvo::DSI
         return column.m_width - INDICATOR_SIZE - (column.m_isVariableLength ? LENGTH_SIZE : 0);
     }
 
+    const void* RowProperties::CellData(const Support::SqlData& in_value)
+    {
+        if (in_value.IsNull())
+        {
+            return nullptr;
+        }
+        static const std::uint8_t s_empty = 0;
+        const void* const buffer = in_value.GetBuffer();
+        return (nullptr == buffer) ? &s_empty : buffer;
+    }
+
     void RowProperties::WriteData(std::uint16_t in_column, const void* in_data, std::uint32_t in_length, std::uint8_t* io_row) const
     {
         CheckColumn(in_column);

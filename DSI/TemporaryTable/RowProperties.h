@@ -63,6 +63,10 @@ namespace Kelvo::DSI
         /// The bytes a value of the column may take: the data capacity of its cell.
         std::uint32_t GetCapacity(std::uint16_t in_column) const;
 
+        /// The address of a value's bytes as a cell is written from: null for NULL only; an
+        /// empty value that holds no buffer gets an address of no bytes.
+        static const void* CellData(const Support::SqlData& in_value);
+
         /// Writes one uncompressed cell into a row: null data writes NULL. A column past the
         /// last throws "SwapInvalidColumnNum"; a value longer than the capacity throws
         /// "TempTableCellOverflow" (qualified name, capacity, length) and writes nothing.

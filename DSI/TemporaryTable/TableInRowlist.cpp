@@ -155,7 +155,9 @@ namespace Kelvo::DSI
     bool TableInRowlist::CopyCell(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
     {
         const ValRef cell = m_view->GetCell(in_column);
-        if ((nullptr == cell.data) || (cell.leng < 0))
+        // A negative length is NULL; an empty value may come back without an address (a row
+        // store holding empty values only has no bytes at all).
+        if ((cell.leng < 0) || ((nullptr == cell.data) && (0 != cell.leng)))
         {
             io_data->SetNull(true);
             return false;

@@ -97,7 +97,7 @@ namespace Kelvo::ODBC
             {
                 const ErrorException error(
                     Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::GenErr1),
-                    std::vector<Support::LocalizableString>{Support::LocalizableString(Support::GetCurrentExceptionMessage())},
+                    std::vector<Support::LocalizableString>{Support::LocalizableString(Support::GetCurrentExceptionMessageForApplication())},
                     -1, -1);
                 LogErrorMessage(in_handleType, in_handle, error, in_functionName);
             }

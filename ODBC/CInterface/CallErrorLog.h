@@ -31,7 +31,7 @@ namespace Kelvo::ODBC
         const char* in_functionName) noexcept;
 
     /// Only inside a catch block: the exception being handled through LogErrorMessage; an
-    /// ErrorException as it is, anything else as HY000 "GenErr1" with its description
-    /// ("GenErr" when even that cannot be built).
+    /// ErrorException as it is, anything else as HY000 "GenErr1" with its description (a
+    /// failed assertion's a fixed text; "GenErr" when even that cannot be built).
     void LogODBCApiException(SQLSMALLINT in_handleType, SQLHANDLE in_handle, const char* in_functionName) noexcept;
 }

@@ -313,7 +313,7 @@ namespace Kelvo::ODBC
         {
             PostError(
                 Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::GenErr1),
-                {LocalizableString(Support::GetCurrentExceptionMessage())}, -1, -1);
+                {LocalizableString(Support::GetCurrentExceptionMessageForApplication())}, -1, -1);
         }
     }
 

@@ -206,7 +206,7 @@ namespace Kelvo::ODBC
 
         /// Only inside a catch block: posts the exception being handled as an error, an
         /// ErrorException as it is, an allocation failure as HY001 "MemAllocErr", anything
-        /// else as HY000 "GenErr1" with its description.
+        /// else as HY000 "GenErr1" with its description (a failed assertion's a fixed text).
         void PostCurrentException();
 
         /// Sets the warning bit only (a warning reported elsewhere).

@@ -184,7 +184,7 @@ namespace Kelvo::ODBC
         }
 
         /// Anything but an ErrorException or an allocation failure: HY000 "GenErr1" with
-        /// its description. Only inside a catch block.
+        /// its description (a failed assertion's a fixed text). Only inside a catch block.
         void ReportUnexpectedException() noexcept
         {
             try
@@ -192,7 +192,7 @@ namespace Kelvo::ODBC
                 const Support::ErrorException error(
                     Support::DIAG_GENERAL_ERROR, Support::ODBC_ERROR, Support::kelvo_wstring(u"GenErr1"),
                     std::vector<Support::LocalizableString>{
-                        Support::LocalizableString(Support::GetCurrentExceptionMessage())},
+                        Support::LocalizableString(Support::GetCurrentExceptionMessageForApplication())},
                     -1, -1);
                 LogErrorException(error);
             }

@@ -52,6 +52,24 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
+    bool SatisfyWith(ETDataRequest& io_toSatisfy, const Support::SqlData& in_value)
+    {
+        Support::SqlData* holder = io_toSatisfy.GetSqlData();
+        if (nullptr == holder)
+        {
+            SETHROW_INVALID_OPR("SatisfyWith");
+        }
+        if (in_value.IsNull())
+        {
+            holder->SetNull(true);
+            return false;
+        }
+        holder->SetNull(false);
+        static const std::uint8_t s_empty = 0;
+        const void* const bytes = in_value.GetBuffer();
+        return SatisfyWith(io_toSatisfy, (nullptr == bytes) ? &s_empty : bytes, (nullptr == bytes) ? 0 : in_value.GetLength());
+    }
+
     bool SatisfyWith(ETDataRequest& io_toSatisfy, const Support::kelvo_wstring& in_text)
     {
         Support::SqlData* holder = io_toSatisfy.GetSqlData();

@@ -22,6 +22,10 @@ namespace Kelvo::SQLEngine
     /// holder raises SEInvalidOperationException ("SatisfyWith").
     bool SatisfyWith(ETDataRequest& io_toSatisfy, const void* in_data, std::uint32_t in_length);
 
+    /// Fills a request from another value, piecewise as above: NULL makes the holder NULL; an
+    /// empty value, which may hold no buffer, stays an empty value.
+    bool SatisfyWith(ETDataRequest& io_toSatisfy, const Support::SqlData& in_value);
+
     /// Fills a character request from text, converted to the holder's encoding, piecewise as
     /// above; a NULL text makes the holder NULL.
     bool SatisfyWith(ETDataRequest& io_toSatisfy, const Support::kelvo_wstring& in_text);

@@ -325,7 +325,7 @@ namespace Kelvo::Support
         {
             KELVO_THROW(SupportException(SupportError(KV_ERR_SWAP_ENCRYPT),
                                          {LocalizableString(kelvo_wstring(u"EncryptedRandomAccessFile::Extend")),
-                                          LocalizableString(GetCurrentExceptionMessage())}));
+                                          LocalizableString(GetCurrentExceptionMessageForApplication())}));
         }
     }
 

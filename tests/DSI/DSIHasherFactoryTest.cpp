@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -131,17 +132,43 @@ namespace
                                            SQL_INTERVAL_YEAR_TO_MONTH, SQL_INTERVAL_HOUR, SQL_INTERVAL_MINUTE,
                                            SQL_INTERVAL_SECOND, SQL_INTERVAL_DAY_TO_HOUR, SQL_INTERVAL_DAY_TO_MINUTE,
                                            SQL_INTERVAL_DAY_TO_SECOND, SQL_INTERVAL_HOUR_TO_MINUTE,
-                                           SQL_INTERVAL_HOUR_TO_SECOND, SQL_INTERVAL_MINUTE_TO_SECOND};
+                                           SQL_INTERVAL_HOUR_TO_SECOND, SQL_INTERVAL_MINUTE_TO_SECOND,
+                                           SQL_REAL, SQL_FLOAT, SQL_DOUBLE};
         for (const std::int16_t type : withHasher)
         {
             std::unique_ptr<IHasher> hasher = Create(type, 9);
             ASSERT_TRUE(hasher) << type;
             EXPECT_EQ(9u, hasher->Hash(nullptr, 0)) << type;
         }
-        for (const std::int16_t type : {std::int16_t(SQL_REAL), std::int16_t(SQL_FLOAT), std::int16_t(SQL_DOUBLE)})
-        {
-            EXPECT_FALSE(Create(type)) << type;
-        }
+    }
+
+    template <typename T>
+    void ExpectApproximateHashesFollowEquality(std::unique_ptr<IHasher> in_hasher)
+    {
+        ASSERT_TRUE(in_hasher);
+        const auto hash = [&](T in_value) {
+            unsigned char buffer[sizeof(T) + 1];
+            std::memcpy(buffer + 1, &in_value, sizeof(T));
+            return in_hasher->Hash(buffer + 1, sizeof(T));
+        };
+        // The two zeros are one value, and so is every NaN (sign and payload aside).
+        EXPECT_EQ(hash(T(0)), hash(-T(0)));
+        const T quiet = std::numeric_limits<T>::quiet_NaN();
+        EXPECT_EQ(hash(quiet), hash(-quiet));
+        EXPECT_EQ(hash(quiet), hash(std::numeric_limits<T>::signaling_NaN()));
+        EXPECT_EQ(hash(T(1.5)), hash(T(1.5)));
+        EXPECT_NE(hash(T(1.5)), hash(T(2.5)));
+        EXPECT_NE(hash(T(0)), hash(quiet));
+        EXPECT_NE(hash(std::numeric_limits<T>::infinity()), hash(-std::numeric_limits<T>::infinity()));
+        const T value = T(1.5);
+        EXPECT_THROW(in_hasher->Hash(&value, sizeof(T) - 1), std::runtime_error);
+    }
+
+    TEST_F(HasherFactoryTest, ApproximateNumbersHashAsTheyCompare)
+    {
+        ExpectApproximateHashesFollowEquality<float>(Create(SQL_REAL, 3));
+        ExpectApproximateHashesFollowEquality<double>(Create(SQL_FLOAT, 3));
+        ExpectApproximateHashesFollowEquality<double>(Create(SQL_DOUBLE, 3));
     }
 
     TEST_F(HasherFactoryTest, CustomTypesGetNoHasher)

@@ -234,7 +234,11 @@ namespace
             PieceCase{"CutAfterCodePoint", u"h\u00E9llo", Kelvo::Support::ENC_UTF8, 0, 3, "h\xC3\xA9", NO_TOTAL},
             PieceCase{"CutFromOffset", u"h\u00E9llo", Kelvo::Support::ENC_UTF8, 3, 2, "ll", NO_TOTAL},
             PieceCase{"LastPieceFromOffset", u"h\u00E9llo", Kelvo::Support::ENC_UTF8, 3, 10, "llo", 3},
-            PieceCase{"OffsetAtTheEnd", u"h\u00E9llo", Kelvo::Support::ENC_UTF8, 6, ALL, "", 0}),
+            PieceCase{"OffsetAtTheEnd", u"h\u00E9llo", Kelvo::Support::ENC_UTF8, 6, ALL, "", 0},
+            // An empty text is a value of no bytes, converted or not.
+            PieceCase{"EmptyConverted", u"", Kelvo::Support::ENC_UTF8, 0, ALL, "", 0},
+            PieceCase{"EmptyConvertedWithMaximum", u"", Kelvo::Support::ENC_LATIN1, 0, 4, "", 0},
+            PieceCase{"EmptySameEncoding", u"", Kelvo::Support::ENC_UTF16_LE, 0, ALL, "", 0}),
         [](const testing::TestParamInfo<PieceCase>& in_info) { return std::string(in_info.param.m_name); });
 
     // Pieces of a growing offset put together give the whole converted value, for several

@@ -348,7 +348,8 @@ namespace
             FailingTextCase{u"POST", "errors RowRejected"},
             FailingTextCase{u"THROW", "errors ServerFailed"},
             FailingTextCase{u"THROWSTD", "errors socket closed"},
-            FailingTextCase{u"PUSHBAD", "errors Assertion Failed"}));
+            // A failed internal check reaches the application as a fixed text.
+            FailingTextCase{u"PUSHBAD", "errors Internal error of the driver"}));
 
     TEST_F(ExecuteBatchTest, PostedErrorStaysWithTheTextAndWarningsPassAtOnce)
     {

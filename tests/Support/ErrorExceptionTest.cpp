@@ -1,6 +1,7 @@
 #include "Support/ErrorException.h"
 
 #include <cstdarg>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/Assertions.h"
 #include "Support/Exceptions/BadTypeMetadataException.h"
 #include "Support/Exceptions/CallbackException.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
@@ -258,6 +260,48 @@ namespace Kelvo::Support
                 EXPECT_EQ(u"localized", message.GetAsPlatformWString());
                 // The handled exception itself now holds the formatted text.
                 EXPECT_EQ(u"localized", GetCurrentExceptionMessage().GetAsPlatformWString());
+            }
+        }
+
+        TEST(ErrorExceptionTest, ApplicationsReadNoAssertionText)
+        {
+            // A failed assertion names its source file and line: the application reads a
+            // fixed text; every other exception keeps its message.
+            const auto messageOf = [](const std::function<void()>& in_throw) {
+                try
+                {
+                    in_throw();
+                }
+                catch (...)
+                {
+                    return GetCurrentExceptionMessageForApplication().GetAsUTF8();
+                }
+                return std::string("nothing thrown");
+            };
+            const std::string assertion = messageOf([] { KELVO_ASSERT(1 + 1 == 3); });
+            EXPECT_EQ("Internal error of the driver", assertion);
+            EXPECT_EQ(std::string::npos, assertion.find(".cpp")) << assertion;
+            EXPECT_EQ("Internal error of the driver", messageOf([] { KELVO_ASSERT_MSG(false, "%s", "x"); }));
+            EXPECT_EQ("boom", messageOf([] { throw std::runtime_error("boom"); }));
+            EXPECT_EQ(UNFORMATTED_KEY_ONLY, messageOf([] { throw MakeKeyed(); }));
+            // Nor through the diagnostic of the exception being handled.
+            try
+            {
+                KELVO_ASSERT(1 + 1 == 3);
+            }
+            catch (...)
+            {
+                EXPECT_EQ("Internal error of the driver",
+                          ErrorException::GetCurrentExceptionAsErrorException().GetMessageText().GetAsUTF8());
+            }
+            // The exception itself still says where it failed, for the trace.
+            try
+            {
+                KELVO_ASSERT(false);
+            }
+            catch (const AssertionFailure& in_failure)
+            {
+                EXPECT_NE(std::string::npos, std::string(in_failure.what()).find("ErrorExceptionTest.cpp"));
             }
         }
 

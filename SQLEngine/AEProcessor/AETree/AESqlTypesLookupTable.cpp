@@ -316,7 +316,12 @@ namespace Kelvo::SQLEngine
             {
                 return SQL_DOUBLE;
             }
-            if ((SQL_TYPE_DATE == in_left) && ((SQL_TYPE_TIMESTAMP == in_right) || (SQL_TYPE_DATE == in_right)))
+            if ((SQL_TYPE_DATE == in_left) && (SQL_TYPE_DATE == in_right))
+            {
+                // The days between two dates, as an interval, as the server answers.
+                return SQL_INTERVAL_DAY_TO_SECOND;
+            }
+            if ((SQL_TYPE_DATE == in_left) && (SQL_TYPE_TIMESTAMP == in_right))
             {
                 return SQL_DOUBLE;
             }

@@ -1,11 +1,10 @@
 #include "SQLEngine/Executor/TemporaryTable/ETHashAggWrapper.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 
+#include "DSI/ApproximateNumericHasher.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/DSITypeUtilities.h"
 #include "DSI/IColumn.h"
@@ -42,14 +41,7 @@ namespace Kelvo::SQLEngine
                 KELVO_ASSERT(in_keyBufferLength >= sizeof(T));
                 T value;
                 std::memcpy(&value, in_value, sizeof(T));
-                if (0 == value)
-                {
-                    value = 0;
-                }
-                else if (std::isnan(value))
-                {
-                    value = std::numeric_limits<T>::quiet_NaN();
-                }
+                value = DSI::CanonicalApproximate(value);
                 std::memcpy(out_key, &value, sizeof(T));
                 return sizeof(T);
             }
@@ -105,8 +97,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(m_operand);
 
         // Entry row: key, one state per aggregate, one length per key part, then per key
-        // part the value as the group's first row held it (empty unless kept as read):
-        // 'cherry ' groups with 'cherry' and shows as it came, as DISTINCT shows it.
+        // part the value as the group's first row held it (empty unless kept as read).
         const std::uint32_t columnCount = 1u + m_aggregateColumnCnt + 2u * m_keyColumnCnt;
         std::vector<std::uint32_t> alignments(columnCount, 4);
         for (std::uint16_t j = 0; j < m_keyColumnCnt; ++j)
@@ -217,10 +208,11 @@ namespace Kelvo::SQLEngine
             position += partLength;
             if (m_isKeptAsRead[j])
             {
-                // The request holds the value until the insert below copies it into a new group.
+                // The request holds the value until the insert below copies it into a new group;
+                // an empty value may come without a buffer and is no NULL.
+                const auto* const bytes = static_cast<const std::uint8_t*>(data->GetBuffer());
                 m_entryValues[m_aggregateColumnCnt + m_keyColumnCnt + j] =
-                    isNull ? ValRef{&NO_BYTES, 0}
-                           : ValRef{static_cast<const std::uint8_t*>(data->GetBuffer()), static_cast<std::intptr_t>(valueLength)};
+                    (isNull || (nullptr == bytes)) ? ValRef{&NO_BYTES, 0} : ValRef{bytes, static_cast<std::intptr_t>(valueLength)};
             }
         }
 

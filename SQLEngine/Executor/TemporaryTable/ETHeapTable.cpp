@@ -13,6 +13,7 @@
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "Support/Assertions.h"
 #include "Support/MessageKeys.h"
+#include "DSI/TemporaryTable/RowProperties.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "tools/kelvo_trace.h"
@@ -72,14 +73,8 @@ namespace Kelvo::SQLEngine
             request.SetOffset(0);
             m_srcRelExpr->RetrieveData(column, request);
             const Support::SqlData* data = request.GetSqlData();
-            if (data->IsNull())
-            {
-                m_rowProperties->WriteData(column, nullptr, 0, io_row);
-            }
-            else
-            {
-                m_rowProperties->WriteData(column, data->GetBuffer(), data->GetLength(), io_row);
-            }
+            // An empty value may come without a buffer: it is written as no bytes, not as NULL.
+            m_rowProperties->WriteData(column, DSI::RowProperties::CellData(*data), data->IsNull() ? 0 : data->GetLength(), io_row);
         }
     }
 

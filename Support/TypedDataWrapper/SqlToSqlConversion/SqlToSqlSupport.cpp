@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/EncodingInfo.h"
+#include "Support/KelvoStringUtils.h"
 #include "Support/PlatformHooks.h"
 #include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CharToOtherTypesConversion.h"
@@ -49,11 +51,20 @@ namespace Kelvo::Support::SqlToSqlSupport
         Result pending;
         if (io_value.GetScale() != scale)
         {
+            const TDWExactNumericType unscaled = io_value;
             bool overflow = false;
             const bool dropped = io_value.SetScale(scale, overflow);
             if (overflow)
             {
                 return OutOfRangeBySign(!io_value.IsPositive());
+            }
+            if (dropped && (scale >= 0))
+            {
+                // Fewer decimals round half away from zero, as the server's casts do
+                // (88.5 becomes 89, 99999.99 at one decimal 100000.0): the precision is
+                // checked on the rounded value.
+                io_value = unscaled;
+                io_value.Round(scale);
             }
             if (dropped)
             {
@@ -223,6 +234,28 @@ namespace Kelvo::Support::SqlToSqlSupport
 
     Result StringToBit(const char* in_text, std::size_t in_length, std::uint8_t& out_value)
     {
+        // The server's words for a boolean, blanks around them aside, in any case; other
+        // text is read as a number.
+        std::size_t first = 0;
+        std::size_t end = in_length;
+        while ((first < end) && IsBlank(in_text[first]))
+        {
+            ++first;
+        }
+        while ((end > first) && IsBlank(in_text[end - 1]))
+        {
+            --end;
+        }
+        static constexpr std::pair<const char*, std::uint8_t> WORDS[] = {
+            {"true", 1}, {"t", 1}, {"yes", 1}, {"y", 1}, {"false", 0}, {"f", 0}, {"no", 0}, {"n", 0}};
+        for (const auto& [word, value] : WORDS)
+        {
+            if (EqualsNoCase(in_text + first, end - first, word, std::strlen(word)))
+            {
+                out_value = value;
+                return nullptr;
+            }
+        }
         ConversionResultHolder holder;
         CharToOtherTypesConversion::ConvertToBit(in_text, ClampLength(in_length), out_value, holder);
         return holder.TakeResult();

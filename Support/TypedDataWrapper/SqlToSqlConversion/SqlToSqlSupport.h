@@ -62,8 +62,8 @@ namespace Kelvo::Support
             return OutOfRange(in_isNegative ? KIND_BELOW : KIND_ABOVE);
         }
 
-        /// Brings an exact value to the target's scale (fractional truncation when non-zero
-        /// digits go) and checks its integer digits against precision minus scale, for
+        /// Brings an exact value to the target's scale, rounding half away from zero where
+        /// non-zero digits go (reported as fractional truncation), and checks its integer digits against precision minus scale, for
         /// NUMERIC and DECIMAL alike (numeric value out of range).
         Result FitExactToTarget(TDWExactNumericType& io_value, const SqlTypeMetadata& in_targetMeta);
 

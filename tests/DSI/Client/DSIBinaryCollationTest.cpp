@@ -100,12 +100,15 @@ namespace
 
     TEST_F(CollationTest, CompareTable)
     {
+        // Trailing blanks count, as on the server: a proper prefix orders first.
         const CompareCase cases[] = {
-            {"ab", "ab\t", 0},
-            {"ab", "ab  \t ", 0},
+            {"ab", "ab\t", -1},
+            {"ab", "ab  \t ", -1},
+            {"ab ", "ab ", 0},
+            {"ab\t", "ab ", -1},
             {"ab", "abc", -1},
             {"b", "abc", 1},
-            {"", "   ", 0},
+            {"", "   ", -1},
             {"", "a", -1},
             {"ABC", "abc", -1},        // no case folding
             {"a\xC3\xA9", "az", 1},    // unsigned bytes: C3 > 7A
@@ -119,9 +122,10 @@ namespace
         }
     }
 
-    TEST_F(CollationTest, CompareTrimsBlanksOfTheCollatorsEncoding)
+    TEST_F(CollationTest, CompareCountsBlanksOfTheCollatorsEncoding)
     {
-        EXPECT_EQ(0, Compare(Utf16(u"ab"), Utf16(u"ab \t"), ENC_UTF16_LE));
+        EXPECT_EQ(-1, Compare(Utf16(u"ab"), Utf16(u"ab \t"), ENC_UTF16_LE));
+        EXPECT_EQ(0, Compare(Utf16(u"ab "), Utf16(u"ab "), ENC_UTF16_LE));
         EXPECT_EQ(-1, Compare(Utf16(u"ab"), Utf16(u"abc"), ENC_UTF16_LE));
         // 0x20 0x20 is U+2020 in UTF-16, not two spaces.
         EXPECT_EQ(-1, Compare(Utf16(u"ab"), Utf16(u"ab") + "  ", ENC_UTF16_LE));
@@ -331,9 +335,9 @@ namespace
                 }
             }
         }
-        // The case of the review: "abc" and "abc" followed by two blanks.
+        // "abc" and "abc" followed by two blanks are two values, the shorter first.
         std::unique_ptr<ISortKeyGetter> getter = m_collation->CreateSortKeyGetter(ENC_UTF8);
-        EXPECT_EQ(Key(*getter, "abc"), Key(*getter, "abc  "));
+        EXPECT_LT(Key(*getter, "abc"), Key(*getter, "abc  "));
     }
 
     TEST_F(CollationTest, CharacterKeysGiveTheirValuesBack)
@@ -347,11 +351,11 @@ namespace
                 const std::string value = Encode(text, encoding);
                 EXPECT_EQ(value, Retrieve(*getter, Key(*getter, value)));
             }
-            // Trailing blanks do not come back: the key holds the value as the collator
-            // sees it.
+            // Trailing blanks come back: the key holds the whole value, as the collator
+            // compares it.
             const std::string padded = Encode({0x100, U'x', U' ', U'\t'}, encoding);
-            EXPECT_EQ(Encode({0x100, U'x'}, encoding), Retrieve(*getter, Key(*getter, padded)));
-            EXPECT_EQ("", Retrieve(*getter, Key(*getter, Encode({U' '}, encoding))));
+            EXPECT_EQ(padded, Retrieve(*getter, Key(*getter, padded)));
+            EXPECT_EQ(Encode({U' '}, encoding), Retrieve(*getter, Key(*getter, Encode({U' '}, encoding))));
         }
 
         // Pieces count bytes of the value.
@@ -360,7 +364,7 @@ namespace
         bool more = false;
         EXPECT_EQ(Utf16(u"bc"), Retrieve(*getter, key, 2, 4, &more));
         EXPECT_TRUE(more);
-        EXPECT_EQ(Utf16(u"d"), Retrieve(*getter, key, 6, -1, &more));
+        EXPECT_EQ(Utf16(u"d  "), Retrieve(*getter, key, 6, -1, &more));
         EXPECT_FALSE(more);
     }
 }

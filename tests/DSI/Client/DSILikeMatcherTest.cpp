@@ -91,10 +91,12 @@ namespace
         {"abc", "ab%", "", true},
         {"ab", "ab%", "", true},
         {"ab", "%b", "", true},
-        {"ab   ", "%b", "", true},
+        {"ab   ", "%b", "", false}, // trailing blanks count, as on the server
+        {"ab   ", "%b%", "", true},
         {"abx", "%b", "", false},
         {"abc", "a_c", "", true},
-        {"abc   ", "a_c", "", true},
+        {"abc   ", "a_c", "", false},
+        {"abc   ", "a_c   ", "", true},
         {"ac", "a_c", "", false},
         {"aab", "%a_", "", true},
         {"aXcdaYb", "%a_b%cd%", "", false},
@@ -105,10 +107,10 @@ namespace
         {"axb", "a!_b", "!", false},
         {"a!b", "a!!b", "!", true},
         {"", "", "", true},
-        {"   ", "", "", true},
+        {"   ", "", "", false},
         {"a", "", "", false},
         {"abc", "abc", "", true},
-        {"abc\t", "abc", "", false}, // only spaces are ignored after the match
+        {"abc\t", "abc", "", false},
         {" abc", "abc", "", false},
         {"ABC", "abc", "", false},   // no case folding
         {"", "%", "", true},
@@ -127,7 +129,8 @@ namespace
         {"abcabd", "%ab_", "", true},
         {"abcabde", "%ab_", "", false},
         {"xayb", "%a%%%b", "", true},
-        {"ab ", "ab", "", true},
+        {"ab ", "ab", "", false},
+        {"ab ", "ab_", "", true},
         {"ab c", "ab", "", false},
     };
 
@@ -170,7 +173,8 @@ namespace
         EXPECT_FALSE(Like("\x83\x41", "%A", shiftJis));
         EXPECT_TRUE(Like("\x83\x41" "A", "%A", shiftJis));
         EXPECT_TRUE(Like("\x83\x41", "_", shiftJis));
-        EXPECT_TRUE(Like("\x83\x41" "b  ", "_b", shiftJis));
+        EXPECT_TRUE(Like("\x83\x41" "b", "_b", shiftJis));
+        EXPECT_FALSE(Like("\x83\x41" "b  ", "_b", shiftJis));
         EXPECT_FALSE(Like("\x83\x41", "__", shiftJis));
     }
 
@@ -183,7 +187,8 @@ namespace
             SCOPED_TRACE(littleEndian ? "UTF-16LE" : "UTF-16BE");
             EXPECT_TRUE(Like(Utf16(u"abc", littleEndian), Utf16(u"a_c", littleEndian), encoding));
             EXPECT_FALSE(Like(Utf16(u"ac", littleEndian), Utf16(u"a_c", littleEndian), encoding));
-            EXPECT_TRUE(Like(Utf16(u"abc  ", littleEndian), Utf16(u"%c", littleEndian), encoding));
+            EXPECT_FALSE(Like(Utf16(u"abc  ", littleEndian), Utf16(u"%c", littleEndian), encoding));
+            EXPECT_TRUE(Like(Utf16(u"abc  ", littleEndian), Utf16(u"%c__", littleEndian), encoding));
             EXPECT_TRUE(Like(Utf16(smile, littleEndian), Utf16(u"_", littleEndian), encoding));
             EXPECT_TRUE(Like(Utf16(u"a" + smile + u"c", littleEndian), Utf16(u"a_c", littleEndian), encoding));
             EXPECT_FALSE(Like(Utf16(smile, littleEndian), Utf16(u"__", littleEndian), encoding));
@@ -212,7 +217,8 @@ namespace
 
     TEST_F(LikeTest, FourByteCodeUnits)
     {
-        EXPECT_TRUE(Like(Utf32(U"a\U0001F600c  "), Utf32(U"a_c"), ENC_UTF32_LE));
+        EXPECT_TRUE(Like(Utf32(U"a\U0001F600c"), Utf32(U"a_c"), ENC_UTF32_LE));
+        EXPECT_FALSE(Like(Utf32(U"a\U0001F600c  "), Utf32(U"a_c"), ENC_UTF32_LE));
         EXPECT_FALSE(Like(Utf32(U"ac"), Utf32(U"a_c"), ENC_UTF32_LE));
         EXPECT_TRUE(Like(Utf32(U"xyz"), Utf32(U"%z"), ENC_UTF32_LE));
     }
@@ -307,18 +313,8 @@ namespace
                 }
             }
         }
-        for (std::size_t i = n + 1; i-- > 0;)
-        {
-            if (matches[m][i])
-            {
-                return true;
-            }
-            if ((i > 0) && (" " != in_data[i - 1]))
-            {
-                return false;
-            }
-        }
-        return false;
+        // The whole data: trailing blanks count.
+        return matches[m][n];
     }
 
     TEST_F(LikeTest, AgreesWithAReferenceOnRandomPatterns)

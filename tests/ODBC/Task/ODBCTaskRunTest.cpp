@@ -22,6 +22,7 @@ namespace
     using Kelvo::Support::kelvo_wstring;
     using ::testing::ElementsAre;
     using ::testing::HasSubstr;
+    using ::testing::Not;
 
     /// Events the driver's handler received, with the thread they arrived on.
     struct ReceivedEvent
@@ -197,6 +198,8 @@ namespace
         EXPECT_TRUE(s_taskRunEvents.empty());
         EXPECT_TRUE(m_statement.m_calls.empty());
         EXPECT_THAT(KelvoTest::States(m_statement.m_diagnostics), ElementsAre("HY000"));
-        EXPECT_THAT(KelvoTest::FirstMessage(m_statement.m_diagnostics), HasSubstr("in_statement"));
+        // The failed check is traced; the application reads a fixed text without it.
+        EXPECT_THAT(KelvoTest::FirstMessage(m_statement.m_diagnostics), HasSubstr("Internal error of the driver"));
+        EXPECT_THAT(KelvoTest::FirstMessage(m_statement.m_diagnostics), Not(HasSubstr("in_statement")));
     }
 }

@@ -239,7 +239,12 @@ namespace Kelvo::SQLEngine
             }
             else if (interval)
             {
-                if (AEUtils::IsTypeNumeric(&left))
+                if (left.IsDateTimeType() && right.IsDateTimeType())
+                {
+                    // A difference of dates: the server's day interval, nine fraction digits.
+                    precision = 9;
+                }
+                else if (AEUtils::IsTypeNumeric(&left))
                 {
                     precision = right.GetPrecision();
                 }

@@ -239,12 +239,8 @@ namespace Kelvo::SQLEngine
             return m_operand->RetrieveData(in_column, io_request);
         }
         const Support::SqlData* cached = cache.m_requests[index].GetSqlData();
-        if (cached->IsNull())
-        {
-            io_request.GetSqlData()->SetNull(true);
-            return false;
-        }
-        return SatisfyWith(io_request, cached->GetBuffer(), cached->GetLength());
+        // NULL, an empty value and any other alike.
+        return SatisfyWith(io_request, *cached);
     }
 
     bool ETDistinctMove::GotoBookmark(const void* /*in_bookmark*/)

@@ -190,6 +190,9 @@ namespace Kelvo::SQLEngine
             io_request.GetSqlData()->SetNull(true);
             return false;
         }
-        return SatisfyWith(io_request, conversion->m_value.data(), static_cast<std::uint32_t>(conversion->m_value.size()));
+        // An empty vector may have no address; the empty value it holds is no NULL.
+        static const std::uint8_t s_empty = 0;
+        return SatisfyWith(io_request, conversion->m_value.empty() ? &s_empty : conversion->m_value.data(),
+                           static_cast<std::uint32_t>(conversion->m_value.size()));
     }
 }

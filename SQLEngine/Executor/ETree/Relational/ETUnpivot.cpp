@@ -302,12 +302,7 @@ namespace Kelvo::SQLEngine
         }
         KELVO_ASSERT_MSG(in_column < m_cachedRow.size(), "in_column < m_cachedRow.size()");
         const Support::SqlData* cached = m_cachedRow[in_column].GetSqlData();
-        if (cached->IsNull())
-        {
-            io_request.GetSqlData()->SetNull(true);
-            return false;
-        }
-        io_request.GetSqlData()->SetNull(false);
-        return SatisfyWith(io_request, cached->GetBuffer(), cached->GetLength());
+        // NULL, an empty value and any other alike.
+        return SatisfyWith(io_request, *cached);
     }
 }

@@ -71,12 +71,7 @@ namespace Kelvo::SQLEngine
             m_isCached = true;
         }
         const Support::SqlData* cached = m_cache.GetSqlData();
-        if (cached->IsNull())
-        {
-            io_request.GetSqlData()->SetNull(true);
-            return false;
-        }
-        io_request.GetSqlData()->SetNull(false);
-        return SatisfyWith(io_request, cached->GetBuffer(), cached->GetLength());
+        // NULL, an empty value and any other alike.
+        return SatisfyWith(io_request, *cached);
     }
 }

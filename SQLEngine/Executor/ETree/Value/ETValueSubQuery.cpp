@@ -104,12 +104,7 @@ namespace Kelvo::SQLEngine
             m_hasValue = true;
         }
         const Support::SqlData* value = m_result.GetSqlData();
-        if (value->IsNull())
-        {
-            io_request.GetSqlData()->SetNull(true);
-            return false;
-        }
-        io_request.GetSqlData()->SetNull(false);
-        return SatisfyWith(io_request, value->GetBuffer(), value->GetLength());
+        // NULL, an empty value and any other alike.
+        return SatisfyWith(io_request, *value);
     }
 }

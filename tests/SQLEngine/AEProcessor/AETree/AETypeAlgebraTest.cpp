@@ -152,7 +152,10 @@ namespace
         EntryCase{ADD, SQL_BINARY, false, SQL_BINARY, false, NONE},
         EntryCase{SUB, SQL_VARCHAR, false, SQL_TYPE_TIMESTAMP, false, SQL_INTEGER},
         EntryCase{SUB, SQL_TYPE_TIMESTAMP, false, SQL_TYPE_DATE, false, SQL_DOUBLE},
-        EntryCase{SUB, SQL_TYPE_DATE, false, SQL_TYPE_DATE, false, SQL_DOUBLE},
+        // Two dates are days apart as an interval, as on the server; a date and a timestamp
+        // still a day count.
+        EntryCase{SUB, SQL_TYPE_DATE, false, SQL_TYPE_DATE, false, SQL_INTERVAL_DAY_TO_SECOND},
+        EntryCase{SUB, SQL_TYPE_DATE, false, SQL_TYPE_TIMESTAMP, false, SQL_DOUBLE},
         EntryCase{SUB, SQL_TYPE_DATE, false, SQL_INTEGER, false, SQL_TYPE_DATE},
         EntryCase{SUB, SQL_INTEGER, false, SQL_TYPE_DATE, false, NONE},
         EntryCase{SUB, SQL_INTERVAL_DAY, false, SQL_TYPE_DATE, false, NONE}));

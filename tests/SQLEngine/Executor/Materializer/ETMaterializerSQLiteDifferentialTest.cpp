@@ -9,10 +9,10 @@
 // - SQLite has no quantified comparisons: "> ALL (s)" is asked as "> (SELECT MAX ...)" over
 //   a set that is neither empty nor holds NULL, where the two mean the same;
 // - TOP n is SQLite's LIMIT n;
+// - LENGTH leaves trailing spaces uncounted, as the server's does: SQLite is asked for the
+//   length of the text without them;
 // - dividing integers truncates in SQLite, not in the engine: SQLite is asked to divide by
 //   a REAL instead;
-// - text with trailing blanks compares equal to the text without them in the engine's
-//   character comparisons, not in SQLite's: no seeded text ends in a blank;
 // - past the BIGINT range the engine widens exactly, SQLite turns to floating point: both
 //   print the same nine significant digits;
 // - a scalar subquery of more than one row and a division by zero are errors in the engine,
@@ -64,7 +64,8 @@ namespace
     /// The seeded rows of t(a, b, c, d INTEGER, s VARCHAR), u(x, y INTEGER),
     /// lk(id INTEGER, name VARCHAR) and w(i INTEGER, f DOUBLE, g BIGINT, ws WVARCHAR), beside
     /// the empty e(k INTEGER, es VARCHAR): NULLs, duplicate values and duplicate rows, negative
-    /// numbers, text differing only in case and text holding the LIKE wildcards.
+    /// numbers, text differing only in case or in a trailing blank, and text holding the LIKE
+    /// wildcards.
     struct Data
     {
         Table m_t;
@@ -83,7 +84,7 @@ namespace
             }
             return Cell{static_cast<std::int16_t>(in_low + static_cast<int>(random() % static_cast<unsigned>(in_high - in_low + 1)))};
         };
-        const char16_t* const words[] = {u"apple", u"Apple", u"banana", u"cherry", u"kiwi", u"a_b", u"a%b", u"ab", u"", nullptr};
+        const char16_t* const words[] = {u"apple", u"Apple", u"banana", u"cherry", u"kiwi", u"a_b", u"a%b", u"ab", u"", u"cherry ", nullptr};
         Data data;
         for (int i = 0; i < 40; ++i)
         {
@@ -662,8 +663,10 @@ namespace
             {"SELECT a, s FROM t WHERE a IS NULL", nullptr, false, ""},
             {"SELECT a, s FROM t WHERE s IS NOT NULL AND a IS NOT NULL", nullptr, false, ""},
             {"SELECT s FROM t WHERE s = 'apple'", nullptr, false, ""},
-            // The engine compares text as if the shorter were padded with blanks.
-            {"SELECT s FROM t WHERE s = 'apple  '", "SELECT s FROM t WHERE s = 'apple'", false, ""},
+            // Trailing blanks count, as on the server and in SQLite.
+            {"SELECT s FROM t WHERE s = 'apple  '", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s = 'cherry' OR s LIKE 'cherry _'", nullptr, false, ""},
+            {"SELECT s FROM t WHERE s > 'cherry' AND s < 'd'", nullptr, false, ""},
             {"SELECT s FROM t WHERE s < 'b'", nullptr, false, ""},
             {"SELECT s FROM t WHERE s >= 'Apple' AND s <> 'kiwi'", nullptr, false, ""},
             {"SELECT a FROM t WHERE 1 = 0", nullptr, false, ""},
@@ -714,6 +717,11 @@ namespace
             {"SELECT DISTINCT c FROM t ORDER BY c LIMIT 1, 10", nullptr, true, ""},
             {"SELECT TOP 100 a FROM t", "SELECT a FROM t", false, ""},
             {"SELECT a FROM t UNION SELECT x FROM u", nullptr, false, ""},
+            // An empty text is a value through every operator that stores or converts rows.
+            {"SELECT '' AS v FROM t UNION SELECT '' FROM u", nullptr, false, ""},
+            {"SELECT DISTINCT '' AS v, s FROM t", nullptr, false, ""},
+            {"SELECT '' AS v, a FROM t ORDER BY a", nullptr, true, ""},
+            {"SELECT v, COUNT(*) FROM (SELECT '' AS v FROM t) x GROUP BY v", nullptr, false, ""},
             {"SELECT a FROM t UNION ALL SELECT x FROM u", nullptr, false, ""},
             {"SELECT a, b FROM t WHERE a > 2 UNION ALL SELECT x, y FROM u WHERE y < 0", nullptr, false, ""},
             {"SELECT a FROM t UNION SELECT x FROM u ORDER BY 1", nullptr, true, ""},
@@ -929,7 +937,7 @@ namespace
             {"SELECT b, MOD(b, 3), MOD(b, -4) FROM t", "SELECT b, b % 3, b % -4 FROM t", false, ""},
             {"SELECT UCASE(s), LCASE(s) FROM t", "SELECT upper(s), lower(s) FROM t", false, ""},
             {"SELECT s, SUBSTRING(s, 2, 3) FROM t", "SELECT s, substr(s, 2, 3) FROM t", false, ""},
-            {"SELECT s, LENGTH(s) FROM t", nullptr, false, ""},
+            {"SELECT s, LENGTH(s) FROM t", "SELECT s, LENGTH(RTRIM(s, ' ')) FROM t", false, ""},
             {"SELECT COALESCE(a, b, -100), NULLIF(a, 0) FROM t", nullptr, false, ""},
             {"SELECT {fn CONVERT(a, SQL_DOUBLE)} / 4, {fn CONVERT(b, SQL_VARCHAR)} FROM t", "SELECT CAST(a AS REAL) / 4, CAST(b AS TEXT) FROM t", false, ""},
             {"SELECT {fn CONCAT(s, 'x')} FROM t WHERE s IS NOT NULL", "SELECT s || 'x' FROM t WHERE s IS NOT NULL", false, ""},

@@ -398,7 +398,7 @@ namespace
             {{1, "ab"}, {1, "ab"}, false, true},
             {{1, "ab"}, {2, "ab"}, false, false},
             {{1, "ab"}, {1, "abc"}, false, false},
-            {{1, "ab"}, {1, "ab "}, false, true}, // trailing blanks do not count, as in SQL comparisons
+            {{1, "ab"}, {1, "ab "}, false, false}, // trailing blanks count, as on the server
             {{std::nullopt, "ab"}, {std::nullopt, "ab"}, false, false},
             {{std::nullopt, "ab"}, {std::nullopt, "ab"}, true, true},
             {{1, std::nullopt}, {1, std::nullopt}, true, true},

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -90,8 +89,8 @@ namespace
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_stmt* query = nullptr;
-        const char* sql = in_textKeys ? "SELECT RTRIM(k, ' ' || char(9)), COUNT(v), COUNT(*), SUM(v), MIN(v), MAX(v) FROM t GROUP BY RTRIM(k, ' ' || char(9))"
-                                      : "SELECT k, COUNT(v), COUNT(*), SUM(v), MIN(v), MAX(v) FROM t GROUP BY k";
+        // Text keys group as SQLite compares them, trailing blanks counted, as the server does.
+        const char* sql = "SELECT k, COUNT(v), COUNT(*), SUM(v), MIN(v), MAX(v) FROM t GROUP BY k";
         EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql, -1, &query, nullptr));
         Groups groups;
         while (SQLITE_ROW == sqlite3_step(query))
@@ -277,29 +276,10 @@ namespace
         }
         const Groups expected = Reference(rows, true);
         Aggregation aggregation(SQL_VARCHAR, rows, 1);
-        // Each group shows a value one of its rows held, trailing blanks and all.
-        std::set<std::optional<std::string>> inputs;
-        for (const auto& row : rows)
-        {
-            inputs.insert(row[0] ? std::optional<std::string>(std::string(row[0]->begin(), row[0]->end())) : std::nullopt);
-        }
-        const auto trimmed = [&](const Groups& in_groups) {
-            Groups result;
-            for (const auto& [key, aggregates] : in_groups)
-            {
-                EXPECT_EQ(1u, inputs.count(key)) << key.value_or("NULL") << " is no value of the input";
-                std::optional<std::string> bare = key;
-                if (bare)
-                {
-                    bare->erase(bare->find_last_not_of(" \t") + 1);
-                }
-                result[bare] = aggregates;
-            }
-            return result;
-        };
-        EXPECT_EQ(expected, trimmed(aggregation.Run()));
+        // Keys that differ only in trailing blanks are groups of their own.
+        EXPECT_EQ(expected, aggregation.Run());
         EXPECT_GT(aggregation.m_wrapper->GetHashMap().GetRunCount(), 0u);
-        EXPECT_EQ(expected, trimmed(aggregation.Rerun()));
+        EXPECT_EQ(expected, aggregation.Rerun());
     }
 
     TEST(ETHashAggWrapperTest, TrailingBlanksNullsAndEmptyStrings)
@@ -310,18 +290,21 @@ namespace
             {std::nullopt, Of<std::int32_t>(4)}, {text(""), Of<std::int32_t>(5)}, {text(""), Of<std::int32_t>(6)},
         };
         Aggregation aggregation(SQL_VARCHAR, rows, 512);
+        // Trailing blanks count: 'ab', 'ab ' and 'ab\t' are three groups.
         const Groups expected = {
-            {std::string("ab"), Aggregates{2, 3, 3.0, 1, 2}},
+            {std::string("ab"), Aggregates{1, 1, 1.0, 1, 1}},
+            {std::string("ab "), Aggregates{1, 1, 2.0, 2, 2}},
+            {std::string("ab\t"), Aggregates{0, 1, std::nullopt, std::nullopt, std::nullopt}},
             {std::nullopt, Aggregates{1, 1, 4.0, 4, 4}},
             {std::string(""), Aggregates{2, 2, 11.0, 5, 6}},
         };
         EXPECT_EQ(expected, aggregation.Run());
     }
 
-    // Values that differ only in trailing blanks form one group, which shows the value as its
-    // first row held it: 'cherry ' keeps its blank (as DISTINCT keeps it), in memory and after
-    // a reset; for wide text (the engine's own string values) as for narrow.
-    TEST(ETHashAggWrapperTest, AGroupShowsItsFirstValueWithItsTrailingBlanks)
+    // Values that differ only in trailing blanks are groups of their own, as on the server,
+    // each shown as its rows held it: 'cherry ' keeps its blank, in memory and after a reset;
+    // for wide text (the engine's own string values) as for narrow.
+    TEST(ETHashAggWrapperTest, ValuesDifferingInTrailingBlanksAreGroupsOfTheirOwn)
     {
         for (const std::int16_t keyType : {SQL_VARCHAR, SQL_WVARCHAR})
         {
@@ -352,8 +335,10 @@ namespace
             };
             Aggregation aggregation(keyType, rows, 512);
             const Groups expected = {
-                {bytes("cherry "), Aggregates{2, 2, 4.0, 1, 3}},
-                {bytes("apple"), Aggregates{2, 2, 7.0, 2, 5}},
+                {bytes("cherry "), Aggregates{1, 1, 1.0, 1, 1}},
+                {bytes("cherry"), Aggregates{1, 1, 3.0, 3, 3}},
+                {bytes("apple"), Aggregates{1, 1, 2.0, 2, 2}},
+                {bytes("apple  "), Aggregates{1, 1, 5.0, 5, 5}},
                 {bytes("kiwi\t"), Aggregates{1, 1, 4.0, 4, 4}},
             };
             EXPECT_EQ(expected, aggregation.Run());

@@ -193,6 +193,21 @@ namespace Kelvo::Support
             {TDW_SQL_WVARCHAR, "1", "", 1},
             {TDW_SQL_WCHAR, " 0.25 ", "01S07/0", 0},
             {TDW_SQL_WVARCHAR, "x", "22018", -1},
+            // The server's words for a boolean, trimmed, in any case.
+            {TDW_SQL_VARCHAR, "true", "", 1},
+            {TDW_SQL_VARCHAR, "TRUE", "", 1},
+            {TDW_SQL_CHAR, " false  ", "", 0},
+            {TDW_SQL_VARCHAR, "t", "", 1},
+            {TDW_SQL_VARCHAR, "F", "", 0},
+            {TDW_SQL_VARCHAR, "Yes", "", 1},
+            {TDW_SQL_VARCHAR, "no", "", 0},
+            {TDW_SQL_VARCHAR, "y", "", 1},
+            {TDW_SQL_VARCHAR, "N", "", 0},
+            {TDW_SQL_WVARCHAR, "\tTrue\n", "", 1},
+            {TDW_SQL_WCHAR, "nO", "", 0},
+            {TDW_SQL_VARCHAR, "tru", "22018", -1},
+            {TDW_SQL_VARCHAR, "yess", "22018", -1},
+            {TDW_SQL_VARCHAR, "t rue", "22018", -1},
         };
         for (const Case& c : cases)
         {
@@ -332,7 +347,8 @@ namespace Kelvo::Support
             const char* m_value;
         };
         const ExactCase exactCases[] = {
-            {TDW_SQL_VARCHAR, "123.456", TDW_SQL_NUMERIC, 5, 2, "01S07/1", "123.45"},
+            {TDW_SQL_VARCHAR, "123.456", TDW_SQL_NUMERIC, 5, 2, "01S07/1", "123.46"},
+            {TDW_SQL_VARCHAR, "88.5", TDW_SQL_NUMERIC, 5, 0, "01S07/1", "89"},
             {TDW_SQL_VARCHAR, "123.456", TDW_SQL_DECIMAL, 4, 2, "22003/0", nullptr},
             {TDW_SQL_VARCHAR, "-1.5e1", TDW_SQL_DECIMAL, 4, 1, "", "-15.0"},
             {TDW_SQL_VARCHAR, "1e400", TDW_SQL_NUMERIC, 38, 0, "22003/0", nullptr},

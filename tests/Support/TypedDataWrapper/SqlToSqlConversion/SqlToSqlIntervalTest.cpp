@@ -165,7 +165,7 @@ namespace Kelvo::Support
             {TDW_SQL_INTERVAL_DAY, {1000}, true, 10, 0, "", "-1000"},
             {TDW_SQL_INTERVAL_DAY, {1000}, false, 5, 2, "22003/0", nullptr},
             {TDW_SQL_INTERVAL_SECOND, {7, 5}, false, 10, 3, "", "7.005"},
-            {TDW_SQL_INTERVAL_SECOND, {7, 5}, true, 10, 2, "01S07/0", "-7.00"},
+            {TDW_SQL_INTERVAL_SECOND, {7, 5}, true, 10, 2, "01S07/0", "-7.01"},
             {TDW_SQL_INTERVAL_MINUTE_TO_SECOND, {1, 2, 0}, false, 10, 0, "state 6", nullptr},
         };
         for (const ExactCase& c : exactCases)

@@ -285,11 +285,19 @@ namespace Kelvo::Support
             const char* m_outcome;
             const char* m_expected;
         };
+        // Dropped decimals round half away from zero, as the server's casts do; the rounded
+        // value's integer digits are checked.
         const Case cases[] = {
-            {TDW_SQL_NUMERIC, "123.456", TDW_SQL_NUMERIC, 5, 2, "01S07/1", "123.45"},
+            {TDW_SQL_NUMERIC, "123.456", TDW_SQL_NUMERIC, 5, 2, "01S07/1", "123.46"},
+            {TDW_SQL_NUMERIC, "88.5", TDW_SQL_DECIMAL, 5, 0, "01S07/1", "89"},
+            {TDW_SQL_NUMERIC, "88.49", TDW_SQL_DECIMAL, 5, 0, "01S07/1", "88"},
+            {TDW_SQL_NUMERIC, "99999.99", TDW_SQL_DECIMAL, 8, 1, "01S07/1", "100000.0"},
+            {TDW_SQL_NUMERIC, "99.95", TDW_SQL_DECIMAL, 3, 1, "22003/0", nullptr},
+            {TDW_SQL_NUMERIC, "0.005", TDW_SQL_NUMERIC, 2, 2, "01S07/1", "0.01"},
             {TDW_SQL_NUMERIC, "123.456", TDW_SQL_NUMERIC, 4, 2, "22003/0", nullptr},
             {TDW_SQL_NUMERIC, "123.456", TDW_SQL_DECIMAL, 4, 2, "22003/0", nullptr},
-            {TDW_SQL_DECIMAL, "-123.456", TDW_SQL_NUMERIC, 5, 2, "01S07/0", "-123.45"},
+            {TDW_SQL_DECIMAL, "-123.456", TDW_SQL_NUMERIC, 5, 2, "01S07/0", "-123.46"},
+            {TDW_SQL_DECIMAL, "-88.5", TDW_SQL_NUMERIC, 5, 0, "01S07/0", "-89"},
             {TDW_SQL_DECIMAL, "-123.456", TDW_SQL_DECIMAL, 4, 2, "22003/1", nullptr},
             {TDW_SQL_NUMERIC, "99.99", TDW_SQL_DECIMAL, 4, 2, "", "99.99"},
             {TDW_SQL_NUMERIC, "0.001", TDW_SQL_NUMERIC, 2, 2, "01S07/1", "0.00"},
@@ -299,8 +307,8 @@ namespace Kelvo::Support
             {TDW_SQL_SBIGINT, "-1000", TDW_SQL_DECIMAL, 3, 0, "22003/1", nullptr},
             {TDW_SQL_UBIGINT, "18446744073709551615", TDW_SQL_NUMERIC, 20, 0, "", "18446744073709551615"},
             {TDW_SQL_SINTEGER, "12", TDW_SQL_NUMERIC, 3, 2, "22003/0", nullptr},
-            {TDW_SQL_DOUBLE, "2.5", TDW_SQL_NUMERIC, 10, 0, "01S07/1", "2"},
-            {TDW_SQL_DOUBLE, "-2.5", TDW_SQL_NUMERIC, 10, 0, "01S07/0", "-2"},
+            {TDW_SQL_DOUBLE, "2.5", TDW_SQL_NUMERIC, 10, 0, "01S07/1", "3"},
+            {TDW_SQL_DOUBLE, "-2.5", TDW_SQL_NUMERIC, 10, 0, "01S07/0", "-3"},
             {TDW_SQL_DOUBLE, "123.25", TDW_SQL_NUMERIC, 4, 2, "22003/0", nullptr},
             {TDW_SQL_DOUBLE, "123.25", TDW_SQL_DECIMAL, 4, 2, "22003/0", nullptr},
             {TDW_SQL_REAL, "0.5", TDW_SQL_DECIMAL, 3, 1, "", "0.5"},

@@ -18,8 +18,7 @@ namespace Kelvo::SQLEngine
     /// Compares the current character values of two requests through the node's collator
     /// (owned). NullMode 0: NULL on either side is UNKNOWN. NullMode 1 (NULL as empty): a NULL
     /// value is the zero-length string, so the answer is always TRUE or FALSE. Trailing blanks
-    /// and tabs are the collator's business: the binary collator ignores both, so 'abc' =
-    /// 'abc\t' holds here while the server, which keeps tabs significant, answers false.
+    /// are the collator's business: the binary collator counts them, as the server does.
     template <int NullMode, typename Predicate>
     class ETCharFunctorT
     {
@@ -60,17 +59,9 @@ namespace Kelvo::SQLEngine
                 {
                     return ET_UNKNOWN;
                 }
-                return CompareUnTrimmed(
-                    Piece(left->GetBuffer(), left->GetLength()), Piece(right->GetBuffer(), right->GetLength()));
+                // An empty value may come without a buffer.
+                return Holds(PieceOf(*left), PieceOf(*right));
             }
-        }
-
-        /// The values as they are, trailing blanks included; both must have a buffer.
-        ETBoolean CompareUnTrimmed(const Piece& in_untrimmedLeft, const Piece& in_untrimmedRight) const
-        {
-            KELVO_ASSERT(in_untrimmedLeft.first);
-            KELVO_ASSERT(in_untrimmedRight.first);
-            return Holds(in_untrimmedLeft, in_untrimmedRight);
         }
 
     private:

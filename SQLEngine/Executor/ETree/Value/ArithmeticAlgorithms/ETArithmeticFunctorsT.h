@@ -253,6 +253,15 @@ namespace Kelvo::SQLEngine
                     *Base::Output(io_dataRequest) = left - days;
                 }
             }
+            else if constexpr (std::is_same_v<Result, Support::TDWDaySecondInterval>)
+            {
+                // The days between two dates as an interval of whole days.
+                static_assert(std::is_same_v<Left, Support::TDWDate> && std::is_same_v<Right, Support::TDWDate> &&
+                              (SE_ARITH_MINUS == Op));
+                const std::int64_t days = ETArithmetic::DayNumber(left) - ETArithmetic::DayNumber(right);
+                *Base::Output(io_dataRequest) = Support::TDWDaySecondInterval(
+                    static_cast<std::uint32_t>((days < 0) ? -days : days), 0, 0, 0, 0, days < 0);
+            }
             else
             {
                 // The whole-day difference of two date parts; the times of day are not used.

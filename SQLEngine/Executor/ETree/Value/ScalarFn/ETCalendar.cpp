@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -116,17 +117,6 @@ namespace Kelvo::SQLEngine::ETCalendar
         std::int64_t Seconds(const Support::TDWTimestamp& in_value)
         {
             return DayNumber(in_value.Year, in_value.Month, in_value.Day) * SECONDS_PER_DAY + SecondOfDay(in_value);
-        }
-
-        /// Position of a timestamp within its month and within its year, for comparisons.
-        std::int64_t InMonth(const Support::TDWTimestamp& in_value)
-        {
-            return ((in_value.Day * SECONDS_PER_DAY + SecondOfDay(in_value)) * NANOS) + in_value.Fraction;
-        }
-
-        std::int64_t InYear(const Support::TDWTimestamp& in_value)
-        {
-            return in_value.Month * 40 * SECONDS_PER_DAY * NANOS + InMonth(in_value);
         }
     }
 
@@ -245,33 +235,25 @@ namespace Kelvo::SQLEngine::ETCalendar
 
     std::int64_t Diff(Interval in_interval, const Support::TDWTimestamp& in_from, const Support::TDWTimestamp& in_to)
     {
+        // Each unit counts as the text the driver sends the server for TIMESTAMPDIFF does, so
+        // that a statement answers alike run here or pushed down.
         if ((MONTH == in_interval) || (QUARTER == in_interval) || (YEAR == in_interval))
         {
-            const std::int64_t years = Astro(in_to.Year) - Astro(in_from.Year);
-            if (YEAR == in_interval)
-            {
-                std::int64_t result = years;
-                if ((result > 0) && (InYear(in_from) > InYear(in_to)))
-                {
-                    --result;
-                }
-                else if ((result < 0) && (InYear(in_from) < InYear(in_to)))
-                {
-                    ++result;
-                }
-                return result;
-            }
-            std::int64_t months = years * 12 + (in_to.Month - in_from.Month);
-            if ((months > 0) && (InMonth(in_from) > InMonth(in_to)))
-            {
-                --months;
-            }
-            else if ((months < 0) && (InMonth(in_from) < InMonth(in_to)))
-            {
-                ++months;
-            }
-            return (MONTH == in_interval) ? months : months / 3;
+            // The server's months_between, then "/ 3" or "/ 12" and a cast to INT, which
+            // truncates toward zero.
+            const double months = MonthsBetween(in_to, in_from);
+            const double divisor = (MONTH == in_interval) ? 1.0 : ((QUARTER == in_interval) ? 3.0 : 12.0);
+            return static_cast<std::int64_t>(std::trunc(months / divisor));
         }
+        if ((DAY == in_interval) || (WEEK == in_interval))
+        {
+            // DATEDIFF of the two dates: calendar days, the times of day aside; weeks are its
+            // seventh, truncated.
+            const std::int64_t days = DayNumber(in_to.Year, in_to.Month, in_to.Day) - DayNumber(in_from.Year, in_from.Month, in_from.Day);
+            return (DAY == in_interval) ? days : days / 7;
+        }
+        // Differences of UNIX_TIMESTAMP: whole seconds, fractions dropped, divided with
+        // truncation toward zero.
         const std::int64_t seconds = Seconds(in_to) - Seconds(in_from);
         const std::int64_t nanos = static_cast<std::int64_t>(in_to.Fraction) - static_cast<std::int64_t>(in_from.Fraction);
         switch (in_interval)
@@ -279,9 +261,26 @@ namespace Kelvo::SQLEngine::ETCalendar
             case FRAC_SECOND: return CheckedAdd(CheckedMul(seconds, NANOS), nanos);
             case SECOND: return seconds;
             case MINUTE: return seconds / 60;
-            case HOUR: return seconds / 3600;
-            case DAY: return seconds / SECONDS_PER_DAY;
-            default: return seconds / (7 * SECONDS_PER_DAY);
+            default: return seconds / 3600;
         }
+    }
+
+    double MonthsBetween(const Support::TDWTimestamp& in_end, const Support::TDWTimestamp& in_start)
+    {
+        const std::int64_t endAstro = Astro(in_end.Year);
+        const std::int64_t startAstro = Astro(in_start.Year);
+        const std::int64_t monthDiff = (endAstro * 12 + in_end.Month) - (startAstro * 12 + in_start.Month);
+        const bool bothLastDays =
+            (in_end.Day == DaysInMonth(endAstro, in_end.Month)) && (in_start.Day == DaysInMonth(startAstro, in_start.Month));
+        if ((in_end.Day == in_start.Day) || bothLastDays)
+        {
+            return static_cast<double>(monthDiff);
+        }
+        // The rest in months of 31 days, from the days and whole seconds of each, rounded to
+        // eight decimals half up.
+        const std::int64_t secondsDiff =
+            (static_cast<std::int64_t>(in_end.Day) - in_start.Day) * SECONDS_PER_DAY + SecondOfDay(in_end) - SecondOfDay(in_start);
+        const double months = static_cast<double>(monthDiff) + static_cast<double>(secondsDiff) / static_cast<double>(31 * SECONDS_PER_DAY);
+        return std::floor(months * 1e8 + 0.5) / 1e8;
     }
 }

@@ -35,5 +35,14 @@ namespace Kelvo::SQLEngine::ETCalendar
 
     Support::TDWTimestamp Add(Interval in_interval, std::int64_t in_count, const Support::TDWTimestamp& in_value);
 
+    /// TIMESTAMPDIFF as the server computes the text the driver sends it: DAY and WEEK from
+    /// the calendar days between the dates; SECOND, MINUTE and HOUR from the whole seconds
+    /// between the instants, truncated toward zero; MONTH, QUARTER and YEAR from
+    /// MonthsBetween, truncated toward zero; FRAC_SECOND in nanoseconds.
     std::int64_t Diff(Interval in_interval, const Support::TDWTimestamp& in_from, const Support::TDWTimestamp& in_to);
+
+    /// The server's months_between(end, start): whole months when the days of the month are
+    /// equal or both the last of their months, else the months plus the difference of days
+    /// and seconds of day in months of 31 days, rounded to 8 decimals.
+    double MonthsBetween(const Support::TDWTimestamp& in_end, const Support::TDWTimestamp& in_start);
 }

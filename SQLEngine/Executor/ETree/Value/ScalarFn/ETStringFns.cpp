@@ -180,9 +180,10 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        const bool wide = IsWideArgument(0);
+        // Trailing spaces only, in narrow and wide text alike: the server's LENGTH(RTRIM(...))
+        // keeps a trailing tab.
         std::size_t end = text.size();
-        while ((end > 0) && ((U' ' == text[end - 1]) || (wide && (U'\t' == text[end - 1]))))
+        while ((end > 0) && (U' ' == text[end - 1]))
         {
             --end;
         }

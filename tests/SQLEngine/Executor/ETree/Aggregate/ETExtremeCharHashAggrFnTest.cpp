@@ -82,8 +82,10 @@ namespace
         const std::vector<Case> cases = {
             {"MAX grows 3 to 6 bytes", SE_FUNCT_MAX, SQL_VARCHAR, {Text("abc"), Text("abcdef")}, Text("abcdef")},
             {"MIN shrinks 6 to 2 bytes", SE_FUNCT_MIN, SQL_VARCHAR, {Text("bbbbbb"), Text("ab"), Text("b")}, Text("ab")},
-            {"MAX keeps the first of equals", SE_FUNCT_MAX, SQL_VARCHAR, {Text("ab"), Text("ab "), Text("ab\t")}, Text("ab")},
-            {"MIN keeps the first of equals", SE_FUNCT_MIN, SQL_CHAR, {Text("x  "), Text("x")}, Text("x  ")},
+            // Trailing blanks count in text as in bytes, as on the server.
+            {"MAX counts trailing blanks", SE_FUNCT_MAX, SQL_VARCHAR, {Text("ab"), Text("ab "), Text("ab\t")}, Text("ab ")},
+            {"MIN counts trailing blanks", SE_FUNCT_MIN, SQL_CHAR, {Text("x  "), Text("x")}, Text("x")},
+            {"MAX keeps the first of equals", SE_FUNCT_MAX, SQL_VARCHAR, {Text("ab"), Text("a"), Text("ab")}, Text("ab")},
             {"MIN of an empty string", SE_FUNCT_MIN, SQL_VARCHAR, {Text("a"), Text(""), std::nullopt}, Text("")},
             {"MAX of one empty string", SE_FUNCT_MAX, SQL_VARCHAR, {std::nullopt, Text("")}, Text("")},
             {"only NULL", SE_FUNCT_MAX, SQL_VARCHAR, {std::nullopt, std::nullopt}, std::nullopt},

@@ -233,7 +233,7 @@ namespace Kelvo::SQLEngine
             const std::nullopt_t null = std::nullopt;
             const Case cases[] = {
                 {null, "", null, U, T},         {"", null, null, U, T},        {null, null, null, U, T},
-                {"a", null, null, U, U},        {"abc  ", "abc", null, T, T},  {"abc", "abc ", null, F, F},
+                {"a", null, null, U, U},        {"abc  ", "abc", null, F, F},  {"abc", "abc ", null, F, F},
                 {"Abc", "abc", null, F, F},     {"aXc", "a_c", null, T, T},    {"abcdef", "a%f", null, T, T},
                 {"a%", "a!%", "!", T, T},       {"ab", "a!%", "!", F, F},      {"a", "a", OptionalText(null), T, T},
             };

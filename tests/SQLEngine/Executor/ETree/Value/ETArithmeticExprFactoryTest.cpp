@@ -116,6 +116,7 @@ namespace Kelvo::SQLEngine
                 {SE_ARITH_PLUS, DATE, DATE, U8, NodeOf<ETAddFunctorT<TDWDate, TDWDate, std::uint8_t>>, "", {}},
                 {SE_ARITH_MINUS, TS, TS, S64, NodeOf<ETSubtractFunctorT<TDWTimestamp, TDWTimestamp, std::int64_t>>, "", {}},
                 {SE_ARITH_MINUS, DBL, DATE, DATE, NodeOf<ETSubtractFunctorT<double, TDWDate, TDWDate>>, "", {}},
+                {SE_ARITH_MINUS, IDS, DATE, DATE, NodeOf<ETSubtractFunctorT<Support::TDWDaySecondInterval, TDWDate, TDWDate>>, "", {}},
                 {SE_ARITH_MINUS, DBL, DATE, TS, NodeOf<ETSubtractFunctorT<double, TDWDate, TDWTimestamp>>, "", {}},
                 {SE_ARITH_MINUS, DBL, TS, DATE, NodeOf<ETSubtractFunctorT<double, TDWTimestamp, TDWDate>>, "", {}},
                 {SE_ARITH_PLUS, DATE, DATE, IDAY, NodeOf<ETOperIntervalFunctorT<FindDatetimeIntervalPair(Support::TDW_SQL_TYPE_DATE, Support::TDW_SQL_INTERVAL_DAY), SE_ARITH_PLUS>>, "", {}},
@@ -210,6 +211,29 @@ namespace Kelvo::SQLEngine
             const ETValueExprPtr product = Binary(SE_ARITH_MULTIPLY, day.get(), integer.get(), three, day.get(), interval);
             EXPECT_EQ(interval.Get(), product->GetChild(0));
             EXPECT_EQ(Fields(6), EvaluateInterval(*product, day.get()));
+        }
+
+        TEST(ETArithmeticExprFactory, TwoDatesAreWholeDaysApart)
+        {
+            const MetadataPtr date = Type(SQL_TYPE_DATE);
+            const MetadataPtr days = Interval(SQL_INTERVAL_DAY_TO_SECOND, 9);
+            const struct
+            {
+                TDWDate m_left;
+                TDWDate m_right;
+                IntervalFields m_expected;
+            } cases[] = {
+                {TDWDate(2024, 3, 1), TDWDate(2024, 2, 28), Fields(2)},
+                {TDWDate(2023, 12, 31), TDWDate(2024, 1, 2), Fields(2, 0, 0, 0, 0, true)},
+                {TDWDate(2024, 1, 1), TDWDate(2024, 1, 1), Fields(0)},
+                {TDWDate(9999, 12, 31), TDWDate(1, 1, 1), Fields(3652058)},
+            };
+            for (const auto& c : cases)
+            {
+                const ETValueExprPtr difference =
+                    Binary(SE_ARITH_MINUS, days.get(), date.get(), Of<TDWDate>(c.m_left), date.get(), Of<TDWDate>(c.m_right));
+                EXPECT_EQ(c.m_expected, EvaluateInterval(*difference, days.get())) << c.m_expected;
+            }
         }
 
         TEST(ETArithmeticExprFactory, MixedAndUnsignedDateOperandsAreReadAsWhatTheyAre)

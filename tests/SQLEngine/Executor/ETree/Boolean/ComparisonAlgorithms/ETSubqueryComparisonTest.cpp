@@ -187,9 +187,11 @@ namespace Kelvo::SQLEngine::SubqueryComparisonTests
         {
             const OptText null;
             const std::vector<CharCase> cases = {
-                {false, SE_COMP_EQ, "abc", "abc ", ET_TRUE},
-                // Trailing tabs are ignored like blanks (the server keeps them significant).
-                {false, SE_COMP_EQ, "abc", "abc\t", ET_TRUE},
+                // Trailing blanks and tabs count, as on the server.
+                {false, SE_COMP_EQ, "abc", "abc ", ET_FALSE},
+                {false, SE_COMP_LT, "abc", "abc ", ET_TRUE},
+                {false, SE_COMP_EQ, "abc", "abc\t", ET_FALSE},
+                {false, SE_COMP_EQ, "abc ", "abc ", ET_TRUE},
                 {false, SE_COMP_LT, "abc", "abcd", ET_TRUE},
                 {false, SE_COMP_GT, "b", "abc", ET_TRUE},
                 {false, SE_COMP_NE, "a", "a", ET_FALSE},
@@ -200,13 +202,13 @@ namespace Kelvo::SQLEngine::SubqueryComparisonTests
                 {false, SE_COMP_EQ, "", "", ET_TRUE},
                 {true, SE_COMP_EQ, null, null, ET_TRUE},
                 {true, SE_COMP_EQ, null, "", ET_TRUE},
-                {true, SE_COMP_EQ, null, "  ", ET_TRUE},
+                {true, SE_COMP_EQ, null, "  ", ET_FALSE},
                 {true, SE_COMP_NE, null, "a", ET_TRUE},
                 {true, SE_COMP_LT, null, "a", ET_TRUE},
                 {true, SE_COMP_GT, null, null, ET_FALSE},
                 {true, SE_COMP_GE, null, "", ET_TRUE},
                 {true, SE_COMP_LE, "a", null, ET_FALSE},
-                {true, SE_COMP_EQ, "abc", "abc\t", ET_TRUE},
+                {true, SE_COMP_EQ, "abc", "abc\t", ET_FALSE},
             };
             Fixture fixture;
             for (const CharCase& testCase : cases)
@@ -280,7 +282,9 @@ namespace Kelvo::SQLEngine::SubqueryComparisonTests
                 {Form::ANY, false, SE_COMP_EQ, null, {"a", "b"}, ET_UNKNOWN, 2},
                 {Form::IN, false, SE_COMP_EQ, null, {"a", "b"}, ET_UNKNOWN, 0},
                 {Form::IN, false, SE_COMP_EQ, null, {}, ET_FALSE, 0},
-                {Form::IN, false, SE_COMP_EQ, "a", {null, "a "}, ET_TRUE, 2},
+                {Form::IN, false, SE_COMP_EQ, "a", {null, "a"}, ET_TRUE, 2},
+                // 'a ' is not 'a': the NULL leaves the answer unknown.
+                {Form::IN, false, SE_COMP_EQ, "a", {null, "a "}, ET_UNKNOWN, 2},
                 {Form::IN, false, SE_COMP_EQ, "a", {null, "b"}, ET_UNKNOWN, 2},
             };
             Fixture fixture;

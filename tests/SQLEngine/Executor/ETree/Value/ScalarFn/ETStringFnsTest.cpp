@@ -150,7 +150,9 @@ namespace Kelvo::SQLEngine
                 {"SUBSTRING 300 bytes", Make<ETSubstring3Fn>(), {T(long300), I(299), I(5)}, SQL_VARCHAR, "xx"},
                 {"LENGTH trailing spaces", Make<ETLengthFn>(), {T("ab  ")}, SQL_INTEGER, "2"},
                 {"LENGTH narrow tab", Make<ETLengthFn>(), {T("ab\t")}, SQL_INTEGER, "3"},
-                {"LENGTH wide tab", Make<ETLengthFn>(), {W("ab\t")}, SQL_INTEGER, "2"},
+                // A tab counts, in wide text too: only trailing spaces are stripped.
+                {"LENGTH wide tab", Make<ETLengthFn>(), {W("ab\t")}, SQL_INTEGER, "3"},
+                {"LENGTH wide tab then spaces", Make<ETLengthFn>(), {W("a\tb\t  ")}, SQL_INTEGER, "4"},
                 {"LENGTH utf8", Make<ETLengthFn>(), {T(utf8)}, SQL_INTEGER, "5"},
                 {"LENGTH 70 KB", Make<ETLengthFn>(), {T(long70k)}, SQL_INTEGER, "71680"},
                 {"LOCATE from 3", Make<ETLocate3Fn>(), {T("b"), T("abcb"), I(3)}, SQL_INTEGER, "4"},

@@ -1,0 +1,175 @@
+// The same statement answers the same run by the driver's own engine as pushed down to the
+// server. Each statement below reads one row of the system-environment table in a cross join,
+// which makes the driver run all of it; the answer it must give is the one the server gives
+// the statement without that join (written into the table from the server's rules, since the
+// scripted test server computes nothing).
+
+#include <string>
+#include <vector>
+
+#include "driver/QuarventisJournalledServiceTest.h"
+
+#ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    constexpr const char* ANSWER_SCENARIOS =
+        "[{\"pattern\": \"set -v\", \"format\": \"arrow\", \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"},"
+        "  {\"name\": \"value\", \"type\": \"STRING\"}, {\"name\": \"meaning\", \"type\": \"STRING\"}],"
+        "  \"rows\": [[\"spark.app.name\", \"test\", \"The application's name\"]]}]";
+
+    constexpr const char* ANSWER_CATALOG =
+        "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\", \"spark_system\"]},"
+        " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"spark_system\", \"name\": \"spark_system\","
+        "  \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"}, {\"name\": \"value\", \"type\": \"STRING\"}]}]}";
+
+    /// One row of the environment: joined with it, a statement runs in the driver.
+    constexpr const char* ONE_ROW = " FROM SPARK.spark_system.spark_system e WHERE e.envkey = 'spark.app.name'";
+
+    /// Three rows of one value v of the select list, as a derived table.
+    std::string Rows(const std::string& in_value)
+    {
+        return "(SELECT " + in_value + " AS v FROM SPARK.spark_system.spark_system)";
+    }
+
+    struct AnswerCase
+    {
+        std::string m_text;
+        /// The server's rows for the statement.
+        std::vector<std::string> m_server;
+    };
+
+    class QuarventisLocalAnswersTest : public JournalledServiceTest
+    {
+    protected:
+        QuarventisLocalAnswersTest() : JournalledServiceTest(ANSWER_SCENARIOS, ANSWER_CATALOG)
+        {
+        }
+
+        /// The rows of the statement, cells as SQL_C_CHAR text joined by "|", NULL as
+        /// "NULL"; the diagnostics instead when it fails.
+        std::vector<std::string> Answer(const std::string& in_text)
+        {
+            if (!SQL_SUCCEEDED(Run(in_text)))
+            {
+                return {"error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement)};
+            }
+            SQLSMALLINT columns = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
+            std::vector<std::string> rows;
+            for (;;)
+            {
+                const SQLRETURN fetched = SQLFetch(m_statement);
+                if (SQL_NO_DATA == fetched)
+                {
+                    break;
+                }
+                if (!SQL_SUCCEEDED(fetched))
+                {
+                    rows.push_back("error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
+                    break;
+                }
+                std::string row;
+                for (SQLSMALLINT column = 1; column <= columns; ++column)
+                {
+                    char cell[128] = {};
+                    SQLLEN length = 0;
+                    const SQLRETURN got = SQLGetData(m_statement, column, SQL_C_CHAR, cell, sizeof(cell), &length);
+                    std::string text = SQL_SUCCEEDED(got) ? ((SQL_NULL_DATA == length) ? "NULL" : std::string(cell))
+                                                          : "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                    row += (1 == column ? "" : "|") + text;
+                }
+                rows.push_back(row);
+            }
+            return rows;
+        }
+
+        /// Each statement run by the driver answers with the server's rows; no message an
+        /// application reads names a source file or an assertion.
+        void CheckAnswers(const std::vector<AnswerCase>& in_cases)
+        {
+            for (const AnswerCase& c : in_cases)
+            {
+                SCOPED_TRACE(c.m_text);
+                const std::vector<std::string> local = Answer(c.m_text);
+                EXPECT_EQ(c.m_server, local);
+                for (const std::string& row : local)
+                {
+                    EXPECT_EQ(std::string::npos, row.find(".cpp")) << row;
+                    EXPECT_EQ(std::string::npos, row.find("Assertion")) << row;
+                }
+            }
+        }
+    };
+
+    TEST_F(QuarventisLocalAnswersTest, EmptyTextIsAValue)
+    {
+        Connect(";UseNativeQuery=0");
+        const std::string one = ONE_ROW;
+        CheckAnswers({
+                         {"SELECT e.envkey, '' AS x" + one, {"spark.app.name|"}},
+                         {"SELECT COALESCE(CASE WHEN 1 = 0 THEN e.envvalue END, '')" + one, {""}},
+                         {"SELECT CONCAT('', 'a'), {fn CONCAT('', '')}" + one, {"a|"}},
+                         {"SELECT {fn LENGTH('')}" + one, {"0"}},
+                         {"SELECT e.envvalue" + one + " AND '' = ''", {"test"}},
+                         {"SELECT e.envvalue" + one + " AND '' < 'a'", {"test"}},
+                     });
+    }
+
+    TEST_F(QuarventisLocalAnswersTest, ApproximateNumbersKeyEquiJoins)
+    {
+        Connect(";UseNativeQuery=0");
+        // Three rows a side, every pair equal: -0.0 and 0.0 are one value.
+        CheckAnswers({
+                         {"SELECT COUNT(*) FROM " + Rows("CAST(1.5 AS DOUBLE)") + " a JOIN " + Rows("CAST(1.5 AS DOUBLE)") + " b ON a.v = b.v",
+                          {"9"}},
+                         {"SELECT COUNT(*) FROM " + Rows("CAST(2.5 AS REAL)") + " a JOIN " + Rows("CAST(2.5 AS REAL)") + " b ON a.v = b.v",
+                          {"9"}},
+                         {"SELECT COUNT(*) FROM " + Rows("CAST(0 AS DOUBLE)") + " a JOIN " + Rows("-CAST(0 AS DOUBLE)") + " b ON a.v = b.v",
+                          {"9"}},
+                         {"SELECT COUNT(*) FROM " + Rows("CAST(1.5 AS DOUBLE)") + " a JOIN " + Rows("CAST(2.5 AS DOUBLE)") + " b ON a.v = b.v",
+                          {"0"}},
+                         {"SELECT COUNT(*) FROM " + Rows("CAST(1.5 AS DOUBLE)") + " a LEFT OUTER JOIN " + Rows("CAST(2.5 AS DOUBLE)") +
+                              " b ON a.v = b.v WHERE b.v IS NULL",
+                          {"3"}},
+                     });
+    }
+
+    TEST_F(QuarventisLocalAnswersTest, CastsRoundAndReadBooleansAsTheServerDoes)
+    {
+        Connect(";UseNativeQuery=0");
+        const std::string one = ONE_ROW;
+        CheckAnswers({
+                         // Fewer decimals round half away from zero.
+                         {"SELECT CAST(88.5 AS DECIMAL(5,0)), CAST(-88.5 AS DECIMAL(5,0)), CAST(88.49 AS DECIMAL(5,0))" + one,
+                          {"89|-89|88"}},
+                         {"SELECT CAST(99999.99 AS DECIMAL(8,1)), CAST(12.345 AS DECIMAL(5,2)), CAST(-12.344 AS DECIMAL(5,2))" + one,
+                          {"100000.0|12.35|-12.34"}},
+                         // Text as a boolean: trimmed, any case.
+                         {"SELECT CAST('true' AS BOOLEAN), CAST('TRUE' AS BOOLEAN), CAST(' false ' AS BOOLEAN)" + one, {"1|1|0"}},
+                         {"SELECT CAST('t' AS BOOLEAN), CAST('F' AS BOOLEAN), CAST('yes' AS BOOLEAN), CAST('No' AS BOOLEAN)" + one,
+                          {"1|0|1|0"}},
+                         {"SELECT CAST('y' AS BOOLEAN), CAST('n' AS BOOLEAN), CAST('1' AS BOOLEAN), CAST('0' AS BOOLEAN)" + one,
+                          {"1|0|1|0"}},
+                     });
+    }
+
+    TEST_F(QuarventisLocalAnswersTest, TextAndDateFunctionsAnswerAsTheServer)
+    {
+        Connect(";UseNativeQuery=0");
+        const std::string one = ONE_ROW;
+        CheckAnswers({
+                         // Text compares without padding.
+                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v = 'cherry'", {"0"}},
+                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v LIKE 'cherry'", {"0"}},
+                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v = 'cherry '", {"3"}},
+                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v > 'cherry'", {"3"}},
+                         // LENGTH strips trailing spaces only.
+                         {"SELECT {fn LENGTH('a\tb\t')}, {fn LENGTH('ab  ')}, {fn LENGTH('  ab')}" + one, {"4|2|4"}},
+                         // TIMESTAMPDIFF counts boundaries as the server's text does.
+                         {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_DAY, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})}" + one, {"1"}},
+                     });
+    }
+}
+#endif

@@ -1,11 +1,7 @@
 #include "DSI/DSILogger.h"
 
-#include <cstring>
 
-#include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSILogLine.h"
-#include "DSI/DSIMessageSource.h"
-#include "DSI/IDriver.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/ErrorTrace.h"
@@ -80,20 +76,9 @@ namespace Kelvo::DSI
         {
             return;
         }
-        kelvo_wstring text;
-        IDriver* driver = DSIDriverSingleton::GetDSIDriver();
-        if (nullptr != driver)
-        {
-            const Support::SharedPtr<DSIMessageSource> messageSource = driver->GetMessageSource();
-            // A copy of the locale: another thread may replace it meanwhile.
-            const kelvo_string locale = GetLocale();
-            text = in_exception.GetLocalizedMessage(messageSource.Get(), locale);
-        }
-        else
-        {
-            text = in_exception.GetMessageText();
-        }
-        const kelvo_string narrowText = text.GetAsAnsiString();
+        // A copy of the locale: another thread may replace it meanwhile.
+        const kelvo_string locale = GetLocale();
+        const kelvo_string narrowText = ExceptionLogText(in_exception, locale).GetAsAnsiString();
         Write(Support::LOG_ERROR, in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
     }
 
@@ -254,11 +239,7 @@ namespace Kelvo::DSI
         {
             return false;
         }
-        if (m_namespace.empty())
-        {
-            return true;
-        }
-        return (nullptr != in_namespace) && (0 == std::strncmp(in_namespace, m_namespace.c_str(), m_namespace.size()));
+        return NamespaceBeginsWith(in_namespace, m_namespace);
     }
 
     void DSILogger::Write(LogLevel in_logLevel, const char* in_namespace, const char* in_className,

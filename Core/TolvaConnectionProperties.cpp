@@ -16,6 +16,7 @@
 #include "DSI/DSIPropertyUtilities.h"
 #include "DSI/ITransactionStateListener.h"
 #include "DataEngine/TolvaDataEngine.h"
+#include "DataEngine/TolvaEngineFunctionMasks.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
 #include "HiveClient/ITolvaHiveClient.h"
@@ -114,31 +115,6 @@ namespace Kelvo::Tolva
             {DSI::DSI_CONN_NON_NULLABLE_COLUMNS, 0},
             {DSI::DSI_CONN_TXN_CAPABLE, 0},
         };
-
-        /// The ODBC string functions the engine writes in the server's terms: all but
-        /// DIFFERENCE, which the server has no equivalent of.
-        constexpr std::uint32_t ENGINE_STRING_FUNCTIONS =
-            SQL_FN_STR_CONCAT | SQL_FN_STR_INSERT | SQL_FN_STR_LEFT | SQL_FN_STR_LTRIM | SQL_FN_STR_LENGTH |
-            SQL_FN_STR_LOCATE | SQL_FN_STR_LCASE | SQL_FN_STR_REPEAT | SQL_FN_STR_REPLACE | SQL_FN_STR_RIGHT |
-            SQL_FN_STR_RTRIM | SQL_FN_STR_SUBSTRING | SQL_FN_STR_UCASE | SQL_FN_STR_ASCII | SQL_FN_STR_CHAR |
-            SQL_FN_STR_LOCATE_2 | SQL_FN_STR_SOUNDEX | SQL_FN_STR_SPACE | SQL_FN_STR_BIT_LENGTH |
-            SQL_FN_STR_CHAR_LENGTH | SQL_FN_STR_CHARACTER_LENGTH | SQL_FN_STR_OCTET_LENGTH | SQL_FN_STR_POSITION;
-
-        /// Every ODBC numeric function.
-        constexpr std::uint32_t ENGINE_NUMERIC_FUNCTIONS =
-            SQL_FN_NUM_ABS | SQL_FN_NUM_ACOS | SQL_FN_NUM_ASIN | SQL_FN_NUM_ATAN | SQL_FN_NUM_ATAN2 |
-            SQL_FN_NUM_CEILING | SQL_FN_NUM_COS | SQL_FN_NUM_COT | SQL_FN_NUM_EXP | SQL_FN_NUM_FLOOR | SQL_FN_NUM_LOG |
-            SQL_FN_NUM_MOD | SQL_FN_NUM_SIGN | SQL_FN_NUM_SIN | SQL_FN_NUM_SQRT | SQL_FN_NUM_TAN | SQL_FN_NUM_PI |
-            SQL_FN_NUM_RAND | SQL_FN_NUM_DEGREES | SQL_FN_NUM_LOG10 | SQL_FN_NUM_POWER | SQL_FN_NUM_RADIANS |
-            SQL_FN_NUM_ROUND | SQL_FN_NUM_TRUNCATE;
-
-        /// Every ODBC date and time function.
-        constexpr std::uint32_t ENGINE_TIMEDATE_FUNCTIONS =
-            SQL_FN_TD_NOW | SQL_FN_TD_CURDATE | SQL_FN_TD_DAYOFMONTH | SQL_FN_TD_DAYOFWEEK | SQL_FN_TD_DAYOFYEAR |
-            SQL_FN_TD_MONTH | SQL_FN_TD_QUARTER | SQL_FN_TD_WEEK | SQL_FN_TD_YEAR | SQL_FN_TD_CURTIME | SQL_FN_TD_HOUR |
-            SQL_FN_TD_MINUTE | SQL_FN_TD_SECOND | SQL_FN_TD_TIMESTAMPADD | SQL_FN_TD_TIMESTAMPDIFF | SQL_FN_TD_DAYNAME |
-            SQL_FN_TD_MONTHNAME | SQL_FN_TD_CURRENT_DATE | SQL_FN_TD_CURRENT_TIME | SQL_FN_TD_CURRENT_TIMESTAMP |
-            SQL_FN_TD_EXTRACT;
 
         /// The server-independent 32-bit answers.
         constexpr PropertiesNumber PROPERTIES_INITIAL_UINT32[] = {
@@ -680,11 +656,13 @@ namespace Kelvo::Tolva
         std::uint32_t convertFunctions = SQL_FN_CVT_CAST;
         if (isEngineRoad && atLeast(1, 5))
         {
-            stringFunctions = ENGINE_STRING_FUNCTIONS;
-            numeric = ENGINE_NUMERIC_FUNCTIONS;
-            timeDateFunctions = ENGINE_TIMEDATE_FUNCTIONS;
-            systemFunctions = SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL;
-            convertFunctions = SQL_FN_CVT_CAST | SQL_FN_CVT_CONVERT;
+            // What the engine translates: its function table and the server's own functions.
+            const TolvaEngineFunctionMasks& engine = GetTolvaEngineFunctionMasks();
+            stringFunctions = engine.m_string;
+            numeric = engine.m_numeric;
+            timeDateFunctions = engine.m_timeDate;
+            systemFunctions = engine.m_system;
+            convertFunctions = engine.m_convert;
         }
 
         const PropertiesNumber properties[] = {

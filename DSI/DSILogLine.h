@@ -3,6 +3,25 @@
 #include <cstdarg>
 
 #include "Support/VaListEnd.h"
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Support
+{
+    class ErrorException;
+}
+
+namespace Kelvo::DSI
+{
+    /// The text the DSI loggers write for an exception: localized through the installed DSI
+    /// driver's message source in in_locale, or the exception's own text when no driver is
+    /// installed.
+    Support::kelvo_wstring ExceptionLogText(const Support::ErrorException& in_exception, const kelvo_string& in_locale);
+
+    /// True when a logger whose namespace is in_loggerNamespace admits a record from
+    /// in_namespace: the record's namespace begins with the logger's, and an empty logger
+    /// namespace admits every record (a null record namespace only then).
+    bool NamespaceBeginsWith(const char* in_namespace, const kelvo_string& in_loggerNamespace);
+}
 
 /// The body of the printf-style operations of the DSI loggers (their parameters named
 /// in_namespace, in_className, in_functionName and in_messageFormat, then "..."): the

@@ -1,11 +1,7 @@
 #include "DSI/DSILogger.h"
 
-#include <cstring>
 
-#include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSILogLine.h"
-#include "DSI/DSIMessageSource.h"
-#include "DSI/IDriver.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/ErrorTrace.h"
@@ -80,20 +76,9 @@ namespace Kelvo::DSI
         {
             return;
         }
-        kelvo_wstring text;
-        IDriver* driver = DSIDriverSingleton::GetDSIDriver();
-        if (nullptr != driver)
-        {
-            const Support::SharedPtr<DSIMessageSource> messageSource = driver->GetMessageSource();
-            // A copy of the locale: another thread may replace it meanwhile.
-            const kelvo_string locale = GetLocale();
-            text = in_exception.GetLocalizedMessage(messageSource.Get(), locale);
-        }
-        else
-        {
-            text = in_exception.GetMessageText();
-        }
-        kelvo_string narrowText = text.GetAsAnsiString();
+        // A copy of the locale: another thread may replace it meanwhile.
+        const kelvo_string locale = GetLocale();
+        kelvo_string narrowText = ExceptionLogText(in_exception, locale).GetAsAnsiString();
         // The position an internal error's text leaves out is the log's to keep.
         const kelvo_string position = in_exception.GetRaisePosition();
         if (!position.empty())
@@ -260,11 +245,7 @@ namespace Kelvo::DSI
         {
             return false;
         }
-        if (m_namespace.empty())
-        {
-            return true;
-        }
-        return (nullptr != in_namespace) && (0 == std::strncmp(in_namespace, m_namespace.c_str(), m_namespace.size()));
+        return NamespaceBeginsWith(in_namespace, m_namespace);
     }
 
     void DSILogger::Write(LogLevel in_logLevel, const char* in_namespace, const char* in_className,

@@ -9,11 +9,8 @@
 #include <string>
 
 #include "DSI/Buf.h"
-#include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSILogLine.h"
 #include "DSI/DSILogger.h"
-#include "DSI/DSIMessageSource.h"
-#include "DSI/IDriver.h"
 #include "Support/Assertions.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -194,19 +191,7 @@ namespace Kelvo::DSI
         {
             return;
         }
-        kelvo_wstring text;
-        IDriver* const driver = DSIDriverSingleton::GetDSIDriver();
-        if (nullptr != driver)
-        {
-            const Support::SharedPtr<DSIMessageSource> msgSource = driver->GetMessageSource();
-            KELVO_ASSERT(msgSource);
-            text = in_exception.GetLocalizedMessage(msgSource.Get(), m_locale);
-        }
-        else
-        {
-            text = in_exception.GetMessageText();
-        }
-        const kelvo_string narrowText = text.GetAsUTF8();
+        const kelvo_string narrowText = ExceptionLogText(in_exception, m_locale).GetAsUTF8();
         LogLine(GetErrorEventDescriptor(), in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
     }
 

@@ -11,7 +11,12 @@ namespace Kelvo::Tolva
     namespace
     {
         /// The server's length functions, each of one argument and an INTEGER result.
-        constexpr std::string_view SERVER_LENGTH_FUNCTIONS[] = {"BIT_LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH"};
+        constexpr TolvaServerScalarFunction::Row SERVER_LENGTH_FUNCTIONS[] = {
+            {"BIT_LENGTH", SQL_FN_STR_BIT_LENGTH},
+            {"CHAR_LENGTH", SQL_FN_STR_CHAR_LENGTH},
+            {"CHARACTER_LENGTH", SQL_FN_STR_CHARACTER_LENGTH},
+            {"OCTET_LENGTH", SQL_FN_STR_OCTET_LENGTH},
+        };
 
         /// Whether the name is the known one in any ASCII case, read unit by unit: the engine
         /// asks for every one-argument function it does not know, and a name outside ASCII is
@@ -49,14 +54,19 @@ namespace Kelvo::Tolva
         {
             return nullptr;
         }
-        for (const std::string_view known : SERVER_LENGTH_FUNCTIONS)
+        for (const Row& known : SERVER_LENGTH_FUNCTIONS)
         {
-            if (IsServerLengthFunction(in_name, known))
+            if (IsServerLengthFunction(in_name, known.m_name))
             {
-                return Support::SharedPtr<TolvaServerScalarFunction>(new TolvaServerScalarFunction(known));
+                return Support::SharedPtr<TolvaServerScalarFunction>(new TolvaServerScalarFunction(known.m_name));
             }
         }
         return nullptr;
+    }
+
+    std::span<const TolvaServerScalarFunction::Row> TolvaServerScalarFunction::Rows()
+    {
+        return SERVER_LENGTH_FUNCTIONS;
     }
 
     TolvaServerScalarFunction::TolvaServerScalarFunction(std::string_view in_name) :

@@ -3,7 +3,9 @@
 // name: they are built as the data engine's own functions and written into the server's text
 // as they were called.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,17 @@ namespace Kelvo::Tolva
     class TolvaServerScalarFunction : public SQLEngine::DSIExtCustomScalarFunction
     {
     public:
+        /// One function the server shares: its name in capitals and its bit in SQLGetInfo's
+        /// string-function mask.
+        struct Row
+        {
+            std::string_view m_name;
+            std::uint32_t m_stringFunctionBit;
+        };
+
+        /// Every function Open opens, each of one argument.
+        static std::span<const Row> Rows();
+
         /// The function of that name (ASCII letters in any case) and argument count, or null
         /// for a name the server does not share: BIT_LENGTH, CHAR_LENGTH, CHARACTER_LENGTH and
         /// OCTET_LENGTH of one argument, each an INTEGER.

@@ -13,6 +13,11 @@ namespace Kelvo::Tolva
                                       {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_callName))});
     }
 
+    void ITolvaHiveClient::RefuseKeyCall(const char* in_callName)
+    {
+        RefuseCall(in_callName);
+    }
+
     void ITolvaHiveClient::SendRollback()
     {
         RefuseCall("SendRollback");

@@ -232,6 +232,10 @@ namespace Kelvo::Tolva
         /// Raises "TolvaClientCallNotAvailable" naming the call.
         [[noreturn]] static void RefuseCall(const char* in_callName);
 
+        /// Refuses a key call (GetPrimaryKeys, GetForeignKeys) of a client that serves no
+        /// keys: RefuseCall unless the client says why it has none.
+        [[noreturn]] virtual void RefuseKeyCall(const char* in_callName);
+
         /// Filled by GetFunctions.
         std::vector<std::string> m_functionNames;
 

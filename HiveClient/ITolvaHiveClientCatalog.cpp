@@ -22,7 +22,7 @@ namespace Kelvo::Tolva
                                                                                  const kelvo_wstring&,
                                                                                  DSI::IColumns*)
     {
-        RefuseCall("GetPrimaryKeys");
+        RefuseKeyCall("GetPrimaryKeys");
     }
 
     std::unique_ptr<TolvaQueryExecutionContext> ITolvaHiveClient::GetForeignKeys(const kelvo_wstring&,
@@ -33,7 +33,7 @@ namespace Kelvo::Tolva
                                                                                  const kelvo_wstring&,
                                                                                  DSI::IColumns*)
     {
-        RefuseCall("GetForeignKeys");
+        RefuseKeyCall("GetForeignKeys");
     }
 
     void ITolvaHiveClient::GetProcedures(const kelvo_wstring&,

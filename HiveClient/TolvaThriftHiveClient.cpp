@@ -1272,21 +1272,8 @@ namespace Kelvo::Tolva
         return false;
     }
 
-    std::unique_ptr<TolvaQueryExecutionContext> TolvaThriftHiveClient::GetPrimaryKeys(const kelvo_wstring&,
-                                                                                      const kelvo_wstring&,
-                                                                                      const kelvo_wstring&,
-                                                                                      DSI::IColumns*)
-    {
-        ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"PkFkNotSupportedByHS1");
-    }
-
-    std::unique_ptr<TolvaQueryExecutionContext> TolvaThriftHiveClient::GetForeignKeys(const kelvo_wstring&,
-                                                                                      const kelvo_wstring&,
-                                                                                      const kelvo_wstring&,
-                                                                                      const kelvo_wstring&,
-                                                                                      const kelvo_wstring&,
-                                                                                      const kelvo_wstring&,
-                                                                                      DSI::IColumns*)
+    // The first server generation has no key calls at all, which its own message says.
+    void TolvaThriftHiveClient::RefuseKeyCall(const char*)
     {
         ThrowHS1Error(Support::DIAG_GENERAL_ERROR, u"PkFkNotSupportedByHS1");
     }

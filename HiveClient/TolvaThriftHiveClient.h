@@ -138,17 +138,6 @@ namespace Kelvo::Tolva
         void GetSchemaNames(const std::string& in_catalog,
                             const std::string& in_currentCatalog,
                             std::vector<std::string>& out_schemas) override;
-        std::unique_ptr<TolvaQueryExecutionContext> GetPrimaryKeys(const Support::kelvo_wstring&,
-                                                                   const Support::kelvo_wstring&,
-                                                                   const Support::kelvo_wstring&,
-                                                                   DSI::IColumns*) override;
-        std::unique_ptr<TolvaQueryExecutionContext> GetForeignKeys(const Support::kelvo_wstring&,
-                                                                   const Support::kelvo_wstring&,
-                                                                   const Support::kelvo_wstring&,
-                                                                   const Support::kelvo_wstring&,
-                                                                   const Support::kelvo_wstring&,
-                                                                   const Support::kelvo_wstring&,
-                                                                   DSI::IColumns*) override;
         void GetProcedures(const Support::kelvo_wstring&,
                            const Support::kelvo_wstring&,
                            const Support::kelvo_wstring&,
@@ -196,6 +185,10 @@ namespace Kelvo::Tolva
         /// The thread-safe client of the statement's connection, borrowed from the pool on the
         /// first call.
         TolvaThriftHiveThreadSafeClient& GetBackendCxn();
+
+    protected:
+        /// No key calls on this server generation: PkFkNotSupportedByHS1.
+        [[noreturn]] void RefuseKeyCall(const char* in_callName) override;
 
     private:
         using Context = TolvaHS1AutoQueryExecutionContext;

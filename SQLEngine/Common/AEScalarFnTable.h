@@ -94,91 +94,95 @@ namespace Kelvo::SQLEngine
 // "LOCATE2"); the fewest and most arguments; the result rule (AEScalarFnResultRule); the
 // argument classes; the literal check (AEScalarFnLiteralCheck); the domain (AEScalarFnDomain);
 // where the name plus suffix is shown (AEScalarFnLabelUse); the executor's factory entry, read
-// only by the factory, which defines the ET_FN_* forms:
+// only by the factory, which defines the ET_FN_* forms; last, the function's bit in SQLGetInfo's
+// function masks, read only by the driver's answer to them, which defines the GI* forms:
 //   ET_FN_NEW(C)       C over the expected argument types and the arguments
 //   ET_FN_TEXT(C)      the same, after checking that the result type is character data
 //   ET_FN_TEXT_ARG(C)  the same, after checking that the first argument type is character data
 //   ET_FN_NUMERIC(C)   C<T> for the numeric C++ type T of the result type
 //   ET_FN_BY(F)        the factory's own function F
+//   GI(K, B)           the bit SQL_FN_K_B of the K mask (STR, NUM, TD, SYS or CVT)
+//   GI2(K, B, C)       the bits SQL_FN_K_B and SQL_FN_K_C (the grammar reads POSITION as LOCATE)
+//   GI0                no bit: the function is none of ODBC's
 // A name that appears on two rows is overloaded by argument count.
 // clang-format off
 #define AE_SCALAR_FN_ROWS(X) \
-    X(0,  ASCII,              "ASCII",             "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETAsciiFn)) \
-    X(1,  CHAR,               "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn)) \
-    X(2,  CONCAT,             "CONCAT",            "",  2, 2, Concat,                 A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_NEW(ETConcatFn)) \
-    X(3,  INSERT,             "INSERT",            "",  4, 4, Insert,                 A(Ch, Se, Se, Ch), None,           None,           Everywhere,   ET_FN_NEW(ETInsertFn)) \
-    X(4,  LCASE,              "LCASE",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLCaseFn)) \
-    X(5,  LEFT,               "LEFT",              "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETLeftFn)) \
-    X(6,  LENGTH,             "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           Everywhere,   ET_FN_NEW(ETLengthFn)) \
-    X(7,  LOCATE,             "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate2Fn)) \
-    X(8,  LOCATE3,            "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate3Fn)) \
-    X(9,  LTRIM,              "LTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLTrimFn)) \
-    X(10, REPEAT,             "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn)) \
-    X(11, REPLACE,            "REPLACE",           "",  3, 3, Replace,                A(Ch, Ch, Ch),  None,              None,           Everywhere,   ET_FN_TEXT(ETReplaceFn)) \
-    X(12, RIGHT,              "RIGHT",             "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETRightFn)) \
-    X(13, RTRIM,              "RTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETRTrimFn)) \
-    X(14, SOUNDEX,            "SOUNDEX",           "",  1, 1, Soundex,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn)) \
-    X(15, SPACE,              "SPACE",             "",  1, 1, WideName,               A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeSpace)) \
-    X(16, SUBSTRING,          "SUBSTRING",         "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring3Fn)) \
-    X(17, SUBSTRING2,         "SUBSTRING",         "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring2Fn)) \
-    X(18, UCASE,              "UCASE",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETUCaseFn)) \
-    X(19, CURDATE,            "CURDATE",           "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate)) \
-    X(20, CURTIME,            "CURTIME",           "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime)) \
-    X(21, CURRENT_DATE,       "CURRENT_DATE",      "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate)) \
-    X(22, CURRENT_TIME,       "CURRENT_TIME",      "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime)) \
-    X(23, CURRENT_TIME1,      "CURRENT_TIME",      "1", 1, 1, TimeWithPrecision,      A(Se),          Integer,           None,           MessagesOnly, ET_FN_BY(MakeCurTimeWithPrecision)) \
-    X(24, CURRENT_TIMESTAMP,  "CURRENT_TIMESTAMP", "",  0, 0, Timestamp,              NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTimestamp)) \
-    X(25, CURRENT_TIMESTAMP1, "CURRENT_TIMESTAMP", "1", 1, 1, TimestampWithPrecision, A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeCurTimestampWithPrecision)) \
-    X(26, DAYNAME,            "DAYNAME",           "",  1, 1, WideName,               A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayNameFn)) \
-    X(27, DAYOFMONTH,         "DAYOFMONTH",        "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfMonthFn)) \
-    X(28, DAYOFWEEK,          "DAYOFWEEK",         "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfWeekFn)) \
-    X(29, DAYOFYEAR,          "DAYOFYEAR",         "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfYearFn)) \
-    X(30, EXTRACT,            "EXTRACT",           "",  2, 2, Extract,                NO_ARGS,        Special,           None,           Nowhere,      ET_FN_BY(MakeExtract)) \
-    X(31, HOUR,               "HOUR",              "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETHourFn)) \
-    X(32, MINUTE,             "MINUTE",            "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETMinuteFn)) \
-    X(33, MONTH,              "MONTH",             "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETMonthFn)) \
-    X(34, MONTHNAME,          "MONTHNAME",         "",  1, 1, WideName,               A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETMonthNameFn)) \
-    X(35, NOW,                "NOW",               "",  0, 0, Timestamp,              NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeNow)) \
-    X(36, QUARTER,            "QUARTER",           "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETQuarterFn)) \
-    X(37, SECOND,             "SECOND",            "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETSecondFn)) \
-    X(38, TIMESTAMPADD,       "TIMESTAMPADD",      "",  3, 3, TimestampAdd,           NO_ARGS,        Special,           None,           Everywhere,   ET_FN_NEW(ETTimestampAddFn)) \
-    X(39, TIMESTAMPDIFF,      "TIMESTAMPDIFF",     "",  3, 3, BigInt,                 NO_ARGS,        Special,           None,           Everywhere,   ET_FN_NEW(ETTimestampDiffFn)) \
-    X(40, WEEK,               "WEEK",              "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETWeekFn)) \
-    X(41, WEEK_ISO,           "WEEK_ISO",          "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETWeekIsoFn)) \
-    X(42, YEAR,               "YEAR",              "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETYearFn)) \
-    X(43, ABS,                "ABS",               "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETAbsFn)) \
-    X(44, ACOS,               "ACOS",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETACosFn)) \
-    X(45, ASIN,               "ASIN",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETASinFn)) \
-    X(46, ATAN,               "ATAN",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETATanFn)) \
-    X(47, ATAN2,              "ATAN2",             "",  2, 2, Double,                 A(Ap, Ap),      BothLiterals,      NotBothZero,    Everywhere,   ET_FN_NEW(ETATan2Fn)) \
-    X(48, CEILING,            "CEILING",           "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETCeilingFn)) \
-    X(49, COS,                "COS",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETCosFn)) \
-    X(50, COT,                "COT",               "",  1, 1, Double,                 A(Ap),          Double,            NonZero,        Everywhere,   ET_FN_NEW(ETCotFn)) \
-    X(51, DEGREES,            "DEGREES",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETDegreesFn)) \
-    X(52, EXP,                "EXP",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETExpFn)) \
-    X(53, FLOOR,              "FLOOR",             "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETFloorFn)) \
-    X(54, LOG,                "LOG",               "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLogFn)) \
-    X(55, LOG10,              "LOG10",             "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLog10Fn)) \
-    X(56, MOD,                "MOD",               "",  2, 2, Mod,                    A(Ex, Ex),      Double,            NonZeroDivisor, Everywhere,   ET_FN_NUMERIC(ETModFn)) \
-    X(57, PI,                 "PI",                "",  0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakePi)) \
-    X(58, POWER,              "POWER",             "",  2, 2, Double,                 A(Ex, Pw),      BothLiterals,      Power,          Everywhere,   ET_FN_BY(MakePower)) \
-    X(59, RADIANS,            "RADIANS",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETRadiansFn)) \
-    X(60, RAND,               "RAND",              "0", 0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeRand)) \
-    X(61, RAND1,              "RAND",              "1", 1, 1, Double,                 A(In),          Integer,           None,           Everywhere,   ET_FN_BY(MakeRandWithSeed)) \
-    X(62, ROUND,              "ROUND",             "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETRoundFn)) \
-    X(63, SIGN,               "SIGN",              "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_BY(MakeSign)) \
-    X(64, SIN,                "SIN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSinFn)) \
-    X(65, SQRT,               "SQRT",              "",  1, 1, Double,                 A(Ap),          Double,            NonNegative,    Everywhere,   ET_FN_NEW(ETSqrtFn)) \
-    X(66, TAN,                "TAN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETTanFn)) \
-    X(67, TRUNCATE,           "TRUNCATE",          "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETTruncateFn)) \
-    X(68, DATABASE,           "DATABASE",          "",  0, 0, Database,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeDatabase)) \
-    X(69, IFNULL,             "IFNULL",            "",  2, 2, Common,                 NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(MakeIfNull)) \
-    X(70, NULL,               "NULL",              "",  0, 0, Null,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeNull)) \
-    X(71, USER,               "USER",              "",  0, 0, WideName,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeUser)) \
-    X(72, CONVERT,            "CONVERT",           "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(RefuseConversion)) \
-    X(73, CAST,               "CAST",              "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           MessagesOnly, ET_FN_BY(RefuseConversion)) \
-    X(74, LOWER,              "LOWER",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETLCaseFn)) \
-    X(75, UPPER,              "UPPER",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETUCaseFn))
+    X(0,  ASCII,              "ASCII",             "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETAsciiFn),           GI(STR, ASCII)) \
+    X(1,  CHAR,               "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn),                 GI(STR, CHAR)) \
+    X(2,  CONCAT,             "CONCAT",            "",  2, 2, Concat,                 A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_NEW(ETConcatFn),               GI(STR, CONCAT)) \
+    X(3,  INSERT,             "INSERT",            "",  4, 4, Insert,                 A(Ch, Se, Se, Ch), None,           None,           Everywhere,   ET_FN_NEW(ETInsertFn),               GI(STR, INSERT)) \
+    X(4,  LCASE,              "LCASE",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLCaseFn),               GI(STR, LCASE)) \
+    X(5,  LEFT,               "LEFT",              "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETLeftFn),                GI(STR, LEFT)) \
+    X(6,  LENGTH,             "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           Everywhere,   ET_FN_NEW(ETLengthFn),               GI(STR, LENGTH)) \
+    X(7,  LOCATE,             "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate2Fn),         GI2(STR, LOCATE_2, POSITION)) \
+    X(8,  LOCATE3,            "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate3Fn),         GI(STR, LOCATE)) \
+    X(9,  LTRIM,              "LTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLTrimFn),               GI(STR, LTRIM)) \
+    X(10, REPEAT,             "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn),               GI(STR, REPEAT)) \
+    X(11, REPLACE,            "REPLACE",           "",  3, 3, Replace,                A(Ch, Ch, Ch),  None,              None,           Everywhere,   ET_FN_TEXT(ETReplaceFn),             GI(STR, REPLACE)) \
+    X(12, RIGHT,              "RIGHT",             "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETRightFn),               GI(STR, RIGHT)) \
+    X(13, RTRIM,              "RTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETRTrimFn),               GI(STR, RTRIM)) \
+    X(14, SOUNDEX,            "SOUNDEX",           "",  1, 1, Soundex,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn),         GI(STR, SOUNDEX)) \
+    X(15, SPACE,              "SPACE",             "",  1, 1, WideName,               A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeSpace),                 GI(STR, SPACE)) \
+    X(16, SUBSTRING,          "SUBSTRING",         "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring3Fn),          GI(STR, SUBSTRING)) \
+    X(17, SUBSTRING2,         "SUBSTRING",         "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring2Fn),          GI(STR, SUBSTRING)) \
+    X(18, UCASE,              "UCASE",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETUCaseFn),               GI(STR, UCASE)) \
+    X(19, CURDATE,            "CURDATE",           "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate),               GI(TD, CURDATE)) \
+    X(20, CURTIME,            "CURTIME",           "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime),               GI(TD, CURTIME)) \
+    X(21, CURRENT_DATE,       "CURRENT_DATE",      "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate),               GI(TD, CURRENT_DATE)) \
+    X(22, CURRENT_TIME,       "CURRENT_TIME",      "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime),               GI(TD, CURRENT_TIME)) \
+    X(23, CURRENT_TIME1,      "CURRENT_TIME",      "1", 1, 1, TimeWithPrecision,      A(Se),          Integer,           None,           MessagesOnly, ET_FN_BY(MakeCurTimeWithPrecision),  GI(TD, CURRENT_TIME)) \
+    X(24, CURRENT_TIMESTAMP,  "CURRENT_TIMESTAMP", "",  0, 0, Timestamp,              NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTimestamp),          GI(TD, CURRENT_TIMESTAMP)) \
+    X(25, CURRENT_TIMESTAMP1, "CURRENT_TIMESTAMP", "1", 1, 1, TimestampWithPrecision, A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeCurTimestampWithPrecision), GI(TD, CURRENT_TIMESTAMP)) \
+    X(26, DAYNAME,            "DAYNAME",           "",  1, 1, WideName,               A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayNameFn),              GI(TD, DAYNAME)) \
+    X(27, DAYOFMONTH,         "DAYOFMONTH",        "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfMonthFn),           GI(TD, DAYOFMONTH)) \
+    X(28, DAYOFWEEK,          "DAYOFWEEK",         "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfWeekFn),            GI(TD, DAYOFWEEK)) \
+    X(29, DAYOFYEAR,          "DAYOFYEAR",         "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETDayOfYearFn),            GI(TD, DAYOFYEAR)) \
+    X(30, EXTRACT,            "EXTRACT",           "",  2, 2, Extract,                NO_ARGS,        Special,           None,           Nowhere,      ET_FN_BY(MakeExtract),               GI(TD, EXTRACT)) \
+    X(31, HOUR,               "HOUR",              "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETHourFn),                 GI(TD, HOUR)) \
+    X(32, MINUTE,             "MINUTE",            "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETMinuteFn),               GI(TD, MINUTE)) \
+    X(33, MONTH,              "MONTH",             "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETMonthFn),                GI(TD, MONTH)) \
+    X(34, MONTHNAME,          "MONTHNAME",         "",  1, 1, WideName,               A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETMonthNameFn),            GI(TD, MONTHNAME)) \
+    X(35, NOW,                "NOW",               "",  0, 0, Timestamp,              NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeNow),                   GI(TD, NOW)) \
+    X(36, QUARTER,            "QUARTER",           "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETQuarterFn),              GI(TD, QUARTER)) \
+    X(37, SECOND,             "SECOND",            "",  1, 1, Integer,                A(Ti),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETSecondFn),               GI(TD, SECOND)) \
+    X(38, TIMESTAMPADD,       "TIMESTAMPADD",      "",  3, 3, TimestampAdd,           NO_ARGS,        Special,           None,           Everywhere,   ET_FN_NEW(ETTimestampAddFn),         GI(TD, TIMESTAMPADD)) \
+    X(39, TIMESTAMPDIFF,      "TIMESTAMPDIFF",     "",  3, 3, BigInt,                 NO_ARGS,        Special,           None,           Everywhere,   ET_FN_NEW(ETTimestampDiffFn),        GI(TD, TIMESTAMPDIFF)) \
+    X(40, WEEK,               "WEEK",              "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETWeekFn),                 GI(TD, WEEK)) \
+    X(41, WEEK_ISO,           "WEEK_ISO",          "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETWeekIsoFn),              GI0) \
+    X(42, YEAR,               "YEAR",              "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETYearFn),                 GI(TD, YEAR)) \
+    X(43, ABS,                "ABS",               "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETAbsFn),              GI(NUM, ABS)) \
+    X(44, ACOS,               "ACOS",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETACosFn),                 GI(NUM, ACOS)) \
+    X(45, ASIN,               "ASIN",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETASinFn),                 GI(NUM, ASIN)) \
+    X(46, ATAN,               "ATAN",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETATanFn),                 GI(NUM, ATAN)) \
+    X(47, ATAN2,              "ATAN2",             "",  2, 2, Double,                 A(Ap, Ap),      BothLiterals,      NotBothZero,    Everywhere,   ET_FN_NEW(ETATan2Fn),                GI(NUM, ATAN2)) \
+    X(48, CEILING,            "CEILING",           "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETCeilingFn),          GI(NUM, CEILING)) \
+    X(49, COS,                "COS",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETCosFn),                  GI(NUM, COS)) \
+    X(50, COT,                "COT",               "",  1, 1, Double,                 A(Ap),          Double,            NonZero,        Everywhere,   ET_FN_NEW(ETCotFn),                  GI(NUM, COT)) \
+    X(51, DEGREES,            "DEGREES",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETDegreesFn),              GI(NUM, DEGREES)) \
+    X(52, EXP,                "EXP",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETExpFn),                  GI(NUM, EXP)) \
+    X(53, FLOOR,              "FLOOR",             "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETFloorFn),            GI(NUM, FLOOR)) \
+    X(54, LOG,                "LOG",               "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLogFn),                  GI(NUM, LOG)) \
+    X(55, LOG10,              "LOG10",             "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLog10Fn),                GI(NUM, LOG10)) \
+    X(56, MOD,                "MOD",               "",  2, 2, Mod,                    A(Ex, Ex),      Double,            NonZeroDivisor, Everywhere,   ET_FN_NUMERIC(ETModFn),              GI(NUM, MOD)) \
+    X(57, PI,                 "PI",                "",  0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakePi),                    GI(NUM, PI)) \
+    X(58, POWER,              "POWER",             "",  2, 2, Double,                 A(Ex, Pw),      BothLiterals,      Power,          Everywhere,   ET_FN_BY(MakePower),                 GI(NUM, POWER)) \
+    X(59, RADIANS,            "RADIANS",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETRadiansFn),              GI(NUM, RADIANS)) \
+    X(60, RAND,               "RAND",              "0", 0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeRand),                  GI(NUM, RAND)) \
+    X(61, RAND1,              "RAND",              "1", 1, 1, Double,                 A(In),          Integer,           None,           Everywhere,   ET_FN_BY(MakeRandWithSeed),          GI(NUM, RAND)) \
+    X(62, ROUND,              "ROUND",             "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETRoundFn),            GI(NUM, ROUND)) \
+    X(63, SIGN,               "SIGN",              "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_BY(MakeSign),                  GI(NUM, SIGN)) \
+    X(64, SIN,                "SIN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSinFn),                  GI(NUM, SIN)) \
+    X(65, SQRT,               "SQRT",              "",  1, 1, Double,                 A(Ap),          Double,            NonNegative,    Everywhere,   ET_FN_NEW(ETSqrtFn),                 GI(NUM, SQRT)) \
+    X(66, TAN,                "TAN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETTanFn),                  GI(NUM, TAN)) \
+    X(67, TRUNCATE,           "TRUNCATE",          "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETTruncateFn),         GI(NUM, TRUNCATE)) \
+    X(68, DATABASE,           "DATABASE",          "",  0, 0, Database,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeDatabase),              GI(SYS, DBNAME)) \
+    X(69, IFNULL,             "IFNULL",            "",  2, 2, Common,                 NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(MakeIfNull),                GI(SYS, IFNULL)) \
+    X(70, NULL,               "NULL",              "",  0, 0, Null,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeNull),                  GI0) \
+    X(71, USER,               "USER",              "",  0, 0, WideName,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeUser),                  GI(SYS, USERNAME)) \
+    X(72, CONVERT,            "CONVERT",           "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(RefuseConversion),          GI(CVT, CONVERT)) \
+    X(73, CAST,               "CAST",              "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           MessagesOnly, ET_FN_BY(RefuseConversion),          GI(CVT, CAST)) \
+    X(74, LOWER,              "LOWER",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETLCaseFn),               GI0) \
+    X(75, UPPER,              "UPPER",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETUCaseFn),               GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine
@@ -243,7 +247,7 @@ namespace Kelvo::SQLEngine
             return {in_a, in_b, in_c, in_d};
         }
 
-#define AE_SCALAR_FN_INFO(in_id, in_enum, in_name, in_suffix, in_min, in_max, in_result, in_classes, in_literal, in_domain, in_labelUse, in_maker) \
+#define AE_SCALAR_FN_INFO(in_id, in_enum, in_name, in_suffix, in_min, in_max, in_result, in_classes, in_literal, in_domain, in_labelUse, in_maker, in_getInfo) \
     AEScalarFnInfo{in_id, in_name, in_name in_suffix, in_min, in_max, false, AEScalarFnResultRule::in_result, in_classes, \
                    AEScalarFnLiteralCheck::in_literal, AEScalarFnDomain::in_domain, AEScalarFnLabelUse::in_labelUse},
 
@@ -292,7 +296,7 @@ namespace Kelvo::SQLEngine
     /// The id of a built-in function from its name (ASCII letters compared without regard to
     /// case, so the result never depends on the process locale) and its argument count. A name
     /// with variants by count takes the variant of that count, or its first variant when no
-    /// count matches, so the count error names the function. AE_SCALAR_FN_COUNT (76) for any
-    /// other name.
+    /// count matches, so the count error names the function. AE_SCALAR_FN_COUNT for any other
+    /// name.
     std::int32_t AELookupScalarFn(std::string_view in_name, std::size_t in_argumentCount);
 }

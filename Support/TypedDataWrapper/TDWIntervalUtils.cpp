@@ -123,6 +123,24 @@ namespace
         return result;
     }
 
+    // The magnitude of an exact product or quotient of a whole interval, with whether its
+    // sign flips the interval's; one that 64 bits cannot hold overflows in_operator.
+    std::uint64_t Magnitude(TDWExactNumericType in_value, const char* in_operator, bool& out_flipSign)
+    {
+        out_flipSign = in_value < 0;
+        if (out_flipSign)
+        {
+            in_value.Negate();
+        }
+        bool overflow = false;
+        const std::uint64_t total = in_value.GetUInt64(overflow);
+        if (overflow)
+        {
+            TDWIntervalUtils::ThrowArithmeticOverflow(in_operator);
+        }
+        return total;
+    }
+
     // Splits a product and refuses a leading field beyond the limit, before any narrowing.
     void SplitProduct(const TDWIntervalLayout& in_layout, std::uint64_t in_total, TDWIntervalFields& io_fields)
     {
@@ -828,19 +846,8 @@ void TDWIntervalUtils::MultiplyExact(
     const TDWExactNumericType& in_factor,
     bool& out_flipSign)
 {
-    TDWExactNumericType product = TDWExactNumericType(GetTotal(in_layout, io_fields)) * in_factor;
-    out_flipSign = product < 0;
-    if (out_flipSign)
-    {
-        product.Negate();
-    }
-    bool overflow = false;
-    const std::uint64_t total = product.GetUInt64(overflow);
-    if (overflow)
-    {
-        ThrowArithmeticOverflow("*");
-    }
-    SplitProduct(in_layout, total, io_fields);
+    const TDWExactNumericType product = TDWExactNumericType(GetTotal(in_layout, io_fields)) * in_factor;
+    SplitProduct(in_layout, Magnitude(product, "*", out_flipSign), io_fields);
 }
 
 void TDWIntervalUtils::DivideExact(
@@ -849,19 +856,8 @@ void TDWIntervalUtils::DivideExact(
     const TDWExactNumericType& in_divisor,
     bool& out_flipSign)
 {
-    TDWExactNumericType quotient = TDWExactNumericType(GetTotal(in_layout, io_fields)) / in_divisor;
-    out_flipSign = quotient < 0;
-    if (out_flipSign)
-    {
-        quotient.Negate();
-    }
-    bool overflow = false;
-    const std::uint64_t total = quotient.GetUInt64(overflow);
-    if (overflow)
-    {
-        ThrowArithmeticOverflow("/");
-    }
-    SplitQuotient(in_layout, total, io_fields);
+    const TDWExactNumericType quotient = TDWExactNumericType(GetTotal(in_layout, io_fields)) / in_divisor;
+    SplitQuotient(in_layout, Magnitude(quotient, "/", out_flipSign), io_fields);
 }
 
 void TDWIntervalUtils::MultiplyExactWithFraction(

@@ -46,15 +46,12 @@ namespace Kelvo::SQLEngine
             const std::vector<DSI::IParameterSource*>& in_outputParameters,
             const DSIExtParameterChunks* in_pushedData) override
         {
-            KELVO_ASSERT_MSG(0 != in_paramSet, "in_currentParameterSet");
-            KELVO_ASSERT_MSG(in_paramSet <= GetNumParameterSets(), "in_currentParameterSet <= GetNumParameterSets()");
             ETProcedureResultFactory& factory = m_factory;
             // A call may write: each set runs its own copy, never the prepared tree.
             std::unique_ptr<AEProcedureCall> tree;
-            Support::SharedPtr<ETProcedureCall> shared = factory.MaterializeParameterSet(
-                in_inputParameters, in_outputParameters, in_pushedData, factory.m_call, *m_materializer, tree,
-                &ETStatement::GetAsProcedureCall);
-            factory.m_materializedStmt = shared;
+            Support::SharedPtr<ETProcedureCall> shared = factory.MaterializeSet(
+                in_paramSet, GetNumParameterSets(), in_inputParameters, in_outputParameters, in_pushedData,
+                *m_materializer, tree, &ETStatement::GetAsProcedureCall);
 
             shared->GetProcedure()->Open(ETRelationalExpr::Context());
             factory.LogETree(shared.Get());
@@ -94,17 +91,15 @@ namespace Kelvo::SQLEngine
         const Support::SharedPtr<DSIExtExecutorContext>& in_executorContext,
         bool in_rowCountCumulative,
         bool in_resultSetCumulative) :
-        ETResultFactory(in_executorContext, in_rowCountCumulative, in_resultSetCumulative),
-        m_call(in_call)
+        ETCopyingResultFactory(in_call, in_executorContext, in_rowCountCumulative, in_resultSetCumulative)
     {
-        KELVO_ASSERT_MSG(nullptr != in_call, "in_call");
     }
 
     ETProcedureResultFactory::~ETProcedureResultFactory() = default;
 
     bool ETProcedureResultFactory::IsRowCountOnly() const
     {
-        const DSI::IResult* current = m_call->GetOperand()->GetCurrentResult();
+        const DSI::IResult* current = m_statement->GetOperand()->GetCurrentResult();
         return (nullptr == current) || (DSI::ROW_COUNT == const_cast<DSI::IResult*>(current)->GetResultType());
     }
 
@@ -116,7 +111,7 @@ namespace Kelvo::SQLEngine
         }
         if (!m_prepareColumns)
         {
-            m_prepareColumns = m_call->GetOperand()->CreateResultColumns();
+            m_prepareColumns = m_statement->GetOperand()->CreateResultColumns();
         }
         return m_prepareColumns.get();
     }
@@ -134,10 +129,5 @@ namespace Kelvo::SQLEngine
         DSI::IParameterSetStatusSet* in_paramSetStatusSet)
     {
         return ExecutionToFinish<CallExecution>(in_execution).TakeResults(in_paramSetStatusSet);
-    }
-
-    Support::kelvo_wstring ETProcedureResultFactory::GetETreeLog()
-    {
-        return TreeLogOf(m_materializedStmt.Get());
     }
 }

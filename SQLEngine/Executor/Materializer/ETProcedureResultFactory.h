@@ -4,13 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "SQLEngine/Executor/Materializer/ETResultFactory.h"
+#include "SQLEngine/Executor/Materializer/ETCopyingResultFactory.h"
 #include "Support/SharedPtr.h"
-
-namespace Kelvo::DSI
-{
-    class DSIResultSetColumns;
-}
 
 namespace Kelvo::SQLEngine
 {
@@ -22,7 +17,7 @@ namespace Kelvo::SQLEngine
     /// is a row count gives one count per set (or their sum, when the connection reports one
     /// count for a whole parameter array); one with a result set gives that result set per
     /// set, read straight through.
-    class ETProcedureResultFactory : public ETResultFactory
+    class ETProcedureResultFactory : public ETCopyingResultFactory<AEProcedureCall, ETProcedureCall>
     {
     public:
         /// The call (not owned) outlives the factory.
@@ -50,16 +45,9 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<Execution> in_execution,
             DSI::IParameterSetStatusSet* in_paramSetStatusSet) override;
 
-        Support::kelvo_wstring GetETreeLog() override;
-
     private:
         class CallExecution;
 
         bool IsRowCountOnly() const;
-
-        AEProcedureCall* m_call;
-        std::unique_ptr<DSI::DSIResultSetColumns> m_prepareColumns;
-        /// The tree of the last parameter set, kept for its log.
-        Support::SharedPtr<ETProcedureCall> m_materializedStmt;
     };
 }

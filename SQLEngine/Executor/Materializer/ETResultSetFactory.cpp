@@ -36,16 +36,13 @@ namespace Kelvo::SQLEngine
             const std::vector<DSI::IParameterSource*>& in_outputParameters,
             const DSIExtParameterChunks* in_pushedData) override
         {
-            KELVO_ASSERT_MSG(0 != in_paramSet, "in_currentParameterSet");
-            KELVO_ASSERT_MSG(in_paramSet <= GetNumParameterSets(), "in_currentParameterSet <= GetNumParameterSets()");
             ETResultSetFactory& factory = m_factory;
             // Optimization and materialization add projections, sorts and proxies and move
             // filters in the copy, which the result set of this parameter set owns.
             std::unique_ptr<AEQuery> tree;
-            Support::SharedPtr<ETQuery> shared = factory.MaterializeParameterSet(
-                in_inputParameters, in_outputParameters, in_pushedData, factory.m_query, *m_materializer, tree,
-                &ETStatement::GetAsQuery);
-            factory.m_materializedStmt = shared;
+            Support::SharedPtr<ETQuery> shared = factory.MaterializeSet(
+                in_paramSet, GetNumParameterSets(), in_inputParameters, in_outputParameters, in_pushedData,
+                *m_materializer, tree, &ETStatement::GetAsQuery);
             factory.LogETree(shared.Get());
 
             auto resultSet = std::make_unique<ETResultSet>(tree.release(), true, shared);
@@ -83,10 +80,8 @@ namespace Kelvo::SQLEngine
         const Support::SharedPtr<DSIExtExecutorContext>& in_executorContext,
         bool in_rowCountCumulative,
         bool in_resultSetCumulative) :
-        ETResultFactory(in_executorContext, in_rowCountCumulative, in_resultSetCumulative),
-        m_query(in_query)
+        ETCopyingResultFactory(in_query, in_executorContext, in_rowCountCumulative, in_resultSetCumulative)
     {
-        KELVO_ASSERT_MSG(nullptr != in_query, "in_query");
     }
 
     ETResultSetFactory::~ETResultSetFactory() = default;
@@ -95,7 +90,7 @@ namespace Kelvo::SQLEngine
     {
         if (!m_prepareColumns)
         {
-            m_prepareColumns = m_query->CreateResultColumns();
+            m_prepareColumns = m_statement->CreateResultColumns();
         }
         return m_prepareColumns.get();
     }
@@ -113,10 +108,5 @@ namespace Kelvo::SQLEngine
         DSI::IParameterSetStatusSet* /*in_paramSetStatusSet*/)
     {
         return ExecutionToFinish<QueryExecution>(in_execution).TakeResults();
-    }
-
-    Support::kelvo_wstring ETResultSetFactory::GetETreeLog()
-    {
-        return TreeLogOf(m_materializedStmt.Get());
     }
 }

@@ -4,13 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "SQLEngine/Executor/Materializer/ETResultFactory.h"
+#include "SQLEngine/Executor/Materializer/ETCopyingResultFactory.h"
 #include "Support/SharedPtr.h"
-
-namespace Kelvo::DSI
-{
-    class DSIResultSetColumns;
-}
 
 namespace Kelvo::SQLEngine
 {
@@ -23,7 +18,7 @@ namespace Kelvo::SQLEngine
     /// the statement's tree and yields one result set (read from that copy). The statement's
     /// tree itself is never optimized or materialized, since both rewrite the tree they are
     /// given: a later execution starts again from the tree as it was prepared.
-    class ETResultSetFactory : public ETResultFactory
+    class ETResultSetFactory : public ETCopyingResultFactory<AEQuery, ETQuery>
     {
     public:
         /// The query (not owned) outlives the factory.
@@ -52,14 +47,7 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<Execution> in_execution,
             DSI::IParameterSetStatusSet* in_paramSetStatusSet) override;
 
-        Support::kelvo_wstring GetETreeLog() override;
-
     private:
         class QueryExecution;
-
-        AEQuery* m_query;
-        std::unique_ptr<DSI::DSIResultSetColumns> m_prepareColumns;
-        /// The tree of the last parameter set, kept for its log.
-        Support::SharedPtr<ETQuery> m_materializedStmt;
     };
 }

@@ -63,6 +63,24 @@ namespace Kelvo::Support
             }
         }
 
+        /// The time of day of a time or timestamp into a time struct; a fraction, which the
+        /// struct cannot hold, is truncated with its warning.
+        template <typename Source>
+        void StoreTimeOfDay(
+            const Source& in_source, void* in_target, std::int32_t& io_targetLength, IConversionListener& in_listener)
+        {
+            io_targetLength = static_cast<std::int32_t>(sizeof(SQL_TIME_STRUCT));
+            SQL_TIME_STRUCT time{};
+            time.hour = in_source.Hour;
+            time.minute = in_source.Minute;
+            time.second = in_source.Second;
+            Store(in_target, time);
+            if (0 != in_source.Fraction)
+            {
+                in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));
+            }
+        }
+
         bool IsFractionPrecision(std::int16_t in_precision, IConversionListener& in_listener)
         {
             if ((in_precision < 0) || (in_precision > 9))
@@ -178,16 +196,7 @@ namespace Kelvo::Support
             in_listener.PostWarning(ConversionResult::MAKE_DATETIME_FIELD_OVERFLOW());
             return;
         }
-        io_targetLength = static_cast<std::int32_t>(sizeof(SQL_TIME_STRUCT));
-        SQL_TIME_STRUCT value{};
-        value.hour = time.Hour;
-        value.minute = time.Minute;
-        value.second = time.Second;
-        Store(in_target, value);
-        if (0 != time.Fraction)
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));
-        }
+        StoreTimeOfDay(time, in_target, io_targetLength, in_listener);
     }
 
     void SqlDateTimeToCFunctor::TimeToTimestamp(
@@ -334,17 +343,7 @@ namespace Kelvo::Support
         std::int32_t& io_targetLength,
         IConversionListener& in_listener)
     {
-        io_targetLength = static_cast<std::int32_t>(sizeof(SQL_TIME_STRUCT));
-        const TDWTimestamp value = Load<TDWTimestamp>(in_source);
-        SQL_TIME_STRUCT time{};
-        time.hour = value.Hour;
-        time.minute = value.Minute;
-        time.second = value.Second;
-        Store(in_target, time);
-        if (0 != value.Fraction)
-        {
-            in_listener.PostWarning(ConversionResult::MAKE_FRACTIONAL_TRUNCATION(1));
-        }
+        StoreTimeOfDay(Load<TDWTimestamp>(in_source), in_target, io_targetLength, in_listener);
     }
 
     void SqlDateTimeToCFunctor::TimestampToTimestampCut(

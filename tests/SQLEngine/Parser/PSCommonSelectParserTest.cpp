@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -255,6 +256,26 @@ namespace
         {
             ExpectSameOnBothRoads(row.m_sql);
         }
+    }
+
+    // The grammar's fuzzing inputs (its corpus cut short, or with a word dropped or doubled,
+    // from the grammar test's seed): each the common road takes makes the grammar's tree, and
+    // each it declines the grammar's tree or error.
+    TEST_F(CommonSelectTest, TheGrammarsMutatedCorpusMakesTheSameOnBothRoads)
+    {
+        constexpr int INPUTS = 20000;
+        std::mt19937 random(KelvoTest::MUTATION_SEED);
+        int taken = 0;
+        for (int i = 0; i < INPUTS; ++i)
+        {
+            taken += ExpectSameOnBothRoads(KelvoTest::MutatedCorpusStatement(random)) ? 1 : 0;
+        }
+        // Both roads are walked: some inputs are the common forms, most are not.
+        if (!PSGStartRuleTrace())
+        {
+            EXPECT_LT(0, taken);
+        }
+        EXPECT_LT(taken, INPUTS);
     }
 
     TEST_F(CommonSelectTest, ALimitRefusedInATakenFormIsTheGrammarsRefusal)

@@ -3,7 +3,6 @@
 #include <functional>
 #include <new>
 #include <random>
-#include <sstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -238,59 +237,17 @@ namespace
         });
         EXPECT_TRUE(ParseFailure(PlusChain(terms + 1)).m_thrown);
     }
-    /// The words of a statement, split at blanks.
-    std::vector<std::string> Words(const std::string& in_text)
-    {
-        std::istringstream stream(in_text);
-        std::vector<std::string> words;
-        for (std::string word; stream >> word;)
-        {
-            words.push_back(word);
-        }
-        return words;
-    }
-
-    std::string Join(const std::vector<std::string>& in_words)
-    {
-        std::string text;
-        for (const std::string& word : in_words)
-        {
-            text += text.empty() ? "" : " ";
-            text += word;
-        }
-        return text;
-    }
-
     TEST_F(GrammarTest, MutatedStatementsGiveATreeOrAnError)
     {
         // Truncations and dropped or doubled words of the corpus, from a fixed seed: every
         // one gives a tree, the parser's error or memory exhaustion, and nothing else.
         constexpr int INPUTS = 100000;
-        std::mt19937 random(86);
+        std::mt19937 random(KelvoTest::MUTATION_SEED);
         int trees = 0;
         int errors = 0;
         for (int i = 0; i < INPUTS; ++i)
         {
-            const GoldenCase& row = GOLDEN_CASES[random() % std::size(GOLDEN_CASES)];
-            std::string text = row.m_sql;
-            std::vector<std::string> words = Words(text);
-            switch (random() % 3)
-            {
-                case 0:
-                    text = text.substr(0, random() % (text.size() + 1));
-                    break;
-                case 1:
-                    words.erase(words.begin() + static_cast<std::ptrdiff_t>(random() % words.size()));
-                    text = Join(words);
-                    break;
-                default:
-                {
-                    const std::size_t at = random() % words.size();
-                    words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), words[at]);
-                    text = Join(words);
-                    break;
-                }
-            }
+            const std::string text = KelvoTest::MutatedCorpusStatement(random);
             try
             {
                 const std::unique_ptr<PSRootParseNode> root = Parse(text);

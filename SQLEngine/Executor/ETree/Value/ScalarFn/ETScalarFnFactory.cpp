@@ -293,7 +293,7 @@ namespace Kelvo::SQLEngine
 #define ET_FN_TEXT_ARG(in_class) &MakeTextOfArgument<in_class>
 #define ET_FN_NUMERIC(in_class) &MakeByOperandType<in_class>
 #define ET_FN_BY(in_function) &in_function
-#define ET_SCALAR_FN_MAKER(in_id, in_enum, in_name, in_suffix, in_min, in_max, in_result, in_classes, in_literal, in_domain, in_labelUse, in_maker) in_maker,
+#define ET_SCALAR_FN_MAKER(in_id, in_enum, in_name, in_suffix, in_min, in_max, in_result, in_classes, in_literal, in_domain, in_labelUse, in_maker, in_getInfo) in_maker,
         constexpr ETScalarFnMaker SCALAR_FN_MAKERS[] = {AE_SCALAR_FN_ROWS(ET_SCALAR_FN_MAKER)};
 #undef ET_SCALAR_FN_MAKER
 #undef ET_FN_BY

@@ -286,6 +286,10 @@ namespace Kelvo::Tolva
         /// classified it; of another text, classified anew.
         std::unique_ptr<DSI::IResult> CreateResultSet(TolvaQueryExecutionContext* in_context);
 
+        /// The stack a walk of the statement's tree needs (AEStatements::GetWalkStackBytes);
+        /// 0 for a statement sent as written.
+        std::size_t WalkStackBytes() const;
+
         /// Runs a text that returns no rows: a USE or SET CATALOG statement through the
         /// current database manager, anything else in a context of its own.
         void ExecuteStatement(const kelvo_string& in_text,

@@ -271,6 +271,7 @@ namespace Kelvo::SQLEngine
 
             auto statements = std::make_unique<AEStatements>();
             statements->AddStatement(std::move(statement));
+            statements->SetWalkStackBytes(parseTree->GetLaterStackBytes());
             // A data engine that writes the statement's text again may take the tree over while
             // it makes its executor; what it leaves is freed when the executor is made.
             // A swap, not a move: the engine holds no tree between prepares (the release below

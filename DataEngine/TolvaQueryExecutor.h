@@ -153,6 +153,10 @@ namespace Kelvo::Tolva
         /// are not learnt before execution (no LIMIT 0 probe, no execution at prepare).
         void SetHoldsBareMarkers();
 
+        /// The stack a walk of the statement's tree needs (AEStatements::GetWalkStackBytes):
+        /// the later calls find that room; 0 for a statement sent as written.
+        std::size_t WalkStackBytes() const;
+
     private:
         using ContextPtr = std::shared_ptr<TolvaQueryExecutionContext>;
 
@@ -285,10 +289,6 @@ namespace Kelvo::Tolva
         /// A result set over the context: of the statement text, classified as the executor
         /// classified it; of another text, classified anew.
         std::unique_ptr<DSI::IResult> CreateResultSet(TolvaQueryExecutionContext* in_context);
-
-        /// The stack a walk of the statement's tree needs (AEStatements::GetWalkStackBytes);
-        /// 0 for a statement sent as written.
-        std::size_t WalkStackBytes() const;
 
         /// Runs a text that returns no rows: a USE or SET CATALOG statement through the
         /// current database manager, anything else in a context of its own.

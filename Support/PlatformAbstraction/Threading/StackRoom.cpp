@@ -1,39 +1,58 @@
 #include "Support/PlatformAbstraction/Threading/StackRoom.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cstdlib>
 #include <exception>
-#include <vector>
+#include <new>
 
-#include "Support/ErrorTrace.h"
-#include "Support/Exceptions/ProductException.h"
-#include "Support/MessageComponents.h"
-#include "tools/PrintBuffer.h"
-#include "tools/kelvo_trace.h"
+#include "Support/SanitizerBuild.h"
+
+#if KELVO_ADDRESS_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace Kelvo::Support
 {
     namespace
     {
-        /// This thread's stack, once asked. Plain data: readable also while the thread's other
-        /// records are destroyed in its exit.
+        /// This thread's stack, once asked; while a call runs on a stack of its own, that stack.
+        /// Plain data: readable also while the thread's other records are destroyed in its exit.
         thread_local ThreadStack t_stack;
         thread_local bool t_isStackKnown = false;
 
-        /// What the new thread runs, and the exception it ended with.
+        /// A call run on a stack of its own: what it runs, where it returns to, and the
+        /// exception it ended with.
         struct StackRoomJob
         {
             void (*m_call)(void*);
             void* m_context;
             std::exception_ptr m_error;
+            ucontext_t m_caller;
+            ucontext_t m_callee;
+            // The sanitizers are told of each switch, so that they follow the stack in use.
+            const void* m_callerBottom = nullptr;
+            std::size_t m_callerSize = 0;
+            void* m_callerFiber = nullptr;
+            void* m_calleeFiber = nullptr;
         };
 
-        void* StackRoomEntry(void* in_job)
+        /// The job the entry below starts: the entry takes no pointer of its own.
+        thread_local StackRoomJob* t_job = nullptr;
+
+        void StackRoomEntry()
         {
-            StackRoomJob& job = *static_cast<StackRoomJob*>(in_job);
-            // No exception crosses the thread: the caller rethrows the copy.
+            StackRoomJob& job = *t_job;
+#if KELVO_ADDRESS_SANITIZED
+            __sanitizer_finish_switch_fiber(nullptr, &job.m_callerBottom, &job.m_callerSize);
+#endif
+            // No exception leaves this stack: the caller rethrows the copy.
             try
             {
                 job.m_call(job.m_context);
@@ -42,15 +61,62 @@ namespace Kelvo::Support
             {
                 job.m_error = std::current_exception();
             }
-            return nullptr;
+            // Back to the caller (m_callee's link); this stack is not entered again.
+#if KELVO_ADDRESS_SANITIZED
+            __sanitizer_start_switch_fiber(nullptr, job.m_callerBottom, job.m_callerSize);
+#endif
+#if defined(__SANITIZE_THREAD__)
+            __tsan_switch_to_fiber(job.m_callerFiber, 0);
+#endif
         }
 
-        [[noreturn]] void ThrowThreadCreationFailed(int in_result)
+        /// A stack mapped for one call, with a guard page below it, unmapped when it goes.
+        class OwnStack
         {
-            std::vector<LocalizableString> parameters;
-            parameters.emplace_back(kelvo_wstring(Kelvo::kelvo_strerror(in_result)));
-            KELVO_THROW(ProductException(LocalizableDiagnostic(SUPPORT_ERROR, "ThreadCreationFailed", std::move(parameters))));
-        }
+        public:
+            explicit OwnStack(std::size_t in_bytes)
+            {
+                const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+                m_usable = (in_bytes + page - 1) / page * page;
+                m_mapped = m_usable + page;
+                m_base = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+                if (MAP_FAILED == m_base)
+                {
+                    throw std::bad_alloc();
+                }
+                // An overflow past the room faults at once, never into other memory.
+                if (0 != ::mprotect(m_base, page, PROT_NONE))
+                {
+                    ::munmap(m_base, m_mapped);
+                    throw std::bad_alloc();
+                }
+                m_lowest = static_cast<char*>(m_base) + page;
+            }
+
+            ~OwnStack()
+            {
+                ::munmap(m_base, m_mapped);
+            }
+
+            OwnStack(const OwnStack&) = delete;
+            OwnStack& operator=(const OwnStack&) = delete;
+
+            char* Lowest() const
+            {
+                return m_lowest;
+            }
+
+            std::size_t Size() const
+            {
+                return m_usable;
+            }
+
+        private:
+            void* m_base = nullptr;
+            char* m_lowest = nullptr;
+            std::size_t m_usable = 0;
+            std::size_t m_mapped = 0;
+        };
     }
 
     ThreadStack ReadThreadStack() noexcept
@@ -93,32 +159,53 @@ namespace Kelvo::Support
         return StackBelow(t_stack, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     }
 
-    void RunOnThreadWithStack(std::size_t in_stackBytes, void (*in_call)(void*), void* in_context)
+    void RunOnStackOfItsOwn(std::size_t in_stackBytes, void (*in_call)(void*), void* in_context)
     {
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        std::size_t bytes = in_stackBytes + STACK_ROOM_RESERVE_BYTES;
-        bytes = (bytes + page - 1) / page * page;
-        StackRoomJob job{in_call, in_context, nullptr};
-        pthread_attr_t attributes;
-        int result = pthread_attr_init(&attributes);
-        if (0 != result)
+        if (!t_isStackKnown)
         {
-            ThrowThreadCreationFailed(result);
+            t_stack = ReadThreadStack();
+            t_isStackKnown = true;
         }
-        const auto least = static_cast<std::size_t>(PTHREAD_STACK_MIN);
-        result = pthread_attr_setstacksize(&attributes, (bytes < least) ? least : bytes);
-        pthread_t thread;
-        if (0 == result)
+        const OwnStack stack(in_stackBytes + STACK_ROOM_RESERVE_BYTES);
+        StackRoomJob job;
+        job.m_call = in_call;
+        job.m_context = in_context;
+        if (0 != ::getcontext(&job.m_callee))
         {
-            result = pthread_create(&thread, &attributes, &StackRoomEntry, &job);
+            throw std::bad_alloc();
         }
-        pthread_attr_destroy(&attributes);
-        if (0 != result)
+        job.m_callee.uc_stack.ss_sp = stack.Lowest();
+        job.m_callee.uc_stack.ss_size = stack.Size();
+        job.m_callee.uc_link = &job.m_caller;
+        ::makecontext(&job.m_callee, &StackRoomEntry, 0);
+
+        // The call reads the room left on the stack it runs on (a nested call finds its own).
+        StackRoomJob* const outerJob = t_job;
+        const ThreadStack outerStack = t_stack;
+        t_job = &job;
+        t_stack = ThreadStack{reinterpret_cast<std::uintptr_t>(stack.Lowest()), stack.Size()};
+#if KELVO_ADDRESS_SANITIZED
+        void* fakeStack = nullptr;
+        __sanitizer_start_switch_fiber(&fakeStack, stack.Lowest(), stack.Size());
+#endif
+#if defined(__SANITIZE_THREAD__)
+        job.m_callerFiber = __tsan_get_current_fiber();
+        job.m_calleeFiber = __tsan_create_fiber(0);
+        __tsan_switch_to_fiber(job.m_calleeFiber, 0);
+#endif
+        const int switched = ::swapcontext(&job.m_caller, &job.m_callee);
+#if KELVO_ADDRESS_SANITIZED
+        __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
+#if defined(__SANITIZE_THREAD__)
+        __tsan_destroy_fiber(job.m_calleeFiber);
+#endif
+        t_stack = outerStack;
+        t_job = outerJob;
+        if (0 != switched)
         {
-            ThrowThreadCreationFailed(result);
+            throw std::bad_alloc();
         }
-        // The caller waits for its own call: it goes on only once the call has ended.
-        pthread_join(thread, nullptr);
         if (job.m_error)
         {
             std::rethrow_exception(job.m_error);

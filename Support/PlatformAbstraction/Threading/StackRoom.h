@@ -6,10 +6,11 @@
 #include <type_traits>
 #include <utility>
 
-// Room on the stack for work that recurses once per level of a tree: such work runs on the
-// calling thread when that thread has the room left, and otherwise on a thread of its own
-// whose stack is sized for it, so that an application thread with a small stack never
-// overflows in a tree another, larger thread could take.
+// Room on the stack for work that recurses once per level of a tree: such work runs where it
+// is called when the calling thread has the room left, and otherwise on a stack of its own,
+// sized for it, still on the calling thread (its locks, its thread's records, its locale stay
+// the call's), so that an application thread with a small stack never overflows in a tree a
+// larger thread could take.
 
 namespace Kelvo::Support
 {
@@ -36,16 +37,16 @@ namespace Kelvo::Support
     /// the deepest level of its walk (logging, allocation, the system's own frames).
     inline constexpr std::size_t STACK_ROOM_RESERVE_BYTES = 64 * 1024;
 
-    /// Runs in_call(in_context) on a new thread with a stack of in_stackBytes and
-    /// STACK_ROOM_RESERVE_BYTES more, and waits for it to end; an exception of the call is
-    /// rethrown here. The new thread keeps the caller's floating-point environment. Throws
-    /// ProductException "ThreadCreationFailed" when the system cannot make the thread.
-    void RunOnThreadWithStack(std::size_t in_stackBytes, void (*in_call)(void*), void* in_context);
+    /// Runs in_call(in_context) on the calling thread, on a stack of its own of in_stackBytes
+    /// and STACK_ROOM_RESERVE_BYTES more (below a guard page), and frees that stack after; an
+    /// exception of the call is rethrown here. Throws std::bad_alloc when the system gives no
+    /// memory for the stack.
+    void RunOnStackOfItsOwn(std::size_t in_stackBytes, void (*in_call)(void*), void* in_context);
 
-    /// Runs in_call on the calling thread when it has in_stackBytes of stack left beyond the
-    /// reserve, otherwise on a thread of its own with that room (RunOnThreadWithStack). A
-    /// call that needs no more than a small thread has never leaves the thread: the common
-    /// statement costs a compare.
+    /// Runs in_call on the caller's stack when it has in_stackBytes left beyond the reserve,
+    /// otherwise on a stack of its own with that room (RunOnStackOfItsOwn). A call that needs
+    /// no more than a small thread has runs where it is: the common statement costs a
+    /// compare.
     template <typename Call>
     void RunWithStackRoom(std::size_t in_stackBytes, Call&& in_call)
     {
@@ -56,7 +57,7 @@ namespace Kelvo::Support
             return;
         }
         using CallType = std::remove_reference_t<Call>;
-        RunOnThreadWithStack(
+        RunOnStackOfItsOwn(
             in_stackBytes, [](void* in_context) { (*static_cast<CallType*>(in_context))(); },
             const_cast<void*>(static_cast<const void*>(&in_call)));
     }
@@ -65,7 +66,7 @@ namespace Kelvo::Support
 namespace Kelvo::Support
 {
     /// Frees what io_owned holds with the room of in_stackBytes (RunWithStackRoom), for a tree
-    /// whose release recurses once per level. When no thread can be made for it, the tree is
+    /// whose release recurses once per level. When no stack can be had for it, the tree is
     /// left unfreed: a leak, where freeing it here could overflow the stack.
     template <typename T>
     void FreeWithStackRoom(std::size_t in_stackBytes, std::unique_ptr<T>& io_owned) noexcept

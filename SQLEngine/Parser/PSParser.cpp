@@ -36,31 +36,36 @@ namespace Kelvo::SQLEngine
         /// measured on the deepest path of statements of those shapes.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // Instrumented frames are larger, and not by one factor (redzones go around the
-        // locals whose address is taken). Measured under AddressSanitizer: 4,600 bytes per
-        // level of nested IN (SELECT ...) (three nodes), 2,800 per derived table (three),
-        // 3,850 per nested function call (three), 2,600 per CASE in an ELSE (two), 720 per
-        // NOT, 270 per link of an arithmetic chain, none per join.
-        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 2048;
+        // locals whose address is taken). Measured under AddressSanitizer on the whole road
+        // (prepare, two executions, the read, the release; the tests that run each shape at
+        // two depths): 7,726 bytes per level of nested IN (SELECT ...) on the engine's own
+        // road (5,503 where the text is written for the server), 2,719 per derived table,
+        // 4,016 per nested function call (three nodes), 2,446 per CASE in an ELSE (two),
+        // 4,896 per UNION arm, 1,984 per parenthesised arm, 7,248 per join.
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 5120;
         constexpr std::size_t PS_STACK_BYTES_PER_NODE = 1400;
         constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 320;
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
-        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 1024;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 7680;
 #else
-        // Measured: 600 to 700 bytes per level of nested IN (SELECT ...) or derived tables
-        // (three nodes each), 830 per nested function call (three), 450 per CASE in an ELSE
-        // (two), 40 per NOT, 112 per link of an arithmetic chain, 10 per join.
-        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 1536;
-        constexpr std::size_t PS_STACK_BYTES_PER_NODE = 320;
+        // Measured on the whole road as above: 2,208 bytes per level of nested IN (SELECT ...)
+        // on the engine's own road (925 where the text is written for the server), 896 per
+        // derived table, 796 per nested function call (three nodes), 672 per CASE in an ELSE
+        // (two), 40 per NOT, 112 per link of an arithmetic chain, 1,280 per UNION arm, 832 per
+        // parenthesised arm, 1,760 per join.
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 1792;
+        constexpr std::size_t PS_STACK_BYTES_PER_NODE = 384;
         constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 128;
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
-        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 384;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 1920;
 #endif
         // The engine's own road (the optimizer, the materializer and the execution tree of a
         // statement the driver runs itself) recurses once per join and set operation, where
         // the generators write those chains in loops: what a link of them costs there is
         // summed apart (PS_STACK_BYTES_PER_RELATIONAL_LINK, in place of
-        // PS_STACK_BYTES_PER_LINK). The parse refuses by the generators' sum, whose stages run
-        // at prepare; the engine's road runs at execute, with the room its own sum asks for
+        // PS_STACK_BYTES_PER_LINK). The parse refuses by the generators' sum against the stack
+        // this thread leaves; every stage after the parse, at prepare and in any later call on
+        // the statement from any thread, runs with the room the larger sum asks for
         // (Support::RunWithStackRoom).
 
         /// Stack kept for what runs around and below the deepest level (the driver's calls
@@ -277,11 +282,13 @@ namespace Kelvo::SQLEngine
             return (left <= PS_STACK_RESERVE_BYTES) ? 0 : (left - PS_STACK_RESERVE_BYTES);
         }
 
+        /// The most stack any node costs on either road: a bound for a tree not walked.
+        constexpr std::size_t PS_STACK_BYTES_MOST = std::max(PS_STACK_BYTES_PER_NESTING, PS_STACK_BYTES_PER_RELATIONAL_LINK);
+
         static_assert((PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_NODE) &&
                           (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_VALUE_LINK) &&
-                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK) &&
-                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_RELATIONAL_LINK),
-                      "a nesting costs the most stack of any node");
+                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK),
+                      "a nesting costs the most stack of any node on the generators' road");
 
         /// The stack below which the later stages' need is taken from the tree's node count
         /// alone (a nesting per node), without a walk: what any application thread of 128 KiB
@@ -291,13 +298,13 @@ namespace Kelvo::SQLEngine
 
         /// Whether a tree of at most in_nodes nodes passes both limits whatever its shape: no
         /// path holds more nodes than the tree (one more for a leaf shared by the whole tree),
-        /// and none costs more than a nesting per node. A usual statement is known to pass
+        /// and none costs more than the costliest node per node. A usual statement is known to pass
         /// without a walk over its tree.
         bool PSIsSurelyShallow(std::size_t in_nodes, std::size_t in_stackLeft)
         {
             const std::size_t pathNodes = in_nodes + 1;
             return (pathNodes <= PS_MAX_PARSE_TREE_DEPTH) &&
-                   ((SIZE_MAX == in_stackLeft) || (pathNodes * PS_STACK_BYTES_PER_NESTING <= in_stackLeft));
+                   ((SIZE_MAX == in_stackLeft) || (pathNodes * PS_STACK_BYTES_MOST <= in_stackLeft));
         }
     }
 
@@ -372,7 +379,7 @@ namespace Kelvo::SQLEngine
             const std::size_t nodes = root->GetNodeCount();
             if (PSIsSurelyShallow(nodes, std::min(left, PS_STACK_BYTES_WITHOUT_WALK))) [[likely]]
             {
-                root->SetLaterStackBytes((nodes + 1) * PS_STACK_BYTES_PER_NESTING);
+                root->SetLaterStackBytes((nodes + 1) * PS_STACK_BYTES_MOST);
             }
             else
             {

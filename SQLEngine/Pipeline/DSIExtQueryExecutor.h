@@ -112,6 +112,11 @@ namespace Kelvo::SQLEngine
         /// execution and release find that room.
         std::size_t WalkStackBytes() const;
 
+        std::size_t GetWalkStackBytes() const override
+        {
+            return WalkStackBytes();
+        }
+
     private:
         /// Execute, on a thread with the stack the statement's walks need.
         void ExecuteWithRoom(

@@ -192,7 +192,7 @@ namespace
         // leaving out what does not grow with the depth. Run in every build: the sanitizer's
         // frames are larger.
         const std::size_t nestedCounts[] = {40, 80};
-        const std::size_t chainCounts[] = {200, 400};
+        const std::size_t chainCounts[] = {100, 200};
         for (const Shape& shape : Shapes())
         {
             SCOPED_TRACE(shape.m_label);

@@ -42,10 +42,11 @@ namespace Kelvo::SQLEngine
         // road (5,503 where the text is written for the server), 2,719 per derived table,
         // 4,016 per nested function call (three nodes), 2,446 per CASE in an ELSE (two),
         // 4,896 per UNION arm, 1,984 per parenthesised arm, 7,248 per join.
-        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 5120;
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 3072;
         constexpr std::size_t PS_STACK_BYTES_PER_NODE = 1400;
         constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 320;
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 5120;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 7680;
 #else
         // Measured on the whole road as above: 2,208 bytes per level of nested IN (SELECT ...)
@@ -53,17 +54,19 @@ namespace Kelvo::SQLEngine
         // derived table, 796 per nested function call (three nodes), 672 per CASE in an ELSE
         // (two), 40 per NOT, 112 per link of an arithmetic chain, 1,280 per UNION arm, 832 per
         // parenthesised arm, 1,760 per join.
-        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 1792;
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 1536;
         constexpr std::size_t PS_STACK_BYTES_PER_NODE = 384;
         constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 128;
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 1792;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 1920;
 #endif
         // The engine's own road (the optimizer, the materializer and the execution tree of a
         // statement the driver runs itself) recurses once per join and set operation, where
-        // the generators write those chains in loops: what a link of them costs there is
-        // summed apart (PS_STACK_BYTES_PER_RELATIONAL_LINK, in place of
-        // PS_STACK_BYTES_PER_LINK). The parse refuses by the generators' sum against the stack
+        // the generators write those chains in loops, and spends more per nested query: what
+        // a link and a nesting cost there is summed apart (PS_STACK_BYTES_PER_RELATIONAL_LINK
+        // in place of PS_STACK_BYTES_PER_LINK, PS_STACK_BYTES_PER_RELATIONAL_NESTING in place
+        // of PS_STACK_BYTES_PER_NESTING). The parse refuses by the generators' sum against the stack
         // this thread leaves; every stage after the parse, at prepare and in any later call on
         // the statement from any thread, runs with the room the larger sum asks for
         // (Support::RunWithStackRoom).
@@ -143,6 +146,7 @@ namespace Kelvo::SQLEngine
             *out_relational = 0;
             if (0 != (in_traits & PS_KIND_NESTING_BIT))
             {
+                *out_relational = PS_STACK_BYTES_PER_RELATIONAL_NESTING - PS_STACK_BYTES_PER_NESTING;
                 return PS_STACK_BYTES_PER_NESTING;
             }
             const auto family = static_cast<PSChainFamily>(in_traits);
@@ -283,12 +287,16 @@ namespace Kelvo::SQLEngine
         }
 
         /// The most stack any node costs on either road: a bound for a tree not walked.
-        constexpr std::size_t PS_STACK_BYTES_MOST = std::max(PS_STACK_BYTES_PER_NESTING, PS_STACK_BYTES_PER_RELATIONAL_LINK);
+        constexpr std::size_t PS_STACK_BYTES_MOST =
+            std::max(PS_STACK_BYTES_PER_RELATIONAL_NESTING, PS_STACK_BYTES_PER_RELATIONAL_LINK);
 
         static_assert((PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_NODE) &&
                           (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_VALUE_LINK) &&
-                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK),
-                      "a nesting costs the most stack of any node on the generators' road");
+                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK) &&
+                          (PS_STACK_BYTES_PER_RELATIONAL_NESTING >= PS_STACK_BYTES_PER_NESTING) &&
+                          (PS_STACK_BYTES_PER_RELATIONAL_LINK >= PS_STACK_BYTES_PER_LINK),
+                      "a nesting costs the most stack of any node on the generators' road, and the "
+                      "engine's own road no less than theirs");
 
         /// The stack below which the later stages' need is taken from the tree's node count
         /// alone (a nesting per node), without a walk: what any application thread of 128 KiB
